@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the g++ build, then the same tests in the
+# clang AddressSanitizer/UndefinedBehaviorSanitizer build, then each fuzz
+# target for a bounded time. GUI tests need an X display: without one, the
+# runs go through xvfb-run.
+#   tools/run-tests.sh            everything
+#   tools/run-tests.sh --quick    the g++ build only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
+
+with_display() {
+  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+}
+
+run_config() {  # <build dir> [cmake args...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  with_display ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+run_config build
+if [ $quick = 0 ]; then
+  # ASan keeps its shadow memory far from where qemu maps 32-bit programs only
+  # when it does not try to reserve huge regions up front.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  run_config build-sanitize -DCMAKE_TOOLCHAIN_FILE=cmake/i386-clang-sanitize.cmake
+  if [ -x tools/run-fuzzers.sh ]; then tools/run-fuzzers.sh build-sanitize; fi
+fi
+echo "all tests passed"
