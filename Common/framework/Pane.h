@@ -1,0 +1,21 @@
+// The root of every surface that can be drawn on, and the process-wide notion
+// of the pane that drawing is currently directed to.
+#pragma once
+
+class Graphics;
+
+// The drawing context selected for direct drawing. Nothing selects one yet.
+extern Graphics* const currentGraphics;
+
+class Pane {
+public:
+    virtual ~Pane();
+    // Undoes what establishing the drawing surface set up; nothing here.
+    virtual void ResetDrawingSurface();
+
+    // Stops directing drawing to any pane: called before nested event loops,
+    // when a pane closes and before the program ends for lack of memory.
+    static void AboutToYield();
+
+    static Pane* currentPane;
+};
