@@ -55,7 +55,18 @@ public:
     void ResetDrawingSurface() override { fputs("surface reset\n", stderr); }
 };
 
+// Allocated by a static constructor, before main and in no particular order
+// with other files' constructors.
+void* const gAllocatedBeforeMain = ::operator new(10);
+
 }  // namespace
+
+TEST(MemoryAllocator, ServesStaticConstructors)
+{
+    ASSERT_NE(nullptr, gAllocatedBeforeMain);
+    EXPECT_EQ(10u, HeaderOf(gAllocatedBeforeMain)->size);
+    EXPECT_EQ(0xDEADBEEFu, HeaderOf(gAllocatedBeforeMain)->guard);
+}
 
 TEST(MemoryAllocator, SmallRequestsAreCountedLargeOnesAreNot)
 {
