@@ -1,0 +1,34 @@
+// Byte-order conversion. The host is little-endian; network order is
+// big-endian.
+#pragma once
+
+#include <stdint.h>
+
+// Reverses `count` bytes in place.
+void swapBytes(void* bytes, long count);
+
+// The value in network order: on this host, its bytes reversed.
+uint32_t uhtonl(uint32_t value);
+uint16_t uhtons(uint16_t value);
+double uhtond(double value);
+
+uint32_t SwapEndianLong(uint32_t value);
+uint16_t SwapEndianShort(uint16_t value);
+double SwapEndianDouble(double value);
+
+// Store and load network-order values at any address.
+void nstoreshort(void* destination, uint16_t value);
+void nstorelong(void* destination, uint32_t value);
+uint16_t nloadshort(const void* source);
+uint32_t nloadlong(const void* source);
+// Copy the bytes to `destination`, then reverse them there.
+void nloadshort(void* destination, const void* source);
+void nloadlong(void* destination, const void* source);
+// destination[i] = source[count - 1 - i].
+void nstorebytes(void* destination, const void* source, long count);
+
+// Stores a double's bytes unchanged (host order).
+void hstoredouble8(void* destination, double value);
+// Loads a double stored most significant byte first (as nstorebytes writes
+// it): unlike hstoredouble8, the bytes are reversed.
+double hloaddouble8(const void* source);

@@ -1,0 +1,12 @@
+// Conversions between numbers and text, with the "C" conventions whatever
+// the user's locale.
+#pragma once
+
+// Skips leading spaces (the space character only), takes one optional sign,
+// then decimal digits up to the first other byte; wraps in 32 bits. No
+// digits (or nil) give 0.
+long uatol(const char* text);
+// The same, reading no further than `length` bytes.
+long uatol(const char* text, long length);
+// strtod of the text with the "C" conventions; nil gives 0.
+double uatod(const char* text);

@@ -1,0 +1,65 @@
+#include "Universal/NumberText.h"
+#include "Universal/VectorStuff.h"
+
+#include <gtest/gtest.h>
+
+#include <locale.h>
+
+#include <string>
+
+#include "support/GeneratedLocale.h"
+
+TEST(NumberText, Uatol)
+{
+    const struct { const char* text; long value; } cases[] = {
+        {"  -12x", -12}, {"\t5", 0},   {"+7", 7},         {"- 5", 0},       {"", 0},
+        {"abc", 0},      {"0042", 42}, {"2147483647", 2147483647},          {"-2147483648", (long)-2147483648LL},
+        {"4294967296", 0},  // wraps in 32 bits
+        {"2147483648", (long)-2147483648LL}, {"+-3", 0}, {"   ", 0}, {"12 34", 12},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value, uatol(c.text)) << "'" << c.text << "'";
+    EXPECT_EQ(0, uatol(nullptr));
+}
+
+TEST(NumberText, UatolWithLength)
+{
+    const struct { const char* text; long length; long value; } cases[] = {
+        {"12345", 3, 123}, {"  -9", 3, 0}, {"  -9", 4, -9}, {"77", 0, 0}, {"5\0" "6", 3, 5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value, uatol(c.text, c.length)) << c.text << "/" << c.length;
+}
+
+TEST(NumberText, UatodUsesTheCConventionsWhateverTheLocale)
+{
+    const struct { const char* text; double value; } cases[] = {
+        {"1.5", 1.5}, {"-2.25e3", -2250.0}, {"  3.75xyz", 3.75}, {"abc", 0.0}, {"1,5", 1.0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value, uatod(c.text)) << c.text;
+    EXPECT_EQ(0.0, uatod(nullptr));
+
+    // Under a locale with a decimal comma, the point still separates.
+    const char* german = GeneratedLocale("de_DE");
+    ASSERT_NE(nullptr, german);
+    const std::string saved = setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(nullptr, setlocale(LC_NUMERIC, german));
+    ASSERT_STREQ(",", localeconv()->decimal_point);
+    EXPECT_EQ(1.5, uatod("1.5"));
+    EXPECT_EQ(1.0, uatod("1,5"));
+    setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(VectorStuff, ContainsOnlyLowBytes)
+{
+    VectorStuffImp* vector = VectorStuff();
+    ASSERT_NE(nullptr, vector);
+    EXPECT_EQ(vector, VectorStuff());  // one instance
+    const struct { const char* bytes; long length; bool low; } cases[] = {
+        {"plain ASCII\x7F", 12, true}, {"caf\xC3\xA9", 5, false}, {"\x80", 1, false},
+        {"", 0, true}, {"ok\xFF", 2, true},  // only the range counts
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.low, vector->ContainsOnlyLowBytes(reinterpret_cast<const unsigned char*>(c.bytes),
+                                                       c.length))
+            << c.bytes;
+    }
+}

@@ -1,0 +1,33 @@
+#include "Universal/Toolbox.h"
+
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+#include <time.h>
+
+TEST(Toolbox, TickCountCountsSixtiethsOfASecond)
+{
+    uint32_t first = QZ::TickCount();
+    timespec pause = {0, 250 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+    uint32_t elapsed = QZ::TickCount() - first;
+    EXPECT_GE(elapsed, 14u);
+    EXPECT_LE(elapsed, 60u);
+}
+
+// One process with GTK up: the double-click time is read once and cached.
+TEST(ToolboxGtk, DoubleClickTimeIsReadOnceFromTheGtkSetting)
+{
+    // Before GTK is up, GTK's default of 400 ms stands in, and is not kept.
+    EXPECT_EQ(24u, QZ::GetDblTime());
+    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+    GtkSettings* settings = gtk_settings_get_default();
+    gtk_settings_set_long_property(settings, "gtk-double-click-time", 250, "test");
+    EXPECT_EQ(15u, QZ::GetDblTime());
+    gtk_settings_set_long_property(settings, "gtk-double-click-time", 1000, "test");
+    gint now = 0;
+    g_object_get(settings, "gtk-double-click-time", &now, nullptr);
+    ASSERT_EQ(1000, now);
+    EXPECT_EQ(15u, QZ::GetDblTime());
+    QZ::SysBeep(1);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Writes an image: appended to an executable behind a trailer, or as the
+// six part files.
+
+#include "ImageSections.h"
+
+#include <string>
+
+// The six sections, each as a 32-bit count and its bytes, then the trailer:
+// the payload's length and "CehNehDeh".
+ByteBuffer PayloadWithTrailer(const ImageSections& image);
+
+void WriteAppendedImage(const ImageSections& image, const std::string& executable, const std::string& output);
+
+// "import.dat", "code.dat", "data.dat", "rsrc.dat", "options.dat" and
+// "symbols.dat"; with `omitEmpty`, empty sections get no file (a stale one
+// is removed).
+void WriteImageParts(const ImageSections& image, const std::string& directory, bool omitEmpty);
