@@ -1,0 +1,78 @@
+#include "Universal/StringStorage.h"
+
+#include "Universal/MemoryAllocator.h"
+#include "Universal/TextEncodings.h"
+
+const unsigned char kNullPString[256] = {0};
+const wchar_t kNullWString[1] = {0};
+
+ImmortalStringArea gImmortalStringAreas[kMaxImmortalStringAreas];
+int gImmortalStringAreaCount = 0;
+
+stringStorage* stringStorage::Allocate(long length, long extra)
+{
+    if (length < 0 || extra < 0 || length > 0x7FFFFFFF - 2 - extra)
+        return nullptr;
+    long size = length + 2 + extra;
+    // A text that does not fit leaves the string empty instead of ending
+    // the program; the small record itself is never expected to fail.
+    unsigned char* buffer = (unsigned char*)OSalloclen(size, kMemFullReturnNil);
+    if (!buffer)
+        return nullptr;
+    stringStorage* s = (stringStorage*)OSalloclen(sizeof(stringStorage), kMemFullFatal);
+    s->refCount = 1;
+    s->buffer = buffer;
+    s->bufferSize = (int32_t)size;
+    s->length = (int32_t)length;
+    s->encoding = kEncodingUnknown;
+    for (long i = length; i < size; ++i)
+        buffer[i] = 0;
+    buffer[0] = StringLengthByte(length);
+    return s;
+}
+
+void stringStorage::AddReference(stringStorage* s)
+{
+    if (s && !IsImmortalString(s))
+        ++s->refCount;
+}
+
+void stringStorage::RemoveReference(stringStorage* s)
+{
+    if (!s || IsImmortalString(s))
+        return;
+    if (--s->refCount == 0) {
+        OSfreelen(s->buffer, s->bufferSize);
+        OSfreelen(s, sizeof(stringStorage));
+    }
+}
+
+const unsigned char* stringStorage::PString(const stringStorage* s)
+{
+    return s ? s->buffer : kNullPString;
+}
+
+const char* stringStorage::CString(const stringStorage* s)
+{
+    return s ? (const char*)s->buffer + 1 : "";
+}
+
+bool RegisterImmortalStringArea(const void* start, unsigned long size)
+{
+    if (gImmortalStringAreaCount >= kMaxImmortalStringAreas)
+        return false;
+    gImmortalStringAreas[gImmortalStringAreaCount].start = (uintptr_t)start;
+    gImmortalStringAreas[gImmortalStringAreaCount].size = size;
+    ++gImmortalStringAreaCount;
+    return true;
+}
+
+void UnregisterImmortalStringArea(const void* start)
+{
+    for (int i = 0; i < gImmortalStringAreaCount; ++i) {
+        if (gImmortalStringAreas[i].start == (uintptr_t)start) {
+            gImmortalStringAreas[i] = gImmortalStringAreas[--gImmortalStringAreaCount];
+            return;
+        }
+    }
+}
