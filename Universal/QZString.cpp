@@ -13,12 +13,17 @@ namespace {
 // caller writes into no string.
 unsigned char sScratchByte;
 
+// A UTF-16 text ends with a 16-bit zero: one byte more than the NUL.
+long ExtraFor(unsigned long encoding) { return IsUTF16Encoding(encoding) ? 1 : 0; }
+
 // A record holding the bytes of a then of b, tagged `encoding`; nil when the
 // buffer cannot be allocated.
 stringStorage* JoinBytes(const unsigned char* a, long lengthA, const unsigned char* b,
                          long lengthB, unsigned long encoding)
 {
-    stringStorage* s = stringStorage::Allocate(lengthA + lengthB);
+    if (lengthA > 0x7FFFFFFF - lengthB)
+        return nullptr;
+    stringStorage* s = stringStorage::Allocate(lengthA + lengthB, ExtraFor(encoding));
     if (!s)
         return nullptr;
     if (lengthA > 0)
@@ -315,11 +320,9 @@ bool operator==(const string& s, const char* text)
 
 string StringFromBytes(const void* bytes, long n, unsigned long encoding)
 {
-    string result;
-    result.ConstructFromBuffer(bytes, n);
-    if (!result.IsEmpty())
-        result.SetEncoding(encoding);
-    return result;
+    if (n < 1)
+        return string();
+    return Owning(JoinBytes((const unsigned char*)bytes, n, nullptr, 0, encoding));
 }
 
 string left(const string& s, long n)

@@ -29,6 +29,11 @@ string UnicodeChar(unsigned long codepoint, unsigned long encoding)
     string utf8 = StringFromBytes(bytes, n, kEncodingUTF8);
     if (encoding == kEncodingUTF8)
         return utf8;
+    if (encoding == kEncodingUnknown) {
+        // Raw bytes make no claim: the UTF-8 bytes, tagged as asked.
+        utf8.SetEncoding(kEncodingUnknown);
+        return utf8;
+    }
     return ConvertEncoding(utf8, encoding);
 }
 

@@ -6,9 +6,9 @@
 #include "Universal/SimpleVector.h"
 
 // A one-character string: the UTF-8 bytes for kEncodingUTF8; the UTF-16
-// code unit (a surrogate pair above U+FFFF) for kEncodingUTF16; for any other
-// encoding the UTF-8 form converted to it (keeping UTF-8 when it cannot be
-// converted).
+// code unit (a surrogate pair above U+FFFF) for kEncodingUTF16; the UTF-8
+// bytes tagged unknown for kEncodingUnknown; for any other encoding the UTF-8
+// form converted to it (keeping UTF-8 when it cannot be converted).
 string UnicodeChar(unsigned long codepoint, unsigned long encoding);
 
 // Splits the UTF-8 form of `s` at every `separator` character into fields

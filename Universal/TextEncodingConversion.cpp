@@ -86,10 +86,17 @@ string Owning(stringStorage* s)
     return result;
 }
 
+// The largest text a record can take.
+const long long kLargestText = 0x7FFFFF00;
+
 // Output buffer of a conversion: a record whose text area grows on demand.
 class ConversionOutput {
 public:
-    explicit ConversionOutput(long capacity) : mRecord(stringStorage::Allocate(capacity)) {}
+    // Room for `capacity` bytes, as far as a text can hold them.
+    explicit ConversionOutput(long long capacity)
+        : mRecord(stringStorage::Allocate((long)(capacity < kLargestText ? capacity : kLargestText)))
+    {
+    }
     ~ConversionOutput() { stringStorage::RemoveReference(mRecord); }
     bool Valid() const { return mRecord != nullptr; }
     char* Next() { return (char*)mRecord->buffer + 1 + mWritten; }
@@ -108,7 +115,10 @@ public:
     }
     bool Grow()
     {
-        stringStorage* bigger = stringStorage::Allocate(2 * mRecord->length);
+        long long size = 2LL * mRecord->length;
+        if (size > kLargestText)
+            return false;
+        stringStorage* bigger = stringStorage::Allocate((long)size);
         if (!bigger)
             return false;
         memcpy(bigger->buffer + 1, mRecord->buffer + 1, mWritten);
@@ -255,7 +265,7 @@ stringStorage* ConvertTextUnix(stringStorage* record, unsigned long from, unsign
         stringStorage::AddReference(record);
         return record;
     }
-    ConversionOutput output(4L * record->length + 4);
+    ConversionOutput output(4LL * record->length + 4);
     bool converted = output.Valid() && RunIconv(cd, toName, record, from, output);
     iconv_close(cd);
     if (!converted) {

@@ -199,6 +199,9 @@ TEST(String, ConcatenationKeepsOrCombinesEncodings)
     r = u16 + Tagged("\xE9", kEncodingISOLatin1);
     EXPECT_EQ(std::string("a\0\xE9\0", 4), BytesOf(r));
     EXPECT_EQ(kEncodingUTF16, r.GetEncoding());
+    EXPECT_EQ(0, r.PString()[5]);  // a UTF-16 text ends with a 16-bit zero
+    EXPECT_EQ(0, r.PString()[6]);
+    EXPECT_EQ(0, right(r, 2).PString()[4]);
 
     // An empty side shares the other's record.
     string a("abc");
@@ -360,6 +363,9 @@ TEST(String, UnicodeAndUTF16Forms)
     EXPECT_EQ(kEncodingMacRoman, mac.GetEncoding());
     // No conversion to code 1: the UTF-8 form stays, and says so.
     EXPECT_EQ(kEncodingUTF8, UnicodeChar(0xE9, 1).GetEncoding());
+    string raw = UnicodeChar(0xE9, kEncodingUnknown);
+    EXPECT_EQ("\xC3\xA9", BytesOf(raw));
+    EXPECT_EQ(kEncodingUnknown, raw.GetEncoding());
 
     string utf8 = Tagged("\xC3\xA9", kEncodingUTF8);
     EXPECT_EQ(utf8.GetStringStorage(), utf8.GetUTF8String().GetStringStorage());

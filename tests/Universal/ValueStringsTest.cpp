@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <string.h>
+
+#include "support/GeneratedLocale.h"
 
 namespace {
 
@@ -31,6 +34,18 @@ TEST(ValueStrings, NumbersInDecimalAndHexadecimal)
         EXPECT_EQ(c.text, BytesOf(c.s));
         EXPECT_EQ(kEncodingASCII, c.s.GetEncoding());
     }
+}
+
+TEST(ValueStrings, NumbersUseTheCConventionsInAnyLocale)
+{
+    const char* german = GeneratedLocale("de_DE");
+    ASSERT_NE(nullptr, german);
+    const std::string saved = setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(nullptr, setlocale(LC_NUMERIC, german));
+    ASSERT_STREQ(",", localeconv()->decimal_point);
+    EXPECT_EQ("1.5", BytesOf(udtoa(1.5, false)));
+    EXPECT_EQ("2.500000e-01", BytesOf(udtoa(0.25, true)));
+    setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(ValueStrings, FourCharCodes)
