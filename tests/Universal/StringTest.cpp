@@ -86,16 +86,16 @@ TEST(String, BufferThatCannotBeAllocatedLeavesTheStringEmpty)
     string half;
     half.AllocateBuffer(large / 2);
     ASSERT_EQ(large / 2, half.Length());
-    string fresh("abc"), sum("abc"), piece("abc");
+    string fresh("abc"), sum("abc"), prefix("abc");
     {
         AddressSpaceExhaustion exhaustion;
         fresh.AllocateBuffer(large);
         sum = half + half;
-        piece = left(half, large / 2 - 1);
+        prefix = left(half, large / 2 - 1);
     }
     EXPECT_EQ(nullptr, fresh.GetStringStorage());
     EXPECT_EQ(nullptr, sum.GetStringStorage());
-    EXPECT_EQ(nullptr, piece.GetStringStorage());
+    EXPECT_EQ(nullptr, prefix.GetStringStorage());
 
     string s("abc");
     s.AllocateBuffer(0x7FFFFFFF);  // the buffer size would not fit in 32 bits
