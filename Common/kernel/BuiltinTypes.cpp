@@ -2,6 +2,7 @@
 #include "Common/kernel/BuiltinTypes.h"
 
 #include "Universal/ByteStrings.h"
+#include "Universal/NumberFormatting.h"
 #include "Universal/NumberText.h"
 #include "Universal/ValueStrings.h"
 
@@ -47,15 +48,22 @@ int32_t BooleanFromText(const string& text)
     return ustrcmpi(text.CString(), text.Length(), "True", 4) == 0;
 }
 
+string SingleToText(int32_t value)
+{
+    float single;
+    umemcpy(&single, &value, sizeof single);
+    return doubleStr(single, -1, 7);
+}
+
 }  // namespace
 
 extern "C" {
 BuiltinPropertyType stringType = {{kBuiltinTypeKind}, "String", StringToText, StringFromText, StringRelease, StringRetain};
 BuiltinPropertyType integerType = {{kBuiltinTypeKind}, "Integer", IntegerToText, IntegerFromText, nullptr, nullptr};
 BuiltinPropertyType booleanType = {{kBuiltinTypeKind}, "Boolean", BooleanToText, BooleanFromText, nullptr, nullptr};
-// Single's text forms go through the language's number formatting and Val,
-// which are not part of the runtime yet.
-BuiltinPropertyType singleType = {{kBuiltinTypeKind}, "Single", nullptr, nullptr, nullptr, nullptr};
+// Reading a Single from text goes through the language's Val, which is not
+// part of the runtime yet.
+BuiltinPropertyType singleType = {{kBuiltinTypeKind}, "Single", SingleToText, nullptr, nullptr, nullptr};
 BuiltinPropertyType doubleType = {{kBuiltinTypeKind}, "Double", nullptr, nullptr, nullptr, nullptr};
 BuiltinPropertyType formType = {{kBuiltinTypeKind}, "Form", nullptr, nullptr, nullptr, nullptr};
 BuiltinPropertyType colourType = {{kBuiltinTypeKind}, "Color", IntegerToText, IntegerFromText, nullptr, nullptr};
