@@ -200,7 +200,7 @@ TEST_F(RuntimeObjectTest, InstantiatingAnInterfaceIsReportedButTheObjectIsMade)
 {
     RuntimeClass* iface = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
     iface->isAnInterface = 1;
-    iface->instanceSize = 24;
+    iface->instanceSize = sizeof(TaggedObject);  // the monitor reads the tag
     AlertRecorder alerts;
     RuntimeObject* o = RuntimeNewObject(iface);
     EXPECT_TRUE(alerts.firedOnce(kFile, 214, "!parent->isAnInterface"));
