@@ -74,7 +74,7 @@ public:
         if (!bins)
             bins = NewBins(binCount);
         unsigned long hash = hashString(key);
-        Entry*& head = bins[hash % binCount];
+        Entry*& head = bins[BinOf(hash)];
         for (Entry* entry = head; entry; entry = entry->chainNext) {
             if (entry->hash == hash && StringsMatch(entry->key, key)) {
                 entry->value = value;
@@ -157,7 +157,7 @@ public:
         binCount = newBinCount;
         bins = NewBins(binCount);
         for (Entry* entry = first; entry; entry = entry->orderNext) {
-            Entry*& head = bins[entry->hash % binCount];
+            Entry*& head = bins[BinOf(entry->hash)];
             entry->chainNext = head;
             head = entry;
         }
@@ -188,12 +188,19 @@ private:
 
     static Entry** NewBins(unsigned long count) { return new Entry*[count](); }
 
+    // hash modulo binCount; a mask for the powers of two every map in the
+    // system uses, which spares a division on every lookup.
+    unsigned long BinOf(unsigned long hash) const
+    {
+        return (binCount & (binCount - 1)) == 0 ? hash & (binCount - 1) : hash % binCount;
+    }
+
     Entry* Find(const string& key) const
     {
         if (!bins)
             return nullptr;
         unsigned long hash = hashString(key);
-        for (Entry* entry = bins[hash % binCount]; entry; entry = entry->chainNext) {
+        for (Entry* entry = bins[BinOf(hash)]; entry; entry = entry->chainNext) {
             if (entry->hash == hash && StringsMatch(entry->key, key))
                 return entry;
         }
@@ -206,7 +213,7 @@ private:
     void RemoveEntry(Entry* entry)
     {
         bool foundInHash = false;
-        for (Entry** link = &bins[entry->hash % binCount]; *link; link = &(*link)->chainNext) {
+        for (Entry** link = &bins[BinOf(entry->hash)]; *link; link = &(*link)->chainNext) {
             if (*link == entry) {
                 *link = entry->chainNext;
                 foundInHash = true;

@@ -8,6 +8,8 @@
 // own: in this process the global operator new is our small-block allocator,
 // which would otherwise serve both sides.
 //
+// Each side's best of several runs is kept; the sides take turns.
+//
 //   textcore_bench [keys]     (default 100000)
 #include <stdio.h>
 #include <stdlib.h>
@@ -55,17 +57,25 @@ double Now()
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-// Best of several runs, in seconds.
-double Best(int runs, const std::function<void()>& work)
+double Time(const std::function<void()>& work)
 {
-    double best = 1e30;
+    double start = Now();
+    work();
+    return Now() - start;
+}
+
+// The machine may be busy with other work: the two sides take turns, so
+// that both meet the same conditions, and each keeps its best run.
+void BestOfTurns(int runs, const std::function<void()>& ours, const std::function<void()>& standard,
+                 double& bestOurs, double& bestStandard)
+{
+    bestOurs = bestStandard = 1e30;
     for (int r = 0; r < runs; ++r) {
-        double start = Now();
-        work();
-        double elapsed = Now() - start;
-        if (elapsed < best) best = elapsed;
+        double t = Time(ours);
+        if (t < bestOurs) bestOurs = t;
+        t = Time(standard);
+        if (t < bestStandard) bestStandard = t;
     }
-    return best;
 }
 
 volatile long gSink;  // keeps results alive
@@ -153,36 +163,43 @@ void BenchConcatenation(int n)
         snprintf(text, sizeof text, "_%x", i * 2654435761u);
         b.Add(text);
     }
-    double ours = Best(5, [&] {
-        long total = 0;
-        for (int i = 0; i < n; ++i) {
-            string c = a.ours[i] + b.ours[i];
-            total += c.Length();
-        }
-        gSink = total;
-    });
-    double standard = Best(5, [&] {
-        long total = 0;
-        for (int i = 0; i < n; ++i) {
-            StdString c = a.standard[i] + b.standard[i];
-            total += (long)c.size();
-        }
-        gSink = total;
-    });
+    double ours, standard;
+    BestOfTurns(
+        7,
+        [&] {
+            long total = 0;
+            for (int i = 0; i < n; ++i) {
+                string c = a.ours[i] + b.ours[i];
+                total += c.Length();
+            }
+            gSink = total;
+        },
+        [&] {
+            long total = 0;
+            for (int i = 0; i < n; ++i) {
+                StdString c = a.standard[i] + b.standard[i];
+                total += (long)c.size();
+            }
+            gSink = total;
+        },
+        ours, standard);
     Report("concatenation a + b (new value)", ours, standard);
 
     // Growing one text piece by piece.
     const int pieces = 20000;
-    ours = Best(5, [&] {
-        string s;
-        for (int i = 0; i < pieces; ++i) s += b.ours[i % n];
-        gSink = s.Length();
-    });
-    standard = Best(5, [&] {
-        StdString s;
-        for (int i = 0; i < pieces; ++i) s += b.standard[i % n];
-        gSink = (long)s.size();
-    });
+    BestOfTurns(
+        7,
+        [&] {
+            string s;
+            for (int i = 0; i < pieces; ++i) s += b.ours[i % n];
+            gSink = s.Length();
+        },
+        [&] {
+            StdString s;
+            for (int i = 0; i < pieces; ++i) s += b.standard[i % n];
+            gSink = (long)s.size();
+        },
+        ours, standard);
     Report("append s += piece, 20k pieces", ours, standard);
 }
 
@@ -197,22 +214,29 @@ void BenchComparison(int n)
         if (i % 4 == 3) other.back() ^= 1;  // a quarter differ in the last byte
         b.Add(other);
     }
-    double ours = Best(10, [&] {
+    auto ourCompare = [&] {
         long total = 0;
         for (int i = 0; i < n; ++i) total += a.ours[i].Compare(b.ours[i]);
         gSink = total;
-    });
-    double standard = Best(10, [&] {
-        long total = 0;
-        for (int i = 0; i < n; ++i) total += StdCompareFolded(a.standard[i], b.standard[i]);
-        gSink = total;
-    });
+    };
+    double ours, standard, libc;
+    BestOfTurns(
+        11, ourCompare,
+        [&] {
+            long total = 0;
+            for (int i = 0; i < n; ++i) total += StdCompareFolded(a.standard[i], b.standard[i]);
+            gSink = total;
+        },
+        ours, standard);
     Report("case-insensitive compare", ours, standard);
-    double libc = Best(10, [&] {
-        long total = 0;
-        for (int i = 0; i < n; ++i) total += strcasecmp(a.standard[i].c_str(), b.standard[i].c_str());
-        gSink = total;
-    });
+    BestOfTurns(
+        11, ourCompare,
+        [&] {
+            long total = 0;
+            for (int i = 0; i < n; ++i) total += strcasecmp(a.standard[i].c_str(), b.standard[i].c_str());
+            gSink = total;
+        },
+        ours, libc);
     Report("case-insensitive compare vs strcasecmp", ours, libc, false);
 }
 
@@ -228,64 +252,69 @@ void BenchMap(int n)
         absent.Add(text);
     }
 
-    double oursInsert = 0, oursFind = 0;
-    for (int r = 0; r < 5; ++r) {
-        StringMap<unsigned long>* map = new StringMap<unsigned long>(256);
-        double start = Now();
-        for (int i = 0; i < n; ++i) map->AddEntry(keys.ours[i], (unsigned long)i);
-        double inserted = Now();
-        unsigned long found = 0, value;
-        for (int i = 0; i < n; ++i) found += map->GetEntry(lookups.ours[i], value) ? value : 0;
-        for (int i = 0; i < n; ++i) found += map->GetEntry(absent.ours[i], value);
-        double looked = Now();
-        gSink = (long)found;
-        delete map;
-        if (r == 0 || inserted - start < oursInsert) oursInsert = inserted - start;
-        if (r == 0 || looked - inserted < oursFind) oursFind = looked - inserted;
-    }
-
-    double stdInsert = 0, stdFind = 0;
-    for (int r = 0; r < 5; ++r) {
-        StdFoldedMap* map = new StdFoldedMap;
-        double start = Now();
-        for (int i = 0; i < n; ++i) (*map)[keys.standard[i]] = (unsigned long)i;
-        double inserted = Now();
-        unsigned long found = 0;
-        for (int i = 0; i < n; ++i) {
-            auto it = map->find(lookups.standard[i]);
-            found += it != map->end() ? it->second : 0;
+    // One run of each side: insert every key, then look up every key in
+    // upper case and as many absent keys; the best insert and lookup times.
+    struct Timing {
+        double insert = 1e30, find = 1e30;
+        void Keep(double i, double f)
+        {
+            if (i < insert) insert = i;
+            if (f < find) find = f;
         }
-        for (int i = 0; i < n; ++i) found += map->find(absent.standard[i]) != map->end();
-        double looked = Now();
-        gSink = (long)found;
-        delete map;
-        if (r == 0 || inserted - start < stdInsert) stdInsert = inserted - start;
-        if (r == 0 || looked - inserted < stdFind) stdFind = looked - inserted;
-    }
-    Report("map insert (case-insensitive)", oursInsert, stdInsert);
-    Report("map lookup, hit + miss (case-insensitive)", oursFind, stdFind);
-
-    // The standard map with its own hash and case-sensitive keys, for scale.
-    double plainInsert = 0, plainFind = 0;
-    for (int r = 0; r < 5; ++r) {
-        StdPlainMap* map = new StdPlainMap;
-        double start = Now();
-        for (int i = 0; i < n; ++i) (*map)[keys.standard[i]] = (unsigned long)i;
-        double inserted = Now();
-        unsigned long found = 0;
-        for (int i = 0; i < n; ++i) {
-            auto it = map->find(keys.standard[i]);
-            found += it != map->end() ? it->second : 0;
+    } ours, folded, plain;
+    for (int r = 0; r < 7; ++r) {
+        {
+            StringMap<unsigned long>* map = new StringMap<unsigned long>(256);
+            double start = Now();
+            for (int i = 0; i < n; ++i) map->AddEntry(keys.ours[i], (unsigned long)i);
+            double inserted = Now();
+            unsigned long found = 0, value;
+            for (int i = 0; i < n; ++i) found += map->GetEntry(lookups.ours[i], value) ? value : 0;
+            for (int i = 0; i < n; ++i) found += map->GetEntry(absent.ours[i], value);
+            double looked = Now();
+            gSink = (long)found;
+            delete map;
+            ours.Keep(inserted - start, looked - inserted);
         }
-        for (int i = 0; i < n; ++i) found += map->find(absent.standard[i]) != map->end();
-        double looked = Now();
-        gSink = (long)found;
-        delete map;
-        if (r == 0 || inserted - start < plainInsert) plainInsert = inserted - start;
-        if (r == 0 || looked - inserted < plainFind) plainFind = looked - inserted;
+        {
+            StdFoldedMap* map = new StdFoldedMap;
+            double start = Now();
+            for (int i = 0; i < n; ++i) (*map)[keys.standard[i]] = (unsigned long)i;
+            double inserted = Now();
+            unsigned long found = 0;
+            for (int i = 0; i < n; ++i) {
+                auto it = map->find(lookups.standard[i]);
+                found += it != map->end() ? it->second : 0;
+            }
+            for (int i = 0; i < n; ++i) found += map->find(absent.standard[i]) != map->end();
+            double looked = Now();
+            gSink = (long)found;
+            delete map;
+            folded.Keep(inserted - start, looked - inserted);
+        }
+        {
+            // The standard map with its own hash and case-sensitive keys,
+            // for scale.
+            StdPlainMap* map = new StdPlainMap;
+            double start = Now();
+            for (int i = 0; i < n; ++i) (*map)[keys.standard[i]] = (unsigned long)i;
+            double inserted = Now();
+            unsigned long found = 0;
+            for (int i = 0; i < n; ++i) {
+                auto it = map->find(keys.standard[i]);
+                found += it != map->end() ? it->second : 0;
+            }
+            for (int i = 0; i < n; ++i) found += map->find(absent.standard[i]) != map->end();
+            double looked = Now();
+            gSink = (long)found;
+            delete map;
+            plain.Keep(inserted - start, looked - inserted);
+        }
     }
-    Report("map insert vs case-sensitive std map", oursInsert, plainInsert, false);
-    Report("map lookup vs case-sensitive std map", oursFind, plainFind, false);
+    Report("map insert (case-insensitive)", ours.insert, folded.insert);
+    Report("map lookup, hit + miss (case-insensitive)", ours.find, folded.find);
+    Report("map insert vs case-sensitive std map", ours.insert, plain.insert, false);
+    Report("map lookup vs case-sensitive std map", ours.find, plain.find, false);
 }
 
 }  // namespace
