@@ -8,7 +8,7 @@
 // own: in this process the global operator new is our small-block allocator,
 // which would otherwise serve both sides.
 //
-// Each side's best of several runs is kept; the sides take turns.
+// The sides take turns; see Turns for what cold and warm mean.
 //
 //   textcore_bench [keys]     (default 100000)
 #include <stdio.h>
@@ -57,30 +57,43 @@ double Now()
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-double Time(const std::function<void()>& work)
+// The machine may be busy with other work: the two sides take turns, so
+// that both meet the same conditions. In each turn a side runs twice: the
+// first run starts with caches the other side has just filled (cold), the
+// second with its own data still cached (warm). The best of each is kept.
+struct Best {
+    double cold = 1e30, warm = 1e30;
+};
+
+void Turns(int turns, const std::function<double()>& ours, const std::function<double()>& standard,
+           Best& bestOurs, Best& bestStandard)
 {
-    double start = Now();
-    work();
-    return Now() - start;
+    for (int r = 0; r < turns; ++r) {
+        for (int side = 0; side < 2; ++side) {
+            const std::function<double()>& run = side == 0 ? ours : standard;
+            Best& best = side == 0 ? bestOurs : bestStandard;
+            double cold = run(), warm = run();
+            if (cold < best.cold) best.cold = cold;
+            if (warm < best.warm) best.warm = warm;
+        }
+    }
 }
 
-// The machine may be busy with other work: the two sides take turns, so
-// that both meet the same conditions, and each keeps its best run.
-void BestOfTurns(int runs, const std::function<void()>& ours, const std::function<void()>& standard,
-                 double& bestOurs, double& bestStandard)
+std::function<double()> Timed(const std::function<void()>& work)
 {
-    bestOurs = bestStandard = 1e30;
-    for (int r = 0; r < runs; ++r) {
-        double t = Time(ours);
-        if (t < bestOurs) bestOurs = t;
-        t = Time(standard);
-        if (t < bestStandard) bestStandard = t;
-    }
+    return [work] {
+        double start = Now();
+        work();
+        return Now() - start;
+    };
 }
 
 volatile long gSink;  // keeps results alive
 
 int sFailures = 0;
+
+// The warm ratio is the headline; the cold one is shown for information.
+void Report(const char* what, const Best& ours, const Best& standard, bool headline = true);
 
 void Report(const char* what, double ours, double standard, bool headline = true)
 {
@@ -88,6 +101,13 @@ void Report(const char* what, double ours, double standard, bool headline = true
     printf("%-44s ours %8.2f ms  std %8.2f ms  ratio %5.2f%s\n", what, ours * 1e3, standard * 1e3,
            ratio, headline ? (ratio > 1.5 ? "  ABOVE 1.5" : "") : "  (for information)");
     if (headline && ratio > 1.5) ++sFailures;
+}
+
+void Report(const char* what, const Best& ours, const Best& standard, bool headline)
+{
+    Report(what, ours.warm, standard.warm, headline);
+    std::string cold = std::string("  cold caches: ") + what;
+    Report(cold.c_str(), ours.cold, standard.cold, false);
 }
 
 // Case-insensitive comparison of the standard side: the same fold through
@@ -163,42 +183,43 @@ void BenchConcatenation(int n)
         snprintf(text, sizeof text, "_%x", i * 2654435761u);
         b.Add(text);
     }
-    double ours, standard;
-    BestOfTurns(
-        7,
-        [&] {
+    Best ours, standard;
+    Turns(
+        5,
+        Timed([&] {
             long total = 0;
             for (int i = 0; i < n; ++i) {
                 string c = a.ours[i] + b.ours[i];
                 total += c.Length();
             }
             gSink = total;
-        },
-        [&] {
+        }),
+        Timed([&] {
             long total = 0;
             for (int i = 0; i < n; ++i) {
                 StdString c = a.standard[i] + b.standard[i];
                 total += (long)c.size();
             }
             gSink = total;
-        },
+        }),
         ours, standard);
     Report("concatenation a + b (new value)", ours, standard);
 
     // Growing one text piece by piece.
     const int pieces = 20000;
-    BestOfTurns(
-        7,
-        [&] {
+    ours = standard = Best();
+    Turns(
+        5,
+        Timed([&] {
             string s;
             for (int i = 0; i < pieces; ++i) s += b.ours[i % n];
             gSink = s.Length();
-        },
-        [&] {
+        }),
+        Timed([&] {
             StdString s;
             for (int i = 0; i < pieces; ++i) s += b.standard[i % n];
             gSink = (long)s.size();
-        },
+        }),
         ours, standard);
     Report("append s += piece, 20k pieces", ours, standard);
 }
@@ -214,30 +235,44 @@ void BenchComparison(int n)
         if (i % 4 == 3) other.back() ^= 1;  // a quarter differ in the last byte
         b.Add(other);
     }
-    auto ourCompare = [&] {
+    auto ourCompare = Timed([&] {
         long total = 0;
         for (int i = 0; i < n; ++i) total += a.ours[i].Compare(b.ours[i]);
         gSink = total;
-    };
-    double ours, standard, libc;
-    BestOfTurns(
-        11, ourCompare,
-        [&] {
-            long total = 0;
-            for (int i = 0; i < n; ++i) total += StdCompareFolded(a.standard[i], b.standard[i]);
-            gSink = total;
-        },
-        ours, standard);
+    });
+    Best ours, standard, libc;
+    Turns(9, ourCompare, Timed([&] {
+              long total = 0;
+              for (int i = 0; i < n; ++i) total += StdCompareFolded(a.standard[i], b.standard[i]);
+              gSink = total;
+          }),
+          ours, standard);
     Report("case-insensitive compare", ours, standard);
-    BestOfTurns(
-        11, ourCompare,
-        [&] {
-            long total = 0;
-            for (int i = 0; i < n; ++i) total += strcasecmp(a.standard[i].c_str(), b.standard[i].c_str());
-            gSink = total;
-        },
-        ours, libc);
-    Report("case-insensitive compare vs strcasecmp", ours, libc, false);
+    ours = Best();
+    Turns(9, ourCompare, Timed([&] {
+              long total = 0;
+              for (int i = 0; i < n; ++i) total += strcasecmp(a.standard[i].c_str(), b.standard[i].c_str());
+              gSink = total;
+          }),
+          ours, libc);
+    Report("case-insensitive compare vs strcasecmp", ours.warm, libc.warm, false);
+}
+
+// One run of a map: insert every key, then look up every key in upper case
+// and as many absent keys. Returns the insert time and stores the lookup
+// time in `find`.
+template <class Insert, class Find>
+double MapRun(int n, Insert insert, Find find, double& findTime)
+{
+    double start = Now();
+    for (int i = 0; i < n; ++i) insert(i);
+    double inserted = Now();
+    unsigned long found = 0;
+    for (int i = 0; i < n; ++i) found += find(i);
+    double looked = Now();
+    gSink = (long)found;
+    findTime = looked - inserted;
+    return inserted - start;
 }
 
 void BenchMap(int n)
@@ -252,69 +287,66 @@ void BenchMap(int n)
         absent.Add(text);
     }
 
-    // One run of each side: insert every key, then look up every key in
-    // upper case and as many absent keys; the best insert and lookup times.
-    struct Timing {
-        double insert = 1e30, find = 1e30;
-        void Keep(double i, double f)
-        {
-            if (i < insert) insert = i;
-            if (f < find) find = f;
-        }
-    } ours, folded, plain;
-    for (int r = 0; r < 7; ++r) {
-        {
+    // Each side's insert and lookup times, measured in the same runs.
+    Best oursInsert, oursFind, foldedInsert, foldedFind, plainInsert, plainFind;
+    auto keep = [](Best& best, double t, bool warm) {
+        double& slot = warm ? best.warm : best.cold;
+        if (t < slot) slot = t;
+    };
+    for (int r = 0; r < 5; ++r) {
+        for (int pass = 0; pass < 2; ++pass) {
             StringMap<unsigned long>* map = new StringMap<unsigned long>(256);
-            double start = Now();
-            for (int i = 0; i < n; ++i) map->AddEntry(keys.ours[i], (unsigned long)i);
-            double inserted = Now();
-            unsigned long found = 0, value;
-            for (int i = 0; i < n; ++i) found += map->GetEntry(lookups.ours[i], value) ? value : 0;
-            for (int i = 0; i < n; ++i) found += map->GetEntry(absent.ours[i], value);
-            double looked = Now();
-            gSink = (long)found;
+            double find;
+            double insert = MapRun(
+                n, [&](int i) { map->AddEntry(keys.ours[i], (unsigned long)i); },
+                [&](int i) {
+                    unsigned long value = 0, missing = 0;
+                    map->GetEntry(lookups.ours[i], value);
+                    map->GetEntry(absent.ours[i], missing);
+                    return value + missing;
+                },
+                find);
             delete map;
-            ours.Keep(inserted - start, looked - inserted);
+            keep(oursInsert, insert, pass == 1);
+            keep(oursFind, find, pass == 1);
         }
-        {
+        for (int pass = 0; pass < 2; ++pass) {
             StdFoldedMap* map = new StdFoldedMap;
-            double start = Now();
-            for (int i = 0; i < n; ++i) (*map)[keys.standard[i]] = (unsigned long)i;
-            double inserted = Now();
-            unsigned long found = 0;
-            for (int i = 0; i < n; ++i) {
-                auto it = map->find(lookups.standard[i]);
-                found += it != map->end() ? it->second : 0;
-            }
-            for (int i = 0; i < n; ++i) found += map->find(absent.standard[i]) != map->end();
-            double looked = Now();
-            gSink = (long)found;
+            double find;
+            double insert = MapRun(
+                n, [&](int i) { (*map)[keys.standard[i]] = (unsigned long)i; },
+                [&](int i) {
+                    auto it = map->find(lookups.standard[i]);
+                    return (it != map->end() ? it->second : 0) +
+                           (map->find(absent.standard[i]) != map->end());
+                },
+                find);
             delete map;
-            folded.Keep(inserted - start, looked - inserted);
+            keep(foldedInsert, insert, pass == 1);
+            keep(foldedFind, find, pass == 1);
         }
-        {
+        for (int pass = 0; pass < 2; ++pass) {
             // The standard map with its own hash and case-sensitive keys,
             // for scale.
             StdPlainMap* map = new StdPlainMap;
-            double start = Now();
-            for (int i = 0; i < n; ++i) (*map)[keys.standard[i]] = (unsigned long)i;
-            double inserted = Now();
-            unsigned long found = 0;
-            for (int i = 0; i < n; ++i) {
-                auto it = map->find(keys.standard[i]);
-                found += it != map->end() ? it->second : 0;
-            }
-            for (int i = 0; i < n; ++i) found += map->find(absent.standard[i]) != map->end();
-            double looked = Now();
-            gSink = (long)found;
+            double find;
+            double insert = MapRun(
+                n, [&](int i) { (*map)[keys.standard[i]] = (unsigned long)i; },
+                [&](int i) {
+                    auto it = map->find(keys.standard[i]);
+                    return (it != map->end() ? it->second : 0) +
+                           (map->find(absent.standard[i]) != map->end());
+                },
+                find);
             delete map;
-            plain.Keep(inserted - start, looked - inserted);
+            keep(plainInsert, insert, pass == 1);
+            keep(plainFind, find, pass == 1);
         }
     }
-    Report("map insert (case-insensitive)", ours.insert, folded.insert);
-    Report("map lookup, hit + miss (case-insensitive)", ours.find, folded.find);
-    Report("map insert vs case-sensitive std map", ours.insert, plain.insert, false);
-    Report("map lookup vs case-sensitive std map", ours.find, plain.find, false);
+    Report("map insert (case-insensitive)", oursInsert, foldedInsert);
+    Report("map lookup, hit + miss (case-insensitive)", oursFind, foldedFind);
+    Report("map insert vs case-sensitive std map", oursInsert.warm, plainInsert.warm, false);
+    Report("map lookup vs case-sensitive std map", oursFind.warm, plainFind.warm, false);
 }
 
 }  // namespace
