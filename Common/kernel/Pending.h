@@ -21,16 +21,23 @@ struct PendingEntryPoint {
     void* function;
 };
 
-inline unsigned long long ReportPendingEntryPoint(const char* name)
+// "Function 'NAME' is not available" (the name cut at 255 bytes).
+const unsigned long kUnavailableMessageSize = 10 + 255 + 18 + 1;
+inline void FormatUnavailableMessage(const char* name, char (&message)[kUnavailableMessageSize])
 {
     static const char kBefore[] = "Function '";
     static const char kAfter[] = "' is not available";
-    char message[sizeof kBefore + 256 + sizeof kAfter];
     unsigned long length = 0;
     for (const char* p = kBefore; *p; ++p) message[length++] = *p;
-    for (const char* p = name; *p && length < sizeof kBefore - 1 + 256; ++p) message[length++] = *p;
+    for (const char* p = name; *p && length < sizeof kBefore - 1 + 255; ++p) message[length++] = *p;
     for (const char* p = kAfter; *p; ++p) message[length++] = *p;
     message[length] = 0;
+}
+
+inline unsigned long long ReportPendingEntryPoint(const char* name)
+{
+    char message[kUnavailableMessageSize];
+    FormatUnavailableMessage(name, message);
     DisplayRuntimeError(4, "../Common/pending", 0, "0", message);
     return 0;
 }

@@ -48,7 +48,7 @@ bool sSymbolTableBuilt;
 {
     va_list arguments;
     va_start(arguments, format);
-    fputs("apphost: ", stderr);
+    fprintf(stderr, "%s: ", program_invocation_short_name);
     vfprintf(stderr, format, arguments);
     fputc('\n', stderr);
     va_end(arguments);
@@ -183,7 +183,8 @@ void PlaceCodeAndData()
     if (sDataSize) memcpy(sDataBase, sSections.data.bytes, sDataSize);
     // String literals are records in the data section: never freed, never
     // changed in place.
-    RegisterImmortalStringArea(sDataBase, sDataSize);
+    if (!RegisterImmortalStringArea(sDataBase, sDataSize))
+        FailLoading("cannot register the application's string literals");
 }
 
 uint32_t CodeWord(uint32_t site) { return ReadImageWord(sCodeBase + site); }

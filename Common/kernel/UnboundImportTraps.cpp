@@ -25,7 +25,10 @@ void StoreWord(unsigned char* at, uint32_t value) { memcpy(at, &value, 4); }
 
 extern "C" unsigned long long ReportUnboundImport(const char* name)
 {
-    return ReportPendingEntryPoint(name);
+    char message[kUnavailableMessageSize];
+    FormatUnavailableMessage(name, message);
+    DisplayRuntimeError(4, "../Common/loaderX86", 0, "0", message);
+    return 0;
 }
 
 UnboundImportTraps::UnboundImportTraps(size_t capacity)

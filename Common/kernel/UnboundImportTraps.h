@@ -2,8 +2,9 @@
 // carries, a library function that cannot be found) would call whatever
 // their chain links happen to encode once the user chose to go on after the
 // report. They are bound instead to a small trap that reports
-// "Function 'NAME' is not available" through the failed-assertion alert and
-// returns 0, like the placeholder of an entry point that is not built yet.
+// "Function 'NAME' is not available" through the failed-assertion alert
+// (source "../Common/loaderX86", line 0, condition "0") and returns 0, like
+// the placeholder of an entry point that is not built yet.
 #pragma once
 
 #include <stddef.h>

@@ -23,7 +23,7 @@ std::string Alert(long line, const char* condition, const std::string& message)
 
 std::string Unavailable(const std::string& name)
 {
-    return "alert: ../Common/pending|0|0|Function '" + name + "' is not available";
+    return std::string("alert: ") + kLoaderFile + "|0|0|Function '" + name + "' is not available";
 }
 
 // What the main image prints while it binds, in record order: the raw
@@ -100,7 +100,7 @@ protected:
 
         // Sites left unbound report their function when called and give 0
         // (called right to left, as the arguments are evaluated).
-        std::vector<std::string> traps = LinesStarting(lines, "alert: ../Common/pending");
+        std::vector<std::string> traps = LinesStarting(lines, std::string("alert: ") + kLoaderFile + "|0|");
         std::sort(traps.begin(), traps.end());
         std::vector<std::string> expectedTraps = {
             Unavailable("QzGoneOne"),    Unavailable("QzGoneTwo"),
