@@ -3,6 +3,3 @@
 // the real function means deleting its line here.
 #include "Common/kernel/Pending.h"
 
-QZ_PENDING(BitwiseAnd)
-QZ_PENDING(BitwiseOr)
-QZ_PENDING(BitwiseXor)
