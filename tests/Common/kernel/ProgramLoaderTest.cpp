@@ -122,6 +122,9 @@ protected:
                   (std::vector<std::string>{"symbol: found|Square|2", "symbol: none|untouched|-1",
                                             "symbol: found||" + codeSize}));
         EXPECT_GT(atol(codeSize.c_str()), 100);
+        // The bases the loader reports are where the image's code and data lie.
+        EXPECT_EQ(LinesStarting(lines, "addresses: "),
+                  std::vector<std::string>{"addresses: ImageMain|1 data+0"});
 
         // The shutdown tasks run after the entry, newest first.
         const auto done = std::find(lines.begin(), lines.end(), "entry: done");

@@ -4,6 +4,7 @@
 #include "Common/kernel/Pending.h"
 #include "Common/kernel/ProgramLoader.h"
 #include "Common/kernel/RelocEntry.h"
+#include "Universal/MathFunctions.h"
 #include "Universal/QZString.h"
 #include "Universal/StringEntryPoints.h"
 #include "support/AlertRecorder.h"
@@ -271,6 +272,9 @@ TEST(RelocEntryTest, RowsAreBoundToRealFunctionsOrTheirOwnPlaceholders)
         {"RuntimeLockUnlockStrings", (const void*)&RuntimeLockUnlockStrings},
         {"RuntimeAddString", (const void*)&RuntimeAddString},
         {"RuntimeStringCompare", (const void*)&RuntimeStringCompare},
+        {"BitwiseAnd", (const void*)&BitwiseAnd},
+        {"BitwiseOr", (const void*)&BitwiseOr},
+        {"BitwiseXor", (const void*)&BitwiseXor},
     };
     for (const auto& function : real) {
         const long index = FindImportEntryPoint(function.first.c_str());

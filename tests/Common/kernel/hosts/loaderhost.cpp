@@ -5,7 +5,7 @@
 // what the loader registered.
 //
 // Output lines: "alert: <file>|<line>|<condition>|<message>" (message
-// "(none)" when there is none), "symbol: ...", "shutdown: <label>",
+// "(none)" when there is none), "symbol: ...", "addresses: ...", "shutdown: <label>",
 // "resource: <type>|<id>|<length>|<file offset>", "icon: <w>x<h>|<RGBA of
 // every pixel in hex, row after row>", "loaded: <result>".
 #include "Common/files/ResourceManager.h"
@@ -49,6 +49,17 @@ extern "C" void HostDescribeSymbol(const void* address) { PrintSymbol((unsigned 
 
 extern "C" void HostAddShutdownTask(const char* label) { new LabelledShutdownTask(label); }
 
+// Where a code address and a data address of the image lie: the symbol
+// under the code address, the offset from the data section's base.
+extern "C" void HostDescribeAddresses(const void* code, const void* data)
+{
+    string name;
+    long offset = -1;
+    ResolveX86LoaderSymbol((unsigned long)code, &name, &offset);
+    printf("addresses: %s|%ld data+%ld\n", name.CString(), offset,
+           (long)((const char*)data - (const char*)GetX86DataSectionBaseAddress()));
+}
+
 // Two rows whose names are equal without regard to case as the loader
 // compares them (Mac Roman 0x8A folds to 0x80), but different keys of the
 // name index: the loader binds the lower one.
@@ -65,6 +76,7 @@ int main(int argc, char** argv)
 
     AddRelocEntry("HostDescribeSymbol", (void*)&HostDescribeSymbol);
     AddRelocEntry("HostAddShutdownTask", (void*)&HostAddShutdownTask);
+    AddRelocEntry("HostDescribeAddresses", (void*)&HostDescribeAddresses);
     AddRelocEntry("HostTwin\x80", (void*)&HostTwinFirst);
     AddRelocEntry("HostTwin\x8a", (void*)&HostTwinSecond);
     new LabelledShutdownTask("created before loading");

@@ -24,6 +24,7 @@ extern void RuntimeUnlockString(Str* s);
 extern int QzNotAnEntryPoint(void);
 extern void HostDescribeSymbol(const void* address);
 extern void HostAddShutdownTask(const char* label);
+extern void HostDescribeAddresses(const void* code, const void* data);
 /* Equal, without regard to case, to a lower row of the host's. */
 extern int HostTwin(void) __asm__("HostTwin\x8a");
 
@@ -33,7 +34,7 @@ QZ_STRING(gLower, "abc");
 QZ_STRING(gUpper, "ABC");
 QZ_STRING(gLater, "abd");
 
-int gCounter = 5;
+int gCounter = 5; /* the only initialised data: first in the data section */
 
 int Square(int value) { return value * value; }
 
@@ -65,6 +66,7 @@ void ImageMain(void) {
          QzNotAnEntryPoint());
   printf("twin: %d\n", HostTwin());
   HostDescribeSymbol((const char*)Square + 2);
+  HostDescribeAddresses((const char*)ImageMain + 1, &gCounter);
   HostAddShutdownTask("first");
   HostAddShutdownTask("second");
   printf("entry: done\n");
