@@ -1,6 +1,7 @@
 // Entry points of the language built-ins that are not built yet. Each line defines a
 // placeholder under the entry's own name (see Common/kernel/Pending.h); building
 // the real function means deleting its line here.
+#include "Common/builtins/BuiltinClasses.h"
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(GetEncodingFromTEObject)
@@ -104,3 +105,18 @@ QZ_PENDING(memoryBlockGetPtr)
 QZ_PENDING(memoryBlockGetSize)
 QZ_PENDING(PtrToMemoryBlock)
 QZ_PENDING(RuntimeUBound)
+
+// Class builders and registration functions not built yet (see
+// Common/kernel/Pending.h): each registers the class's name and nothing else.
+QZ_PENDING_CLASS(CollectionElementClass, "CollectionElement")
+QZ_PENDING_CLASS(CollectionClass, "Collection")
+QZ_PENDING_CLASS(DateClass, "Date")
+QZ_PENDING_CLASS(MemoryBlockClass, "MemoryBlock")
+QZ_PENDING_CLASS(VariantClass, "Variant")
+QZ_PENDING_CLASS(DictionaryClass, "Dictionary")
+QZ_PENDING_CLASS(RandomClass, "Random")
+QZ_PENDING_CLASS(EndOfLineClass, "EndOfLine")
+QZ_PENDING_CLASS(TextEncodingClass, "TextEncoding")
+QZ_PENDING_CLASS(TextConverterClass, "TextConverter")
+QZ_PENDING_CLASS(EncodingsClass, "_Encodings")
+QZ_PENDING_MODULE(InitBitwiseClass, "Bitwise")

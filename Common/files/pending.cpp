@@ -1,6 +1,7 @@
 // Entry points of files and system services that are not built yet. Each line defines a
 // placeholder under the entry's own name (see Common/kernel/Pending.h); building
 // the real function means deleting its line here.
+#include "Common/files/FileClasses.h"
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(FolderItemGetImp)
@@ -32,3 +33,31 @@ QZ_PENDING(fileDirIDGetter)
 QZ_PENDING(SystemGetCommandLine)
 QZ_PENDING(FolderItemFromPath)
 QZ_PENDING(ZEFApathFromFolderItem)
+
+// Class builders and registration functions not built yet (see
+// Common/kernel/Pending.h): each registers the class's name and nothing else.
+QZ_PENDING_CLASS(AppleEventObjectSpecifierClass, "AppleEventObjectSpecifier")
+QZ_PENDING_CLASS(AppleEventTargetClass, "AppleEventTarget")
+QZ_PENDING_CLASS(ConsoleApplicationClass, "ConsoleApplication")
+QZ_PENDING_CLASS(ServiceApplicationClass, "ServiceApplication")
+QZ_PENDING_CLASS(FolderItemClass, "FolderItem")
+QZ_PENDING_CLASS(NetworkInterfaceClass, "NetworkInterface")
+QZ_PENDING_CLASS(QTInstallStatusClass, "_QuicktimeInstallStatus")
+QZ_PENDING_CLASS(SystemClass, "_SystemClass")
+QZ_PENDING_CLASS(StdInputStreamClass, "StandardInputStream")
+QZ_PENDING_CLASS(StdOutputStreamClass, "StandardOutputStream")
+QZ_PENDING_CLASS(RegistryItemClass, "RegistryItem")
+QZ_PENDING_CLASS(VirtVolClass, "VirtualVolume")
+QZ_PENDING_CLASS(ResourceForkClass, "ResourceFork")
+QZ_PENDING_CLASS(KeyChainClass, "KeyChain")
+QZ_PENDING_CLASS(KeyChainItemClass, "KeyChainItem")
+QZ_PENDING_CLASS(OLEObjectClass, "OLEObject")
+QZ_PENDING_CLASS(OLEParameterClass, "OLEParameter")
+QZ_PENDING_CLASS(OLEContainerClass, "OLEContainer")
+QZ_PENDING_CLASS(SoundClass, "Sound")
+QZ_PENDING_CLASSES(CreateTextInputStreamClass, "TextInputStream")
+QZ_PENDING_CLASSES(CreateTextOutputStreamClass, "TextOutputStream")
+QZ_PENDING_CLASSES(CreateBinaryStreamClass, "BinaryStream")
+QZ_PENDING_CLASSES(CreateResourceForkClass, "ResourceFork")
+QZ_PENDING_CLASSES(InitFolderItemDialogClasses, "FolderItemDialog", "OpenDialog", "SaveAsDialog", "SelectFolderDialog")
+QZ_PENDING_CLASSES(RegisterAppleEventClasses, "AppleEvent", "AppleEventRecord", "AppleEventDescList", "AppleEventObjectSpecifier", "AppleEventTemplate", "AppleEventTarget")

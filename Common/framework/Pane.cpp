@@ -12,6 +12,8 @@ Pane::~Pane()
 
 void Pane::ResetDrawingSurface() {}
 
+void Pane::HandleMouseDrag(int, int) {}
+
 void Pane::AboutToYield()
 {
     if (currentPane) {

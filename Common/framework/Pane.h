@@ -12,6 +12,9 @@ public:
     virtual ~Pane();
     // Undoes what establishing the drawing surface set up; nothing here.
     virtual void ResetDrawingSurface();
+    // The mouse moved with the button down, in window coordinates; nothing
+    // here.
+    virtual void HandleMouseDrag(int x, int y);
 
     // Stops directing drawing to any pane: called before nested event loops,
     // when a pane closes and before the program ends for lack of memory.

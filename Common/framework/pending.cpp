@@ -1,6 +1,7 @@
 // Entry points of the window and pane framework that are not built yet. Each line defines a
 // placeholder under the entry's own name (see Common/kernel/Pending.h); building
 // the real function means deleting its line here.
+#include "Common/framework/FrameworkClasses.h"
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(RuntimeGetImplicitWindow)
@@ -67,3 +68,60 @@ QZ_PENDING(getKeyboardObject)
 QZ_PENDING(modifierKeyGetter)
 QZ_PENDING(asyncModifierKeyGetter)
 QZ_PENDING(keyboardAsyncKeyDown)
+
+// Class builders and registration functions not built yet (see
+// Common/kernel/Pending.h): each registers the class's name and nothing else.
+QZ_PENDING_CLASS(ContextualMenuClass, "ContextualMenu")
+QZ_PENDING_CLASS(StyledTextPrinterClass, "StyledTextPrinter")
+QZ_PENDING_CLASS(MouseCursorClass, "MouseCursor")
+QZ_PENDING_CLASS(DragItemClass, "DragItem")
+QZ_PENDING_CLASS(MDIWindowClass, "MDIWindow")
+QZ_PENDING_CLASS(MenuBarClass, "MenuBar")
+QZ_PENDING_CLASS(DockItemClass, "DockItem")
+QZ_PENDING_CLASS(KeyboardClass, "_Keyboard")
+QZ_PENDING_CLASS(QuitMenuItemClass, "QuitMenuItem")
+QZ_PENDING_CLASS(PrefsMenuItemClass, "PrefsMenuItem")
+QZ_PENDING_CLASS(AppleMenuItemClass, "AppleMenuItem")
+QZ_PENDING_CLASS(ScreenClass, "Screen")
+QZ_PENDING_CLASS(WindowBaseClass, "Window")
+QZ_PENDING_CLASSES(CreateClipboardClass, "Clipboard")
+QZ_PENDING_CLASSES(InitMenuClasses, "_MenuBarInstaller", "MenuBar", "MenuItem")
+QZ_PENDING_CLASSES(InitMessageDialogClasses, "MessageDialogButton", "_ActionButton", "_CancelButton", "_AlternateActionButton", "MessageDialog")
+QZ_PENDING_CLASSES(InitStyledTextClass, "StyledText", "StyleRun", "Paragraph", "Range")
+
+// Window operations the kernel's main loop and quit protocol call. Until
+// the window framework is built nothing can construct a Window, so the
+// per-turn update has no window to visit; the other operations can only be
+// reached through a window and report that they are not available.
+#include "Common/framework/RuntimeViewWindow.h"
+
+void Window::AboutToYield() {}
+
+bool Window::getProperty(const string&, long*)
+{
+    ReportPendingEntryPoint("Window::getProperty");
+    return false;
+}
+
+RuntimeObject* RuntimeViewWindow::GetView() const
+{
+    ReportPendingEntryPoint("RuntimeViewWindow::GetView");
+    return nullptr;
+}
+
+bool FireCancelCloseEvent(RuntimeObject*, bool)
+{
+    ReportPendingEntryPoint("FireCancelCloseEvent");
+    return false;
+}
+
+void SubPane::Close()
+{
+    ReportPendingEntryPoint("SubPane::Close");
+}
+
+void SubPane::GetMouse(QZ::Point* point) const
+{
+    ReportPendingEntryPoint("SubPane::GetMouse");
+    point->v = point->h = 0;
+}

@@ -1,6 +1,7 @@
 // Entry points of graphics and printing that are not built yet. Each line defines a
 // placeholder under the entry's own name (see Common/kernel/Pending.h); building
 // the real function means deleting its line here.
+#include "Common/graphics/GraphicsClasses.h"
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(RectShapeContains)
@@ -39,3 +40,12 @@ QZ_PENDING(RuntimeGraphicsStringWidth)
 QZ_PENDING(RuntimeGraphicsStringHeight)
 QZ_PENDING(RuntimeGraphicsTextHeight)
 QZ_PENDING(RuntimeGraphicsTextAscent)
+
+// Class builders and registration functions not built yet (see
+// Common/kernel/Pending.h): each registers the class's name and nothing else.
+QZ_PENDING_CLASS(GraphicsClass, "Graphics")
+QZ_PENDING_CLASS(PictureClass, "Picture")
+QZ_PENDING_CLASS(PrinterSetupClass, "PrinterSetup")
+QZ_PENDING_CLASS(RGBSurfaceClass, "RGBSurface")
+QZ_PENDING_CLASSES(InitPictureClass, "Picture")
+QZ_PENDING_CLASSES(CreateObject2DClasses, "Object2D", "RectShape", "RoundRectShape", "OvalShape", "ArcShape", "PixmapShape", "StringShape", "CurveShape", "Group2D", "FigureShape")

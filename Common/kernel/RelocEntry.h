@@ -38,3 +38,9 @@ const RelocEntry* resolveRelocEntry(const string& name);
 // that row; with another function it is reported and nothing is added (the
 // first registration wins). A null name adds an unnamed row.
 const RelocEntry* AddRelocEntry(const char* name, void* function);
+
+// Every entry point opens a standard frame (push ebp; mov ebp, esp): the
+// exception mechanism walks the frame chain through it. GCC leaves the frame
+// out of a leaf function that reaches its data only through the PIC
+// register, even with -fno-omit-frame-pointer; naming the frame keeps it.
+#define QZ_ENTRY_FRAME() ((void)__builtin_frame_address(0))

@@ -4,10 +4,6 @@
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(RuntimeReraiseException)
-QZ_PENDING(RuntimeInit)
-QZ_PENDING(RuntimeExit)
-QZ_PENDING(RuntimeRegisterAppObject)
-QZ_PENDING(RuntimeRegisterConsoleAppObject)
 QZ_PENDING(RuntimeUnhandledException)
 QZ_PENDING(RuntimeExchangeSelfAndMe)
 QZ_PENDING(RuntimeExchangeSelfAndMeClass)
@@ -42,22 +38,17 @@ QZ_PENDING(controlLockLeftSetter)
 QZ_PENDING(controlLockTopSetter)
 QZ_PENDING(controlLockRightSetter)
 QZ_PENDING(controlLockBottomSetter)
-QZ_PENDING(RuntimePictureReference)
-QZ_PENDING(RuntimeRun)
 QZ_PENDING(RuntimeNilObject)
 QZ_PENDING(RuntimeControlReference)
-QZ_PENDING(RuntimeProjectObject)
 QZ_PENDING(RuntimeFindHookCode)
 QZ_PENDING(RuntimeMenuReference)
 QZ_PENDING(RuntimeStackCheck)
-QZ_PENDING(RuntimeBackgroundTask)
 QZ_PENDING(RuntimeDebugInstance)
 QZ_PENDING(RuntimeDebugObjectCount)
 QZ_PENDING(RuntimeDebugObjectID)
 QZ_PENDING(RuntimeDebugObjectClass)
 QZ_PENDING(RuntimeDebugObjectRefs)
 QZ_PENDING(RuntimeDebugMemoryUsed)
-QZ_PENDING(ApplicationQuit)
 QZ_PENDING(RuntimeShowWindow)
 QZ_PENDING(RuntimeShortToInteger)
 QZ_PENDING(paneStringGetter)
@@ -73,32 +64,15 @@ QZ_PENDING(paneShortSetter)
 QZ_PENDING(RuntimeControlRefresh)
 QZ_PENDING(RectControlDefaultConstructor)
 QZ_PENDING(RuntimeControlRefreshRect)
-QZ_PENDING(ApplicationNewDocument)
-QZ_PENDING(ApplicationOpenDocument)
-QZ_PENDING(ApplicationAddMenuHandler)
 QZ_PENDING(RuntimeShowModal)
 QZ_PENDING(RuntimeHideWindow)
 QZ_PENDING(RuntimeCloseWindow)
 QZ_PENDING(RuntimeControlArrayItemReference)
 QZ_PENDING(RuntimeControlFetch)
-QZ_PENDING(timerModeSetter)
-QZ_PENDING(timerPeriodSetter)
-QZ_PENDING(RuntimeTimerReset)
-QZ_PENDING(RuntimeTicks)
-QZ_PENDING(RuntimeMicroseconds)
 QZ_PENDING(RuntimeBeep)
 QZ_PENDING(RuntimeSetFocus)
 QZ_PENDING(GlobalShowURL)
-QZ_PENDING(getUserCancelled)
-QZ_PENDING(getAppObject)
-QZ_PENDING(appMouseCursorSetter)
 QZ_PENDING(appResourceForkGetter)
-QZ_PENDING(AppBalloonHelpVisibleGetter)
-QZ_PENDING(AppBalloonHelpVisibleSetter)
-QZ_PENDING(AppMenuBarGetter)
-QZ_PENDING(AppMenuBarSetter)
-QZ_PENDING(AppIntegerVersionStuffGetter)
-QZ_PENDING(AppStringVersionStuffGetter)
 QZ_PENDING(getWindowCount)
 QZ_PENDING(getWindow)
 QZ_PENDING(getFrameColor)
@@ -119,13 +93,10 @@ QZ_PENDING(WindowToWindowPtr)
 QZ_PENDING(StringToPString)
 QZ_PENDING(StringToCString)
 QZ_PENDING(StringToOSType)
-QZ_PENDING(DisableAutoWaitCursor)
-QZ_PENDING(EnableAutoWaitCursor)
 QZ_PENDING(RuntimeRaiseException)
 QZ_PENDING(RuntimeDirectReadIntArray)
 QZ_PENDING(RuntimeDirectReadStringArray)
 QZ_PENDING(RuntimeDirectReadObjectArray)
-QZ_PENDING(ZEFAInitStackChecker)
 
 // The raisers of the language exceptions the object model raises. They are
 // not entry points: compiled code raises through RuntimeRaiseException. Until
@@ -142,3 +113,45 @@ void RaiseIllegalCastException()
 {
     ReportPendingEntryPoint("RaiseIllegalCastException");
 }
+
+// The exception machinery start-up and the quit protocol use.
+#include "Common/kernel/ExceptionsPending.h"
+
+QZ_PENDING_CLASS(EndExceptionClass, "EndException")
+QZ_PENDING_CLASSES(AddRuntimeExceptions, "RuntimeException", "NilObjectException", "NoOpenTransportException", "RegistryAccessErrorException", "ServiceNotAvailableException", "IllegalCastException", "InvalidParentException", "stackOverflowException", "typeMismatchException", "OutOfBoundsException", "OutOfMemoryException", "KeyNotFoundException", "EndException", "UnsupportedFormatException", "KeyChainException", "OLEException")
+
+void SetUnhandledExceptionHook(ExceptionHook) {}
+
+void RaiseExceptionClass(ObjectDefinition*)
+{
+    ReportPendingEntryPoint("RaiseExceptionClass");
+}
+
+// Class builders of the kernel not built yet (see Pending.h).
+#include "Common/kernel/KernelClasses.h"
+
+QZ_PENDING_CLASS(ControlClass, "Control")
+QZ_PENDING_CLASS(RectControlClass, "RectControl")
+QZ_PENDING_CLASS(PaneChildInterface, "_PaneChild")
+QZ_PENDING_CLASS(ThreadClass, "Thread")
+QZ_PENDING_CLASS(SemaphoreClass, "Semaphore")
+QZ_PENDING_CLASS(CriticalSectionClass, "CriticalSection")
+QZ_PENDING_CLASS(RuntimeDebugClass, "Runtime")
+
+// The language's global functions are not built yet: start-up registers
+// none of them, so images that call one find no entry for it when they are
+// bound. Start-up calls this every time, so it must stay quiet.
+void CreateIntrinsicFunctions() {}
+
+// Cooperative threads are not built yet. With only the main thread a sleep
+// would simply wait; the real one switches threads.
+#include "Common/kernel/RuntimeThread.h"
+
+void ThreadSleep(int32_t)
+{
+    ReportPendingEntryPoint("ThreadSleep");
+}
+
+// The Application's ExecutableFile is a FolderItem of the running
+// executable: it needs FolderItem and the Unix folder items.
+QZ_PENDING_SERVICE(AppFolderItemGetter)

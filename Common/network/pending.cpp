@@ -1,6 +1,7 @@
 // Entry points of communications that are not built yet. Each line defines a
 // placeholder under the entry's own name (see Common/kernel/Pending.h); building
 // the real function means deleting its line here.
+#include "Common/network/NetworkClasses.h"
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(RemoteDebuggerStartup)
@@ -28,3 +29,22 @@ QZ_PENDING(socketLocalAddressGetter)
 QZ_PENDING(socketPoll)
 QZ_PENDING(socketGetEvents)
 QZ_PENDING(pluginSocketListen)
+
+// Class builders and registration functions not built yet (see
+// Common/kernel/Pending.h): each registers the class's name and nothing else.
+QZ_PENDING_CLASS(SocketCoreClass, "SocketCore")
+QZ_PENDING_CLASS(TCPSocketClass, "TCPSocket")
+QZ_PENDING_CLASS(UDPSocketClass, "UDPSocket")
+QZ_PENDING_CLASS(DatagramClassLookup, "Datagram")
+QZ_PENDING_CLASS(ServerSocketClass, "ServerSocket")
+QZ_PENDING_CLASS(OldSocketClass, "Socket")
+QZ_PENDING_CLASS(IPCSocketClass, "IPCSocket")
+QZ_PENDING_CLASS(SerialControlClass, "Serial")
+QZ_PENDING_CLASS(SerialPortClass, "SerialPort")
+
+// The main loop gives every open Serial object its polling step each turn.
+// Until the Serial class is built no Serial object can exist, so there is
+// none to poll; building the class replaces this.
+#include "Common/network/SerialPorts.h"
+
+void RunFireSerial() {}

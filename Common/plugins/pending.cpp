@@ -111,3 +111,21 @@ QZ_PENDING(ZEFAGetStackLimit)
 QZ_PENDING(ZEFASetStackLimit)
 QZ_PENDING(PluginNewOfSameClass)
 QZ_PENDING(GetControlBounds)
+
+// Loading plug-in libraries is not built yet. An image that carries none
+// has nothing to load; one that carries libraries is told they cannot be
+// loaded.
+#include "Common/files/ResourceManager.h"
+#include "Common/plugins/PluginLoading.h"
+
+long LoadPlugins()
+{
+    const uint32_t kPluginResourceType = 0x515A506C;  // 'QZPl'
+    for (long i = 0; i < gResourceManager.GetCount(); ++i) {
+        if (gResourceManager.GetResourceByIndex(i).type == kPluginResourceType) {
+            ReportPendingEntryPoint("LoadPlugins");
+            break;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,31 @@
+// The class builders and registration functions of files and system
+// services that start-up registers.
+#pragma once
+
+class ObjectDefinition;
+
+ObjectDefinition* AppleEventObjectSpecifierClass();
+ObjectDefinition* AppleEventTargetClass();
+ObjectDefinition* ConsoleApplicationClass();
+ObjectDefinition* ServiceApplicationClass();
+ObjectDefinition* FolderItemClass();
+ObjectDefinition* NetworkInterfaceClass();
+ObjectDefinition* QTInstallStatusClass();
+ObjectDefinition* SystemClass();
+ObjectDefinition* StdInputStreamClass();
+ObjectDefinition* StdOutputStreamClass();
+ObjectDefinition* RegistryItemClass();
+ObjectDefinition* VirtVolClass();
+ObjectDefinition* ResourceForkClass();
+ObjectDefinition* KeyChainClass();
+ObjectDefinition* KeyChainItemClass();
+ObjectDefinition* OLEObjectClass();
+ObjectDefinition* OLEParameterClass();
+ObjectDefinition* OLEContainerClass();
+ObjectDefinition* SoundClass();
+void CreateTextInputStreamClass();
+void CreateTextOutputStreamClass();
+void CreateBinaryStreamClass();
+void CreateResourceForkClass();
+void InitFolderItemDialogClasses();
+void RegisterAppleEventClasses();

@@ -1,0 +1,130 @@
+#include "Common/kernel/BackgroundTask.h"
+
+#include <gtk/gtk.h>
+
+#include "Common/Linux/GTKHelper.h"
+#include "Common/kernel/RelocEntry.h"
+#include "Universal/Toolbox.h"
+
+namespace {
+
+SimpleVector<BackgroundTask*> sTasks;
+SimpleVector<Pollable*> sPollables;
+
+int32_t sDisableAutoWaitCursor;
+uint32_t sLastActivity;
+bool sBusy;
+bool sCommandStop;
+
+const long kEscapeKeyCode = 53;
+
+gboolean RunTaskFromTimeout(gpointer data)
+{
+    static_cast<BackgroundTask*>(data)->PerformTask();
+    return TRUE;
+}
+
+}  // namespace
+
+BackgroundTask::BackgroundTask(int32_t period) : mTimeoutID(0), mLastRun(0), mPeriod(period)
+{
+    // A negative period waits as long as a zero one: not at all.
+    const guint milliseconds = period > 0 ? (guint)((int64_t)period * 1000 / 60) : 0;
+    mTimeoutID = g_timeout_add(milliseconds, RunTaskFromTimeout, this);
+    sTasks.push_back(this);
+}
+
+BackgroundTask::~BackgroundTask()
+{
+    if (mTimeoutID) g_source_remove(mTimeoutID);
+    mTimeoutID = 0;
+    sTasks.deleteItem(this, false);
+}
+
+void TriggerBackgroundTasks()
+{
+    const uint32_t now = QZ::TickCount();
+    if (sDisableAutoWaitCursor <= 0 && !sBusy && now - sLastActivity > 15) sBusy = true;
+    // A task may delete itself or others: the count is read again each step.
+    for (unsigned long i = sTasks.count; i-- > 0;) {
+        if (i >= sTasks.count) continue;
+        BackgroundTask* task = sTasks.items[i];
+        // Ticks wrap: compare distances, not positions.
+        if ((int32_t)(now - task->mLastRun) >= task->mPeriod || task->mLastRun == 0) {
+            task->PerformTask();
+            // The task may be gone; find it again before writing to it.
+            for (unsigned long j = 0; j < sTasks.count; ++j) {
+                if (sTasks.items[j] == task) {
+                    task->mLastRun = QZ::TickCount();
+                    break;
+                }
+            }
+        }
+    }
+}
+
+bool HasBackgroundTask()
+{
+    return sTasks.count > 0;
+}
+
+bool IsBusyCursorDue()
+{
+    return sBusy;
+}
+
+bool StaveOffBusyCursor()
+{
+    sLastActivity = QZ::TickCount();
+    if (!sBusy) return false;
+    sBusy = false;
+    return true;
+}
+
+bool CheckCommandStop()
+{
+    sCommandStop = GTKHelper::IsKeyDown(kEscapeKeyCode);
+    return sCommandStop;
+}
+
+bool HasCommandStop()
+{
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    return CheckCommandStop();
+}
+
+void ClearCommandStop()
+{
+    sCommandStop = false;
+}
+
+long AddToPollableList(Pollable* pollable)
+{
+    sPollables.push_back(pollable);
+    return (long)sPollables.count;
+}
+
+void RemoveFromPollableList(Pollable* pollable)
+{
+    sPollables.deleteItem(pollable, false);
+}
+
+void PollPollableList()
+{
+    for (unsigned long i = sPollables.count; i-- > 0;) {
+        if (i >= sPollables.count) continue;
+        sPollables.items[i]->Poll();
+    }
+}
+
+extern "C" int32_t DisableAutoWaitCursor()
+{
+    QZ_ENTRY_FRAME();
+    return ++sDisableAutoWaitCursor;
+}
+
+extern "C" int32_t EnableAutoWaitCursor()
+{
+    QZ_ENTRY_FRAME();
+    return --sDisableAutoWaitCursor;
+}

@@ -1,0 +1,127 @@
+// Start-up and the entry points the image's start code calls.
+#include "Common/Linux/GTKHelper.h"
+#include "Common/files/ConsoleApplication.h"
+#include "Common/files/FileClasses.h"
+#include "Common/graphics/GraphicsGlobals.h"
+#include "Common/kernel/Application.h"
+#include "Common/kernel/ExceptionsPending.h"
+#include "Common/kernel/KernelClasses.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Common/kernel/ProgramLoader.h"
+#include "Common/kernel/RelocEntry.h"
+#include "Common/kernel/RuntimeMain.h"
+#include "Common/kernel/StackChecker.h"
+#include "Common/kernel/UnhandledExceptionHook.h"
+#include "Common/network/SocketCore.h"
+#include "Common/plugins/PluginLoading.h"
+
+#include <gtk/gtk.h>
+
+namespace {
+
+const long kMainThreadStackSize = 262144;
+
+// Open, then NewDocument or OpenDocument once per document argument.
+void FireStartEvents(RuntimeObject* app)
+{
+    FireApplicationEvent(app, kAppOpenEvent);
+    if (gArgc < 2) {
+        ApplicationNewDocument(app);
+        return;
+    }
+    if (!FindApplicationHandler(app, kAppOpenDocumentEvent)) return;
+    for (int32_t i = 1; i < gArgc; ++i) {
+        // The document's folder item. Its Unix item is attached once
+        // FolderItem and the Unix folder items are built; until then the
+        // object carries its class only.
+        RuntimeObject* item = CreateInstance(FolderItemClass());
+        ApplicationOpenDocument(app, item);
+        RuntimeUnlockObject(item);
+    }
+}
+
+}  // namespace
+
+int RuntimeMain(int argc, char** argv)
+{
+    gArgc = argc;
+    gArgv = argv;
+    gtk_set_locale();
+    gtk_init(&argc, &argv);
+    // GTK took its own options out of the array: the documents are what it
+    // left, so the count follows the array.
+    gArgc = argc;
+    GTKHelper::Init();
+
+    InitGlobals();
+    gInRuntime = 1;
+    SetUnhandledExceptionHook(RuntimeUnhandledExceptionHook);
+
+    CreateApplicationClass();
+    CreateControlClasses();
+    CreateIntrinsicFunctions();
+    standardButtonFont.CopyFont(FontStructure("System", 12));
+
+    InitStackChecker(kMainThreadStackSize);
+    NetInit();
+    LoadProgram(argv[0]);
+    return GetExitStatus();
+}
+
+extern "C" {
+
+void RuntimeInit()
+{
+    LoadPlugins();
+}
+
+RuntimeObject* RuntimeExit()
+{
+    QZ_ENTRY_FRAME();
+    return nullptr;
+}
+
+void RuntimeRegisterAppObject(RuntimeObject* object)
+{
+    RuntimeObject* previous = gApplicationObject;
+    if (object) {
+        RuntimeLockObject(object);
+        gApplicationObject = object;
+    } else {
+        gApplicationObject = CreateInstance(ApplicationClass());
+    }
+    // A second registration replaces the first.
+    if (previous != gApplicationObject) RuntimeUnlockObject(previous);
+    FireStartEvents(gApplicationObject);
+}
+
+void RuntimeRegisterConsoleAppObject(RuntimeObject* object, int32_t service)
+{
+    if (object) {
+        SetConsoleApplicationObject(object);
+        RuntimeLockObject(object);
+    } else {
+        RuntimeObject* created =
+            CreateInstance((service & 0xFF) ? ServiceApplicationClass() : ConsoleApplicationClass());
+        SetConsoleApplicationObject(created);
+    }
+    // A console application has no application object, so nothing fires
+    // unless one was registered too.
+    FireStartEvents(gApplicationObject);
+}
+
+RuntimeObject* RuntimeProjectObject(int32_t index)
+{
+    // Nothing fills the table: without one there is no object to give.
+    if (index == 0 || !projectObjects || index < 0) return nullptr;
+    RuntimeObject* object = projectObjects[index];
+    RuntimeLockObject(object);
+    return object;
+}
+
+RuntimeObject* RuntimePictureReference(int32_t index)
+{
+    return RuntimeProjectObject(index);
+}
+
+}  // extern "C"

@@ -1,0 +1,239 @@
+#include "Common/network/SocketCore.h"
+
+#include <errno.h>
+#include <stdarg.h>
+
+#include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Common/kernel/RuntimeObject.h"
+#include "Common/network/NetworkClasses.h"
+
+SimpleVector<SocketCore*> gSocketList;
+bool gNetConnected;
+SocketFunctions gSocketFunctions;
+
+namespace {
+
+RuntimeObject* OwnerObject(SocketCoreControl* owner)
+{
+    return reinterpret_cast<RuntimeObject*>(owner);
+}
+
+bool sSocketCompatTried;
+bool sSocketCompatReady;
+
+// Byte-order helpers may be macros: wrap them so the table holds functions.
+uint16_t HostToNetShort(uint16_t value) { return htons(value); }
+uint32_t HostToNetLong(uint32_t value) { return htonl(value); }
+uint16_t NetToHostShort(uint16_t value) { return ntohs(value); }
+uint32_t NetToHostLong(uint32_t value) { return ntohl(value); }
+int IoControl(int fd, unsigned long request, ...)
+{
+    va_list arguments;
+    va_start(arguments, request);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    return ioctl(fd, request, argument);
+}
+int FileControl(int fd, int command, ...)
+{
+    va_list arguments;
+    va_start(arguments, command);
+    long argument = va_arg(arguments, long);
+    va_end(arguments);
+    return fcntl(fd, command, argument);
+}
+
+}  // namespace
+
+SocketCore::SocketCore(SocketCoreControl* owner)
+    : mOwner(owner),
+      mSentCount(0),
+      mPort(0),
+      mConnectPending(false),
+      mDataPending(false),
+      mSendCompletePending(false),
+      mErrorPending(false),
+      mAddSocketPending(false),
+      mSendProgressPending(false),
+      mLastError(0),
+      mEvents(0),
+      mConnected(false),
+      mHoldsOwnerReference(false)
+{
+    NetInit();
+    // The base's own reset: a derived reset cannot run before the derived
+    // part exists.
+    SocketCore::Reset(true);
+}
+
+SocketCore::~SocketCore()
+{
+    // Derived destructors have run already: only the base's removal is left.
+    SocketCore::Shutdown(true);
+}
+
+void SocketCore::Listen(unsigned long port)
+{
+    RuntimeObject* owner = OwnerObject(mOwner);
+    if (owner && RuntimeObjectIsa(owner, LookupObjectDefinition(TCPSocketClass()))) {
+        RuntimeLockObject(owner);
+        mHoldsOwnerReference = true;
+    }
+    bool listed = false;
+    for (unsigned long i = 0; i < gSocketList.count; ++i) listed = listed || gSocketList.items[i] == this;
+    if (!listed) gSocketList.push_back(this);
+    mPort = (uint32_t)port;
+}
+
+void SocketCore::Poll() {}
+
+void SocketCore::FireEvents()
+{
+    if (!(mEvents & kSocketErrorEvent)) return;
+    RuntimeObject* owner = OwnerObject(mOwner);
+    const bool referenced = owner && owner->refCount > 1;
+    Shutdown(false);
+    // Without another holder the owner, and this socket with it, may be gone.
+    if (referenced) Reset(false);
+}
+
+bool SocketCore::MoreDataToSend() { return false; }
+
+bool SocketCore::MoreDataToReceive() { return false; }
+
+void SocketCore::Purge() {}
+
+void SocketCore::ClearSendBuffer() {}
+
+long SocketCore::ActualPortBoundTo() { return -1; }
+
+void SocketCore::Shutdown(unsigned char destroying)
+{
+    for (unsigned long i = gSocketList.count; i-- > 0;) {
+        if (gSocketList.items[i] == this) {
+            gSocketList.deleteIdx(i);
+            break;
+        }
+    }
+    if (destroying || !mHoldsOwnerReference) return;
+    mHoldsOwnerReference = false;
+    // May destroy the owner and, through it, this socket: touch nothing after.
+    RuntimeUnlockObject(OwnerObject(mOwner));
+}
+
+void SocketCore::Reset(unsigned char hard)
+{
+    mConnectPending = false;
+    if (hard) mDataPending = false;
+    mSendCompletePending = false;
+    mErrorPending = false;
+    mAddSocketPending = false;
+    mSendProgressPending = false;
+    mLastError = 0;
+    mEvents = 0;
+    mPort = 0;
+    mSentCount = 0;
+    mConnected = false;
+    mHoldsOwnerReference = false;
+}
+
+uint32_t SocketCore::GetEvents()
+{
+    const uint32_t events = mEvents;
+    mEvents = 0;
+    return events;
+}
+
+bool SetupSocketCompat()
+{
+    if (sSocketCompatTried) return sSocketCompatReady;
+    sSocketCompatTried = true;
+    SocketFunctions& f = gSocketFunctions;
+    f.v_inet_addr = &::inet_addr;
+    f.v_gethostbyname = &::gethostbyname;
+    f.v_socket = &::socket;
+    f.v_connect = &::connect;
+    f.v_htons = HostToNetShort;
+    f.v_htonl = HostToNetLong;
+    f.v_ntohs = NetToHostShort;
+    f.v_ntohl = NetToHostLong;
+    f.v_bind = &::bind;
+    f.v_listen = &::listen;
+    f.v_getpeername = &::getpeername;
+    f.v_inet_ntoa = &::inet_ntoa;
+    f.v_select = &::select;
+    f.v_close = &::close;
+    f.v_fcntl = FileControl;
+    f.v_send = &::send;
+    f.v_recv = &::recv;
+    f.v_accept = &::accept;
+    f.v_recvfrom = &::recvfrom;
+    f.v_sendto = &::sendto;
+    f.v_getsockname = &::getsockname;
+    f.v_getsockopt = &::getsockopt;
+    f.v_setsockopt = &::setsockopt;
+    f.v_ioctl = IoControl;
+    f.v_unlink = &::unlink;
+    f.v_getifaddrs = &::getifaddrs;
+    f.v_freeifaddrs = &::freeifaddrs;
+    f.v_getaddrinfo = &::getaddrinfo;
+    f.v_freeaddrinfo = &::freeaddrinfo;
+    f.v_inet_ntop = &::inet_ntop;
+    sSocketCompatReady = true;
+    return sSocketCompatReady;
+}
+
+void CleanupSocketCompat() {}
+
+long NetInit()
+{
+    if (gNetConnected) return 0;
+    if (!SetupSocketCompat()) return OpenDriverError;
+    gNetConnected = true;
+    return 0;
+}
+
+bool IsNetInitialized()
+{
+    return gNetConnected;
+}
+
+bool NetIdle(bool ownerlessOnly)
+{
+    if (!gNetConnected) return false;
+    return DoNetIdle(ownerlessOnly);
+}
+
+bool DoNetIdle(bool ownerlessOnly)
+{
+    bool busy = false;
+    if (gSocketList.count == 0) return false;
+    for (unsigned long i = gSocketList.count; i-- > 0;) {
+        // Handlers may remove sockets: the index is checked against the
+        // list as it is now.
+        if (i >= gSocketList.count) continue;
+        SocketCore* socket = gSocketList.items[i];
+        if (ownerlessOnly && socket->mOwner) continue;
+        socket->Poll();
+        if (i < gSocketList.count) {
+            SocketCore* now = gSocketList.items[i];
+            if (now->MoreDataToSend() || now->MoreDataToReceive()) busy = true;
+        }
+    }
+    return busy;
+}
+
+void NetTerm()
+{
+    if (gNetConnected) DoNetTerm();
+}
+
+long DoNetTerm()
+{
+    return 0;
+}
+
+int our_errno()
+{
+    return errno;
+}
