@@ -95,6 +95,17 @@ void AddIntrinsicModule(ObjectDefinition* defn)
     BindEntryNames(defn);
 }
 
+bool IterateIntrinsicClasses(bool (*callback)(ObjectDefinition* definition, void* refcon), void* refcon)
+{
+    if (!gIntrinsicClassMap) return true;
+    StringMapIterator<ObjectDefinition*> it(gIntrinsicClassMap);
+    ObjectDefinition* definition = nullptr;
+    while (it.Next(definition)) {
+        if (!callback(definition, refcon)) return false;
+    }
+    return true;
+}
+
 void DisposeIntrinsicClassMap()
 {
     delete gIntrinsicClassMap;

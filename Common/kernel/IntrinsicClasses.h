@@ -16,6 +16,10 @@ ObjectDefinition* getIntrinsicClass(const string& name);
 // interfaces, a name not registered yet), registers it and binds its
 // entry names; a failed check is reported and registration goes on.
 void AddIntrinsicModule(ObjectDefinition* definition);
+// Calls back every registered class description in the order the names
+// were first registered, while the callback answers true; true when every
+// call did.
+bool IterateIntrinsicClasses(bool (*callback)(ObjectDefinition* definition, void* refcon), void* refcon);
 void DisposeIntrinsicClassMap();
 void DisposeIntrinsicModuleMap();
 

@@ -1,0 +1,87 @@
+// apphost end to end: the runtime executable starts GTK and the framework,
+// loads an application image (appended, or as part files) and runs it. The
+// image reports what happened on standard output.
+#include "support/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class AppHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    }
+
+    ProgramResult Run(const std::string& scenario, const std::vector<std::string>& arguments = {})
+    {
+        setenv("QZ_APP_SCENARIO", scenario.c_str(), 1);
+        return RunProgram(APP_IMAGE, APP_IMAGE, arguments, mFolder.path());
+    }
+
+    ScratchFolder mFolder;
+};
+
+const std::vector<std::string> kEventsWithoutDocuments = {
+    "open subclass", "new document", "app object registered",
+    "multiple timer 1", "multiple timer 2", "multiple timer 3",
+    "single timer 1, mode now 0", "quit", "close", "run returned", "second run returned",
+};
+
+TEST_F(AppHostTest, StartEventsTimersQuitAndASecondRun)
+{
+    const ProgramResult result = Run("events");
+    ASSERT_TRUE(result.exited) << "signal " << result.status << "\n" << result.err;
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ(kEventsWithoutDocuments, SplitLines(result.out)) << result.err;
+}
+
+TEST_F(AppHostTest, OpenDocumentFiresOncePerArgument)
+{
+    const ProgramResult result = Run("autoquit", {"first.txt", "second.txt"});
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ((std::vector<std::string>{"open subclass", "open document 1", "open document 1",
+                                        "app object registered", "run returned", "second run returned"}),
+              SplitLines(result.out))
+        << result.err;
+}
+
+// Without a window and with AutoQuit set, the loop ends at once.
+TEST_F(AppHostTest, AutoQuitEndsTheLoopWithoutWindows)
+{
+    const ProgramResult result = Run("autoquit");
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ((std::vector<std::string>{"open subclass", "new document", "app object registered", "run returned",
+                                        "second run returned"}),
+              SplitLines(result.out))
+        << result.err;
+}
+
+// The same image as the six part files of the current folder, read by an
+// apphost that carries no image.
+TEST_F(AppHostTest, PartFilesInTheCurrentFolder)
+{
+    DIR* parts = opendir(APP_IMAGE_PARTS);
+    ASSERT_NE(parts, nullptr);
+    while (dirent* entry = readdir(parts)) {
+        if (entry->d_name[0] == '.') continue;
+        ASSERT_TRUE(CopyTestFile(std::string(APP_IMAGE_PARTS) + "/" + entry->d_name, mFolder / entry->d_name));
+    }
+    closedir(parts);
+    setenv("QZ_APP_SCENARIO", "events", 1);
+    const ProgramResult result = RunProgram(APPHOST, APPHOST, {}, mFolder.path());
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ(kEventsWithoutDocuments, SplitLines(result.out)) << result.err;
+}
+
+}  // namespace

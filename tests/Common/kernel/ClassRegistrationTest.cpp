@@ -1,0 +1,169 @@
+// Start-up's registration of every framework class in its fixed order, and
+// the name-only descriptions that stand for classes not built yet.
+#include "Common/kernel/IntrinsicClasses.h"
+#include "Common/kernel/KernelClasses.h"
+#include "Common/kernel/Pending.h"
+#include "Common/kernel/RelocEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern "C" const PendingClassBuilder __start_qz_pending_classes[] __attribute__((weak));
+extern "C" const PendingClassBuilder __stop_qz_pending_classes[] __attribute__((weak));
+
+namespace {
+
+std::vector<std::string> Words(const char* text)
+{
+    std::vector<std::string> words;
+    std::istringstream stream(text);
+    for (std::string word; stream >> word;) words.push_back(word);
+    return words;
+}
+
+bool CollectName(ObjectDefinition* definition, void* names)
+{
+    static_cast<std::vector<std::string>*>(names)->push_back(definition->className.CString());
+    return true;
+}
+
+std::vector<std::string> RegisteredNames()
+{
+    std::vector<std::string> names;
+    IterateIntrinsicClasses(CollectName, &names);
+    return names;
+}
+
+// The names registered after `before`, in registration order.
+std::vector<std::string> NewNames(const std::vector<std::string>& before)
+{
+    const std::set<std::string> old(before.begin(), before.end());
+    std::vector<std::string> added;
+    for (const std::string& name : RegisteredNames()) {
+        if (!old.count(name)) added.push_back(name);
+    }
+    return added;
+}
+
+// The class names, step by step, with each registration function's group.
+const char kApplicationSteps[] =
+    "NetworkInterface _QuicktimeInstallStatus _SystemClass Readable Writeable ConsoleApplication "
+    "StandardInputStream StandardOutputStream ServiceApplication RegistryItem Thread Semaphore CriticalSection "
+    "CollectionElement Collection Date "
+    "Database DatabaseCursor DatabaseCursorField RecordSet DatabaseField DatabaseRecord ScrollableCursor "
+    "ZEFADatabaseOldFormat "
+    "StringProvider BooleanProvider StringInterface ListInterface DataAvailableProvider dataNotifier "
+    "dataNotificationReceiver listSelectionNotifier listSelectionNotificationReceiver listDataProvider "
+    "listDataNotifier listDataNotificationReceiver tupleInterface actionSource actionNotificationReceiver "
+    "bindingInterface enablingBinder actionBinder stringBinder listBinder bindingPartInterface "
+    "MemoryBlock Variant Dictionary VirtualVolume TextInputStream TextOutputStream BinaryStream ResourceFork "
+    "Random EndOfLine _Keyboard FolderItem TextEncoding TextConverter _Encodings Runtime ObjectCursor "
+    "StyledText StyleRun Paragraph Range "
+    "RuntimeException NilObjectException NoOpenTransportException RegistryAccessErrorException "
+    "ServiceNotAvailableException IllegalCastException InvalidParentException stackOverflowException "
+    "typeMismatchException OutOfBoundsException OutOfMemoryException KeyNotFoundException EndException "
+    "UnsupportedFormatException KeyChainException OLEException "
+    "Object2D RectShape RoundRectShape OvalShape ArcShape PixmapShape StringShape CurveShape Group2D FigureShape "
+    "QuitMenuItem PrefsMenuItem AppleMenuItem Clipboard FolderItemDialog OpenDialog SaveAsDialog "
+    "SelectFolderDialog MDIWindow _MenuBarInstaller MenuBar MenuItem MessageDialogButton _ActionButton "
+    "_CancelButton _AlternateActionButton MessageDialog KeyChain KeyChainItem OLEObject OLEParameter "
+    "AppleEvent AppleEventRecord AppleEventDescList AppleEventObjectSpecifier AppleEventTemplate "
+    "AppleEventTarget DockItem DragItem Screen Application";
+
+const char kControlSteps[] =
+    "SocketCore TCPSocket UDPSocket Datagram ServerSocket Socket IPCSocket Object Timer Serial SerialPort "
+    "DatabaseQuery RGBSurface Picture Graphics Control RectControl listSelectionProvider ListColumn Listbox "
+    "OldListbox Sys$ListboxAction listColumnValueProvider Canvas StaticText ContextualMenu ScrollBar Slider "
+    "Window GroupBox Line Oval RoundRectangle Rectangle EditField PagePanel OLEContainer sys$popupRowTag "
+    "ProgressBar _PaneChild PrinterSetup MoviePlayer MoviePlayerAction PushButton CheckBox RadioButton "
+    "PopupMenu ComboBox NotePlayer Movie Sound StyledTextPrinter TabPanel MouseCursor DataControlAction "
+    "DataControl";
+
+bool OpensStandardFrame(const unsigned char* code)
+{
+    if (code[0] == 0xF3 && code[1] == 0x0F && code[2] == 0x1E && code[3] == 0xFB) code += 4;
+    return code[0] == 0x55 && ((code[1] == 0x89 && code[2] == 0xE5) || (code[1] == 0x8B && code[2] == 0xEC));
+}
+
+TEST(ClassRegistrationTest, StartUpRegistersEveryClassInItsFixedOrder)
+{
+    const long rowsBefore = GetRelocEntryTableSize();
+    std::vector<std::string> before = RegisteredNames();
+    EXPECT_EQ(gOKtoCreateObjects, 0);
+    CreateApplicationClass();
+    EXPECT_EQ(gOKtoCreateObjects, 1);
+    EXPECT_EQ(NewNames(before), Words(kApplicationSteps));
+
+    before = RegisteredNames();
+    CreateControlClasses();
+    EXPECT_EQ(NewNames(before), Words(kControlSteps));
+
+    // The global functions are not built: registering them adds nothing.
+    const long rowsAfterClasses = GetRelocEntryTableSize();
+    CreateIntrinsicFunctions();
+    EXPECT_EQ(GetRelocEntryTableSize(), rowsAfterClasses);
+
+    // Every row the classes bound opens a standard frame, like the static
+    // rows: an exception raised below one walks through it.
+    EXPECT_GT(rowsAfterClasses, rowsBefore);
+    for (long i = rowsBefore; i < rowsAfterClasses; ++i) {
+        const RelocEntry* row = GetRelocEntry(i);
+        EXPECT_TRUE(OpensStandardFrame((const unsigned char*)row->code)) << row->name;
+    }
+    EXPECT_EQ(getIntrinsicClass(string("Bitwise")), nullptr) << "a module is not a class";
+}
+
+// Every QZ_PENDING_CLASS, QZ_PENDING_CLASSES and QZ_PENDING_MODULE line of
+// the pending.cpp files.
+std::vector<std::string> PendingClassLinesInSources()
+{
+    std::vector<std::string> names;
+    const std::string root = QZ_SOURCE_DIR;
+    if (DIR* common = opendir((root + "/Common").c_str())) {
+        while (dirent* entry = readdir(common)) {
+            if (entry->d_name[0] == '.') continue;
+            std::ifstream file(root + "/Common/" + entry->d_name + "/pending.cpp");
+            for (std::string line; std::getline(file, line);) {
+                for (const char* macro : {"QZ_PENDING_CLASS(", "QZ_PENDING_CLASSES(", "QZ_PENDING_MODULE("}) {
+                    const std::string prefix = macro;
+                    if (line.compare(0, prefix.size(), prefix) == 0)
+                        names.push_back(line.substr(prefix.size(), line.find(',') - prefix.size()));
+                }
+            }
+        }
+        closedir(common);
+    }
+    return names;
+}
+
+TEST(ClassRegistrationTest, PendingBuildersDescribeTheirClassByNameOnly)
+{
+    std::set<std::string> functions;
+    for (const PendingClassBuilder* b = __start_qz_pending_classes; b && b < __stop_qz_pending_classes; ++b) {
+        EXPECT_TRUE(functions.insert(b->function).second) << "twice: " << b->function;
+        for (unsigned long i = 0; i < b->classCount; ++i) {
+            ObjectDefinition* d = PendingClassDefinition(b->classNames[i]);
+            EXPECT_EQ(d, PendingClassDefinition(b->classNames[i])) << "one description per name";
+            EXPECT_EQ(d->className, string(b->classNames[i]));
+            EXPECT_EQ(d->super, nullptr);
+            EXPECT_EQ(d->GetPropertyListHead(), nullptr);
+            EXPECT_EQ(d->methods, nullptr);
+            EXPECT_EQ(d->hooks, nullptr);
+            EXPECT_EQ(d->interfaces, nullptr);
+            EXPECT_EQ(d->constructor, nullptr);
+            EXPECT_EQ(d->destructor, nullptr);
+        }
+    }
+    const std::vector<std::string> lines = PendingClassLinesInSources();
+    EXPECT_EQ(lines.size(), functions.size());
+    for (const std::string& name : lines) EXPECT_EQ(functions.count(name), 1u) << name;
+}
+
+}  // namespace
