@@ -3,12 +3,10 @@
 // the real function means deleting its line here.
 #include "Common/kernel/Pending.h"
 
-QZ_PENDING(RuntimeReraiseException)
 QZ_PENDING(RuntimeInit)
 QZ_PENDING(RuntimeExit)
 QZ_PENDING(RuntimeRegisterAppObject)
 QZ_PENDING(RuntimeRegisterConsoleAppObject)
-QZ_PENDING(RuntimeUnhandledException)
 QZ_PENDING(RuntimeExchangeSelfAndMe)
 QZ_PENDING(RuntimeExchangeSelfAndMeClass)
 QZ_PENDING(RuntimeExchangeSelfAndMeObj)
@@ -44,7 +42,6 @@ QZ_PENDING(controlLockRightSetter)
 QZ_PENDING(controlLockBottomSetter)
 QZ_PENDING(RuntimePictureReference)
 QZ_PENDING(RuntimeRun)
-QZ_PENDING(RuntimeNilObject)
 QZ_PENDING(RuntimeControlReference)
 QZ_PENDING(RuntimeProjectObject)
 QZ_PENDING(RuntimeFindHookCode)
@@ -121,24 +118,7 @@ QZ_PENDING(StringToCString)
 QZ_PENDING(StringToOSType)
 QZ_PENDING(DisableAutoWaitCursor)
 QZ_PENDING(EnableAutoWaitCursor)
-QZ_PENDING(RuntimeRaiseException)
 QZ_PENDING(RuntimeDirectReadIntArray)
 QZ_PENDING(RuntimeDirectReadStringArray)
 QZ_PENDING(RuntimeDirectReadObjectArray)
 QZ_PENDING(ZEFAInitStackChecker)
-
-// The raisers of the language exceptions the object model raises. They are
-// not entry points: compiled code raises through RuntimeRaiseException. Until
-// the exception classes exist, a raise reports that the raiser is not
-// available, the same way an entry-point placeholder does.
-#include "Common/kernel/ExceptionRaising.h"
-
-void RaiseNilObjectException()
-{
-    ReportPendingEntryPoint("RaiseNilObjectException");
-}
-
-void RaiseIllegalCastException()
-{
-    ReportPendingEntryPoint("RaiseIllegalCastException");
-}
