@@ -24,13 +24,13 @@ private:
 
 }  // namespace
 
-bool TovikSQLParser::EnterLevel()
+bool TovikSQLParser::EnterLevel(long units)
 {
-    if (mNesting >= kMaxNesting) {
+    if (mNesting + units > kMaxNesting * kChainStepsPerLevel) {
         serror(kErrNotSupported);
         return false;
     }
-    ++mNesting;
+    mNesting += units;
     return true;
 }
 
@@ -38,7 +38,7 @@ void TovikSQLParser::EvalScalarExp(SQLScalarExpNode** out)
 {
     *out = nullptr;
     NestingGuard guard(mNesting);
-    if (!EnterLevel())
+    if (!EnterLevel(kChainStepsPerLevel))
         return;
     EvalOr(out);
 }
@@ -149,7 +149,7 @@ void TovikSQLParser::EvalAddSubtract(SQLScalarExpNode** out)
     NestingGuard guard(mNesting);
     EvalMultDiv(out);
     while (IsDelimiter("+") || IsDelimiter("-")) {
-        if (!EnterLevel())
+        if (!EnterLevel(1))
             return;
         SQLInfixOpNode* node = new SQLInfixOpNode(mTokenText);
         node->operands.push_back(*out);
@@ -166,7 +166,7 @@ void TovikSQLParser::EvalMultDiv(SQLScalarExpNode** out)
     NestingGuard guard(mNesting);
     EvalUnarySign(out);
     while (IsDelimiter("*") || IsDelimiter("/")) {
-        if (!EnterLevel())
+        if (!EnterLevel(1))
             return;
         SQLInfixOpNode* node = new SQLInfixOpNode(mTokenText);
         node->operands.push_back(*out);

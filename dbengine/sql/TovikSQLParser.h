@@ -51,11 +51,15 @@ public:
         kTokenEnd = 5,        // the end of the statement (NUL or ";")
     };
 
-    // Expressions nested deeper than this (parentheses, function arguments
-    // and chains of binary operators together) are refused with
+    // Nesting allowed in expressions: kMaxNesting levels of parentheses and
+    // function calls, or chains of up to kMaxNesting * kChainStepsPerLevel
+    // binary operators (a-b-c is (a-b)-c, one level deeper per operator),
+    // or any mix of both. Deeper statements are refused with
     // kErrNotSupported: the parser, and everything that later walks the
-    // tree, recurse once per level.
-    static const long kMaxNesting = 200;
+    // tree, recurse once per level, and a language thread's stack may be
+    // as small as 256 KiB.
+    static const long kMaxNesting = 64;
+    static const long kChainStepsPerLevel = 8;
 
     TovikSQLParser();
     TovikSQLParser(const TovikSQLParser&) = delete;
@@ -127,9 +131,10 @@ private:
     void EvalLike(SQLScalarExpNode* operand, bool isNot, SQLScalarExpNode** out);
     // False when it reported a missing keyword (then no ")" is looked for).
     bool EvalFunctionArguments(SQLFunctionNode* call);
-    // Reads one more level of nesting; false (with the error reported) when
-    // the limit is reached.
-    bool EnterLevel();
+    // Takes `units` more of the nesting allowance (kChainStepsPerLevel for a
+    // level of parentheses or a call, 1 for an operator of a chain); false,
+    // with the error reported, when the allowance is spent.
+    bool EnterLevel(long units);
 
     string mText;  // the statement being parsed
     long mNesting;

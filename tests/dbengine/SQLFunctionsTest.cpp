@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <initializer_list>
 #include <string>
 
 #include "Universal/TextEncodings.h"

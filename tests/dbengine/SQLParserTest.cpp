@@ -372,13 +372,18 @@ TEST(SQLParser, AliasesAndLiteralsFollowTheEscapeCharacter)
 
 TEST(SQLParser, DeepNestingIsAnErrorNotACrash)
 {
-    const int depth = (int)P::kMaxNesting - 1;  // the outermost level counts too
-    std::string deepest = "SELECT " + Repeat("(", depth - 1) + "1" + Repeat(")", depth - 1);
+    // The outermost expression is a level of its own.
+    const int levels = (int)P::kMaxNesting - 1;
+    std::string deepest = "SELECT " + Repeat("(", levels) + "1" + Repeat(")", levels);
     EXPECT_EQ(P::kNoError, Parsed(deepest.c_str()).parser.mLastError);
-    std::string tooDeep = "SELECT " + Repeat("(", depth + 1) + "1" + Repeat(")", depth + 1);
+    std::string tooDeep = "SELECT " + Repeat("(", levels + 1) + "1" + Repeat(")", levels + 1);
     EXPECT_EQ(P::kErrNotSupported, Parsed(tooDeep.c_str()).parser.mLastError);
+    const int steps = (int)((P::kMaxNesting - 1) * P::kChainStepsPerLevel);
+    EXPECT_EQ(P::kNoError, Parsed(("SELECT 1" + Repeat("-1", steps)).c_str()).parser.mLastError);
+    EXPECT_EQ(P::kErrNotSupported,
+              Parsed(("SELECT 1" + Repeat("-1", steps + 1)).c_str()).parser.mLastError);
 
-    const int huge = 200000;
+    const int huge = 20000;
     struct Case {
         std::string sql;
     };
@@ -390,6 +395,7 @@ TEST(SQLParser, DeepNestingIsAnErrorNotACrash)
         {"SELECT " + Repeat("POSITION(", huge)},
         {"SELECT 1" + Repeat("+1", huge)},
         {"SELECT 1" + Repeat("*1", huge)},
+        {"SELECT " + Repeat("(1+", huge)},
         {"INSERT INTO t VALUES (" + Repeat("((((((((((", huge / 10) + ", " +
          Repeat("((((((((((", huge / 10) + ")"},
     };
@@ -402,19 +408,22 @@ TEST(SQLParser, DeepNestingIsAnErrorNotACrash)
     // Flat lists are no nesting: long OR chains and value lists parse.
     std::string ors = "SELECT a FROM t WHERE a = 0" + Repeat(" OR a = 1", 5000);
     EXPECT_EQ(P::kNoError, Parsed(ors.c_str()).parser.mLastError);
-    std::string sum = "SELECT 1" + Repeat("+1", (int)P::kMaxNesting - 10);
-    EXPECT_EQ(P::kNoError, Parsed(sum.c_str()).parser.mLastError);
+    std::string values = "INSERT INTO t VALUES (0" + Repeat(", 1", 5000) + ")";
+    EXPECT_EQ(P::kNoError, Parsed(values.c_str()).parser.mLastError);
 }
 
 namespace {
 
-void* ParseDeepest(void* result)
+struct StackRun {
+    std::string sql;
+    long error;
+};
+
+void* ParseOnThisStack(void* argument)
 {
-    const int depth = (int)P::kMaxNesting - 1;
-    std::string sql = "SELECT " + Repeat("-(UPPER(", depth / 2 - 1) + "a" +
-                      Repeat("))", depth / 2 - 1) + " FROM t";
-    Parsed* parsed = new Parsed(sql.c_str());
-    *static_cast<long*>(result) = parsed->parser.mLastError;
+    StackRun* run = static_cast<StackRun*>(argument);
+    Parsed* parsed = new Parsed(run->sql.c_str());
+    run->error = parsed->parser.mLastError;
     string text = DescriptionOf(parsed->root);
     delete parsed;
     return nullptr;
@@ -422,17 +431,28 @@ void* ParseDeepest(void* result)
 
 }  // namespace
 
-TEST(SQLParser, TheDeepestStatementFitsTheSmallestThreadStack)
+TEST(SQLParser, TheDeepestStatementsFitTheSmallestThreadStack)
 {
-    // Language threads run on stacks of 256 KiB; the parser and the walks
+    // Language threads may run on stacks of 256 KiB; the parser and the walks
     // over its tree must fit there at the deepest nesting allowed.
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 256 * 1024);
-    pthread_t thread;
-    long error = -1;
-    ASSERT_EQ(0, pthread_create(&thread, &attributes, ParseDeepest, &error));
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
-    EXPECT_EQ(P::kNoError, error);
+    const int levels = (int)P::kMaxNesting - 1;
+    const int steps = (int)((P::kMaxNesting - 1) * P::kChainStepsPerLevel);
+    StackRun runs[] = {
+        {"SELECT " + Repeat("-(UPPER(", levels / 2) + "a" + Repeat("))", levels / 2) + " FROM t",
+         -1},
+        {"SELECT " + Repeat("SUBSTRING(", levels) + "a" + Repeat(" FROM 1)", levels), -1},
+        {"SELECT 1" + Repeat("*1", steps) + " FROM t", -1},
+        // Each level here also spends two chain steps.
+        {"SELECT " + Repeat("(1+1*", levels * 8 / 10) + "1" + Repeat(")", levels * 8 / 10), -1},
+    };
+    for (StackRun& run : runs) {
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, 256 * 1024);
+        pthread_t thread;
+        ASSERT_EQ(0, pthread_create(&thread, &attributes, ParseOnThisStack, &run));
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attributes);
+        EXPECT_EQ(P::kNoError, run.error) << run.sql.substr(0, 30);
+    }
 }

@@ -294,7 +294,8 @@ TEST(TovikValue, TextReferencesAreCountedExactly)
         TovikValue c = Int(1);
         c = a;
         EXPECT_EQ(4, record->refCount);
-        c = c;  // self-assignment
+        TovikValue& same = c;
+        c = same;  // self-assignment
         EXPECT_EQ(4, record->refCount);
         c.SetInteger(3);  // overwriting drops the reference
         EXPECT_EQ(3, record->refCount);
