@@ -28,6 +28,9 @@ public:
         Entry* orderNext;  // next entry in insertion order
         string key;        // a shared reference to the caller's text
         T value;
+        // hashString(key), kept so that rebuilding the bins and walking a
+        // chain need not read the texts of other keys.
+        unsigned long hash;
     };
 
     unsigned long binCount;
@@ -70,15 +73,16 @@ public:
     {
         if (!bins)
             bins = NewBins(binCount);
-        Entry*& head = bins[BinOf(key)];
+        unsigned long hash = hashString(key);
+        Entry*& head = bins[BinOf(hash)];
         for (Entry* entry = head; entry; entry = entry->chainNext) {
-            if (StringsMatch(entry->key, key)) {
+            if (entry->hash == hash && StringsMatch(entry->key, key)) {
                 entry->value = value;
                 return;
             }
         }
         // Newest first within a bin; last in the order list.
-        Entry* entry = new Entry{head, nullptr, key, value};
+        Entry* entry = new Entry{head, nullptr, key, value, hash};
         head = entry;
         if (last)
             last->orderNext = entry;
@@ -153,7 +157,7 @@ public:
         binCount = newBinCount;
         bins = NewBins(binCount);
         for (Entry* entry = first; entry; entry = entry->orderNext) {
-            Entry*& head = bins[BinOf(entry->key)];
+            Entry*& head = bins[BinOf(entry->hash)];
             entry->chainNext = head;
             head = entry;
         }
@@ -174,9 +178,9 @@ public:
         return h;
     }
 
-    // The comparison of `string`: case-insensitive, across encodings. The
-    // hash folds ASCII letters only, so keys that differ in the case of
-    // other letters usually land in different bins and stay two keys.
+    // The comparison of `string`: case-insensitive, across encodings. It is
+    // asked only about keys of equal hash; the hash folds ASCII letters only,
+    // so keys that differ in the case of other letters stay two keys.
     virtual bool StringsMatch(const string& a, const string& b) const { return a.Compare(b) == 0; }
 
 private:
@@ -184,14 +188,20 @@ private:
 
     static Entry** NewBins(unsigned long count) { return new Entry*[count](); }
 
-    unsigned long BinOf(const string& key) const { return hashString(key) % binCount; }
+    // hash modulo binCount; a mask for the powers of two every map in the
+    // system uses, which spares a division on every lookup.
+    unsigned long BinOf(unsigned long hash) const
+    {
+        return (binCount & (binCount - 1)) == 0 ? hash & (binCount - 1) : hash % binCount;
+    }
 
     Entry* Find(const string& key) const
     {
         if (!bins)
             return nullptr;
-        for (Entry* entry = bins[BinOf(key)]; entry; entry = entry->chainNext) {
-            if (StringsMatch(entry->key, key))
+        unsigned long hash = hashString(key);
+        for (Entry* entry = bins[BinOf(hash)]; entry; entry = entry->chainNext) {
+            if (entry->hash == hash && StringsMatch(entry->key, key))
                 return entry;
         }
         return nullptr;
@@ -203,7 +213,7 @@ private:
     void RemoveEntry(Entry* entry)
     {
         bool foundInHash = false;
-        for (Entry** link = &bins[BinOf(entry->key)]; *link; link = &(*link)->chainNext) {
+        for (Entry** link = &bins[BinOf(entry->hash)]; *link; link = &(*link)->chainNext) {
             if (*link == entry) {
                 *link = entry->chainNext;
                 foundInHash = true;
@@ -328,5 +338,5 @@ public:
 };
 
 static_assert(sizeof(StringMap<void*>) == 28, "a map is its table pointer and six words");
-static_assert(sizeof(StringMap<void*>::Entry) == 16, "an entry is four words");
+static_assert(sizeof(StringMap<void*>::Entry) == 20, "an entry is five words");
 static_assert(sizeof(StringMapIterator<void*>) == 24, "an iterator is its table pointer and five words");

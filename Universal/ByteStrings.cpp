@@ -1,5 +1,6 @@
 #include "Universal/ByteStrings.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include "Universal/FailedAssertion.h"
@@ -38,14 +39,49 @@ namespace {
 
 inline int Sign(int difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); }
 
-// Compares byte ranges after mapping each byte through `fold` (nil: as is).
-int CompareRanges(const unsigned char* a, long lengthA, const unsigned char* b, long lengthB,
-                  const unsigned char* fold)
+// Compares byte ranges as they are.
+int CompareRanges(const unsigned char* a, long lengthA, const unsigned char* b, long lengthB)
 {
     long shorter = lengthA < lengthB ? lengthA : lengthB;
-    for (long i = 0; i < shorter; ++i) {
-        int ca = fold ? fold[a[i]] : a[i];
-        int cb = fold ? fold[b[i]] : b[i];
+    if (shorter > 0) {
+        int c = memcmp(a, b, (size_t)shorter);
+        if (c != 0) return c < 0 ? -1 : 1;
+    }
+    return Sign((lengthA > lengthB) - (lengthA < lengthB));
+}
+
+// Four ASCII bytes (high bits clear) with a-z made upper case: what the fold
+// table does to them. A byte gets its high bit from byte + 0x1F when it is at
+// least 'a', and from byte + 0x05 when it is above 'z'; neither sum carries
+// into the next byte.
+inline uint32_t UpperCaseAsciiWord(uint32_t w)
+{
+    uint32_t lower = (w + 0x1F1F1F1Fu) & ~(w + 0x05050505u) & 0x80808080u;
+    return w - (lower >> 2);
+}
+
+// Compares byte ranges after folding each byte through gMacRomanUpperCase.
+int CompareRangesFolded(const unsigned char* a, long lengthA, const unsigned char* b, long lengthB)
+{
+    const unsigned char* fold = gMacRomanUpperCase;
+    long shorter = lengthA < lengthB ? lengthA : lengthB;
+    long i = 0;
+    // Four bytes at a time while they are ASCII and fold equally; the byte
+    // loop below takes over from the first word that differs or is not
+    // ASCII.
+    for (; i + 4 <= shorter; i += 4) {
+        uint32_t wa, wb;
+        memcpy(&wa, a + i, 4);
+        memcpy(&wb, b + i, 4);
+        if (wa == wb)
+            continue;
+        if (((wa | wb) & 0x80808080u) != 0 || UpperCaseAsciiWord(wa) != UpperCaseAsciiWord(wb))
+            break;
+    }
+    for (; i < shorter; ++i) {
+        // Equal bytes fold equally: the table is read only where they differ.
+        if (a[i] == b[i]) continue;
+        int ca = fold[a[i]], cb = fold[b[i]];
         if (ca != cb) return Sign(ca - cb);
     }
     return Sign((lengthA > lengthB) - (lengthA < lengthB));
@@ -71,15 +107,15 @@ int ustrcmp(const char* a, const char* b) { return CompareTexts(a, b, nullptr); 
 int ustrcmp(const char* a, long lengthA, const char* b, long lengthB)
 {
     return CompareRanges(reinterpret_cast<const unsigned char*>(a), lengthA,
-                         reinterpret_cast<const unsigned char*>(b), lengthB, nullptr);
+                         reinterpret_cast<const unsigned char*>(b), lengthB);
 }
 
 int ustrcmpi(const char* a, const char* b) { return CompareTexts(a, b, gMacRomanUpperCase); }
 
 int ustrcmpi(const char* a, long lengthA, const char* b, long lengthB)
 {
-    return CompareRanges(reinterpret_cast<const unsigned char*>(a), lengthA,
-                         reinterpret_cast<const unsigned char*>(b), lengthB, gMacRomanUpperCase);
+    return CompareRangesFolded(reinterpret_cast<const unsigned char*>(a), lengthA,
+                               reinterpret_cast<const unsigned char*>(b), lengthB);
 }
 
 void umemzero(void* destination, long count)

@@ -3,7 +3,9 @@
 #include "Common/framework/Pane.h"
 
 #include <limits.h>
+#include <malloc.h>
 #include <stdlib.h>
+#include <string.h>
 #include <new>
 
 #include "Universal/FailedAssertion.h"
@@ -122,6 +124,26 @@ void OSfreelen(void* block, long size)
 #endif
     gTotalAllocLen -= size;
     LeaveMemoryCriticalSection();
+}
+
+void* OSrealloclen(void* block, long oldSize, long newSize, MemFullHandling handling)
+{
+    if (oldSize > kLargestSmallBlock && newSize > kLargestSmallBlock) {
+        void* grown = realloc(block, (size_t)newSize);
+        return grown ? grown : HandleMemoryFull(handling);
+    }
+    void* fresh = OSalloclen(newSize, handling);
+    if (!fresh) return nullptr;
+    memcpy(fresh, block, (size_t)(oldSize < newSize ? oldSize : newSize));
+    OSfreelen(block, oldSize);
+    return fresh;
+}
+
+long OSusablelen(void* block, long size)
+{
+    if (!block || size <= kLargestSmallBlock) return size;
+    size_t usable = malloc_usable_size(block);
+    return usable > (size_t)size && usable <= (size_t)LONG_MAX ? (long)usable : size;
 }
 
 // ---- The global operator new and delete ----

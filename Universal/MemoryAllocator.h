@@ -24,6 +24,13 @@ void OSfree(void* block);
 // A small block carries no header: its owner states the size on release.
 void* OSalloclen(long size, MemFullHandling handling);
 void OSfreelen(void* block, long size);
+// Resizes an OSalloclen block of `oldSize` bytes to `newSize` (both above
+// 0), keeping its first bytes; a large block may grow where it stands. When
+// memory runs out the old block is left as it was.
+void* OSrealloclen(void* block, long oldSize, long newSize, MemFullHandling handling);
+// The bytes an OSalloclen block asked for with `size` bytes can hold (at
+// least `size`: a large block may have room to spare).
+long OSusablelen(void* block, long size);
 
 // Applies `handling` after a failed request: returns nil for
 // kMemFullReturnNil; otherwise yields drawing, calls OutOfMemoryAlert and

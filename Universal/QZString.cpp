@@ -4,6 +4,7 @@
 
 #include "Universal/ByteStrings.h"
 #include "Universal/FailedAssertion.h"
+#include "Universal/MemoryAllocator.h"
 #include "Universal/TextEncodingConversion.h"
 #include "Universal/VectorStuff.h"
 
@@ -34,6 +35,48 @@ stringStorage* JoinBytes(const unsigned char* a, long lengthA, const unsigned ch
     return s;
 }
 
+// Appends n bytes to the text of a record that its holder alone sees, so
+// that a text built piece by piece is not copied whole for every piece. A
+// large buffer grows with room to spare, which later appends fill without
+// asking the allocator; the size field still says only what the text uses
+// (length + 2), and the block is released as before. False (nothing changed)
+// when the record is shared or immortal, when `bytes` lie in its own buffer,
+// or when memory runs out.
+bool AppendInPlace(stringStorage* s, const unsigned char* bytes, long n)
+{
+    if (!IsPrivateString(s) || n > 0x7FFFFFFF / 2 - s->bufferSize)
+        return false;
+    if (bytes >= s->buffer && bytes < s->buffer + s->bufferSize)
+        return false;
+    long oldLength = s->length;
+    long newSize = s->bufferSize + n;  // keeps a UTF-16 text's extra zero
+    unsigned char* buffer = s->buffer;
+    if (newSize > OSusablelen(buffer, s->bufferSize)) {
+        // Room to spare only for large blocks: a small block's size must
+        // stay the size it is released with.
+        long request = s->bufferSize > kLargestSmallBlock ? newSize + newSize / 2 : newSize;
+        buffer = static_cast<unsigned char*>(
+            OSrealloclen(s->buffer, s->bufferSize, request, kMemFullReturnNil));
+        if (!buffer)
+            return false;
+    }
+    unsigned char* end = buffer + 1 + oldLength;
+    if (n < 16) {
+        // Short pieces are the common case; a string copy instruction
+        // costs more to start than these few bytes take.
+        for (long i = 0; i < n; ++i) end[i] = bytes[i];
+    } else {
+        memcpy(end, bytes, (size_t)n);
+    }
+    for (long i = 1 + oldLength + n; i < newSize; ++i)
+        buffer[i] = 0;
+    buffer[0] = StringLengthByte(oldLength + n);
+    s->buffer = buffer;
+    s->bufferSize = (int32_t)newSize;
+    s->length = (int32_t)(oldLength + n);
+    return true;
+}
+
 // A string that takes over the one reference the caller held on `s`.
 string Owning(stringStorage* s)
 {
@@ -45,6 +88,14 @@ string Owning(stringStorage* s)
 const unsigned char* TextOf(const string& s) { return s.PString() + 1; }
 
 bool IsSpaceOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// False when the bytes of both sides compare as they are: equal encodings,
+// or either unknown.
+bool NeedsCommonEncoding(const string& a, const string& b)
+{
+    unsigned long ea = a.GetEncoding(), eb = b.GetEncoding();
+    return !(ea == eb || ea == kEncodingUnknown || eb == kEncodingUnknown);
+}
 
 // The forms of both sides whose bytes are compared: the strings themselves
 // when their encodings agree or either is unknown, otherwise copies brought
@@ -153,11 +204,6 @@ stringStorage* string::ExtractStringStorage() const
     return mStorage;
 }
 
-unsigned long string::GetEncoding() const
-{
-    return mStorage ? mStorage->encoding : kEncodingASCII;
-}
-
 void string::SetEncoding(unsigned long encoding)
 {
     if (!mStorage || mStorage->encoding == encoding)
@@ -239,6 +285,10 @@ int string::Compare(const string& other) const
 {
     if (mStorage == other.mStorage)
         return 0;
+    // Bytes compared as they are need no copies (name lookups compare
+    // strings of one encoding all the time).
+    if (!NeedsCommonEncoding(*this, other))
+        return ustrcmpi((const char*)TextOf(*this), Length(), (const char*)TextOf(other), other.Length());
     string a, b;
     ToComparableForms(*this, other, a, b);
     return ustrcmpi((const char*)TextOf(a), a.Length(), (const char*)TextOf(b), b.Length());
@@ -248,6 +298,8 @@ int string::CompareWithCase(const string& other) const
 {
     if (mStorage == other.mStorage)
         return 0;
+    if (!NeedsCommonEncoding(*this, other))
+        return ustrcmp((const char*)TextOf(*this), Length(), (const char*)TextOf(other), other.Length());
     string a, b;
     ToComparableForms(*this, other, a, b);
     return ustrcmp((const char*)TextOf(a), a.Length(), (const char*)TextOf(b), b.Length());
@@ -270,6 +322,8 @@ string& string::operator+=(const string& other)
         *this = *this + other;
         return *this;
     }
+    if (other.mStorage != mStorage && AppendInPlace(mStorage, TextOf(other), other.Length()))
+        return *this;
     Adopt(JoinBytes(TextOf(*this), Length(), TextOf(other), other.Length(), GetEncoding()));
     return *this;
 }
@@ -283,6 +337,8 @@ string& string::operator+=(const char* text)
         *this = StringFromBytes(text, n, kEncodingUnknown);
         return *this;
     }
+    if (AppendInPlace(mStorage, (const unsigned char*)text, n))
+        return *this;
     Adopt(JoinBytes(TextOf(*this), Length(), (const unsigned char*)text, n, GetEncoding()));
     return *this;
 }

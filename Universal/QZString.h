@@ -46,7 +46,7 @@ public:
     long Length() const { return mStorage ? mStorage->length : 0; }
     bool IsEmpty() const { return Length() == 0; }
     // The encoding code; an empty string counts as ASCII.
-    unsigned long GetEncoding() const;
+    unsigned long GetEncoding() const { return mStorage ? mStorage->encoding : kEncodingASCII; }
     // Re-tags without converting: the empty string stays empty; a private
     // record is re-tagged in place, a shared or immortal one is copied first.
     void SetEncoding(unsigned long encoding);

@@ -16,7 +16,8 @@ public:
     unsigned long count;
     unsigned long capacity;
 
-    SimpleVector() : step(0), items(nullptr), count(0), capacity(0) {}
+    // constexpr: a global vector is ready before any constructor runs.
+    constexpr SimpleVector() : step(0), items(nullptr), count(0), capacity(0) {}
     ~SimpleVector() { delete[] items; }
     SimpleVector(const SimpleVector&) = delete;
     SimpleVector& operator=(const SimpleVector&) = delete;

@@ -47,16 +47,6 @@ void stringStorage::RemoveReference(stringStorage* s)
     }
 }
 
-const unsigned char* stringStorage::PString(const stringStorage* s)
-{
-    return s ? s->buffer : kNullPString;
-}
-
-const char* stringStorage::CString(const stringStorage* s)
-{
-    return s ? (const char*)s->buffer + 1 : "";
-}
-
 bool RegisterImmortalStringArea(const void* start, unsigned long size)
 {
     if (gImmortalStringAreaCount >= kMaxImmortalStringAreas)

@@ -26,9 +26,9 @@ struct stringStorage {
     // 0 for nil.
     static long Length(const stringStorage* s) { return s ? s->length : 0; }
     // The length-prefixed view; the empty one (kNullPString) for nil.
-    static const unsigned char* PString(const stringStorage* s);
+    static inline const unsigned char* PString(const stringStorage* s);
     // The NUL-terminated view; an empty text for nil.
-    static const char* CString(const stringStorage* s);
+    static inline const char* CString(const stringStorage* s);
 
     // A new mortal record with one reference and a buffer for `length` text
     // bytes plus `extra` bytes after the NUL (a UTF-16 text needs a 16-bit
@@ -55,6 +55,17 @@ inline unsigned char StringLengthByte(long length)
 extern const unsigned char kNullPString[256];
 // Wide view of the empty string: one 32-bit zero.
 extern const wchar_t kNullWString[1];
+
+// Inline: every text access goes through these two.
+inline const unsigned char* stringStorage::PString(const stringStorage* s)
+{
+    return s ? s->buffer : kNullPString;
+}
+
+inline const char* stringStorage::CString(const stringStorage* s)
+{
+    return s ? (const char*)s->buffer + 1 : "";
+}
 
 // ---------------------------------------------------------------------------
 // Immortal records. String literals of an application image are records in

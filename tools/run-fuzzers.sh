@@ -1,44 +1,46 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer program of a sanitizer build (the executables named
-# fuzz_*) for a bounded time each, starting from its seed corpus in
-# tests/fuzz/corpus/<name>/ and, when present, its dictionary
-# tests/fuzz/<name>.dict. Inputs the run discovers go to
-# <build dir>/fuzz/corpus/<name>/, findings to <build dir>/fuzz/artifacts/;
-# the repository's corpus is only read.
-#   tools/run-fuzzers.sh <sanitizer build dir>
-# FUZZ_SECONDS sets the time per target (default 30).
+# Runs every libFuzzer target (an executable named fuzz_*) of a sanitizer
+# build for a bounded time, starting from its seed corpus in
+# tests/fuzz/corpus/<target>/ (copied, so the seeds stay as committed) and,
+# when there is one, its dictionary tests/fuzz/<target>.dict.
+#   tools/run-fuzzers.sh [build dir] [seconds per target]
+# The time also comes from QZ_FUZZ_SECONDS; the default is 60 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:?usage: tools/run-fuzzers.sh <sanitizer build dir>}
-seconds=${FUZZ_SECONDS:-30}
-
-mapfile -t targets < <(find "$build" -type f -name 'fuzz_*' -perm -u+x | sort)
-if [ ${#targets[@]} -eq 0 ]; then
-  echo "run-fuzzers: no fuzz_* programs in $build" >&2
-  exit 1
-fi
-
+dir=${1:-build-sanitize}
+seconds=${2:-${QZ_FUZZ_SECONDS:-60}}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+mapfile -t targets < <(find "$dir" -type f -name 'fuzz_*' -perm -u+x | sort)
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "run-fuzzers: no fuzz targets in $dir"
+  exit 0
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 for target in "${targets[@]}"; do
   name=$(basename "$target")
-  # Programs that cannot start natively (a kernel without 32-bit support)
-  # run under the emulator, as ctest runs the tests.
+  corpus="$work/$name"
+  mkdir -p "$corpus"
+  if [ -d "tests/fuzz/corpus/$name" ]; then cp -r "tests/fuzz/corpus/$name/." "$corpus/"; fi
+  # 32-bit programs run through the emulator where the kernel cannot start them.
   runner=()
-  if ! "$target" -help=1 >/dev/null 2>&1; then runner=(qemu-i386 -L /); fi
-  seeds=tests/fuzz/corpus/$name
-  work=$build/fuzz/corpus/$name
-  artifacts=$build/fuzz/artifacts
-  mkdir -p "$work" "$artifacts"
-  args=(-max_total_time="$seconds" -timeout=20 -print_final_stats=1
-        -artifact_prefix="$artifacts/$name-")
-  if [ -f "tests/fuzz/$name.dict" ]; then args+=(-dict="tests/fuzz/$name.dict"); fi
-  dirs=("$work")
-  if [ -d "$seeds" ]; then dirs+=("$seeds"); fi
+  mkdir -p "$work/empty"
+  if ! "$target" -runs=0 "$work/empty" >/dev/null 2>&1; then runner=(qemu-i386 -L /); fi
+  dict=()
+  if [ -f "tests/fuzz/$name.dict" ]; then dict=(-dict="tests/fuzz/$name.dict"); fi
   echo "run-fuzzers: $name for ${seconds}s"
-  if ! "${runner[@]}" "$target" "${args[@]}" "${dirs[@]}"; then
-    echo "run-fuzzers: $name found a failure; the input is in $artifacts" >&2
+  status=0
+  "${runner[@]}" "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${dict[@]}" \
+    -artifact_prefix="$work/$name-" "$corpus" >"$work/$name.log" 2>&1 || status=$?
+  tail -n 12 "$work/$name.log"
+  if [ "$status" -ne 0 ]; then
+    for artifact in "$work/$name"-*; do
+      [ -e "$artifact" ] && cp "$artifact" . && echo "run-fuzzers: kept $(basename "$artifact")"
+    done
+    echo "run-fuzzers: $name failed"
     exit 1
   fi
 done

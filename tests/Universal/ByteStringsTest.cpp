@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <string.h>
 
 #include "Universal/MemoryAllocator.h"
@@ -63,6 +64,41 @@ TEST(ByteStrings, RangeComparisons)
     for (const auto& c : cases) {
         EXPECT_EQ(c.exact, ustrcmp(c.a, c.la, c.b, c.lb));
         EXPECT_EQ(c.folded, ustrcmpi(c.a, c.la, c.b, c.lb));
+    }
+}
+
+TEST(ByteStrings, FoldedRangeComparisonAgreesWithTheTableAtEveryPosition)
+{
+    // Several bytes are compared at a time where they are ASCII: check
+    // against a plain walk through the table, with the difference and the
+    // non-ASCII byte at every position and the ranges at every length.
+    auto reference = [](const unsigned char* a, long la, const unsigned char* b, long lb) {
+        for (long i = 0; i < la && i < lb; ++i) {
+            int ca = gMacRomanUpperCase[a[i]], cb = gMacRomanUpperCase[b[i]];
+            if (ca != cb) return ca < cb ? -1 : 1;
+        }
+        return la < lb ? -1 : (la > lb ? 1 : 0);
+    };
+    const unsigned char swaps[][2] = {{'a', 'A'}, {'z', 'Z'}, {'`', '@'}, {'{', '['},
+                                      {'a', 'B'}, {0x8E, 0x83}, {0x8E, 'E'}, {'~', 0x7F},
+                                      {0xE9, 0x8F}, {'m', 'M'}};
+    const char base[] = "The Quick Brown Fox_jumps{over}";
+    const long n = (long)sizeof base - 1;
+    for (long at = 0; at < n; ++at) {
+        for (const auto& swap : swaps) {
+            unsigned char a[64], b[64];
+            memcpy(a, base, n);
+            for (long i = 0; i < n; ++i) b[i] = (unsigned char)(i % 2 ? tolower(base[i]) : toupper(base[i]));
+            a[at] = swap[0];
+            b[at] = swap[1];
+            for (long la = at; la <= n; la += 5) {
+                for (long lb : {la, n}) {
+                    ASSERT_EQ(reference(a, la, b, lb), ustrcmpi((const char*)a, la, (const char*)b, lb))
+                        << "at " << at << " bytes " << (int)swap[0] << "/" << (int)swap[1];
+                    ASSERT_EQ(reference(b, lb, a, la), ustrcmpi((const char*)b, lb, (const char*)a, la));
+                }
+            }
+        }
     }
 }
 

@@ -81,5 +81,11 @@ TEST_F(ImmortalString, ChangesGoToACopy)
 
     string sum = string(&sSection.record) + string(" world");
     EXPECT_STREQ("hello world", sum.CString());
+
+    // Its only holder is no owner: appending goes to a copy too.
+    string appended(&sSection.record);
+    appended += string(" there");
+    appended += "!";
+    EXPECT_STREQ("hello there!", appended.CString());
     ExpectUntouched();
 }

@@ -293,6 +293,33 @@ TEST(MemoryAllocator, CriticalSectionFlagIsSetOnFirstUse)
     EXPECT_TRUE(gMemoryCriticalSectionSetUp);
 }
 
+TEST(MemoryAllocator, ResizingKeepsTheFirstBytesAcrossSmallAndLargeBlocks)
+{
+    const struct { long from, to; } cases[] = {{8, 40}, {40, 8}, {100, 252}, {200, 300}, {300, 100},
+                                               {300, 5000}, {5000, 300}};
+    const int32_t before = gTotalAllocLen;
+    for (const auto& c : cases) {
+        auto* block = static_cast<unsigned char*>(OSalloclen(c.from, kMemFullFatal));
+        for (long i = 0; i < c.from; ++i) block[i] = (unsigned char)(i * 7);
+        auto* resized = static_cast<unsigned char*>(OSrealloclen(block, c.from, c.to, kMemFullFatal));
+        ASSERT_NE(nullptr, resized);
+        for (long i = 0; i < c.from && i < c.to; ++i) ASSERT_EQ((unsigned char)(i * 7), resized[i]) << c.from;
+        EXPECT_GE(OSusablelen(resized, c.to), c.to);
+        if (c.to <= kLargestSmallBlock) {
+            EXPECT_EQ(c.to, OSusablelen(resized, c.to));
+        }
+        OSfreelen(resized, c.to);
+    }
+    EXPECT_EQ(before, gTotalAllocLen);
+
+    void* large = OSalloclen(1000, kMemFullFatal);
+    {
+        AddressSpaceExhaustion exhaustion;
+        EXPECT_EQ(nullptr, OSrealloclen(large, 1000, kLarge, kMemFullReturnNil));
+    }
+    OSfreelen(large, 1000);  // left as it was
+}
+
 TEST(MemoryAllocator, OutOfMemoryGivesNilWhenAskedFor)
 {
     void *viaAlloc, *viaAllocLen, *viaNothrow, *viaAlignedNothrow;

@@ -38,7 +38,8 @@ void ExpectConsistent(const Map& map)
     for (unsigned long b = 0; map.bins && b < map.binCount; ++b) {
         for (const Map::Entry* e = map.bins[b]; e; e = e->chainNext) {
             EXPECT_EQ(1u, ordered.count(e)) << "bin entry missing from the order list";
-            EXPECT_EQ(b, map.hashString(e->key) % map.binCount);
+            EXPECT_EQ(map.hashString(e->key), e->hash);
+            EXPECT_EQ(b, e->hash % map.binCount);
             ++chained;
         }
     }
@@ -101,6 +102,16 @@ TEST(StringMap, KeysDifferingInTheCaseOfANonAsciiLetterAreTwoKeys)
     EXPECT_EQ(1, value);
     ASSERT_TRUE(map.GetEntry(MacRoman("CAF\x83"), value));
     EXPECT_EQ(2, value);
+
+    // Also when they share a bin: a map of one bin.
+    Map narrow(1);
+    narrow.AddEntry(MacRoman("caf\x8E"), 1);
+    narrow.ResizeBinArray(1);
+    narrow.AddEntry(MacRoman("CAF\x83"), 2);
+    EXPECT_EQ(2u, narrow.entryCount);
+    ASSERT_TRUE(narrow.GetEntry(MacRoman("caf\x8E"), value));
+    EXPECT_EQ(1, value);
+    ExpectConsistent(narrow);
 }
 
 TEST(StringMap, DeletingRemovesTheEntryTheBinsHoldEvenWhenAnotherKeyAlsoMatches)

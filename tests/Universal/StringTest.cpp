@@ -239,6 +239,49 @@ TEST(String, AppendingInPlaceNeverChangesASharedRecord)
     EXPECT_EQ(kEncodingUTF8, t.GetEncoding());
 }
 
+TEST(String, AppendingToAPrivateRecordGrowsItWithoutCopyingEachTime)
+{
+    string s = Tagged("start", kEncodingMacRoman);
+    stringStorage* record = s.GetStringStorage();
+    std::string expected = "start";
+    for (int i = 0; i < 400; ++i) {
+        const char* piece = i % 3 ? "piece" : "\xA5";
+        s += Tagged(piece, kEncodingMacRoman);
+        expected += piece;
+        ASSERT_EQ(record, s.GetStringStorage()) << "the record itself grows";
+        ASSERT_EQ(expected, BytesOf(s));
+        stringStorage* r = s.GetStringStorage();
+        ASSERT_EQ(r->length + 2, r->bufferSize) << "the size field counts only the text";
+        ASSERT_EQ(r->length > 255 ? 255 : r->length, r->buffer[0]);
+        ASSERT_EQ(0, r->buffer[r->length + 1]);
+    }
+    EXPECT_EQ(kEncodingMacRoman, s.GetEncoding());
+    s += "tail";  // NUL-terminated text the same way
+    expected += "tail";
+    EXPECT_EQ(record, s.GetStringStorage());
+    EXPECT_EQ(expected, BytesOf(s));
+
+    // Appending a string to itself, or a text inside its own buffer.
+    string twice = Tagged("abc", kEncodingUTF8);
+    twice += twice;
+    EXPECT_EQ("abcabc", BytesOf(twice));
+    twice += twice.CString() + 4;
+    EXPECT_EQ("abcabcbc", BytesOf(twice));
+
+    // A UTF-16 text keeps its closing 16-bit zero.
+    string wide;
+    wide.ConstructFromWString(L"ab", 2);
+    string more;
+    more.ConstructFromWString(L"cd", 2);
+    for (int i = 0; i < 100; ++i) wide += more;
+    stringStorage* w = wide.GetStringStorage();
+    EXPECT_EQ(4 + 400, w->length);
+    EXPECT_EQ(w->length + 3, w->bufferSize);
+    EXPECT_EQ(0, w->buffer[w->length + 1]);
+    EXPECT_EQ(0, w->buffer[w->length + 2]);
+    EXPECT_EQ('d', w->buffer[w->length - 1]);  // the last unit, low byte first
+}
+
 TEST(String, AppendingOneByte)
 {
     string s = string() + 'A';

@@ -1,0 +1,406 @@
+#include "Common/kernel/ProgramLoader.h"
+
+#include "Common/files/ResourceManager.h"
+#include "Common/kernel/ImageParser.h"
+#include "Common/kernel/ImportLibraries.h"
+#include "Common/kernel/RelocEntry.h"
+#include "Common/kernel/ShutdownTask.h"
+#include "Common/kernel/UnboundImportTraps.h"
+#include "Universal/ByteStrings.h"
+#include "Universal/FailedAssertion.h"
+#include "Universal/QZString.h"
+#include "Universal/StringStorage.h"
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <gtk/gtk.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kLoaderFile[] = "../Common/loaderX86";
+const uint32_t kVersionResourceType = 0x56455253;  // 'VERS'
+
+// What the loader keeps for the life of the process.
+uint8_t* sCodeBase;
+uint32_t sCodeSize;
+uint8_t* sDataBase;
+uint32_t sDataSize;
+ImageSections sSections;
+ParsedImage* sParsedImage;
+
+struct SymbolName {
+    uint32_t codeOffset;
+    string name;
+};
+SymbolName* sSymbolTable;
+uint32_t sSymbolCount;
+bool sSymbolTableBuilt;
+
+[[noreturn]] __attribute__((format(printf, 1, 2))) void FailLoading(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    fprintf(stderr, "%s: ", program_invocation_short_name);
+    vfprintf(stderr, format, arguments);
+    fputc('\n', stderr);
+    va_end(arguments);
+    exit(1);
+}
+
+[[noreturn]] void FailDamaged(const ImageDamage& damage)
+{
+    FailLoading("the application image is damaged: %s (%s, byte %llu)", damage.what,
+                damage.section, (unsigned long long)damage.offset);
+}
+
+void* AllocateOrFail(uint64_t size)
+{
+    void* block = size < 0xFFFFFFFFu ? malloc(size ? (size_t)size : 1) : nullptr;
+    if (!block) FailLoading("not enough memory to load the application image");
+    return block;
+}
+
+bool ReadFully(int fd, void* buffer, uint64_t length)
+{
+    uint8_t* at = (uint8_t*)buffer;
+    while (length > 0) {
+        ssize_t done = read(fd, at, length > 0x40000000 ? 0x40000000 : (size_t)length);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        at += done;
+        length -= (uint64_t)done;
+    }
+    return true;
+}
+
+// The runtime's executable, as a regular file open for reading, or -1.
+int OpenExecutable(const char* path, struct stat* info)
+{
+    const char* const candidates[2] = {path, "/proc/self/exe"};
+    for (const char* candidate : candidates) {
+        if (!candidate) continue;
+        int fd = open(candidate, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (fstat(fd, info) == 0 && S_ISREG(info->st_mode)) return fd;
+        close(fd);
+    }
+    return -1;
+}
+
+// Reads the image appended to the executable. False when it carries none.
+bool ReadAppendedImage(const char* path)
+{
+    struct stat info;
+    int fd = OpenExecutable(path, &info);
+    if (fd < 0) return false;
+    const uint64_t fileSize = (uint64_t)info.st_size;
+    uint8_t tail[kImageTrailerLength];
+    const uint32_t tailLength = fileSize < kImageTrailerLength ? (uint32_t)fileSize : kImageTrailerLength;
+    if (lseek(fd, (off_t)(fileSize - tailLength), SEEK_SET) < 0 || !ReadFully(fd, tail, tailLength)) {
+        close(fd);
+        FailLoading("cannot read the end of the runtime executable");
+    }
+    uint32_t payloadLength = 0;
+    uint64_t payloadOffset = 0;
+    ImageDamage damage = {};
+    switch (ParseImageTrailer(tail, tailLength, fileSize, &payloadLength, &payloadOffset, &damage)) {
+    case kNoImage:
+        close(fd);
+        return false;
+    case kDamagedTrailer:
+        FailDamaged(damage);
+    case kAppendedImage:
+        break;
+    }
+    // Never released: resource data is used in place.
+    uint8_t* payload = (uint8_t*)AllocateOrFail(payloadLength);
+    if (lseek(fd, (off_t)payloadOffset, SEEK_SET) < 0 || !ReadFully(fd, payload, payloadLength))
+        FailLoading("the application image is damaged: a read returned fewer bytes than asked");
+    close(fd);
+    if (!SplitImagePayload(payload, payloadLength, payloadOffset, &sSections, &damage))
+        FailDamaged(damage);
+    return true;
+}
+
+// A part file of the current folder, whole. A missing file is an empty
+// section; one that exists but cannot be read is an error.
+ImageBytes ReadPartFile(const char* name)
+{
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ImageBytes{nullptr, 0};
+        FailLoading("cannot open the part file \"%s\": %s", name, strerror(errno));
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        FailLoading("the part file \"%s\" is not a readable file", name);
+    if ((uint64_t)info.st_size > 0xFFFFFFF0u)
+        FailLoading("the part file \"%s\" is too large", name);
+    const uint32_t size = (uint32_t)info.st_size;
+    uint8_t* bytes = (uint8_t*)AllocateOrFail(size);
+    if (!ReadFully(fd, bytes, size))
+        FailLoading("the part file \"%s\" is damaged: a read returned fewer bytes than asked", name);
+    close(fd);
+    return ImageBytes{bytes, size};
+}
+
+void ReadPartFiles()
+{
+    sSections.imports = ReadPartFile("import.dat");
+    sSections.code = ReadPartFile("code.dat");
+    sSections.data = ReadPartFile("data.dat");
+    sSections.resources = ReadPartFile("rsrc.dat");
+    sSections.options = ReadPartFile("options.dat");
+    sSections.symbols = ReadPartFile("symbols.dat");
+    sSections.resourcesFileOffset = 0;
+}
+
+// Code on pages of its own, writable until the imports are bound; data in a
+// block of its own, aligned for any value the image keeps there.
+void PlaceCodeAndData()
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    const size_t mapped = ((size_t)sSections.code.size + page - 1) / page * page;
+    void* code = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (code == MAP_FAILED) FailLoading("not enough memory to load the application image");
+    sCodeBase = (uint8_t*)code;
+    sCodeSize = sSections.code.size;
+    memcpy(sCodeBase, sSections.code.bytes, sCodeSize);
+
+    void* data = nullptr;
+    if (posix_memalign(&data, 16, sSections.data.size ? sSections.data.size : 16) != 0)
+        FailLoading("not enough memory to load the application image");
+    sDataBase = (uint8_t*)data;
+    sDataSize = sSections.data.size;
+    if (sDataSize) memcpy(sDataBase, sSections.data.bytes, sDataSize);
+    // String literals are records in the data section: never freed, never
+    // changed in place.
+    if (!RegisterImmortalStringArea(sDataBase, sDataSize))
+        FailLoading("cannot register the application's string literals");
+}
+
+uint32_t CodeWord(uint32_t site) { return ReadImageWord(sCodeBase + site); }
+
+void SetCodeWord(uint32_t site, uint32_t value) { memcpy(sCodeBase + site, &value, 4); }
+
+void PatchChain(const ImportPlan& plan, const ImportRecord& record, const void* target)
+{
+    for (uint32_t i = 0; i < record.chainLength; ++i) {
+        const uint32_t site = plan.chainSites.items[record.firstChainSite + i];
+        const uint32_t address = (uint32_t)(uintptr_t)target;
+        SetCodeWord(site, record.relative
+                              ? address - (uint32_t)(uintptr_t)(sCodeBase + site + 4)
+                              : address);
+    }
+}
+
+void CopyName(const uint8_t* bytes, uint8_t length, char* out)
+{
+    memcpy(out, bytes, length);
+    out[length] = 0;
+}
+
+void BindEntryPoint(const ImportPlan& plan, const ImportRecord& record, UnboundImportTraps& traps)
+{
+    char name[256];
+    CopyName(record.name, record.nameLength, name);
+    const long index = FindImportEntryPoint(name);
+    if (index >= 0) {
+        PatchChain(plan, record, GetRelocEntry(index)->code);
+        return;
+    }
+    char* message = (char*)malloc(sizeof name + 32);
+    if (message) snprintf(message, sizeof name + 32, "Function '%s' was not exported", name);
+    DisplayRuntimeError(4, kLoaderFile, 187, "foundFunction", message);
+    free(message);
+    if (void* trap = record.chainLength ? traps.Add(name) : nullptr) PatchChain(plan, record, trap);
+}
+
+void BindLibraryFunction(const ImportPlan& plan, const ImportRecord& record,
+                         UnboundImportTraps& traps)
+{
+    char name[256];
+    char library[256];
+    CopyName(record.name, record.nameLength, name);
+    CopyName(record.library, record.libraryLength, library);
+    void* handle = GetImportLibrary(library);
+    void* function = handle ? dlsym(handle, name) : nullptr;
+    if (function) {
+        PatchChain(plan, record, function);
+        return;
+    }
+    char* message = (char*)malloc(2 * sizeof name + 64);
+    if (message)
+        snprintf(message, 2 * sizeof name + 64, "Could not resolve function '%s' in %s", name, library);
+    DisplayRuntimeError(4, kLoaderFile, 302, "functionEntry", message);
+    free(message);
+    if (void* trap = record.chainLength ? traps.Add(name) : nullptr) PatchChain(plan, record, trap);
+}
+
+void ApplyImports(const ImportPlan& plan)
+{
+    UnboundImportTraps traps(plan.records.count);
+    for (unsigned long i = 0; i < plan.records.count; ++i) {
+        const ImportRecord& record = plan.records.items[i];
+        switch (record.op) {
+        case 1:
+            BindEntryPoint(plan, record, traps);
+            break;
+        case 2:
+            SetCodeWord(record.site, CodeWord(record.site) + (uint32_t)(uintptr_t)sDataBase);
+            break;
+        case 3:
+            SetCodeWord(record.site, CodeWord(record.site) + (uint32_t)(uintptr_t)sCodeBase);
+            break;
+        case 4:
+            BindLibraryFunction(plan, record, traps);
+            break;
+        case 5: {
+            uint8_t* stringRecord = sDataBase + CodeWord(record.site);
+            SetCodeWord(record.site, (uint32_t)(uintptr_t)stringRecord);
+            // Several sites may name one literal: the first one completes it.
+            if (ReadImageWord(stringRecord + 4) == 0) {
+                const uint32_t buffer = (uint32_t)(uintptr_t)(stringRecord + 20);
+                memcpy(stringRecord + 4, &buffer, 4);
+            }
+            break;
+        }
+        }
+    }
+    if (!traps.Seal()) FailLoading("cannot make the application's code executable");
+}
+
+void RegisterResources(const ParsedImage& image)
+{
+    for (unsigned long i = 0; i < image.resources.count; ++i) {
+        const ImageResource& resource = image.resources.items[i];
+        gResourceManager.Add(resource.type, resource.id, resource.data, resource.length,
+                             sSections.resourcesFileOffset + resource.offset);
+    }
+}
+
+GdkPixbuf* IconImage(const ImageOption& icon)
+{
+    GdkPixbuf* image = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height);
+    if (!image) return nullptr;
+    guchar* pixels = gdk_pixbuf_get_pixels(image);
+    const int stride = gdk_pixbuf_get_rowstride(image);
+    const size_t rowBytes = (size_t)icon.width * 4;
+    for (int y = 0; y < icon.height; ++y)
+        memcpy(pixels + (size_t)y * stride, icon.bytes + (size_t)y * rowBytes, rowBytes);
+    return image;
+}
+
+void ApplyOptions(const ParsedImage& image)
+{
+    GList* icons = nullptr;
+    for (unsigned long i = 0; i < image.options.count; ++i) {
+        const ImageOption& option = image.options.items[i];
+        switch (option.kind) {
+        case kOptionIcon:
+            // A side of 0 pixels makes no image.
+            if (option.width && option.height) {
+                if (GdkPixbuf* icon = IconImage(option)) icons = g_list_append(icons, icon);
+            }
+            break;
+        case kOptionVersion:
+            gResourceManager.Add(kVersionResourceType, 0, option.bytes, option.length, 0);
+            break;
+        case kOptionUnknown:
+            DisplayRuntimeError(4, kLoaderFile, 448, "0", nullptr);
+            break;
+        }
+    }
+    if (icons) {
+        gtk_window_set_default_icon_list(icons);
+        g_list_free_full(icons, g_object_unref);
+    }
+}
+
+void MakeCodeExecutable()
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    const size_t mapped = ((size_t)sCodeSize + page - 1) / page * page;
+    if (mprotect(sCodeBase, mapped, PROT_READ | PROT_EXEC) != 0)
+        FailLoading("cannot make the application's code executable");
+}
+
+}  // namespace
+
+long FindImportEntryPoint(const char* name)
+{
+    const long count = GetRelocEntryTableSize();
+    for (long i = 0; i < count; ++i) {
+        const RelocEntry* row = GetRelocEntry(i);
+        if (row->name && ustrcmpi(row->name, name) == 0) return i;
+    }
+    return -1;
+}
+
+long LoadProgram(const char* path)
+{
+    if (ReadAppendedImage(path)) {
+        if (sSections.code.size == 0) FailLoading("the application image has no code");
+    } else {
+        ReadPartFiles();
+        if (sSections.code.size == 0)
+            FailLoading("no application image: the executable carries none and there is no "
+                        "\"code.dat\" in the current folder");
+    }
+
+    // Every record is checked before any of it is acted on.
+    sParsedImage = new ParsedImage;
+    ImageDamage damage = {};
+    if (!ParseImage(sSections, sParsedImage, &damage)) FailDamaged(damage);
+
+    PlaceCodeAndData();
+    ApplyImports(sParsedImage->imports);
+    RegisterResources(*sParsedImage);
+    ApplyOptions(*sParsedImage);
+    MakeCodeExecutable();
+
+    // The entry stub: the code's first byte.
+    ((void (*)())sCodeBase)();
+    return runShutdownAll();
+}
+
+void* GetX86CodeSectionBaseAddress() { return sCodeBase; }
+
+void* GetX86DataSectionBaseAddress() { return sDataBase; }
+
+bool ResolveX86LoaderSymbol(unsigned long address, string* name, long* offset)
+{
+    if (!sSymbolTableBuilt && sParsedImage) {
+        sSymbolTableBuilt = true;
+        const SimpleVector<ImageSymbol>& symbols = sParsedImage->symbols;
+        sSymbolCount = (uint32_t)symbols.count;
+        sSymbolTable = sSymbolCount ? new SymbolName[sSymbolCount] : nullptr;
+        for (uint32_t i = 0; i < sSymbolCount; ++i) {
+            sSymbolTable[i].codeOffset = symbols.items[i].codeOffset;
+            sSymbolTable[i].name = string(symbols.items[i].name);
+        }
+    }
+    const uintptr_t base = (uintptr_t)sCodeBase;
+    if (!sCodeBase || address < base || address >= base + sCodeSize || sSymbolCount == 0)
+        return false;
+    const uint32_t distance = (uint32_t)(address - base);
+    string found;
+    long foundDistance = (long)sCodeSize;
+    for (uint32_t i = 0; i < sSymbolCount; ++i) {
+        if (sSymbolTable[i].codeOffset < distance) {
+            found = sSymbolTable[i].name;
+            foundDistance = (long)(distance - sSymbolTable[i].codeOffset);
+        }
+    }
+    if (name) *name = found;
+    if (offset) *offset = foundDistance;
+    return true;
+}

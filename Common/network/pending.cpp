@@ -1,0 +1,30 @@
+// Entry points of communications that are not built yet. Each line defines a
+// placeholder under the entry's own name (see Common/kernel/Pending.h); building
+// the real function means deleting its line here.
+#include "Common/kernel/Pending.h"
+
+QZ_PENDING(RemoteDebuggerStartup)
+QZ_PENDING(DebugRuntimeInit)
+QZ_PENDING(RuntimeDebuggerEntry)
+QZ_PENDING(RuntimeDebuggerShutdown)
+QZ_PENDING(IPCSocketClose)
+QZ_PENDING(IPCSocketPoll)
+QZ_PENDING(IPCSocketConnect)
+QZ_PENDING(IPCSocketListen)
+QZ_PENDING(IPCSocketRead)
+QZ_PENDING(IPCSocketReadAll)
+QZ_PENDING(IPCSocketWrite)
+QZ_PENDING(IPCSocketLookahead)
+QZ_PENDING(IPCSocketIsConnected)
+QZ_PENDING(socketRemoteAddressGetter)
+QZ_PENDING(socketDirectConnect)
+QZ_PENDING(socketClose)
+QZ_PENDING(pluginSocketReadAll)
+QZ_PENDING(pluginSocketRead)
+QZ_PENDING(SocketWrite)
+QZ_PENDING(socketLastErrorCode)
+QZ_PENDING(pluginSocketLookahead)
+QZ_PENDING(socketLocalAddressGetter)
+QZ_PENDING(socketPoll)
+QZ_PENDING(socketGetEvents)
+QZ_PENDING(pluginSocketListen)

@@ -1,0 +1,122 @@
+#include "Universal/Sorting.h"
+
+namespace {
+
+// A pending range on the explicit stack.
+struct PendingRange {
+    PendingRange* next;
+    int low;
+    int high;
+};
+
+void Push(PendingRange*& stack, int low, int high)
+{
+    stack = new PendingRange{stack, low, high};
+}
+
+bool Pop(PendingRange*& stack, int& low, int& high)
+{
+    if (!stack)
+        return false;
+    PendingRange* top = stack;
+    low = top->low;
+    high = top->high;
+    stack = top->next;
+    delete top;
+    return true;
+}
+
+}  // namespace
+
+void orderSorter(int low, int high, OrderCompareProc compare, OrderExchangeProc exchange,
+                 sortDirection direction)
+{
+    if (direction == 0)
+        return;
+    PendingRange* pending = nullptr;
+    do {
+        while (low < high) {
+            int mid = (low + high) / 2;  // the pivot's index, wherever it moves
+            int i = low, j = mid + 1;
+            for (;;) {
+                while (i < mid && compare(i, mid, direction) <= 0) ++i;
+                while (j < high && compare(j, mid, direction) >= 0) ++j;
+                bool iStopped = i < mid, jStopped = j < high;
+                if (iStopped && jStopped) {
+                    exchange(i, j, direction);
+                    ++i;
+                    ++j;
+                } else if (jStopped) {
+                    // A smaller element right of the pivot: carried down to
+                    // the pivot's place, the pivot moving up one.
+                    for (int k = j; k > mid; --k) exchange(k, k - 1, direction);
+                    ++mid;
+                    ++j;
+                } else if (iStopped) {
+                    // A larger element left of the pivot: carried up to the
+                    // end, the pivot moving down one.
+                    for (int k = i; k < high - 1; ++k) exchange(k, k + 1, direction);
+                    --mid;
+                } else {
+                    break;  // the pivot is in place
+                }
+            }
+            if (mid + 1 < high)
+                Push(pending, mid + 1, high);
+            high = mid;
+        }
+    } while (Pop(pending, low, high));
+}
+
+void sorter(int count, SorterLessProc less, SorterSwapProc swap)
+{
+    PendingRange* pending = nullptr;
+    int low = 0, end = count - 1;  // [low, end], both included
+    do {
+        while (end - low > 4) {
+            swap((low + end) / 2, low);  // the middle element is the pivot
+            int last = low;              // last place of the front part
+            for (int j = low + 1; j <= end; ++j) {
+                if (less(j, low) && ++last != j)
+                    swap(last, j);
+            }
+            if (last != low)
+                swap(low, last);
+            Push(pending, last + 1, end);
+            end = last - 1;
+        }
+        // Five or fewer: the largest (the first of equal largest) goes last.
+        for (; end > low; --end) {
+            int largest = low;
+            for (int k = low + 1; k <= end; ++k) {
+                if (less(largest, k))
+                    largest = k;
+            }
+            if (largest != end)
+                swap(largest, end);
+        }
+    } while (Pop(pending, low, end));
+}
+
+int partitionRange(int low, int high, PartitionCompareProc compare, PartitionSwapProc swap)
+{
+    int p = (low + high) / 2;
+    int j = high + 1, i = low - 1;
+    for (;;) {
+        do --j;
+        while (j != p && compare(j, p) >= 0);
+        do ++i;
+        while (i != p && compare(i, p) <= 0);
+        if (i >= j)
+            break;
+        swap(i, j);
+        if (i == p) {
+            p = j;
+            ++j;  // the downward scan starts again at j and stops at once
+        } else if (j == p) {
+            p = i;
+            --i;  // the upward scan starts again at i and stops at once
+        }
+    }
+    return p == high ? p - 1 : p;
+}

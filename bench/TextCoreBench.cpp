@@ -1,0 +1,364 @@
+// Times the text core against the C++ standard library doing the same work:
+// string concatenation, case-insensitive comparison, and a case-insensitive
+// map of 100k keys (insert, then look up every key in other case, then look
+// up as many absent keys). Prints the time of each side and the ratio
+// (ours / standard; below 1 is faster).
+//
+// The standard side allocates with malloc, as it would in a program of its
+// own: in this process the global operator new is our small-block allocator,
+// which would otherwise serve both sides.
+//
+// The sides take turns; see Turns for what cold and warm mean.
+//
+//   textcore_bench [keys]     (default 100000)
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <time.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Common/StringMap.h"
+#include "Universal/ByteStrings.h"
+#include "Universal/QZString.h"
+
+namespace {
+
+template <class T>
+struct MallocAllocator {
+    typedef T value_type;
+    MallocAllocator() = default;
+    template <class U>
+    MallocAllocator(const MallocAllocator<U>&) {}
+    T* allocate(size_t n)
+    {
+        void* p = malloc(n * sizeof(T));
+        if (!p) abort();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { free(p); }
+    template <class U>
+    bool operator==(const MallocAllocator<U>&) const { return true; }
+    template <class U>
+    bool operator!=(const MallocAllocator<U>&) const { return false; }
+};
+
+typedef std::basic_string<char, std::char_traits<char>, MallocAllocator<char>> StdString;
+
+double Now()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// The machine may be busy with other work: the two sides take turns, so
+// that both meet the same conditions. In each turn a side runs twice: the
+// first run starts with caches the other side has just filled (cold), the
+// second with its own data still cached (warm). The best of each is kept.
+struct Best {
+    double cold = 1e30, warm = 1e30;
+};
+
+void Turns(int turns, const std::function<double()>& ours, const std::function<double()>& standard,
+           Best& bestOurs, Best& bestStandard)
+{
+    for (int r = 0; r < turns; ++r) {
+        for (int side = 0; side < 2; ++side) {
+            const std::function<double()>& run = side == 0 ? ours : standard;
+            Best& best = side == 0 ? bestOurs : bestStandard;
+            double cold = run(), warm = run();
+            if (cold < best.cold) best.cold = cold;
+            if (warm < best.warm) best.warm = warm;
+        }
+    }
+}
+
+std::function<double()> Timed(const std::function<void()>& work)
+{
+    return [work] {
+        double start = Now();
+        work();
+        return Now() - start;
+    };
+}
+
+volatile long gSink;  // keeps results alive
+
+int sFailures = 0;
+
+// The warm ratio is the headline; the cold one is shown for information.
+void Report(const char* what, const Best& ours, const Best& standard, bool headline = true);
+
+void Report(const char* what, double ours, double standard, bool headline = true)
+{
+    double ratio = ours / standard;
+    printf("%-44s ours %8.2f ms  std %8.2f ms  ratio %5.2f%s\n", what, ours * 1e3, standard * 1e3,
+           ratio, headline ? (ratio > 1.5 ? "  ABOVE 1.5" : "") : "  (for information)");
+    if (headline && ratio > 1.5) ++sFailures;
+}
+
+void Report(const char* what, const Best& ours, const Best& standard, bool headline)
+{
+    Report(what, ours.warm, standard.warm, headline);
+    std::string cold = std::string("  cold caches: ") + what;
+    Report(cold.c_str(), ours.cold, standard.cold, false);
+}
+
+// Case-insensitive comparison of the standard side: the same fold through
+// the Mac Roman upper-case table, over std::string data.
+int StdCompareFolded(const StdString& a, const StdString& b)
+{
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    const unsigned char* pa = reinterpret_cast<const unsigned char*>(a.data());
+    const unsigned char* pb = reinterpret_cast<const unsigned char*>(b.data());
+    for (size_t i = 0; i < n; ++i) {
+        int ca = gMacRomanUpperCase[pa[i]], cb = gMacRomanUpperCase[pb[i]];
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return (a.size() > b.size()) - (a.size() < b.size());
+}
+
+struct FoldedHash {
+    size_t operator()(const StdString& s) const
+    {
+        size_t h = 0;
+        for (unsigned char c : s) h = h * 31 + (size_t)(signed char)(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+        return h;
+    }
+};
+
+struct FoldedEqual {
+    bool operator()(const StdString& a, const StdString& b) const
+    {
+        return a.size() == b.size() && StdCompareFolded(a, b) == 0;
+    }
+};
+
+typedef std::unordered_map<StdString, unsigned long, FoldedHash, FoldedEqual,
+                           MallocAllocator<std::pair<const StdString, unsigned long>>>
+    StdFoldedMap;
+// The library's own string hash.
+struct PlainHash {
+    size_t operator()(const StdString& s) const
+    {
+        return std::hash<std::string_view>()(std::string_view(s.data(), s.size()));
+    }
+};
+
+typedef std::unordered_map<StdString, unsigned long, PlainHash, std::equal_to<StdString>,
+                           MallocAllocator<std::pair<const StdString, unsigned long>>>
+    StdPlainMap;
+
+std::string Upper(const std::string& s)
+{
+    std::string u = s;
+    for (char& c : u) c = (char)gMacRomanUpperCase[(unsigned char)c];
+    return u;
+}
+
+struct Texts {
+    std::vector<string> ours;
+    std::vector<StdString> standard;
+    void Add(const std::string& s)
+    {
+        ours.push_back(StringFromBytes(s.data(), (long)s.size(), kEncodingASCII));
+        standard.push_back(StdString(s.data(), s.size()));
+    }
+};
+
+void BenchConcatenation(int n)
+{
+    Texts a, b;
+    char text[64];
+    for (int i = 0; i < n; ++i) {
+        // Identifiers and short phrases of 6 to 40 bytes.
+        snprintf(text, sizeof text, "%.*sField%d", i % 30, "The quick brown fox jumps over", i);
+        a.Add(text);
+        snprintf(text, sizeof text, "_%x", i * 2654435761u);
+        b.Add(text);
+    }
+    Best ours, standard;
+    Turns(
+        5,
+        Timed([&] {
+            long total = 0;
+            for (int i = 0; i < n; ++i) {
+                string c = a.ours[i] + b.ours[i];
+                total += c.Length();
+            }
+            gSink = total;
+        }),
+        Timed([&] {
+            long total = 0;
+            for (int i = 0; i < n; ++i) {
+                StdString c = a.standard[i] + b.standard[i];
+                total += (long)c.size();
+            }
+            gSink = total;
+        }),
+        ours, standard);
+    Report("concatenation a + b (new value)", ours, standard);
+
+    // Growing one text piece by piece.
+    const int pieces = 20000;
+    ours = standard = Best();
+    Turns(
+        5,
+        Timed([&] {
+            string s;
+            for (int i = 0; i < pieces; ++i) s += b.ours[i % n];
+            gSink = s.Length();
+        }),
+        Timed([&] {
+            StdString s;
+            for (int i = 0; i < pieces; ++i) s += b.standard[i % n];
+            gSink = (long)s.size();
+        }),
+        ours, standard);
+    Report("append s += piece, 20k pieces", ours, standard);
+}
+
+void BenchComparison(int n)
+{
+    Texts a, b;
+    char text[64];
+    for (int i = 0; i < n; ++i) {
+        snprintf(text, sizeof text, "%s%d", i % 2 ? "windowTitleSetter" : "ListBox", i);
+        a.Add(text);
+        std::string other = Upper(text);
+        if (i % 4 == 3) other.back() ^= 1;  // a quarter differ in the last byte
+        b.Add(other);
+    }
+    auto ourCompare = Timed([&] {
+        long total = 0;
+        for (int i = 0; i < n; ++i) total += a.ours[i].Compare(b.ours[i]);
+        gSink = total;
+    });
+    Best ours, standard, libc;
+    Turns(9, ourCompare, Timed([&] {
+              long total = 0;
+              for (int i = 0; i < n; ++i) total += StdCompareFolded(a.standard[i], b.standard[i]);
+              gSink = total;
+          }),
+          ours, standard);
+    Report("case-insensitive compare", ours, standard);
+    ours = Best();
+    Turns(9, ourCompare, Timed([&] {
+              long total = 0;
+              for (int i = 0; i < n; ++i) total += strcasecmp(a.standard[i].c_str(), b.standard[i].c_str());
+              gSink = total;
+          }),
+          ours, libc);
+    Report("case-insensitive compare vs strcasecmp", ours.warm, libc.warm, false);
+}
+
+// One run of a map: insert every key, then look up every key in upper case
+// and as many absent keys. Returns the insert time and stores the lookup
+// time in `find`.
+template <class Insert, class Find>
+double MapRun(int n, Insert insert, Find find, double& findTime)
+{
+    double start = Now();
+    for (int i = 0; i < n; ++i) insert(i);
+    double inserted = Now();
+    unsigned long found = 0;
+    for (int i = 0; i < n; ++i) found += find(i);
+    double looked = Now();
+    gSink = (long)found;
+    findTime = looked - inserted;
+    return inserted - start;
+}
+
+void BenchMap(int n)
+{
+    Texts keys, lookups, absent;
+    char text[64];
+    for (int i = 0; i < n; ++i) {
+        snprintf(text, sizeof text, "%sControl%d", i % 3 ? "push" : "EditField", i);
+        keys.Add(text);
+        lookups.Add(Upper(text));
+        snprintf(text, sizeof text, "missing%d", i);
+        absent.Add(text);
+    }
+
+    // Each side's insert and lookup times, measured in the same runs.
+    Best oursInsert, oursFind, foldedInsert, foldedFind, plainInsert, plainFind;
+    auto keep = [](Best& best, double t, bool warm) {
+        double& slot = warm ? best.warm : best.cold;
+        if (t < slot) slot = t;
+    };
+    for (int r = 0; r < 5; ++r) {
+        for (int pass = 0; pass < 2; ++pass) {
+            StringMap<unsigned long>* map = new StringMap<unsigned long>(256);
+            double find;
+            double insert = MapRun(
+                n, [&](int i) { map->AddEntry(keys.ours[i], (unsigned long)i); },
+                [&](int i) {
+                    unsigned long value = 0, missing = 0;
+                    map->GetEntry(lookups.ours[i], value);
+                    map->GetEntry(absent.ours[i], missing);
+                    return value + missing;
+                },
+                find);
+            delete map;
+            keep(oursInsert, insert, pass == 1);
+            keep(oursFind, find, pass == 1);
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            StdFoldedMap* map = new StdFoldedMap;
+            double find;
+            double insert = MapRun(
+                n, [&](int i) { (*map)[keys.standard[i]] = (unsigned long)i; },
+                [&](int i) {
+                    auto it = map->find(lookups.standard[i]);
+                    return (it != map->end() ? it->second : 0) +
+                           (map->find(absent.standard[i]) != map->end());
+                },
+                find);
+            delete map;
+            keep(foldedInsert, insert, pass == 1);
+            keep(foldedFind, find, pass == 1);
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            // The standard map with its own hash and case-sensitive keys,
+            // for scale.
+            StdPlainMap* map = new StdPlainMap;
+            double find;
+            double insert = MapRun(
+                n, [&](int i) { (*map)[keys.standard[i]] = (unsigned long)i; },
+                [&](int i) {
+                    auto it = map->find(keys.standard[i]);
+                    return (it != map->end() ? it->second : 0) +
+                           (map->find(absent.standard[i]) != map->end());
+                },
+                find);
+            delete map;
+            keep(plainInsert, insert, pass == 1);
+            keep(plainFind, find, pass == 1);
+        }
+    }
+    Report("map insert (case-insensitive)", oursInsert, foldedInsert);
+    Report("map lookup, hit + miss (case-insensitive)", oursFind, foldedFind);
+    Report("map insert vs case-sensitive std map", oursInsert.warm, plainInsert.warm, false);
+    Report("map lookup vs case-sensitive std map", oursFind.warm, plainFind.warm, false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int n = argc > 1 ? atoi(argv[1]) : 100000;
+    if (n < 1) n = 100000;
+    printf("text core against the standard library, %d keys/pairs (best of several runs)\n", n);
+    BenchConcatenation(n);
+    BenchComparison(n);
+    BenchMap(n);
+    printf("%d headline ratio(s) above 1.5\n", sFailures);
+    return 0;
+}

@@ -1,0 +1,312 @@
+// The loader end to end: a host program (tests/Common/kernel/hosts) loads
+// real images, appended or as part files, and the tests read what the images
+// and the host report.
+#include "support/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const char kLoaderFile[] = "../Common/loaderX86";
+
+std::string Alert(long line, const char* condition, const std::string& message)
+{
+    return std::string("alert: ") + kLoaderFile + "|" + std::to_string(line) + "|" + condition +
+           "|" + message;
+}
+
+std::string Unavailable(const std::string& name)
+{
+    return std::string("alert: ") + kLoaderFile + "|0|0|Function '" + name + "' is not available";
+}
+
+// What the main image prints while it binds, in record order: the raw
+// records come first (an empty chain of a name nobody exports), then the
+// builder's records.
+const std::vector<std::string> kBindingAlerts = {
+    Alert(187, "foundFunction", "Function 'NotExported' was not exported"),
+    Alert(187, "foundFunction", "Function 'QzNotAnEntryPoint' was not exported"),
+    Alert(288, "lib->mLibraryHandle", "Missing shared library ./libqzonly.so"),
+    Alert(302, "functionEntry", "Could not resolve function 'QzOnlyAnswer' in ./libqzonly.so"),
+    Alert(302, "functionEntry", "Could not resolve function 'qzNoSuchFunction' in libc.so.6"),
+    Alert(288, "lib->mLibraryHandle", "Missing shared library libqzmissing"),
+    Alert(302, "functionEntry", "Could not resolve function 'QzGoneOne' in libqzmissing"),
+    Alert(302, "functionEntry", "Could not resolve function 'QzGoneTwo' in libqzmissing"),
+    // Option tags 7, 0 and 255.
+    Alert(448, "0", "(none)"),
+    Alert(448, "0", "(none)"),
+    Alert(448, "0", "(none)"),
+};
+
+// Lines starting with `prefix`, in order.
+std::vector<std::string> LinesStarting(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+        if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line);
+    }
+    return found;
+}
+
+class ProgramLoaderTest : public ::testing::Test {
+protected:
+    // The folder the images run in: the imported library under the names
+    // the main image uses. "libqzonly.so.so" exists so that a wrong retry of
+    // "./libqzonly.so" with ".so" would find it.
+    void SetUp() override
+    {
+        ASSERT_FALSE(folder.path().empty());
+        ASSERT_TRUE(CopyTestFile(LOADER_IMPORT_LIBRARY, folder / "libqzsotest.so"));
+        ASSERT_TRUE(CopyTestFile(LOADER_IMPORT_LIBRARY, folder / "libqzonly.so.so"));
+        ASSERT_EQ(symlink(LOADER_IMPORT_LIBRARY, (folder / "libqzlinktest").c_str()), 0);
+    }
+
+    ProgramResult Run(const std::string& program, const std::string& argv0 = "")
+    {
+        return RunProgram(program, argv0.empty() ? program : argv0, {}, folder.path());
+    }
+
+    // Checks what the main image and the host report; `resourceFile` is the
+    // file whose bytes the reported resource offsets point into.
+    void ExpectMainImageReport(const ProgramResult& result, const std::string& resourceFile)
+    {
+        ASSERT_TRUE(result.exited) << "signal " << result.status << "\n" << result.err;
+        EXPECT_EQ(result.status, 0) << result.err;
+        const std::vector<std::string> lines = SplitLines(result.out);
+        const auto entryStart = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.compare(0, 8, "joined: ") == 0;
+        });
+        ASSERT_NE(entryStart, lines.end()) << result.out;
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), entryStart), kBindingAlerts);
+
+        // Runtime entry points on string literals, through relative chains
+        // and an absolute one; library functions; data and code fix-ups.
+        const std::vector<std::string> expectedRun = {
+            "joined: Hello, world|12",
+            "compare: 0 -1 1",
+            "absolute: 1",
+            "literal: Hello, |5|1",
+            "data: 14",
+            "libraries: 42 43",
+        };
+        ASSERT_GE(lines.end() - entryStart, (long)expectedRun.size());
+        EXPECT_EQ(std::vector<std::string>(entryStart, entryStart + expectedRun.size()), expectedRun);
+
+        // Sites left unbound report their function when called and give 0
+        // (called right to left, as the arguments are evaluated).
+        std::vector<std::string> traps = LinesStarting(lines, std::string("alert: ") + kLoaderFile + "|0|");
+        std::sort(traps.begin(), traps.end());
+        std::vector<std::string> expectedTraps = {
+            Unavailable("QzGoneOne"),    Unavailable("QzGoneTwo"),
+            Unavailable("QzNotAnEntryPoint"), Unavailable("QzOnlyAnswer"),
+            Unavailable("qzNoSuchFunction"),
+        };
+        std::sort(expectedTraps.begin(), expectedTraps.end());
+        EXPECT_EQ(traps, expectedTraps);
+        EXPECT_EQ(LinesStarting(lines, "unbound: "), std::vector<std::string>{"unbound: 0 0 0 0 0"});
+
+        // The lower of two rows equal without regard to case.
+        EXPECT_EQ(LinesStarting(lines, "twin: "), std::vector<std::string>{"twin: 1"});
+        // A symbol inside a function; an address before the code; the jump
+        // in front of the first symbol.
+        const std::string codeSize = LinesStarting(lines, "symbol: found||").empty()
+                                         ? std::string()
+                                         : LinesStarting(lines, "symbol: found||")[0].substr(15);
+        EXPECT_EQ(LinesStarting(lines, "symbol: "),
+                  (std::vector<std::string>{"symbol: found|Square|2", "symbol: none|untouched|-1",
+                                            "symbol: found||" + codeSize}));
+        EXPECT_GT(atol(codeSize.c_str()), 100);
+        // The bases the loader reports are where the image's code and data lie.
+        EXPECT_EQ(LinesStarting(lines, "addresses: "),
+                  std::vector<std::string>{"addresses: ImageMain|1 data+0"});
+
+        // The shutdown tasks run after the entry, newest first.
+        const auto done = std::find(lines.begin(), lines.end(), "entry: done");
+        ASSERT_NE(done, lines.end());
+        EXPECT_EQ(std::vector<std::string>(done + 1, std::min(done + 4, lines.end())),
+                  (std::vector<std::string>{"shutdown: second", "shutdown: first",
+                                            "shutdown: created before loading"}));
+
+        // Resources in image order with their type bytes the right way
+        // round, then the version option; each offset points at the data.
+        const std::vector<std::string> resources = LinesStarting(lines, "resource: ");
+        ASSERT_EQ(resources.size(), 4u) << result.out;
+        const std::string file = ReadTestFile(resourceFile);
+        const std::string note = "A note carried as a resource.\n";
+        const std::string plugin("QZ\0\1\2plugin bytes", 17);
+        struct Expected {
+            const char* prefix;
+            std::string bytes;
+        };
+        const Expected expected[3] = {{"resource: TEXT|128|30|", note},
+                                      {"resource: QZPl|65535|17|", plugin},
+                                      {"resource: abcd|0|30|", note}};
+        for (int i = 0; i < 3; ++i) {
+            const std::string prefix = expected[i].prefix;
+            ASSERT_EQ(resources[i].compare(0, prefix.size(), prefix), 0) << resources[i];
+            const unsigned long offset = strtoul(resources[i].c_str() + prefix.size(), nullptr, 10);
+            EXPECT_EQ(file.substr(offset, expected[i].bytes.size()), expected[i].bytes) << resources[i];
+        }
+        // Six words, then the three texts with their length bytes.
+        EXPECT_EQ(resources[3], "resource: VERS|0|" +
+                                    std::to_string(24 + 3 + 5 + 13 + 15) + "|0");
+
+        EXPECT_EQ(LinesStarting(lines, "icon: "),
+                  (std::vector<std::string>{
+                      "icon: 2x1|1122334455667788",
+                      "icon: 3x2|0102030405060708090a0b0c0d0e0f101112131415161718",
+                      "icon: 1x1|ff000080"}));
+        EXPECT_EQ(lines.back(), "loaded: 0");
+    }
+
+    ScratchFolder folder;
+};
+
+TEST_F(ProgramLoaderTest, AppendedImageIsBoundRunAndShutDown)
+{
+    const ProgramResult result = Run(LOADER_IMAGE);
+    ExpectMainImageReport(result, LOADER_IMAGE);
+}
+
+// argv[0] need not name a file that opens (a program found through the
+// search path): the executable is then found through /proc/self/exe.
+TEST_F(ProgramLoaderTest, ExecutableIsFoundWhenArgumentZeroDoesNotOpen)
+{
+    const ProgramResult result = Run(LOADER_IMAGE, "no-such-program-here");
+    ExpectMainImageReport(result, LOADER_IMAGE);
+}
+
+TEST_F(ProgramLoaderTest, PartFilesAreReadWhenTheExecutableCarriesNoImage)
+{
+    for (const char* part : {"import.dat", "code.dat", "data.dat", "rsrc.dat", "options.dat",
+                             "symbols.dat"})
+        ASSERT_TRUE(CopyTestFile(std::string(LOADER_IMAGE_PARTS) + "/" + part, folder / part)) << part;
+    const ProgramResult result = Run(LOADER_HOST);
+    // Resource offsets count from the start of "rsrc.dat".
+    ExpectMainImageReport(result, folder / "rsrc.dat");
+}
+
+// Code only: nothing to bind, register or apply; no symbols to resolve.
+TEST_F(ProgramLoaderTest, ImageOfCodeAloneRuns)
+{
+    const ProgramResult result = Run(LOADER_PLAIN_IMAGE);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(SplitLines(result.out),
+              (std::vector<std::string>{"plain: ran", "shutdown: created before loading",
+                                        "symbol: none|untouched|-1", "symbol: none|untouched|-1",
+                                        "data base: set", "loaded: 0"}));
+}
+
+TEST_F(ProgramLoaderTest, NoImageAtAllEndsWithAMessage)
+{
+    const ProgramResult result = Run(LOADER_HOST);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("no application image"), std::string::npos) << result.err;
+}
+
+// Where the sections of an appended image lie in its file.
+struct SectionPositions {
+    size_t payload = 0;
+    size_t start[6] = {};  // of each section's contents
+    uint32_t size[6] = {};
+};
+
+uint32_t FileWord(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+void SetFileWord(std::string& bytes, size_t at, uint32_t value) { std::memcpy(&bytes[at], &value, 4); }
+
+SectionPositions LocateSections(const std::string& image)
+{
+    SectionPositions positions;
+    positions.payload = image.size() - 13 - FileWord(image, image.size() - 13);
+    size_t at = positions.payload;
+    for (int i = 0; i < 6; ++i) {
+        positions.size[i] = FileWord(image, at);
+        positions.start[i] = at + 4;
+        at += 4 + positions.size[i];
+    }
+    return positions;
+}
+
+enum { kCode, kData, kImports, kSymbols, kResources, kOptions };
+
+// A damaged image is refused before any of it is bound or run: no alert of
+// a record (the image has several that would fire), no output of the image.
+TEST_F(ProgramLoaderTest, DamagedImagesAreRefusedBeforeAnythingRuns)
+{
+    const std::string image = ReadTestFile(LOADER_IMAGE);
+    const SectionPositions at = LocateSections(image);
+    // The raw import records come first: "00 06 ff", then the empty chain
+    // of NotExported: op 1, mode, first site.
+    const size_t emptyChainSite = at.start[kImports] + 3 + 2;
+    ASSERT_EQ(image[emptyChainSite - 2], 1);
+    ASSERT_EQ(FileWord(image, emptyChainSite), 0u);
+
+    struct Case {
+        const char* name;
+        void (*damage)(std::string& bytes, const SectionPositions& at, size_t emptyChainSite);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"payload longer than the file",
+         [](std::string& b, const SectionPositions&, size_t) {
+             SetFileWord(b, b.size() - 13, (uint32_t)b.size());
+         },
+         "the image length runs past the start of the file"},
+        {"code size past the end",
+         [](std::string& b, const SectionPositions& p, size_t) {
+             SetFileWord(b, p.start[kCode] - 4, 0x7FFFFFF0);
+         },
+         "the section runs past the end of the image (code"},
+        {"chain site outside the code",
+         [](std::string& b, const SectionPositions& p, size_t site) {
+             SetFileWord(b, site, p.size[kCode] - 2);
+         },
+         "a site lies outside the code section (import records, byte 3)"},
+        {"last option cut short",
+         [](std::string& b, const SectionPositions& p, size_t) {
+             SetFileWord(b, p.start[kOptions] - 4, p.size[kOptions] - 1);
+         },
+         "an option record is cut short (options"},
+        {"resource cut short",
+         [](std::string& b, const SectionPositions& p, size_t) {
+             SetFileWord(b, p.start[kResources] + 10, 0x10000);
+         },
+         "a resource's data runs past the end of the resources (resources, byte 0)"},
+        {"symbol name outside the names",
+         [](std::string& b, const SectionPositions& p, size_t) {
+             SetFileWord(b, p.start[kSymbols] + 8, 0x7FFFFFFF);
+         },
+         "a symbol's name lies outside the names (symbols, byte 4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string damaged = image;
+        c.damage(damaged, at, emptyChainSite);
+        const std::string path = folder / "damaged";
+        ASSERT_TRUE(WriteTestFile(path, damaged, true));
+        const ProgramResult result = Run(path);
+        ASSERT_TRUE(result.exited) << "signal " << result.status;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find(std::string("the application image is damaged: ") + c.message),
+                  std::string::npos)
+            << result.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Stands in for the runtime's main in the loader's end-to-end tests: starts
+// GTK when there is a display, prints every failed-assertion alert on
+// standard output instead of showing it (and goes on as OK would), offers
+// the images a few entry points of its own, loads the image and reports
+// what the loader registered.
+//
+// Output lines: "alert: <file>|<line>|<condition>|<message>" (message
+// "(none)" when there is none), "symbol: ...", "addresses: ...", "shutdown: <label>",
+// "resource: <type>|<id>|<length>|<file offset>", "icon: <w>x<h>|<RGBA of
+// every pixel in hex, row after row>", "loaded: <result>".
+#include "Common/files/ResourceManager.h"
+#include "Common/kernel/ProgramLoader.h"
+#include "Common/kernel/RelocEntry.h"
+#include "Common/kernel/ShutdownTask.h"
+#include "Universal/FailedAssertion.h"
+#include "Universal/QZString.h"
+
+#include <gtk/gtk.h>
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+void PrintAlert(short /*number*/, const char* file, long line, const char* condition,
+                const char* message)
+{
+    printf("alert: %s|%ld|%s|%s\n", file, line, condition, message ? message : "(none)");
+}
+
+class LabelledShutdownTask : public runShutdownTask {
+public:
+    explicit LabelledShutdownTask(const char* label) : runShutdownTask("test"), mLabel(label) {}
+    ~LabelledShutdownTask() override { printf("shutdown: %s\n", mLabel); }
+
+private:
+    const char* mLabel;
+};
+
+void PrintSymbol(unsigned long address)
+{
+    string name("untouched");
+    long offset = -1;
+    const bool found = ResolveX86LoaderSymbol(address, &name, &offset);
+    printf("symbol: %s|%s|%ld\n", found ? "found" : "none", name.CString(), offset);
+}
+
+// Entry points of the host, bound by the images like any other.
+extern "C" void HostDescribeSymbol(const void* address) { PrintSymbol((unsigned long)address); }
+
+extern "C" void HostAddShutdownTask(const char* label) { new LabelledShutdownTask(label); }
+
+// Where a code address and a data address of the image lie: the symbol
+// under the code address, the offset from the data section's base.
+extern "C" void HostDescribeAddresses(const void* code, const void* data)
+{
+    string name;
+    long offset = -1;
+    ResolveX86LoaderSymbol((unsigned long)code, &name, &offset);
+    printf("addresses: %s|%ld data+%ld\n", name.CString(), offset,
+           (long)((const char*)data - (const char*)GetX86DataSectionBaseAddress()));
+}
+
+// Two rows whose names are equal without regard to case as the loader
+// compares them (Mac Roman 0x8A folds to 0x80), but different keys of the
+// name index: the loader binds the lower one.
+extern "C" int HostTwinFirst() { return 1; }
+extern "C" int HostTwinSecond() { return 2; }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    gtk_init_check(&argc, &argv);
+    gFailedAssertionSeam = PrintAlert;
+
+    AddRelocEntry("HostDescribeSymbol", (void*)&HostDescribeSymbol);
+    AddRelocEntry("HostAddShutdownTask", (void*)&HostAddShutdownTask);
+    AddRelocEntry("HostDescribeAddresses", (void*)&HostDescribeAddresses);
+    AddRelocEntry("HostTwin\x80", (void*)&HostTwinFirst);
+    AddRelocEntry("HostTwin\x8a", (void*)&HostTwinSecond);
+    new LabelledShutdownTask("created before loading");
+
+    const long result = LoadProgram(argv[0]);
+
+    const uintptr_t code = (uintptr_t)GetX86CodeSectionBaseAddress();
+    PrintSymbol(code - 1);
+    PrintSymbol(code + 1);
+    for (long i = 0; i < gResourceManager.GetCount(); ++i) {
+        const ResourceEntry entry = gResourceManager.GetResourceByIndex(i);
+        printf("resource: %c%c%c%c|%u|%u|%u\n", (char)(entry.type >> 24), (char)(entry.type >> 16),
+               (char)(entry.type >> 8), (char)entry.type, (unsigned)entry.id,
+               (unsigned)entry.length, (unsigned)entry.fileOffset);
+    }
+    GList* icons = gtk_window_get_default_icon_list();
+    for (GList* icon = icons; icon; icon = icon->next) {
+        GdkPixbuf* image = GDK_PIXBUF(icon->data);
+        const int width = gdk_pixbuf_get_width(image);
+        const int height = gdk_pixbuf_get_height(image);
+        printf("icon: %dx%d|", width, height);
+        for (int y = 0; y < height; ++y) {
+            const guchar* row = gdk_pixbuf_get_pixels(image) + y * gdk_pixbuf_get_rowstride(image);
+            for (int x = 0; x < 4 * width; ++x) printf("%02x", row[x]);
+        }
+        printf("\n");
+    }
+    g_list_free(icons);
+    printf("data base: %s\n", GetX86DataSectionBaseAddress() ? "set" : "none");
+    printf("loaded: %ld\n", result);
+    return 0;
+}

@@ -1,0 +1,123 @@
+#include "support/ProgramRun.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// The emulator command of this build ("" where 32-bit programs run).
+std::vector<std::string> EmulatorCommand()
+{
+    std::vector<std::string> words;
+    std::istringstream text(QZ_TEST_EMULATOR);
+    for (std::string word; text >> word;) words.push_back(word);
+    return words;
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+}  // namespace
+
+ProgramResult RunProgram(const std::string& path, const std::string& argv0,
+                         const std::vector<std::string>& arguments, const std::string& directory)
+{
+    ProgramResult result;
+    char outName[] = "/tmp/qzrun-out-XXXXXX";
+    char errName[] = "/tmp/qzrun-err-XXXXXX";
+    int out = mkstemp(outName);
+    int err = mkstemp(errName);
+    if (out < 0 || err < 0) return result;
+
+    std::vector<std::string> words = EmulatorCommand();
+    if (words.empty()) {
+        words.push_back(argv0);
+    } else {
+        words.push_back("-0");
+        words.push_back(argv0);
+        words.push_back(path);
+    }
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    const std::string program = EmulatorCommand().empty() ? path : words[0];
+
+    fflush(stdout);
+    fflush(stderr);
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        dup2(out, 1);
+        dup2(err, 2);
+        execvp(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out);
+    close(err);
+    if (child > 0) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0) {
+        }
+        result.started = true;
+        result.exited = WIFEXITED(status);
+        result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    }
+    result.out = ReadTestFile(outName);
+    result.err = ReadTestFile(errName);
+    unlink(outName);
+    unlink(errName);
+    return result;
+}
+
+ScratchFolder::ScratchFolder()
+{
+    char name[] = "/tmp/qzscratch-XXXXXX";
+    if (mkdtemp(name)) mPath = name;
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    if (!mPath.empty()) nftw(mPath.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string ReadTestFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+bool WriteTestFile(const std::string& path, const std::string& bytes, bool executable)
+{
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), (std::streamsize)bytes.size());
+        if (!file) return false;
+    }
+    return !executable || chmod(path.c_str(), 0755) == 0;
+}
+
+bool CopyTestFile(const std::string& from, const std::string& to, bool executable)
+{
+    std::ifstream file(from, std::ios::binary);
+    if (!file) return false;
+    return WriteTestFile(to, ReadTestFile(from), executable);
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}

@@ -1,0 +1,39 @@
+// Runs a 32-bit test program (through the emulator where 32-bit programs
+// do not run natively) and collects what it wrote and how it ended; and a
+// scratch folder that removes itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+    bool started = false;
+    bool exited = false;  // false: killed by a signal
+    int status = -1;      // exit status, or the signal
+    std::string out;
+    std::string err;
+};
+
+// Runs `path` with the given argv[0] and further arguments in `directory`.
+ProgramResult RunProgram(const std::string& path, const std::string& argv0,
+                         const std::vector<std::string>& arguments, const std::string& directory);
+
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& path() const { return mPath; }
+    std::string operator/(const std::string& name) const { return mPath + "/" + name; }
+
+private:
+    std::string mPath;
+};
+
+std::string ReadTestFile(const std::string& path);
+bool WriteTestFile(const std::string& path, const std::string& bytes, bool executable = false);
+bool CopyTestFile(const std::string& from, const std::string& to, bool executable = false);
+// The lines of a text, without their line feeds.
+std::vector<std::string> SplitLines(const std::string& text);
