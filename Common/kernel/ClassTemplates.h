@@ -1,0 +1,17 @@
+// The fill routines: class builders turn their static template tables into
+// the member records of their description. Lists come out in table order.
+#pragma once
+
+#include "Common/kernel/ObjectDefinition.h"
+
+// A new property list (null when count <= 0); the builder stores it with
+// SetPropertyListHead. A property without setter gets system flag 0x01.
+InstanceVariable* FillInstances(ObjectInstanceTemplate* templates, long count);
+// A new method list (null when count <= 0); the builder stores it as the
+// description's `methods`.
+ObjectMethod* FillMethods(PropertyMethod* templates, long count);
+// Replaces the description's events with new records and writes each one
+// back into its template, so the builder's code can fire the event later.
+void FillHooks(ObjectDefinition* definition, ObjectHookTemplate* templates, long count);
+// Constants are resolved when the application is compiled: nothing to do.
+void FillConstants(ObjectDefinition* definition, ObjectConstantTemplate* templates, long count);

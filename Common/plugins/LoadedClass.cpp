@@ -1,0 +1,21 @@
+// Lists and map of the classes and controls registered by plug-ins.
+#include "Common/plugins/LoadedClass.h"
+
+LoadedClass* gLoadedClasses;
+StringMap<LoadedClass*>* gLoadedClassMap;
+LoadedControl* gLoadedControls;
+
+ObjectDefinition* FindLoadedClassDefinition(const string& name)
+{
+    LoadedClass* loaded = nullptr;
+    if (!gLoadedClassMap || !gLoadedClassMap->GetEntry(name, loaded) || !loaded) return nullptr;
+    return &loaded->definition;
+}
+
+ObjectDefinition* FindLoadedControlDefinition(const string& name)
+{
+    for (LoadedControl* control = gLoadedControls; control; control = control->next) {
+        if (control->definition.className == name) return &control->definition;
+    }
+    return nullptr;
+}

@@ -1,0 +1,93 @@
+// Stands in for the runtime's main in the object-model image tests:
+// registers a small framework class the way start-up registers the real
+// ones (so its accessor's entry name exists before the image is bound),
+// offers the image a few entry points of its own, and runs the image.
+//
+// Output lines: "alert: <file>|<line>|<condition>|<message>" for every
+// failed-assertion alert, "fail: <what>" for every check of the image that
+// does not hold, "done" when the image got to its end.
+#include "Common/kernel/BuiltinTypes.h"
+#include "Common/kernel/ClassTemplates.h"
+#include "Common/kernel/FieldAccessors.h"
+#include "Common/kernel/IntrinsicClasses.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Common/kernel/ProgramLoader.h"
+#include "Common/kernel/RelocEntry.h"
+#include "Universal/FailedAssertion.h"
+
+#include <stdio.h>
+
+namespace {
+
+void PrintAlert(short /*number*/, const char* file, long line, const char* condition, const char* message)
+{
+    printf("alert: %s|%ld|%s|%s\n", file, line, condition ? condition : "", message ? message : "(none)");
+}
+
+// ObjectTestWidget: an Integer field set to 42 by the construct hook, read
+// through its own accessor, and an Open event.
+void ConstructWidget(RuntimeObject* self)
+{
+    intSetter(self, 24, 42);
+}
+
+extern "C" int32_t widgetAnswerGetter(RuntimeObject* self, int32_t)
+{
+    return intGetter(self, 24);
+}
+
+ObjectHookTemplate sWidgetEvents[] = {{0, "Open", nullptr, nullptr, nullptr, 0}};
+
+ObjectDefinition* WidgetClass()
+{
+    static ObjectDefinition definition;
+    if (!definition.className.IsEmpty()) return &definition;
+    static ObjectInstanceTemplate properties[] = {
+        {0x04, "Answer", &integerType, (void*)widgetAnswerGetter, "widgetAnswerGetter", nullptr, nullptr, 0, 0},
+    };
+    definition.staticRecords = 1;
+    definition.creatable = 1;
+    definition.objectSize = 28;
+    definition.constructor = ConstructWidget;
+    definition.SetPropertyListHead(FillInstances(properties, 1));
+    FillHooks(&definition, sWidgetEvents, 1);
+    definition.className = string("ObjectTestWidget");
+    return &definition;
+}
+
+extern "C" void HostCheck(int holds, const char* what)
+{
+    if (!holds) printf("fail: %s\n", what);
+}
+
+extern "C" void HostDone()
+{
+    printf("done\n");
+}
+
+extern "C" ObjectDefinition* HostWidgetDefinition()
+{
+    return WidgetClass();
+}
+
+extern "C" void HostFireWidgetOpen(RuntimeObject* object)
+{
+    typedef void (*OpenHandler)(RuntimeObject* self);
+    OpenHandler handler = reinterpret_cast<OpenHandler>(FindObjectCode(object, sWidgetEvents[0].hook));
+    if (handler) handler(object);
+}
+
+}  // namespace
+
+int main(int, char** argv)
+{
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    gFailedAssertionSeam = PrintAlert;
+    addIntrinsicClass(WidgetClass());
+    AddRelocEntry("HostCheck", (void*)&HostCheck);
+    AddRelocEntry("HostDone", (void*)&HostDone);
+    AddRelocEntry("HostWidgetDefinition", (void*)&HostWidgetDefinition);
+    AddRelocEntry("HostFireWidgetOpen", (void*)&HostFireWidgetOpen);
+    LoadProgram(argv[0]);
+    return 0;
+}
