@@ -79,11 +79,13 @@ long Position(const string& haystack, const string& sought)
         return 1;
     if (needleLength > haystackLength)
         return 0;
-    const void* found = memmem(BytesOf(haystack), (size_t)haystackLength, BytesOf(needle),
-                               (size_t)needleLength);
-    if (!found)
+    const unsigned char* bytes = BytesOf(haystack);
+    const unsigned char* needleBytes = BytesOf(needle);
+    long offset = 0, last = haystackLength - needleLength;
+    while (offset <= last && memcmp(bytes + offset, needleBytes, (size_t)needleLength) != 0)
+        ++offset;
+    if (offset > last)
         return 0;
-    long offset = (long)((const unsigned char*)found - BytesOf(haystack));
     if (IsUTF8(haystack))
         return UTF8CharacterCount(BytesOf(haystack), offset) + 1;
     if (IsUTF16Encoding(haystack.GetEncoding()))
