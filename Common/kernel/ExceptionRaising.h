@@ -10,8 +10,7 @@
 
 #include "Common/kernel/ObjectDefinition.h"
 #include "Common/kernel/RuntimeObject.h"
-
-class string;
+#include "Universal/QZString.h"
 
 // function(exception): the exception monitor and the unhandled-exception hook.
 typedef void (*ExceptionHook)(RuntimeObject* exception);
