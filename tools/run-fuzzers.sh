@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target (an executable named fuzz_*) of a sanitizer
 # build for a bounded time, starting from its seed corpus in
-# tests/fuzz/corpus/<target>/ (copied, so the seeds stay as committed).
+# tests/fuzz/corpus/<target>/ (copied, so the seeds stay as committed) and,
+# when there is one, its dictionary tests/fuzz/<target>.dict.
 #   tools/run-fuzzers.sh [build dir] [seconds per target]
 # The time also comes from QZ_FUZZ_SECONDS; the default is 60 seconds.
 set -euo pipefail
@@ -28,9 +29,11 @@ for target in "${targets[@]}"; do
   runner=()
   mkdir -p "$work/empty"
   if ! "$target" -runs=0 "$work/empty" >/dev/null 2>&1; then runner=(qemu-i386 -L /); fi
+  dict=()
+  if [ -f "tests/fuzz/$name.dict" ]; then dict=(-dict="tests/fuzz/$name.dict"); fi
   echo "run-fuzzers: $name for ${seconds}s"
   status=0
-  "${runner[@]}" "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  "${runner[@]}" "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${dict[@]}" \
     -artifact_prefix="$work/$name-" "$corpus" >"$work/$name.log" 2>&1 || status=$?
   tail -n 12 "$work/$name.log"
   if [ "$status" -ne 0 ]; then

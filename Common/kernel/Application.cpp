@@ -9,7 +9,8 @@
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/CompiledCalls.h"
-#include "Common/kernel/ExceptionsPending.h"
+#include "Common/kernel/ExceptionClasses.h"
+#include "Common/kernel/ExceptionRaising.h"
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Common/kernel/RuntimeMain.h"
@@ -304,6 +305,10 @@ bool TestApplicationQuit()
 
 bool TryApplicationUnhandledException(RuntimeObject* exception)
 {
+    // An exception the UnhandledException handler itself leaves unhandled
+    // would come back here, and so on without end: it is not handed to the
+    // application again.
+    if (sInUnhandledException) return false;
     bool handled = false;
     sInUnhandledException = 1;
     if (!RuntimeObjectIsa(exception, LookupObjectDefinition(EndExceptionClass()))) {

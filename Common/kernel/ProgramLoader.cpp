@@ -1,6 +1,7 @@
 #include "Common/kernel/ProgramLoader.h"
 
 #include "Common/files/ResourceManager.h"
+#include "Common/kernel/CompiledCodeBarrier.h"
 #include "Common/kernel/ImageParser.h"
 #include "Common/kernel/ImportLibraries.h"
 #include "Common/kernel/RelocEntry.h"
@@ -367,12 +368,15 @@ long LoadProgram(const char* path)
     ApplyOptions(*sParsedImage);
     MakeCodeExecutable();
 
-    // The entry stub: the code's first byte.
-    ((void (*)())sCodeBase)();
+    // The entry stub: the code's first byte. An exception the application
+    // does not handle stops its search here.
+    CallCompiledCode(reinterpret_cast<void (*)()>(sCodeBase));
     return runShutdownAll();
 }
 
 void* GetX86CodeSectionBaseAddress() { return sCodeBase; }
+
+unsigned long GetX86CodeSectionSize() { return sCodeBase ? sCodeSize : 0; }
 
 void* GetX86DataSectionBaseAddress() { return sDataBase; }
 

@@ -14,6 +14,8 @@ class string;
 long LoadProgram(const char* path);
 
 void* GetX86CodeSectionBaseAddress();
+// Bytes of code loaded (0 before an image is placed).
+unsigned long GetX86CodeSectionSize();
 void* GetX86DataSectionBaseAddress();
 
 // Names the symbol under which a code address falls: the last symbol, in

@@ -54,7 +54,7 @@ gboolean FireTimer(gpointer data)
         timer->mode = ModeOff;
     }
     RuntimeLockObject(&timer->header);
-    if (handler) CallEventHandler<void>(handler, &timer->header);
+    if (handler) CallEventHandlerFromRuntime<void>(handler, &timer->header);
     // Keep this timeout only while it is still the timer's own: a handler
     // that sets Mode or Period has started a new one, and two would fire.
     const bool keep = timer->mode == ModeMultiple && timer->timeoutID == thisTimeout;

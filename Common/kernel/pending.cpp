@@ -3,8 +3,6 @@
 // the real function means deleting its line here.
 #include "Common/kernel/Pending.h"
 
-QZ_PENDING(RuntimeReraiseException)
-QZ_PENDING(RuntimeUnhandledException)
 QZ_PENDING(RuntimeExchangeSelfAndMe)
 QZ_PENDING(RuntimeExchangeSelfAndMeClass)
 QZ_PENDING(RuntimeExchangeSelfAndMeObj)
@@ -38,7 +36,6 @@ QZ_PENDING(controlLockLeftSetter)
 QZ_PENDING(controlLockTopSetter)
 QZ_PENDING(controlLockRightSetter)
 QZ_PENDING(controlLockBottomSetter)
-QZ_PENDING(RuntimeNilObject)
 QZ_PENDING(RuntimeControlReference)
 QZ_PENDING(RuntimeFindHookCode)
 QZ_PENDING(RuntimeMenuReference)
@@ -93,39 +90,9 @@ QZ_PENDING(WindowToWindowPtr)
 QZ_PENDING(StringToPString)
 QZ_PENDING(StringToCString)
 QZ_PENDING(StringToOSType)
-QZ_PENDING(RuntimeRaiseException)
 QZ_PENDING(RuntimeDirectReadIntArray)
 QZ_PENDING(RuntimeDirectReadStringArray)
 QZ_PENDING(RuntimeDirectReadObjectArray)
-
-// The raisers of the language exceptions the object model raises. They are
-// not entry points: compiled code raises through RuntimeRaiseException. Until
-// the exception classes exist, a raise reports that the raiser is not
-// available, the same way an entry-point placeholder does.
-#include "Common/kernel/ExceptionRaising.h"
-
-void RaiseNilObjectException()
-{
-    ReportPendingEntryPoint("RaiseNilObjectException");
-}
-
-void RaiseIllegalCastException()
-{
-    ReportPendingEntryPoint("RaiseIllegalCastException");
-}
-
-// The exception machinery start-up and the quit protocol use.
-#include "Common/kernel/ExceptionsPending.h"
-
-QZ_PENDING_CLASS(EndExceptionClass, "EndException")
-QZ_PENDING_CLASSES(AddRuntimeExceptions, "RuntimeException", "NilObjectException", "NoOpenTransportException", "RegistryAccessErrorException", "ServiceNotAvailableException", "IllegalCastException", "InvalidParentException", "stackOverflowException", "typeMismatchException", "OutOfBoundsException", "OutOfMemoryException", "KeyNotFoundException", "EndException", "UnsupportedFormatException", "KeyChainException", "OLEException")
-
-void SetUnhandledExceptionHook(ExceptionHook) {}
-
-void RaiseExceptionClass(ObjectDefinition*)
-{
-    ReportPendingEntryPoint("RaiseExceptionClass");
-}
 
 // Class builders of the kernel not built yet (see Pending.h).
 #include "Common/kernel/KernelClasses.h"

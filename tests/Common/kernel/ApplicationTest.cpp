@@ -5,7 +5,8 @@
 #include "Common/kernel/Application.h"
 
 #include "Common/files/ResourceManager.h"
-#include "Common/kernel/ExceptionsPending.h"
+#include "Common/kernel/ExceptionClasses.h"
+#include "Common/kernel/ExceptionRaising.h"
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "support/AlertRecorder.h"

@@ -1,6 +1,9 @@
 // Every function bound in the entry-point tables opens a standard frame
 // (push ebp; mov ebp, esp), so that the exception mechanism's walk of the
 // frame-pointer chain finds the real return address at [ebp+4] in each.
+// So do the runtime's raisers, which stand between a raise and the handler.
+#include "Common/kernel/ExceptionRaising.h"
+#include "Common/kernel/HandlerSearch.h"
 #include "Common/kernel/RelocEntry.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +36,24 @@ TEST(EntryPointFramesTest, EveryStaticEntryPointOpensAStandardFrame)
         if (!checked.insert(row.code).second) continue;
         EXPECT_TRUE(OpensStandardFrame(OwnCode((const unsigned char*)row.code))) << row.name;
     }
+}
+
+TEST(EntryPointFramesTest, RaisersOpenAStandardFrame)
+{
+    const struct {
+        const char* name;
+        const void* code;
+    } raisers[] = {
+        {"RaiseExceptionClass(RuntimeClass*)", (const void*)static_cast<void (*)(RuntimeClass*)>(RaiseExceptionClass)},
+        {"RaiseExceptionClass(ObjectDefinition*)",
+         (const void*)static_cast<void (*)(ObjectDefinition*)>(RaiseExceptionClass)},
+        {"RaiseExceptionClassWMessage", (const void*)RaiseExceptionClassWMessage},
+        {"RaiseNilObjectException", (const void*)RaiseNilObjectException},
+        {"RaiseIllegalCastException", (const void*)RaiseIllegalCastException},
+        {"RaiseOutOfBoundsException", (const void*)RaiseOutOfBoundsException},
+        {"DeliverToCompiledHandler", (const void*)DeliverToCompiledHandler},
+    };
+    for (const auto& r : raisers) EXPECT_TRUE(OpensStandardFrame(OwnCode((const unsigned char*)r.code))) << r.name;
 }
 
 }  // namespace

@@ -14,8 +14,9 @@ TEST(ObjectImage, ClassesObjectsCastsAndAccessorsWorkFromCompiledCode)
     ASSERT_TRUE(result.exited) << "signal " << result.status << "\n" << result.err;
     EXPECT_EQ(0, result.status) << result.err;
     // The two failed casts (a class the object is not of, an interface
-    // lookup on a class that is no interface) raise IllegalCastException.
-    const std::string raise = "alert: ../Common/pending|0|0|Function 'RaiseIllegalCastException' is not available";
+    // lookup on a class that is no interface) raise IllegalCastException,
+    // which the image does not handle; the image goes on after each.
+    const std::string raise = "unhandled: IllegalCastException";
     EXPECT_EQ((std::vector<std::string>{raise, raise, "done"}), SplitLines(result.out));
 }
 

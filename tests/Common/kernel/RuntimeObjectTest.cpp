@@ -9,7 +9,8 @@
 
 #include "Universal/MemoryAllocator.h"
 #include "support/AddressSpaceExhaustion.h"
-#include "tests/Common/kernel/ExceptionProbe.h"
+#include "support/AlertRecorder.h"
+#include "support/RaiseRecorder.h"
 
 namespace {
 
@@ -146,11 +147,11 @@ TEST(RuntimeClass, SubclassTableSmallerThanItsSuperclassIsReportedAndTruncated)
 
 TEST(RuntimeClass, ImpossibleSizesRaiseNilObjectException)
 {
-    AlertRecorder alerts;
+    RaiseRecorder raises;
     EXPECT_EQ(nullptr, RuntimeNewClass(nullptr, -1, 0, 0, 0, 0));
     EXPECT_EQ(nullptr, RuntimeNewClass(nullptr, 0, 0, 0, 0, 0x7FFFFFFF));
     EXPECT_EQ(nullptr, RuntimeNewVtable(-1));
-    EXPECT_EQ(3, CountNilObjectRaises(alerts));
+    EXPECT_EQ(std::vector<std::string>(3, "NilObjectException"), raises.raised());
 }
 
 TEST_F(RuntimeObjectTest, NewObjectHasItsHeaderZeroedFieldsAndRunsConstructHooksRootFirst)
@@ -181,7 +182,7 @@ TEST_F(RuntimeObjectTest, NewObjectHasItsHeaderZeroedFieldsAndRunsConstructHooks
 
 TEST_F(RuntimeObjectTest, ObjectsThatCannotBeCreatedRaiseNilObjectException)
 {
-    AlertRecorder alerts;
+    RaiseRecorder raises;
     long before = CountAllocatedObjects();
     EXPECT_EQ(nullptr, RuntimeNewObject(nullptr));
     RuntimeClass* huge = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
@@ -192,7 +193,7 @@ TEST_F(RuntimeObjectTest, ObjectsThatCannotBeCreatedRaiseNilObjectException)
         o = RuntimeNewObject(huge);
     }
     EXPECT_EQ(nullptr, o);
-    EXPECT_EQ(2, CountNilObjectRaises(alerts));
+    EXPECT_EQ(std::vector<std::string>(2, "NilObjectException"), raises.raised());
     EXPECT_EQ(before, CountAllocatedObjects());
 }
 
@@ -334,7 +335,7 @@ TEST_F(CastTest, IsaFollowsSuperclassesAndInterfaceEntries)
 
 TEST_F(CastTest, CheckCastLocksOnSuccessAndRaisesIllegalCastOtherwise)
 {
-    AlertRecorder alerts;
+    RaiseRecorder raises;
     EXPECT_EQ(object, RuntimeCheckCast(object, root));
     EXPECT_EQ(2, object->refCount);
     RuntimeUnlockObject(object);
@@ -342,11 +343,11 @@ TEST_F(CastTest, CheckCastLocksOnSuccessAndRaisesIllegalCastOtherwise)
     RuntimeUnlockObject(object);
 
     EXPECT_EQ(nullptr, RuntimeCheckCast(nullptr, root));
-    EXPECT_EQ(0u, alerts.count());
+    EXPECT_TRUE(raises.raised().empty());
 
     EXPECT_EQ(nullptr, RuntimeCheckCast(object, other));
     EXPECT_EQ(nullptr, RuntimeCheckCast(object, ifaceB));
-    EXPECT_EQ(2, CountIllegalCastRaises(alerts));
+    EXPECT_EQ(std::vector<std::string>(2, "IllegalCastException"), raises.raised());
     EXPECT_EQ(1, object->refCount);
 
     // Without a class the object passes unchecked and without a reference.
@@ -356,16 +357,17 @@ TEST_F(CastTest, CheckCastLocksOnSuccessAndRaisesIllegalCastOtherwise)
 
 TEST_F(CastTest, InterfaceLookupGivesTheMostDerivedTableOrRaises)
 {
-    AlertRecorder alerts;
+    RaiseRecorder raises;
     EXPECT_EQ(&tableMidA, RuntimeLookupInterfaceVtable(object, ifaceA));
-    EXPECT_EQ(0u, alerts.count());
+    EXPECT_TRUE(raises.raised().empty());
 
     EXPECT_EQ(nullptr, RuntimeLookupInterfaceVtable(nullptr, ifaceA));
     EXPECT_EQ(nullptr, RuntimeLookupInterfaceVtable(object, nullptr));
-    EXPECT_EQ(2, CountNilObjectRaises(alerts));
+    EXPECT_EQ(std::vector<std::string>(2, "NilObjectException"), raises.raised());
+    raises.clear();
     EXPECT_EQ(nullptr, RuntimeLookupInterfaceVtable(object, ifaceB));
     EXPECT_EQ(nullptr, RuntimeLookupInterfaceVtable(object, root));  // not an interface
-    EXPECT_EQ(2, CountIllegalCastRaises(alerts));
+    EXPECT_EQ(std::vector<std::string>(2, "IllegalCastException"), raises.raised());
 }
 
 }  // namespace

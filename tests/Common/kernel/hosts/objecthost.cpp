@@ -4,10 +4,13 @@
 // offers the image a few entry points of its own, and runs the image.
 //
 // Output lines: "alert: <file>|<line>|<condition>|<message>" for every
-// failed-assertion alert, "fail: <what>" for every check of the image that
-// does not hold, "done" when the image got to its end.
+// failed-assertion alert, "unhandled: <class>" for every language exception
+// that no handler of the image takes, "fail: <what>" for every check of the
+// image that does not hold, "done" when the image got to its end.
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
+#include "Common/kernel/ExceptionClasses.h"
+#include "Common/kernel/ExceptionRaising.h"
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/IntrinsicClasses.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
@@ -22,6 +25,11 @@ namespace {
 void PrintAlert(short /*number*/, const char* file, long line, const char* condition, const char* message)
 {
     printf("alert: %s|%ld|%s|%s\n", file, line, condition ? condition : "", message ? message : "(none)");
+}
+
+void PrintUnhandled(RuntimeObject* exception)
+{
+    printf("unhandled: %s\n", stringStorage::CString(exception->objectClass->name));
 }
 
 // ObjectTestWidget: an Integer field set to 42 by the construct hook, read
@@ -83,6 +91,8 @@ int main(int, char** argv)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
     gFailedAssertionSeam = PrintAlert;
+    AddRuntimeExceptions();
+    SetUnhandledExceptionHook(PrintUnhandled);
     addIntrinsicClass(WidgetClass());
     AddRelocEntry("HostCheck", (void*)&HostCheck);
     AddRelocEntry("HostDone", (void*)&HostDone);

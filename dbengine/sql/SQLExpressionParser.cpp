@@ -1,0 +1,362 @@
+// Expressions of the SQL parser, one operation per precedence level from the
+// loosest (OR) to the tightest (atoms). Every cycle of the recursion passes
+// through EvalScalarExp, which counts the nesting.
+#include "dbengine/sql/TovikSQLParser.h"
+
+namespace {
+
+bool IsTrimMode(const string& word)
+{
+    return word.Compare(string("LEADING")) == 0 || word.Compare(string("TRAILING")) == 0 ||
+           word.Compare(string("BOTH")) == 0;
+}
+
+// Restores the nesting count when an operation returns.
+class NestingGuard {
+public:
+    NestingGuard(long& nesting) : mNesting(nesting), mSaved(nesting) {}
+    ~NestingGuard() { mNesting = mSaved; }
+
+private:
+    long& mNesting;
+    long mSaved;
+};
+
+}  // namespace
+
+bool TovikSQLParser::EnterLevel(long units)
+{
+    if (mNesting + units > kMaxNesting * kChainStepsPerLevel) {
+        serror(kErrNotSupported);
+        return false;
+    }
+    mNesting += units;
+    return true;
+}
+
+void TovikSQLParser::EvalScalarExp(SQLScalarExpNode** out)
+{
+    *out = nullptr;
+    NestingGuard guard(mNesting);
+    if (!EnterLevel(kChainStepsPerLevel))
+        return;
+    EvalOr(out);
+}
+
+void TovikSQLParser::EvalOr(SQLScalarExpNode** out)
+{
+    EvalAnd(out);
+    if (!IsWord("OR"))
+        return;
+    SQLInfixOpNode* node = new SQLInfixOpNode(mTokenText);
+    node->operands.push_back(*out);
+    while (IsWord("OR")) {
+        GetToken();
+        SQLScalarExpNode* operand = nullptr;
+        EvalAnd(&operand);
+        node->operands.push_back(operand);
+    }
+    *out = node;
+}
+
+void TovikSQLParser::EvalAnd(SQLScalarExpNode** out)
+{
+    EvalNot(out);
+    if (!IsWord("AND"))
+        return;
+    SQLInfixOpNode* node = new SQLInfixOpNode(mTokenText);
+    node->operands.push_back(*out);
+    while (IsWord("AND")) {
+        GetToken();
+        SQLScalarExpNode* operand = nullptr;
+        EvalNot(&operand);
+        node->operands.push_back(operand);
+    }
+    *out = node;
+}
+
+void TovikSQLParser::EvalNot(SQLScalarExpNode** out)
+{
+    bool negated = IsWord("NOT");
+    if (negated)
+        GetToken();
+    EvalIn(out);
+    if (negated)
+        *out = new SQLNotNode(*out);
+}
+
+void TovikSQLParser::EvalIn(SQLScalarExpNode** out)
+{
+    EvalCompare(out);
+    if (!mInsidePosition && IsWord("IN")) {
+        // IN lists are not part of the dialect; the statement fails on the
+        // error and the list is not read.
+        serror(kErrNotSupported);
+        delete *out;
+        *out = new SQLLiteralNode(string("FALSE"), 0);
+    }
+}
+
+void TovikSQLParser::EvalCompare(SQLScalarExpNode** out)
+{
+    EvalAddSubtract(out);
+    if (IsDelimiter("=") || IsDelimiter("<>") || IsDelimiter("<") || IsDelimiter("<=") ||
+        IsDelimiter(">") || IsDelimiter(">=")) {
+        // At most one comparison: in a = b = c the second "=" is left over.
+        SQLInfixOpNode* node = new SQLInfixOpNode(mTokenText);
+        node->operands.push_back(*out);
+        GetToken();
+        SQLScalarExpNode* right = nullptr;
+        EvalAddSubtract(&right);
+        node->operands.push_back(right);
+        *out = node;
+    } else if (IsWord("LIKE")) {
+        EvalLike(*out, false, out);
+    } else if (IsWord("NOT")) {
+        long cursor = mCursor;
+        string text = mTokenText;
+        GetToken();
+        if (IsWord("LIKE")) {
+            EvalLike(*out, true, out);
+        } else {
+            // Not a NOT LIKE: the NOT is left for the caller.
+            mCursor = cursor;
+            mTokenKind = kTokenWord;
+            mTokenText = text;
+        }
+    }
+}
+
+// The current token is LIKE.
+void TovikSQLParser::EvalLike(SQLScalarExpNode* operand, bool isNot, SQLScalarExpNode** out)
+{
+    SQLLikeNode* like = new SQLLikeNode;
+    like->operand = operand;
+    like->isNot = isNot;
+    *out = like;
+    GetToken();
+    EvalAddSubtract(&like->pattern);
+    if (IsWord("ESCAPE")) {
+        GetToken();
+        EvalAddSubtract(&like->escape);
+    }
+}
+
+// Each operator of a chain makes the tree one level deeper (a-b-c is
+// (a-b)-c), so the chain counts against the nesting limit too.
+void TovikSQLParser::EvalAddSubtract(SQLScalarExpNode** out)
+{
+    NestingGuard guard(mNesting);
+    EvalMultDiv(out);
+    while (IsDelimiter("+") || IsDelimiter("-")) {
+        if (!EnterLevel(1))
+            return;
+        SQLInfixOpNode* node = new SQLInfixOpNode(mTokenText);
+        node->operands.push_back(*out);
+        *out = node;
+        GetToken();
+        SQLScalarExpNode* right = nullptr;
+        EvalMultDiv(&right);
+        node->operands.push_back(right);
+    }
+}
+
+void TovikSQLParser::EvalMultDiv(SQLScalarExpNode** out)
+{
+    NestingGuard guard(mNesting);
+    EvalUnarySign(out);
+    while (IsDelimiter("*") || IsDelimiter("/")) {
+        if (!EnterLevel(1))
+            return;
+        SQLInfixOpNode* node = new SQLInfixOpNode(mTokenText);
+        node->operands.push_back(*out);
+        *out = node;
+        GetToken();
+        SQLScalarExpNode* right = nullptr;
+        EvalUnarySign(&right);
+        node->operands.push_back(right);
+    }
+}
+
+void TovikSQLParser::EvalUnarySign(SQLScalarExpNode** out)
+{
+    // One sign only, binding tighter than "*": -6*7 is (-6)*7.
+    bool minus = IsDelimiter("-");
+    if (minus || IsDelimiter("+"))
+        GetToken();
+    EvalParen(out);
+    if (minus)
+        *out = new SQLNegationNode(*out);
+}
+
+void TovikSQLParser::EvalParen(SQLScalarExpNode** out)
+{
+    if (!IsDelimiter("(")) {
+        EvalFunction(out);
+        return;
+    }
+    GetToken();
+    EvalScalarExp(out);
+    if (!IsDelimiter(")"))
+        serror(kErrUnbalancedParens);
+    GetToken();
+}
+
+void TovikSQLParser::EvalFunction(SQLScalarExpNode** out)
+{
+    TovikFuncCode code;
+    if (mTokenKind != kTokenWord || !GetTovikFuncCode(mTokenText, &code)) {
+        EvalAtom(out);
+        return;
+    }
+    SQLFunctionNode* call = new SQLFunctionNode(code);
+    *out = call;
+    GetToken();
+    // Without "(" the call has no arguments (CURRENT_DATE is written so).
+    if (!IsDelimiter("("))
+        return;
+    GetToken();
+    // An argument list that lacked its keyword has reported it; its ")" is
+    // not looked for.
+    if (!EvalFunctionArguments(call))
+        return;
+    if (!IsDelimiter(")"))
+        serror(kErrUnbalancedParens);
+    GetToken();
+}
+
+bool TovikSQLParser::EvalFunctionArguments(SQLFunctionNode* call)
+{
+    switch (call->code) {
+    case kFuncCurrentDate:
+    case kFuncCurrentTime:
+    case kFuncCurrentTimestamp:
+        return true;
+    case kFuncPosition: {
+        // The IN of POSITION(a IN b) is no IN operator. A POSITION nested in
+        // the first argument restores the flag for the outer one.
+        bool wasInside = mInsidePosition;
+        mInsidePosition = true;
+        EvalScalarExp(&call->second);
+        mInsidePosition = wasInside;
+        if (!IsWord("IN")) {
+            serror(kErrKeywordExpected);
+            return false;
+        }
+        GetToken();
+        EvalScalarExp(&call->first);
+        return true;
+    }
+    case kFuncSubstring:
+        EvalScalarExp(&call->first);
+        if (!IsWord("FROM")) {
+            serror(kErrKeywordExpected);
+            return false;
+        }
+        GetToken();
+        EvalScalarExp(&call->second);
+        if (IsWord("FOR")) {
+            GetToken();
+            EvalScalarExp(&call->third);
+        } else if (!IsDelimiter(")")) {
+            serror(kErrKeywordExpected);
+            return false;
+        }
+        return true;
+    case kFuncTrim: {
+        // TRIM([mode] [c] [FROM] s): a word right after "(" must be a mode.
+        bool readC = false;
+        if (mTokenKind == kTokenWord) {
+            if (!IsTrimMode(mTokenText)) {
+                serror(kErrKeywordExpected);
+                return false;
+            }
+            call->third = new SQLLiteralNode(mTokenText, 0);
+            GetToken();
+            if (!IsWord("FROM")) {
+                EvalScalarExp(&call->second);
+                readC = true;
+            }
+        } else {
+            EvalScalarExp(&call->second);
+            readC = true;
+        }
+        if (call->second && !call->third && IsDelimiter(")")) {
+            call->first = call->second;  // TRIM(s)
+            call->second = nullptr;
+        } else if (readC) {
+            if (!IsWord("FROM")) {
+                serror(kErrKeywordExpected);
+                return false;
+            }
+            GetToken();
+            EvalScalarExp(&call->first);
+        } else {
+            GetToken();  // over the FROM
+            EvalScalarExp(&call->first);
+        }
+        return true;
+    }
+    case kFuncAvg:
+    case kFuncMax:
+    case kFuncMin:
+    case kFuncSum:
+    case kFuncCount:
+        if (call->code == kFuncCount && IsDelimiter("*")) {
+            GetToken();  // COUNT(*) has no argument
+            return true;
+        }
+        if (IsWord("DISTINCT") || Is("ALL")) {
+            call->distinct = IsWord("DISTINCT");
+            GetToken();
+        }
+        EvalScalarExp(&call->first);
+        return true;
+    default:
+        EvalScalarExp(&call->first);
+        return true;
+    }
+}
+
+void TovikSQLParser::EvalAtom(SQLScalarExpNode** out)
+{
+    *out = nullptr;
+    switch (mTokenKind) {
+    case kTokenNumber:
+    case kTokenString:
+        *out = new SQLLiteralNode(mTokenText, mEscapeChar);
+        GetToken();
+        return;
+    case kTokenDelimiter:
+        if (IsDelimiter("*")) {
+            *out = new SQLFieldRefNode(mTokenText);
+            GetToken();
+            return;
+        }
+        serror(kErrSyntax);
+        return;
+    case kTokenWord:
+        break;
+    default:
+        serror(kErrSyntax);
+        return;
+    }
+    if (Is("TRUE") || Is("FALSE")) {
+        *out = new SQLLiteralNode(mTokenText, 0);
+        GetToken();
+    } else if (Is("DATE") || Is("TIME") || Is("TIMESTAMP")) {
+        string keyword = mTokenText;
+        GetToken();
+        if (mTokenKind != kTokenString) {
+            serror(kErrDateTimeIncomplete);
+            return;
+        }
+        *out = new SQLLiteralNode(keyword + string(" ") + mTokenText, 0);
+        GetToken();
+    } else if (Is("FROM")) {
+        serror(kErrSyntax);  // so SELECT FROM FOO fails
+    } else {
+        *out = new SQLFieldRefNode(mTokenText);
+        GetToken();
+    }
+}

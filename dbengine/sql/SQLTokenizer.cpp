@@ -1,0 +1,154 @@
+// The lexical layer of the SQL parser: the statement text is cut into tokens
+// one at a time, on the parser's demand. The tokenizer never stops on bad
+// input: it reports kErrSyntax and goes on, or gives a token of kind none
+// and leaves the parser to report it.
+#include "dbengine/sql/TovikSQLParser.h"
+
+namespace {
+
+bool IsSQLBlank(unsigned char c)
+{
+    return c >= 1 && c <= 32;
+}
+
+bool IsSQLDelimiter(unsigned char c)
+{
+    switch (c) {
+    case 0: case 9: case 13: case ' ': case '%': case '(': case ')': case '*': case '+':
+    case ',': case '-': case '/': case ';': case '<': case '=': case '>': case '\\': case '^':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsSQLWordStart(unsigned char c)
+{
+    return c == '#' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsSQLDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// What ends a word, a number or a string literal.
+bool IsTerminator(unsigned char c)
+{
+    return IsSQLDelimiter(c) || IsSQLBlank(c);
+}
+
+}  // namespace
+
+// The statement's bytes are followed by a NUL, and scanning stops at the
+// first NUL, so no read goes past the text.
+void TovikSQLParser::GetToken()
+{
+    const unsigned char* text = (const unsigned char*)mText.CString();
+    mTokenKind = kTokenNone;
+    if (text[mCursor] == 0) {
+        mTokenKind = kTokenEnd;
+        return;
+    }
+    while (IsSQLBlank(text[mCursor]))
+        ++mCursor;
+    unsigned char c = text[mCursor];
+    if (c == 0 || c == ';') {
+        // Everything after a ";" is never read; the cursor stays so that
+        // every later call also gives the end.
+        mTokenKind = kTokenEnd;
+        return;
+    }
+    if (c == '\'') {
+        GetStringLiteral();
+        return;
+    }
+    if (c == 'N' && text[mCursor + 1] == '\'') {
+        ++mCursor;
+        GetStringLiteral();
+        return;
+    }
+    if (c == '"') {
+        // Quoted names do not exist in this dialect.
+        serror(kErrSyntax);
+        mTokenKind = kTokenEnd;
+        return;
+    }
+
+    long start = mCursor;
+    if (IsSQLDelimiter(c)) {
+        mTokenKind = kTokenDelimiter;
+        ++mCursor;
+        unsigned char next = text[mCursor];
+        if ((c == '<' && (next == '=' || next == '>')) || (c == '>' && next == '='))
+            ++mCursor;
+    } else if (IsSQLWordStart(c)) {
+        mTokenKind = kTokenWord;
+        while (!IsTerminator(text[mCursor]))
+            ++mCursor;
+        // TABLE.* is one word.
+        if (text[mCursor] == '*' && text[mCursor - 1] == '.')
+            ++mCursor;
+    } else if (IsSQLDigit(c)) {
+        mTokenKind = kTokenNumber;
+        for (;;) {
+            unsigned char b = text[mCursor];
+            if (b == 0)
+                break;
+            if (b == 'e') {
+                // An exponent: the byte after a lower-case "e" belongs to
+                // the number whatever it is, so 1e-5 is one token.
+                ++mCursor;
+                if (text[mCursor] != 0)
+                    ++mCursor;
+                continue;
+            }
+            if (IsTerminator(b))
+                break;
+            ++mCursor;
+        }
+    } else {
+        mTokenText = string();
+        return;
+    }
+    mTokenText = StringFromBytes(text + start, mCursor - start, mEncoding);
+}
+
+void TovikSQLParser::GetStringLiteral()
+{
+    const unsigned char* text = (const unsigned char*)mText.CString();
+    long start = mCursor, pos = mCursor;
+    bool closed = false;
+    for (;;) {
+        if (mEscapeChar && text[pos + 1] == mEscapeChar) {
+            // Onto the escaped byte, which can never close the literal. The
+            // escape character is not NUL, so the byte after it is at most
+            // the NUL that ends the text.
+            pos += 2;
+        } else {
+            ++pos;
+            if (text[pos] == '\'') {
+                if (text[pos + 1] == '\'') {
+                    ++pos;  // a doubled quote stands for one quote
+                } else {
+                    ++pos;
+                    closed = true;
+                    break;
+                }
+            }
+        }
+        if (text[pos] == 0)
+            break;
+    }
+    mCursor = pos;
+    if (!closed || !(IsTerminator(text[pos])))
+        serror(kErrSyntax);
+    mTokenKind = kTokenString;
+    mTokenText = StringFromBytes(text + start, pos - start, mEncoding);
+}
+
+void TovikSQLParser::putback()
+{
+    long back = mTokenText.Length();
+    mCursor = back > mCursor ? 0 : mCursor - back;
+}

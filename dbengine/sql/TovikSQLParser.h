@@ -1,0 +1,141 @@
+// The engine's SQL parser: a hand-written recursive-descent parser over a
+// tokenizer that reads one token at a time on demand. Keywords are ordinary
+// words compared without regard to case. Only the first error of a
+// statement counts, and a statement with an error is never executed: after
+// Evaluate the caller deletes whatever tree came back and runs it only when
+// mLastError is kNoError.
+#pragma once
+
+#include "Universal/QZString.h"
+#include "dbengine/sql/SQLSyntaxNodes.h"
+
+class TovikSQLParser {
+public:
+    // The error kinds; the statement runner reports each with its text.
+    enum ErrorType : long {
+        kNoError = 0,
+        kErrKeywordExpected = 1,
+        kErrTableNameExpected = 2,
+        kErrRangeVarExpected = 3,
+        kErrIndexNameExpected = 4,
+        kErrFromExpected = 5,
+        kErrIntoExpected = 6,
+        kErrSetExpected = 7,
+        kErrUnbalancedParens = 8,
+        kErrColumnNameExpected = 9,
+        kErrCommaOrParenExpected = 10,
+        kErrValuesExpected = 11,
+        kErrParenExpected = 12,
+        kErrEqualsExpected = 13,
+        kErrAssignValueExpected = 14,
+        kErrDataTypeExpected = 15,
+        kErrDateTimeIncomplete = 16,
+        kErrUnknownFunction = 17,  // never raised: an unknown name is a column
+        kErrNotSupported = 18,
+        kErrSyntax = 19,
+    };
+
+    // Receives every error reported, the first and the later ones.
+    class ErrorListener {
+    public:
+        virtual ~ErrorListener() {}
+        virtual void SQLError(ErrorType kind) = 0;
+    };
+
+    enum TokenKind : long {
+        kTokenNone = 0,       // nothing can start here; the text is empty
+        kTokenDelimiter = 1,  // an operator or punctuation byte, <=, <> or >=
+        kTokenWord = 2,       // a name, keyword, qualified name or TABLE.*
+        kTokenNumber = 3,     // as written
+        kTokenString = 4,     // a string literal, quotes included
+        kTokenEnd = 5,        // the end of the statement (NUL or ";")
+    };
+
+    // Nesting allowed in expressions: kMaxNesting levels of parentheses and
+    // function calls, or chains of up to kMaxNesting * kChainStepsPerLevel
+    // binary operators (a-b-c is (a-b)-c, one level deeper per operator),
+    // or any mix of both. Deeper statements are refused with
+    // kErrNotSupported: the parser, and everything that later walks the
+    // tree, recurse once per level, and a language thread's stack may be
+    // as small as 256 KiB.
+    static const long kMaxNesting = 64;
+    static const long kChainStepsPerLevel = 8;
+
+    TovikSQLParser();
+    TovikSQLParser(const TovikSQLParser&) = delete;
+    TovikSQLParser& operator=(const TovikSQLParser&) = delete;
+
+    // Parses one statement. The tree, or nil, belongs to the caller.
+    SQLSyntaxNode* Evaluate(const string& text);
+    // Passes the kind to the listener and keeps it when it is the first.
+    void serror(ErrorType kind);
+
+    // The text reported for an error kind; empty for kNoError and for a
+    // kind that is none of the above.
+    static const char* ErrorText(long kind);
+
+    // The tokenizer. Start sets the text, clears the error and puts the
+    // cursor at the start; GetToken reads the next token into the kind and
+    // text; putback moves the cursor back by the current token's length.
+    void Start(const string& text);
+    void GetToken();
+    void putback();
+
+    ErrorListener* mListener;
+    ErrorType mLastError;
+    unsigned char mEscapeChar;  // 0: none
+    long mCursor;               // byte offset into mText
+    unsigned long mEncoding;    // the tag of every token text
+    string mTokenText;
+    bool mInsidePosition;  // reading the first argument of POSITION
+    TokenKind mTokenKind;
+
+private:
+    void GetStringLiteral();
+
+    // Token tests. "Is" compares the text without regard to case whatever
+    // the kind; "IsWord" also requires a word; "IsDelimiter" a delimiter.
+    bool Is(const char* keyword) const;
+    bool IsWord(const char* keyword) const;
+    bool IsDelimiter(const char* text) const;
+    bool AtEnd() const { return mTokenKind == kTokenEnd; }
+
+    // Statements. Each leaves the parser on the first token it did not use.
+    void EvalSelect(SQLSyntaxNode** out);
+    void EvalInsert(SQLSyntaxNode** out);
+    void EvalUpdate(SQLSyntaxNode** out);
+    void EvalDelete(SQLSyntaxNode** out);
+    void EvalSet(SQLSyntaxNode** out);
+    void EvalCreateTable(SQLSyntaxNode** out);
+    void EvalColumnDef(SQLColumnDefNode** out);
+    void EvalCreateIndex(SQLSyntaxNode** out);
+    void EvalAlterTable(SQLSyntaxNode** out);
+    void EvalDropTable(SQLSyntaxNode** out);
+    void EvalDropIndex(SQLSyntaxNode** out);
+    void EvalSelectItem(SQLSelectItemNode** out);
+    void EvalTableRef(SQLTableRefNode** out);
+
+    // Expressions, from the loosest binding to the tightest.
+    void EvalScalarExp(SQLScalarExpNode** out);
+    void EvalOr(SQLScalarExpNode** out);
+    void EvalAnd(SQLScalarExpNode** out);
+    void EvalNot(SQLScalarExpNode** out);
+    void EvalIn(SQLScalarExpNode** out);
+    void EvalCompare(SQLScalarExpNode** out);
+    void EvalAddSubtract(SQLScalarExpNode** out);
+    void EvalMultDiv(SQLScalarExpNode** out);
+    void EvalUnarySign(SQLScalarExpNode** out);
+    void EvalParen(SQLScalarExpNode** out);
+    void EvalFunction(SQLScalarExpNode** out);
+    void EvalAtom(SQLScalarExpNode** out);
+    void EvalLike(SQLScalarExpNode* operand, bool isNot, SQLScalarExpNode** out);
+    // False when it reported a missing keyword (then no ")" is looked for).
+    bool EvalFunctionArguments(SQLFunctionNode* call);
+    // Takes `units` more of the nesting allowance (kChainStepsPerLevel for a
+    // level of parentheses or a call, 1 for an operator of a chain); false,
+    // with the error reported, when the allowance is spent.
+    bool EnterLevel(long units);
+
+    string mText;  // the statement being parsed
+    long mNesting;
+};

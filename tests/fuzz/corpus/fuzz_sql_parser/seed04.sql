@@ -1,0 +1,1 @@
+SELECT 'How''s it going?', N'x', 'It\'s' FROM BAR

@@ -1,0 +1,1 @@
+SELECT POSITION('fu' IN 'snafu'), SUBSTRING('foobar' FROM 3 FOR 2), TRIM(BOTH '?' FROM ' foo '), TRIM(LEADING FROM a)

@@ -1,0 +1,1 @@
+SELECT a FROM t WHERE a NOT LIKE 'x^%' ESCAPE '^' AND b LIKE '%dat'

@@ -1,0 +1,1 @@
+INSERT INTO foo (bar, baz, bamf) VALUES (1, DEFAULT, 42)

@@ -1,0 +1,1 @@
+INSERT INTO foo (bar, baz) SELECT one, 2 FROM TABLE1

@@ -1,0 +1,1 @@
+UPDATE foo SET bar=2, baz=UPPER(baz) WHERE this = that

@@ -1,0 +1,1 @@
+DELETE FROM Foobar WHERE foo + 2 > bar; DROP TABLE x

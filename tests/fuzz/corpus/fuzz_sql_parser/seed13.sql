@@ -1,0 +1,1 @@
+CREATE TABLE Foobar (one Integer NOT NULL, two String, three Date)

@@ -1,0 +1,1 @@
+CREATE INDEX City ON ZipCodes (City, State)

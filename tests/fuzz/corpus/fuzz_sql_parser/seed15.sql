@@ -1,0 +1,1 @@
+ALTER TABLE Foobar ADD COLUMN foo Integer
