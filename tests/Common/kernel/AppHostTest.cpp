@@ -66,6 +66,66 @@ TEST_F(AppHostTest, AutoQuitEndsTheLoopWithoutWindows)
         << result.err;
 }
 
+std::vector<std::string> WithTimers(const std::vector<std::string>& after)
+{
+    std::vector<std::string> lines = {"open subclass",    "new document",     "app object registered",
+                                      "multiple timer 1", "multiple timer 2", "multiple timer 3",
+                                      "single timer 1, mode now 0"};
+    lines.insert(lines.end(), after.begin(), after.end());
+    return lines;
+}
+
+// Quit raises EndException into the compiled caller after the Close event
+// and ends the loop.
+TEST_F(AppHostTest, QuitRaisesEndExceptionIntoTheCallersHandler)
+{
+    const ProgramResult result = Run("quitend");
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ(WithTimers({"quit", "close", "handler ran 1 with EndException", "run returned",
+                          "second run returned"}),
+              SplitLines(result.out))
+        << result.err;
+}
+
+// An EndException nobody catches ends the application quietly: no dialog.
+TEST_F(AppHostTest, AnUnhandledEndExceptionShowsNoDialog)
+{
+    const ProgramResult result = Run("endunhandled");
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ(WithTimers({"quit", "close", "after quit", "run returned", "second run returned"}),
+              SplitLines(result.out))
+        << result.err;
+}
+
+TEST_F(AppHostTest, TheUnhandledExceptionEventCanHandleAnException)
+{
+    const ProgramResult result = Run("handled");
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ(WithTimers({"raise", "unhandled NilObjectException, handled", "after raise", "close", "run returned",
+                          "second run returned"}),
+              SplitLines(result.out))
+        << result.err;
+}
+
+// Nothing handles the exception: the fatal dialog, then the process ends
+// with status 1 instead of going back into the code that raised.
+TEST_F(AppHostTest, AnExceptionNothingHandlesShowsTheFatalDialogAndExitsWithOne)
+{
+    const ProgramResult result = Run("fatal");
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(1, result.status) << result.err;
+    EXPECT_EQ(WithTimers({"raise", "dialog title []", "dialog icon",
+                          "dialog Message [An exception of class NilObjectException was not handled.  "
+                          "The application must shut down.]",
+                          "dialog Explanation [Exception Message: boom\\rException Error Number: 42]",
+                          "dialog answered"}),
+              SplitLines(result.out))
+        << result.err;
+}
+
 // The same image as the six part files of the current folder, read by an
 // apphost that carries no image.
 TEST_F(AppHostTest, PartFilesInTheCurrentFolder)

@@ -2,8 +2,13 @@
  * Timer, installs event handlers, registers its application object, starts
  * timers and runs the main loop. It prints what happens; the environment
  * variable QZ_APP_SCENARIO chooses what it does:
- *   events   (default) timers fire, then the application quits from one
- *   autoquit the application keeps AutoQuit and opens no window
+ *   events        (default) timers fire, then the application quits from one
+ *   autoquit      the application keeps AutoQuit and opens no window
+ *   quitend       the timer quits, and its handler catches the EndException
+ *   endunhandled  the timer quits without a handler for the EndException
+ *   handled       the timer raises; the UnhandledException event handles it
+ *   fatal         the timer raises and nothing handles it: the fatal dialog,
+ *                 which a GTK timeout of the image reads and answers
  */
 #include "runtime_image.h"
 
@@ -11,8 +16,28 @@ int printf(const char*, ...);
 char* getenv(const char*);
 int strcmp(const char*, const char*);
 
+/* GTK and glib, to find and answer the fatal dialog. */
+typedef struct GList {
+  void* data;
+  struct GList* next;
+  struct GList* prev;
+} GList;
+unsigned g_timeout_add(unsigned interval, int (*function)(void*), void* data);
+void g_list_free(GList*);
+void* gtk_grab_get_current(void);
+const char* gtk_window_get_title(void*);
+GList* gtk_container_get_children(void*);
+const char* gtk_widget_get_name(void*);
+const char* gtk_label_get_text(void*);
+void gtk_button_clicked(void*);
+
+/* app_handlers.S */
+int QuitCatchingEnd(int raiseEnd, RuntimeObject** caught);
+
 QZ_STRING(kApplication, "Application");
 QZ_STRING(kTimer, "Timer");
+QZ_STRING(kNilObjectException, "NilObjectException");
+QZ_STRING(kBoom, "boom");
 
 static RuntimeClass* sTimerClass;
 static int sSingleFired;
@@ -39,11 +64,93 @@ static RuntimeObject* NewTimer(void (*action)(RuntimeObject*), int period, int m
 
 static RuntimeObject* sSingle;
 
+/* The text of a string record (NUL-terminated after its length byte). */
+static const char* Text(void* record) {
+  return record ? (const char*)((struct qzStaticStringHeader*)record)->buffer + 1 : "";
+}
+
+/* The text with its CRs shown as \r, so a line stays one line. */
+static void PrintEscaped(const char* text) {
+  for (; *text; ++text) {
+    if (*text == '\r')
+      printf("\\r");
+    else
+      printf("%c", *text);
+  }
+}
+
+static int UnhandledException(RuntimeObject* app, RuntimeObject* exception) {
+  (void)app;
+  printf("unhandled %s, handled\n", Text(exception->cls->name));
+  return 1;
+}
+
+static RuntimeObject* NewException(void) {
+  RuntimeObject* exception = RuntimeNewObject(RuntimeLookupClass(QZ_STR(kNilObjectException)));
+  intSetter(exception, 24, 42);
+  stringSetter(exception, 28, QZ_STR(kBoom));
+  return exception;
+}
+
+/* Reads the fatal dialog (the window holding the grab) and presses its
+ * button. */
+static int AnswerDialog(void* data) {
+  void* dialog = gtk_grab_get_current();
+  GList* outer;
+  GList* children;
+  GList* child;
+  void* button = 0;
+  (void)data;
+  if (!dialog) return 1; /* not up yet */
+  printf("dialog title [%s]\n", gtk_window_get_title(dialog));
+  outer = gtk_container_get_children(dialog);
+  children = gtk_container_get_children(outer->data);
+  for (child = children; child; child = child->next) {
+    const char* name = gtk_widget_get_name(child->data);
+    if (strcmp(name, "Message") == 0 || strcmp(name, "Explanation") == 0) {
+      printf("dialog %s [", name);
+      PrintEscaped(gtk_label_get_text(child->data));
+      printf("]\n");
+    } else if (strcmp(name, "Icon") == 0) {
+      printf("dialog icon\n");
+    } else if (strcmp(name, "ActionButton") == 0) {
+      button = child->data;
+    }
+  }
+  g_list_free(children);
+  g_list_free(outer);
+  printf("dialog answered\n");
+  gtk_button_clicked(button);
+  return 0;
+}
+
 static void SingleAction(RuntimeObject* timer) {
+  RuntimeObject* caught = 0;
+  RuntimeObject* exception;
   ++sSingleFired;
   printf("single timer %d, mode now %d\n", sSingleFired, intGetter(timer, kTimerMode));
-  printf("quit\n");
-  ApplicationQuit(0, 0);
+  if (strcmp(sScenario, "quitend") == 0) {
+    printf("quit\n");
+    printf("handler ran %d", QuitCatchingEnd(1, &caught));
+    printf(" with %s\n", caught ? Text(caught->cls->name) : "nothing");
+    RuntimeUnlockObject(caught);
+  } else if (strcmp(sScenario, "endunhandled") == 0) {
+    g_timeout_add(20, AnswerDialog, 0); /* reports a dialog, were there one */
+    printf("quit\n");
+    ApplicationQuit(0, 1);
+    printf("after quit\n");
+  } else if (strcmp(sScenario, "handled") == 0 || strcmp(sScenario, "fatal") == 0) {
+    if (strcmp(sScenario, "fatal") == 0) g_timeout_add(20, AnswerDialog, 0);
+    exception = NewException();
+    printf("raise\n");
+    RuntimeRaiseException(exception);
+    RuntimeUnlockObject(exception);
+    printf("after raise\n");
+    ApplicationQuit(0, 0);
+  } else {
+    printf("quit\n");
+    ApplicationQuit(0, 0);
+  }
 }
 
 /* Fires three times, then turns itself off and starts the single-shot. */
@@ -69,6 +176,7 @@ void ImageMain(void) {
   appClass->eventTable[kNewDocument].function = (void*)NewDocument;
   appClass->eventTable[kOpenDocument].function = (void*)OpenDocument;
   appClass->eventTable[kClose].function = (void*)Close;
+  if (strcmp(sScenario, "handled") == 0) appClass->eventTable[kUnhandledException].function = (void*)UnhandledException;
   sTimerClass = RuntimeLookupClass(QZ_STR(kTimer));
 
   app = RuntimeNewObject(appClass);
@@ -78,7 +186,7 @@ void ImageMain(void) {
   printf("app object %s\n", getAppObject() == app ? "registered" : "missing");
   RuntimeUnlockObject(app);
 
-  if (strcmp(sScenario, "events") == 0) multiple = NewTimer(MultipleAction, 5, 2);
+  if (strcmp(sScenario, "autoquit") != 0) multiple = NewTimer(MultipleAction, 5, 2);
   RuntimeRun();
   printf("run returned\n");
   RuntimeRun();

@@ -60,6 +60,8 @@ void timerModeSetter(RuntimeObject*, int, int);
 void timerPeriodSetter(RuntimeObject*, int, int);
 int intGetter(RuntimeObject*, int);
 void intSetter(RuntimeObject*, int, int);
+void stringSetter(RuntimeObject*, int, void*);
+void RuntimeRaiseException(RuntimeObject*);
 int RuntimeTicks(void);
 double RuntimeMicroseconds(void);
 
