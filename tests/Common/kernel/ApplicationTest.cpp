@@ -214,11 +214,16 @@ int gUnhandledCalls;
 RuntimeObject* gUnhandledSeen;
 int32_t gUnhandledAnswer;
 
+bool gNestedResult;
+
 int32_t UnhandledHandler(RuntimeObject* app, RuntimeObject* exception)
 {
     ++gUnhandledCalls;
     gUnhandledSeen = exception;
     EXPECT_EQ(app, gApplicationObject);
+    // What an exception this handler leaves unhandled comes to: not the
+    // event again.
+    gNestedResult = TryApplicationUnhandledException(exception);
     return gUnhandledAnswer;
 }
 
@@ -235,7 +240,8 @@ TEST(ApplicationTest, UnhandledExceptionsGoToTheApplicationButNeverAnEndExceptio
     EXPECT_EQ(gUnhandledSeen, exception);
     gUnhandledAnswer = 0;
     EXPECT_FALSE(TryApplicationUnhandledException(exception));
-    EXPECT_EQ(gUnhandledCalls, 2);
+    EXPECT_EQ(gUnhandledCalls, 2) << "never from inside the handler";
+    EXPECT_FALSE(gNestedResult);
 
     RuntimeObject* end = CreateInstance(EndExceptionClass());
     EXPECT_FALSE(TryApplicationUnhandledException(end));
