@@ -13,4 +13,7 @@ uintptr_t GetStackLimit();
 extern "C" {
 // The same as InitStackChecker, for plug-ins.
 void ZEFAInitStackChecker(int32_t size);
+// Raises stackOverflowException when less than 4 KiB are left above the
+// stack limit.
+void RuntimeStackCheck();
 }

@@ -1,0 +1,132 @@
+// The GTK port's glue: keys held, the window z-order, start-up's settings
+// and theme colours, and the version record of the image's resources.
+#include "Common/Linux/GTKHelper.h"
+#include "Common/Linux/ResourceManagerElf.h"
+
+#include "Common/files/ResourceManager.h"
+#include "support/ChildChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <gdk/gdkkeysyms.h>
+
+namespace {
+
+void Key(GdkEventType type, guint value)
+{
+    GdkEventKey event = {};
+    event.type = type;
+    event.keyval = value;
+    EXPECT_EQ(GTKHelper::KeySnooperCallBack(nullptr, &event, nullptr), 0) << "the event goes on";
+}
+
+TEST(GTKHelperTest, KeysAreHeldFromPressToRelease)
+{
+    EXPECT_FALSE(GTKHelper::IsKeyDown(53));
+    Key(GDK_KEY_PRESS, GDK_KEY_Escape);
+    Key(GDK_KEY_PRESS, GDK_KEY_Escape);  // auto-repeat adds nothing
+    Key(GDK_KEY_PRESS, 'a');
+    EXPECT_EQ(GTKHelper::mKeysPressed.count, 2u);
+    EXPECT_TRUE(GTKHelper::IsKeyDown(53)) << "code 53 is Escape";
+    EXPECT_TRUE(GTKHelper::IsKeyDown(GDK_KEY_Escape)) << "above 127: a key value";
+    EXPECT_FALSE(GTKHelper::IsKeyDown(0)) << "code 0 is capital A, not the small letter";
+    Key(GDK_KEY_RELEASE, GDK_KEY_Escape);
+    EXPECT_FALSE(GTKHelper::IsKeyDown(53));
+    EXPECT_FALSE(GTKHelper::IsKeyDown(10)) << "a code without a key looks for value 0";
+    Key(GDK_KEY_PRESS, 0);
+    EXPECT_TRUE(GTKHelper::IsKeyDown(10));
+    Key(GDK_KEY_RELEASE, 0);
+    Key(GDK_KEY_RELEASE, 'a');
+    EXPECT_EQ(GTKHelper::mKeysPressed.count, 0u);
+
+    struct Row {
+        long code;
+        guint value;
+    } rows[] = {{36, GDK_KEY_Return}, {48, GDK_KEY_Tab}, {76, GDK_KEY_KP_Enter}, {92, GDK_KEY_KP_9},
+                {103, GDK_KEY_F11},   {113, GDK_KEY_Pause}, {126, GDK_KEY_Up}, {29, '0'}};
+    for (const Row& row : rows) {
+        Key(GDK_KEY_PRESS, row.value);
+        EXPECT_TRUE(GTKHelper::IsKeyDown(row.code)) << row.code;
+        Key(GDK_KEY_RELEASE, row.value);
+    }
+}
+
+TEST(GTKHelperTest, WindowZOrder)
+{
+    Window* a = reinterpret_cast<Window*>(0x100);
+    Window* b = reinterpret_cast<Window*>(0x200);
+    Window* c = reinterpret_cast<Window*>(0x300);
+    EXPECT_EQ(GTKHelper::GetMenuWindow(), nullptr);
+    GTKHelper::AdjustWindowZOrder(a, GTKHelper::kAddAtFront);
+    GTKHelper::AdjustWindowZOrder(b, GTKHelper::kAddAtFront);
+    GTKHelper::AdjustWindowZOrder(c, GTKHelper::kAddAtFront);  // c b a
+    GTKHelper::AdjustWindowZOrder(c, GTKHelper::kMoveForward);  // first already: nothing
+    GTKHelper::AdjustWindowZOrder(a, GTKHelper::kMoveBack);     // last already: nothing
+    EXPECT_EQ(GTKHelper::GetWindowZOrder(0), c);
+    EXPECT_EQ(GTKHelper::GetWindowZOrder(2), a);
+    GTKHelper::AdjustWindowZOrder(a, GTKHelper::kBringToFront);  // a c b
+    GTKHelper::AdjustWindowZOrder(c, GTKHelper::kMoveBack);      // a b c
+    EXPECT_EQ(GTKHelper::GetMenuWindow(), a);
+    EXPECT_EQ(GTKHelper::GetWindowZOrder(1), b);
+    GTKHelper::AdjustWindowZOrder(b, GTKHelper::kRemove);  // a c
+    GTKHelper::AdjustWindowZOrder(b, GTKHelper::kRemove);  // not listed: nothing
+    EXPECT_EQ(GTKHelper::GetWindowCount(), 2u);
+    EXPECT_EQ(GTKHelper::GetWindowZOrder(1), c);
+    EXPECT_EQ(GTKHelper::GetWindowZOrder(2), nullptr);
+    GTKHelper::AdjustWindowZOrder(a, GTKHelper::kRemove);
+    GTKHelper::AdjustWindowZOrder(c, GTKHelper::kRemove);
+}
+
+TEST(GTKHelperTest, AVersionRecordCutShortGivesNone)
+{
+    static const unsigned char record[24 + 3] = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0,
+                                                 5, 0, 0, 0, 6, 0, 0, 0, 5, 'a', 'b'};
+    EXPECT_EQ(ResourceManagerElf::GetVersionInfo(), nullptr) << "no record";
+    gResourceManager.Add(0x56455253, 0, record, sizeof record, 0);
+    EXPECT_EQ(ResourceManagerElf::GetVersionInfo(), nullptr) << "the short version runs past the end";
+}
+
+void StartUp()
+{
+    if (!gtk_init_check(nullptr, nullptr)) exit(3);
+    RunChecksInChild([] {
+        GTKHelper::Init();
+        gchar* font = nullptr;
+        g_object_get(gtk_settings_get_default(), "gtk-font-name", &font, nullptr);
+        EXPECT_STREQ(font, "Sans 9");
+        g_free(font);
+        GtkStyle* style = gtk_rc_get_style_by_paths(gtk_settings_get_default(), "GtkWidget", "GtkWidget",
+                                                    GTK_TYPE_WIDGET);
+        if (style) {
+            const QZ::RGBColor fill = GTKHelper::GetThemeColor(GTKHelper::kFill);
+            EXPECT_EQ(fill.red, style->bg[GTK_STATE_NORMAL].red);
+            EXPECT_EQ(fill.blue, style->bg[GTK_STATE_NORMAL].blue);
+            EXPECT_EQ(GTKHelper::GetThemeColor(GTKHelper::kHighlight).green, style->bg[GTK_STATE_SELECTED].green);
+            EXPECT_EQ(GTKHelper::GetThemeColor(GTKHelper::kText).red, style->text[GTK_STATE_NORMAL].red);
+        }
+        const QZ::RGBColor none = GTKHelper::GetThemeColor((GTKHelper::DisplayElementType)9);
+        EXPECT_EQ(none.red + none.green + none.blue, 0);
+        // The key snooper is installed: a key event that GTK handles reaches it.
+        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_widget_show(window);
+        GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+        event->key.window = GDK_WINDOW(g_object_ref(window->window));
+        event->key.keyval = GDK_KEY_Escape;
+        gtk_main_do_event(event);
+        EXPECT_TRUE(GTKHelper::IsKeyDown(53));
+        event->key.type = GDK_KEY_RELEASE;
+        gtk_main_do_event(event);
+        EXPECT_FALSE(GTKHelper::IsKeyDown(53));
+        gdk_event_free(event);
+        gtk_widget_destroy(window);
+    });
+}
+
+TEST(GTKHelperDeathTest, StartUpSetsTheFontInstallsTheSnooperAndReadsTheTheme)
+{
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartUp(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
