@@ -88,7 +88,7 @@ bool GTKHelper::IsKeyDown(long code)
     return false;
 }
 
-QZ::RGBColor GTKHelper::GetThemeColor(DisplayElementType element)
+QZ::RGBColor GTKHelper::GetThemeColor(int element)
 {
     switch (element) {
     case kHighlight: return mHilightColor;

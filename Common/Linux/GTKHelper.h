@@ -31,8 +31,9 @@ public:
     // Whether a key is held: codes 0-127 are the runtime's key codes (53 is
     // Escape), anything else a GDK key value.
     static bool IsKeyDown(long code);
-    // The theme colour of a display element; black for an unknown element.
-    static QZ::RGBColor GetThemeColor(DisplayElementType element);
+    // The theme colour of a display element (DisplayElementType); black for
+    // any other value.
+    static QZ::RGBColor GetThemeColor(int element);
 
     static void AdjustWindowZOrder(Window* window, ZOrderType change);
     static unsigned long GetWindowCount();

@@ -104,7 +104,7 @@ void StartUp()
             EXPECT_EQ(GTKHelper::GetThemeColor(GTKHelper::kHighlight).green, style->bg[GTK_STATE_SELECTED].green);
             EXPECT_EQ(GTKHelper::GetThemeColor(GTKHelper::kText).red, style->text[GTK_STATE_NORMAL].red);
         }
-        const QZ::RGBColor none = GTKHelper::GetThemeColor((GTKHelper::DisplayElementType)9);
+        const QZ::RGBColor none = GTKHelper::GetThemeColor(9);
         EXPECT_EQ(none.red + none.green + none.blue, 0);
         // The key snooper is installed: a key event that GTK handles reaches it.
         GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

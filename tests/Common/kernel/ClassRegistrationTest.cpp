@@ -4,6 +4,7 @@
 #include "Common/kernel/KernelClasses.h"
 #include "Common/kernel/Pending.h"
 #include "Common/kernel/RelocEntry.h"
+#include "support/AlertRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 
 extern "C" const PendingClassBuilder __start_qz_pending_classes[] __attribute__((weak));
 extern "C" const PendingClassBuilder __stop_qz_pending_classes[] __attribute__((weak));
+extern "C" const PendingEntryPoint __start_qz_pending_services[] __attribute__((weak));
+extern "C" const PendingEntryPoint __stop_qz_pending_services[] __attribute__((weak));
 
 namespace {
 
@@ -86,8 +89,11 @@ const char kControlSteps[] =
     "PopupMenu ComboBox NotePlayer Movie Sound StyledTextPrinter TabPanel MouseCursor DataControlAction "
     "DataControl";
 
+// Instrumentation may put a short jump over data, or a branch-target
+// marker, in front of a function's own code.
 bool OpensStandardFrame(const unsigned char* code)
 {
+    if (code[0] == 0xEB) code += 2 + code[1];
     if (code[0] == 0xF3 && code[1] == 0x0F && code[2] == 0x1E && code[3] == 0xFB) code += 4;
     return code[0] == 0x55 && ((code[1] == 0x89 && code[2] == 0xE5) || (code[1] == 0x8B && code[2] == 0xEC));
 }
@@ -120,9 +126,8 @@ TEST(ClassRegistrationTest, StartUpRegistersEveryClassInItsFixedOrder)
     EXPECT_EQ(getIntrinsicClass(string("Bitwise")), nullptr) << "a module is not a class";
 }
 
-// Every QZ_PENDING_CLASS, QZ_PENDING_CLASSES and QZ_PENDING_MODULE line of
-// the pending.cpp files.
-std::vector<std::string> PendingClassLinesInSources()
+// The names of every pending.cpp line that begins with one of `macros`.
+std::vector<std::string> PendingLinesInSources(std::initializer_list<const char*> macros)
 {
     std::vector<std::string> names;
     const std::string root = QZ_SOURCE_DIR;
@@ -131,10 +136,11 @@ std::vector<std::string> PendingClassLinesInSources()
             if (entry->d_name[0] == '.') continue;
             std::ifstream file(root + "/Common/" + entry->d_name + "/pending.cpp");
             for (std::string line; std::getline(file, line);) {
-                for (const char* macro : {"QZ_PENDING_CLASS(", "QZ_PENDING_CLASSES(", "QZ_PENDING_MODULE("}) {
+                for (const char* macro : macros) {
                     const std::string prefix = macro;
-                    if (line.compare(0, prefix.size(), prefix) == 0)
-                        names.push_back(line.substr(prefix.size(), line.find(',') - prefix.size()));
+                    if (line.compare(0, prefix.size(), prefix) != 0) continue;
+                    const size_t end = line.find_first_of(",)", prefix.size());
+                    names.push_back(line.substr(prefix.size(), end - prefix.size()));
                 }
             }
         }
@@ -161,9 +167,25 @@ TEST(ClassRegistrationTest, PendingBuildersDescribeTheirClassByNameOnly)
             EXPECT_EQ(d->destructor, nullptr);
         }
     }
-    const std::vector<std::string> lines = PendingClassLinesInSources();
+    const std::vector<std::string> lines =
+        PendingLinesInSources({"QZ_PENDING_CLASS(", "QZ_PENDING_CLASSES(", "QZ_PENDING_MODULE("});
     EXPECT_EQ(lines.size(), functions.size());
     for (const std::string& name : lines) EXPECT_EQ(functions.count(name), 1u) << name;
+}
+
+TEST(ClassRegistrationTest, PendingServicesReportTheirNameAndReturnZero)
+{
+    std::set<std::string> names;
+    for (const PendingEntryPoint* p = __start_qz_pending_services; p && p < __stop_qz_pending_services; ++p) {
+        names.insert(p->name);
+        AlertRecorder alerts;
+        EXPECT_EQ(((unsigned long long (*)())p->function)(), 0u);
+        const std::string message = std::string("Function '") + p->name + "' is not available";
+        EXPECT_TRUE(alerts.firedOnce("../Common/pending", 0, "0", message.c_str())) << p->name;
+    }
+    const std::vector<std::string> lines = PendingLinesInSources({"QZ_PENDING_SERVICE("});
+    EXPECT_EQ(lines.size(), names.size());
+    for (const std::string& name : lines) EXPECT_EQ(names.count(name), 1u) << name;
 }
 
 }  // namespace

@@ -16,28 +16,31 @@ void RecordUnhandled(RuntimeObject* exception)
     gRaised = stringStorage::CString(exception->objectClass->name);
 }
 
-__attribute__((noinline)) void CheckDeeper(int depth)
+// The check as compiled code makes it: from a frame below the one that set
+// the limit (a stack pointer above the checked stack's top is not checked).
+__attribute__((noinline)) void CheckFromBelow()
 {
-    volatile char room[512];
-    room[0] = 0;
-    if (depth > 0)
-        CheckDeeper(depth - 1);
-    else
-        RuntimeStackCheck();
-    (void)room[0];
+    char room[256];
+    asm volatile("" : : "r"(room) : "memory");
+    RuntimeStackCheck();
 }
 
 TEST(StackCheckerTest, TheCheckRaisesStackOverflowWhenLessThanFourKilobytesAreLeft)
 {
     SetUnhandledExceptionHook(RecordUnhandled);
     InitStackChecker(16384);
-    const uintptr_t limit = GetStackLimit();
-    EXPECT_LT(limit, (uintptr_t)__builtin_frame_address(0));
+    const uintptr_t here = (uintptr_t)__builtin_frame_address(0);
+    EXPECT_LT(GetStackLimit(), here);
+    EXPECT_GE(GetStackLimit(), here - 16384 - 1024);
     gRaised.clear();
-    RuntimeStackCheck();
+    CheckFromBelow();
     EXPECT_EQ(gRaised, "") << "plenty left";
-    CheckDeeper(24);  // some 12 KiB further down: less than 4 KiB left
-    EXPECT_EQ(gRaised, "stackOverflowException");
+    SetStackLimit(here - 8192);
+    CheckFromBelow();
+    EXPECT_EQ(gRaised, "") << "more than 4 KiB left";
+    SetStackLimit(here - 2048);
+    CheckFromBelow();
+    EXPECT_EQ(gRaised, "stackOverflowException") << "less than 4 KiB left";
     SetUnhandledExceptionHook(nullptr);
     SetStackLimit(0);
 }
