@@ -4,7 +4,9 @@
 // tests, which own the process's shutdown flag.
 #include "Common/kernel/Application.h"
 
+#include "Common/files/ConsoleApplication.h"
 #include "Common/files/ResourceManager.h"
+#include "Common/kernel/RuntimeMain.h"
 #include "Common/kernel/ExceptionClasses.h"
 #include "Common/kernel/ExceptionRaising.h"
 #include "Common/kernel/FieldAccessors.h"
@@ -249,6 +251,30 @@ TEST(ApplicationTest, UnhandledExceptionsGoToTheApplicationButNeverAnEndExceptio
     RuntimeUnlockObject(end);
     RuntimeUnlockObject(gApplicationObject);
     RuntimeUnlockObject(exception);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ClassName(RuntimeObject* object)
+{
+    return stringStorage::CString(object->objectClass->name);
+}
+
+TEST(ApplicationTest, AConsoleApplicationRegistersItsObjectAndFiresNothing)
+{
+    ASSERT_EQ(gApplicationObject, nullptr);
+    RuntimeRegisterConsoleAppObject(nullptr, 0x100);  // only the low byte asks for a service
+    ASSERT_NE(GetConsoleApplicationObject(), nullptr);
+    EXPECT_EQ(ClassName(GetConsoleApplicationObject()), "ConsoleApplication");
+    RuntimeRegisterConsoleAppObject(nullptr, 1);
+    EXPECT_EQ(ClassName(GetConsoleApplicationObject()), "ServiceApplication");
+    RuntimeObject* mine = CreateInstance(ApplicationClass());
+    RuntimeRegisterConsoleAppObject(mine, 0);
+    EXPECT_EQ(GetConsoleApplicationObject(), mine);
+    EXPECT_EQ(mine->refCount, 3) << "the console object's reference and one more";
+    EXPECT_EQ(gApplicationObject, nullptr);
 }
 
 }  // namespace
