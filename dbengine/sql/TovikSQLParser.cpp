@@ -83,6 +83,47 @@ bool TovikSQLParser::IsDelimiter(const char* text) const
     return mTokenKind == kTokenDelimiter && mTokenText.CompareWithCase(string(text)) == 0;
 }
 
+bool TovikSQLParser::AcceptKeyword(const char* keyword)
+{
+    if (!IsWord(keyword))
+        return false;
+    GetToken();
+    return true;
+}
+
+bool TovikSQLParser::AcceptDelimiter(const char* text)
+{
+    if (!IsDelimiter(text))
+        return false;
+    GetToken();
+    return true;
+}
+
+bool TovikSQLParser::ExpectKeyword(const char* keyword, ErrorType error)
+{
+    return AcceptKeyword(keyword) || Fail(error);
+}
+
+bool TovikSQLParser::ExpectName(ErrorType error, string* name)
+{
+    if (mTokenKind != kTokenWord)
+        return Fail(error);
+    *name = mTokenText;
+    GetToken();
+    return true;
+}
+
+bool TovikSQLParser::ExpectEnd()
+{
+    return AtEnd() || Fail(kErrKeywordExpected);
+}
+
+bool TovikSQLParser::Fail(ErrorType kind)
+{
+    serror(kind);
+    return false;
+}
+
 void TovikSQLParser::Start(const string& text)
 {
     mLastError = kNoError;
@@ -171,11 +212,8 @@ void TovikSQLParser::EvalSelect(SQLSyntaxNode** out)
     // A SELECT without FROM computes its items once.
     if (AtEnd())
         return;
-    if (!Is("FROM")) {
-        serror(kErrFromExpected);
+    if (!ExpectKeyword("FROM", kErrFromExpected))
         return;
-    }
-    GetToken();
     for (;;) {
         SQLTableRefNode* table = nullptr;
         EvalTableRef(&table);
@@ -187,60 +225,44 @@ void TovikSQLParser::EvalSelect(SQLSyntaxNode** out)
         GetToken();
     }
 
-    if (IsWord("WHERE")) {
-        GetToken();
+    if (AcceptKeyword("WHERE"))
         EvalScalarExp(&select->where);
-    }
-    if (IsWord("GROUP")) {
-        GetToken();
-        if (!IsWord("BY")) {
-            serror(kErrKeywordExpected);
+    if (AcceptKeyword("GROUP")) {
+        if (!ExpectKeyword("BY", kErrKeywordExpected)) {
             Drop(out);
             return;
         }
         do {
-            GetToken();
-            if (mTokenKind != kTokenWord) {
-                serror(kErrColumnNameExpected);
+            string name;
+            if (!ExpectName(kErrColumnNameExpected, &name)) {
                 Drop(out);
                 return;
             }
-            select->groupBy.push_back(new SQLFieldRefNode(mTokenText));
-            GetToken();
-        } while (IsDelimiter(","));
+            select->groupBy.push_back(new SQLFieldRefNode(name));
+        } while (AcceptDelimiter(","));
     }
-    if (IsWord("HAVING")) {
-        GetToken();
+    if (AcceptKeyword("HAVING"))
         EvalScalarExp(&select->having);
-    }
-    if (IsWord("ORDER")) {
-        GetToken();
-        if (!IsWord("BY")) {
-            serror(kErrKeywordExpected);
+    if (AcceptKeyword("ORDER")) {
+        if (!ExpectKeyword("BY", kErrKeywordExpected)) {
             Drop(out);
             return;
         }
         do {
-            GetToken();
-            if (mTokenKind != kTokenWord) {
-                serror(kErrColumnNameExpected);
+            string name;
+            if (!ExpectName(kErrColumnNameExpected, &name)) {
                 Drop(out);
                 return;
             }
-            select->orderBy.push_back(mTokenText);
-            GetToken();
-            bool descending = false;
-            if (IsWord("ASC") || IsWord("DESC")) {
-                descending = IsWord("DESC");
-                GetToken();
-            }
+            select->orderBy.push_back(name);
+            bool descending = AcceptKeyword("DESC");
+            if (!descending)
+                AcceptKeyword("ASC");
             select->orderDescending.push_back(descending);
-        } while (IsDelimiter(","));
+        } while (AcceptDelimiter(","));
     }
-    if (!AtEnd()) {
-        serror(kErrKeywordExpected);
+    if (!ExpectEnd())
         Drop(out);
-    }
 }
 
 void TovikSQLParser::EvalSelectItem(SQLSelectItemNode** out)
@@ -276,20 +298,13 @@ void TovikSQLParser::EvalSelectItem(SQLSelectItemNode** out)
 void TovikSQLParser::EvalTableRef(SQLTableRefNode** out)
 {
     *out = nullptr;
-    if (mTokenKind != kTokenWord) {
-        serror(kErrTableNameExpected);
+    string name;
+    if (!ExpectName(kErrTableNameExpected, &name))
         return;
-    }
-    SQLTableRefNode* table = new SQLTableRefNode(mTokenText);
-    GetToken();
+    SQLTableRefNode* table = new SQLTableRefNode(name);
     if (Is("AS")) {
         GetToken();
-        if (mTokenKind == kTokenWord) {
-            table->rangeVariable = mTokenText;
-            GetToken();
-        } else {
-            serror(kErrRangeVarExpected);
-        }
+        ExpectName(kErrRangeVarExpected, &table->rangeVariable);
     } else if (mTokenKind == kTokenWord && !Is("WHERE") && !Is("ORDER") && !Is("GROUP") &&
                !Is("HAVING")) {
         table->rangeVariable = mTokenText;
@@ -303,18 +318,11 @@ void TovikSQLParser::EvalTableRef(SQLTableRefNode** out)
 void TovikSQLParser::EvalInsert(SQLSyntaxNode** out)
 {
     GetToken();
-    if (!Is("INTO")) {
-        serror(kErrIntoExpected);
+    string table;
+    if (!ExpectKeyword("INTO", kErrIntoExpected) || !ExpectName(kErrTableNameExpected, &table))
         return;
-    }
-    GetToken();
-    if (mTokenKind != kTokenWord) {
-        serror(kErrTableNameExpected);
-        return;
-    }
-    SQLInsertNode* insert = new SQLInsertNode(mTokenText);
+    SQLInsertNode* insert = new SQLInsertNode(table);
     *out = insert;
-    GetToken();
 
     if (IsDelimiter("(")) {
         for (;;) {
@@ -377,13 +385,11 @@ void TovikSQLParser::EvalInsert(SQLSyntaxNode** out)
 void TovikSQLParser::EvalUpdate(SQLSyntaxNode** out)
 {
     GetToken();
-    if (mTokenKind != kTokenWord) {
-        serror(kErrTableNameExpected);
+    string table;
+    if (!ExpectName(kErrTableNameExpected, &table))
         return;
-    }
-    SQLUpdateNode* update = new SQLUpdateNode(mTokenText);
+    SQLUpdateNode* update = new SQLUpdateNode(table);
     *out = update;
-    GetToken();
     if (!Is("SET")) {
         serror(kErrSetExpected);
         Drop(out);
@@ -393,12 +399,11 @@ void TovikSQLParser::EvalUpdate(SQLSyntaxNode** out)
     while (mTokenKind == kTokenWord) {
         string column = mTokenText;
         GetToken();
-        if (!IsDelimiter("=")) {
+        if (!AcceptDelimiter("=")) {
             serror(kErrEqualsExpected);
             Drop(out);
             return;
         }
-        GetToken();
         SQLScalarExpNode* value = nullptr;
         EvalScalarExp(&value);
         if (!value) {
@@ -408,48 +413,32 @@ void TovikSQLParser::EvalUpdate(SQLSyntaxNode** out)
         }
         update->columnNames.push_back(column);
         update->values.push_back(value);
-        if (!IsDelimiter(","))
+        if (!AcceptDelimiter(","))
             break;
-        GetToken();
     }
     if (update->columnNames.count == 0) {
         serror(kErrColumnNameExpected);
         Drop(out);
         return;
     }
-    if (IsWord("WHERE")) {
-        GetToken();
+    if (AcceptKeyword("WHERE"))
         EvalScalarExp(&update->where);
-    }
-    if (!AtEnd()) {
-        serror(kErrKeywordExpected);
+    if (!ExpectEnd())
         Drop(out);
-    }
 }
 
 void TovikSQLParser::EvalDelete(SQLSyntaxNode** out)
 {
     GetToken();
-    if (!Is("FROM")) {
-        serror(kErrFromExpected);
+    string table;
+    if (!ExpectKeyword("FROM", kErrFromExpected) || !ExpectName(kErrTableNameExpected, &table))
         return;
-    }
-    GetToken();
-    if (mTokenKind != kTokenWord) {
-        serror(kErrTableNameExpected);
-        return;
-    }
-    SQLDeleteNode* deletion = new SQLDeleteNode(mTokenText);
+    SQLDeleteNode* deletion = new SQLDeleteNode(table);
     *out = deletion;
-    GetToken();
-    if (IsWord("WHERE")) {
-        GetToken();
+    if (AcceptKeyword("WHERE"))
         EvalScalarExp(&deletion->where);
-    }
-    if (!AtEnd()) {
-        serror(kErrKeywordExpected);
+    if (!ExpectEnd())
         Drop(out);
-    }
 }
 
 void TovikSQLParser::EvalSet(SQLSyntaxNode** out)
@@ -476,13 +465,11 @@ void TovikSQLParser::EvalSet(SQLSyntaxNode** out)
 void TovikSQLParser::EvalCreateTable(SQLSyntaxNode** out)
 {
     GetToken();
-    if (mTokenKind != kTokenWord) {
-        serror(kErrTableNameExpected);
+    string table;
+    if (!ExpectName(kErrTableNameExpected, &table))
         return;
-    }
-    SQLCreateTableNode* create = new SQLCreateTableNode(mTokenText);
+    SQLCreateTableNode* create = new SQLCreateTableNode(table);
     *out = create;
-    GetToken();
     if (!IsDelimiter("(")) {
         serror(kErrParenExpected);
         Drop(out);
@@ -510,25 +497,20 @@ void TovikSQLParser::EvalCreateTable(SQLSyntaxNode** out)
 void TovikSQLParser::EvalColumnDef(SQLColumnDefNode** out)
 {
     *out = nullptr;
-    if (mTokenKind != kTokenWord) {
-        serror(kErrColumnNameExpected);
+    string name;
+    if (!ExpectName(kErrColumnNameExpected, &name))
         return;
-    }
-    SQLColumnDefNode* column = new SQLColumnDefNode(mTokenText);
+    SQLColumnDefNode* column = new SQLColumnDefNode(name);
     *out = column;
-    GetToken();
     if (column->columnName.Compare(string("PRIMARY")) == 0 && Is("KEY")) {
         serror(kErrNotSupported);
         Drop(out);
         return;
     }
-    if (mTokenKind != kTokenWord) {
-        serror(kErrDataTypeExpected);
+    if (!ExpectName(kErrDataTypeExpected, &column->typeName)) {
         Drop(out);
         return;
     }
-    column->typeName = mTokenText;
-    GetToken();
     if (Is("DEFAULT")) {
         serror(kErrNotSupported);
         Drop(out);
@@ -546,26 +528,16 @@ void TovikSQLParser::EvalColumnDef(SQLColumnDefNode** out)
 void TovikSQLParser::EvalCreateIndex(SQLSyntaxNode** out)
 {
     GetToken();
-    if (mTokenKind != kTokenWord) {
-        serror(kErrIndexNameExpected);
+    string name;
+    if (!ExpectName(kErrIndexNameExpected, &name))
         return;
-    }
-    SQLCreateIndexNode* create = new SQLCreateIndexNode(mTokenText);
+    SQLCreateIndexNode* create = new SQLCreateIndexNode(name);
     *out = create;
-    GetToken();
-    if (!IsWord("ON")) {
-        serror(kErrKeywordExpected);
+    if (!ExpectKeyword("ON", kErrKeywordExpected) ||
+        !ExpectName(kErrTableNameExpected, &create->tableName)) {
         Drop(out);
         return;
     }
-    GetToken();
-    if (mTokenKind != kTokenWord) {
-        serror(kErrTableNameExpected);
-        Drop(out);
-        return;
-    }
-    create->tableName = mTokenText;
-    GetToken();
     if (!IsDelimiter("(")) {
         serror(kErrParenExpected);
         Drop(out);
@@ -593,31 +565,26 @@ void TovikSQLParser::EvalCreateIndex(SQLSyntaxNode** out)
 void TovikSQLParser::EvalAlterTable(SQLSyntaxNode** out)
 {
     GetToken();
-    if (mTokenKind != kTokenWord) {
-        serror(kErrTableNameExpected);
+    string table;
+    if (!ExpectName(kErrTableNameExpected, &table))
         return;
-    }
-    SQLAlterTableNode* alter = new SQLAlterTableNode(mTokenText);
+    SQLAlterTableNode* alter = new SQLAlterTableNode(table);
     *out = alter;
-    GetToken();
     if (Is("ADD")) {
         alter->action = kAlterAddColumn;
         GetToken();
-        if (Is("COLUMN"))
-            GetToken();
+        AcceptKeyword("COLUMN");
         EvalColumnDef(&alter->column);
     } else if (Is("DROP")) {
         alter->action = kAlterDropColumn;
         GetToken();
-        if (Is("COLUMN"))
-            GetToken();
-        if (mTokenKind != kTokenWord) {
-            serror(kErrDataTypeExpected);
+        AcceptKeyword("COLUMN");
+        string column;
+        if (!ExpectName(kErrDataTypeExpected, &column)) {
             Drop(out);
             return;
         }
-        alter->column = new SQLColumnDefNode(mTokenText);
-        GetToken();
+        alter->column = new SQLColumnDefNode(column);
         if (Is("RESTRICT")) {
             alter->restricting = true;
         } else if (Is("CASCADE")) {
@@ -639,13 +606,11 @@ void TovikSQLParser::EvalAlterTable(SQLSyntaxNode** out)
 void TovikSQLParser::EvalDropTable(SQLSyntaxNode** out)
 {
     GetToken();
-    if (mTokenKind != kTokenWord) {
-        serror(kErrTableNameExpected);
+    string table;
+    if (!ExpectName(kErrTableNameExpected, &table))
         return;
-    }
-    SQLDropTableNode* drop = new SQLDropTableNode(mTokenText);
+    SQLDropTableNode* drop = new SQLDropTableNode(table);
     *out = drop;
-    GetToken();
     if (Is("RESTRICT"))
         drop->restricting = true;
     else if (Is("CASCADE"))
@@ -655,10 +620,7 @@ void TovikSQLParser::EvalDropTable(SQLSyntaxNode** out)
 void TovikSQLParser::EvalDropIndex(SQLSyntaxNode** out)
 {
     GetToken();
-    if (mTokenKind != kTokenWord) {
-        serror(kErrTableNameExpected);
-        return;
-    }
-    *out = new SQLDropIndexNode(mTokenText);
-    GetToken();
+    string specifier;
+    if (ExpectName(kErrTableNameExpected, &specifier))
+        *out = new SQLDropIndexNode(specifier);
 }

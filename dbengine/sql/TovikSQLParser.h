@@ -100,6 +100,20 @@ private:
     bool IsDelimiter(const char* text) const;
     bool AtEnd() const { return mTokenKind == kTokenEnd; }
 
+    // Steps the statements share. "Accept" moves past an optional token and
+    // tells whether it was there; "Expect" reports `error` when the token is
+    // missing and moves past it when it is there. A step that returns false
+    // has reported its error.
+    bool AcceptKeyword(const char* keyword);
+    bool AcceptDelimiter(const char* text);
+    bool ExpectKeyword(const char* keyword, ErrorType error);
+    // A name is any word; it is copied to `name`.
+    bool ExpectName(ErrorType error, string* name);
+    // Nothing may follow the statement.
+    bool ExpectEnd();
+    // Reports `kind` and returns false, for a step that fails.
+    bool Fail(ErrorType kind);
+
     // Statements. Each leaves the parser on the first token it did not use.
     void EvalSelect(SQLSyntaxNode** out);
     void EvalInsert(SQLSyntaxNode** out);
