@@ -39,6 +39,15 @@ void Drop(T** out)
     *out = nullptr;
 }
 
+// Appends a node that was read; false when there is none.
+template <class T>
+bool Append(SimpleVector<T*>* list, T* node)
+{
+    if (node)
+        list->push_back(node);
+    return node != nullptr;
+}
+
 }  // namespace
 
 TovikSQLParser::TovikSQLParser()
@@ -113,6 +122,15 @@ bool TovikSQLParser::ExpectName(ErrorType error, string* name)
     return true;
 }
 
+template <class Node, class Holder>
+Node* TovikSQLParser::NewNamed(ErrorType error, Holder** out)
+{
+    string name;
+    Node* node = ExpectName(error, &name) ? new Node(name) : nullptr;
+    *out = node;
+    return node;
+}
+
 bool TovikSQLParser::ExpectEnd()
 {
     return AtEnd() || Fail(kErrKeywordExpected);
@@ -122,6 +140,38 @@ bool TovikSQLParser::Fail(ErrorType kind)
 {
     serror(kind);
     return false;
+}
+
+template <class ReadItem>
+bool TovikSQLParser::EvalList(ReadItem readItem)
+{
+    do {
+        if (!readItem())
+            return false;
+    } while (AcceptDelimiter(","));
+    return true;
+}
+
+template <class ReadItem>
+bool TovikSQLParser::EvalParenList(ReadItem readItem)
+{
+    if (!IsDelimiter("("))
+        return Fail(kErrParenExpected);
+    GetToken();
+    if (!EvalList(readItem))
+        return false;
+    return IsDelimiter(")") || Fail(kErrCommaOrParenExpected);
+}
+
+bool TovikSQLParser::EvalNameList(SimpleVector<string>* names)
+{
+    return EvalParenList([this, names] {
+        string name;
+        if (!ExpectName(kErrColumnNameExpected, &name))
+            return false;
+        names->push_back(name);
+        return true;
+    });
 }
 
 void TovikSQLParser::Start(const string& text)
@@ -199,70 +249,74 @@ void TovikSQLParser::EvalSelect(SQLSyntaxNode** out)
         GetToken();
     }
 
-    for (;;) {
+    // An item or a table that fails keeps the node.
+    bool read = EvalList([this, select] {
         SQLSelectItemNode* item = nullptr;
         EvalSelectItem(&item);
-        if (!item)
-            return;
-        select->items.push_back(item);
-        if (!IsDelimiter(","))
-            break;
-        GetToken();
-    }
+        return Append(&select->items, item);
+    });
+    if (!read)
+        return;
     // A SELECT without FROM computes its items once.
     if (AtEnd())
         return;
     if (!ExpectKeyword("FROM", kErrFromExpected))
         return;
-    for (;;) {
+    read = EvalList([this, select] {
         SQLTableRefNode* table = nullptr;
         EvalTableRef(&table);
-        if (!table)
-            return;
-        select->tables.push_back(table);
-        if (!IsDelimiter(","))
-            break;
-        GetToken();
-    }
+        return Append(&select->tables, table);
+    });
+    if (!read)
+        return;
 
     if (AcceptKeyword("WHERE"))
         EvalScalarExp(&select->where);
-    if (AcceptKeyword("GROUP")) {
-        if (!ExpectKeyword("BY", kErrKeywordExpected)) {
-            Drop(out);
-            return;
-        }
-        do {
-            string name;
-            if (!ExpectName(kErrColumnNameExpected, &name)) {
-                Drop(out);
-                return;
-            }
-            select->groupBy.push_back(new SQLFieldRefNode(name));
-        } while (AcceptDelimiter(","));
+    // A clause that fails drops the node.
+    if (AcceptKeyword("GROUP") && !EvalGroupBy(select)) {
+        Drop(out);
+        return;
     }
     if (AcceptKeyword("HAVING"))
         EvalScalarExp(&select->having);
-    if (AcceptKeyword("ORDER")) {
-        if (!ExpectKeyword("BY", kErrKeywordExpected)) {
-            Drop(out);
-            return;
-        }
-        do {
-            string name;
-            if (!ExpectName(kErrColumnNameExpected, &name)) {
-                Drop(out);
-                return;
-            }
-            select->orderBy.push_back(name);
-            bool descending = AcceptKeyword("DESC");
-            if (!descending)
-                AcceptKeyword("ASC");
-            select->orderDescending.push_back(descending);
-        } while (AcceptDelimiter(","));
+    if (AcceptKeyword("ORDER") && !EvalOrderBy(select)) {
+        Drop(out);
+        return;
     }
     if (!ExpectEnd())
         Drop(out);
+}
+
+// BY name {, name}
+bool TovikSQLParser::EvalGroupBy(SQLSelectNode* select)
+{
+    if (!ExpectKeyword("BY", kErrKeywordExpected))
+        return false;
+    return EvalList([this, select] {
+        string name;
+        if (!ExpectName(kErrColumnNameExpected, &name))
+            return false;
+        select->groupBy.push_back(new SQLFieldRefNode(name));
+        return true;
+    });
+}
+
+// BY name [ASC | DESC] {, name [ASC | DESC]}
+bool TovikSQLParser::EvalOrderBy(SQLSelectNode* select)
+{
+    if (!ExpectKeyword("BY", kErrKeywordExpected))
+        return false;
+    return EvalList([this, select] {
+        string name;
+        if (!ExpectName(kErrColumnNameExpected, &name))
+            return false;
+        select->orderBy.push_back(name);
+        bool descending = AcceptKeyword("DESC");
+        if (!descending)
+            AcceptKeyword("ASC");
+        select->orderDescending.push_back(descending);
+        return true;
+    });
 }
 
 void TovikSQLParser::EvalSelectItem(SQLSelectItemNode** out)
@@ -297,11 +351,9 @@ void TovikSQLParser::EvalSelectItem(SQLSelectItemNode** out)
 
 void TovikSQLParser::EvalTableRef(SQLTableRefNode** out)
 {
-    *out = nullptr;
-    string name;
-    if (!ExpectName(kErrTableNameExpected, &name))
+    SQLTableRefNode* table = NewNamed<SQLTableRefNode>(kErrTableNameExpected, out);
+    if (!table)
         return;
-    SQLTableRefNode* table = new SQLTableRefNode(name);
     if (Is("AS")) {
         GetToken();
         ExpectName(kErrRangeVarExpected, &table->rangeVariable);
@@ -310,7 +362,6 @@ void TovikSQLParser::EvalTableRef(SQLTableRefNode** out)
         table->rangeVariable = mTokenText;
         GetToken();
     }
-    *out = table;
 }
 
 // ---- INSERT, UPDATE, DELETE, SET ----
@@ -318,29 +369,16 @@ void TovikSQLParser::EvalTableRef(SQLTableRefNode** out)
 void TovikSQLParser::EvalInsert(SQLSyntaxNode** out)
 {
     GetToken();
-    string table;
-    if (!ExpectKeyword("INTO", kErrIntoExpected) || !ExpectName(kErrTableNameExpected, &table))
+    if (!ExpectKeyword("INTO", kErrIntoExpected))
         return;
-    SQLInsertNode* insert = new SQLInsertNode(table);
-    *out = insert;
+    SQLInsertNode* insert = NewNamed<SQLInsertNode>(kErrTableNameExpected, out);
+    if (!insert)
+        return;
 
     if (IsDelimiter("(")) {
-        for (;;) {
-            GetToken();
-            if (mTokenKind != kTokenWord) {
-                serror(kErrColumnNameExpected);
-                Drop(out);
-                return;
-            }
-            insert->columnNames.push_back(mTokenText);
-            GetToken();
-            if (IsDelimiter(")"))
-                break;
-            if (!IsDelimiter(",")) {
-                serror(kErrCommaOrParenExpected);
-                Drop(out);
-                return;
-            }
+        if (!EvalNameList(&insert->columnNames)) {
+            Drop(out);
+            return;
         }
         GetToken();
     }
@@ -355,25 +393,15 @@ void TovikSQLParser::EvalInsert(SQLSyntaxNode** out)
         insert->defaultValues = true;
     } else if (Is("VALUES")) {
         GetToken();
-        if (!IsDelimiter("(")) {
-            serror(kErrParenExpected);
-            Drop(out);
-            return;
-        }
-        for (;;) {
-            GetToken();
+        bool read = EvalParenList([this, insert] {
             SQLScalarExpNode* value = nullptr;
             EvalScalarExp(&value);
-            if (value)
-                insert->values.push_back(value);
-            if (IsDelimiter(")"))
-                return;  // the rest of the text is not read
-            if (!IsDelimiter(",")) {
-                serror(kErrCommaOrParenExpected);
-                Drop(out);
-                return;
-            }
-        }
+            Append(&insert->values, value);
+            return true;  // a value that fails leaves nothing, and the list goes on
+        });
+        // The rest of the text is not read.
+        if (!read)
+            Drop(out);
     } else if (Is("SELECT")) {
         EvalSelect(&insert->source);
     } else {
@@ -385,39 +413,10 @@ void TovikSQLParser::EvalInsert(SQLSyntaxNode** out)
 void TovikSQLParser::EvalUpdate(SQLSyntaxNode** out)
 {
     GetToken();
-    string table;
-    if (!ExpectName(kErrTableNameExpected, &table))
+    SQLUpdateNode* update = NewNamed<SQLUpdateNode>(kErrTableNameExpected, out);
+    if (!update)
         return;
-    SQLUpdateNode* update = new SQLUpdateNode(table);
-    *out = update;
-    if (!Is("SET")) {
-        serror(kErrSetExpected);
-        Drop(out);
-        return;
-    }
-    GetToken();
-    while (mTokenKind == kTokenWord) {
-        string column = mTokenText;
-        GetToken();
-        if (!AcceptDelimiter("=")) {
-            serror(kErrEqualsExpected);
-            Drop(out);
-            return;
-        }
-        SQLScalarExpNode* value = nullptr;
-        EvalScalarExp(&value);
-        if (!value) {
-            serror(kErrAssignValueExpected);
-            Drop(out);
-            return;
-        }
-        update->columnNames.push_back(column);
-        update->values.push_back(value);
-        if (!AcceptDelimiter(","))
-            break;
-    }
-    if (update->columnNames.count == 0) {
-        serror(kErrColumnNameExpected);
+    if (!EvalAssignments(update)) {
         Drop(out);
         return;
     }
@@ -427,14 +426,41 @@ void TovikSQLParser::EvalUpdate(SQLSyntaxNode** out)
         Drop(out);
 }
 
+// SET name = value {, name = value}: at least one; a comma followed by
+// anything but a word ends the list.
+bool TovikSQLParser::EvalAssignments(SQLUpdateNode* update)
+{
+    // Is, not IsWord: at the end of the statement the token still holds the
+    // table name's text, so "UPDATE SET" passes here and fails for want of a
+    // column.
+    if (!Is("SET"))
+        return Fail(kErrSetExpected);
+    GetToken();
+    while (mTokenKind == kTokenWord) {
+        string column = mTokenText;
+        GetToken();
+        if (!AcceptDelimiter("="))
+            return Fail(kErrEqualsExpected);
+        SQLScalarExpNode* value = nullptr;
+        EvalScalarExp(&value);
+        if (!value)
+            return Fail(kErrAssignValueExpected);
+        update->columnNames.push_back(column);
+        update->values.push_back(value);
+        if (!AcceptDelimiter(","))
+            break;
+    }
+    return update->columnNames.count > 0 || Fail(kErrColumnNameExpected);
+}
+
 void TovikSQLParser::EvalDelete(SQLSyntaxNode** out)
 {
     GetToken();
-    string table;
-    if (!ExpectKeyword("FROM", kErrFromExpected) || !ExpectName(kErrTableNameExpected, &table))
+    if (!ExpectKeyword("FROM", kErrFromExpected))
         return;
-    SQLDeleteNode* deletion = new SQLDeleteNode(table);
-    *out = deletion;
+    SQLDeleteNode* deletion = NewNamed<SQLDeleteNode>(kErrTableNameExpected, out);
+    if (!deletion)
+        return;
     if (AcceptKeyword("WHERE"))
         EvalScalarExp(&deletion->where);
     if (!ExpectEnd())
@@ -465,43 +491,24 @@ void TovikSQLParser::EvalSet(SQLSyntaxNode** out)
 void TovikSQLParser::EvalCreateTable(SQLSyntaxNode** out)
 {
     GetToken();
-    string table;
-    if (!ExpectName(kErrTableNameExpected, &table))
+    SQLCreateTableNode* create = NewNamed<SQLCreateTableNode>(kErrTableNameExpected, out);
+    if (!create)
         return;
-    SQLCreateTableNode* create = new SQLCreateTableNode(table);
-    *out = create;
-    if (!IsDelimiter("(")) {
-        serror(kErrParenExpected);
-        Drop(out);
-        return;
-    }
-    for (;;) {
-        GetToken();
+    bool read = EvalParenList([this, create] {
         SQLColumnDefNode* column = nullptr;
         EvalColumnDef(&column);
-        if (!column) {
-            Drop(out);
-            return;
-        }
-        create->columns.push_back(column);
-        if (IsDelimiter(")"))
-            return;  // the rest of the text is not read
-        if (!IsDelimiter(",")) {
-            serror(kErrCommaOrParenExpected);
-            Drop(out);
-            return;
-        }
-    }
+        return Append(&create->columns, column);
+    });
+    // The rest of the text is not read.
+    if (!read)
+        Drop(out);
 }
 
 void TovikSQLParser::EvalColumnDef(SQLColumnDefNode** out)
 {
-    *out = nullptr;
-    string name;
-    if (!ExpectName(kErrColumnNameExpected, &name))
+    SQLColumnDefNode* column = NewNamed<SQLColumnDefNode>(kErrColumnNameExpected, out);
+    if (!column)
         return;
-    SQLColumnDefNode* column = new SQLColumnDefNode(name);
-    *out = column;
     if (column->columnName.Compare(string("PRIMARY")) == 0 && Is("KEY")) {
         serror(kErrNotSupported);
         Drop(out);
@@ -528,48 +535,22 @@ void TovikSQLParser::EvalColumnDef(SQLColumnDefNode** out)
 void TovikSQLParser::EvalCreateIndex(SQLSyntaxNode** out)
 {
     GetToken();
-    string name;
-    if (!ExpectName(kErrIndexNameExpected, &name))
+    SQLCreateIndexNode* create = NewNamed<SQLCreateIndexNode>(kErrIndexNameExpected, out);
+    if (!create)
         return;
-    SQLCreateIndexNode* create = new SQLCreateIndexNode(name);
-    *out = create;
+    // The rest of the text is not read.
     if (!ExpectKeyword("ON", kErrKeywordExpected) ||
-        !ExpectName(kErrTableNameExpected, &create->tableName)) {
+        !ExpectName(kErrTableNameExpected, &create->tableName) ||
+        !EvalNameList(&create->columnNames))
         Drop(out);
-        return;
-    }
-    if (!IsDelimiter("(")) {
-        serror(kErrParenExpected);
-        Drop(out);
-        return;
-    }
-    for (;;) {
-        GetToken();
-        if (mTokenKind != kTokenWord) {
-            serror(kErrColumnNameExpected);
-            Drop(out);
-            return;
-        }
-        create->columnNames.push_back(mTokenText);
-        GetToken();
-        if (IsDelimiter(")"))
-            return;  // the rest of the text is not read
-        if (!IsDelimiter(",")) {
-            serror(kErrCommaOrParenExpected);
-            Drop(out);
-            return;
-        }
-    }
 }
 
 void TovikSQLParser::EvalAlterTable(SQLSyntaxNode** out)
 {
     GetToken();
-    string table;
-    if (!ExpectName(kErrTableNameExpected, &table))
+    SQLAlterTableNode* alter = NewNamed<SQLAlterTableNode>(kErrTableNameExpected, out);
+    if (!alter)
         return;
-    SQLAlterTableNode* alter = new SQLAlterTableNode(table);
-    *out = alter;
     if (Is("ADD")) {
         alter->action = kAlterAddColumn;
         GetToken();
@@ -579,12 +560,10 @@ void TovikSQLParser::EvalAlterTable(SQLSyntaxNode** out)
         alter->action = kAlterDropColumn;
         GetToken();
         AcceptKeyword("COLUMN");
-        string column;
-        if (!ExpectName(kErrDataTypeExpected, &column)) {
+        if (!NewNamed<SQLColumnDefNode>(kErrDataTypeExpected, &alter->column)) {
             Drop(out);
             return;
         }
-        alter->column = new SQLColumnDefNode(column);
         if (Is("RESTRICT")) {
             alter->restricting = true;
         } else if (Is("CASCADE")) {
@@ -606,11 +585,9 @@ void TovikSQLParser::EvalAlterTable(SQLSyntaxNode** out)
 void TovikSQLParser::EvalDropTable(SQLSyntaxNode** out)
 {
     GetToken();
-    string table;
-    if (!ExpectName(kErrTableNameExpected, &table))
+    SQLDropTableNode* drop = NewNamed<SQLDropTableNode>(kErrTableNameExpected, out);
+    if (!drop)
         return;
-    SQLDropTableNode* drop = new SQLDropTableNode(table);
-    *out = drop;
     if (Is("RESTRICT"))
         drop->restricting = true;
     else if (Is("CASCADE"))
@@ -620,7 +597,5 @@ void TovikSQLParser::EvalDropTable(SQLSyntaxNode** out)
 void TovikSQLParser::EvalDropIndex(SQLSyntaxNode** out)
 {
     GetToken();
-    string specifier;
-    if (ExpectName(kErrTableNameExpected, &specifier))
-        *out = new SQLDropIndexNode(specifier);
+    NewNamed<SQLDropIndexNode>(kErrTableNameExpected, out);
 }

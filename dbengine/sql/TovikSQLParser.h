@@ -109,10 +109,24 @@ private:
     bool ExpectKeyword(const char* keyword, ErrorType error);
     // A name is any word; it is copied to `name`.
     bool ExpectName(ErrorType error, string* name);
+    // Reads a name and makes *out the new node of type Node named so; nil,
+    // with `error` reported, when no name is there.
+    template <class Node, class Holder>
+    Node* NewNamed(ErrorType error, Holder** out);
     // Nothing may follow the statement.
     bool ExpectEnd();
     // Reports `kind` and returns false, for a step that fails.
     bool Fail(ErrorType kind);
+    // item {, item}: `readItem()` reads one item and returns false when it
+    // fails, which ends the list.
+    template <class ReadItem>
+    bool EvalList(ReadItem readItem);
+    // "(" item {, item} ")", leaving the parser on the ")": whether anything
+    // after it is read is the statement's affair.
+    template <class ReadItem>
+    bool EvalParenList(ReadItem readItem);
+    // "(" name {, name} ")", a list of column names.
+    bool EvalNameList(SimpleVector<string>* names);
 
     // Statements. Each leaves the parser on the first token it did not use.
     void EvalSelect(SQLSyntaxNode** out);
@@ -127,6 +141,9 @@ private:
     void EvalDropTable(SQLSyntaxNode** out);
     void EvalDropIndex(SQLSyntaxNode** out);
     void EvalSelectItem(SQLSelectItemNode** out);
+    bool EvalGroupBy(SQLSelectNode* select);
+    bool EvalOrderBy(SQLSelectNode* select);
+    bool EvalAssignments(SQLUpdateNode* update);
     void EvalTableRef(SQLTableRefNode** out);
 
     // Expressions, from the loosest binding to the tightest.
