@@ -43,43 +43,38 @@ void TovikSQLParser::EvalScalarExp(SQLScalarExpNode** out)
     EvalOr(out);
 }
 
-void TovikSQLParser::EvalOr(SQLScalarExpNode** out)
+// A run of operands is a flat list, no deeper however long it is. The node
+// keeps the keyword as the first one was written. Inline, like EvalChain: the
+// level that calls it stays one frame deep.
+template <void (TovikSQLParser::*EvalOperand)(SQLScalarExpNode**)>
+inline void TovikSQLParser::EvalJoined(const char* keyword, SQLScalarExpNode** out)
 {
-    EvalAnd(out);
-    if (!IsWord("OR"))
+    (this->*EvalOperand)(out);
+    if (!IsWord(keyword))
         return;
     SQLInfixOpNode* node = new SQLInfixOpNode(mTokenText);
     node->operands.push_back(*out);
-    while (IsWord("OR")) {
-        GetToken();
+    while (AcceptKeyword(keyword)) {
         SQLScalarExpNode* operand = nullptr;
-        EvalAnd(&operand);
+        (this->*EvalOperand)(&operand);
         node->operands.push_back(operand);
     }
     *out = node;
+}
+
+void TovikSQLParser::EvalOr(SQLScalarExpNode** out)
+{
+    EvalJoined<&TovikSQLParser::EvalAnd>("OR", out);
 }
 
 void TovikSQLParser::EvalAnd(SQLScalarExpNode** out)
 {
-    EvalNot(out);
-    if (!IsWord("AND"))
-        return;
-    SQLInfixOpNode* node = new SQLInfixOpNode(mTokenText);
-    node->operands.push_back(*out);
-    while (IsWord("AND")) {
-        GetToken();
-        SQLScalarExpNode* operand = nullptr;
-        EvalNot(&operand);
-        node->operands.push_back(operand);
-    }
-    *out = node;
+    EvalJoined<&TovikSQLParser::EvalNot>("AND", out);
 }
 
 void TovikSQLParser::EvalNot(SQLScalarExpNode** out)
 {
-    bool negated = IsWord("NOT");
-    if (negated)
-        GetToken();
+    bool negated = AcceptKeyword("NOT");
     EvalIn(out);
     if (negated)
         *out = new SQLNotNode(*out);
@@ -136,19 +131,18 @@ void TovikSQLParser::EvalLike(SQLScalarExpNode* operand, bool isNot, SQLScalarEx
     *out = like;
     GetToken();
     EvalAddSubtract(&like->pattern);
-    if (IsWord("ESCAPE")) {
-        GetToken();
+    if (AcceptKeyword("ESCAPE"))
         EvalAddSubtract(&like->escape);
-    }
 }
 
 // Each operator of a chain makes the tree one level deeper (a-b-c is
 // (a-b)-c), so the chain counts against the nesting limit too.
-void TovikSQLParser::EvalAddSubtract(SQLScalarExpNode** out)
+template <void (TovikSQLParser::*EvalOperand)(SQLScalarExpNode**)>
+inline void TovikSQLParser::EvalChain(const char* op1, const char* op2, SQLScalarExpNode** out)
 {
     NestingGuard guard(mNesting);
-    EvalMultDiv(out);
-    while (IsDelimiter("+") || IsDelimiter("-")) {
+    (this->*EvalOperand)(out);
+    while (IsDelimiter(op1) || IsDelimiter(op2)) {
         if (!EnterLevel(1))
             return;
         SQLInfixOpNode* node = new SQLInfixOpNode(mTokenText);
@@ -156,34 +150,27 @@ void TovikSQLParser::EvalAddSubtract(SQLScalarExpNode** out)
         *out = node;
         GetToken();
         SQLScalarExpNode* right = nullptr;
-        EvalMultDiv(&right);
+        (this->*EvalOperand)(&right);
         node->operands.push_back(right);
     }
 }
 
+void TovikSQLParser::EvalAddSubtract(SQLScalarExpNode** out)
+{
+    EvalChain<&TovikSQLParser::EvalMultDiv>("+", "-", out);
+}
+
 void TovikSQLParser::EvalMultDiv(SQLScalarExpNode** out)
 {
-    NestingGuard guard(mNesting);
-    EvalUnarySign(out);
-    while (IsDelimiter("*") || IsDelimiter("/")) {
-        if (!EnterLevel(1))
-            return;
-        SQLInfixOpNode* node = new SQLInfixOpNode(mTokenText);
-        node->operands.push_back(*out);
-        *out = node;
-        GetToken();
-        SQLScalarExpNode* right = nullptr;
-        EvalUnarySign(&right);
-        node->operands.push_back(right);
-    }
+    EvalChain<&TovikSQLParser::EvalUnarySign>("*", "/", out);
 }
 
 void TovikSQLParser::EvalUnarySign(SQLScalarExpNode** out)
 {
     // One sign only, binding tighter than "*": -6*7 is (-6)*7.
-    bool minus = IsDelimiter("-");
-    if (minus || IsDelimiter("+"))
-        GetToken();
+    bool minus = AcceptDelimiter("-");
+    if (!minus)
+        AcceptDelimiter("+");
     EvalParen(out);
     if (minus)
         *out = new SQLNegationNode(*out);
@@ -191,12 +178,16 @@ void TovikSQLParser::EvalUnarySign(SQLScalarExpNode** out)
 
 void TovikSQLParser::EvalParen(SQLScalarExpNode** out)
 {
-    if (!IsDelimiter("(")) {
+    if (!AcceptDelimiter("(")) {
         EvalFunction(out);
         return;
     }
-    GetToken();
     EvalScalarExp(out);
+    CloseParen();
+}
+
+void TovikSQLParser::CloseParen()
+{
     if (!IsDelimiter(")"))
         serror(kErrUnbalancedParens);
     GetToken();
@@ -213,16 +204,12 @@ void TovikSQLParser::EvalFunction(SQLScalarExpNode** out)
     *out = call;
     GetToken();
     // Without "(" the call has no arguments (CURRENT_DATE is written so).
-    if (!IsDelimiter("("))
+    if (!AcceptDelimiter("("))
         return;
-    GetToken();
     // An argument list that lacked its keyword has reported it; its ")" is
     // not looked for.
-    if (!EvalFunctionArguments(call))
-        return;
-    if (!IsDelimiter(")"))
-        serror(kErrUnbalancedParens);
-    GetToken();
+    if (EvalFunctionArguments(call))
+        CloseParen();
 }
 
 bool TovikSQLParser::EvalFunctionArguments(SQLFunctionNode* call)
@@ -239,73 +226,49 @@ bool TovikSQLParser::EvalFunctionArguments(SQLFunctionNode* call)
         mInsidePosition = true;
         EvalScalarExp(&call->second);
         mInsidePosition = wasInside;
-        if (!IsWord("IN")) {
-            serror(kErrKeywordExpected);
+        if (!ExpectKeyword("IN", kErrKeywordExpected))
             return false;
-        }
-        GetToken();
         EvalScalarExp(&call->first);
         return true;
     }
     case kFuncSubstring:
         EvalScalarExp(&call->first);
-        if (!IsWord("FROM")) {
-            serror(kErrKeywordExpected);
+        if (!ExpectKeyword("FROM", kErrKeywordExpected))
             return false;
-        }
-        GetToken();
         EvalScalarExp(&call->second);
-        if (IsWord("FOR")) {
-            GetToken();
+        if (AcceptKeyword("FOR"))
             EvalScalarExp(&call->third);
-        } else if (!IsDelimiter(")")) {
-            serror(kErrKeywordExpected);
-            return false;
-        }
+        else if (!IsDelimiter(")"))
+            return Fail(kErrKeywordExpected);
         return true;
-    case kFuncTrim: {
+    case kFuncTrim:
         // TRIM([mode] [c] [FROM] s): a word right after "(" must be a mode.
-        bool readC = false;
         if (mTokenKind == kTokenWord) {
-            if (!IsTrimMode(mTokenText)) {
-                serror(kErrKeywordExpected);
-                return false;
-            }
+            if (!IsTrimMode(mTokenText))
+                return Fail(kErrKeywordExpected);
             call->third = new SQLLiteralNode(mTokenText, 0);
             GetToken();
-            if (!IsWord("FROM")) {
+            if (!IsWord("FROM"))
                 EvalScalarExp(&call->second);
-                readC = true;
-            }
         } else {
             EvalScalarExp(&call->second);
-            readC = true;
         }
         if (call->second && !call->third && IsDelimiter(")")) {
             call->first = call->second;  // TRIM(s)
             call->second = nullptr;
-        } else if (readC) {
-            if (!IsWord("FROM")) {
-                serror(kErrKeywordExpected);
-                return false;
-            }
-            GetToken();
-            EvalScalarExp(&call->first);
-        } else {
-            GetToken();  // over the FROM
-            EvalScalarExp(&call->first);
+            return true;
         }
+        if (!ExpectKeyword("FROM", kErrKeywordExpected))
+            return false;
+        EvalScalarExp(&call->first);
         return true;
-    }
     case kFuncAvg:
     case kFuncMax:
     case kFuncMin:
     case kFuncSum:
     case kFuncCount:
-        if (call->code == kFuncCount && IsDelimiter("*")) {
-            GetToken();  // COUNT(*) has no argument
-            return true;
-        }
+        if (call->code == kFuncCount && AcceptDelimiter("*"))
+            return true;  // COUNT(*) has no argument
         if (IsWord("DISTINCT") || Is("ALL")) {
             call->distinct = IsWord("DISTINCT");
             GetToken();

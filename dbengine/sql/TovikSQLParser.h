@@ -100,10 +100,10 @@ private:
     bool IsDelimiter(const char* text) const;
     bool AtEnd() const { return mTokenKind == kTokenEnd; }
 
-    // Steps the statements share. "Accept" moves past an optional token and
-    // tells whether it was there; "Expect" reports `error` when the token is
-    // missing and moves past it when it is there. A step that returns false
-    // has reported its error.
+    // Steps the statements and expressions share. "Accept" moves past an
+    // optional token and tells whether it was there; "Expect" reports
+    // `error` when the token is missing and moves past it when it is there.
+    // A step that returns false has reported its error.
     bool AcceptKeyword(const char* keyword);
     bool AcceptDelimiter(const char* text);
     bool ExpectKeyword(const char* keyword, ErrorType error);
@@ -160,6 +160,17 @@ private:
     void EvalFunction(SQLScalarExpNode** out);
     void EvalAtom(SQLScalarExpNode** out);
     void EvalLike(SQLScalarExpNode* operand, bool isNot, SQLScalarExpNode** out);
+    // Operands joined by `keyword` (OR, AND), held as one node with all of
+    // them; EvalOperand reads each.
+    template <void (TovikSQLParser::*EvalOperand)(SQLScalarExpNode**)>
+    void EvalJoined(const char* keyword, SQLScalarExpNode** out);
+    // A left-associative chain of the operators `op1` and `op2` (+ -, * /)
+    // between operands that EvalOperand reads.
+    template <void (TovikSQLParser::*EvalOperand)(SQLScalarExpNode**)>
+    void EvalChain(const char* op1, const char* op2, SQLScalarExpNode** out);
+    // Reports unbalanced parentheses unless the token is ")"; moves past the
+    // token either way.
+    void CloseParen();
     // False when it reported a missing keyword (then no ")" is looked for).
     bool EvalFunctionArguments(SQLFunctionNode* call);
     // Takes `units` more of the nesting allowance (kChainStepsPerLevel for a
