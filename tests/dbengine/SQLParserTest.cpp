@@ -98,9 +98,11 @@ TEST(SQLParser, FirstErrorOfEachBadStatement)
         {"SELECT a FROM t WHERE a = b = c", P::kErrKeywordExpected},
         {"SELECT a FROM t GROUP a", P::kErrKeywordExpected},
         {"SELECT a FROM t GROUP BY 1", P::kErrColumnNameExpected},
+        {"SELECT a FROM t GROUP BY a,", P::kErrColumnNameExpected},
         {"SELECT a FROM t ORDER a", P::kErrKeywordExpected},
         {"SELECT a FROM t ORDER BY 1", P::kErrColumnNameExpected},
         {"SELECT a FROM t ORDER BY a, 'b'", P::kErrColumnNameExpected},
+        {"SELECT a FROM t ORDER BY a ASC DESC", P::kErrKeywordExpected},
         {"SELECT a FROM t WHERE a IN (1, 2)", P::kErrNotSupported},
         {"SELECT a FROM t WHERE a NOT IN (1)", P::kErrKeywordExpected},
         {"SELECT a FROM t WHERE a | b", P::kErrKeywordExpected},
@@ -115,16 +117,20 @@ TEST(SQLParser, FirstErrorOfEachBadStatement)
         {"SELECT 'It\\'s'", P::kErrSyntax},
         {"SELECT UPPER('a'", P::kErrUnbalancedParens},
         {"SELECT POSITION('a' 'b')", P::kErrKeywordExpected},
+        {"SELECT POSITION(IN", P::kErrKeywordExpected},
         {"SELECT SUBSTRING('a' 1)", P::kErrKeywordExpected},
         {"SELECT SUBSTRING('a' FROM 1 2)", P::kErrKeywordExpected},
         {"SELECT TRIM(foo) FROM t", P::kErrKeywordExpected},
         {"SELECT TRIM('a' 'b')", P::kErrKeywordExpected},
+        {"SELECT TRIM(BOTH '?' 'x')", P::kErrKeywordExpected},
         {"SELECT TRIM(LEADING)", P::kErrSyntax},
         // INSERT
         {"INSERT foo", P::kErrIntoExpected},
         {"INSERT INTO 42", P::kErrTableNameExpected},
         {"INSERT INTO t (1) VALUES (1)", P::kErrColumnNameExpected},
         {"INSERT INTO t (a b) VALUES (1)", P::kErrCommaOrParenExpected},
+        {"INSERT INTO t (a,) VALUES (1)", P::kErrColumnNameExpected},
+        {"INSERT INTO t (a) VALUES (1", P::kErrCommaOrParenExpected},
         {"INSERT INTO t DEFAULT x", P::kErrValuesExpected},
         {"INSERT INTO t VALUES 1", P::kErrParenExpected},
         {"INSERT INTO t VALUES (1 2)", P::kErrCommaOrParenExpected},
@@ -139,6 +145,8 @@ TEST(SQLParser, FirstErrorOfEachBadStatement)
         {"UPDATE t SET a = 'abc", P::kErrSyntax},
         {"UPDATE t SET 1", P::kErrColumnNameExpected},
         {"UPDATE t SET a = 1 b", P::kErrKeywordExpected},
+        {"UPDATE t SET a = 1, 5", P::kErrKeywordExpected},
+        {"UPDATE t SET", P::kErrColumnNameExpected},
         {"DELETE t", P::kErrFromExpected},
         {"DELETE FROM 1", P::kErrTableNameExpected},
         {"DELETE FROM t x", P::kErrKeywordExpected},
@@ -147,6 +155,8 @@ TEST(SQLParser, FirstErrorOfEachBadStatement)
         {"CREATE TABLE 1", P::kErrTableNameExpected},
         {"CREATE TABLE t a", P::kErrParenExpected},
         {"CREATE TABLE t (1)", P::kErrColumnNameExpected},
+        {"CREATE TABLE t ()", P::kErrColumnNameExpected},
+        {"CREATE TABLE t (a int, 1)", P::kErrColumnNameExpected},
         {"CREATE TABLE t (a 1)", P::kErrDataTypeExpected},
         {"CREATE TABLE t (a)", P::kErrDataTypeExpected},
         {"CREATE TABLE t (a Integer DEFAULT 1)", P::kErrNotSupported},
@@ -155,6 +165,7 @@ TEST(SQLParser, FirstErrorOfEachBadStatement)
         {"CREATE TABLE t (a int NOT 5)", P::kErrSyntax},
         {"CREATE INDEX 1", P::kErrIndexNameExpected},
         {"CREATE INDEX i t", P::kErrKeywordExpected},
+        {"CREATE INDEX ON", P::kErrKeywordExpected},
         {"CREATE INDEX i ON 1", P::kErrTableNameExpected},
         {"CREATE INDEX i ON t a", P::kErrParenExpected},
         {"CREATE INDEX i ON t (1)", P::kErrColumnNameExpected},
@@ -190,6 +201,23 @@ TEST(SQLParser, OnlyTheFirstErrorCountsButTheListenerHearsAll)
     root = parser.Evaluate(string("COMMIT"));
     EXPECT_EQ(P::kNoError, parser.mLastError);
     delete root;
+}
+
+TEST(SQLParser, NothingAfterAClosedListOrDefaultValuesIsRead)
+{
+    // The unclosed literal would be an error if it were read.
+    const char* const statements[] = {
+        "CREATE TABLE t (a int) 'x",
+        "CREATE INDEX i ON t (a) 'x",
+        "INSERT INTO t VALUES (1) 'x",
+        "INSERT INTO t DEFAULT VALUES 'x",
+    };
+    for (const char* sql : statements) {
+        SCOPED_TRACE(sql);
+        Parsed parsed(sql);
+        EXPECT_EQ(P::kNoError, parsed.parser.mLastError);
+        EXPECT_NE(nullptr, parsed.root);
+    }
 }
 
 TEST(SQLParser, EachStatementAnswersItsOwnKindTest)
@@ -236,6 +264,10 @@ TEST(SQLParser, FailedStatementsKeepOrDropTheirTree)
     EXPECT_EQ(nullptr, Parsed("UPDATE foo").root);
     EXPECT_EQ(nullptr, Parsed("CREATE INDEX i ON 1").root);
     EXPECT_EQ(nullptr, Parsed("ALTER TABLE t").root);
+    EXPECT_EQ(nullptr, Parsed("SELECT a FROM t GROUP BY a,").root);
+    EXPECT_EQ(nullptr, Parsed("INSERT INTO t (a,) VALUES (1)").root);
+    EXPECT_EQ(nullptr, Parsed("UPDATE t SET a = 1, 5").root);
+    EXPECT_EQ(nullptr, Parsed("CREATE TABLE t (a int, 1)").root);
     Parsed notNull("CREATE TABLE t (a int NOT 5)");
     EXPECT_NE(nullptr, notNull.root);
 }
