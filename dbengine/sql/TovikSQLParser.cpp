@@ -155,9 +155,8 @@ bool TovikSQLParser::EvalList(ReadItem readItem)
 template <class ReadItem>
 bool TovikSQLParser::EvalParenList(ReadItem readItem)
 {
-    if (!IsDelimiter("("))
+    if (!AcceptDelimiter("("))
         return Fail(kErrParenExpected);
-    GetToken();
     if (!EvalList(readItem))
         return false;
     return IsDelimiter(")") || Fail(kErrCommaOrParenExpected);
