@@ -563,14 +563,20 @@ void TovikSQLParser::EvalAlterTable(SQLSyntaxNode** out)
             Drop(out);
             return;
         }
-        if (Is("RESTRICT")) {
+        // At the end of the text the token still carries the last word's
+        // text, so only a word counts here: a column named RESTRICT must
+        // not stand in for the keyword.
+        if (AcceptKeyword("RESTRICT")) {
             alter->restricting = true;
-        } else if (Is("CASCADE")) {
+        } else if (AcceptKeyword("CASCADE")) {
             alter->restricting = false;
         } else {
             serror(kErrKeywordExpected);
             Drop(out);
+            return;
         }
+        if (!ExpectEnd())
+            Drop(out);
     } else if (Is("ALTER")) {
         serror(kErrNotSupported);
         Drop(out);
@@ -587,14 +593,20 @@ void TovikSQLParser::EvalDropTable(SQLSyntaxNode** out)
     SQLDropTableNode* drop = NewNamed<SQLDropTableNode>(kErrTableNameExpected, out);
     if (!drop)
         return;
-    if (Is("RESTRICT"))
+    // Only a word is the keyword (a table named CASCADE is dropped
+    // restricting), and nothing may follow: a misspelt keyword must not let
+    // the drop run.
+    if (AcceptKeyword("RESTRICT"))
         drop->restricting = true;
-    else if (Is("CASCADE"))
+    else if (AcceptKeyword("CASCADE"))
         drop->restricting = false;
+    if (!ExpectEnd())
+        Drop(out);
 }
 
 void TovikSQLParser::EvalDropIndex(SQLSyntaxNode** out)
 {
     GetToken();
-    NewNamed<SQLDropIndexNode>(kErrTableNameExpected, out);
+    if (NewNamed<SQLDropIndexNode>(kErrTableNameExpected, out) && !ExpectEnd())
+        Drop(out);
 }

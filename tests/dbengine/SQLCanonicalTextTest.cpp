@@ -119,6 +119,8 @@ const CanonicalCase kCases[] = {
     {"DROP TABLE foo RESTRICT", "DROP TABLE foo RESTRICT"},
     {"DROP TABLE foo cascade", "DROP TABLE foo CASCADE"},
     {"DROP TABLE foo", "DROP TABLE foo RESTRICT"},
+    {"DROP TABLE CASCADE", "DROP TABLE CASCADE RESTRICT"},
+    {"DROP TABLE RESTRICT CASCADE", "DROP TABLE RESTRICT CASCADE"},
     {"CREATE INDEX City on ZipCodes (City, State)", "CREATE INDEX City ON ZipCodes (City, State)"},
     {"DROP INDEX ZipCodes.City", "DROP INDEX ZipCodes.City"},
     // Transactions and options.

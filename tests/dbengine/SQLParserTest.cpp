@@ -179,6 +179,14 @@ TEST(SQLParser, FirstErrorOfEachBadStatement)
         {"ALTER TABLE t DROP a", P::kErrKeywordExpected},
         {"DROP TABLE 1", P::kErrTableNameExpected},
         {"DROP INDEX 1", P::kErrTableNameExpected},
+        // A column or table named like the keyword is no keyword, and a
+        // misspelt or extra word stops the statement.
+        {"ALTER TABLE t DROP RESTRICT", P::kErrKeywordExpected},
+        {"ALTER TABLE t DROP CASCADE", P::kErrKeywordExpected},
+        {"ALTER TABLE t DROP a CASCADE b", P::kErrKeywordExpected},
+        {"DROP TABLE t CASCDE", P::kErrKeywordExpected},
+        {"DROP TABLE t RESTRICT x", P::kErrKeywordExpected},
+        {"DROP INDEX a b", P::kErrKeywordExpected},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
