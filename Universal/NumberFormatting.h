@@ -1,6 +1,6 @@
 // Numbers as text: `doubleStr`, the plain conversion behind the language's
 // Str of a number, and `FormatNumber`, the language's Format, which lays a
-// number out by a specification of digit placeholders, separators, signs and
+// number out by a format of digit placeholders, separators, signs and
 // literal characters. Digits are always printed with the "C" conventions;
 // only FormatNumber shows the user's locale, through its separators.
 #pragma once
@@ -18,9 +18,9 @@ void GetDigitSeparators(string* thousands, string* decimal, string* date, string
 // point. The point is always '.'. Tagged ASCII.
 string doubleStr(double value, long mode, long digits);
 
-// The number laid out by a specification of up to three sections
+// The number laid out by a format of up to three sections
 // (positive;negative;zero) or "Scientific". The result carries the
-// specification's encoding (ASCII for an empty one).
+// format's encoding (ASCII for an empty one).
 string FormatNumber(double value, const string& spec);
 
 // The shared printf step: "%.<precision>f" when `fixed`, else
@@ -29,7 +29,7 @@ string FormatNumber(double value, const string& spec);
 // and a negative number that rounds to zero loses its sign. Tagged ASCII.
 string FormatDoubleFixedOrExp(double value, bool fixed, long precision);
 
-// The section of a specification for a sign of 1, 0 or -1.
+// The section of a format for a sign of 1, 0 or -1.
 string SelectFormatSection(long sign, const string& spec);
 
 // Index of the first `byte` at or after `start` (a negative start counts as

@@ -152,7 +152,7 @@ TEST(NumberFormatting, FormatNumberLaysOutSections)
     EXPECT_EQ("4", BytesOf(FormatNumber(NAN, Ascii("#;-#;\\4"))));  // NaN takes the zero section
 }
 
-TEST(NumberFormatting, FormatNumberKeepsTheSpecificationsEncoding)
+TEST(NumberFormatting, FormatNumberKeepsTheFormatsEncoding)
 {
     string utf8 = StringFromBytes("\\\xE2\x82\xAC#,##0.00", 12, kEncodingUTF8);  // escaped euro sign
     string s = FormatNumber(1234.5, utf8);
@@ -244,7 +244,7 @@ TEST(NumberFormatting, SeparatorsOutsideAsciiMakeAnAsciiResultUtf8)
     EXPECT_EQ(kEncodingUTF8, s.GetEncoding());
     // Without such a separator in the result the tag stays ASCII.
     EXPECT_EQ(kEncodingASCII, FormatNumber(12, Ascii("0")).GetEncoding());
-    // A specification in another encoding gets the separator converted to
+    // A format in another encoding gets the separator converted to
     // it (Latin-1 has no such space: whatever the conversion makes of it).
     string latin1 = StringFromBytes("#,##0", 5, kEncodingISOLatin1);
     s = FormatNumber(1234, latin1);
