@@ -7,55 +7,15 @@
  * Built into an image and appended to apphost (examples/CMakeLists.txt);
  * run build/examples/demo on an X display. */
 #include "qzimage.h"
+#include "qzobjects.h"
 
 int printf(const char*, ...);
-
-/* The object header and class record as compiled code sees them. */
-typedef struct RuntimeObject RuntimeObject;
-typedef struct RuntimeClass RuntimeClass;
-typedef struct {
-  void* function;
-  void* name;
-} Entry;
-struct RuntimeObject {
-  Entry* methodTable;
-  RuntimeClass* cls;
-  Entry* eventTable;
-  int refCount;
-  RuntimeObject* newer;
-  RuntimeObject* older;
-};
-struct RuntimeClass {
-  RuntimeClass* superclass;
-  void* name;
-  RuntimeClass* previous;
-  int instanceSize;
-  int isAnInterface;
-  void (*construct)(RuntimeObject*);
-  void (*destroy)(RuntimeObject*);
-  void (*finalize)(RuntimeObject*);
-  int methodCount;
-  Entry* methodTable;
-  int eventCount;
-  Entry* eventTable;
-  int staticCount;
-  Entry* staticTable;
-  int propertyCount;
-  void* propertyTable;
-  int interfaceCount;
-};
 
 /* The runtime's entry points. */
 void RuntimeInit(void);
 void* RuntimeExit(void);
 void RuntimeRegisterAppObject(RuntimeObject*);
 void RuntimeRun(void);
-RuntimeClass* RuntimeLookupClass(void* name);
-RuntimeClass* RuntimeNewClass(RuntimeClass*, int, int, int, int, int);
-RuntimeObject* RuntimeNewObject(RuntimeClass*);
-void RuntimeLockObject(RuntimeObject*);
-void RuntimeUnlockObject(RuntimeObject*);
-int RuntimeObjectIsa(RuntimeObject*, RuntimeClass*);
 void* RuntimeAddString(void*, void*);
 int RuntimeStringCompare(void*, void*);
 void RuntimeUnlockString(void*);
@@ -81,13 +41,6 @@ enum { kModeOff = 0, kModeMultiple = 2 };
 
 static const char* Text(void* record) {
   return record ? (const char*)((struct qzStaticStringHeader*)record)->buffer + 1 : "";
-}
-
-static RuntimeClass* Subclass(RuntimeClass* base, int extraBytes) {
-  RuntimeClass* mine = RuntimeNewClass(base, base->methodCount, base->interfaceCount, base->eventCount,
-                                       base->staticCount, base->propertyCount);
-  mine->instanceSize = base->instanceSize + extraBytes;
-  return mine;
 }
 
 /* The application. */

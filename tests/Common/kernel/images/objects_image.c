@@ -6,59 +6,14 @@
  * and Double in ST(0)). Every check reports through the host's HostCheck;
  * the host prints what fails. */
 #include "qzimage.h"
+#include "qzobjects.h"
 
-typedef struct RuntimeObject RuntimeObject;
-typedef struct RuntimeClass RuntimeClass;
-typedef struct {
-  void* function;
-  void* name;
-} Entry;
-
-struct RuntimeObject {
-  Entry* methodTable;
-  RuntimeClass* cls;
-  Entry* eventTable;
-  int refCount;
-  RuntimeObject* newer;
-  RuntimeObject* older;
-};
-
-struct RuntimeClass {
-  RuntimeClass* superclass;
-  void* name;
-  RuntimeClass* previous;
-  int instanceSize;
-  int isAnInterface;
-  void (*construct)(RuntimeObject*);
-  void (*destroy)(RuntimeObject*);
-  void (*finalize)(RuntimeObject*);
-  int methodCount;
-  Entry* methodTable;
-  int eventCount;
-  Entry* eventTable;
-  int staticCount;
-  Entry* staticTable;
-  int propertyCount;
-  void* propertyTable;
-  int interfaceCount;
-  struct {
-    RuntimeClass* iface;
-    int count;
-    Entry* table;
-  } interfaces[];
-};
 
 /* Runtime entry points. */
-RuntimeClass* RuntimeNewClass(RuntimeClass*, int, int, int, int, int);
 Entry* RuntimeNewVtable(int);
-RuntimeObject* RuntimeNewObject(RuntimeClass*);
-void RuntimeLockObject(RuntimeObject*);
-void RuntimeUnlockObject(RuntimeObject*);
 void RuntimeLockUnlockObjects(RuntimeObject*, RuntimeObject*);
-int RuntimeObjectIsa(RuntimeObject*, RuntimeClass*);
 RuntimeObject* RuntimeCheckCast(RuntimeObject*, RuntimeClass*);
 Entry* RuntimeLookupInterfaceVtable(RuntimeObject*, RuntimeClass*);
-RuntimeClass* RuntimeLookupClass(void* name);
 RuntimeObject* CreateInstance(void* definition);
 int intGetter(RuntimeObject*, int);
 void intSetter(RuntimeObject*, int, int);

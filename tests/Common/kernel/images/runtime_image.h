@@ -1,57 +1,17 @@
-/* What test images that run as applications share: the object header and
- * class record as compiled code sees them, the runtime entry points they
- * call, and subclassing a framework class the way compiled code does. */
+/* What test images that run as applications share: the runtime entry points
+ * they call and the framework's table positions (the object records and
+ * subclassing are in qzobjects.h). */
 #ifndef RUNTIME_IMAGE_H
 #define RUNTIME_IMAGE_H
 
 #include "qzimage.h"
-
-typedef struct RuntimeObject RuntimeObject;
-typedef struct RuntimeClass RuntimeClass;
-typedef struct {
-  void* function;
-  void* name;
-} Entry;
-
-struct RuntimeObject {
-  Entry* methodTable;
-  RuntimeClass* cls;
-  Entry* eventTable;
-  int refCount;
-  RuntimeObject* newer;
-  RuntimeObject* older;
-};
-
-struct RuntimeClass {
-  RuntimeClass* superclass;
-  void* name;
-  RuntimeClass* previous;
-  int instanceSize;
-  int isAnInterface;
-  void (*construct)(RuntimeObject*);
-  void (*destroy)(RuntimeObject*);
-  void (*finalize)(RuntimeObject*);
-  int methodCount;
-  Entry* methodTable;
-  int eventCount;
-  Entry* eventTable;
-  int staticCount;
-  Entry* staticTable;
-  int propertyCount;
-  void* propertyTable;
-  int interfaceCount;
-};
+#include "qzobjects.h"
 
 /* Runtime entry points. */
 void RuntimeInit(void);
 void* RuntimeExit(void);
 void RuntimeRegisterAppObject(RuntimeObject*);
 void RuntimeRun(void);
-RuntimeClass* RuntimeLookupClass(void* name);
-RuntimeClass* RuntimeNewClass(RuntimeClass*, int, int, int, int, int);
-RuntimeObject* RuntimeNewObject(RuntimeClass*);
-void RuntimeLockObject(RuntimeObject*);
-void RuntimeUnlockObject(RuntimeObject*);
 int ApplicationQuit(void* context, int raiseEnd);
 void AppAutoCloseSetter(RuntimeObject*, int, int);
 int AppAutoCloseGetter(RuntimeObject*, int);
@@ -70,13 +30,5 @@ enum { kOpen = 0, kClose = 1, kNewDocument = 3, kOpenDocument = 4, kUnhandledExc
 /* Timer fields, as the class's properties pass them. */
 enum { kTimerMode = 28, kTimerPeriod = 32, kTimerEnabled = 40 };
 
-/* A subclass of a framework class with room for `extraBytes` of fields;
- * its event handlers are installed through its event table. */
-static RuntimeClass* Subclass(RuntimeClass* base, int extraBytes) {
-  RuntimeClass* mine = RuntimeNewClass(base, base->methodCount, base->interfaceCount, base->eventCount,
-                                       base->staticCount, base->propertyCount);
-  mine->instanceSize = base->instanceSize + extraBytes;
-  return mine;
-}
 
 #endif
