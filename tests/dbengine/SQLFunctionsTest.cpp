@@ -8,48 +8,9 @@
 
 #include "Universal/TextEncodings.h"
 #include "dbengine/storage/TovikDatabase.h"
+#include "dbengine/ValueMaking.h"
 
 namespace {
-
-std::string Str(const string& s)
-{
-    return std::string(s.CString(), s.Length());
-}
-
-TovikValue Int(long n)
-{
-    TovikValue v;
-    v.SetInteger(n);
-    return v;
-}
-
-TovikValue Dbl(double d)
-{
-    TovikValue v;
-    v.SetDouble(d);
-    return v;
-}
-
-TovikValue Text(const char* text, unsigned long encoding = kEncodingASCII)
-{
-    TovikValue v;
-    v.SetText(StringFromBytes(text, (long)strlen(text), encoding), kTypeString);
-    return v;
-}
-
-TovikValue Bytes(const char* bytes, long length, unsigned long encoding)
-{
-    TovikValue v;
-    v.SetText(StringFromBytes(bytes, length, encoding), kTypeString);
-    return v;
-}
-
-TovikValue Null(TovikDataType type = kTypeNone)
-{
-    TovikValue v;
-    v.SetNull(type);
-    return v;
-}
 
 // A table that only has a name and a last row ID.
 class NamedTable : public TovikTable {

@@ -1,18 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "dbengine/ValueMaking.h"
+
 #include <string>
 
 #include "dbengine/sql/SQLSyntaxNodes.h"
 #include "dbengine/sql/StringLiteralValue.h"
-
-namespace {
-
-std::string Str(const string& s)
-{
-    return std::string(s.CString(), s.Length());
-}
-
-}  // namespace
 
 TEST(StringLiteralValue, UndoesTheQuoting)
 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dbengine/ValueMaking.h"
+
 #include <pthread.h>
 #include <string>
 #include <vector>
@@ -9,11 +11,6 @@
 namespace {
 
 typedef TovikSQLParser P;
-
-std::string Str(const string& s)
-{
-    return std::string(s.CString(), s.Length());
-}
 
 // Parses and keeps the tree for inspection.
 struct Parsed {

@@ -6,50 +6,7 @@
 #include <string.h>
 
 #include "Universal/TextEncodings.h"
-
-namespace {
-
-TovikValue Int(long n)
-{
-    TovikValue v;
-    v.SetInteger(n);
-    return v;
-}
-
-TovikValue Bool(bool b)
-{
-    TovikValue v;
-    v.SetBoolean(b);
-    return v;
-}
-
-TovikValue Dbl(double d)
-{
-    TovikValue v;
-    v.SetDouble(d);
-    return v;
-}
-
-TovikValue Text(const char* text, TovikDataType type = kTypeString)
-{
-    TovikValue v;
-    v.SetText(string(text), type);
-    return v;
-}
-
-TovikValue Null(TovikDataType type = kTypeNone)
-{
-    TovikValue v;
-    v.SetNull(type);
-    return v;
-}
-
-std::string Str(const string& s)
-{
-    return std::string(s.CString(), s.Length());
-}
-
-}  // namespace
+#include "dbengine/ValueMaking.h"
 
 TEST(TovikValue, DefaultIsAnUntypedNullAndTypedNullsKeepTheirType)
 {
@@ -94,11 +51,11 @@ TEST(TovikValue, Getters)
         // Numbers beyond 32 bits saturate; NaN reads as 0.
         {Dbl(1e12), 2147483647, 1e12, "1.000000e+12", "1.000000e+12"},
         {Dbl(-1e12), -2147483647L - 1, -1e12, "-1.000000e+12", "-1.000000e+12"},
-        {Text("1984-05-06", kTypeDate), 0, 0.0, "DATE 1984-05-06", "1984-05-06"},
-        {Text("12:34:56", kTypeTime), 0, 0.0, "TIME 12:34:56", "12:34:56"},
-        {Text("1984-12-23 12:34:56", kTypeTimestamp), 0, 0.0,
+        {TypedText("1984-05-06", kTypeDate), 0, 0.0, "DATE 1984-05-06", "1984-05-06"},
+        {TypedText("12:34:56", kTypeTime), 0, 0.0, "TIME 12:34:56", "12:34:56"},
+        {TypedText("1984-12-23 12:34:56", kTypeTimestamp), 0, 0.0,
          "TIMESTAMP 1984-12-23 12:34:56", "1984-12-23 12:34:56"},
-        {Text("42", kTypeBinary), 0, 0.0, "42", "42"},
+        {TypedText("42", kTypeBinary), 0, 0.0, "42", "42"},
         {Null(), 0, 0.0, "NULL", "NULL"},
         {Null(kTypeInteger), 0, 0.0, "NULL", "NULL"},
         {Null(kTypeDate), 0, 0.0, "NULL", "NULL"},
@@ -130,9 +87,9 @@ TEST(TovikValue, Coercion)
         {Text("1984-12-23 12:34:56"), kTypeTimestamp, "TIMESTAMP 1984-12-23 12:34:56", false},
         {Text("12345-01-02"), kTypeDate, "DATE 12345-01-02", false},
         {Text("84-1-2"), kTypeDate, "DATE 0084-01-02", false},
-        {Text("12:34:56", kTypeTime), kTypeTimestamp, "TIMESTAMP 0000-00-00 12:34:56", false},
-        {Text("1984-12-23 12:34:56", kTypeTimestamp), kTypeDate, "DATE 1984-12-23", false},
-        {Text("1984-12-23", kTypeDate), kTypeTime, "TIME 00:00:00", false},
+        {TypedText("12:34:56", kTypeTime), kTypeTimestamp, "TIMESTAMP 0000-00-00 12:34:56", false},
+        {TypedText("1984-12-23 12:34:56", kTypeTimestamp), kTypeDate, "DATE 1984-12-23", false},
+        {TypedText("1984-12-23", kTypeDate), kTypeTime, "TIME 00:00:00", false},
         {Text("no date at all"), kTypeDate, "DATE 0000-00-00", false},
         {Null(), kTypeString, "NULL", false},
         {Null(kTypeInteger), kTypeInteger, "NULL", true},
@@ -140,8 +97,8 @@ TEST(TovikValue, Coercion)
         {Null(kTypeDouble), kTypeDouble, "NULL", true},
         {Null(kTypeString), kTypeDouble, "0", false},
         {Bool(true), kTypeString, "TRUE", false},
-        {Text("1984-05-06", kTypeDate), kTypeString, "DATE 1984-05-06", false},
-        {Text("1984-05-06", kTypeDate), kTypeBinary, "DATE 1984-05-06", false},
+        {TypedText("1984-05-06", kTypeDate), kTypeString, "DATE 1984-05-06", false},
+        {TypedText("1984-05-06", kTypeDate), kTypeBinary, "DATE 1984-05-06", false},
         {Text("42"), kTypeInteger, "42", false},
         {Dbl(-3.9), kTypeInteger, "-3", false},
         {Text("2.5"), kTypeDouble, "2.5", false},
@@ -159,7 +116,7 @@ TEST(TovikValue, Coercion)
         {Text("falsehood"), kTypeBoolean, "TRUE", false},
         {Null(), kTypeBoolean, "TRUE", false},
         {Null(kTypeInteger), kTypeBoolean, "FALSE", false},
-        {Text("1984-05-06", kTypeTimestamp), kTypeTimestamp, "TIMESTAMP 1984-05-06", false},
+        {TypedText("1984-05-06", kTypeTimestamp), kTypeTimestamp, "TIMESTAMP 1984-05-06", false},
     };
     for (const Case& c : cases) {
         TovikValue v = c.value;
@@ -260,9 +217,9 @@ TEST(TovikValue, Equality)
         {Int(5), Int(6), false},
         {Bool(true), Int(1), true},
         {Text("abc"), Text("ABC"), true},
-        {Text("1984-05-06"), Text("1984-05-06", kTypeDate), true},
-        {Text("1984-05-06", kTypeDate), Text("1984-05-06", kTypeDate), true},
-        {Text("1984-05-06", kTypeDate), Text("1984-05-07", kTypeDate), false},
+        {Text("1984-05-06"), TypedText("1984-05-06", kTypeDate), true},
+        {TypedText("1984-05-06", kTypeDate), TypedText("1984-05-06", kTypeDate), true},
+        {TypedText("1984-05-06", kTypeDate), TypedText("1984-05-07", kTypeDate), false},
         {Text("42"), Int(42), true},
         {Text("TRUE"), Bool(true), true},
         {Dbl(0.0), Dbl(-0.0), true},
