@@ -2,6 +2,8 @@
 // of the pane that drawing is currently directed to.
 #pragma once
 
+#include "Universal/Rectangles.h"
+
 class Graphics;
 
 // The drawing context selected for direct drawing. Nothing selects one yet.
@@ -9,6 +11,7 @@ extern Graphics* const currentGraphics;
 
 class Pane {
 public:
+    Pane() : mBounds{0, 0, 0, 0} {}
     virtual ~Pane();
     // Undoes what establishing the drawing surface set up; nothing here.
     virtual void ResetDrawingSurface();
@@ -21,4 +24,7 @@ public:
     static void AboutToYield();
 
     static Pane* currentPane;
+
+    // For panes inside a window, in the window's coordinates.
+    QZ::Rect mBounds;
 };

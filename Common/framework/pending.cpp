@@ -125,3 +125,72 @@ void SubPane::GetMouse(QZ::Point* point) const
     ReportPendingEntryPoint("SubPane::GetMouse");
     point->v = point->h = 0;
 }
+
+// The pane tree, visibility, invalidation, focus and drops of the pane
+// protocol; the control classes call them on their panes.
+bool SubPane::Contains(SubPane*, unsigned char)
+{
+    ReportPendingEntryPoint("SubPane::Contains");
+    return false;
+}
+
+void SubPane::MovePane(const QZ::Rect&, unsigned char)
+{
+    ReportPendingEntryPoint("SubPane::MovePane");
+}
+
+void SubPane::HandleAction(int)
+{
+    ReportPendingEntryPoint("SubPane::HandleAction");
+}
+
+void SubPane::InvalidatePane(unsigned char)
+{
+    ReportPendingEntryPoint("SubPane::InvalidatePane");
+}
+
+void SubPane::ShowPane(unsigned char)
+{
+    ReportPendingEntryPoint("SubPane::ShowPane");
+}
+
+void SubPane::SetHelpTag(const string&)
+{
+    ReportPendingEntryPoint("SubPane::SetHelpTag");
+}
+
+void SubPane::SetTabPanelIndex(long)
+{
+    ReportPendingEntryPoint("SubPane::SetTabPanelIndex");
+}
+
+void SubPane::ReassignParent(SubPane*)
+{
+    ReportPendingEntryPoint("SubPane::ReassignParent");
+}
+
+void* SubPane::getControlHandle()
+{
+    ReportPendingEntryPoint("SubPane::getControlHandle");
+    return nullptr;
+}
+
+void SubPane::SetFocus()
+{
+    ReportPendingEntryPoint("SubPane::SetFocus");
+}
+
+void SubPane::InvalidatePaneRect(int, int, int, int, unsigned char)
+{
+    ReportPendingEntryPoint("SubPane::InvalidatePaneRect");
+}
+
+void SubPane::acceptTypeDrop(const string&)
+{
+    ReportPendingEntryPoint("SubPane::acceptTypeDrop");
+}
+
+void SubPane::acceptFileDrop(const string&)
+{
+    ReportPendingEntryPoint("SubPane::acceptFileDrop");
+}

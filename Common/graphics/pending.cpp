@@ -49,3 +49,7 @@ QZ_PENDING_CLASS(PrinterSetupClass, "PrinterSetup")
 QZ_PENDING_CLASS(RGBSurfaceClass, "RGBSurface")
 QZ_PENDING_CLASSES(InitPictureClass, "Picture")
 QZ_PENDING_CLASSES(CreateObject2DClasses, "Object2D", "RectShape", "RoundRectShape", "OvalShape", "ArcShape", "PixmapShape", "StringShape", "CurveShape", "Group2D", "FigureShape")
+
+// The printing global functions.
+QZ_PENDING_SERVICE(RuntimeOpenPrinter)
+QZ_PENDING_SERVICE(RuntimeOpenPrinterDialog)
