@@ -104,12 +104,7 @@ ObjectDefinition* ControlClass()
     };
     properties[5].type = WindowBaseClass();
     static PropertyMethod methods[1];
-    methods[0].Init();
-    methods[0].name = "Close";
-    methods[0].flags = 0;
-    methods[0].unavailablePlatforms = 0;
-    methods[0].implementations[0].function = (void*)ControlClose;
-    methods[0].implementations[0].entryName = "ControlClose";
+    SetUpMethod(methods[0], "Close", nullptr, 0, nullptr, (void*)ControlClose, "ControlClose");
 
     definition.staticRecords = 1;
     definition.objectSize = sizeof(RuntimeControl);
@@ -136,25 +131,10 @@ ObjectDefinition* PaneChildInterface()
     // The order is part of the contract: an implementing class's interface
     // table has Window as its second entry.
     static PropertyMethod methods[4];
-    const struct {
-        const char* name;
-        ObjectParameterTemplate* parameters;
-        PropertyType* returnType;
-    } declarations[4] = {
-        {"_SetWindow", setWindowParameters, nullptr},
-        {"Window", nullptr, WindowBaseClass()},
-        {"_Index", nullptr, &integerType},
-        {"_SetIndex", setIndexParameters, nullptr},
-    };
-    for (int i = 0; i < 4; ++i) {
-        methods[i].Init();
-        methods[i].name = declarations[i].name;
-        methods[i].parameters = declarations[i].parameters;
-        methods[i].parameterCount = declarations[i].parameters ? 1 : 0;
-        methods[i].returnType = declarations[i].returnType;
-        methods[i].flags = 0;
-        methods[i].unavailablePlatforms = 0;
-    }
+    SetUpMethod(methods[0], "_SetWindow", setWindowParameters, 1, nullptr, nullptr, nullptr);
+    SetUpMethod(methods[1], "Window", nullptr, 0, WindowBaseClass(), nullptr, nullptr);
+    SetUpMethod(methods[2], "_Index", nullptr, 0, &integerType, nullptr, nullptr);
+    SetUpMethod(methods[3], "_SetIndex", setIndexParameters, 1, nullptr, nullptr, nullptr);
     definition.isInterface = 1;
     definition.staticRecords = 1;
     definition.objectSize = sizeof(RuntimeObject);

@@ -54,56 +54,24 @@ void SetMirrored(RuntimeObject* object, int32_t parameter, Value value,
 
 }  // namespace
 
+// One getter and setter pair per field type, over the generic accessor pair
+// of that type.
+#define QZ_PANE_ACCESSORS(Kind, Value, genericGetter, genericSetter)                      \
+    Value pane##Kind##Getter(RuntimeObject* object, int32_t parameter)                    \
+    {                                                                                     \
+        return GetMirrored(object, parameter, genericGetter);                             \
+    }                                                                                     \
+    void pane##Kind##Setter(RuntimeObject* object, int32_t parameter, Value value)        \
+    {                                                                                     \
+        SetMirrored(object, parameter, value, genericSetter);                             \
+    }
+
 extern "C" {
 
-stringStorage* paneStringGetter(RuntimeObject* object, int32_t parameter)
-{
-    return GetMirrored(object, parameter, stringGetter);
-}
-
-void paneStringSetter(RuntimeObject* object, int32_t parameter, stringStorage* value)
-{
-    SetMirrored(object, parameter, value, stringSetter);
-}
-
-int32_t paneBoolGetter(RuntimeObject* object, int32_t parameter)
-{
-    return GetMirrored(object, parameter, boolGetter);
-}
-
-void paneBoolSetter(RuntimeObject* object, int32_t parameter, int32_t value)
-{
-    SetMirrored(object, parameter, value, boolSetter);
-}
-
-int32_t paneIntGetter(RuntimeObject* object, int32_t parameter)
-{
-    return GetMirrored(object, parameter, intGetter);
-}
-
-void paneIntSetter(RuntimeObject* object, int32_t parameter, int32_t value)
-{
-    SetMirrored(object, parameter, value, intSetter);
-}
-
-RuntimeObject* paneObjGetter(RuntimeObject* object, int32_t parameter)
-{
-    return GetMirrored(object, parameter, objGetter);
-}
-
-void paneObjSetter(RuntimeObject* object, int32_t parameter, RuntimeObject* value)
-{
-    SetMirrored(object, parameter, value, objSetter);
-}
-
-int32_t paneShortGetter(RuntimeObject* object, int32_t parameter)
-{
-    return GetMirrored(object, parameter, shortGetter);
-}
-
-void paneShortSetter(RuntimeObject* object, int32_t parameter, int32_t value)
-{
-    SetMirrored(object, parameter, value, shortSetter);
-}
+QZ_PANE_ACCESSORS(String, stringStorage*, stringGetter, stringSetter)
+QZ_PANE_ACCESSORS(Bool, int32_t, boolGetter, boolSetter)
+QZ_PANE_ACCESSORS(Int, int32_t, intGetter, intSetter)
+QZ_PANE_ACCESSORS(Obj, RuntimeObject*, objGetter, objSetter)
+QZ_PANE_ACCESSORS(Short, int32_t, shortGetter, shortSetter)
 
 }  // extern "C"

@@ -401,25 +401,7 @@ ObjectHookTemplate ComponentHooks[4] = {
     {0, "DropObject", "obj As DragItem", nullptr, nullptr, 0},
 };
 
-namespace {
-
 #define QZ_ACCESSOR(function) (void*)function, #function
-
-void SetUpMethod(PropertyMethod& method, const char* name, ObjectParameterTemplate* parameters, int32_t count,
-                 PropertyType* returnType, void* function, const char* entryName)
-{
-    method.Init();
-    method.name = name;
-    method.parameters = parameters;
-    method.parameterCount = count;
-    method.returnType = returnType;
-    method.implementations[0].function = function;
-    method.implementations[0].entryName = entryName;
-    method.flags = 0;
-    method.unavailablePlatforms = 0;
-}
-
-}  // namespace
 
 ObjectDefinition* RectControlClass()
 {
