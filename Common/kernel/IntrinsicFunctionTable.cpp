@@ -142,7 +142,7 @@ PropertyType* TypeOf(TypeRef type)
 #define F(Name) (void*)&Name, #Name
 
 // clang-format off
-const FunctionRow kFunctionRows[kIntrinsicFunctionCount] = {
+const FunctionRow kFunctionRows[] = {
     /*   0 */ {"OpenURLMovie", kMovie, {{"Str", kString}}, F(openURLMovie), kMethodPlain, kDesktopOnly},
     /*   1 */ {"Speak", kNoType, {{"phrase", kVariant}, {"interrupt", kBoolean, 0, 1, 0}}, F(RuntimeSpeak), kMethodPlain, kDesktopOnly},
     /*   2 */ {"Window", kWindow, {{"index", kInteger}}, F(getWindow), kMethodPlain, kDesktopOnly},
@@ -351,6 +351,8 @@ const FunctionRow kFunctionRows[kIntrinsicFunctionCount] = {
     /* 205 */ {"InStrB", kInteger, {{"source", kString}, {"start", kInteger, 0, 1, 0}, {"find", kString}}, F(StringExtendsInStrB), kMethodExtends, kAnyApplication},
 };
 // clang-format on
+static_assert(sizeof kFunctionRows / sizeof kFunctionRows[0] == kIntrinsicFunctionCount,
+              "one row per global-function record");
 
 PropertyMethod sFunctions[kIntrinsicFunctionCount];
 ObjectParameterTemplate sParameters[kIntrinsicFunctionCount][4];

@@ -65,6 +65,89 @@ TEST(IntrinsicFunctions, TheTableIsRegisteredInItsOrderOnce)
     }
 }
 
+// Every record's name and entry name, in registration order: compiled
+// images and plug-ins rely on this order.
+const char kNamesAndEntries[] =
+    "OpenURLMovie:openURLMovie Speak:RuntimeSpeak Window:getWindow WatchCursor:getWatchCursor "
+    "IBeamCursor:getIBeamCursor ArrowCursor:getArrowCursor App:getAppObject Screen:getScreen "
+    "_GetImplicitWindow:RuntimeGetImplicitWindow OpenPrinter:RuntimeOpenPrinter "
+    "OpenPrinterDialog:RuntimeOpenPrinterDialog ScreenCount:getScreenCount "
+    "GetNamedObjectDescriptor:getNamedObjectDescriptor "
+    "GetUniqueIDObjectDescriptor:getUniqueIDObjectDescriptor "
+    "GetIndexedObjectDescriptor:getIndexedObjectDescriptor "
+    "GetPropertyObjectDescriptor:getPropertyObjectDescriptor "
+    "GetOrdinalObjectDescriptor:getOrdinalObjectDescriptor "
+    "GetStringComparisonObjectDescriptor:getStringComparisonObjectDescriptor "
+    "GetTestObjectDescriptor:getTestObjectDescriptor GetRangeObjectDescriptor:getRangeObjectDescriptor "
+    "NewAppleEvent:newAppleEventObject GetAppleEventTarget:getAppleEventTarget "
+    "NewAppleEventTarget:newAppleEventTarget SelectColor:selectColor ExportPicture:exportPicture "
+    "NewPicture:newPicture MsgBox:RuntimeMsgBox MsgBox:VB_RuntimeMsgBox Quit:QZ_ApplicationQuit "
+    "Break:RuntimeDebuggerBreak Rnd:rnd Ticks:RuntimeTicks Microseconds:RuntimeMicroseconds "
+    "Beep:RuntimeBeep AppleMenuFolder:getAppleMenuFolder ControlPanelsFolder:getControlPanelsFolder "
+    "ExtensionsFolder:getExtensionsFolder DesktopFolder:getDesktopFolder "
+    "PreferencesFolder:getPreferencesFolder Runtime:RuntimeDebugInstance "
+    "StartupItemsFolder:getStartupItemsFolder ShutdownItemsFolder:getShutdownItemsFolder "
+    "ApplicationSupportFolder:getApplicationSupportFolder FontsFolder:getFontsFolder "
+    "TrashFolder:getTrashFolder SystemFolder:getSystemFolder TemporaryFolder:getTemporaryItemsFolder "
+    "DocumentsFolder:GetDocumentsFolder ShowURL:GlobalShowURL UserCancelled:getUserCancelled "
+    "FontCount:getFontCount FrameColor:getFrameColor FillColor:getFillColor TextColor:getTextColor "
+    "LightTingeColor:getLightTingeColor DarkTingeColor:getDarkTingeColor "
+    "LightBevelColor:getLightBevelColor DarkBevelColor:getDarkBevelColor WindowCount:getWindowCount "
+    "VolumeCount:getVolumeCount IsCMMClick:IsCMMClick HighlightColor:getHilightColor "
+    "Keyboard:getKeyboardObject System:getSystemObject ClearFocus:clearFocus "
+    "EnableMenuItems:enableMenuItems DebugDumpObjects:debugDumpObjects "
+    "GetTemporaryFolderItem:getTemporaryFolderItem Encodings:GetEncodingsObject "
+    "_ScriptExecute:RuntimeScriptExecute _AddStringScriptParam:RuntimeAddStringScriptParam "
+    "_AddIntegerScriptParam:RuntimeAddIntegerScriptParam "
+    "_CompleteParamScriptExecute:RuntimeCompleteParamScriptExecute "
+    "ReplaceLineEndings:RuntimeReplaceLineEndings EndOfLine:RuntimeGetEndOfLineObject "
+    "GetFolderItem:RuntimeGetFolderItem GetTrueFolderItem:RuntimeGetTrueFolderItem "
+    "GetOpenFolderItem:RuntimeGetOpenFolderItem GetSaveFolderItem:RuntimeGetSaveFolderItem "
+    "SelectFolder:RuntimeSelectFolder RGB:RuntimeRGB HSV:RuntimeHSV CMY:RuntimeCMY LeftB:StringLeft "
+    "Left:StringDBCSLeft RightB:StringRight Right:StringDBCSRight LenB:StringLen Len:StringDBCSLen "
+    "AscB:StringAsc Asc:StringDBCSAsc ChrB:StringChr Chr:StringDBCSChr Val:StringVal ACos:RuntimeACos "
+    "ASin:RuntimeASin ATan:RuntimeATan ATan2:RuntimeATan2 Cos:RuntimeCos Exp:RuntimeExp Log:RuntimeLog "
+    "Sin:RuntimeSin Pow:RuntimePow Sqrt:RuntimeSqrt Tan:RuntimeTan Ceil:RuntimeCeil Floor:RuntimeFloor "
+    "Round:RuntimeRound Abs:RuntimeAbs Sign:RuntimeSign Max:RuntimeMax Min:RuntimeMin Hex:RuntimeHex "
+    "Oct:RuntimeOct Bin:RuntimeBin Replace:StringReplace ReplaceAll:StringReplaceAll "
+    "ReplaceB:StringReplaceB ReplaceAllB:StringReplaceAllB Uppercase:StringUCase Lowercase:StringLCase "
+    "Titlecase:StringTitleCase Encoding:StringGetEncoding DefineEncoding:StringSetEncoding "
+    "ConvertEncoding:StringConvertEncoding CountFields:StringCountFields NthField:StringNthField "
+    "Split:StringSplit Join:StringJoin StrComp:StringStrCompare Format:StringFormat "
+    "NewMemoryBlock:newMemoryBlock Font:getFontName Volume:getVolume BitwiseAnd:BitwiseAnd "
+    "BitwiseOr:BitwiseOr BitwiseXor:BitwiseXor CStr:runCStr CDbl:runCDbl Trim:runTrim LTrim:runLTrim "
+    "RTrim:runRTrim VarType:VarType IsNumeric:RuntimeIsNumeric IsNull:IsNull ParseDate:parseDate "
+    "GetTextEncoding:getTextEncoding GetInternetTextEncoding:getInternetTextEncoding "
+    "GetFontTextEncoding:getFontTextEncoding GetTextConverter:getTextConverter "
+    "GuessJapaneseEncoding:guessJapaneseEncoding NewZEFADatabaseOldFormat:newZEFADatabase "
+    "OpenZEFADatabaseOldFormat:openZEFADatabase "
+    "GetApplicationRegistryItem:RuntimeGetDefaultApplicationRegistryItem Print:RuntimeConsolePrint "
+    "Input:RuntimeConsoleInput stdin:RuntimeGetStdIn stdout:RuntimeGetStdOut stderr:RuntimeGetStdErr "
+    "_ScriptFunction:RuntimeScriptFunction _StartParamScript:RuntimeStartParamScript "
+    "_CompleteParamScriptFunction:RuntimeCompleteParamScriptFunction Str:StringStr InStr:StringInStr "
+    "InStrB:StringInStrB Mid:StringDBCSMid2 Mid:StringDBCSMid3 MidB:StringMid2 MidB:StringMid3 "
+    "UBound:RuntimeUBound UBound:RuntimeUBound2Param _SetProperties:RuntimeMassPropertySetter "
+    "_UnhandledException:RuntimeUnhandledException "
+    "_InstallInstanceEventHandler:RuntimeInstallInstanceEventHandler Mid:StringDBCSMid2 "
+    "Mid:StringDBCSMid3 MidB:StringMid2 MidB:StringMid3 Trim:runTrim LTrim:runLTrim RTrim:runRTrim "
+    "CDbl:runCDbl Replace:StringReplace ReplaceAll:StringReplaceAll ReplaceB:StringReplaceB "
+    "ReplaceAllB:StringReplaceAllB Uppercase:StringUCase Lowercase:StringLCase Titlecase:StringTitleCase "
+    "Encoding:StringGetEncoding DefineEncoding:StringSetEncoding ConvertEncoding:StringConvertEncoding "
+    "CountFields:StringCountFields NthField:StringNthField LeftB:StringLeft Left:StringDBCSLeft "
+    "RightB:StringRight Right:StringDBCSRight LenB:StringLen Len:StringDBCSLen AscB:StringAsc "
+    "Asc:StringDBCSAsc Val:StringVal Split:StringSplit InStr:StringExtendsInStr "
+    "InStrB:StringExtendsInStrB ";
+
+TEST(IntrinsicFunctions, RecordsKeepTheirOrder)
+{
+    std::string listed;
+    for (long i = 0; i < kIntrinsicFunctionCount; ++i) {
+        const PropertyMethod* record = GetIntrinsicFunction(i);
+        listed += std::string(record->name) + ":" + record->implementations[0].entryName + " ";
+    }
+    EXPECT_EQ(listed, kNamesAndEntries);
+}
+
 TEST(IntrinsicFunctions, LookupByNameFindsTheFirstForm)
 {
     EXPECT_EQ(GetIntrinsicFunction(string("mid")), GetIntrinsicFunction(165L));
