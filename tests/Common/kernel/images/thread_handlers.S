@@ -1,0 +1,40 @@
+/* A protected region around a call, the way compiled code carries one (see
+ * qzhandlers.inc), for the threads image.
+ *
+ * int CallCatching(void (*body)(void* argument, RuntimeObject** caught),
+ *                  void* argument, RuntimeObject** caught):
+ * calls body(argument, &variable), where the variable is the one the
+ * handler's exception is stored in (so the body sees at once that an
+ * exception is on its way to this handler); returns 1 when the handler ran
+ * and hands out the variable (the caller owns that reference).
+ *   -4(%ebp)   the stack pointer the handler restores
+ *   -8(%ebp)   the variable that receives the exception (starts nil)
+ *   -12(%ebp)  1 once the handler ran */
+#include "qzhandlers.inc"
+
+        .text
+        .globl CallCatching
+        .type CallCatching, @function
+CallCatching:
+        push %ebp
+        mov %esp, %ebp
+        sub $24, %esp
+        movl $0, -8(%ebp)
+        movl $0, -12(%ebp)
+        mov %esp, -4(%ebp)
+        lea -8(%ebp), %eax
+        push %eax
+        pushl 12(%ebp)
+        call *8(%ebp)
+        add $8, %esp
+        jmp 9f
+        QZ_HANDLER -8, -4
+        movl $1, -12(%ebp)
+9:      mov 16(%ebp), %ecx
+        mov -8(%ebp), %edx
+        mov %edx, (%ecx)
+        mov -12(%ebp), %eax
+        leave
+        ret
+
+        .section .note.GNU-stack, "", @progbits
