@@ -169,6 +169,17 @@ void FreeDeadThreads()
     }
 }
 
+// The yield, with the clock read once by the caller.
+void YieldAt(int64_t now)
+{
+    RuntimeThread* from = sCurrentThread;
+    if (!from) return;  // the program has ended
+    RuntimeThread* next = ChooseNextThread(from, now);
+    if (!next) next = WaitForEarliestThread();
+    if (next && next != from) Switch(from, next, false);
+    FreeDeadThreads();
+}
+
 // Every tick: lets the other threads run.
 class ThreadBackgroundTask : public BackgroundTask {
 public:
@@ -255,12 +266,7 @@ void EndCurrentThread()
 
 void YieldToOtherThreads()
 {
-    RuntimeThread* from = sCurrentThread;
-    if (!from) return;  // the program has ended
-    RuntimeThread* next = ChooseNextThread(from, ThreadClockMilliseconds());
-    if (!next) next = WaitForEarliestThread();
-    if (next && next != from) Switch(from, next, false);
-    FreeDeadThreads();
+    YieldAt(ThreadClockMilliseconds());
 }
 
 void ThreadSleep(int32_t milliseconds)
@@ -269,8 +275,9 @@ void ThreadSleep(int32_t milliseconds)
         DisplayRuntimeError(4, kThreadFile, 477, "sCurrentThread", "We don't have any threads here!");
         return;
     }
-    sCurrentThread->wakeTime = ThreadClockMilliseconds() + milliseconds;
-    YieldToOtherThreads();
+    const int64_t now = ThreadClockMilliseconds();
+    sCurrentThread->wakeTime = now + milliseconds;
+    YieldAt(now);
 }
 
 void BusyWaitMilliseconds(int32_t milliseconds)

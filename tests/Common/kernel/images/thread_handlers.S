@@ -6,22 +6,15 @@
  * calls body(argument, &variable), where the variable is the one the
  * handler's exception is stored in (so the body sees at once that an
  * exception is on its way to this handler); returns 1 when the handler ran
- * and hands out the variable (the caller owns that reference).
- *   -4(%ebp)   the stack pointer the handler restores
- *   -8(%ebp)   the variable that receives the exception (starts nil)
- *   -12(%ebp)  1 once the handler ran */
+ * and hands out the variable (the caller owns that reference). The frame
+ * is QZ_ENTER_PROTECTED's; its result word is 1 once the handler ran. */
 #include "qzhandlers.inc"
 
         .text
         .globl CallCatching
         .type CallCatching, @function
 CallCatching:
-        push %ebp
-        mov %esp, %ebp
-        sub $24, %esp
-        movl $0, -8(%ebp)
-        movl $0, -12(%ebp)
-        mov %esp, -4(%ebp)
+        QZ_ENTER_PROTECTED
         lea -8(%ebp), %eax
         push %eax
         pushl 12(%ebp)
@@ -30,11 +23,6 @@ CallCatching:
         jmp 9f
         QZ_HANDLER -8, -4
         movl $1, -12(%ebp)
-9:      mov 16(%ebp), %ecx
-        mov -8(%ebp), %edx
-        mov %edx, (%ecx)
-        mov -12(%ebp), %eax
-        leave
-        ret
+9:      QZ_LEAVE_PROTECTED 16
 
         .section .note.GNU-stack, "", @progbits

@@ -49,11 +49,7 @@ static int sTimerTicks;
 static int sThreadLoops;
 static int sThreadDone;
 
-static const char* Text(void* record) {
-  return record ? (const char*)((struct qzStaticStringHeader*)record)->buffer + 1 : "";
-}
-
-static const char* ClassName(RuntimeObject* object) { return object ? Text(object->cls->name) : "nothing"; }
+static const char* ClassName(RuntimeObject* object) { return object ? QZ_TEXT(object->cls->name) : "nothing"; }
 
 static RuntimeObject* New(void* className) { return RuntimeNewObject(RuntimeLookupClass(className)); }
 
@@ -62,16 +58,6 @@ static RuntimeObject* NewThread(void (*run)(RuntimeObject*)) {
   RuntimeClass* mine = Subclass(RuntimeLookupClass(QZ_STR(kThread)), 0);
   mine->eventTable[0].function = (void*)run;
   return RuntimeNewObject(mine);
-}
-
-static RuntimeObject* NewTimer(void (*action)(RuntimeObject*), int period, int mode) {
-  RuntimeClass* mine = Subclass(RuntimeLookupClass(QZ_STR(kTimer)), 0);
-  RuntimeObject* timer;
-  mine->eventTable[0].function = (void*)action;
-  timer = RuntimeNewObject(mine);
-  timerPeriodSetter(timer, kTimerPeriod, period);
-  timerModeSetter(timer, kTimerMode, mode);
-  return timer;
 }
 
 static void Sleep(int milliseconds) { RuntimeDoEvents(sApp, milliseconds); }
@@ -292,7 +278,7 @@ void ImageMain(void) {
   RuntimeUnlockObject(sSemaphore);
 
   sDialog = gtk_message_dialog_new(0, 0, 0, 1, "%s", "from the main thread");
-  timer = NewTimer(CountTicks, 15, 2);
+  timer = NewTimer(RuntimeLookupClass(QZ_STR(kTimer)), CountTicks, 15, 2);
   thread = NewThread(ClosesTheDialog);
   threadRun(thread);
   handler = gtk_dialog_run(sDialog);
@@ -307,7 +293,7 @@ void ImageMain(void) {
   thread = NewThread(ShowsADialog);
   threadRun(thread);
   printf("main runs its loop\n");
-  timer = NewTimer(AnswersAndQuits, 30, 2);
+  timer = NewTimer(RuntimeLookupClass(QZ_STR(kTimer)), AnswersAndQuits, 30, 2);
   RuntimeRun();
   printf("run returned, threads left %d\n", DebuggerThreadCount());
   RuntimeUnlockObject(timer);
