@@ -69,6 +69,10 @@ TEST_F(ThreadsImage, RunsToItsEnd)
     EXPECT_EQ(0, sResult->status) << Transcript();
     ASSERT_FALSE(sLines->empty()) << Transcript();
     EXPECT_EQ("run returned, threads left 0", sLines->back()) << Transcript();
+    // In the sanitizer build the address sanitizer follows every switch of
+    // stacks and has nothing to report.
+    EXPECT_EQ(std::string::npos, sResult->err.find("ASan")) << Transcript();
+    EXPECT_EQ(std::string::npos, sResult->err.find("Sanitizer")) << Transcript();
 }
 
 TEST_F(ThreadsImage, ANewThreadRunsToItsFirstSleepBeforeRunReturns)
