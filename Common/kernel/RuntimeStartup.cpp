@@ -11,6 +11,7 @@
 #include "Common/kernel/ProgramLoader.h"
 #include "Common/kernel/RelocEntry.h"
 #include "Common/kernel/RuntimeMain.h"
+#include "Common/kernel/RuntimeThread.h"
 #include "Common/kernel/StackChecker.h"
 #include "Common/kernel/UnhandledExceptionHook.h"
 #include "Common/network/SocketCore.h"
@@ -66,6 +67,7 @@ int RuntimeMain(int argc, char** argv)
     InitStackChecker(kMainThreadStackSize);
     NetInit();
     LoadProgram(argv[0]);
+    EndMainThread();
     return GetExitStatus();
 }
 

@@ -99,24 +99,12 @@ QZ_PENDING(RuntimeDirectReadObjectArray)
 QZ_PENDING_CLASS(ControlClass, "Control")
 QZ_PENDING_CLASS(RectControlClass, "RectControl")
 QZ_PENDING_CLASS(PaneChildInterface, "_PaneChild")
-QZ_PENDING_CLASS(ThreadClass, "Thread")
-QZ_PENDING_CLASS(SemaphoreClass, "Semaphore")
-QZ_PENDING_CLASS(CriticalSectionClass, "CriticalSection")
 QZ_PENDING_CLASS(RuntimeDebugClass, "Runtime")
 
 // The language's global functions are not built yet: start-up registers
 // none of them, so images that call one find no entry for it when they are
 // bound. Start-up calls this every time, so it must stay quiet.
 void CreateIntrinsicFunctions() {}
-
-// Cooperative threads are not built yet. With only the main thread a sleep
-// would simply wait; the real one switches threads.
-#include "Common/kernel/RuntimeThread.h"
-
-void ThreadSleep(int32_t)
-{
-    ReportPendingEntryPoint("ThreadSleep");
-}
 
 // The Application's ExecutableFile is a FolderItem of the running
 // executable: it needs FolderItem and the Unix folder items.
