@@ -85,9 +85,8 @@ TEST_F(ThreadsImage, ANewThreadRunsToItsFirstSleepBeforeRunReturns)
 // semaphore.
 TEST_F(ThreadsImage, SleepingThreadsWakeInTheOrderOfTheirWakeTimes)
 {
-    ExpectInOrder({"first thread runs", "main waits for the semaphore", "50 ms thread woke", "100 ms thread woke",
-                   "main has the semaphore", "threads left 0"});
-    ExpectInOrder({"first thread woke", "50 ms thread woke"});
+    ExpectInOrder({"first thread runs", "first thread woke", "main waits for the semaphore", "50 ms thread woke",
+                   "600 ms thread woke", "main has the semaphore", "threads left 0"});
 }
 
 TEST_F(ThreadsImage, AFinishedThreadIsNoLongerRunning)

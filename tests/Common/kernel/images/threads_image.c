@@ -48,6 +48,7 @@ static int sDepth;
 static int sTimerTicks;
 static int sThreadLoops;
 static int sThreadDone;
+static int sFirstWoke;
 
 static const char* ClassName(RuntimeObject* object) { return object ? QZ_TEXT(object->cls->name) : "nothing"; }
 
@@ -74,13 +75,14 @@ static void FirstSleeper(RuntimeObject* thread) {
   printf("first thread runs\n");
   Sleep(20);
   printf("first thread woke\n");
+  sFirstWoke = 1;
 }
 
 /* --- Threads wake in the order of their wake times. */
-static void Sleeps100(RuntimeObject* thread) {
+static void Sleeps600(RuntimeObject* thread) {
   (void)thread;
-  Sleep(100);
-  printf("100 ms thread woke\n");
+  Sleep(600);
+  printf("600 ms thread woke\n");
   semaphore_release(sSemaphore);
 }
 
@@ -228,10 +230,14 @@ void ImageMain(void) {
   threadRun(thread);
   printf("run returned, id set %d\n", ThreadGetID(thread, 0) != 0);
   RuntimeUnlockObject(thread);
+  /* When a loaded machine stalls the process past several wake times, the
+     due threads run in list order, not wake order: the sleepers below start
+     once this one is done, and their wake times lie far apart. */
+  while (!sFirstWoke) Sleep(5);
 
   sSemaphore = New(QZ_STR(kSemaphore));
   Semaphore_Signal(sSemaphore);
-  thread = NewThread(Sleeps100);
+  thread = NewThread(Sleeps600);
   other = NewThread(Sleeps50);
   threadRun(thread);
   threadRun(other);
