@@ -7,6 +7,7 @@
 
 #include "Common/framework/FontStructure.h"
 #include "Common/kernel/RuntimeObject.h"
+#include "Universal/QZString.h"
 
 class SubPane;
 
@@ -76,6 +77,12 @@ bool RuntimeThreed();
 void FireAppOpen();
 // Sends a mouse-drag at (x, y) to the pane that holds the capture, if any.
 void CaptureMouseDrag(int x, int y);
+// The function a spec names, or null. The spec is a kind letter (M a
+// method's function, W its assignment function, G a property's getter, S its
+// setter), then "Class!Member" or the member alone; methods are named by the
+// plug-in's declaration text, properties by their name. Without a class, M
+// and W search the global plug-in methods.
+void* getPluginRoutineToc(const string& spec);
 
 extern "C" {
 void RuntimeInit();
