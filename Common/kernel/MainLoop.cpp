@@ -19,6 +19,8 @@
 
 int32_t gArgc;
 char** gArgv;
+int32_t gDocumentArgc;
+char** gDocumentArgv;
 uint8_t gInRuntime;
 uint8_t gInMainLoop;
 uint8_t gUpdateMenus;
