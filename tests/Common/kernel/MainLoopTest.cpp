@@ -25,7 +25,7 @@ namespace {
 std::string gLog;
 
 struct LoggingPane : SubPane {
-    explicit LoggingPane(char l) : label(l) {}
+    explicit LoggingPane(char l) : SubPane(nullptr, 0, QZ::Rect{0, 0, 10, 10}, 0), label(l) {}
     void LostFocus() override
     {
         gLog += std::string("lost ") + label + ";";
@@ -74,6 +74,7 @@ void Focus()
     EXPECT_EQ(GetFocusPane(), &c) << "the pane LostFocus chose wins";
     InvalidateFocus();
     EXPECT_EQ(GetFocusPane(), nullptr);
+    EXPECT_EQ(gLog, "gained a;lost a;gained c;lost c;") << "dropping the focus tells its pane";
 }
 
 void OneTurn()
