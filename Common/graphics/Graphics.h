@@ -23,8 +23,4 @@ public:
     ~GraphicsClipSaver();
     GraphicsClipSaver(const GraphicsClipSaver&) = delete;
     GraphicsClipSaver& operator=(const GraphicsClipSaver&) = delete;
-
-private:
-    Graphics* mGraphics;
-    QZ::Rect* mClip;
 };

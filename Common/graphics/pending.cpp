@@ -77,7 +77,7 @@ void Graphics::ClipRect(const QZ::Rect&)
     ReportPendingEntryPoint("Graphics::ClipRect");
 }
 
-GraphicsClipSaver::GraphicsClipSaver(Graphics* g) : mGraphics(g), mClip(nullptr)
+GraphicsClipSaver::GraphicsClipSaver(Graphics*)
 {
     ReportPendingEntryPoint("GraphicsClipSaver");
 }

@@ -38,7 +38,13 @@ struct LoggingPane : SubPane {
 };
 
 struct LoggingUpdate : DeferredUpdateDelegate {
-    void DeferredUpdateApply() override { gLog += "deferred;"; }
+    void DeferredUpdateApply() override
+    {
+        gLog += "deferred;";
+        if (askAgain) addDeferredUpdate(this);
+        askAgain = false;
+    }
+    bool askAgain = true;
 };
 
 struct LoggingPollable : Pollable {
@@ -88,6 +94,9 @@ void OneTurn()
     gLog.clear();
     ModalEvents(false);  // nothing is pending: the turn does not wait
     EXPECT_EQ(gLog, "deferred;idle p;poll;");
+    gLog.clear();
+    ModalEvents(false);
+    EXPECT_EQ(gLog, "deferred;idle p;poll;") << "asked again during the walk: the next turn";
     gLog.clear();
     ModalEvents(false);
     EXPECT_EQ(gLog, "idle p;poll;") << "the deferred list is emptied";
