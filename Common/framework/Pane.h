@@ -6,8 +6,6 @@
 
 #include <stdint.h>
 
-#include <gdk/gdk.h>
-
 #include "Universal/QZString.h"
 #include "Universal/Rectangles.h"
 #include "Universal/SimpleVector.h"
@@ -15,6 +13,10 @@
 class Graphics;
 class Pane;
 class PaneDelegate;
+// The native drawing types, as GDK declares them (the core library's
+// allocator includes this header without GDK).
+typedef struct _GdkGC GdkGC;
+typedef struct _GdkDrawable GdkDrawable;
 
 // The drawing context selected for direct drawing. Nothing selects one on
 // this platform.

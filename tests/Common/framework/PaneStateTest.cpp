@@ -303,7 +303,6 @@ void FocusTipsAndGraphicsContext()
     EXPECT_TRUE(button->AcceptFocus());
     EXPECT_FALSE(label->AcceptFocus()) << "a label cannot take the focus";
     EXPECT_TRUE(w->HasAnyFocusableExcept(button));
-    EXPECT_FALSE(w->HasAnyFocusableExcept(nullptr) && !w->HasAnyFocusableExcept(second));
     button->SetFocus();
     EXPECT_EQ(GetFocusPane(), button);
     EXPECT_EQ(w->mFocusPane, button);
@@ -317,6 +316,7 @@ void FocusTipsAndGraphicsContext()
     w->mActive = 1;
     second->ShowPane(false);
     EXPECT_FALSE(second->AcceptFocus());
+    EXPECT_FALSE(w->HasAnyFocusableExcept(button)) << "the other button is hidden";
     InvalidateFocus();
 
     EXPECT_EQ(button->mTooltips, nullptr) << "tool tips are made on first use";
