@@ -5,3 +5,16 @@
 
 QZ_PENDING(selectColor)
 QZ_PENDING(getTemporaryFolderItem)
+
+// Drop registration of panes (see GTKDragHelper.h).
+#include "Common/Linux/GTKDragHelper.h"
+
+void GTKDragHelper::RegisterPaneForTextDrop(SubPane*)
+{
+    ReportPendingEntryPoint("GTKDragHelper::RegisterPaneForTextDrop");
+}
+
+void GTKDragHelper::RegisterPaneForFileDrop(SubPane*)
+{
+    ReportPendingEntryPoint("GTKDragHelper::RegisterPaneForFileDrop");
+}

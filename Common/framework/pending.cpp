@@ -90,9 +90,11 @@ QZ_PENDING_CLASSES(InitMessageDialogClasses, "MessageDialogButton", "_ActionButt
 QZ_PENDING_CLASSES(InitStyledTextClass, "StyledText", "StyleRun", "Paragraph", "Range")
 
 // Window operations the kernel's main loop and quit protocol call. Until
-// the window framework is built nothing can construct a Window, so the
-// per-turn update has no window to visit; the other operations can only be
-// reached through a window and report that they are not available.
+// native windows are built nothing can show a Window, so the per-turn
+// update has no window to visit; the other operations can only be reached
+// through a window bound to a language object and report that they are not
+// available.
+#include "Common/framework/MouseCursor.h"
 #include "Common/framework/RuntimeViewWindow.h"
 
 void Window::AboutToYield() {}
@@ -115,13 +117,7 @@ bool FireCancelCloseEvent(RuntimeObject*, bool)
     return false;
 }
 
-void SubPane::Close()
+void EstablishCursor(MouseCursor*)
 {
-    ReportPendingEntryPoint("SubPane::Close");
-}
-
-void SubPane::GetMouse(QZ::Point* point) const
-{
-    ReportPendingEntryPoint("SubPane::GetMouse");
-    point->v = point->h = 0;
+    ReportPendingEntryPoint("EstablishCursor");
 }

@@ -153,7 +153,8 @@ SubPane* GetFocusPane()
 
 void InvalidateFocus()
 {
-    sFocusPane = nullptr;
+    // The pane losing the focus is told, as by any focus change.
+    SetFocusPane(nullptr);
 }
 
 void CaptureMouse(SubPane* pane)

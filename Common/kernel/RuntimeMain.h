@@ -54,8 +54,11 @@ void SetExitStatus(int status);
 // status 1.
 [[noreturn]] void ExitAfterFailure();
 
+// Makes the pane the focus pane: the old one gets LostFocus (which may
+// choose a pane of its own), the new one GainedFocus; menus are updated.
 void SetFocusPane(SubPane* pane);
 SubPane* GetFocusPane();
+// SetFocusPane(none).
 void InvalidateFocus();
 void CaptureMouse(SubPane* pane);
 void ReleaseMouse();

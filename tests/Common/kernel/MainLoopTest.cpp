@@ -25,7 +25,7 @@ namespace {
 std::string gLog;
 
 struct LoggingPane : SubPane {
-    explicit LoggingPane(char l) : label(l) {}
+    explicit LoggingPane(char l) : SubPane(nullptr, 0, QZ::Rect{0, 0, 10, 10}, 0), label(l) {}
     void LostFocus() override
     {
         gLog += std::string("lost ") + label + ";";
@@ -38,7 +38,13 @@ struct LoggingPane : SubPane {
 };
 
 struct LoggingUpdate : DeferredUpdateDelegate {
-    void DeferredUpdateApply() override { gLog += "deferred;"; }
+    void DeferredUpdateApply() override
+    {
+        gLog += "deferred;";
+        if (askAgain) addDeferredUpdate(this);
+        askAgain = false;
+    }
+    bool askAgain = true;
 };
 
 struct LoggingPollable : Pollable {
@@ -74,6 +80,7 @@ void Focus()
     EXPECT_EQ(GetFocusPane(), &c) << "the pane LostFocus chose wins";
     InvalidateFocus();
     EXPECT_EQ(GetFocusPane(), nullptr);
+    EXPECT_EQ(gLog, "gained a;lost a;gained c;lost c;") << "dropping the focus tells its pane";
 }
 
 void OneTurn()
@@ -87,6 +94,9 @@ void OneTurn()
     gLog.clear();
     ModalEvents(false);  // nothing is pending: the turn does not wait
     EXPECT_EQ(gLog, "deferred;idle p;poll;");
+    gLog.clear();
+    ModalEvents(false);
+    EXPECT_EQ(gLog, "deferred;idle p;poll;") << "asked again during the walk: the next turn";
     gLog.clear();
     ModalEvents(false);
     EXPECT_EQ(gLog, "idle p;poll;") << "the deferred list is emptied";
