@@ -1,11 +1,16 @@
 #include "Common/Linux/GTKHelper.h"
 
+#include "Common/framework/Window.h"
+
 SimpleVector<int32_t> GTKHelper::mKeysPressed;
 SimpleVector<Window*> GTKHelper::mWindowZOrder;
 QZ::RGBColor GTKHelper::mHilightColor, GTKHelper::mFrameColor, GTKHelper::mFillColor,
     GTKHelper::mTextColor, GTKHelper::mLightBevelColor, GTKHelper::mDarkBevelColor;
 
 namespace {
+
+// Every menu bar has the same height; 0 until one has been laid out.
+int sMenuBarHeight;
 
 // GDK key values of the runtime's key codes 0-127; 0 where a code has none.
 const int32_t kKeyValues[128] = {
@@ -148,4 +153,59 @@ Window* GTKHelper::GetWindowZOrder(unsigned long index)
 Window* GTKHelper::GetMenuWindow()
 {
     return GetWindowZOrder(0);
+}
+
+void GTKHelper::RepositionWidget(SubPane* pane)
+{
+    if (!pane->mWidget) return;
+    Window* window = pane->GetWindow();
+    if (!window) {
+        DisplayRuntimeError(4, "../Common/Linux/GTKHelper", 1037, "window", "No window?  Blasphemy!");
+        return;
+    }
+    GtkWidget* fixed = window->mWidget;
+    if (!fixed || gtk_widget_get_parent(pane->mWidget) != fixed) return;
+    gtk_fixed_move(GTK_FIXED(fixed), pane->mWidget, pane->mBounds.left, pane->mBounds.top);
+    gtk_widget_set_size_request(pane->mWidget, pane->mWidth < 0 ? 0 : pane->mWidth,
+                                pane->mHeight < 0 ? 0 : pane->mHeight);
+}
+
+QZ::Point GTKHelper::GetCursorPos(Window* window)
+{
+    QZ::Point point = {0, 0};
+    if (!window || !window->mGtkWindow) return point;
+    GdkWindow* gdkWindow = GTK_WIDGET(window->mGtkWindow)->window;
+    if (!gdkWindow) return point;
+    gint x = 0, y = 0;
+    gdk_window_get_pointer(gdkWindow, &x, &y, nullptr);
+    if (window->mHasMenuBar) y -= GetMenuBarHeight(window);
+    point.v = y;
+    point.h = x;
+    return point;
+}
+
+GtkWidget* GTKHelper::GetMenuBar(Window* window)
+{
+    if (!window || !window->mGtkBox) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(window->mGtkBox));
+    GtkWidget* bar = nullptr;
+    for (GList* item = children; item; item = item->next) {
+        if (GTK_IS_MENU_BAR(item->data)) {
+            bar = GTK_WIDGET(item->data);
+            break;
+        }
+    }
+    g_list_free(children);
+    return bar;
+}
+
+int GTKHelper::GetMenuBarHeight(Window* window)
+{
+    GtkWidget* bar = GetMenuBar(window);
+    if (!bar) return 0;
+    if (!sMenuBarHeight) {
+        if (bar->allocation.x == -1 || bar->allocation.y == -1) return 0;
+        sMenuBarHeight = bar->allocation.height;
+    }
+    return GTK_WIDGET_VISIBLE(bar) ? sMenuBarHeight : 0;
 }

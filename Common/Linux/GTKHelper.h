@@ -9,6 +9,7 @@
 #include "Universal/Rectangles.h"
 #include "Universal/SimpleVector.h"
 
+class SubPane;
 class Window;
 
 class GTKHelper {
@@ -34,6 +35,19 @@ public:
     // The theme colour of a display element (DisplayElementType); black for
     // any other value.
     static QZ::RGBColor GetThemeColor(int element);
+
+    // Moves and sizes the pane's widget in its window's GtkFixed after the
+    // pane moved; nothing for a pane without a widget.
+    static void RepositionWidget(SubPane* pane);
+
+    // The pointer in the window's coordinates (below the menu bar), vertical
+    // first; 0, 0 without a native window.
+    static QZ::Point GetCursorPos(Window* window);
+    // The window's menu bar widget, or null.
+    static GtkWidget* GetMenuBar(Window* window);
+    // The height of the window's menu bar while it is shown, 0 while it is
+    // hidden; measured once for the process, 0 until it has been laid out.
+    static int GetMenuBarHeight(Window* window);
 
     static void AdjustWindowZOrder(Window* window, ZOrderType change);
     static unsigned long GetWindowCount();

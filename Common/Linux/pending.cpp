@@ -27,3 +27,16 @@ QZ_PENDING_SERVICE(getTemporaryItemsFolder)
 QZ_PENDING_SERVICE(GetDocumentsFolder)
 QZ_PENDING_SERVICE(getVolumeCount)
 QZ_PENDING_SERVICE(getVolume)
+
+// Drop registration of panes (see GTKDragHelper.h).
+#include "Common/Linux/GTKDragHelper.h"
+
+void GTKDragHelper::RegisterPaneForTextDrop(SubPane*)
+{
+    ReportPendingEntryPoint("GTKDragHelper::RegisterPaneForTextDrop");
+}
+
+void GTKDragHelper::RegisterPaneForFileDrop(SubPane*)
+{
+    ReportPendingEntryPoint("GTKDragHelper::RegisterPaneForFileDrop");
+}

@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include "Common/Linux/GTKText.h"
 #include "Common/framework/Pane.h"
 #include "Common/kernel/RuntimeMain.h"
 #include "Universal/FailedAssertion.h"
@@ -66,13 +67,6 @@ string GtkMnemonicCaption(const string& caption)
     result.SetEncoding(caption.GetEncoding());
     delete[] out;
     return result;
-}
-
-// Text as GTK wants it (UTF-8, NUL-terminated), in a buffer the caller frees.
-gchar* GtkText(const string& text)
-{
-    const string utf8 = text.GetUTF8String();
-    return g_strndup(utf8.CString(), (gsize)utf8.Length());
 }
 
 class TextMeasure {

@@ -90,9 +90,11 @@ QZ_PENDING_CLASSES(InitMessageDialogClasses, "MessageDialogButton", "_ActionButt
 QZ_PENDING_CLASSES(InitStyledTextClass, "StyledText", "StyleRun", "Paragraph", "Range")
 
 // Window operations the kernel's main loop and quit protocol call. Until
-// the window framework is built nothing can construct a Window, so the
-// per-turn update has no window to visit; the other operations can only be
-// reached through a window and report that they are not available.
+// native windows are built nothing can show a Window, so the per-turn
+// update has no window to visit; the other operations can only be reached
+// through a window bound to a language object and report that they are not
+// available.
+#include "Common/framework/MouseCursor.h"
 #include "Common/framework/RuntimeViewWindow.h"
 
 void Window::AboutToYield() {}
@@ -115,82 +117,7 @@ bool FireCancelCloseEvent(RuntimeObject*, bool)
     return false;
 }
 
-void SubPane::Close()
+void EstablishCursor(MouseCursor*)
 {
-    ReportPendingEntryPoint("SubPane::Close");
-}
-
-void SubPane::GetMouse(QZ::Point* point) const
-{
-    ReportPendingEntryPoint("SubPane::GetMouse");
-    point->v = point->h = 0;
-}
-
-// The pane tree, visibility, invalidation, focus and drops of the pane
-// protocol; the control classes call them on their panes.
-bool SubPane::Contains(SubPane*, unsigned char)
-{
-    ReportPendingEntryPoint("SubPane::Contains");
-    return false;
-}
-
-void SubPane::MovePane(const QZ::Rect&, unsigned char)
-{
-    ReportPendingEntryPoint("SubPane::MovePane");
-}
-
-void SubPane::HandleAction(int)
-{
-    ReportPendingEntryPoint("SubPane::HandleAction");
-}
-
-void SubPane::InvalidatePane(unsigned char)
-{
-    ReportPendingEntryPoint("SubPane::InvalidatePane");
-}
-
-void SubPane::ShowPane(unsigned char)
-{
-    ReportPendingEntryPoint("SubPane::ShowPane");
-}
-
-void SubPane::SetHelpTag(const string&)
-{
-    ReportPendingEntryPoint("SubPane::SetHelpTag");
-}
-
-void SubPane::SetTabPanelIndex(long)
-{
-    ReportPendingEntryPoint("SubPane::SetTabPanelIndex");
-}
-
-void SubPane::ReassignParent(SubPane*)
-{
-    ReportPendingEntryPoint("SubPane::ReassignParent");
-}
-
-void* SubPane::getControlHandle()
-{
-    ReportPendingEntryPoint("SubPane::getControlHandle");
-    return nullptr;
-}
-
-void SubPane::SetFocus()
-{
-    ReportPendingEntryPoint("SubPane::SetFocus");
-}
-
-void SubPane::InvalidatePaneRect(int, int, int, int, unsigned char)
-{
-    ReportPendingEntryPoint("SubPane::InvalidatePaneRect");
-}
-
-void SubPane::acceptTypeDrop(const string&)
-{
-    ReportPendingEntryPoint("SubPane::acceptTypeDrop");
-}
-
-void SubPane::acceptFileDrop(const string&)
-{
-    ReportPendingEntryPoint("SubPane::acceptFileDrop");
+    ReportPendingEntryPoint("EstablishCursor");
 }

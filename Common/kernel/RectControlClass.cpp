@@ -320,7 +320,7 @@ void RuntimeControlRefresh(RuntimeObject* object, int32_t eraseBackground)
     if (!object) return;
     RuntimeControl* control = AsControl(object);
     SubPane* pane = control->mPane;
-    if (!control->mVisible || !pane || !pane->mVisible || !pane->mTabVisible) return;
+    if (!control->mVisible || !pane || !pane->IsShown()) return;
     pane->InvalidatePane((unsigned char)(eraseBackground != 0));
     pane->TriggerRefresh();
 }

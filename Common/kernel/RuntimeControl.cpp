@@ -192,6 +192,9 @@ extern "C" void ControlClose(RuntimeObject* object)
 
     if (SubPane* pane = control->mPane) {
         if (pane == GetFocusPane()) InvalidateFocus();
+        // The handlers below may close this pane or one around it: held
+        // protected, it stays until they are done.
+        pane->Protect();
         if (void* handler = FindObjectCode(object, ControlHooks[kControlClose].hook))
             CallEventHandler<void>(handler, object);
         control->mPane = nullptr;
@@ -199,8 +202,11 @@ extern "C" void ControlClose(RuntimeObject* object)
             ForEachControlInside(control, pane, CloseChild, nullptr);
         else
             DisplayRuntimeError(4, kControlFile, 1103, "ctl->m_view", nullptr);
-        pane->ShowPane(false);
-        pane->Close();
+        // Closed meanwhile, the pane is gone (or goes with its closer).
+        if (!pane->UnprotectCausesDeath()) {
+            pane->ShowPane(false);
+            pane->Close();
+        }
     }
 
     // The entry the window added goes, array member or lone control, and

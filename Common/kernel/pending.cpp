@@ -49,23 +49,11 @@ QZ_PENDING(RuntimeDirectReadObjectArray)
 // Class builders of the kernel not built yet (see Pending.h).
 #include "Common/kernel/KernelClasses.h"
 
-QZ_PENDING_CLASS(ThreadClass, "Thread")
-QZ_PENDING_CLASS(SemaphoreClass, "Semaphore")
-QZ_PENDING_CLASS(CriticalSectionClass, "CriticalSection")
 QZ_PENDING_CLASS(RuntimeDebugClass, "Runtime")
 
 // RectControl's DrawInto draws the control's pane into a Graphics object's
 // target: it needs the Graphics class.
 QZ_PENDING_SERVICE(RuntimeControlDrawInto)
-
-// Cooperative threads are not built yet. With only the main thread a sleep
-// would simply wait; the real one switches threads.
-#include "Common/kernel/RuntimeThread.h"
-
-void ThreadSleep(int32_t)
-{
-    ReportPendingEntryPoint("ThreadSleep");
-}
 
 // The Application's ExecutableFile is a FolderItem of the running
 // executable: it needs FolderItem and the Unix folder items.

@@ -1,96 +1,88 @@
-// Panes and a language window for control tests while the window framework
-// is not built: a pane that keeps a plain tree and records what the
-// controls ask of it, and a window object with its controls map.
+// Panes and a language window for control tests without native windows:
+// panes of the real pane tree, under a window that is only the root of the
+// tree, which record what the controls ask of them and then do it as every
+// pane does; and a window object with its controls map.
 #pragma once
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Common/framework/RuntimeView.h"
-#include "Common/framework/SubPane.h"
 #include "Common/kernel/KernelClasses.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Common/kernel/RuntimeControl.h"
 #include "Universal/QZString.h"
+#include "support/PaneFixtures.h"
 
-class TestPane : public SubPane {
+// Hiding, showing and closing go to the shared log (panetest::Log()), as
+// "hide Name;", "show Name;" and "close Name;": a closed pane is gone when
+// the test looks. Its destructor logs "~Name;".
+class TestPane : public panetest::LogPane {
 public:
-    explicit TestPane(TestPane* parent = nullptr, QZ::Rect bounds = {0, 0, 0, 0})
+    // Created in the window (`parent` is the root), the pane takes the last
+    // enclosing pane of the window's flat list as its parent.
+    explicit TestPane(SubPane* parent, const char* name = "Pane", QZ::Rect bounds = {0, 0, 0, 0})
+        : LogPane(parent, name, bounds)
     {
-        mBounds = bounds;
-        if (parent) Attach(parent);
-    }
-    ~TestPane() override
-    {
-        for (TestPane* child : children) child->mParent = nullptr;
-        Detach();
     }
 
-    bool Contains(SubPane* other, unsigned char deep) override
+    void HandleAction(int action) override
     {
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            if (*it == other || (deep && (*it)->Contains(other, true))) return true;
-        }
-        return false;
+        actions.push_back(action);
+        SubPane::HandleAction(action);
     }
-    void ReassignParent(SubPane* newParent) override
-    {
-        Detach();
-        Attach(static_cast<TestPane*>(newParent));
-    }
-    // Records the action for this pane only: what the control asks of each
-    // pane is what the tests look at.
-    void HandleAction(int action) override { actions.push_back(action); }
-    void MovePane(const QZ::Rect& bounds, unsigned char) override
+    void MovePane(const QZ::Rect& bounds, unsigned char redraw) override
     {
         moves.push_back(bounds);
-        mBounds = bounds;
+        SubPane::MovePane(bounds, redraw);
     }
-    void InvalidatePane(unsigned char erase) override { invalidations.push_back(erase); }
-    void ShowPane(unsigned char visible) override { shown.push_back(visible); }
-    void Close() override { ++closeCount; }
-    void SetHelpTag(const string& text) override { helpTags.push_back(text.CString()); }
+    void InvalidatePane(unsigned char erase) override
+    {
+        invalidations.push_back(erase);
+        SubPane::InvalidatePane(erase);
+    }
+    void ShowPane(unsigned char visible) override
+    {
+        panetest::Log() += (visible ? "show " : "hide ") + name + ";";
+        SubPane::ShowPane(visible);
+    }
+    void Close() override
+    {
+        panetest::Log() += "close " + name + ";";
+        SubPane::Close();
+    }
+    void SetHelpTag(const string& text) override
+    {
+        helpTags.push_back(text.CString());
+        SubPane::SetHelpTag(text);
+    }
     void setBalloonHelp(const string& text) override { balloonHelps.push_back(text.CString()); }
     void setDisabledBalloonHelp(const string& text) override { disabledBalloonHelps.push_back(text.CString()); }
-    void SetTabPanelIndex(long index) override { tabPanelIndexes.push_back(index); }
-    void* getControlHandle() override { return handle; }
+    void SetTabPanelIndex(long index) override
+    {
+        tabPanelIndexes.push_back(index);
+        SubPane::SetTabPanelIndex(index);
+    }
+    // A stand-in for the native widget, which needs a display.
+    GtkWidget* getControlHandle() override { return handle; }
 
-    std::vector<TestPane*> children;
     std::vector<int> actions;
     std::vector<QZ::Rect> moves;
     std::vector<unsigned char> invalidations;
-    std::vector<unsigned char> shown;
     std::vector<std::string> helpTags;
     std::vector<std::string> balloonHelps;
     std::vector<std::string> disabledBalloonHelps;
     std::vector<long> tabPanelIndexes;
-    int closeCount = 0;
-    void* handle = nullptr;
-
-private:
-    void Attach(TestPane* parent)
-    {
-        mParent = parent;
-        if (parent) parent->children.push_back(this);
-    }
-    void Detach()
-    {
-        if (TestPane* parent = static_cast<TestPane*>(mParent)) {
-            auto& siblings = parent->children;
-            siblings.erase(std::find(siblings.begin(), siblings.end(), this));
-        }
-        mParent = nullptr;
-    }
+    GtkWidget* handle = nullptr;
 };
 
-// A language window: a Window-sized object with its controls map, and its
-// pane, the root of the pane tree. Controls are entered in the map the way
-// the window adds them: under their name, or name + "$" + index, with one
-// reference for the map.
+// A language window: a Window-sized object with its controls map, and the
+// root of its pane tree. Controls are entered in the map the way the window
+// adds them: under their name, or name + "$" + index, with one reference
+// for the map.
 class TestWindow {
 public:
-    TestWindow()
+    TestWindow() : root(new panetest::TestWindow)
     {
         mClass = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
         mClass->instanceSize = sizeof(RuntimeView);
@@ -112,6 +104,8 @@ public:
         }
         for (RuntimeControl* control : mOwn) RuntimeUnlockObject(&control->header);
         RuntimeUnlockObject(view);
+        // The panes still open go with the tree.
+        root->Close();
     }
     TestWindow(const TestWindow&) = delete;
     TestWindow& operator=(const TestWindow&) = delete;
@@ -134,7 +128,7 @@ public:
         control->mVisible = 1;
         control->mEnabled = 1;
         control->m_view = view;
-        control->mWindowPane = &pane_;
+        control->mWindowPane = root;
         RuntimeLockObject(&control->header);
         map()->AddEntry(Key(name, index), &control->header);
         return control;
@@ -152,7 +146,7 @@ public:
     }
 
     RuntimeObject* view;
-    TestPane pane_;
+    panetest::TestWindow* root;  // closed with the window
 
 private:
     RuntimeClass* mClass;

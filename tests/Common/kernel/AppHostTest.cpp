@@ -43,9 +43,10 @@ TEST_F(AppHostTest, StartEventsTimersQuitAndASecondRun)
     EXPECT_EQ(kEventsWithoutDocuments, SplitLines(result.out)) << result.err;
 }
 
+// GTK's own options (here --sync) are no documents.
 TEST_F(AppHostTest, OpenDocumentFiresOncePerArgument)
 {
-    const ProgramResult result = Run("autoquit", {"first.txt", "second.txt"});
+    const ProgramResult result = Run("autoquit", {"first.txt", "--sync", "second.txt"});
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_EQ(0, result.status) << result.err;
     EXPECT_EQ((std::vector<std::string>{"open subclass", "open document 1", "open document 1",

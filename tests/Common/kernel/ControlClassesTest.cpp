@@ -1,8 +1,9 @@
 // The Control and RectControl classes: their descriptions against the
 // control record, and the controls of a window acting on one another
-// through their panes (test panes stand in for the window framework):
+// through their panes (panes of the real tree, without native windows):
 // visibility and enablement reaching the controls inside, moving them,
 // tab panel pages, parents, and closing with control arrays.
+#include "Common/framework/SubPaneWatcher.h"
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/RectControl.h"
 #include "Common/kernel/RuntimeMain.h"
@@ -142,7 +143,8 @@ TEST(ControlClasses, DescriptionsFollowTheControlRecord)
 }
 
 // A window with a group box holding a button and an inner box that holds
-// a label; a second button outside the group.
+// a label; a second button outside the group. The panes are made in the
+// window and find their parents by their rectangles.
 //
 //   window pane
 //   +- group {10, 50, 110, 250}
@@ -153,72 +155,100 @@ TEST(ControlClasses, DescriptionsFollowTheControlRecord)
 class ControlTree : public ::testing::Test {
 protected:
     ControlTree()
-        : groupPane(&window.pane_, {10, 50, 110, 250}),
-          buttonPane(&groupPane, {20, 60, 40, 100}),
-          innerPane(&groupPane, {50, 60, 100, 200}),
-          labelPane(&innerPane, {60, 70, 80, 150}),
-          outsidePane(&window.pane_, {200, 50, 220, 100})
+        : groupPane(new TestPane(window.root, "Group", {10, 50, 110, 250})),
+          buttonPane(new TestPane(window.root, "Button", {20, 60, 40, 100})),
+          innerPane(new TestPane(window.root, "Inner", {50, 60, 100, 200})),
+          labelPane(new TestPane(window.root, "Label", {60, 70, 80, 150})),
+          outsidePane(new TestPane(window.root, "Outside", {200, 50, 220, 100}))
     {
-        group = window.Add("Group", kNotInControlArray, &groupPane, groupPane.mBounds);
-        button = window.Add("Button", kNotInControlArray, &buttonPane, buttonPane.mBounds);
-        inner = window.Add("Inner", kNotInControlArray, &innerPane, innerPane.mBounds);
-        label = window.Add("Label", kNotInControlArray, &labelPane, labelPane.mBounds);
-        outside = window.Add("Outside", kNotInControlArray, &outsidePane, outsidePane.mBounds);
+        group = window.Add("Group", kNotInControlArray, groupPane, groupPane->mBounds);
+        button = window.Add("Button", kNotInControlArray, buttonPane, buttonPane->mBounds);
+        inner = window.Add("Inner", kNotInControlArray, innerPane, innerPane->mBounds);
+        label = window.Add("Label", kNotInControlArray, labelPane, labelPane->mBounds);
+        outside = window.Add("Outside", kNotInControlArray, outsidePane, outsidePane->mBounds);
+        panetest::Log().clear();
     }
 
     static RuntimeObject* O(RuntimeControl* control) { return &control->header; }
     void ClearRecords()
     {
-        for (TestPane* pane : {&groupPane, &buttonPane, &innerPane, &labelPane, &outsidePane}) {
+        for (TestPane* pane : {groupPane, buttonPane, innerPane, labelPane, outsidePane}) {
             pane->actions.clear();
             pane->moves.clear();
         }
     }
+    // The pane's own flags, button to label.
+    std::vector<int> Visible() const
+    {
+        return {buttonPane->mVisible, innerPane->mVisible, labelPane->mVisible};
+    }
+    std::vector<int> Enabled() const
+    {
+        return {buttonPane->mEnabled, innerPane->mEnabled, labelPane->mEnabled};
+    }
+    // The control's bounds and its pane's agree.
+    static void ExpectPaneAt(RuntimeControl* control)
+    {
+        EXPECT_TRUE(QZ::EqualRect(&control->mBounds, &control->mPane->mBounds)) << control->mName;
+    }
 
     AlertRecorder alerts;  // none expected
     TestWindow window;
-    TestPane groupPane, buttonPane, innerPane, labelPane, outsidePane;
+    TestPane *groupPane, *buttonPane, *innerPane, *labelPane, *outsidePane;
     RuntimeControl *group, *button, *inner, *label, *outside;
 };
+
+TEST_F(ControlTree, ThePanesFindTheirParentsInTheWindow)
+{
+    EXPECT_EQ(groupPane->GetParent(), window.root);
+    EXPECT_EQ(buttonPane->GetParent(), groupPane);
+    EXPECT_EQ(innerPane->GetParent(), groupPane);
+    EXPECT_EQ(labelPane->GetParent(), innerPane);
+    EXPECT_EQ(outsidePane->GetParent(), window.root);
+}
 
 TEST_F(ControlTree, HidingAContainerHidesItsControlsAndShowingItKeepsHiddenOnesHidden)
 {
     ControlVisibleSetter(O(label), 0, 0);
     EXPECT_EQ(controlVisibleGetter(O(label), 0), 0);
+    EXPECT_EQ(labelPane->mVisible, 0);
     ClearRecords();
     ControlVisibleSetter(O(group), 0, 0);
     EXPECT_EQ(group->mVisible, 0);
-    EXPECT_EQ(groupPane.actions, std::vector<int>{8});
-    EXPECT_EQ(buttonPane.actions, std::vector<int>{8});
-    EXPECT_EQ(innerPane.actions, std::vector<int>{8});
-    EXPECT_EQ(labelPane.actions, std::vector<int>{8});
-    EXPECT_TRUE(outsidePane.actions.empty());
+    EXPECT_EQ(groupPane->actions, std::vector<int>{8});
+    EXPECT_EQ(groupPane->mVisible, 0);
+    EXPECT_EQ(Visible(), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(labelPane->actions.back(), 8);
+    EXPECT_TRUE(outsidePane->actions.empty());
+    EXPECT_EQ(outsidePane->mVisible, 1);
 
     ClearRecords();
     ControlVisibleSetter(O(group), 0, 1);
-    EXPECT_EQ(groupPane.actions, std::vector<int>{7});
-    EXPECT_EQ(buttonPane.actions, std::vector<int>{7});
-    EXPECT_EQ(innerPane.actions, std::vector<int>{7});
-    EXPECT_EQ(labelPane.actions, std::vector<int>{8}) << "hidden on its own";
+    EXPECT_EQ(groupPane->actions, std::vector<int>{7});
+    EXPECT_EQ(groupPane->mVisible, 1);
+    EXPECT_EQ(Visible(), (std::vector<int>{1, 1, 0})) << "the label was hidden on its own";
+    EXPECT_EQ(labelPane->actions.back(), 8);
     EXPECT_EQ(controlVisibleGetter(O(label), 0), 0);
 }
 
 TEST_F(ControlTree, DisablingAContainerDisablesItsControlsAndEnablingItKeepsDisabledOnesDisabled)
 {
     controlEnabledSetter(O(button), 0, 0);
+    EXPECT_EQ(Enabled(), (std::vector<int>{0, 1, 1}));
     ClearRecords();
     controlEnabledSetter(O(group), 0, 0);
-    EXPECT_EQ(groupPane.actions, std::vector<int>{6});
-    EXPECT_EQ(buttonPane.actions, std::vector<int>{6});
-    EXPECT_EQ(labelPane.actions, std::vector<int>{6});
+    EXPECT_EQ(groupPane->actions, std::vector<int>{6});
+    EXPECT_EQ(groupPane->mEnabled, 0);
+    EXPECT_EQ(Enabled(), (std::vector<int>{0, 0, 0}));
     ClearRecords();
     controlEnabledSetter(O(group), 0, 1);
     EXPECT_EQ(controlEnabledGetter(O(group), 0), 1);
-    EXPECT_EQ(groupPane.actions, std::vector<int>{5});
-    EXPECT_EQ(buttonPane.actions, std::vector<int>{6}) << "disabled on its own";
-    EXPECT_EQ(innerPane.actions, std::vector<int>{5});
-    EXPECT_EQ(labelPane.actions, std::vector<int>{5});
-    EXPECT_TRUE(outsidePane.actions.empty());
+    EXPECT_EQ(groupPane->actions, std::vector<int>{5});
+    EXPECT_EQ(groupPane->mEnabled, 1);
+    EXPECT_EQ(Enabled(), (std::vector<int>{0, 1, 1})) << "the button was disabled on its own";
+    EXPECT_EQ(buttonPane->actions.back(), 6);
+    EXPECT_TRUE(outsidePane->actions.empty());
+    EXPECT_EQ(outsidePane->mEnabled, 1);
 }
 
 TEST_F(ControlTree, LeftAndTopMoveTheControlsInsideWidthAndHeightDoNot)
@@ -231,27 +261,31 @@ TEST_F(ControlTree, LeftAndTopMoveTheControlsInsideWidthAndHeightDoNot)
     EXPECT_EQ(label->mBounds.left, 30) << "inside at any depth";
     EXPECT_EQ(label->mBounds.right, 110);
     EXPECT_EQ(outside->mBounds.left, 50);
-    ASSERT_EQ(groupPane.moves.size(), 1u);
-    EXPECT_EQ(groupPane.moves[0].left, 10);
-    EXPECT_EQ(groupPane.moves[0].right, 210);
-    EXPECT_TRUE(buttonPane.moves.empty()) << "the group's pane moves its own children";
+    ASSERT_EQ(groupPane->moves.size(), 1u);
+    EXPECT_EQ(groupPane->moves[0].left, 10);
+    EXPECT_EQ(groupPane->moves[0].right, 210);
+    // The group's pane moves the panes inside it along.
+    for (RuntimeControl* control : {group, button, inner, label, outside}) ExpectPaneAt(control);
+    EXPECT_TRUE(outsidePane->moves.empty());
 
     ctlPosSetter(O(group), kControlTop, 30);  // from 10: 20 down
     EXPECT_EQ(label->mBounds.top, 80);
     EXPECT_EQ(label->mBounds.bottom, 100);
+    for (RuntimeControl* control : {group, button, inner, label, outside}) ExpectPaneAt(control);
 
     ClearRecords();
     ctlPosSetter(O(group), kControlWidth, 50);
     ctlPosSetter(O(group), kControlHeight, 60);
     EXPECT_EQ(ctlPosGetter(O(group), kControlWidth), 50);
     EXPECT_EQ(ctlPosGetter(O(group), kControlHeight), 60);
-    EXPECT_EQ(groupPane.moves.size(), 2u);
+    EXPECT_EQ(groupPane->moves.size(), 2u);
     EXPECT_EQ(button->mBounds.left, 20);
     EXPECT_EQ(button->mBounds.top, 40);
+    for (RuntimeControl* control : {group, button, inner, label, outside}) ExpectPaneAt(control);
 
     ClearRecords();
     ctlPosSetter(O(group), kControlLeft, 10);  // unchanged: no move
-    EXPECT_TRUE(groupPane.moves.empty());
+    EXPECT_TRUE(groupPane->moves.empty());
     EXPECT_EQ(ctlPosGetter(O(group), 7), 0) << "unknown selector";
 }
 
@@ -262,7 +296,11 @@ TEST_F(ControlTree, TabPanelIndexReachesTheControlsInside)
     EXPECT_EQ(button->mTabPanelIndex, 3);
     EXPECT_EQ(label->mTabPanelIndex, 3);
     EXPECT_EQ(outside->mTabPanelIndex, 0);
-    EXPECT_EQ(groupPane.tabPanelIndexes, std::vector<long>{3});
+    EXPECT_EQ(groupPane->tabPanelIndexes, std::vector<long>{3});
+    EXPECT_EQ(buttonPane->mTabPanelIndex, 3);
+    EXPECT_EQ(labelPane->mTabPanelIndex, 3);
+    EXPECT_EQ(outsidePane->mTabPanelIndex, 0);
+    EXPECT_EQ(labelPane->GetParent(), innerPane) << "the panes inside stay where they were";
 }
 
 TEST_F(ControlTree, ParentIsTheControlWhosePaneHoldsThisOneDirectly)
@@ -282,35 +320,39 @@ TEST_F(ControlTree, SettingTheParentMovesThePaneAndAppliesTheParentsState)
     controlEnabledSetter(O(outside), 0, 0);
     ClearRecords();
     ControlParentSetter(O(button), 0, O(outside));
-    EXPECT_EQ(buttonPane.GetParent(), &outsidePane);
-    EXPECT_EQ(buttonPane.actions, (std::vector<int>{6, 7}));
+    EXPECT_EQ(buttonPane->GetParent(), outsidePane);
+    EXPECT_FALSE(groupPane->Contains(buttonPane, false));
+    EXPECT_EQ(buttonPane->actions, (std::vector<int>{6, 7}));
+    EXPECT_EQ(buttonPane->mEnabled, 0);
+    EXPECT_EQ(buttonPane->mVisible, 1);
 
     ClearRecords();
     ControlParentSetter(O(button), 0, nullptr);
-    EXPECT_EQ(buttonPane.GetParent(), &window.pane_);
-    EXPECT_EQ(buttonPane.actions, (std::vector<int>{5, 7}));
+    EXPECT_EQ(buttonPane->GetParent(), window.root);
+    EXPECT_EQ(buttonPane->actions, (std::vector<int>{5, 7}));
+    EXPECT_EQ(buttonPane->mEnabled, 1);
     ClearRecords();
     ControlParentSetter(O(button), 0, nullptr);
-    EXPECT_TRUE(buttonPane.actions.empty()) << "already in the window";
+    EXPECT_TRUE(buttonPane->actions.empty()) << "already in the window";
 
     // A hidden, disabled control takes neither state.
     button->mVisible = 0;
     button->mEnabled = 0;
     ControlParentSetter(O(button), 0, O(group));
-    EXPECT_EQ(buttonPane.GetParent(), &groupPane);
-    EXPECT_TRUE(buttonPane.actions.empty());
+    EXPECT_EQ(buttonPane->GetParent(), groupPane);
+    EXPECT_TRUE(buttonPane->actions.empty());
 }
 
 TEST_F(ControlTree, AParentInAnotherWindowRaisesInvalidParentException)
 {
     TestWindow other;
-    TestPane otherPane(&other.pane_, {0, 0, 10, 10});
-    RuntimeControl* stranger = other.Add("Stranger", kNotInControlArray, &otherPane);
+    TestPane* otherPane = new TestPane(other.root, "Stranger", {0, 0, 10, 10});
+    RuntimeControl* stranger = other.Add("Stranger", kNotInControlArray, otherPane);
     RaiseRecorder raises;
     ControlParentSetter(O(button), 0, O(stranger));
     EXPECT_EQ(raises.raised(), std::vector<std::string>{"InvalidParentException"});
-    EXPECT_EQ(buttonPane.GetParent(), &groupPane) << "the pane stays where it was";
-    EXPECT_TRUE(buttonPane.actions.empty());
+    EXPECT_EQ(buttonPane->GetParent(), groupPane) << "the pane stays where it was";
+    EXPECT_TRUE(buttonPane->actions.empty());
 }
 
 TEST_F(ControlTree, InitialParentIsFoundByNameWithoutRegardToCase)
@@ -336,41 +378,87 @@ void CloseAgain(RuntimeObject* self)
     ControlClose(self);
 }
 
+// How often the log holds `text`.
+size_t Occurrences(const std::string& text)
+{
+    const std::string& log = panetest::Log();
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+}
+
 TEST_F(ControlTree, ClosingAContainerClosesTheControlsInsideIt)
 {
     sClosed.clear();
     RuntimeInstallInstanceEventHandler(O(group), string("close").GetStringStorage(), (void*)RecordClose);
     RuntimeInstallInstanceEventHandler(O(label), string("Close").GetStringStorage(), (void*)RecordClose);
-    SetFocusPane(&groupPane);
+    SetFocusPane(groupPane);
+    SubPaneWatcher watchers[] = {SubPaneWatcher(groupPane), SubPaneWatcher(buttonPane), SubPaneWatcher(innerPane),
+                                 SubPaneWatcher(labelPane)};
+    SubPaneWatcher watchOutside(outsidePane);
     const int32_t groupRefs = O(group)->refCount;
+    panetest::Log().clear();
     ControlClose(O(group));
     EXPECT_EQ(GetFocusPane(), nullptr);
     EXPECT_EQ(sClosed, (std::vector<RuntimeObject*>{O(group), O(label)}));
     for (RuntimeControl* control : {group, button, inner, label}) {
         EXPECT_EQ(control->mPane, nullptr);
         EXPECT_EQ(window.map()->HasEntry(string(control->mName)), false) << control->mName;
+        // Hidden, then closed, once; an unprotected pane goes at once.
+        const std::string name = stringStorage::CString(control->mName);
+        EXPECT_EQ(Occurrences("close " + name + ";"), 1u) << panetest::Log();
+        EXPECT_EQ(Occurrences("hide " + name + ";close " + name + ";~" + name + ";"), 1u) << panetest::Log();
     }
-    for (TestPane* pane : {&groupPane, &buttonPane, &innerPane, &labelPane}) {
-        EXPECT_EQ(pane->closeCount, 1);
-        EXPECT_EQ(pane->shown, std::vector<unsigned char>{0});
-    }
-    EXPECT_EQ(outsidePane.closeCount, 0);
+    for (SubPaneWatcher& watcher : watchers) EXPECT_EQ(watcher.GetPane(), nullptr);
+    EXPECT_EQ(watchOutside.GetPane(), outsidePane);
+    EXPECT_EQ(Occurrences("Outside"), 0u);
     EXPECT_EQ(window.Entry("Outside"), O(outside));
     EXPECT_EQ(O(group)->refCount, groupRefs - 1) << "the map's reference went with the entry";
 
+    const std::string log = panetest::Log();
     ControlClose(O(group));  // closed already: nothing more to give back
     EXPECT_EQ(O(group)->refCount, groupRefs - 1);
-    EXPECT_EQ(groupPane.closeCount, 1);
+    EXPECT_EQ(panetest::Log(), log);
 }
 
 TEST_F(ControlTree, ACloseHandlerThatClosesItsControlAgainRunsOnce)
 {
     sClosed.clear();
     RuntimeInstallInstanceEventHandler(O(button), string("Close").GetStringStorage(), (void*)CloseAgain);
+    SubPaneWatcher watcher(buttonPane);
     ControlClose(O(button));
     EXPECT_EQ(sClosed, std::vector<RuntimeObject*>{O(button)});
-    EXPECT_EQ(buttonPane.closeCount, 1);
+    EXPECT_EQ(Occurrences("close Button;"), 1u);
+    EXPECT_EQ(watcher.GetPane(), nullptr);
     EXPECT_EQ(window.Entry("Button"), nullptr);
+}
+
+RuntimeObject* sGroup;
+
+void CloseTheGroup(RuntimeObject* self)
+{
+    sClosed.push_back(self);
+    ControlClose(sGroup);
+}
+
+TEST_F(ControlTree, ACloseHandlerThatClosesTheContainerLeavesNothingBehind)
+{
+    // The group's pane goes while the button's close is under way, and the
+    // button's pane with it: the button's close touches neither again.
+    sClosed.clear();
+    sGroup = O(group);
+    RuntimeInstallInstanceEventHandler(O(button), string("Close").GetStringStorage(), (void*)CloseTheGroup);
+    RuntimeInstallInstanceEventHandler(O(group), string("Close").GetStringStorage(), (void*)RecordClose);
+    SubPaneWatcher watchers[] = {SubPaneWatcher(groupPane), SubPaneWatcher(buttonPane), SubPaneWatcher(innerPane),
+                                 SubPaneWatcher(labelPane)};
+    ControlClose(O(button));
+    EXPECT_EQ(sClosed, (std::vector<RuntimeObject*>{O(button), O(group)}));
+    for (SubPaneWatcher& watcher : watchers) EXPECT_EQ(watcher.GetPane(), nullptr);
+    for (const char* name : {"Group", "Button", "Inner", "Label"}) {
+        EXPECT_EQ(window.Entry(name), nullptr) << name;
+        EXPECT_EQ(Occurrences(std::string("close ") + name + ";"), 1u) << panetest::Log();
+    }
+    EXPECT_EQ(window.Entry("Outside"), O(outside));
 }
 
 TEST(ControlArrays, ClosingAMemberRenumbersTheOnesAfterIt)

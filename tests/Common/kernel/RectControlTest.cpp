@@ -15,13 +15,22 @@ namespace {
 
 class OneControl : public ::testing::Test {
 protected:
-    OneControl() : object(CreateInstance(RectControlClass())), control(reinterpret_cast<RuntimeControl*>(object)) {}
-    ~OneControl() override { RuntimeUnlockObject(object); }
+    OneControl()
+        : object(CreateInstance(RectControlClass())),
+          control(reinterpret_cast<RuntimeControl*>(object)),
+          pane(new TestPane(nullptr))
+    {
+    }
+    ~OneControl() override
+    {
+        RuntimeUnlockObject(object);
+        pane->Close();
+    }
 
     AlertRecorder alerts;  // none expected
     RuntimeObject* object;
     RuntimeControl* control;
-    TestPane pane;
+    TestPane* pane;  // a pane of its own, outside any window
 };
 
 TEST_F(OneControl, WithoutPaneTheAccessorsOnlyStoreTheirFields)
@@ -64,23 +73,22 @@ TEST_F(OneControl, WithoutPaneTheAccessorsOnlyStoreTheirFields)
 
 TEST_F(OneControl, WithAPaneTheAccessorsReachIt)
 {
-    control->mPane = &pane;
+    control->mPane = pane;
     controlAutoDeactivateSetter(object, 0, 1);
-    EXPECT_EQ(pane.mAutoDeactivate, 1);
-    pane.mActive = 1;
-    EXPECT_EQ(controlActiveGetter(object, 0), 1);
-    pane.mActive = 0;
+    EXPECT_EQ(pane->mAutoDeactivate, 1);
+    EXPECT_EQ(controlActiveGetter(object, 0), 1) << "a new pane is active";
+    pane->mActive = 0;
     EXPECT_EQ(controlActiveGetter(object, 0), 0);
     int widget = 0;
-    pane.handle = &widget;
+    pane->handle = reinterpret_cast<GtkWidget*>(&widget);
     EXPECT_EQ(controlMacControlHandleGetter(object, 0), (int32_t)(intptr_t)&widget);
 
     controlHelpTagSetter(object, 0, string("help").GetStringStorage());
     controlBalloonHelpSetter(object, 0, string("balloon").GetStringStorage());
     controlDisabledBalloonHelpSetter(object, 0, string("off").GetStringStorage());
-    EXPECT_EQ(pane.helpTags, std::vector<std::string>{"help"});
-    EXPECT_EQ(pane.balloonHelps, std::vector<std::string>{"balloon"});
-    EXPECT_EQ(pane.disabledBalloonHelps, std::vector<std::string>{"off"});
+    EXPECT_EQ(pane->helpTags, std::vector<std::string>{"help"});
+    EXPECT_EQ(pane->balloonHelps, std::vector<std::string>{"balloon"});
+    EXPECT_EQ(pane->disabledBalloonHelps, std::vector<std::string>{"off"});
     stringStorage* text = stringGetter(object, 80);
     EXPECT_STREQ(stringStorage::CString(text), "balloon");
     stringStorage::RemoveReference(text);
@@ -88,12 +96,19 @@ TEST_F(OneControl, WithAPaneTheAccessorsReachIt)
     // Refresh redraws only a control that shows.
     control->mVisible = 1;
     RuntimeControlRefresh(object, 0);
-    pane.mTabVisible = 0;
+    pane->mTabVisible = 0;
     RuntimeControlRefresh(object, 1);
-    pane.mTabVisible = 1;
+    pane->mTabVisible = 1;
     control->mVisible = 0;
     RuntimeControlRefresh(object, 1);
-    EXPECT_EQ(pane.invalidations, std::vector<unsigned char>{0});
+    EXPECT_EQ(pane->invalidations, std::vector<unsigned char>{0});
+
+    // The drop types go to the pane.
+    controlAcceptPictureDrop(object);
+    controlAcceptMacDataDrop(object, string("abcd").GetStringStorage());
+    EXPECT_TRUE(pane->SupportsDropType(string("PICT")));
+    EXPECT_TRUE(pane->SupportsDropType(string("abcd")));
+    EXPECT_FALSE(pane->SupportsDropType(string("TEXT")));
     control->mPane = nullptr;
 }
 
@@ -104,16 +119,16 @@ TEST_F(OneControl, TheMouseCursorIsCountedAndHandedToThePane)
     RuntimeObject* cursor = RuntimeNewObject(cursorClass);
     MouseCursor* native = reinterpret_cast<MouseCursor*>(&cursorClass);
     reinterpret_cast<MouseCursorObject*>(cursor)->cursor = native;
-    control->mPane = &pane;
+    control->mPane = pane;
     controlMouseCursorSetter(object, 0, cursor);
     EXPECT_EQ(cursor->refCount, 2);
-    EXPECT_EQ(pane.mCursor, native);
+    EXPECT_EQ(pane->mCursor, native);
     RuntimeObject* read = objGetter(object, 76);
     EXPECT_EQ(read, cursor);
     RuntimeUnlockObject(read);
     controlMouseCursorSetter(object, 0, nullptr);
     EXPECT_EQ(cursor->refCount, 1);
-    EXPECT_EQ(pane.mCursor, nullptr);
+    EXPECT_EQ(pane->mCursor, nullptr);
     controlMouseCursorSetter(object, 0, cursor);
     control->mPane = nullptr;
     RuntimeUnlockObject(object);  // the control lets its cursor go
@@ -163,16 +178,21 @@ TEST(PaneAccessors, ReadThePaneWhileThereIsOneAndWriteBoth)
     AlertRecorder alerts;
     // A pane class with fields of its own, after the SubPane part.
     struct FieldPane : TestPane {
+        FieldPane() : TestPane(nullptr) {}
+        ~FieldPane() override { stringStorage::RemoveReference(text); }
         int32_t number = 0;
         int16_t small = 0;
         uint8_t flag = 0;
         stringStorage* text = nullptr;
-        ~FieldPane() override { stringStorage::RemoveReference(text); }
-    } pane;
-    const int32_t paneNumber = (int32_t)((char*)&pane.number - (char*)&pane);
-    const int32_t paneSmall = (int32_t)((char*)&pane.small - (char*)&pane);
-    const int32_t paneFlag = (int32_t)((char*)&pane.flag - (char*)&pane);
-    const int32_t paneText = (int32_t)((char*)&pane.text - (char*)&pane);
+    }* pane = new FieldPane;
+    auto offset = [pane](const void* field) {
+        return (int32_t)((const char*)field - (const char*)static_cast<SubPane*>(pane));
+    };
+    const int32_t paneNumber = offset(&pane->number);
+    const int32_t paneSmall = offset(&pane->small);
+    const int32_t paneFlag = offset(&pane->flag);
+    const int32_t paneText = offset(&pane->text);
+    ASSERT_LT(paneText, 1024) << "pane offsets have ten bits";
     // The control's field in bits 0-9, the pane's in bits 20-29 (the three-
     // dimensional look is on); bits 10-19 name a field that must not be used.
     auto word = [](int32_t controlField, int32_t paneField) { return controlField | (1000 << 10) | (paneField << 20); };
@@ -183,30 +203,31 @@ TEST(PaneAccessors, ReadThePaneWhileThereIsOneAndWriteBoth)
     EXPECT_EQ(control->mTabPanelIndex, 7);
     EXPECT_EQ(paneIntGetter(object, word(44, paneNumber)), 7);
 
-    control->mPane = &pane;
+    control->mPane = pane;
     paneIntSetter(object, word(44, paneNumber), 9);
     paneShortSetter(object, word(58, paneSmall), -3);
     paneBoolSetter(object, word(48, paneFlag), 1);
     paneStringSetter(object, word(36, paneText), string("both").GetStringStorage());
-    EXPECT_EQ(pane.number, 9);
+    EXPECT_EQ(pane->number, 9);
     EXPECT_EQ(control->mTabPanelIndex, 9);
-    EXPECT_EQ(pane.small, -3);
+    EXPECT_EQ(pane->small, -3);
     EXPECT_EQ(control->mBounds.top, -3);
-    EXPECT_EQ(pane.flag, 1);
+    EXPECT_EQ(pane->flag, 1);
     EXPECT_EQ(control->mVisible, 1);
-    EXPECT_STREQ(stringStorage::CString(pane.text), "both");
+    EXPECT_STREQ(stringStorage::CString(pane->text), "both");
     EXPECT_STREQ(stringStorage::CString(control->mName), "both");
-    EXPECT_EQ(pane.invalidations, (std::vector<unsigned char>{1, 1, 1, 1}));
+    EXPECT_EQ(pane->invalidations, (std::vector<unsigned char>{1, 1, 1, 1}));
 
-    pane.number = 11;
+    pane->number = 11;
     EXPECT_EQ(paneIntGetter(object, word(44, paneNumber)), 11) << "the pane's value";
     EXPECT_EQ(paneShortGetter(object, word(58, paneSmall)), -3);
     stringStorage* text = paneStringGetter(object, word(36, paneText));
-    EXPECT_EQ(text, pane.text);
+    EXPECT_EQ(text, pane->text);
     EXPECT_EQ(text->refCount, 3);
     stringStorage::RemoveReference(text);
     control->mPane = nullptr;
     RuntimeUnlockObject(object);
+    pane->Close();
 }
 
 TEST(ObjFontStructure, BecomesTheFrameworksFontRecord)

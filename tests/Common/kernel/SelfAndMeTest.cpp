@@ -55,7 +55,7 @@ TEST(InstanceEventHandlers, GoIntoTheObjectsOwnCopyOfTheEventTable)
 // A window with a group holding a button.
 class SelfAndMe : public ::testing::Test {
 protected:
-    SelfAndMe() : groupPane(&window.pane_), buttonPane(&groupPane)
+    SelfAndMe() : groupPane(new TestPane(window.root, "Group")), buttonPane(new TestPane(groupPane, "Button"))
     {
         // The group is of a subclass of its own, as compiled code makes
         // for a control with event code.
@@ -63,14 +63,14 @@ protected:
         groupClass = RuntimeNewClass(base, base->methodCount, base->interfaceCount, base->eventCount,
                                      base->staticMethodCount, base->propertyCount);
         groupClass->instanceSize = base->instanceSize;
-        group = window.Add("Group", kNotInControlArray, &groupPane, {0, 0, 0, 0}, groupClass);
-        button = window.Add("Button", kNotInControlArray, &buttonPane);
+        group = window.Add("Group", kNotInControlArray, groupPane, {0, 0, 0, 0}, groupClass);
+        button = window.Add("Button", kNotInControlArray, buttonPane);
     }
 
     AlertRecorder alerts;
     RuntimeClass* groupClass;
     TestWindow window;
-    TestPane groupPane, buttonPane;
+    TestPane *groupPane, *buttonPane;
     RuntimeControl *group, *button;
 };
 
