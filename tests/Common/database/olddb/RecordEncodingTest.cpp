@@ -268,8 +268,8 @@ TEST(OldDbRecordEncoding, CollationMapIsAPermutation)
     bool seen[256] = {};
     for (int b = 0; b < 256; ++b) seen[macLexoMap[b]] = true;
     for (int b = 0; b < 256; ++b) EXPECT_TRUE(seen[b]) << b;
-    EXPECT_EQ(72, macLexoMap['A']);
-    EXPECT_EQ(79, macLexoMap['a']);
-    EXPECT_EQ(88, macLexoMap['B']);
-    EXPECT_EQ(89, macLexoMap['b']);
+    EXPECT_EQ(72, macLexoMap[(unsigned char)'A']);
+    EXPECT_EQ(79, macLexoMap[(unsigned char)'a']);
+    EXPECT_EQ(88, macLexoMap[(unsigned char)'B']);
+    EXPECT_EQ(89, macLexoMap[(unsigned char)'b']);
 }
