@@ -169,17 +169,18 @@ KeyValue ValueOfTuple(const uint8_t* area, const tuple& t)
     return v;
 }
 
-// Builds a key of `count` fields produced by `field(i, &value)` (which
-// answers false for NULL): the length first, then the bytes.
+// Writes the key of `count` fields produced by `field(i, &value)` (which
+// answers false for NULL) into `buffer` when it holds the whole key; the
+// length the key needs either way.
 template <class FieldOf>
-void BuildKey(long count, FieldOf field, uint8_t** key, long* keyLength)
+long WriteKey(long count, FieldOf field, uint8_t* buffer, long capacity)
 {
     long length = 0;
     for (long i = 0; i < count; ++i) {
         KeyValue v;
         length += KeyFieldLength(field(i, &v) ? &v : nullptr);
     }
-    uint8_t* buffer = (uint8_t*)OSalloc(length > 0 ? length : 1, kMemFullFatal);
+    if (length > capacity) return length;
     uint8_t* out = buffer;
     for (long i = 0; i < count; ++i) {
         KeyValue v;
@@ -187,6 +188,16 @@ void BuildKey(long count, FieldOf field, uint8_t** key, long* keyLength)
     }
     long keyLen = out - buffer;
     if (!(keyLen == length)) Report(kAlertKeySize, "offset == keyLen");
+    return length;
+}
+
+// The same key in a new buffer.
+template <class FieldOf>
+void BuildKey(long count, FieldOf field, uint8_t** key, long* keyLength)
+{
+    long length = WriteKey(count, field, nullptr, -1);
+    uint8_t* buffer = (uint8_t*)OSalloc(length > 0 ? length : 1, kMemFullFatal);
+    WriteKey(count, field, buffer, length);
     *key = buffer;
     *keyLength = length;
 }
@@ -364,46 +375,36 @@ int KeyHasPrefix(const uint8_t* a, long lengthA, const uint8_t* b, long lengthB)
     return lengthA >= lengthB ? 0 : -1;
 }
 
-void BuildContentsKey(const uint8_t* name, long nameLength, uint8_t** key, long* keyLength)
-{
-    long length = nameLength + 3;
-    uint8_t* buffer = (uint8_t*)OSalloc(length, kMemFullFatal);
-    buffer[0] = 0x01;
-    buffer[1] = 0x01;
-    for (long i = 0; i < nameLength; ++i) buffer[2 + i] = macLexoMap[name[i]];
-    buffer[length - 1] = 0x00;
-    *key = buffer;
-    *keyLength = length;
-}
-
-bool StoredRecordKey(const uint8_t* record, uint32_t streamType, const uint8_t* keyColumns,
-                     long keyCount, const uint8_t** key, long* keyLength, bool* mustFree)
+long WriteStoredRecordKey(const uint8_t* record, uint32_t streamType, const uint8_t* keyColumns, long keyCount,
+                          uint8_t* buffer, long capacity)
 {
     long length = RecordLength(record);
-    uint8_t* built = nullptr;
-    long builtLength = 0;
     switch (streamType) {
-    case kIndexBlock:
-        *key = record + sizeof(qzdbIndexRecord);
-        *keyLength = length - (long)sizeof(qzdbIndexRecord);
-        *mustFree = false;
-        return true;
+    case kIndexBlock: {
+        long n = length - (long)sizeof(qzdbIndexRecord);
+        if (n <= capacity && n > 0) memcpy(buffer, record + sizeof(qzdbIndexRecord), (size_t)n);
+        return n;
+    }
     case kContentsLeafBlock: {
         const qzdbContentsRecord* c = (const qzdbContentsRecord*)record;
         long nameLength = (long)nloadlong(c->nameLength);
         long room = length - (long)sizeof(qzdbContentsRecord);
         if (nameLength > room || nameLength < 0) nameLength = room;
-        BuildContentsKey(record + sizeof(qzdbContentsRecord), nameLength, &built, &builtLength);
-        break;
+        if (nameLength + 3 > capacity) return nameLength + 3;
+        const uint8_t* name = record + sizeof(qzdbContentsRecord);
+        buffer[0] = 0x01;
+        buffer[1] = 0x01;
+        for (long i = 0; i < nameLength; ++i) buffer[2 + i] = macLexoMap[name[i]];
+        buffer[nameLength + 2] = 0x00;
+        return nameLength + 3;
     }
     case kTableLeafBlock:
         if (keyCount == 0) {
-            built = (uint8_t*)OSalloc(4, kMemFullFatal);
-            builtLength = 4;
-            for (int i = 0; i < 4; ++i) built[i] = record[offsetof(qzdbRowRecord, rowId) + 3 - i];
-            break;
+            if (capacity >= 4)
+                for (int i = 0; i < 4; ++i) buffer[i] = record[offsetof(qzdbRowRecord, rowId) + 3 - i];
+            return 4;
         }
-        BuildKey(
+        return WriteKey(
             keyCount,
             [&](long i, KeyValue* v) {
                 const void* value;
@@ -412,14 +413,28 @@ bool StoredRecordKey(const uint8_t* record, uint32_t streamType, const uint8_t* 
                 v->bigEndianFields = true;
                 return v->type != 0;
             },
-            &built, &builtLength);
-        break;
+            buffer, capacity);
     default:
         Report(kAlertUnknownStream, "0");
-        return false;
+        return -1;
     }
+}
+
+bool StoredRecordKey(const uint8_t* record, uint32_t streamType, const uint8_t* keyColumns,
+                     long keyCount, const uint8_t** key, long* keyLength, bool* mustFree)
+{
+    if (streamType == kIndexBlock) {
+        *key = record + sizeof(qzdbIndexRecord);
+        *keyLength = RecordLength(record) - (long)sizeof(qzdbIndexRecord);
+        *mustFree = false;
+        return true;
+    }
+    long length = WriteStoredRecordKey(record, streamType, keyColumns, keyCount, nullptr, -1);
+    if (length < 0) return false;
+    uint8_t* built = (uint8_t*)OSalloc(length > 0 ? length : 1, kMemFullFatal);
+    WriteStoredRecordKey(record, streamType, keyColumns, keyCount, built, length);
     *key = built;
-    *keyLength = builtLength;
+    *keyLength = length;
     *mustFree = true;
     return true;
 }

@@ -66,9 +66,11 @@ int KeyHasPrefix(const uint8_t* a, long lengthA, const uint8_t* b, long lengthB)
 bool StoredRecordKey(const uint8_t* record, uint32_t streamType, const uint8_t* keyColumns,
                      long keyCount, const uint8_t** key, long* keyLength, bool* mustFree);
 
-// The key of a contents record named `name` (01 01, each byte through
-// macLexoMap, 00), in a new buffer released with DisposeRecordKey.
-void BuildContentsKey(const uint8_t* name, long nameLength, uint8_t** key, long* keyLength);
+// The same key written into `buffer` when it holds `capacity` bytes (an
+// index entry's key is copied); the length the key needs either way, or -1
+// after a report for an unknown block type.
+long WriteStoredRecordKey(const uint8_t* record, uint32_t streamType, const uint8_t* keyColumns, long keyCount,
+                          uint8_t* buffer, long capacity);
 
 // Where the encoders report a broken condition, as the failed-assertion
 // alert's source name.

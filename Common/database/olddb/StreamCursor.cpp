@@ -51,7 +51,9 @@ qzdbCursor::qzdbCursor(qzdbDatabase* database, qzdbCursor* parent, keyConstraint
       mUntouched(true),
       mStrict(false),
       mRegistered(true),
-      mPlacedRows(nullptr)
+      mPlacedRows(nullptr),
+      mScratch(nullptr),
+      mScratchCapacity(0)
 {
     mPlace.kind = qzdbCursorPlace::kNone;
     if (keyCount > 0) {
@@ -72,6 +74,7 @@ qzdbCursor::~qzdbCursor()
     ForgetPlace(&mPlace);
     if (mKeyColumns) OSfree(mKeyColumns);
     delete mPlacedRows;
+    if (mScratch) OSfree(mScratch);
     if (mRegistered) mDatabase->unregisterCursor(this);
     delete mParentCursor;
 }
@@ -99,7 +102,9 @@ qzdbCursor::qzdbCursor(const qzdbCursor& source, int)
       mUntouched(false),
       mStrict(false),
       mRegistered(false),
-      mPlacedRows(nullptr)
+      mPlacedRows(nullptr),
+      mScratch(nullptr),
+      mScratchCapacity(0)
 {
     mPlace.kind = qzdbCursorPlace::kNone;
     qzdbRecordThumb* below = nullptr;
@@ -225,41 +230,55 @@ bool qzdbCursor::nextRecord()
     return walkNext();
 }
 
+const uint8_t* qzdbCursor::comparableKey(const uint8_t* record, uint32_t streamType, long* length)
+{
+    if (streamType == kIndexBlock) {
+        *length = RecordLength(record) - (long)sizeof(qzdbIndexRecord);
+        return record + sizeof(qzdbIndexRecord);
+    }
+    long n = WriteStoredRecordKey(record, streamType, mKeyColumns, mKeyCount, mScratch, mScratchCapacity);
+    if (n < 0) return nullptr;
+    if (n > mScratchCapacity) {
+        if (mScratch) OSfree(mScratch);
+        mScratchCapacity = n < 256 ? 256 : 2 * n;
+        mScratch = (uint8_t*)OSalloc(mScratchCapacity, kMemFullFatal);
+        WriteStoredRecordKey(record, streamType, mKeyColumns, mKeyCount, mScratch, mScratchCapacity);
+    }
+    *length = n;
+    return mScratch;
+}
+
 bool qzdbCursor::descend(const uint8_t* key, long keyLength, bool includeDeleted, bool* found)
 {
     *found = false;
     mUntouched = false;
     while (mHead) {
-        uint32_t type = 0;
-        if (ThumbStatus(mDatabase, mHead, &type) < 0) return false;
+        // One lock per level: nothing moves records in a block held locked.
+        qzdbRecordBlock* block = mDatabase->lockRecordBlock(mHead->mBlock);
+        if (!block) return false;
+        uint32_t type = block->streamType();
         bool leaf = type != kIndexBlock;
         long last = -1;
-        for (;;) {
-            uint8_t* record = mHead->lockEntireRecordData();
-            if (!record) break;
+        long offset = mHead->mOffset;
+        long length;
+        for (const uint8_t* record; (record = block->recordAt(offset, &length)); offset += length) {
             bool live = RecordState(record) != kRecordDeleted;
-            bool stop = false;
-            if (live || (includeDeleted && leaf)) {
-                const uint8_t* recordKey;
-                long recordKeyLength;
-                bool mustFree;
-                if (!getRecordKey(record, type, &recordKey, &recordKeyLength, &mustFree)) {
-                    mHead->unlockRecordData();
-                    return false;
-                }
-                int c = CompareRecordKeys(key, keyLength, recordKey, recordKeyLength);
-                disposeRecordKey(recordKey, mustFree);
-                if (c <= 0) {
-                    if (leaf && c == 0 && live) *found = true;
-                    stop = true;
-                } else {
-                    last = mHead->mOffset;
-                }
+            if (!live && !(includeDeleted && leaf)) continue;
+            long recordKeyLength;
+            const uint8_t* recordKey = comparableKey(record, type, &recordKeyLength);
+            if (!recordKey) {
+                mDatabase->unlockRecordBlock(block);
+                return false;
             }
-            mHead->unlockRecordData();
-            if (stop) break;
-            if (!mHead->nextRecord()) return false;
+            int c = CompareRecordKeys(key, keyLength, recordKey, recordKeyLength);
+            if (c <= 0) {
+                if (leaf && c == 0 && live) *found = true;
+                break;
+            }
+            last = offset;
         }
+        mHead->mOffset = offset;
+        mDatabase->unlockRecordBlock(block);
         if (leaf) {
             // An equal key can begin a later leaf: its index entry, which
             // carries that key, is not below the key searched for.
@@ -281,16 +300,13 @@ bool qzdbCursor::nextLiveKeyEquals(const uint8_t* key, long keyLength)
     while (peek->walkNext()) {
         uint8_t* record = peek->mHead->lockEntireRecordData();
         if (!record) break;
-        const uint8_t* recordKey;
         long recordKeyLength;
-        bool mustFree;
-        uint32_t type = peek->mHead->mLockedBlock->streamType();
+        const uint8_t* recordKey =
+            peek->comparableKey(record, peek->mHead->mLockedBlock->streamType(), &recordKeyLength);
         bool live = RecordState(record) != kRecordDeleted;
-        bool ok = getRecordKey(record, type, &recordKey, &recordKeyLength, &mustFree);
+        int c = recordKey ? CompareRecordKeys(recordKey, recordKeyLength, key, keyLength) : 1;
         peek->mHead->unlockRecordData();
-        if (!ok) break;
-        int c = CompareRecordKeys(recordKey, recordKeyLength, key, keyLength);
-        disposeRecordKey(recordKey, mustFree);
+        if (!recordKey) break;
         if (live || c > 0) {
             equal = live && c == 0;
             break;
@@ -453,27 +469,26 @@ bool qzdbCursor::insertRecordAtThumb(const uint8_t* record, long length)
     ensurePlace();
     if (!mHead) return false;
     mUntouched = false;
-    uint32_t type = mHead->getBlockType();
-    qzdbCursorPlace place;
-    place.kind = qzdbCursorPlace::kNone;
-    place.key = nullptr;
-    place.fresh = mFresh;
-    if (type != kIndexBlock && length >= (long)sizeof(qzdbRowRecord)) {
-        const uint8_t* key;
-        bool mustFree;
-        if (getRecordKey(record, type, &key, &place.keyLength, &mustFree)) {
-            place.kind = qzdbCursorPlace::kOnRecord;
-            place.key = CopyKey(key, place.keyLength);
-            memcpy(place.id, record + offsetof(qzdbRowRecord, rowId), 4);
-            disposeRecordKey(key, mustFree);
-        }
-    }
+    bool fresh = mFresh;
     unsigned long splits = mDatabase->splitCount();
     bool ok = mHead->insertRecordAtThumb(record, length);
     // A split moved records under this cursor's own path: find the new
     // record again from the root, so the path above it is whole.
-    if (mDatabase->splitCount() != splits) seekPlace(place);
-    ForgetPlace(&place);
+    uint32_t type = mHead ? mHead->getBlockType() : 0;
+    if (mDatabase->splitCount() != splits && type != kIndexBlock && length >= (long)sizeof(qzdbRowRecord)) {
+        qzdbCursorPlace place;
+        long keyLength;
+        const uint8_t* key = comparableKey(record, type, &keyLength);
+        if (key) {
+            place.kind = qzdbCursorPlace::kOnRecord;
+            place.key = CopyKey(key, keyLength);
+            place.keyLength = keyLength;
+            place.fresh = fresh;
+            memcpy(place.id, record + offsetof(qzdbRowRecord, rowId), 4);
+            seekPlace(place);
+            ForgetPlace(&place);
+        }
+    }
     return ok;
 }
 
@@ -521,15 +536,10 @@ bool qzdbCursor::isOnValidRecord()
     }
     if (valid && mConstraint) {
         valid = false;
-        if (mConstraint->operation == kKeyConstraintPrefix) {
-            const uint8_t* key;
-            long keyLength;
-            bool mustFree;
-            if (getRecordKey(record, mHead->mLockedBlock->streamType(), &key, &keyLength, &mustFree)) {
-                valid = KeyHasPrefix(key, keyLength, mConstraint->key, mConstraint->keyLength) == 0;
-                disposeRecordKey(key, mustFree);
-            }
-        }
+        long keyLength;
+        const uint8_t* key = comparableKey(record, mHead->mLockedBlock->streamType(), &keyLength);
+        if (key && mConstraint->operation == kKeyConstraintPrefix)
+            valid = KeyHasPrefix(key, keyLength, mConstraint->key, mConstraint->keyLength) == 0;
     }
     mHead->unlockRecordData();
     return valid;

@@ -86,6 +86,11 @@ public:
     // cannot be made.
     qzdbFile* getUpdateFile();
 
+    // The key of a stored record for comparing, in a buffer of this cursor
+    // valid until its next call (an index entry's key points into it); nil
+    // for an unknown block type.
+    const uint8_t* comparableKey(const uint8_t* record, uint32_t streamType, long* length);
+
     // Changes the current live row: see updateTableCursorRecord.
     bool updateCurrentRecord(uint8_t* record, long length, const uint8_t* key, long keyLength);
 
@@ -142,6 +147,8 @@ private:
     bool mStrict;                // a parent: lost when its record is gone
     bool mRegistered;
     IntMap<uint32_t>* mPlacedRows;  // row ids this cursor placed early
+    uint8_t* mScratch;              // comparableKey's buffer
+    long mScratchCapacity;
 
     qzdbCursor(const qzdbCursor&) = delete;
     qzdbCursor& operator=(const qzdbCursor&) = delete;

@@ -91,18 +91,15 @@ bool iterateTableRecordsByKey(qzdbDatabase* database, const string& name, const 
     while (ok && cursor->nextRecord()) {
         uint8_t* record = cursor->lockEntireRecordData();
         if (!record) break;
-        const uint8_t* recordKey;
         long recordKeyLength;
-        bool mustFree;
-        if (!cursor->getRecordKey(record, kTableLeafBlock, &recordKey, &recordKeyLength, &mustFree)) {
-            cursor->unlockRecordData();
-            break;
-        }
-        int c = CompareRecordKeys(recordKey, recordKeyLength, key, keyLength);
-        qzdbCursor::disposeRecordKey(recordKey, mustFree);
+        const uint8_t* recordKey = cursor->comparableKey(record, kTableLeafBlock, &recordKeyLength);
+        int c = recordKey ? CompareRecordKeys(recordKey, recordKeyLength, key, keyLength) : 1;
         bool live = RecordState(record) != kRecordDeleted;
         if (c == 0 && live) FillValueArea(record, (uint8_t*)valueArea, tuples, count);
         cursor->unlockRecordData();
+        // Rows lie in key order under any key column list that begins the
+        // stream's own: past the last equal key, nothing more can match.
+        if (c > 0) break;
         if (c == 0 && live) callback(valueArea, tuples, count);
     }
     delete cursor;

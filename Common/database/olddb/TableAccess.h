@@ -37,8 +37,9 @@ void releaseTableCursorColumnValue(qzdbCursor* cursor);
 
 // Called for each row read by key, with the value area filled.
 typedef void (*qzdbRowCallback)(void* valueArea, const tuple* tuples, long count);
-// Hands every live row of the table whose key (under `keyColumns`) equals
-// `key` to the callback, in stream order. Smallint and integer slots take a
+// Hands every live row of the table whose key (under `keyColumns`, which
+// begins the table's own key column list) equals `key` to the callback, in
+// stream order. Smallint and integer slots take a
 // smallint or an integer (else 0), text and binary slots the bytes as a new
 // string (else the empty string); other slots are left alone. False when
 // the table is not there or its stream cannot be read.

@@ -131,19 +131,19 @@ TEST(OldDbRecordEncoding, RowIdKeysRunLeastSignificantByteFirst)
 
 TEST(OldDbRecordEncoding, ContentsAndIndexKeys)
 {
-    uint8_t* key;
+    const uint8_t* key;
     long length;
-    const uint8_t name[] = {'s', 'y', 's', '$', 'b', 'l', 'o', 'b'};
-    BuildContentsKey(name, 8, &key, &length);
+    bool mustFree;
+    Bytes contents = Hex("00 1A 41 00 00 01 00 00 00 03 00 00 00 03 00 00 00 08 73 79 73 24 62 6C 6F 62");
+    ASSERT_TRUE(StoredRecordKey(contents.data(), kContentsLeafBlock, nullptr, 0, &key, &length, &mustFree));
     Bytes expected = {0x01, 0x01};
-    for (uint8_t b : name) expected.push_back(macLexoMap[b]);
+    for (size_t i = 18; i < contents.size(); ++i) expected.push_back(macLexoMap[contents[i]]);
     expected.push_back(0x00);
     EXPECT_EQ(expected, BytesOf(key, length));
-    DisposeRecordKey(key);
+    DisposeRecordKey(const_cast<uint8_t*>(key));
 
     Bytes entry = Hex("00 0F 41 00 00 02 00 09 00 00 00 04 01 58 00");
     const uint8_t* indexKey;
-    bool mustFree;
     ASSERT_TRUE(StoredRecordKey(entry.data(), kIndexBlock, nullptr, 0, &indexKey, &length, &mustFree));
     EXPECT_FALSE(mustFree);
     EXPECT_EQ(entry.data() + 12, indexKey);
