@@ -18,7 +18,7 @@ class qzdbFile;
 class qzdbRecordThumb;
 struct qzdbRecordBlock;
 
-enum keyConstraintOperation {
+enum keyConstraintOperation : int {
     // A record passes when its key begins with the constraint's key bytes.
     kKeyConstraintPrefix = 0,
 };

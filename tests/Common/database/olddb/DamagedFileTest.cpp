@@ -42,8 +42,14 @@ Bytes SoundFile()
 // damaged rows raise are expected.
 void Exercise(const Bytes& bytes, uint8_t options)
 {
-    MemoryStore store, journal;
-    store.bytes = bytes;
+    // One file and one journal serve every run: their buffers keep their
+    // room, so the runs allocate no large blocks.
+    static MemoryStore store, journal;
+    store.bytes.reserve(1 << 20);
+    journal.bytes.reserve(1 << 20);
+    store.bytes.assign(bytes.begin(), bytes.end());
+    journal.bytes.clear();
+    journal.exists = false;
     qzdbDatabase database;
     if (!database.Open(new MemoryFile(&store, &journal, false))) return;
     const uint8_t probe[] = {0x01, 0x8F, 0x6B, 0x00};
@@ -61,6 +67,12 @@ void Put32(Bytes& bytes, size_t at, uint32_t value)
 
 }  // namespace
 
+// The tests of this binary read and write thousands of 8 KB blocks; freed
+// ones wait in the sanitizer's quarantine, whose default size (256 MB)
+// exhausts the emulated 32-bit address space. A smaller one keeps memory
+// flat and still catches a block used after it was freed.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+
 TEST(OldDbDamagedFile, ChangedBytesNeverCrashOrLoop)
 {
     Bytes sound = SoundFile();
@@ -68,12 +80,13 @@ TEST(OldDbDamagedFile, ChangedBytesNeverCrashOrLoop)
     AlertRecorder alerts;
     size_t blocks = (sound.size() - 64) / 8192;
     int runs = 0;
+    Bytes damaged;
     for (size_t b = 0; b < blocks; ++b) {
         size_t start = 64 + 8192 * b;
         size_t used = 18 + ((sound[start + 16] << 8) | sound[start + 17]);
         for (size_t at = start; at < start + used; at += at < start + 18 ? 1 : 89) {
             for (uint8_t value : {(uint8_t)0x00, (uint8_t)0xFF, (uint8_t)(sound[at] + 1)}) {
-                Bytes damaged = sound;
+                damaged = sound;
                 damaged[at] = value;
                 Exercise(damaged, (uint8_t)(runs * 37));
                 ++runs;
