@@ -164,14 +164,14 @@ bool writeBLOB(qzdbDatabase* database, uint32_t* id, const void* bytes, long len
             nstorelong(list + 4, (uint32_t)listBytes);
             entries = 1;
         }
-        long piece = length - at < kBlobChunkBytes ? length - at : kBlobChunkBytes;
+        long chunkLength = length - at < kBlobChunkBytes ? length - at : kBlobChunkBytes;
         uint32_t chunkId;
-        ok = WriteBlobChunk(database, &chunkId, (const uint8_t*)bytes + at, piece);
+        ok = WriteBlobChunk(database, &chunkId, (const uint8_t*)bytes + at, chunkLength);
         if (!ok) break;
         nstorelong(list + 8 * entries, chunkId);
-        nstorelong(list + 8 * entries + 4, (uint32_t)piece);
+        nstorelong(list + 8 * entries + 4, (uint32_t)chunkLength);
         ++entries;
-        listBytes += piece;
+        listBytes += chunkLength;
     }
     if (ok) ok = WriteBlobList(database, id, list, entries * 8);
     OSfree(list);
@@ -208,7 +208,7 @@ QZ::Handle readBLOB(qzdbDatabase* database, uint32_t id)
             ok = false;
         }
         if (!ok) break;
-        // The next piece: the next entry of the innermost list not done.
+        // The next record: the next entry of the innermost list not done.
         while (lists.count > 0 && lists[lists.count - 1].next >= ListEntries(lists[lists.count - 1].record))
             OSfree(lists.pop_back().record);
         if (lists.count == 0) break;
@@ -241,7 +241,7 @@ bool deleteBLOB(qzdbDatabase* database, uint32_t id)
             lists.push_back(ListWalk{record, 0});
         else if (record)
             OSfree(record);
-        // A piece already deleted is not found again, so even a damaged
+        // A record already deleted is not found again, so even a damaged
         // list that names itself ends.
         while (lists.count > 0 && lists[lists.count - 1].next >= ListEntries(lists[lists.count - 1].record))
             OSfree(lists.pop_back().record);

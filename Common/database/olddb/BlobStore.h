@@ -26,11 +26,11 @@ enum : uint32_t {
 // False when a record cannot be written (those written stay).
 bool writeBLOB(qzdbDatabase* database, uint32_t* id, const void* bytes, long length);
 // The value in a new handle (release with QZ::DisposeHandle); nil when
-// there is no value with that id, a piece cannot be read, a list names a
-// piece twice (a loop of a damaged file), or the value would be longer
+// there is no value with that id, a chunk cannot be read, a list names a
+// record twice (a loop of a damaged file), or the value would be longer
 // than a handle holds.
 QZ::Handle readBLOB(qzdbDatabase* database, uint32_t id);
-// Marks the value's records deleted, lists and all their pieces; false when
+// Marks the value's records deleted, lists and all their chunks; false when
 // there is no value with that id.
 bool deleteBLOB(qzdbDatabase* database, uint32_t id);
 

@@ -131,7 +131,7 @@ TEST(OldDbBlobs, AChunkRecordIsByteExact)
     EXPECT_EQ(expected, record);
 }
 
-TEST(OldDbBlobs, MissingIdsGiveNothingAndDeletingMarksEveryPiece)
+TEST(OldDbBlobs, MissingIdsGiveNothingAndDeletingMarksEveryChunk)
 {
     BlobFile f;
     EXPECT_EQ(nullptr, readBLOB(f.database, 12345));
