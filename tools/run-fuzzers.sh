@@ -54,11 +54,19 @@ for target in "${targets[@]}"; do
   fi
   dict=()
   if [ -f "tests/fuzz/$name.dict" ]; then dict=(-dict="tests/fuzz/$name.dict"); fi
+  # The seeds are named one by one: a 32-bit libFuzzer under qemu lists no
+  # files in a folder (the host's 64-bit directory offsets do not fit the
+  # 32-bit getdents it calls), so it would start from nothing.
+  seeds=()
+  if [ -n "$(ls -A "$corpus")" ]; then
+    find "$corpus" -type f | paste -sd, >"$work/$name.seeds"
+    seeds=(-seed_inputs="@$work/$name.seeds")
+  fi
   echo "run-fuzzers: $name, $runs inputs from seed $seed (at most ${wall}s)"
   start=$SECONDS
   status=0
   timeout -k 30 "$wall" "${runner[@]}" "$target" -runs="$runs" -seed="$seed" -timeout=10 \
-    -rss_limit_mb=1024 -malloc_limit_mb=512 -print_final_stats=1 "${dict[@]}" \
+    -rss_limit_mb=1024 -malloc_limit_mb=512 -print_final_stats=1 "${dict[@]}" "${seeds[@]}" \
     -artifact_prefix="$work/$name-" "$corpus" >"$work/$name.log" 2>&1 || status=$?
   tail -n 12 "$work/$name.log"
   if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
