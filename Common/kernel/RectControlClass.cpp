@@ -251,20 +251,22 @@ void ctlPosSetter(RuntimeObject* object, int32_t selector, int32_t value)
     RuntimeControl* control = AsControl(object);
     QZ::Rect& r = control->mBounds;
     const QZ::Rect old = r;
+    // The edges are 16-bit: so is the value, before any arithmetic.
+    const int16_t edge = (int16_t)value;
     int16_t distance[2] = {0, 0};
     switch (selector) {
     case kControlLeft:
-        distance[0] = (int16_t)(value - old.left);
-        r.left = (int16_t)value;
+        distance[0] = (int16_t)(edge - old.left);
+        r.left = edge;
         r.right = (int16_t)(old.right + distance[0]);
         break;
     case kControlTop:
-        distance[1] = (int16_t)(value - old.top);
-        r.top = (int16_t)value;
+        distance[1] = (int16_t)(edge - old.top);
+        r.top = edge;
         r.bottom = (int16_t)(old.bottom + distance[1]);
         break;
-    case kControlWidth: r.right = (int16_t)(old.left + value); break;
-    case kControlHeight: r.bottom = (int16_t)(old.top + value); break;
+    case kControlWidth: r.right = (int16_t)(old.left + edge); break;
+    case kControlHeight: r.bottom = (int16_t)(old.top + edge); break;
     default: return;
     }
     if ((distance[0] || distance[1]) && control->m_view)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <stddef.h>
+#include <stdint.h>
 
 namespace {
 
@@ -58,6 +59,13 @@ TEST_F(OneControl, WithoutPaneTheAccessorsOnlyStoreTheirFields)
     ctlPosSetter(object, kControlLeft, 5);
     ctlPosSetter(object, kControlWidth, 20);
     EXPECT_EQ(control->mBounds.right, 25);
+    // Values beyond 16 bits keep their low 16 bits, whatever the old edges.
+    ctlPosSetter(object, kControlLeft, INT32_MIN);
+    EXPECT_EQ(control->mBounds.left, 0);
+    EXPECT_EQ(control->mBounds.right, 20);
+    ctlPosSetter(object, kControlTop, 3);
+    ctlPosSetter(object, kControlHeight, INT32_MAX);
+    EXPECT_EQ(ctlPosGetter(object, kControlHeight), -1);
     EXPECT_EQ(controlActiveGetter(object, 0), 0);
     EXPECT_EQ(controlMouseXGetter(object, 0), 0);
     EXPECT_EQ(controlMouseYGetter(object, 0), 0);
