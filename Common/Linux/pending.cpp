@@ -4,4 +4,3 @@
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(selectColor)
-QZ_PENDING(getTemporaryFolderItem)

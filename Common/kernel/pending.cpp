@@ -118,6 +118,3 @@ void ThreadSleep(int32_t)
     ReportPendingEntryPoint("ThreadSleep");
 }
 
-// The Application's ExecutableFile is a FolderItem of the running
-// executable: it needs FolderItem and the Unix folder items.
-QZ_PENDING_SERVICE(AppFolderItemGetter)
