@@ -140,14 +140,17 @@ bool FolderItemImpUnix::IsAlias()
     return S_ISLNK(status.st_mode);
 }
 
+bool FolderItemImpUnix::Examine(struct stat* status)
+{
+    if (stat(mPath.CString(), status) == 0) return true;
+    MapError(errno);
+    return false;
+}
+
 bool FolderItemImpUnix::IsDirectory()
 {
     struct stat status;
-    if (stat(mPath.CString(), &status) != 0) {
-        MapError(errno);
-        return false;
-    }
-    return S_ISDIR(status.st_mode);
+    return Examine(&status) && S_ISDIR(status.st_mode);
 }
 
 string FolderItemImpUnix::GetName()
@@ -213,11 +216,7 @@ bool FolderItemImpUnix::SetLocked(bool)
 double FolderItemImpUnix::GetCreationDate()
 {
     struct stat status;
-    if (stat(mPath.CString(), &status) != 0) {
-        MapError(errno);
-        return 0;
-    }
-    return DateFromFileTime(status.st_ctime);
+    return Examine(&status) ? DateFromFileTime(status.st_ctime) : 0;
 }
 
 bool FolderItemImpUnix::SetCreationDate(double)
@@ -228,11 +227,7 @@ bool FolderItemImpUnix::SetCreationDate(double)
 double FolderItemImpUnix::GetModificationDate()
 {
     struct stat status;
-    if (stat(mPath.CString(), &status) != 0) {
-        MapError(errno);
-        return 0;
-    }
-    return DateFromFileTime(status.st_mtime);
+    return Examine(&status) ? DateFromFileTime(status.st_mtime) : 0;
 }
 
 bool FolderItemImpUnix::IsCurrentlyReadable()
@@ -249,10 +244,7 @@ bool FolderItemImpUnix::IsCurrentlyWriteable()
 int32_t FolderItemImpUnix::GetLength()
 {
     struct stat status;
-    if (stat(mPath.CString(), &status) != 0) {
-        MapError(errno);
-        return 0;
-    }
+    if (!Examine(&status)) return 0;
     // The length is a 32-bit value: a larger file reads as the largest one
     // rather than as its size cut to 32 bits.
     return status.st_size > INT32_MAX ? INT32_MAX : (int32_t)status.st_size;

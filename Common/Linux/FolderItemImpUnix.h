@@ -5,6 +5,8 @@
 // every query goes to the file system again.
 #pragma once
 
+#include <sys/stat.h>
+
 #include "Universal/FolderItemImp/FolderItemImp.h"
 #include "Universal/SimpleVector.h"
 
@@ -89,8 +91,12 @@ public:
 
     string mPath;  // tagged ASCII
 
+    FolderItemImpUnix& operator=(const FolderItemImpUnix& other)
+    {
+        return operator=(static_cast<const FolderItemImp&>(other));
+    }
+
 private:
-    FolderItemImpUnix& operator=(const FolderItemImpUnix&) = delete;
     // The path without its last component: the containing folder's path,
     // ending in "/" ("" for "/" and for an empty path).
     string ParentPath() const;
@@ -98,6 +104,8 @@ private:
     string ChildPath(const char* name) const;
     // The path as the link itself is named: without a trailing "/".
     string LinkPath() const;
+    // stat on the path; a failure records the error.
+    bool Examine(struct stat* status);
     // Names of the folder's entries without "." and "..", in the order the
     // system lists them; stops after `limit` names.
     void ListEntries(SimpleVector<string>& names, unsigned long limit) const;

@@ -230,10 +230,7 @@ bool FolderItemImpUnix::SetGroup(const string& group)
 bool FolderItemImpUnix::SetModificationDate(double date)
 {
     struct stat status;
-    if (stat(mPath.CString(), &status) != 0) {
-        MapError(errno);
-        return false;
-    }
+    if (!Examine(&status)) return false;
     timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;  // the access time stays
