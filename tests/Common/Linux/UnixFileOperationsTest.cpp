@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <stdio.h>
 #include <time.h>
 
 #include <set>
@@ -48,6 +49,25 @@ void Write(FolderItemImp* item, const std::string& bytes)
     ASSERT_NE(stream, nullptr) << PathOf(item);
     EXPECT_TRUE(stream->WriteData(bytes.data(), (int)bytes.size()));
     delete stream;
+}
+
+// Children of this process that have ended but were never reaped.
+int ZombieChildren()
+{
+    int zombies = 0;
+    DIR* proc = opendir("/proc");
+    if (!proc) return 0;
+    while (const dirent* entry = readdir(proc)) {
+        const std::string stat = ReadTestFile(std::string("/proc/") + entry->d_name + "/stat");
+        const size_t end = stat.rfind(')');
+        if (end == std::string::npos || end + 4 > stat.size()) continue;
+        char state = 0;
+        int parent = 0;
+        if (sscanf(stat.c_str() + end + 1, " %c %d", &state, &parent) == 2 && parent == getpid() && state == 'Z')
+            ++zombies;
+    }
+    closedir(proc);
+    return zombies;
 }
 
 const char kScript[] = "#!/bin/sh\necho ran > \"$0.ran\"\n";
@@ -306,6 +326,7 @@ TEST_F(UnixFolderItemTest, LaunchReportsWhetherTheProgramStarted)
     EXPECT_TRUE(bare->Launch(false));
     EXPECT_TRUE(AppearsSoon(At("bare script.ran")));
     EXPECT_EQ(bare->mLastErrorCode, 0);
+    EXPECT_EQ(ZombieChildren(), 0) << "every child is reaped";
 }
 
 }  // namespace
