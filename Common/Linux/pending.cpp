@@ -4,7 +4,6 @@
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(selectColor)
-QZ_PENDING(getTemporaryFolderItem)
 
 // Drop registration of panes (see GTKDragHelper.h).
 #include "Common/Linux/GTKDragHelper.h"

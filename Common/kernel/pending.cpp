@@ -106,6 +106,3 @@ QZ_PENDING_CLASS(RuntimeDebugClass, "Runtime")
 // bound. Start-up calls this every time, so it must stay quiet.
 void CreateIntrinsicFunctions() {}
 
-// The Application's ExecutableFile is a FolderItem of the running
-// executable: it needs FolderItem and the Unix folder items.
-QZ_PENDING_SERVICE(AppFolderItemGetter)
