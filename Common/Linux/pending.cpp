@@ -4,29 +4,13 @@
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(selectColor)
-QZ_PENDING(getTemporaryFolderItem)
 
-// Services of the GTK port not built yet: RectControl's NewDragItem, the
-// standard cursors, the special folders and the volumes.
+// Services of the GTK port not built yet: RectControl's NewDragItem and the
+// standard cursors.
 QZ_PENDING_SERVICE(controlNewDragItem)
 QZ_PENDING_SERVICE(getArrowCursor)
 QZ_PENDING_SERVICE(getIBeamCursor)
 QZ_PENDING_SERVICE(getWatchCursor)
-QZ_PENDING_SERVICE(getAppleMenuFolder)
-QZ_PENDING_SERVICE(getControlPanelsFolder)
-QZ_PENDING_SERVICE(getExtensionsFolder)
-QZ_PENDING_SERVICE(getDesktopFolder)
-QZ_PENDING_SERVICE(getPreferencesFolder)
-QZ_PENDING_SERVICE(getStartupItemsFolder)
-QZ_PENDING_SERVICE(getShutdownItemsFolder)
-QZ_PENDING_SERVICE(getApplicationSupportFolder)
-QZ_PENDING_SERVICE(getFontsFolder)
-QZ_PENDING_SERVICE(getTrashFolder)
-QZ_PENDING_SERVICE(getSystemFolder)
-QZ_PENDING_SERVICE(getTemporaryItemsFolder)
-QZ_PENDING_SERVICE(GetDocumentsFolder)
-QZ_PENDING_SERVICE(getVolumeCount)
-QZ_PENDING_SERVICE(getVolume)
 
 // Drop registration of panes (see GTKDragHelper.h).
 #include "Common/Linux/GTKDragHelper.h"

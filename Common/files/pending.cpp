@@ -4,7 +4,6 @@
 #include "Common/files/FileClasses.h"
 #include "Common/kernel/Pending.h"
 
-QZ_PENDING(FolderItemGetImp)
 QZ_PENDING(RuntimeGetBitmapFromResourceManager)
 QZ_PENDING(RuntimeGetCursorFromResourceManager)
 QZ_PENDING(RuntimeGetSoundFromResourceManager)
@@ -41,7 +40,6 @@ QZ_PENDING_CLASS(AppleEventObjectSpecifierClass, "AppleEventObjectSpecifier")
 QZ_PENDING_CLASS(AppleEventTargetClass, "AppleEventTarget")
 QZ_PENDING_CLASS(ConsoleApplicationClass, "ConsoleApplication")
 QZ_PENDING_CLASS(ServiceApplicationClass, "ServiceApplication")
-QZ_PENDING_CLASS(FolderItemClass, "FolderItem")
 QZ_PENDING_CLASS(NetworkInterfaceClass, "NetworkInterface")
 QZ_PENDING_CLASS(QTInstallStatusClass, "_QuicktimeInstallStatus")
 QZ_PENDING_CLASS(SystemClass, "_SystemClass")

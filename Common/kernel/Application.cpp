@@ -1,9 +1,11 @@
 // The Application class and the quit protocol (see Application.h).
 #include "Common/kernel/Application.h"
 
+#include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/Linux/ResourceManagerElf.h"
 #include "Common/builtins/BuiltinClasses.h"
 #include "Common/files/FileClasses.h"
+#include "Common/files/FolderItemObject.h"
 #include "Common/framework/FrameworkClasses.h"
 #include "Common/framework/RuntimeViewWindow.h"
 #include "Common/kernel/BuiltinTypes.h"
@@ -21,7 +23,6 @@
 extern "C" {
 void appResourceForkGetter();
 void AppDockItemGetter();
-void AppFolderItemGetter();
 void RuntimeDoEvents();
 }
 
@@ -361,6 +362,16 @@ stringStorage* AppStringVersionStuffGetter(RuntimeObject*, int32_t selector)
         }
     }
     return string().ExtractStringStorage();
+}
+
+RuntimeObject* AppFolderItemGetter(RuntimeObject*, int32_t)
+{
+    RuntimeObject* file = CreateInstance(FolderItemClass());
+    if (!Check(file != nullptr, 1653, "ret")) return nullptr;
+    FolderItemObject* fields = reinterpret_cast<FolderItemObject*>(file);
+    delete fields->mImp;
+    fields->mImp = FolderItemImpUnix::GetAppFolderItem();
+    return file;
 }
 
 RuntimeObject* AppMenuBarGetter(RuntimeObject* app, int32_t)

@@ -1,7 +1,9 @@
 // Start-up and the entry points the image's start code calls.
+#include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/Linux/GTKHelper.h"
 #include "Common/files/ConsoleApplication.h"
 #include "Common/files/FileClasses.h"
+#include "Common/files/FolderItemObject.h"
 #include "Common/graphics/GraphicsGlobals.h"
 #include "Common/kernel/Application.h"
 #include "Common/kernel/ExceptionClasses.h"
@@ -34,10 +36,8 @@ void FireStartEvents(RuntimeObject* app)
     }
     if (!FindApplicationHandler(app, kAppOpenDocumentEvent)) return;
     for (int32_t i = 1; i < gDocumentArgc; ++i) {
-        // The document's folder item. Its Unix item is attached once
-        // FolderItem and the Unix folder items are built; until then the
-        // object carries its class only.
-        RuntimeObject* item = CreateInstance(FolderItemClass());
+        // The document's folder item, made from the argument's text.
+        RuntimeObject* item = NewFolderItemObject(new FolderItemImpUnix(string(gDocumentArgv[i]), nullptr));
         ApplicationOpenDocument(app, item);
         RuntimeUnlockObject(item);
     }

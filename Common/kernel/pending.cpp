@@ -55,10 +55,6 @@ QZ_PENDING_CLASS(RuntimeDebugClass, "Runtime")
 // target: it needs the Graphics class.
 QZ_PENDING_SERVICE(RuntimeControlDrawInto)
 
-// The Application's ExecutableFile is a FolderItem of the running
-// executable: it needs FolderItem and the Unix folder items.
-QZ_PENDING_SERVICE(AppFolderItemGetter)
-
 // Global functions whose implementations are runtime services for compiled
 // code not built yet.
 QZ_PENDING_SERVICE(RuntimeHex)

@@ -46,9 +46,21 @@ static const char* sScenario;
 
 static void Open(RuntimeObject* app) { printf("open %s\n", app->cls->superclass ? "subclass" : "framework"); }
 static void NewDocument(RuntimeObject* app) { (void)app; printf("new document\n"); }
+/* The document's path, read through its folder item's table as compiled
+ * code and plug-ins do: slot 11 returns a string through a hidden pointer. */
+typedef struct {
+  struct qzStaticStringHeader* record;
+} StringValue;
+void* FolderItemGetImp(RuntimeObject*);
+void RuntimeUnlockString(void*);
+
 static void OpenDocument(RuntimeObject* app, RuntimeObject* item) {
+  void* imp = FolderItemGetImp(item);
+  StringValue path = {0};
   (void)app;
-  printf("open document %d\n", item != 0);
+  if (imp) path = ((StringValue(*)(void*))(*(void***)imp)[11])(imp);
+  printf("open document %s\n", path.record ? (const char*)path.record->buffer + 1 : "without item");
+  RuntimeUnlockString(path.record);
 }
 static void Close(RuntimeObject* app) { (void)app; printf("close\n"); }
 
