@@ -6,7 +6,7 @@
 QZ_PENDING(selectColor)
 QZ_PENDING(getTemporaryFolderItem)
 
-// Drop registration of panes (see GTKDragHelper.h).
+// Drop registration of panes and the drag itself (see GTKDragHelper.h).
 #include "Common/Linux/GTKDragHelper.h"
 
 void GTKDragHelper::RegisterPaneForTextDrop(SubPane*)
@@ -17,4 +17,9 @@ void GTKDragHelper::RegisterPaneForTextDrop(SubPane*)
 void GTKDragHelper::RegisterPaneForFileDrop(SubPane*)
 {
     ReportPendingEntryPoint("GTKDragHelper::RegisterPaneForFileDrop");
+}
+
+void GTKDragHelper::UpdateDragProgress()
+{
+    ReportPendingEntryPoint("GTKDragHelper::UpdateDragProgress");
 }

@@ -85,3 +85,17 @@ void FillHooks(ObjectDefinition* definition, ObjectHookTemplate* templates, long
 void FillConstants(ObjectDefinition*, ObjectConstantTemplate*, long)
 {
 }
+
+void SetUpMethod(PropertyMethod& method, const char* name, ObjectParameterTemplate* parameters, int32_t count,
+                 PropertyType* returnType, void* function, const char* entryName, int32_t flags)
+{
+    method.Init();
+    method.name = name;
+    method.parameters = parameters;
+    method.parameterCount = count;
+    method.returnType = returnType;
+    method.implementations[0].function = function;
+    method.implementations[0].entryName = entryName;
+    method.flags = flags;
+    method.unavailablePlatforms = 0;
+}

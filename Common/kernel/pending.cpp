@@ -106,6 +106,13 @@ QZ_PENDING_CLASS(RuntimeDebugClass, "Runtime")
 // bound. Start-up calls this every time, so it must stay quiet.
 void CreateIntrinsicFunctions() {}
 
+// Menus are not built yet, so no menu bar holds items to enable. A window
+// that shows a menu bar asks for the pass every time it is shown, so it
+// must stay quiet.
+#include "Common/kernel/RuntimeMain.h"
+
+void EnableMenus(bool, Window*) {}
+
 // The Application's ExecutableFile is a FolderItem of the running
 // executable: it needs FolderItem and the Unix folder items.
 QZ_PENDING_SERVICE(AppFolderItemGetter)

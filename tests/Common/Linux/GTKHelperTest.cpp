@@ -29,7 +29,8 @@ TEST(GTKHelperTest, KeysAreHeldFromPressToRelease)
     EXPECT_EQ(GTKHelper::mKeysPressed.count, 2u);
     EXPECT_TRUE(GTKHelper::IsKeyDown(53)) << "code 53 is Escape";
     EXPECT_TRUE(GTKHelper::IsKeyDown(GDK_KEY_Escape)) << "above 127: a key value";
-    EXPECT_FALSE(GTKHelper::IsKeyDown(0)) << "code 0 is capital A, not the small letter";
+    EXPECT_TRUE(GTKHelper::IsKeyDown(0)) << "code 0 is the A key, reported small without Shift";
+    EXPECT_FALSE(GTKHelper::IsKeyDown('A')) << "a key value is taken as it is";
     Key(GDK_KEY_RELEASE, GDK_KEY_Escape);
     EXPECT_FALSE(GTKHelper::IsKeyDown(53));
     EXPECT_FALSE(GTKHelper::IsKeyDown(10)) << "a code without a key looks for value 0";
@@ -39,16 +40,75 @@ TEST(GTKHelperTest, KeysAreHeldFromPressToRelease)
     Key(GDK_KEY_RELEASE, 'a');
     EXPECT_EQ(GTKHelper::mKeysPressed.count, 0u);
 
+    // Shift goes up before the letter: the release comes small.
+    Key(GDK_KEY_PRESS, 'S');
+    EXPECT_TRUE(GTKHelper::IsKeyDown(1));
+    Key(GDK_KEY_RELEASE, 's');
+    EXPECT_FALSE(GTKHelper::IsKeyDown(1));
+    EXPECT_EQ(GTKHelper::mKeysPressed.count, 0u);
+
     struct Row {
         long code;
         guint value;
-    } rows[] = {{36, GDK_KEY_Return}, {48, GDK_KEY_Tab}, {76, GDK_KEY_KP_Enter}, {92, GDK_KEY_KP_9},
-                {103, GDK_KEY_F11},   {113, GDK_KEY_Pause}, {126, GDK_KEY_Up}, {29, '0'}};
+    } rows[] = {{36, GDK_KEY_Return}, {48, GDK_KEY_Tab},   {76, GDK_KEY_KP_Enter}, {92, GDK_KEY_KP_9},
+                {103, GDK_KEY_F11},   {113, GDK_KEY_Pause}, {126, GDK_KEY_Up},      {29, '0'},
+                {24, '='},            {27, '-'},            {42, '\\'},            {43, ','},
+                {17, 't'},            {6, 'Z'}};
     for (const Row& row : rows) {
         Key(GDK_KEY_PRESS, row.value);
         EXPECT_TRUE(GTKHelper::IsKeyDown(row.code)) << row.code;
         Key(GDK_KEY_RELEASE, row.value);
+        EXPECT_FALSE(GTKHelper::IsKeyDown(row.code)) << row.code;
     }
+    Key(GDK_KEY_PRESS, ',');
+    EXPECT_FALSE(GTKHelper::IsKeyDown(42)) << "the comma is not the backslash key";
+    Key(GDK_KEY_RELEASE, ',');
+}
+
+TEST(GTKHelperTest, CharacterCodesOfKeyValues)
+{
+    const struct {
+        guint value;
+        unsigned char code;
+    } rows[] = {
+        {GDK_KEY_ISO_Left_Tab, 9}, {GDK_KEY_Tab, 9},         {GDK_KEY_Return, 13},      {GDK_KEY_KP_Enter, 3},
+        {GDK_KEY_Escape, 27},      {GDK_KEY_Home, 1},        {GDK_KEY_KP_Begin, 1},     {GDK_KEY_KP_End, 4},
+        {GDK_KEY_Page_Up, 11},     {GDK_KEY_KP_Page_Down, 12}, {GDK_KEY_Left, 28},      {GDK_KEY_KP_Right, 29},
+        {GDK_KEY_Up, 30},          {GDK_KEY_KP_Down, 31},    {GDK_KEY_Delete, 127},     {GDK_KEY_KP_Delete, 127},
+        {GDK_KEY_KP_Multiply, 42}, {GDK_KEY_KP_Add, 43},     {GDK_KEY_KP_Subtract, 45}, {GDK_KEY_KP_Decimal, 46},
+        {GDK_KEY_KP_Divide, 47},   {GDK_KEY_KP_Equal, 61},   {'a', 'a'},                {GDK_KEY_eacute, 0xE9},
+        {GDK_KEY_F1, 0xBE},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(GTKHelper::GetCharCodeFromKeyCode(row.value, 0), row.code) << std::hex << row.value;
+    EXPECT_EQ(GTKHelper::ModifiersFromState(GDK_SHIFT_MASK | GDK_CONTROL_MASK), 0x1200);
+    EXPECT_EQ(GTKHelper::ModifiersFromState(GDK_MOD1_MASK | GDK_LOCK_MASK | GDK_BUTTON1_MASK), 0x800);
+}
+
+TEST(GTKHelperTest, CaptionsAndFontNames)
+{
+    const struct {
+        const char* caption;
+        const char* label;
+    } captions[] = {{"Save && Quit", "Save & Quit"}, {"&Open", "_Open"},     {"snake_case", "snake__case"},
+                    {"Tail&", "Tail_"},               {"&&&x", "&_x"},       {"", ""}};
+    for (const auto& row : captions) {
+        const string label = GTKHelper::TranslateMnemonics(string(row.caption));
+        EXPECT_STREQ(label.CString(), row.label) << row.caption;
+    }
+    string latin = StringFromBytes("caf\xE9 &x", 7, kEncodingISOLatin1);
+    EXPECT_EQ(GTKHelper::TranslateMnemonics(latin).GetEncoding(), kEncodingISOLatin1) << "the encoding stays";
+
+    EXPECT_STREQ(GTKHelper::TranslateFontName(string(""), true).CString(), "Sans");
+    EXPECT_STREQ(GTKHelper::TranslateFontName(string("system"), true).CString(), "Sans");
+    EXPECT_STREQ(GTKHelper::TranslateFontName(string("Serif"), true).CString(), "Serif");
+    EXPECT_STREQ(GTKHelper::TranslateFontName(string("SANS"), false).CString(), "System");
+    EXPECT_STREQ(GTKHelper::TranslateFontName(string("Serif"), false).CString(), "Serif");
+    EXPECT_EQ(GTKHelper::TranslateFontSize(12, true), 9);
+    EXPECT_EQ(GTKHelper::TranslateFontSize(0, true), 9);
+    EXPECT_EQ(GTKHelper::TranslateFontSize(-4, true), 9);
+    EXPECT_EQ(GTKHelper::TranslateFontSize(20, true), 17);
+    EXPECT_EQ(GTKHelper::TranslateFontSize(9, false), 12);
 }
 
 TEST(GTKHelperTest, WindowZOrder)
