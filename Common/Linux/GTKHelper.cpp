@@ -1,5 +1,5 @@
 // GTKHelper's start-up, the keys held, the window list, the pointer, the
-// menu bar, the theme colours and the clipboards.
+// menu bar and the theme colours.
 #include "Common/Linux/GTKHelper.h"
 
 #include "Common/framework/Screen.h"
@@ -19,7 +19,6 @@ namespace {
 // Every menu bar has the same height; 0 until one has been laid out.
 int sMenuBarHeight;
 int sBestDepth;  // 0 until read
-GtkClipboard* sClipboard;
 
 // GDK key values of the runtime's key codes 0-127; 0 where a code has none.
 // The letter rows hold the capital letters; a small letter counts as well.
@@ -191,20 +190,6 @@ int GTKHelper::GetBestSupportedDepth()
     sBestDepth = reinterpret_cast<ScreenObject*>(screen)->depth;
     RuntimeUnlockObject(screen);
     return sBestDepth;
-}
-
-GtkClipboard* GTKHelper::GetClipboard()
-{
-    if (!sClipboard) sClipboard = gtk_clipboard_get(gdk_atom_intern("CLIPBOARD", FALSE));
-    return sClipboard;
-}
-
-GtkClipboard* GTKHelper::GetClipboard(const string& type, bool create)
-{
-    gchar* text = g_strconcat("_", type.CString(), nullptr);
-    const GdkAtom atom = gdk_atom_intern(text, create ? FALSE : TRUE);
-    g_free(text);
-    return atom == GDK_NONE ? nullptr : gtk_clipboard_get(atom);
 }
 
 // ---------------------------------------------------------------------------

@@ -305,10 +305,9 @@ void Window::SizeWindow(int width, int height, unsigned char)
                                           (GdkWindowHints)(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
         }
         gtk_window_resize(mGtkWindow, width > 0 ? width : 1, height + m > 0 ? height + m : 1);
-    } else {
-        mStoredBounds = mBounds;
     }
     SetBounds(QZ::Rect{0, 0, (int16_t)height, (int16_t)width});
+    if (!GdkWindowOf(this)) mStoredBounds = mBounds;
 }
 
 void Window::MoveWindow(int x, int y, unsigned char)

@@ -180,6 +180,7 @@ gboolean Window::OnDelete(GtkWidget*, GdkEvent*, gpointer data)
     // CancelClose) and, unless it stays, closes through the pane protocol.
     // GTK never destroys the GtkWindow itself: panes may still hold it.
     Window* window = static_cast<Window*>(data);
+    if (window->mClosing) return TRUE;  // going already: nothing to ask
     window->Protect();
     const bool stays = window->CloseBoxClicked();
     if (!stays && !window->mClosing) window->Close();

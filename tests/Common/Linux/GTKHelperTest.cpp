@@ -1,9 +1,13 @@
-// The GTK port's glue: keys held, the window z-order, start-up's settings
-// and theme colours, and the version record of the image's resources.
+// The GTK port's glue: keys held, character codes, captions, fonts, the
+// window z-order, start-up's settings and theme colours, clipboards, and
+// the version record of the image's resources. The generic callbacks are
+// checked on the windows' input road (framework/WindowTest.cpp).
 #include "Common/Linux/GTKHelper.h"
 #include "Common/Linux/ResourceManagerElf.h"
 
 #include "Common/files/ResourceManager.h"
+#include "Common/framework/SubPane.h"
+#include "support/AlertRecorder.h"
 #include "support/ChildChecks.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +150,81 @@ TEST(GTKHelperTest, AVersionRecordCutShortGivesNone)
     EXPECT_EQ(ResourceManagerElf::GetVersionInfo(), nullptr) << "the short version runs past the end";
 }
 
+bool UnderlinedFromStart(GtkWidget* label, int end)
+{
+    PangoAttrIterator* it = pango_attr_list_get_iterator(GTK_LABEL(label)->effective_attrs);
+    PangoAttribute* underline = pango_attr_iterator_get(it, PANGO_ATTR_UNDERLINE);
+    const bool found = underline && underline->start_index == 0 && (int)underline->end_index >= end &&
+                       ((PangoAttrInt*)underline)->value != PANGO_UNDERLINE_NONE;
+    pango_attr_iterator_destroy(it);
+    return found;
+}
+
+void FontsCaptionsAndClipboards()
+{
+    FontStructure system("System", 12);
+    system.bold = system.italic = 1;
+    PangoFontDescription* description = GTKHelper::GetPangoFontDescription(system);
+    EXPECT_STREQ(pango_font_description_get_family(description), "Sans");
+    EXPECT_EQ(pango_font_description_get_size(description), 9 * PANGO_SCALE);
+    EXPECT_EQ(pango_font_description_get_style(description), PANGO_STYLE_ITALIC);
+    EXPECT_EQ(pango_font_description_get_weight(description), PANGO_WEIGHT_BOLD);
+    pango_font_description_free(description);
+    description = GTKHelper::GetPangoFontDescription(FontStructure("Serif", 15));
+    EXPECT_STREQ(pango_font_description_get_family(description), "Serif");
+    EXPECT_EQ(pango_font_description_get_size(description), 12 * PANGO_SCALE);
+    EXPECT_EQ(pango_font_description_get_style(description), PANGO_STYLE_NORMAL);
+    EXPECT_EQ(pango_font_description_get_weight(description), PANGO_WEIGHT_NORMAL);
+    pango_font_description_free(description);
+
+    GtkWidget* label = gtk_label_new("Hello");
+    g_object_ref_sink(label);
+    FontStructure underlined("System", 12);
+    underlined.underline = 1;
+    GTKHelper::SetupFont(label, underlined);
+    const PangoFontDescription* applied = gtk_widget_get_modifier_style(label)->font_desc;
+    ASSERT_NE(applied, nullptr);
+    EXPECT_STREQ(pango_font_description_get_family(applied), "Sans");
+    EXPECT_TRUE(UnderlinedFromStart(label, 5)) << "the whole text underlined";
+    GTKHelper::SetCaption(label, string("&Open && Save"), nullptr);
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label)), "Open & Save");
+    EXPECT_EQ(gtk_label_get_mnemonic_keyval(GTK_LABEL(label)), (guint)GDK_KEY_o);
+    GTKHelper::SetCaption(label, string("Plain"), &underlined);
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label)), "Plain");
+    EXPECT_TRUE(UnderlinedFromStart(label, 5));
+    GTKHelper::UnderlineLabel(gtk_button_new());  // not a label: nothing
+    gtk_widget_destroy(label);
+    g_object_unref(label);
+
+    const long count = GTKHelper::GetFontCount();
+    EXPECT_GT(count, 1);
+    EXPECT_EQ(GTKHelper::GetFontCount(), count) << "listed once";
+    EXPECT_STREQ(GTKHelper::GetFontName(0).CString(), "System");
+    EXPECT_FALSE(GTKHelper::GetFontName(1).IsEmpty());
+    EXPECT_EQ(GTKHelper::GetFontName(1).GetEncoding(), kEncodingASCII);
+    EXPECT_TRUE(GTKHelper::GetFontName(count).IsEmpty());
+    EXPECT_TRUE(GTKHelper::GetFontName(-1).IsEmpty());
+
+    EXPECT_EQ(GTKHelper::GetClipboard(), gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    EXPECT_EQ(GTKHelper::GetClipboard(string("QZNoSuchType"), false), nullptr) << "the atom does not exist";
+    GtkClipboard* made = GTKHelper::GetClipboard(string("QZType"), true);
+    EXPECT_NE(made, nullptr);
+    EXPECT_EQ(GTKHelper::GetClipboard(string("QZType"), false), made);
+}
+
+void PlacingAPaneWithoutAWindow()
+{
+    AlertRecorder alerts;
+    auto* orphan = new ContainerPane(nullptr, 0, QZ::Rect{0, 0, 20, 20});
+    orphan->SetWidget(gtk_button_new());
+    GTKHelper::SetupWidget(orphan, true);
+    EXPECT_TRUE(alerts.firedOnce("../Common/Linux/GTKHelper", 1109, "window", "No window?  Blasphemy!"));
+    alerts.clear();
+    GTKHelper::RepositionWidget(orphan);
+    EXPECT_TRUE(alerts.firedOnce("../Common/Linux/GTKHelper", 1037, "window", "No window?  Blasphemy!"));
+    orphan->Close();
+}
+
 void StartUp()
 {
     if (!gtk_init_check(nullptr, nullptr)) exit(3);
@@ -179,6 +258,8 @@ void StartUp()
         EXPECT_FALSE(GTKHelper::IsKeyDown(53));
         gdk_event_free(event);
         gtk_widget_destroy(window);
+        FontsCaptionsAndClipboards();
+        PlacingAPaneWithoutAWindow();
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "Common/Linux/GTKHelper.h"
 #include "Common/framework/Window.h"
+#include "Common/kernel/NestedLoop.h"
 #include "PaneFixtures.h"
 
 #include <gtk/gtk.h>
@@ -19,6 +20,25 @@ inline void Settle()
     gdk_display_sync(gdk_display_get_default());
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
     gdk_window_process_all_updates();
+}
+
+// Runs GTK until the condition holds (true) or ten seconds went by.
+template <class Condition>
+bool WaitFor(Condition condition)
+{
+    NestedLoop loop;
+    loop.EndWhen([](void* data) { return (*static_cast<Condition*>(data))(); }, &condition);
+    loop.EndAfter(10000);
+    loop.PollEvery(10);
+    return loop.Run() == NestedLoop::kConditionMet;
+}
+
+// The pointer entering and leaving windows, apart from Log(): where the
+// pointer is depends on what ran before.
+inline std::string& Crossings()
+{
+    static std::string log;
+    return log;
 }
 
 // A native window that logs its end and counts its events; it draws
@@ -41,6 +61,8 @@ public:
         return keepOpen;
     }
     void RestrictSize(QZ::Rect& limits) override { limits = sizeLimits; }
+    void MouseEnter() override { Crossings() += "enter " + name + ";"; }
+    void MouseLeave() override { Crossings() += "leave " + name + ";"; }
     bool HandleKeyPress(unsigned char key, unsigned char, short) override
     {
         Log() += "window key " + std::to_string(key) + ";";
@@ -56,10 +78,16 @@ public:
         gtk_widget_show_all(bar);
         mHasMenuBar = 1;
     }
-    // On screen now, as at the next yield.
+    // On screen now, as at the next yield, and laid out at its size (a
+    // menu bar makes the GtkWindow taller once it is shown).
     void Show()
     {
         AboutToYield();
+        GtkWidget* window = GTK_WIDGET(mGtkWindow);
+        WaitFor([&] {
+            const int m = mHasMenuBar ? GTKHelper::GetMenuBarHeight(this) : 0;
+            return window->allocation.width == mWidth && window->allocation.height == mHeight + m;
+        });
         Settle();
     }
     GdkWindow* TopGdkWindow() { return GTK_WIDGET(mGtkWindow)->window; }
