@@ -62,6 +62,14 @@ bool WheelPane(SubPane* pane, int x, int y, void* delta)
     return pane->HandleMouseWheel(x, y, *static_cast<long*>(delta));
 }
 
+// Runs one of the window's operations with the window held.
+void Held(Window* window, void (Window::*operation)())
+{
+    window->Protect();
+    (window->*operation)();
+    window->UnprotectCausesDeath();
+}
+
 bool IsModifierKey(guint keyValue)
 {
     return keyValue >= GDK_KEY_Shift_L && keyValue <= GDK_KEY_Shift_Lock;
@@ -93,10 +101,7 @@ void Window::ConnectSignals()
 
 gboolean Window::OnExpose(GtkWidget*, GdkEventExpose*, gpointer data)
 {
-    Window* window = static_cast<Window*>(data);
-    window->Protect();
-    window->Repaint();
-    window->UnprotectCausesDeath();
+    Held(static_cast<Window*>(data), &Window::Repaint);
     return FALSE;
 }
 
@@ -227,21 +232,13 @@ gboolean Window::OnButtonRelease(GtkWidget* widget, GdkEventButton* event, gpoin
 
 gboolean Window::OnEnter(GtkWidget*, GdkEventCrossing* event, gpointer data)
 {
-    Window* window = static_cast<Window*>(data);
-    if (event->detail == GDK_NOTIFY_INFERIOR) return FALSE;
-    window->Protect();
-    window->MouseEnter();
-    window->UnprotectCausesDeath();
+    if (event->detail != GDK_NOTIFY_INFERIOR) Held(static_cast<Window*>(data), &Window::MouseEnter);
     return FALSE;
 }
 
 gboolean Window::OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer data)
 {
-    Window* window = static_cast<Window*>(data);
-    if (event->detail == GDK_NOTIFY_INFERIOR) return FALSE;
-    window->Protect();
-    window->MouseLeave();
-    window->UnprotectCausesDeath();
+    if (event->detail != GDK_NOTIFY_INFERIOR) Held(static_cast<Window*>(data), &Window::MouseLeave);
     return FALSE;
 }
 
@@ -249,18 +246,13 @@ gboolean Window::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data)
 {
     Window* window = static_cast<Window*>(data);
     GTKHelper::AdjustWindowZOrder(window, GTKHelper::kBringToFront);
-    window->Protect();
-    window->Activate();
-    window->UnprotectCausesDeath();
+    Held(window, &Window::Activate);
     return FALSE;
 }
 
 gboolean Window::OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data)
 {
-    Window* window = static_cast<Window*>(data);
-    window->Protect();
-    window->Deactivate();
-    window->UnprotectCausesDeath();
+    Held(static_cast<Window*>(data), &Window::Deactivate);
     return FALSE;
 }
 

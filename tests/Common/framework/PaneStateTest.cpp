@@ -8,7 +8,7 @@
 #include "FakeButton.h"
 #include "WindowFixtures.h"
 #include "support/AlertRecorder.h"
-#include "support/ChildChecks.h"
+#include "support/GtkChecks.h"
 #include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -391,10 +391,6 @@ void SaveAWindow()
 
 void RunChecks()
 {
-    if (!gtk_init_check(nullptr, nullptr)) {
-        fputs("no display\n", stderr);
-        exit(3);
-    }
     RunPropagationTable(true);
     InvalidationAndMenuBar();
     FocusTipsAndGraphicsContext();
@@ -404,7 +400,7 @@ void RunChecks()
 
 void RunAll()
 {
-    RunChecksInChild(RunChecks);
+    RunGtkChecksInChild(RunChecks);
 }
 
 TEST(PaneStateDeathTest, UnderXWidgetsFollowThePanes)

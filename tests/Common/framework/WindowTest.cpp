@@ -13,7 +13,7 @@
 #include "WindowFixtures.h"
 #include "XQueries.h"
 #include "support/AlertRecorder.h"
-#include "support/ChildChecks.h"
+#include "support/GtkChecks.h"
 #include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -493,10 +493,6 @@ void SaveTwoPanes()
 
 void WindowsUnderX()
 {
-    if (!gtk_init_check(nullptr, nullptr)) {
-        fputs("no display\n", stderr);
-        exit(3);
-    }
     GTKHelper::Init();
     ShownAtTheNextYield();
     TypesDecideModalityDecorationAndSize();
@@ -514,7 +510,7 @@ TEST(WindowDeathTest, NativeWindowsUnderX)
 {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(RunChecksInChild(WindowsUnderX), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunGtkChecksInChild(WindowsUnderX), ::testing::ExitedWithCode(0), "");
 }
 
 // ---------------------------------------------------------------------------
@@ -787,10 +783,6 @@ void WidgetCallbacks()
 
 void InputUnderX()
 {
-    if (!gtk_init_check(nullptr, nullptr)) {
-        fputs("no display\n", stderr);
-        exit(3);
-    }
     GTKHelper::Init();
     ClicksFindTheTopmostPane();
     CaptureWheelAndPointer();
@@ -805,7 +797,7 @@ TEST(WindowDeathTest, InputRoadUnderX)
 {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(RunChecksInChild(InputUnderX), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunGtkChecksInChild(InputUnderX), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
