@@ -12,7 +12,7 @@ QZ_PENDING_SERVICE(getArrowCursor)
 QZ_PENDING_SERVICE(getIBeamCursor)
 QZ_PENDING_SERVICE(getWatchCursor)
 
-// Drop registration of panes (see GTKDragHelper.h).
+// Drop registration of panes and the drag itself (see GTKDragHelper.h).
 #include "Common/Linux/GTKDragHelper.h"
 
 void GTKDragHelper::RegisterPaneForTextDrop(SubPane*)
@@ -23,4 +23,9 @@ void GTKDragHelper::RegisterPaneForTextDrop(SubPane*)
 void GTKDragHelper::RegisterPaneForFileDrop(SubPane*)
 {
     ReportPendingEntryPoint("GTKDragHelper::RegisterPaneForFileDrop");
+}
+
+void GTKDragHelper::UpdateDragProgress()
+{
+    ReportPendingEntryPoint("GTKDragHelper::UpdateDragProgress");
 }

@@ -93,8 +93,8 @@ void DestroyApplication(RuntimeObject* app)
 // The windows that carry a language Window object.
 RuntimeObject* ViewOfRuntimeWindow(Window* window)
 {
-    long value = 0;
-    if (!window->getProperty(string("RuntimeViewWindow"), &value)) return nullptr;
+    unsigned long value = 0;
+    if (!window->getProperty(string("RuntimeViewWindow"), value)) return nullptr;
     return static_cast<RuntimeViewWindow*>(window)->GetView();
 }
 

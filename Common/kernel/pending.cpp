@@ -67,3 +67,10 @@ QZ_PENDING_SERVICE(IsCMMClick)
 QZ_PENDING_SERVICE(newAppleEventObject)
 QZ_PENDING_SERVICE(getAppleEventTarget)
 QZ_PENDING_SERVICE(newAppleEventTarget)
+
+// Menus are not built yet, so no menu bar holds items to enable. A window
+// that shows a menu bar asks for the pass every time it is shown, so it
+// must stay quiet.
+#include "Common/kernel/RuntimeMain.h"
+
+void EnableMenus(bool, Window*) {}
