@@ -13,6 +13,7 @@
 #include "Universal/Rectangles.h"
 #include "Universal/SimpleVector.h"
 
+class Graphics;
 class SubPane;
 class Window;
 
@@ -110,6 +111,13 @@ public:
     // application windows on screen, the last in GDK's order of top-level
     // windows; null when there is none.
     static Window* GetDialogParent(Window* window);
+
+    // A rectangle of a drawing context (window coordinates less the
+    // context's origin) in the coordinates of its target's drawable. With
+    // `clip`, right and bottom are limited to the target pane, or to the
+    // clip rectangle of a context whose target is no pane in a window; top
+    // and left are never clipped.
+    static QZ::Rect TranslateRect(Graphics* g, const QZ::Rect& rect, bool clip);
 
     // The theme colour of a display element (DisplayElementType); black for
     // any other value.

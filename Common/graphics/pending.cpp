@@ -31,7 +31,6 @@ QZ_PENDING(FigureShapeAddCubic)
 QZ_PENDING(RuntimeGraphicsDrawPicture)
 QZ_PENDING(exportPicture)
 QZ_PENDING(pictureMaskGetter)
-QZ_PENDING(EnableCoreGraphicsTextOnOSX)
 QZ_PENDING(RuntimeGraphicsDrawLine)
 QZ_PENDING(pluginPictureGraphicsGetter)
 QZ_PENDING(newPicture)
@@ -53,37 +52,3 @@ QZ_PENDING_CLASSES(CreateObject2DClasses, "Object2D", "RectShape", "RoundRectSha
 // The printing global functions.
 QZ_PENDING_SERVICE(RuntimeOpenPrinter)
 QZ_PENDING_SERVICE(RuntimeOpenPrinterDialog)
-
-// The drawing context as the pane framework calls it. Until the context is
-// built no pane can make one: Pane::getGraphics reports that and answers
-// none, so the operations below are never reached through a pane.
-#include "Common/framework/Pane.h"
-#include "Common/graphics/Graphics.h"
-
-Graphics* Pane::getGraphics()
-{
-    ReportPendingEntryPoint("Pane::getGraphics");
-    return nullptr;
-}
-
-void Graphics::Release()
-{
-    ReportPendingEntryPoint("Graphics::Release");
-}
-
-void Graphics::EraseRect(const QZ::Rect&)
-{
-    ReportPendingEntryPoint("Graphics::EraseRect");
-}
-
-void Graphics::ClipRect(const QZ::Rect&)
-{
-    ReportPendingEntryPoint("Graphics::ClipRect");
-}
-
-GraphicsClipSaver::GraphicsClipSaver(Graphics*)
-{
-    ReportPendingEntryPoint("GraphicsClipSaver");
-}
-
-GraphicsClipSaver::~GraphicsClipSaver() {}
