@@ -3,7 +3,8 @@
 // filled rectangle) and DrawString (a layout of the text in the font, its
 // first baseline, drawn there). Both sides end with a round trip to the X
 // server, so what the server still had to do is counted. Prints the time
-// of each and the ratio; the best of five rounds. Needs an X display.
+// of each and the ratio; the best of six rounds each,
+// taken in turns. Needs an X display.
 //
 //   drawing_bench [calls]     (default 10000)
 #include <gtk/gtk.h>
@@ -31,19 +32,28 @@ void Sync()
 
 const char* const kTexts[] = {"Hello, world", "The quick brown fox", "Drawing bench 123", "caf\xC3\xA9"};
 
-template <class Work>
-double Best(Work work)
+// The best of six rounds of each, the two taking turns, so that a change
+// of the machine's load falls on both alike.
+template <class Ours, class Straight>
+void Best(Ours ours, Straight straight, double* oursBest, double* straightBest)
 {
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        Sync();
-        const double start = Now();
-        work();
-        Sync();
-        const double t = Now() - start;
-        if (t < best) best = t;
+    *oursBest = *straightBest = 1e9;
+    for (int round = 0; round < 6; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            // Whichever runs first in a round runs slower: they take turns.
+            const int side = (turn + round) % 2;
+            Sync();
+            const double start = Now();
+            if (side == 0)
+                ours();
+            else
+                straight();
+            Sync();
+            const double t = Now() - start;
+            double* best = side == 0 ? oursBest : straightBest;
+            if (t < *best) *best = t;
+        }
     }
-    return best;
 }
 
 }  // namespace
@@ -67,14 +77,14 @@ int main(int argc, char** argv)
     string texts[4];
     for (int i = 0; i < 4; ++i) texts[i] = StringFromBytes(kTexts[i], (long)strlen(kTexts[i]), kEncodingUTF8);
 
-    const double ourRects = Best([&] {
+    double ourRects, gdkRects, ourText, gdkText;
+    Best([&] {
         for (long i = 0; i < calls; ++i) {
             g->RGBForeColor(QZ::RGBColor{(uint16_t)(i * 97), (uint16_t)(i * 31), 0});
             const int16_t x = (int16_t)(i % 300), y = (int16_t)(i * 7 % 300);
             g->FillRect(QZ::Rect{y, x, (int16_t)(y + 50), (int16_t)(x + 50)});
         }
-    });
-    const double gdkRects = Best([&] {
+    }, [&] {
         for (long i = 0; i < calls; ++i) {
             GdkColor c = {0, (uint16_t)(i * 97), (uint16_t)(i * 31), 0};
             gdk_colormap_alloc_color(colormap, &c, FALSE, TRUE);
@@ -82,11 +92,10 @@ int main(int argc, char** argv)
             const int x = (int)(i % 300), y = (int)(i * 7 % 300);
             gdk_draw_rectangle(pixmap, gc, TRUE, x, y, 50, 50);
         }
-    });
-    const double ourText = Best([&] {
+    }, &ourRects, &gdkRects);
+    Best([&] {
         for (long i = 0; i < calls; ++i) g->DrawString(texts[i & 3], (int)(i % 300), (int)(20 + i * 7 % 300), nullptr);
-    });
-    const double gdkText = Best([&] {
+    }, [&] {
         for (long i = 0; i < calls; ++i) {
             PangoLayout* layout = pango_layout_new(context);
             pango_layout_set_font_description(layout, description);
@@ -97,7 +106,7 @@ int main(int argc, char** argv)
             gdk_draw_layout(pixmap, gc, (int)(i % 300), (int)(20 + i * 7 % 300) - baseline, layout);
             g_object_unref(layout);
         }
-    });
+    }, &ourText, &gdkText);
     printf("%ld FillRect:   %8.1f ms, straight to GDK %8.1f ms, ratio %.2f\n", calls, ourRects * 1e3,
            gdkRects * 1e3, ourRects / gdkRects);
     printf("%ld DrawString: %8.1f ms, straight to GDK %8.1f ms, ratio %.2f\n", calls, ourText * 1e3,

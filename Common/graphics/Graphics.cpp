@@ -9,6 +9,7 @@
 #include "Common/framework/Pane.h"
 #include "Common/graphics/Drawable.h"
 #include "Common/graphics/TextFitting.h"
+#include "Common/kernel/RelocEntry.h"
 #include "Universal/FailedAssertion.h"
 
 namespace {
@@ -266,4 +267,7 @@ void GraphicsStateSaver::RestoreState()
 }
 
 // Compiled images may call it; text drawing has no other mode here.
-extern "C" void EnableCoreGraphicsTextOnOSX() {}
+extern "C" void EnableCoreGraphicsTextOnOSX()
+{
+    QZ_ENTRY_FRAME();
+}
