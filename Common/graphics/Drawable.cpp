@@ -215,7 +215,7 @@ void DrawablePane::PrimitiveDrawPiece(Graphics* g, const QZ::Rect& src, const QZ
     if (!pixels) return;
     guchar* bytes = gdk_pixbuf_get_pixels(pixels);
     const int stride = gdk_pixbuf_get_rowstride(pixels);
-    DrawablePane* mask = static_cast<DrawablePane*>(mMask);
+    DrawablePane* mask = dynamic_cast<DrawablePane*>(mMask);
     if (mask) {
         // Black mask pixels are opaque, white ones transparent.
         GdkPixbuf* maskPixels = mask->mPixmap ? ReadPixels(mask->mPixmap, area, width, height) : nullptr;

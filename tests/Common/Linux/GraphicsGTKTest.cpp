@@ -624,6 +624,44 @@ void SharedContextOfAWindow()
     w->Close();
 }
 
+// Window coordinates on a window with a menu bar land below the bar; a
+// pane with a GDK window of its own draws its top left at its own 0,0.
+void MappingToWindows()
+{
+    auto* w = new NativeWindow("Mapped", Box(100, 100, 300, 200));
+    w->AddMenuBar();
+    auto* area = new panetest::LogPane(w, "area", Box(20, 30, 60, 70));
+    Place(area, gtk_drawing_area_new());
+    w->Show();
+    const int m = GTKHelper::GetMenuBarHeight(w);
+    ASSERT_GT(m, 0);
+
+    Graphics* g = w->getGraphics();
+    g->RGBForeColor(kRed);
+    g->FillRect(Box(100, 0, 110, 10));
+    GdkDrawable* top = w->GetGdkDrawable();
+    {
+        Pixels p(top, 200, 100 + m);
+        EXPECT_EQ(p.At(100, m), 0xFF0000u) << "window 0 is below the menu bar";
+        EXPECT_NE(p.At(100, m - 1), 0xFF0000u);
+    }
+    g->Release();
+
+    ASSERT_NE(area->GetGdkDrawable(), top) << "the drawing area has a GDK window of its own";
+    Graphics* a = area->getGraphics();
+    a->RGBForeColor(kBlue);
+    a->FillRect(Box(20, 30, 25, 35));
+    {
+        Pixels p(area->GetGdkDrawable(), 40, 40);
+        EXPECT_EQ(p.At(0, 0), 0x0000FFu) << "the pane's top left is its own 0,0";
+        EXPECT_EQ(p.At(4, 4), 0x0000FFu);
+        EXPECT_NE(p.At(5, 5), 0x0000FFu);
+    }
+    EXPECT_TRUE(SaveWindowPNG(w->mWidget, std::string(QZ_SCREENSHOT_DIR) + "/graphics_mapping.png"));
+    a->Release();
+    w->Close();
+}
+
 void DrawingUnderX()
 {
     Rectangles();
@@ -634,6 +672,7 @@ void DrawingUnderX()
     ReferencesAndDescriptions();
     BMPIntoSurfaces();
     SharedContextOfAWindow();
+    MappingToWindows();
 }
 
 TEST(GraphicsGTKDeathTest, DrawingOnSurfacesUnderX)
