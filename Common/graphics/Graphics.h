@@ -19,8 +19,8 @@ typedef struct _GdkGC GdkGC;
 typedef struct _GdkDrawable GdkDrawable;
 typedef struct _PangoFontDescription PangoFontDescription;
 
-// The pen patterns of PenEnumPat.
-enum QZPatterns { kPatternSolid = 0, kPatternCheckerboard = 1, kPatternHorizontal = 2, kPatternVertical = 3 };
+// The pen patterns of PenEnumPat; any other number is solid.
+enum QZPatterns : int { kPatternSolid = 0, kPatternCheckerboard = 1, kPatternHorizontal = 2, kPatternVertical = 3 };
 
 // An 8x8 one-bit pen pattern, one byte per row, row 0 first.
 struct Pattern {

@@ -56,8 +56,9 @@ long FindSoftLineBreak(TextMeasure& measure, const string& text, long width, boo
         if (fits(n)) {
             lo = n;
             for (;;) {
+                if (lo + step >= length) break;
                 const long m = ToBoundary(bytes, encoding, lo + step);
-                if (lo + step >= length || m <= lo) break;
+                if (m <= lo) break;
                 if (!fits(m)) {
                     hi = m;
                     break;
@@ -68,8 +69,9 @@ long FindSoftLineBreak(TextMeasure& measure, const string& text, long width, boo
         } else {
             hi = n;
             for (;;) {
+                if (hi - step <= 0) break;
                 const long m = ToBoundary(bytes, encoding, hi - step);
-                if (hi - step <= 0 || m <= 0) break;
+                if (m <= 0) break;
                 if (fits(m)) {
                     lo = m;
                     break;

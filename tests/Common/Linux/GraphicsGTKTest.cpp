@@ -24,7 +24,6 @@ namespace {
 
 using panetest::NativeWindow;
 
-const QZ::RGBColor kBlack = {0, 0, 0};
 const QZ::RGBColor kRed = {65535, 0, 0};
 const QZ::RGBColor kBlue = {0, 0, 65535};
 
