@@ -162,6 +162,10 @@ namespace {
 // cannot be read.
 GdkPixbuf* ReadPixels(GdkPixmap* pixmap, const GdkRectangle& area, int width, int height)
 {
+    // A mask smaller than its picture has no pixels for the whole area.
+    gint pixmapWidth = 0, pixmapHeight = 0;
+    gdk_drawable_get_size(pixmap, &pixmapWidth, &pixmapHeight);
+    if (area.x + area.width > pixmapWidth || area.y + area.height > pixmapHeight) return nullptr;
     GdkPixbuf* read = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, area.width, area.height);
     if (!read) return nullptr;
     if (!gdk_pixbuf_get_from_drawable(read, pixmap, nullptr, area.x, area.y, 0, 0, area.width, area.height)) {

@@ -504,6 +504,13 @@ void SurfacesIntoSurfaces()
     masked->Draw(g, &at, 0);
     EXPECT_EQ(Pixels(target).At(7, 27), 0x000000u) << "white mask: transparent, flag or not";
     SavePNG(target, "graphics_mask.png");
+    // A mask smaller than its picture is not read: the picture is opaque.
+    DrawablePane* small = Quarters();
+    small->mMask = Surface(4, 4);
+    at = Box(20, 0, 30, 10);
+    small->Draw(g, &at, 0);
+    EXPECT_EQ(Pixels(target).At(27, 2), 0xFF0000u);
+    small->removeReference();
     g->Release();
     masked->removeReference();
     target->removeReference();
