@@ -1,5 +1,6 @@
 #include "dbengine/storage/TovikIndex.h"
 
+#include "dbengine/storage/TovikRecordBody.h"
 #include "dbengine/storage/TovikStorage.h"
 
 TovikIndexEntry::~TovikIndexEntry()
@@ -57,7 +58,8 @@ void TovikIndex::Delete(const TovikKeyList&, unsigned long rowID)
     }
 }
 
-bool TovikIndex::GetColumnValue(unsigned long rowID, unsigned long columnID,
+bool TovikIndex::GetColumnValue(unsigned long rowID,
+                                unsigned long columnID,
                                 TovikValue& value) const
 {
     unsigned long position = 0;
@@ -77,16 +79,17 @@ void TovikIndex::LoadFromFile(TovikStream* file)
 {
     TovikStorage storage(file, nullptr);
     TovikRow values;
-    // A record that does not read whole is passed over: its values are not
-    // known.
-    if (storage.GoToFirstRecord() && storage.ReadRecordValues(values) && values.count > 0) {
+    // A record that does not read whole, or holds types no record holds, is
+    // passed over: its values are not known and could not be saved again.
+    if (storage.GoToFirstRecord() && storage.ReadRecordValues(values) &&
+        HoldsOnlyStoredTypes(values) && values.count > 0) {
         mColumnIDs.resize(0);
         for (unsigned long i = 0; i < values.count; ++i)
             mColumnIDs.push_back(values.items[i]->ColumnID());
         do {
             unsigned long rowID = storage.GetRowID();
             if (rowID == kInvalidRowID || mEntriesByRowID.FindNode(rowID) ||
-                !storage.ReadRecordValues(values))
+                !storage.ReadRecordValues(values) || !HoldsOnlyStoredTypes(values))
                 continue;
             TovikIndexEntry* entry = NewEntry(rowID);
             for (unsigned long i = 0; i < values.count; ++i)

@@ -117,8 +117,7 @@ TovikFolderItem* TovikPlainFolderItem::GetChildByIndex(long index, long)
     ListEntries([&](const char* name) {
         if (at++ != index)
             return true;
-        child = new TovikPlainFolderItem(
-            ChildPath((const unsigned char*)name, (long)strlen(name)));
+        child = new TovikPlainFolderItem(ChildPath((const unsigned char*)name, (long)strlen(name)));
         return false;
     });
     return child;
@@ -129,5 +128,6 @@ TovikFolderItem* TovikPlainFolderItem::GetChildByName(const string& name, long)
     if (!IsDirectory())
         return nullptr;
     string bytes = FileNameBytes(name);
-    return new TovikPlainFolderItem(ChildPath((const unsigned char*)bytes.CString(), bytes.Length()));
+    return new TovikPlainFolderItem(
+        ChildPath((const unsigned char*)bytes.CString(), bytes.Length()));
 }

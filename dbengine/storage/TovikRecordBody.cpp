@@ -120,6 +120,14 @@ long CalcSchemaAndDataSize(const TovikRow& values)
     return (long)size;
 }
 
+bool HoldsOnlyStoredTypes(const TovikRow& values)
+{
+    for (unsigned long i = 0; i < values.count; ++i)
+        if (PayloadSize(*values.items[i]) < 0)
+            return false;
+    return true;
+}
+
 void WriteRecordBody(unsigned char* out, const TovikRow& values)
 {
     out = WriteChunk(out, values.count);
@@ -138,7 +146,11 @@ bool TovikRecordReader::Read(void* buffer, long length)
     if (length < 0 || length > mRemaining)
         return false;
     mRemaining -= length;
-    return mStream->ReadData(buffer, length, nullptr);
+    if (!mBytes)
+        return mStream->ReadData(buffer, length, nullptr);
+    memcpy(buffer, mBytes, (size_t)length);
+    mBytes += length;
+    return true;
 }
 
 bool TovikRecordReader::Skip(long length)
@@ -146,7 +158,10 @@ bool TovikRecordReader::Skip(long length)
     if (length < 0 || length > mRemaining)
         return false;
     mRemaining -= length;
-    return mStream->SeekFromStart(mStream->GetPosition() + length);
+    if (!mBytes)
+        return mStream->SeekFromStart(mStream->GetPosition() + length);
+    mBytes += length;
+    return true;
 }
 
 bool ByteChunkDecode(TovikRecordReader& in, unsigned long& n)

@@ -33,16 +33,24 @@ unsigned char* WriteValuePayload(unsigned char* out, const TovikValue& value);
 // The body's length for these values, or -1 when one of them has a type
 // that cannot be stored (reported through the failed-assertion alert).
 long CalcSchemaAndDataSize(const TovikRow& values);
+// False when a value has a type no record holds: read from a damaged file,
+// such values cannot be written back.
+bool HoldsOnlyStoredTypes(const TovikRow& values);
 // Writes the body; `out` holds CalcSchemaAndDataSize(values) bytes.
 void WriteRecordBody(unsigned char* out, const TovikRow& values);
 
 // ---- Reading ----
 
-// Reads the bytes of one record from its stream's position, never more than
-// the record still has.
+// Reads the bytes of one record, never more than the record still has: from
+// its stream's position, or from the record's bytes already in memory.
 class TovikRecordReader {
 public:
-    TovikRecordReader(TovikStream* stream, long remaining) : mStream(stream), mRemaining(remaining)
+    TovikRecordReader(TovikStream* stream, long remaining)
+        : mStream(stream), mBytes(nullptr), mRemaining(remaining)
+    {
+    }
+    TovikRecordReader(const unsigned char* bytes, long length)
+        : mStream(nullptr), mBytes(bytes), mRemaining(length)
     {
     }
     // False, reading nothing useful, when fewer than `length` bytes remain.
@@ -52,6 +60,7 @@ public:
 
 private:
     TovikStream* mStream;
+    const unsigned char* mBytes;
     long mRemaining;
 };
 

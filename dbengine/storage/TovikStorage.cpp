@@ -148,7 +148,15 @@ bool TovikStorage::ReadCurrentValues(TovikRow& values, bool* wholeRecord)
         *wholeRecord = mCurrentEnd <= length;
     if (end < bodyStart || !MoveTo(bodyStart))
         return false;
-    TovikRecordReader in(mRecordFile, (long)(end - bodyStart));
+    long bodyLength = (long)(end - bodyStart);
+    if (bodyLength > kInMemoryBody) {
+        TovikRecordReader in(mRecordFile, bodyLength);
+        return ReadRecordBody(in, values);
+    }
+    unsigned char* bytes = Scratch(bodyLength);
+    if (!mRecordFile->ReadData(bytes, bodyLength, nullptr))
+        return false;
+    TovikRecordReader in(bytes, bodyLength);
     return ReadRecordBody(in, values);
 }
 
@@ -157,25 +165,21 @@ bool TovikStorage::ReadRecordValues(TovikRow& values)
     return ReadCurrentValues(values, nullptr);
 }
 
-bool TovikStorage::WriteRecord(int64_t start, int64_t end, unsigned long rowID,
-                               const TovikRow& values)
+bool TovikStorage::WriteRecord(int64_t start,
+                               int64_t end,
+                               unsigned long rowID,
+                               const TovikRow& values,
+                               long bodySize)
 {
-    long bodySize = CalcSchemaAndDataSize(values);
-    if (bodySize < 0)
-        return false;
     long total = kHeaderSize + bodySize;
-    if (total > mScratchSize) {
-        delete[] mScratch;
-        mScratchSize = total > 4096 ? total : 4096;
-        mScratch = new unsigned char[mScratchSize];
-    }
-    memcpy(mScratch, kLiveTag, 4);
-    nstorelong(mScratch + 4, (uint32_t)rowID);
-    nstorelong(mScratch + 8, (uint32_t)(end - start - kHeaderSize));
-    WriteRecordBody(mScratch + kHeaderSize, values);
+    unsigned char* bytes = Scratch(total);
+    memcpy(bytes, kLiveTag, 4);
+    nstorelong(bytes + 4, (uint32_t)rowID);
+    nstorelong(bytes + 8, (uint32_t)(end - start - kHeaderSize));
+    WriteRecordBody(bytes + kHeaderSize, values);
 
     mCurrentValid = false;
-    if (!MoveTo(start) || !mRecordFile->WriteData(mScratch, total))
+    if (!MoveTo(start) || !mRecordFile->WriteData(bytes, total))
         return false;
     mCurrentStart = start;
     mCurrentRowID = rowID;
@@ -183,6 +187,16 @@ bool TovikStorage::WriteRecord(int64_t start, int64_t end, unsigned long rowID,
     mCurrentValid = true;
     mCurrentDeleted = false;
     return true;
+}
+
+unsigned char* TovikStorage::Scratch(long size)
+{
+    if (size > mScratchSize) {
+        delete[] mScratch;
+        mScratchSize = size > 4096 ? size : 4096;
+        mScratch = new unsigned char[mScratchSize];
+    }
+    return mScratch;
 }
 
 bool TovikStorage::WriteTag(int64_t start, const char* tag)
@@ -199,7 +213,7 @@ bool TovikStorage::AddNewRecord(unsigned long rowID, const TovikRow& values)
     int64_t end = (int64_t)start + kHeaderSize + bodySize;
     if (end > kMaxStreamLength)
         return false;
-    if (!MarkRowPosMapDirty() || !WriteRecord(start, end, rowID, values))
+    if (!MarkRowPosMapDirty() || !WriteRecord(start, end, rowID, values, bodySize))
         return false;
     mRowPositions.SetItem(rowID, start);
     return true;
@@ -209,9 +223,9 @@ bool TovikStorage::UpdateRecord(const TovikRow& values)
 {
     TovikRow work;
     bool whole = false;
-    // A record cut short or damaged is not rewritten: what it lacks is not
-    // known.
-    bool ok = ReadCurrentValues(work, &whole) && whole;
+    // A record cut short or damaged is not rewritten: what it lacks, or what
+    // its unknown types hold, is not known.
+    bool ok = ReadCurrentValues(work, &whole) && whole && HoldsOnlyStoredTypes(work);
     for (unsigned long i = 0; ok && i < values.count; ++i) {
         const TovikValueWithID* given = values.items[i];
         unsigned long j = 0;
@@ -226,7 +240,7 @@ bool TovikStorage::UpdateRecord(const TovikRow& values)
     if (bodySize < 0) {
         ok = false;
     } else if (mCurrentStart + kHeaderSize + bodySize <= mCurrentEnd) {
-        ok = WriteRecord(mCurrentStart, mCurrentEnd, mCurrentRowID, work);
+        ok = WriteRecord(mCurrentStart, mCurrentEnd, mCurrentRowID, work, bodySize);
     } else {
         // The new record goes in before the old one is tagged, so the row
         // has a live record at every moment.

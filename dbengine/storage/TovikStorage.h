@@ -30,6 +30,9 @@ class TovikStorage {
 public:
     static const long kMetadataSize = 256;
     static const long kHeaderSize = 12;
+    // Bodies up to this length are read into memory at once and parsed
+    // there; longer ones are parsed from the stream.
+    static const long kInMemoryBody = 64 * 1024;
 
     // Takes both streams; the map file may be null (an index has none).
     TovikStorage(TovikStream* recordFile, TovikStream* mapFile);
@@ -78,8 +81,16 @@ private:
     HeaderResult ReadHeader(bool skipDeleted);
     bool MoveTo(int64_t position);
     void ReportError(int number);
-    bool WriteRecord(int64_t start, int64_t end, unsigned long rowID, const TovikRow& values);
+    // Writes "RcSt", the row ID, end - start - 12 and the body of `bodySize`
+    // bytes at `start`; the record becomes current.
+    bool WriteRecord(int64_t start,
+                     int64_t end,
+                     unsigned long rowID,
+                     const TovikRow& values,
+                     long bodySize);
     bool WriteTag(int64_t start, const char* tag);
+    // The reused buffer, at least `size` bytes.
+    unsigned char* Scratch(long size);
     bool ReadCurrentValues(TovikRow& values, bool* wholeRecord);
 
     bool MarkRowPosMapDirty();
@@ -96,7 +107,7 @@ private:
     TovikStream* mMapFile;
     RowMap<long> mRowPositions;
     bool mMapDirty;
-    // Reused for encoding records.
+    // Reused for encoding and reading records.
     unsigned char* mScratch;
     long mScratchSize;
 };

@@ -165,8 +165,12 @@ TEST_P(Container, FindFilesMatchesThePrefixIgnoringCaseInTheFolderOrder)
 TEST_P(Container, NamesThatWouldLeaveTheFolderAreRefused)
 {
     Put("victim", "safe");
-    const string bad[] = {string(""),  string("."),      string(".."),
-                          string("/"), string("../out"), string("a/b"),
+    const string bad[] = {string(""),
+                          string("."),
+                          string(".."),
+                          string("/"),
+                          string("../out"),
+                          string("a/b"),
                           StringFromBytes("a\0b", 3, kEncodingUnknown)};
     for (const string& name : bad) {
         SCOPED_TRACE(Str(name));
@@ -205,7 +209,9 @@ TEST_P(Container, HoldsATableAcrossReopening)
     EXPECT_EQ("1:3:1|2:7:0.5", CurrentRow(storage));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Container, testing::ValuesIn(kKinds),
+INSTANTIATE_TEST_SUITE_P(Kinds,
+                         Container,
+                         testing::ValuesIn(kKinds),
                          [](const testing::TestParamInfo<ContainerKind>& info) {
                              return std::string(info.param.name);
                          });

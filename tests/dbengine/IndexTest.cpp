@@ -129,18 +129,26 @@ TEST(Index, LoadingTakesTheFirstRecordOfARowAndSkipsDamage)
         bool changed;
     } cases[] = {
         {"empty file", "", "7", "", true},
-        {"duplicate row", "'RcSt' 00000001 00000007 01 0103 00000001"
-                          "'RcSt' 00000001 00000007 01 0103 00000002",
+        {"duplicate row",
+         "'RcSt' 00000001 00000007 01 0103 00000001"
+         "'RcSt' 00000001 00000007 01 0103 00000002",
          "1", "1=3:1\n", false},
-        {"deleted records", "'Trsh' 00000001 00000007 01 0103 00000001"
-                            "'RcSt' 00000002 00000007 01 0203 00000002",
+        {"deleted records",
+         "'Trsh' 00000001 00000007 01 0103 00000001"
+         "'RcSt' 00000002 00000007 01 0203 00000002",
          "2", "2=3:2\n", false},
         {"damaged first record", "'RcSt' 00000001 00000007 01 0103 00", "7", "", true},
-        {"damaged later record", "'RcSt' 00000001 00000007 01 0103 00000001"
-                                 "'RcSt' 00000002 00000009 02 0103 0103 00000002",
+        {"unknown type", "'RcSt' 00000001 00000009 02 0163 0203 00000007", "7", "", true},
+        {"later record of unknown type",
+         "'RcSt' 00000001 00000007 01 0103 00000001"
+         "'RcSt' 00000002 00000003 01 0163",
          "1", "1=3:1\n", false},
-        {"broken tag", "'RcSt' 00000001 00000007 01 0103 00000001 'Junk' 00000002", "1",
-         "1=3:1\n", false},
+        {"damaged later record",
+         "'RcSt' 00000001 00000007 01 0103 00000001"
+         "'RcSt' 00000002 00000009 02 0103 0103 00000002",
+         "1", "1=3:1\n", false},
+        {"broken tag", "'RcSt' 00000001 00000007 01 0103 00000001 'Junk' 00000002", "1", "1=3:1\n",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

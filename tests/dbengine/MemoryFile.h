@@ -18,9 +18,9 @@ typedef std::vector<unsigned char> FileBytes;
 struct MemoryDisk {
     struct Event {
         std::string file;
-        bool cut;          // SetLength, else a write
-        int64_t offset;    // a write's offset, or the new length
-        FileBytes data;        // a write's bytes
+        bool cut;        // SetLength, else a write
+        int64_t offset;  // a write's offset, or the new length
+        FileBytes data;  // a write's bytes
     };
     std::map<std::string, FileBytes> files;
     std::vector<Event> journal;

@@ -17,11 +17,11 @@ namespace {
 
 // Row 1 of the golden table: Integer 42, the ASCII String "Hi", Double 1.5.
 const char kGoldenRow1[] =
-    "'RcSt' 00000001 00000021"  // tag, row ID, body length 33
-    " 03  01 03  02 05  03 07"  // three values: column IDs and types
-    " 0000002A"                 // 42
+    "'RcSt' 00000001 00000021"          // tag, row ID, body length 33
+    " 03  01 03  02 05  03 07"          // three values: column IDs and types
+    " 0000002A"                         // 42
     " 00000002 00000002 00000600 'Hi'"  // capacity, length, ASCII, text
-    " 3FF8000000000000";        // 1.5
+    " 3FF8000000000000";                // 1.5
 
 // Row 2: Boolean, a Date in column 300 (a two-byte chunk count), the empty
 // String (encoding code 0) and three Binary bytes holding a NUL.
@@ -224,7 +224,7 @@ TEST(RecordFile, UpdateInPlaceOrByMovingTheRecord)
     ASSERT_TRUE(storage->UpdateRecord(longer.values));
     ASSERT_TRUE(storage->FlushToDisk());
     EXPECT_EQ(Hex("'Trsh'"), FileBytes(disk.files["t.dat"].begin() + start,
-                                   disk.files["t.dat"].begin() + start + 4));
+                                       disk.files["t.dat"].begin() + start + 4));
     EXPECT_EQ((long)length, storage->GetRecordStart());
     EXPECT_EQ(3, storage->QtyRows()) << "a moved row is listed again";
     EXPECT_EQ("2=1:3:2\n1=1:3:100|2:5:a much longer text|3:7:2.5|4:3:4\n", ScanRows(*storage));
@@ -259,8 +259,8 @@ TEST(RecordFile, DeletedRecordsAreSkippedButReachedByRowIDUntilTheMapIsRebuilt)
         ASSERT_TRUE(storage->GoToRowID(2, false)) << "the saved map still lists the row";
         EXPECT_EQ(3, storage->QtyRows());
     }
-    disk.files["t.map"] = Hex("'Drty'") + FileBytes(disk.files["t.map"].begin() + 4,
-                                                 disk.files["t.map"].end());
+    disk.files["t.map"] =
+        Hex("'Drty'") + FileBytes(disk.files["t.map"].begin() + 4, disk.files["t.map"].end());
     auto storage = OpenTable(disk);
     EXPECT_EQ(2, storage->QtyRows()) << "a rebuilt map lists live records only";
     EXPECT_FALSE(storage->GoToRowID(2, false));
@@ -281,7 +281,8 @@ TEST(RecordFile, MapIsMarkedDirtyBeforeAppendsAndRebuiltWhenNotCurrent)
         ASSERT_TRUE(storage->FlushToDisk());
         EXPECT_EQ(Hex("'RMap' 00000001 00000001 00000100 'MEnd'"), disk.files["t.map"]);
         ASSERT_TRUE(storage->AddNewRecord(2, row.values));
-        EXPECT_EQ(Hex("'Drty'"), FileBytes(disk.files["t.map"].begin(), disk.files["t.map"].begin() + 4));
+        EXPECT_EQ(Hex("'Drty'"),
+                  FileBytes(disk.files["t.map"].begin(), disk.files["t.map"].begin() + 4));
     }
     const FileBytes map = disk.files["t.map"];
     ASSERT_EQ(Hex("'RMap' 00000002 00000001 00000100 00000002 00000113 'MEnd'"), map);
@@ -308,7 +309,8 @@ TEST(RecordFile, MapIsMarkedDirtyBeforeAppendsAndRebuiltWhenNotCurrent)
         }
         EXPECT_EQ(map, disk.files["t.map"]) << "rebuilt and saved";
     }
-    std::unique_ptr<TovikStorage> storage(new TovikStorage(new MemoryFile(&disk, "t.dat"), nullptr));
+    std::unique_ptr<TovikStorage> storage(
+        new TovikStorage(new MemoryFile(&disk, "t.dat"), nullptr));
     EXPECT_EQ(2, storage->QtyRows());
     EXPECT_TRUE(storage->GoToRowID(2, false));
 }
@@ -345,10 +347,13 @@ TEST(RecordFile, DamagedRecordsAreReportedNotFollowed)
         bool readsWhole;     // ReadRecordValues
         const char* values;  // what it read
     } cases[] = {
-        {"unknown tag", "'XXXX' 00000001 00000002 01 01", false, "TovikStorage error 1\n", false, ""},
+        {"unknown tag", "'XXXX' 00000001 00000002 01 01", false, "TovikStorage error 1\n", false,
+         ""},
         {"zero body", "'RcSt' 00000001 00000000", false, "TovikStorage error 1\n", false, ""},
-        {"negative body", "'RcSt' 00000001 FFFFFFFF 00", false, "TovikStorage error 1\n", false, ""},
-        {"body past 2 GiB", "'RcSt' 00000001 7FFFFFF0 00", false, "TovikStorage error 1\n", false, ""},
+        {"negative body", "'RcSt' 00000001 FFFFFFFF 00", false, "TovikStorage error 1\n", false,
+         ""},
+        {"body past 2 GiB", "'RcSt' 00000001 7FFFFFF0 00", false, "TovikStorage error 1\n", false,
+         ""},
         {"header cut", "'RcSt' 0000", false, "TovikStorage error 2\n", false, ""},
         {"body cut", "'RcSt' 00000001 00000064 01 01 03 0000", true, "", false, "1:3:NULL"},
         {"count beyond the record", "'RcSt' 00000001 00000006 FF00 0103 0105", true, "", false,
@@ -360,10 +365,10 @@ TEST(RecordFile, DamagedRecordsAreReportedNotFollowed)
         {"text longer than the record",
          "'RcSt' 00000001 0000000F 01 01 0E 7FFFFFFF 7FFFFFFF 'abcd'", true, "", false,
          "1:14:NULL"},
-        {"capacity beyond the record",
-         "'RcSt' 00000001 0000000D 01 01 0E 7FFFFFFF 00000002 'ab'", true, "", false, "1:14:ab@ffff"},
-        {"unknown type reads no payload",
-         "'RcSt' 00000001 00000009 02 01 63 02 03 00000007", true, "", true, "1:99:NULL|2:3:7"},
+        {"capacity beyond the record", "'RcSt' 00000001 0000000D 01 01 0E 7FFFFFFF 00000002 'ab'",
+         true, "", false, "1:14:ab@ffff"},
+        {"unknown type reads no payload", "'RcSt' 00000001 00000009 02 01 63 02 03 00000007", true,
+         "", true, "1:99:NULL|2:3:7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -382,9 +387,7 @@ TEST(RecordFile, DamagedRecordsAreReportedNotFollowed)
         EXPECT_EQ(c.values, Describe(row.values));
         EXPECT_FALSE(storage.NextRecord());
         OwnedRow update{{1, Int(2)}};
-        if (!c.readsWhole) {
-            EXPECT_FALSE(storage.UpdateRecord(update.values)) << "what it lacks is not known";
-        }
+        EXPECT_FALSE(storage.UpdateRecord(update.values)) << "what it holds is not known";
     }
 }
 
@@ -405,7 +408,8 @@ TEST(RecordFile, FailedWritesAreReported)
     ASSERT_TRUE(storage->AddNewRecord(2, row.values));
     disk.failWrites = ENOSPC;
     EXPECT_FALSE(storage->FlushToDisk());
-    EXPECT_EQ(Hex("'Drty'"), FileBytes(disk.files["t.map"].begin(), disk.files["t.map"].begin() + 4));
+    EXPECT_EQ(Hex("'Drty'"),
+              FileBytes(disk.files["t.map"].begin(), disk.files["t.map"].begin() + 4));
     disk.failWrites = 0;
     EXPECT_TRUE(storage->FlushToDisk());
     EXPECT_EQ(Hex("'RMap' 00000002 00000001 00000100 00000002 00000113 'MEnd'"),

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "dbengine/storage/TovikTable.h"
 #include "dbengine/ValueMaking.h"
+#include "dbengine/storage/TovikTable.h"
 
 // A row that deletes its values.
 struct OwnedRow {

@@ -92,8 +92,8 @@ private:
     {
         OwnedRow row{{1, Int((long)id)}, {2, Text("row")}, {3, Dbl(id / 2.0)}};
         ASSERT_TRUE(mStorage->AddNewRecord(id, row.values));
-        mCells[id] = {{1, Describe(Int((long)id))}, {2, Describe(Text("row"))},
-                      {3, Describe(Dbl(id / 2.0))}};
+        mCells[id] = {
+            {1, Describe(Int((long)id))}, {2, Describe(Text("row"))}, {3, Describe(Dbl(id / 2.0))}};
         Refresh(id);
         if (id >= mNextID)
             mNextID = id + 1;
@@ -172,8 +172,10 @@ std::map<unsigned long, std::string> ScanMap(TovikStorage& storage, bool* duplic
 
 // `complete` writes reached the store whole, the last of `touched` writes
 // perhaps in part.
-void CheckCrashImage(const Workload& workload, const std::map<std::string, FileBytes>& files,
-                     size_t complete, size_t touched)
+void CheckCrashImage(const Workload& workload,
+                     const std::map<std::string, FileBytes>& files,
+                     size_t complete,
+                     size_t touched)
 {
     const std::vector<Snapshot>& snapshots = workload.Snapshots();
     size_t from = workload.LastCommit(complete);
@@ -199,11 +201,10 @@ void CheckCrashImage(const Workload& workload, const std::map<std::string, FileB
                 auto at = snapshots[t].rows.find(id);
                 acceptable = state == (at == snapshots[t].rows.end() ? kAbsent : at->second);
             }
-            EXPECT_TRUE(acceptable) << "row " << id << " reads " << state << "; snapshots "
-                                    << from << " to " << to << "; committed: "
-                                    << (snapshots[from].rows.count(id)
-                                            ? snapshots[from].rows.at(id)
-                                            : kAbsent);
+            EXPECT_TRUE(acceptable)
+                << "row " << id << " reads " << state << "; snapshots " << from << " to " << to
+                << "; committed: "
+                << (snapshots[from].rows.count(id) ? snapshots[from].rows.at(id) : kAbsent);
         }
         OwnedRow row{{1, Int(1000)}};
         EXPECT_TRUE(storage->AddNewRecord(later, row.values));
