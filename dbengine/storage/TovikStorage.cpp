@@ -223,9 +223,11 @@ bool TovikStorage::UpdateRecord(const TovikRow& values)
 {
     TovikRow work;
     bool whole = false;
-    // A record cut short or damaged is not rewritten: what it lacks, or what
-    // its unknown types hold, is not known.
-    bool ok = ReadCurrentValues(work, &whole) && whole && HoldsOnlyStoredTypes(work);
+    // A deleted record is not brought back. A record cut short or damaged is
+    // not rewritten: what it lacks, or what its unknown types hold, is not
+    // known.
+    bool ok = !mCurrentDeleted && ReadCurrentValues(work, &whole) && whole &&
+              HoldsOnlyStoredTypes(work);
     for (unsigned long i = 0; ok && i < values.count; ++i) {
         const TovikValueWithID* given = values.items[i];
         unsigned long j = 0;

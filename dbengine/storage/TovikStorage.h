@@ -57,7 +57,8 @@ public:
     // Appends a record; true when it was written whole.
     bool AddNewRecord(unsigned long rowID, const TovikRow& values);
     // Merges the values into the current record by column ID: in place when
-    // they fit, otherwise as a new record appended for the same row.
+    // they fit, otherwise as a new record appended for the same row. A
+    // deleted or damaged record is left alone (false).
     bool UpdateRecord(const TovikRow& values);
     // Tags the current record deleted; its row stays in the row positions.
     bool DeleteRecord();

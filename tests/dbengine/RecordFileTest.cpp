@@ -252,6 +252,8 @@ TEST(RecordFile, DeletedRecordsAreSkippedButReachedByRowIDUntilTheMapIsRebuilt)
         EXPECT_EQ(3, storage->QtyRows());
         ASSERT_TRUE(storage->GoToRowID(2, false));
         EXPECT_EQ("1:3:20", CurrentRow(*storage));
+        OwnedRow longer{{2, Text("never brought back")}};
+        EXPECT_FALSE(storage->UpdateRecord(longer.values));
         EXPECT_FALSE(storage->GoToRowID(2, true));
     }
     {
