@@ -3,17 +3,18 @@
 #include <errno.h>
 #include <string.h>
 
-TovikBufferedStream::TovikBufferedStream()
+TovikBufferedStream::TovikBufferedStream(long windowSize)
     : mOpen(false),
       mWritable(false),
       mLength(0),
       mPosition(0),
+      mWindowSize(windowSize > 16 ? windowSize : 16),
       mWindow(nullptr),
       mWindowStart(0),
       mWindowValid(0),
       mPendingFrom(0),
       mPendingTo(0),
-      mRefillSize(kFirstRefill),
+      mRefillSize(0),
       mLastRefillEnd(-1)
 {
 }
@@ -63,11 +64,13 @@ bool TovikBufferedStream::Refill(long wanted)
     if (!HandOverPending())
         return false;
     if (!mWindow)
-        mWindow = new unsigned char[kWindowSize];
+        mWindow = new unsigned char[mWindowSize];
     if (mPosition == mLastRefillEnd)
-        mRefillSize = mRefillSize * 2 > kWindowSize ? kWindowSize : mRefillSize * 2;
+        mRefillSize = mRefillSize * 2;
     else
         mRefillSize = kFirstRefill;
+    if (mRefillSize > mWindowSize)
+        mRefillSize = mWindowSize;
     long size = wanted > mRefillSize ? wanted : mRefillSize;
     mWindowStart = mPosition;
     mWindowValid = 0;
@@ -103,7 +106,7 @@ bool TovikBufferedStream::ReadData(void* buffer, long length, long* bytesRead)
             mPosition += piece;
             continue;
         }
-        if (remaining >= kWindowSize) {
+        if (remaining >= mWindowSize) {
             long count = 0;
             if (!HandOverPending() || !RawRead(mPosition, out + done, remaining, &count))
                 break;
@@ -130,7 +133,7 @@ bool TovikBufferedStream::WriteData(const void* data, long length)
     if (mPosition + length > kMaxStreamLength)
         return Fail(EFBIG);
 
-    if (length >= kWindowSize) {
+    if (length >= mWindowSize) {
         if (!HandOverPending())
             return false;
         if (!RawWrite(mPosition, data, length))
@@ -138,10 +141,10 @@ bool TovikBufferedStream::WriteData(const void* data, long length)
         mWindowValid = 0;  // the window may hold bytes just replaced
     } else {
         if (!mWindow)
-            mWindow = new unsigned char[kWindowSize];
+            mWindow = new unsigned char[mWindowSize];
         bool pending = mPendingTo != mPendingFrom;
         int64_t offset = mPosition - mWindowStart;
-        bool fitsWindow = offset >= 0 && offset <= mWindowValid && offset + length <= kWindowSize;
+        bool fitsWindow = offset >= 0 && offset <= mWindowValid && offset + length <= mWindowSize;
         bool continuesPending = !pending || (offset >= mPendingFrom && offset <= mPendingTo);
         if (!fitsWindow || !continuesPending) {
             if (!HandOverPending())

@@ -15,15 +15,18 @@
 
 class TovikBufferedStream : public TovikStream {
 public:
-    // The window's size: reads and writes of this size or more bypass it.
+    // The window's usual size: reads and writes of the window's size or more
+    // bypass it.
     static const long kWindowSize = 64 * 1024;
     // The first refill after a jump; sequential refills double up to the
     // window's size.
     static const long kFirstRefill = 4096;
 
-    TovikBufferedStream();
+    explicit TovikBufferedStream(long windowSize = kWindowSize);
     // Subclasses close in their own destructor: closing reaches the store.
     ~TovikBufferedStream() override;
+
+    long WindowSize() const { return mWindowSize; }
 
     bool ReadData(void* buffer, long length, long* bytesRead) override;
     bool WriteData(const void* data, long length) override;
@@ -57,7 +60,8 @@ private:
     bool mWritable;
     int64_t mLength;
     int64_t mPosition;
-    unsigned char* mWindow;  // kWindowSize bytes, made on first use
+    long mWindowSize;
+    unsigned char* mWindow;  // mWindowSize bytes, made on first use
     int64_t mWindowStart;    // store offset of mWindow[0]
     long mWindowValid;       // bytes of the window that hold the store's bytes
     long mPendingFrom;       // written but not yet handed over: [from, to)

@@ -75,8 +75,8 @@ TEST(BufferedStream, WriteOrderIsKept)
 TEST(BufferedStream, LargeTransfersLengthsAndRefusals)
 {
     MemoryDisk disk;
-    MemoryFile file(&disk, "f");
-    std::string large((size_t)TovikBufferedStream::kWindowSize + 7, 'L');
+    MemoryFile file(&disk, "f", TovikBufferedStream::kWindowSize);
+    std::string large((size_t)file.WindowSize() + 7, 'L');
     ASSERT_TRUE(Write(file, 3, "abc"));
     ASSERT_TRUE(Write(file, 1, large));
     EXPECT_EQ("write 3+3\nwrite 1+65543\n", Journal(disk));

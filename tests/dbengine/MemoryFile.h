@@ -51,16 +51,24 @@ struct MemoryDisk {
     }
 };
 
+// A small window by default: windows are filled, handed over and moved
+// often, and many streams cost little memory.
+const long kMemoryFileWindow = 512;
+
 class MemoryFile : public TovikBufferedStream {
 public:
     // A stream over `disk`'s file of that name (created empty when missing).
-    MemoryFile(MemoryDisk* disk, const std::string& name) : mDisk(disk), mName(name)
+    MemoryFile(MemoryDisk* disk, const std::string& name, long windowSize = kMemoryFileWindow)
+        : TovikBufferedStream(windowSize), mDisk(disk), mName(name)
     {
         Attach((int64_t)disk->files[name].size(), true);
     }
     // A stream over a private copy of some bytes, journaling nothing.
     MemoryFile(const unsigned char* bytes, size_t length)
-        : mDisk(nullptr), mName(), mOwn(bytes, bytes + length)
+        : TovikBufferedStream(kMemoryFileWindow),
+          mDisk(nullptr),
+          mName(),
+          mOwn(bytes, bytes + length)
     {
         Attach((int64_t)length, true);
     }
