@@ -58,25 +58,28 @@ TovikStream* TovikPlainFolderItem::CreateFile(const string&)
 
 bool TovikPlainFolderItem::DeleteFile()
 {
-    if ((IsDirectory() ? rmdir(mPath.CString()) : unlink(mPath.CString())) == 0)
+    // A symbolic link is removed itself, whatever it points to.
+    struct stat status;
+    bool folder = lstat(mPath.CString(), &status) == 0 && S_ISDIR(status.st_mode);
+    if ((folder ? rmdir(mPath.CString()) : unlink(mPath.CString())) == 0)
         return true;
     mLastError = errno;
     return false;
 }
 
-template <class Visit>
-void TovikPlainFolderItem::ListEntries(Visit visit)
+void TovikPlainFolderItem::List()
 {
+    mListing.resize(0);
+    mListed = true;
     DIR* folder = opendir(mPath.CString());
     if (!folder) {
         mLastError = errno;
         return;
     }
     while (struct dirent* entry = readdir(folder)) {
-        if (!strcmp(entry->d_name, ".") || !strcmp(entry->d_name, ".."))
-            continue;
-        if (!visit(entry->d_name))
-            break;
+        if (strcmp(entry->d_name, ".") && strcmp(entry->d_name, ".."))
+            mListing.push_back(
+                StringFromBytes(entry->d_name, (long)strlen(entry->d_name), kEncodingUTF8));
     }
     closedir(folder);
 }
@@ -100,27 +103,18 @@ string TovikPlainFolderItem::ChildPath(const unsigned char* name, long length) c
 
 long TovikPlainFolderItem::GetChildCount()
 {
-    long count = 0;
-    ListEntries([&count](const char*) {
-        ++count;
-        return true;
-    });
-    return count;
+    List();
+    return (long)mListing.count;
 }
 
 TovikFolderItem* TovikPlainFolderItem::GetChildByIndex(long index, long)
 {
-    TovikFolderItem* child = nullptr;
-    if (index < 0)
+    if (!mListed)
+        List();
+    if (index < 0 || (unsigned long)index >= mListing.count)
         return nullptr;
-    long at = 0;
-    ListEntries([&](const char* name) {
-        if (at++ != index)
-            return true;
-        child = new TovikPlainFolderItem(ChildPath((const unsigned char*)name, (long)strlen(name)));
-        return false;
-    });
-    return child;
+    const string& name = mListing.items[index];
+    return new TovikPlainFolderItem(ChildPath((const unsigned char*)name.CString(), name.Length()));
 }
 
 TovikFolderItem* TovikPlainFolderItem::GetChildByName(const string& name, long)

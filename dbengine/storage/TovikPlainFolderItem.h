@@ -3,6 +3,7 @@
 // UTF-8.
 #pragma once
 
+#include "Universal/SimpleVector.h"
 #include "dbengine/storage/TovikFolderItem.h"
 
 class TovikPlainFolderItem : public TovikFolderItem {
@@ -17,6 +18,9 @@ public:
     TovikStream* OpenFile(bool read, bool write) override;
     TovikStream* CreateFile(const string& typeText) override;
     bool DeleteFile() override;
+    // Lists the folder; GetChildByIndex counts in the listing the last
+    // GetChildCount made (or makes one), so a walk over the children reads
+    // the folder once.
     long GetChildCount() override;
     TovikFolderItem* GetChildByIndex(long index, long options) override;
     TovikFolderItem* GetChildByName(const string& name, long options) override;
@@ -26,12 +30,12 @@ public:
     int LastError() const { return mLastError; }
 
 private:
-    // Calls `visit` with each entry name but "." and ".."; stops when it
-    // returns false.
-    template <class Visit>
-    void ListEntries(Visit visit);
+    // The entry names but "." and "..", in the system's order.
+    void List();
     string ChildPath(const unsigned char* name, long length) const;
 
     string mPath;
     int mLastError = 0;
+    SimpleVector<string> mListing;
+    bool mListed = false;
 };
