@@ -180,7 +180,10 @@ public:
 
     // The comparison of `string`: case-insensitive, across encodings. It is
     // asked only about keys of equal hash; the hash folds ASCII letters only,
-    // so keys that differ in the case of other letters stay two keys.
+    // so keys that differ in the case of other letters, and one text stored
+    // in two encodings, stay two keys. Comparing only within a bin instead
+    // would make them one key or two by the bin count, which grows with the
+    // map.
     virtual bool StringsMatch(const string& a, const string& b) const { return a.Compare(b) == 0; }
 
 private:

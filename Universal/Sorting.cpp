@@ -76,12 +76,13 @@ void sorter(int count, SorterLessProc less, SorterSwapProc swap)
         while (end - low > 4) {
             swap((low + end) / 2, low);  // the middle element is the pivot
             int last = low;              // last place of the front part
+            // The swap is the caller's callback: it is called every time,
+            // also for an element already in its place.
             for (int j = low + 1; j <= end; ++j) {
-                if (less(j, low) && ++last != j)
-                    swap(last, j);
+                if (less(j, low))
+                    swap(++last, j);
             }
-            if (last != low)
-                swap(low, last);
+            swap(low, last);
             Push(pending, last + 1, end);
             end = last - 1;
         }
@@ -92,8 +93,7 @@ void sorter(int count, SorterLessProc less, SorterSwapProc swap)
                 if (less(largest, k))
                     largest = k;
             }
-            if (largest != end)
-                swap(largest, end);
+            swap(largest, end);
         }
     } while (Pop(pending, low, end));
 }

@@ -1,16 +1,33 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target (an executable named fuzz_*) of a sanitizer
-# build for a bounded time, starting from its seed corpus in
-# tests/fuzz/corpus/<target>/ (copied, so the seeds stay as committed) and,
-# when there is one, its dictionary tests/fuzz/<target>.dict.
-#   tools/run-fuzzers.sh [build dir] [seconds per target]
-# The time also comes from QZ_FUZZ_SECONDS; the default is 60 seconds.
+# build from its seed corpus in tests/fuzz/corpus/<target>/ (copied, so the
+# seeds stay as committed) and, when there is one, its dictionary
+# tests/fuzz/<target>.dict.
+#   tools/run-fuzzers.sh [build dir] [inputs per target]
+# Each target runs a fixed number of inputs from a fixed seed, so a fast and
+# a slow machine try the same inputs: the number in tests/fuzz/<target>.runs
+# (targets differ a hundredfold in speed), else 100000; the argument or
+# QZ_FUZZ_RUNS sets it for every target. QZ_FUZZ_SEED picks another seed. Every run is bounded: a hard
+# wall-clock limit (QZ_FUZZ_WALL_SECONDS, default 900) kills a hung target,
+# and libFuzzer stops one whose memory passes 1024 MB or that asks for a
+# single block over 512 MB; a failed or killed target shows the end of its
+# log and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-sanitize}
-seconds=${2:-${QZ_FUZZ_SECONDS:-60}}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+all_runs=${2:-${QZ_FUZZ_RUNS:-}}
+seed=${QZ_FUZZ_SEED:-1}
+wall=${QZ_FUZZ_WALL_SECONDS:-900}
+# A smaller quarantine than ASan's 256 MB keeps a long run's memory low;
+# use-after-free is still caught for the most recent 64 MB of frees. The
+# other options are built into the programs; ASAN_OPTIONS set by the caller
+# come after, so they win.
+export ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# qemu-i386 gives a 32-bit program all 4 GiB, while ASan maps shadow only for
+# the lower 3 GiB it expects of a 32-bit kernel; memory qemu hands out above
+# that fails ASan's checks. Keep the emulator to 3 GiB (also when it is
+# started through a binfmt_misc registration).
+export QEMU_RESERVED_VA=${QEMU_RESERVED_VA:-0xc0000000}
 
 mapfile -t targets < <(find "$dir" -type f -name 'fuzz_*' -perm -u+x | sort)
 if [ ${#targets[@]} -eq 0 ]; then
@@ -20,6 +37,7 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/empty"
 for target in "${targets[@]}"; do
   name=$(basename "$target")
   corpus="$work/$name"
@@ -27,21 +45,40 @@ for target in "${targets[@]}"; do
   if [ -d "tests/fuzz/corpus/$name" ]; then cp -r "tests/fuzz/corpus/$name/." "$corpus/"; fi
   # 32-bit programs run through the emulator where the kernel cannot start them.
   runner=()
-  mkdir -p "$work/empty"
   if ! "$target" -runs=0 "$work/empty" >/dev/null 2>&1; then runner=(qemu-i386 -L /); fi
+  runs=100000
+  if [ -n "$all_runs" ]; then
+    runs=$all_runs
+  elif [ -f "tests/fuzz/$name.runs" ]; then
+    runs=$(tr -dc 0-9 <"tests/fuzz/$name.runs")
+  fi
   dict=()
   if [ -f "tests/fuzz/$name.dict" ]; then dict=(-dict="tests/fuzz/$name.dict"); fi
-  echo "run-fuzzers: $name for ${seconds}s"
+  # The seeds are named one by one: a 32-bit libFuzzer under qemu lists no
+  # files in a folder (the host's 64-bit directory offsets do not fit the
+  # 32-bit getdents it calls), so it would start from nothing.
+  seeds=()
+  if [ -n "$(ls -A "$corpus")" ]; then
+    find "$corpus" -type f | paste -sd, >"$work/$name.seeds"
+    seeds=(-seed_inputs="@$work/$name.seeds")
+  fi
+  echo "run-fuzzers: $name, $runs inputs from seed $seed (at most ${wall}s)"
+  start=$SECONDS
   status=0
-  "${runner[@]}" "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${dict[@]}" \
+  timeout -k 30 "$wall" "${runner[@]}" "$target" -runs="$runs" -seed="$seed" -timeout=10 \
+    -rss_limit_mb=1024 -malloc_limit_mb=512 -print_final_stats=1 "${dict[@]}" "${seeds[@]}" \
     -artifact_prefix="$work/$name-" "$corpus" >"$work/$name.log" 2>&1 || status=$?
   tail -n 12 "$work/$name.log"
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "run-fuzzers: $name did not finish within ${wall}s and was killed"
+  fi
   if [ "$status" -ne 0 ]; then
     for artifact in "$work/$name"-*; do
       [ -e "$artifact" ] && cp "$artifact" . && echo "run-fuzzers: kept $(basename "$artifact")"
     done
-    echo "run-fuzzers: $name failed"
+    echo "run-fuzzers: $name failed (status $status)"
     exit 1
   fi
+  echo "run-fuzzers: $name clean in $((SECONDS - start))s"
 done
 echo "run-fuzzers: all targets ran clean"

@@ -24,12 +24,14 @@ run_config() {  # <build dir> [cmake args...]
   with_display ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
+echo "run-tests: $(tools/run32 --how)"
 run_config build
 if [ $quick = 0 ]; then
-  # ASan keeps its shadow memory far from where qemu maps 32-bit programs only
-  # when it does not try to reserve huge regions up front.
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}
-  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  # The sanitizer build's programs carry their ASan and UBSan options
+  # (tools/sanitizer/SanitizerDefaults.c). Under qemu (started by the build
+  # or a binfmt_misc registration), keep a 32-bit program to the 3 GiB that
+  # ASan's shadow covers.
+  export QEMU_RESERVED_VA=${QEMU_RESERVED_VA:-0xc0000000}
   run_config build-sanitize -DCMAKE_TOOLCHAIN_FILE=cmake/i386-clang-sanitize.cmake
   if [ -x tools/run-fuzzers.sh ]; then tools/run-fuzzers.sh build-sanitize; fi
 fi

@@ -4,4 +4,28 @@
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(selectColor)
-QZ_PENDING(getTemporaryFolderItem)
+
+// Services of the GTK port not built yet: RectControl's NewDragItem and the
+// standard cursors.
+QZ_PENDING_SERVICE(controlNewDragItem)
+QZ_PENDING_SERVICE(getArrowCursor)
+QZ_PENDING_SERVICE(getIBeamCursor)
+QZ_PENDING_SERVICE(getWatchCursor)
+
+// Drop registration of panes and the drag itself (see GTKDragHelper.h).
+#include "Common/Linux/GTKDragHelper.h"
+
+void GTKDragHelper::RegisterPaneForTextDrop(SubPane*)
+{
+    ReportPendingEntryPoint("GTKDragHelper::RegisterPaneForTextDrop");
+}
+
+void GTKDragHelper::RegisterPaneForFileDrop(SubPane*)
+{
+    ReportPendingEntryPoint("GTKDragHelper::RegisterPaneForFileDrop");
+}
+
+void GTKDragHelper::UpdateDragProgress()
+{
+    ReportPendingEntryPoint("GTKDragHelper::UpdateDragProgress");
+}

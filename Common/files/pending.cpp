@@ -4,7 +4,6 @@
 #include "Common/files/FileClasses.h"
 #include "Common/kernel/Pending.h"
 
-QZ_PENDING(FolderItemGetImp)
 QZ_PENDING(RuntimeGetBitmapFromResourceManager)
 QZ_PENDING(RuntimeGetCursorFromResourceManager)
 QZ_PENDING(RuntimeGetSoundFromResourceManager)
@@ -36,11 +35,11 @@ QZ_PENDING(ZEFApathFromFolderItem)
 
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
+QZ_PENDING_CLASS(AppleEventClass, "AppleEvent")
 QZ_PENDING_CLASS(AppleEventObjectSpecifierClass, "AppleEventObjectSpecifier")
 QZ_PENDING_CLASS(AppleEventTargetClass, "AppleEventTarget")
 QZ_PENDING_CLASS(ConsoleApplicationClass, "ConsoleApplication")
 QZ_PENDING_CLASS(ServiceApplicationClass, "ServiceApplication")
-QZ_PENDING_CLASS(FolderItemClass, "FolderItem")
 QZ_PENDING_CLASS(NetworkInterfaceClass, "NetworkInterface")
 QZ_PENDING_CLASS(QTInstallStatusClass, "_QuicktimeInstallStatus")
 QZ_PENDING_CLASS(SystemClass, "_SystemClass")
@@ -61,3 +60,24 @@ QZ_PENDING_CLASSES(CreateBinaryStreamClass, "BinaryStream")
 QZ_PENDING_CLASSES(CreateResourceForkClass, "ResourceFork")
 QZ_PENDING_CLASSES(InitFolderItemDialogClasses, "FolderItemDialog", "OpenDialog", "SaveAsDialog", "SelectFolderDialog")
 QZ_PENDING_CLASSES(RegisterAppleEventClasses, "AppleEvent", "AppleEventRecord", "AppleEventDescList", "AppleEventObjectSpecifier", "AppleEventTemplate", "AppleEventTarget")
+
+// Global functions of files and system services not built yet.
+QZ_PENDING_SERVICE(RuntimeGetFolderItem)
+QZ_PENDING_SERVICE(RuntimeGetTrueFolderItem)
+QZ_PENDING_SERVICE(RuntimeSelectFolder)
+QZ_PENDING_SERVICE(RuntimeConsolePrint)
+QZ_PENDING_SERVICE(RuntimeConsoleInput)
+QZ_PENDING_SERVICE(RuntimeGetStdIn)
+QZ_PENDING_SERVICE(RuntimeGetStdOut)
+QZ_PENDING_SERVICE(RuntimeGetStdErr)
+QZ_PENDING_SERVICE(RuntimeGetDefaultApplicationRegistryItem)
+QZ_PENDING_SERVICE(RuntimeSpeak)
+QZ_PENDING_SERVICE(openURLMovie)
+QZ_PENDING_SERVICE(getNamedObjectDescriptor)
+QZ_PENDING_SERVICE(getUniqueIDObjectDescriptor)
+QZ_PENDING_SERVICE(getIndexedObjectDescriptor)
+QZ_PENDING_SERVICE(getPropertyObjectDescriptor)
+QZ_PENDING_SERVICE(getOrdinalObjectDescriptor)
+QZ_PENDING_SERVICE(getStringComparisonObjectDescriptor)
+QZ_PENDING_SERVICE(getTestObjectDescriptor)
+QZ_PENDING_SERVICE(getRangeObjectDescriptor)

@@ -1,6 +1,6 @@
-// Work that objects (list boxes) want done once after the current event
-// has been handled, instead of on every change: the main loop runs the
-// list once per turn.
+// Work that objects (list boxes) want done once after the current event has
+// been handled, instead of on every change: the main loop applies the list
+// once per turn.
 #pragma once
 
 class DeferredUpdateDelegate {
@@ -11,11 +11,15 @@ protected:
     ~DeferredUpdateDelegate() {}
 };
 
-// Appends the delegate (it may stand in the list more than once).
+// Appends the delegate (it may stand in the list more than once; callers
+// that want one entry ask HasDeferredUpdate first).
 void addDeferredUpdate(DeferredUpdateDelegate* delegate);
 // Removes every occurrence; a delegate that is destroyed removes itself.
 void removeDeferredUpdate(DeferredUpdateDelegate* delegate);
+// True when the delegate waits to be applied (during the walk: not yet
+// applied in it, or registered during it).
 bool HasDeferredUpdate(DeferredUpdateDelegate* delegate);
-// Applies the list, last registered first, then empties it. What an apply
-// adds meanwhile is dropped with the rest.
+// Applies the entries, last registered first, and removes them. An entry
+// registered during the walk (a delegate asking again from its own apply)
+// waits for the next call.
 void applyDeferredUpdates();

@@ -49,3 +49,41 @@ QZ_PENDING_CLASS(PrinterSetupClass, "PrinterSetup")
 QZ_PENDING_CLASS(RGBSurfaceClass, "RGBSurface")
 QZ_PENDING_CLASSES(InitPictureClass, "Picture")
 QZ_PENDING_CLASSES(CreateObject2DClasses, "Object2D", "RectShape", "RoundRectShape", "OvalShape", "ArcShape", "PixmapShape", "StringShape", "CurveShape", "Group2D", "FigureShape")
+
+// The printing global functions.
+QZ_PENDING_SERVICE(RuntimeOpenPrinter)
+QZ_PENDING_SERVICE(RuntimeOpenPrinterDialog)
+
+// The drawing context as the pane framework calls it. Until the context is
+// built no pane can make one: Pane::getGraphics reports that and answers
+// none, so the operations below are never reached through a pane.
+#include "Common/framework/Pane.h"
+#include "Common/graphics/Graphics.h"
+
+Graphics* Pane::getGraphics()
+{
+    ReportPendingEntryPoint("Pane::getGraphics");
+    return nullptr;
+}
+
+void Graphics::Release()
+{
+    ReportPendingEntryPoint("Graphics::Release");
+}
+
+void Graphics::EraseRect(const QZ::Rect&)
+{
+    ReportPendingEntryPoint("Graphics::EraseRect");
+}
+
+void Graphics::ClipRect(const QZ::Rect&)
+{
+    ReportPendingEntryPoint("Graphics::ClipRect");
+}
+
+GraphicsClipSaver::GraphicsClipSaver(Graphics*)
+{
+    ReportPendingEntryPoint("GraphicsClipSaver");
+}
+
+GraphicsClipSaver::~GraphicsClipSaver() {}

@@ -1,9 +1,11 @@
 // The Application class and the quit protocol (see Application.h).
 #include "Common/kernel/Application.h"
 
+#include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/Linux/ResourceManagerElf.h"
 #include "Common/builtins/BuiltinClasses.h"
 #include "Common/files/FileClasses.h"
+#include "Common/files/FolderItemObject.h"
 #include "Common/framework/FrameworkClasses.h"
 #include "Common/framework/RuntimeViewWindow.h"
 #include "Common/kernel/BuiltinTypes.h"
@@ -21,7 +23,6 @@
 extern "C" {
 void appResourceForkGetter();
 void AppDockItemGetter();
-void AppFolderItemGetter();
 void RuntimeDoEvents();
 }
 
@@ -89,25 +90,11 @@ void DestroyApplication(RuntimeObject* app)
     if (gApplicationObject == app) gApplicationObject = nullptr;
 }
 
-void SetUpMethod(PropertyMethod& method, const char* name, ObjectParameterTemplate* parameters, int32_t count,
-                 PropertyType* returnType, void* function, const char* entryName, int32_t flags)
-{
-    method.Init();
-    method.name = name;
-    method.parameters = parameters;
-    method.parameterCount = count;
-    method.returnType = returnType;
-    method.implementations[0].function = function;
-    method.implementations[0].entryName = entryName;
-    method.flags = flags;
-    method.unavailablePlatforms = 0;
-}
-
 // The windows that carry a language Window object.
 RuntimeObject* ViewOfRuntimeWindow(Window* window)
 {
-    long value = 0;
-    if (!window->getProperty(string("RuntimeViewWindow"), &value)) return nullptr;
+    unsigned long value = 0;
+    if (!window->getProperty(string("RuntimeViewWindow"), value)) return nullptr;
     return static_cast<RuntimeViewWindow*>(window)->GetView();
 }
 
@@ -375,6 +362,16 @@ stringStorage* AppStringVersionStuffGetter(RuntimeObject*, int32_t selector)
         }
     }
     return string().ExtractStringStorage();
+}
+
+RuntimeObject* AppFolderItemGetter(RuntimeObject*, int32_t)
+{
+    RuntimeObject* file = CreateInstance(FolderItemClass());
+    if (!Check(file != nullptr, 1653, "ret")) return nullptr;
+    FolderItemObject* fields = reinterpret_cast<FolderItemObject*>(file);
+    delete fields->mImp;
+    fields->mImp = FolderItemImpUnix::GetAppFolderItem();
+    return file;
 }
 
 RuntimeObject* AppMenuBarGetter(RuntimeObject* app, int32_t)

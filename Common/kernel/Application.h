@@ -85,6 +85,8 @@ int32_t AppBalloonHelpVisibleGetter(RuntimeObject* app, int32_t parameter);
 void AppBalloonHelpVisibleSetter(RuntimeObject* app, int32_t parameter, int32_t value);
 int32_t AppIntegerVersionStuffGetter(RuntimeObject* app, int32_t selector);
 stringStorage* AppStringVersionStuffGetter(RuntimeObject* app, int32_t selector);
+// App.ExecutableFile: a new FolderItem of the running executable.
+RuntimeObject* AppFolderItemGetter(RuntimeObject* app, int32_t parameter);
 RuntimeObject* AppMenuBarGetter(RuntimeObject* app, int32_t parameter);
 void AppMenuBarSetter(RuntimeObject* app, int32_t parameter, RuntimeObject* menuBar);
 int32_t AppAutoCloseGetter(RuntimeObject* app, int32_t parameter);

@@ -170,11 +170,12 @@ ImageTrailerKind ParseImageTrailer(const uint8_t* tail, uint32_t tailLength, uin
     return kAppendedImage;
 }
 
+const char* const kImageSectionNames[6] = {"code", "data", "import records",
+                                          "symbols", "resources", "options"};
+
 bool SplitImagePayload(const uint8_t* payload, uint32_t length, uint64_t payloadFileOffset,
                        ImageSections* sections, ImageDamage* damage)
 {
-    static const char* const kNames[6] = {"code", "data", "import records",
-                                          "symbols", "resources", "options"};
     ImageBytes* const parts[6] = {&sections->code,      &sections->data,
                                   &sections->imports,   &sections->symbols,
                                   &sections->resources, &sections->options};
@@ -183,15 +184,17 @@ bool SplitImagePayload(const uint8_t* payload, uint32_t length, uint64_t payload
         uint32_t size = 0;
         const uint8_t* bytes = nullptr;
         if (!reader.Word(&size))
-            return Fail(damage, "the section size is cut short", kNames[i], 0);
+            return Fail(damage, "the section size is cut short", kImageSectionNames[i], 0);
         const uint32_t start = reader.Offset();
+        // The fault lies where the image ends, within this section.
         if (!reader.Bytes(size, &bytes))
-            return Fail(damage, "the section runs past the end of the image", kNames[i], 0);
+            return Fail(damage, "the section runs past the end of the image", kImageSectionNames[i],
+                        reader.Left());
         *parts[i] = ImageBytes{bytes, size};
-        if (i == 4) {
+        if (i == kImageResources) {
             const uint64_t fileOffset = payloadFileOffset + start;
             if (fileOffset > 0xFFFFFFFFu)
-                return Fail(damage, "the resources lie beyond 4 GiB in the file", kNames[i], 0);
+                return Fail(damage, "the resources lie beyond 4 GiB in the file", kImageSectionNames[i], 0);
             sections->resourcesFileOffset = (uint32_t)fileOffset;
         }
     }

@@ -47,6 +47,13 @@ ImageTrailerKind ParseImageTrailer(const uint8_t* tail, uint32_t tailLength, uin
                                    uint32_t* payloadLength, uint64_t* payloadOffset,
                                    ImageDamage* damage);
 
+// The payload's six sections in their order, and the names damage reports
+// give them.
+enum ImageSectionIndex {
+    kImageCode, kImageData, kImageImports, kImageSymbols, kImageResources, kImageOptions
+};
+extern const char* const kImageSectionNames[6];
+
 // Splits a payload into its six sized sections (code, data, imports,
 // symbols, resources, options). Bytes after the sixth are ignored.
 bool SplitImagePayload(const uint8_t* payload, uint32_t length, uint64_t payloadFileOffset,

@@ -41,6 +41,9 @@ bool ObjectDefinition::RebuildVTable()
     if (isInterface || vtableGeneration == gVTableGeneration) return true;
     vtableGeneration = gVTableGeneration;
 
+    // A method the class lacks is reported and leaves only its own slot
+    // empty: the other slots, and the interfaces after it, still dispatch.
+    bool complete = true;
     for (ObjectDefinitionInterface* link = interfaces; link; link = link->next) {
         delete[] link->methodTable;
         link->methodTable = nullptr;
@@ -55,7 +58,9 @@ bool ObjectDefinition::RebuildVTable()
             const ObjectMethod* implementation = FindMethodByName(this, m->name);
             if (!implementation) {
                 DisplayRuntimeError(2, kDefinitionFile, 3163, nullptr, nullptr);
-                return false;
+                complete = false;
+                ++slot;
+                continue;
             }
             link->methodTable[slot++] = implementation->record.implementations[0].function;
         }
@@ -63,7 +68,7 @@ bool ObjectDefinition::RebuildVTable()
 
     if (!staticRecords && !isInterface && super && super->vtableGeneration != gVTableGeneration)
         super->RebuildVTable();
-    return true;
+    return complete;
 }
 
 bool RebuildAllVTables()

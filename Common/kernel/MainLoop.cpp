@@ -19,6 +19,8 @@
 
 int32_t gArgc;
 char** gArgv;
+int32_t gDocumentArgc;
+char** gDocumentArgv;
 uint8_t gInRuntime;
 uint8_t gInMainLoop;
 uint8_t gUpdateMenus;
@@ -151,7 +153,8 @@ SubPane* GetFocusPane()
 
 void InvalidateFocus()
 {
-    sFocusPane = nullptr;
+    // The pane losing the focus is told, as by any focus change.
+    SetFocusPane(nullptr);
 }
 
 void CaptureMouse(SubPane* pane)

@@ -66,7 +66,7 @@ RuntimeClass* Convert(ObjectDefinition* definition)
         if (!base) DisplayRuntimeError(4, kConverterFile, 104, "super", nullptr);
     }
     // A missing interface method has been reported; the class is still
-    // built, with an empty slot for it.
+    // built, with an empty slot and an empty link name for it.
     definition->RebuildVTable();
     definition->CalculatePropertyTableIndexes();
 
@@ -184,6 +184,9 @@ RuntimeClass* LookupObjectDefinition(ObjectDefinition* defn)
 
 string InterfaceFunctionLinkName(const ObjectDefinition* definition, const void* function)
 {
+    // An empty slot (a method the class lacks) names nothing, although every
+    // method without a second function would match it.
+    if (!function) return string();
     for (const ObjectDefinition* d = definition; d; d = d->super) {
         for (const ObjectMethod* m = d->methods; m; m = m->Next()) {
             if (m->record.implementations[0].function == function ||

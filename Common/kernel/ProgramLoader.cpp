@@ -69,17 +69,27 @@ void* AllocateOrFail(uint64_t size)
     return block;
 }
 
-bool ReadFully(int fd, void* buffer, uint64_t length)
+// Reads up to `length` bytes; the count read, fewer when the file ended or
+// a read failed first.
+uint64_t ReadFully(int fd, void* buffer, uint64_t length)
 {
     uint8_t* at = (uint8_t*)buffer;
-    while (length > 0) {
-        ssize_t done = read(fd, at, length > 0x40000000 ? 0x40000000 : (size_t)length);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        at += done;
-        length -= (uint64_t)done;
+    uint64_t done = 0;
+    while (done < length) {
+        const uint64_t left = length - done;
+        ssize_t got = read(fd, at + done, left > 0x40000000 ? 0x40000000 : (size_t)left);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += (uint64_t)got;
     }
-    return true;
+    return done;
+}
+
+// A file held fewer bytes than its size promised: `read` bytes of `section`
+// came in.
+[[noreturn]] void FailShortRead(const char* section, uint64_t read)
+{
+    FailDamaged(ImageDamage{"a read returned fewer bytes than asked", section, read});
 }
 
 // The runtime's executable, as a regular file open for reading, or -1.
@@ -105,10 +115,9 @@ bool ReadAppendedImage(const char* path)
     const uint64_t fileSize = (uint64_t)info.st_size;
     uint8_t tail[kImageTrailerLength];
     const uint32_t tailLength = fileSize < kImageTrailerLength ? (uint32_t)fileSize : kImageTrailerLength;
-    if (lseek(fd, (off_t)(fileSize - tailLength), SEEK_SET) < 0 || !ReadFully(fd, tail, tailLength)) {
-        close(fd);
-        FailLoading("cannot read the end of the runtime executable");
-    }
+    if (lseek(fd, (off_t)(fileSize - tailLength), SEEK_SET) < 0) FailShortRead("trailer", 0);
+    const uint64_t tailRead = ReadFully(fd, tail, tailLength);
+    if (tailRead < tailLength) FailShortRead("trailer", tailRead);
     uint32_t payloadLength = 0;
     uint64_t payloadOffset = 0;
     ImageDamage damage = {};
@@ -123,8 +132,16 @@ bool ReadAppendedImage(const char* path)
     }
     // Never released: resource data is used in place.
     uint8_t* payload = (uint8_t*)AllocateOrFail(payloadLength);
-    if (lseek(fd, (off_t)payloadOffset, SEEK_SET) < 0 || !ReadFully(fd, payload, payloadLength))
-        FailLoading("the application image is damaged: a read returned fewer bytes than asked");
+    const uint64_t payloadRead =
+        lseek(fd, (off_t)payloadOffset, SEEK_SET) < 0 ? 0 : ReadFully(fd, payload, payloadLength);
+    if (payloadRead < payloadLength) {
+        // Named by the section the read stopped in: splitting what came in
+        // finds the section that runs past its end.
+        ImageSections partial = {};
+        ImageDamage damage = {nullptr, "payload", payloadRead};
+        SplitImagePayload(payload, (uint32_t)payloadRead, payloadOffset, &partial, &damage);
+        FailShortRead(damage.section, damage.offset);
+    }
     close(fd);
     if (!SplitImagePayload(payload, payloadLength, payloadOffset, &sSections, &damage))
         FailDamaged(damage);
@@ -133,7 +150,7 @@ bool ReadAppendedImage(const char* path)
 
 // A part file of the current folder, whole. A missing file is an empty
 // section; one that exists but cannot be read is an error.
-ImageBytes ReadPartFile(const char* name)
+ImageBytes ReadPartFile(const char* name, const char* section)
 {
     int fd = open(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -147,20 +164,20 @@ ImageBytes ReadPartFile(const char* name)
         FailLoading("the part file \"%s\" is too large", name);
     const uint32_t size = (uint32_t)info.st_size;
     uint8_t* bytes = (uint8_t*)AllocateOrFail(size);
-    if (!ReadFully(fd, bytes, size))
-        FailLoading("the part file \"%s\" is damaged: a read returned fewer bytes than asked", name);
+    const uint64_t read = ReadFully(fd, bytes, size);
+    if (read < size) FailShortRead(section, read);
     close(fd);
     return ImageBytes{bytes, size};
 }
 
 void ReadPartFiles()
 {
-    sSections.imports = ReadPartFile("import.dat");
-    sSections.code = ReadPartFile("code.dat");
-    sSections.data = ReadPartFile("data.dat");
-    sSections.resources = ReadPartFile("rsrc.dat");
-    sSections.options = ReadPartFile("options.dat");
-    sSections.symbols = ReadPartFile("symbols.dat");
+    sSections.imports = ReadPartFile("import.dat", kImageSectionNames[kImageImports]);
+    sSections.code = ReadPartFile("code.dat", kImageSectionNames[kImageCode]);
+    sSections.data = ReadPartFile("data.dat", kImageSectionNames[kImageData]);
+    sSections.resources = ReadPartFile("rsrc.dat", kImageSectionNames[kImageResources]);
+    sSections.options = ReadPartFile("options.dat", kImageSectionNames[kImageOptions]);
+    sSections.symbols = ReadPartFile("symbols.dat", kImageSectionNames[kImageSymbols]);
     sSections.resourcesFileOffset = 0;
 }
 

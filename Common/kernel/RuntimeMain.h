@@ -7,12 +7,18 @@
 
 #include "Common/framework/FontStructure.h"
 #include "Common/kernel/RuntimeObject.h"
+#include "Universal/QZString.h"
 
 class SubPane;
+class Window;
 
 // The command line as main received it.
 extern int32_t gArgc;
 extern char** gArgv;
+// What GTK left of the command line once it took its own options out: the
+// program's name and the documents to open.
+extern int32_t gDocumentArgc;
+extern char** gDocumentArgv;
 // Set once start-up begins.
 extern uint8_t gInRuntime;
 // True while RuntimeRun's loop runs.
@@ -27,6 +33,10 @@ extern RuntimeObject** projectObjects;
 // The whole of start-up (GTK, the framework's classes, the stack limit,
 // networking), then the application image; returns the exit status.
 int RuntimeMain(int argc, char** argv);
+// The first step of start-up: records the command line in gArgc and gArgv,
+// starts GTK on a copy of it and keeps what GTK left in gDocumentArgc and
+// gDocumentArgv.
+void StartGtk(int argc, char** argv);
 
 // One main-loop turn, waiting for an event only when `mayBlock` is true;
 // afterwards waiting is allowed again.
@@ -45,8 +55,11 @@ void SetExitStatus(int status);
 // status 1.
 [[noreturn]] void ExitAfterFailure();
 
+// Makes the pane the focus pane: the old one gets LostFocus (which may
+// choose a pane of its own), the new one GainedFocus; menus are updated.
 void SetFocusPane(SubPane* pane);
 SubPane* GetFocusPane();
+// SetFocusPane(none).
 void InvalidateFocus();
 void CaptureMouse(SubPane* pane);
 void ReleaseMouse();
@@ -74,8 +87,18 @@ void FireAppDeactivate();
 bool RuntimeThreed();
 // Fires the application object's Open event when it is implemented.
 void FireAppOpen();
+// The menu-enabling pass over the menu bar of `window` (or of the front
+// window), before a menu bar opens; `modal` enables only what a modal
+// window allows.
+void EnableMenus(bool modal, Window* window);
 // Sends a mouse-drag at (x, y) to the pane that holds the capture, if any.
 void CaptureMouseDrag(int x, int y);
+// The function a spec names, or null. The spec is a kind letter (M a
+// method's function, W its assignment function, G a property's getter, S its
+// setter), then "Class!Member" or the member alone; methods are named by the
+// plug-in's declaration text, properties by their name. Without a class, M
+// and W search the global plug-in methods.
+void* getPluginRoutineToc(const string& spec);
 
 extern "C" {
 void RuntimeInit();

@@ -1,7 +1,9 @@
 // Start-up and the entry points the image's start code calls.
+#include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/Linux/GTKHelper.h"
 #include "Common/files/ConsoleApplication.h"
 #include "Common/files/FileClasses.h"
+#include "Common/files/FolderItemObject.h"
 #include "Common/graphics/GraphicsGlobals.h"
 #include "Common/kernel/Application.h"
 #include "Common/kernel/ExceptionClasses.h"
@@ -11,6 +13,7 @@
 #include "Common/kernel/ProgramLoader.h"
 #include "Common/kernel/RelocEntry.h"
 #include "Common/kernel/RuntimeMain.h"
+#include "Common/kernel/RuntimeThread.h"
 #include "Common/kernel/StackChecker.h"
 #include "Common/kernel/UnhandledExceptionHook.h"
 #include "Common/network/SocketCore.h"
@@ -26,16 +29,15 @@ const long kMainThreadStackSize = 262144;
 void FireStartEvents(RuntimeObject* app)
 {
     FireApplicationEvent(app, kAppOpenEvent);
-    if (gArgc < 2) {
+    // The documents are what GTK left: its own options are no documents.
+    if (gDocumentArgc < 2) {
         ApplicationNewDocument(app);
         return;
     }
     if (!FindApplicationHandler(app, kAppOpenDocumentEvent)) return;
-    for (int32_t i = 1; i < gArgc; ++i) {
-        // The document's folder item. Its Unix item is attached once
-        // FolderItem and the Unix folder items are built; until then the
-        // object carries its class only.
-        RuntimeObject* item = CreateInstance(FolderItemClass());
+    for (int32_t i = 1; i < gDocumentArgc; ++i) {
+        // The document's folder item, made from the argument's text.
+        RuntimeObject* item = NewFolderItemObject(new FolderItemImpUnix(string(gDocumentArgv[i]), nullptr));
         ApplicationOpenDocument(app, item);
         RuntimeUnlockObject(item);
     }
@@ -43,15 +45,23 @@ void FireStartEvents(RuntimeObject* app)
 
 }  // namespace
 
-int RuntimeMain(int argc, char** argv)
+void StartGtk(int argc, char** argv)
 {
     gArgc = argc;
     gArgv = argv;
+    // GTK takes its own options out of the array it is given. It gets a copy
+    // (main's array ends with a null, and so does the copy), so gArgv keeps
+    // the command line as received and the copy holds the documents.
+    gDocumentArgc = argc;
+    gDocumentArgv = new char*[argc + 1];
+    for (int i = 0; i <= argc; ++i) gDocumentArgv[i] = argv[i];
     gtk_set_locale();
-    gtk_init(&argc, &argv);
-    // GTK took its own options out of the array: the documents are what it
-    // left, so the count follows the array.
-    gArgc = argc;
+    gtk_init(&gDocumentArgc, &gDocumentArgv);
+}
+
+int RuntimeMain(int argc, char** argv)
+{
+    StartGtk(argc, argv);
     GTKHelper::Init();
 
     InitGlobals();
@@ -66,6 +76,7 @@ int RuntimeMain(int argc, char** argv)
     InitStackChecker(kMainThreadStackSize);
     NetInit();
     LoadProgram(argv[0]);
+    EndMainThread();
     return GetExitStatus();
 }
 

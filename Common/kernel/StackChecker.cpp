@@ -2,13 +2,12 @@
 
 #include "Common/kernel/ExceptionClasses.h"
 #include "Common/kernel/ExceptionRaising.h"
+#include "Common/kernel/RuntimeThread.h"
 
 namespace {
 
-// The main thread's: its stack base is the limit, its top where the limit
-// was set from. 0: not set yet.
+// The current thread's stack base, kept for GetStackLimit. 0: not set yet.
 uintptr_t sStackLimit;
-uintptr_t sStackTop;
 
 // What compiled code may still use below the limit before it is stopped.
 const uintptr_t kStackReserve = 4096;
@@ -19,12 +18,17 @@ void InitStackChecker(long size)
 {
     const uintptr_t here = (uintptr_t)__builtin_frame_address(0);
     sStackLimit = here > (uintptr_t)size ? here - (uintptr_t)size : 0;
-    sStackTop = sStackLimit + (uintptr_t)size;
+    RuntimeThread* main = MainThread();
+    if (CurrentThread() == main) {
+        main->stackBase = sStackLimit;
+        main->stackTop = sStackLimit + (uintptr_t)size;
+    }
 }
 
 void SetStackLimit(uintptr_t limit)
 {
     sStackLimit = limit;
+    if (RuntimeThread* current = CurrentThread()) current->stackBase = limit;
 }
 
 uintptr_t GetStackLimit()
@@ -39,8 +43,9 @@ extern "C" void ZEFAInitStackChecker(int32_t size)
 
 extern "C" void RuntimeStackCheck()
 {
-    if (!sStackLimit) return;
+    const RuntimeThread* current = CurrentThread();
+    if (!current) return;
     const uintptr_t here = (uintptr_t)__builtin_frame_address(0);
-    if (sStackTop && here > sStackTop) return;  // not on the checked stack
-    if (here < sStackLimit + kStackReserve) RaiseExceptionClass(StackOverflowExceptionClass());
+    if (current->stackTop && here > current->stackTop) return;
+    if (here < current->stackBase + kStackReserve) RaiseExceptionClass(StackOverflowExceptionClass());
 }

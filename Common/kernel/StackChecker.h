@@ -1,12 +1,15 @@
-// The stack limit of the running thread: the main thread's is set at
-// start-up; compiled code checks it before its stack runs out.
+// The stack limit of the running thread and the check compiled code makes
+// against it before its stack runs out.
 #pragma once
 
 #include <stdint.h>
 
-// The stack limit becomes the current stack pointer - `size`; for the main
-// thread that is its stack base, and the limit + size its top.
+// The stack limit becomes the current stack pointer - `size`; when the main
+// thread is the current thread, that is its stack base, and the limit + size
+// its top.
 void InitStackChecker(long size);
+// The lowest address the current thread may use: the stack limit and the
+// current thread's stack base (a switch sets it to the new thread's base).
 void SetStackLimit(uintptr_t limit);
 uintptr_t GetStackLimit();
 
@@ -14,6 +17,7 @@ extern "C" {
 // The same as InitStackChecker, for plug-ins.
 void ZEFAInitStackChecker(int32_t size);
 // Raises stackOverflowException when less than 4 KiB are left above the
-// stack limit.
+// current thread's stack base (a stack pointer above its stack top is not
+// on that stack and is not checked).
 void RuntimeStackCheck();
 }

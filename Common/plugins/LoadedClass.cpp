@@ -1,9 +1,11 @@
-// Lists and map of the classes and controls registered by plug-ins.
+// Lists and map of the classes, controls and global methods registered by
+// plug-ins.
 #include "Common/plugins/LoadedClass.h"
 
 LoadedClass* gLoadedClasses;
 StringMap<LoadedClass*>* gLoadedClassMap;
 LoadedControl* gLoadedControls;
+LoadedMethod* gLoadedMethods;
 
 ObjectDefinition* FindLoadedClassDefinition(const string& name)
 {

@@ -1,7 +1,9 @@
-// What the runtime keeps of the classes and controls that plug-ins register:
-// each record holds the class's description, which the class machinery
-// finds by name like a framework class's.
+// What the runtime keeps of the classes, controls and global methods that
+// plug-ins register: each class record holds the class's description, which
+// the class machinery finds by name like a framework class's.
 #pragma once
+
+#include <stddef.h>
 
 #include "Common/StringMap.h"
 #include "Common/kernel/ObjectDefinition.h"
@@ -9,7 +11,18 @@
 struct LoadedPlugin;
 struct ZEFAclassDefinition;
 struct ZEFAcontrol;
-struct ZEFAmethodDefinition;
+
+// A method as a plug-in describes it. Shared with plug-ins.
+struct ZEFAmethodDefinition {
+    void* function;           // -1: no implementation
+    void* setter;             // the assignment of an Assigns pair, or 0
+    const char* declaration;  // NUL-terminated declaration text
+};
+static_assert(sizeof(ZEFAmethodDefinition) == 12, "plug-in method record is 12 bytes");
+static_assert(offsetof(ZEFAmethodDefinition, function) == 0 &&
+                  offsetof(ZEFAmethodDefinition, setter) == 4 &&
+                  offsetof(ZEFAmethodDefinition, declaration) == 8,
+              "plug-in method record field offsets");
 
 // A plug-in class. Its description carries the static-records flag.
 struct LoadedClass {
@@ -39,10 +52,19 @@ public:
     ZEFAmethodDefinition* record;
 };
 
+// A global method of a plug-in, reached by its declaration text.
+struct LoadedMethod {
+    LoadedMethod* next;  // gLoadedMethods, newest first
+    PropertyMethod method;
+    LoadedPlugin* plugin;
+    ZEFAmethodDefinition* record;
+};
+
 extern LoadedClass* gLoadedClasses;
 // Class name -> record; created by the first class registration.
 extern StringMap<LoadedClass*>* gLoadedClassMap;
 extern LoadedControl* gLoadedControls;
+extern LoadedMethod* gLoadedMethods;
 
 // The description of the plug-in class of that name, or null.
 ObjectDefinition* FindLoadedClassDefinition(const string& name);

@@ -1,6 +1,7 @@
 // Expressions of the SQL parser, one operation per precedence level from the
 // loosest (OR) to the tightest (atoms). Every cycle of the recursion passes
-// through EvalScalarExp, which counts the nesting.
+// through a "(" (a parenthesis or a call's arguments), which counts the
+// nesting; the statement's own expressions are at level 0.
 #include "dbengine/sql/TovikSQLParser.h"
 
 namespace {
@@ -37,9 +38,6 @@ bool TovikSQLParser::EnterLevel(long units)
 void TovikSQLParser::EvalScalarExp(SQLScalarExpNode** out)
 {
     *out = nullptr;
-    NestingGuard guard(mNesting);
-    if (!EnterLevel(kChainStepsPerLevel))
-        return;
     EvalOr(out);
 }
 
@@ -54,7 +52,7 @@ inline void TovikSQLParser::EvalJoined(const char* keyword, SQLScalarExpNode** o
         return;
     SQLInfixOpNode* node = new SQLInfixOpNode(mTokenText);
     node->operands.push_back(*out);
-    while (AcceptKeyword(keyword)) {
+    while (AcceptWord(keyword)) {
         SQLScalarExpNode* operand = nullptr;
         (this->*EvalOperand)(&operand);
         node->operands.push_back(operand);
@@ -74,7 +72,7 @@ void TovikSQLParser::EvalAnd(SQLScalarExpNode** out)
 
 void TovikSQLParser::EvalNot(SQLScalarExpNode** out)
 {
-    bool negated = AcceptKeyword("NOT");
+    bool negated = AcceptWord("NOT");
     EvalIn(out);
     if (negated)
         *out = new SQLNotNode(*out);
@@ -131,7 +129,7 @@ void TovikSQLParser::EvalLike(SQLScalarExpNode* operand, bool isNot, SQLScalarEx
     *out = like;
     GetToken();
     EvalAddSubtract(&like->pattern);
-    if (AcceptKeyword("ESCAPE"))
+    if (AcceptWord("ESCAPE"))
         EvalAddSubtract(&like->escape);
 }
 
@@ -182,6 +180,10 @@ void TovikSQLParser::EvalParen(SQLScalarExpNode** out)
         EvalFunction(out);
         return;
     }
+    NestingGuard guard(mNesting);
+    *out = nullptr;
+    if (!EnterLevel(kChainStepsPerLevel))
+        return;
     EvalScalarExp(out);
     CloseParen();
 }
@@ -206,6 +208,9 @@ void TovikSQLParser::EvalFunction(SQLScalarExpNode** out)
     // Without "(" the call has no arguments (CURRENT_DATE is written so).
     if (!AcceptDelimiter("("))
         return;
+    NestingGuard guard(mNesting);
+    if (!EnterLevel(kChainStepsPerLevel))
+        return;
     // An argument list that lacked its keyword has reported it; its ")" is
     // not looked for.
     if (EvalFunctionArguments(call))
@@ -226,14 +231,14 @@ bool TovikSQLParser::EvalFunctionArguments(SQLFunctionNode* call)
         mInsidePosition = true;
         EvalScalarExp(&call->second);
         mInsidePosition = wasInside;
-        if (!ExpectKeyword("IN", kErrKeywordExpected))
+        if (!ExpectWord("IN", kErrKeywordExpected))
             return false;
         EvalScalarExp(&call->first);
         return true;
     }
     case kFuncSubstring:
         EvalScalarExp(&call->first);
-        if (!ExpectKeyword("FROM", kErrKeywordExpected))
+        if (!ExpectWord("FROM", kErrKeywordExpected))
             return false;
         EvalScalarExp(&call->second);
         if (AcceptKeyword("FOR"))
@@ -258,7 +263,7 @@ bool TovikSQLParser::EvalFunctionArguments(SQLFunctionNode* call)
             call->second = nullptr;
             return true;
         }
-        if (!ExpectKeyword("FROM", kErrKeywordExpected))
+        if (!ExpectWord("FROM", kErrKeywordExpected))
             return false;
         EvalScalarExp(&call->first);
         return true;

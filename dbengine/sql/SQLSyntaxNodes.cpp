@@ -52,6 +52,21 @@ bool IsWord(const string& text, const char* word)
     return text.Compare(string(word)) == 0;
 }
 
+// True when the number's digits are followed by an exponent: "e" or "E",
+// then a digit or a sign (1e5, 25e-1). A letter "e" elsewhere, as in 2bytes,
+// is no exponent.
+bool HasExponent(const string& text)
+{
+    const char* bytes = text.CString();
+    long length = text.Length(), i = 0;
+    while (i < length && bytes[i] >= '0' && bytes[i] <= '9')
+        ++i;
+    if (i == 0 || i + 1 >= length || (bytes[i] != 'e' && bytes[i] != 'E'))
+        return false;
+    char next = bytes[i + 1];
+    return (next >= '0' && next <= '9') || next == '+' || next == '-';
+}
+
 }  // namespace
 
 string DescriptionOf(const SQLSyntaxNode* node)
@@ -78,11 +93,11 @@ TovikValue SQLLiteralNode::Value() const
         value.SetText(text, kTypeString);
     } else {
         // A number. One written with a point, an exponent, or more digits
-        // than surely fit in 32 bits is a Double; otherwise an Integer.
+        // than surely fit in 32 bits is a Double; otherwise an Integer, read
+        // up to the first byte that is no digit.
         const char* digits = text.CString();
         bool approximate = text.Length() > 9 || memchr(digits, '.', text.Length()) ||
-                           memchr(digits, 'e', text.Length()) ||
-                           memchr(digits, 'E', text.Length());
+                           HasExponent(text);
         if (approximate)
             value.SetDouble(uatod(digits));
         else

@@ -94,6 +94,14 @@ bool TovikSQLParser::IsDelimiter(const char* text) const
 
 bool TovikSQLParser::AcceptKeyword(const char* keyword)
 {
+    if (!Is(keyword))
+        return false;
+    GetToken();
+    return true;
+}
+
+bool TovikSQLParser::AcceptWord(const char* keyword)
+{
     if (!IsWord(keyword))
         return false;
     GetToken();
@@ -111,6 +119,11 @@ bool TovikSQLParser::AcceptDelimiter(const char* text)
 bool TovikSQLParser::ExpectKeyword(const char* keyword, ErrorType error)
 {
     return AcceptKeyword(keyword) || Fail(error);
+}
+
+bool TovikSQLParser::ExpectWord(const char* keyword, ErrorType error)
+{
+    return AcceptWord(keyword) || Fail(error);
 }
 
 bool TovikSQLParser::ExpectName(ErrorType error, string* name)
@@ -269,16 +282,16 @@ void TovikSQLParser::EvalSelect(SQLSyntaxNode** out)
     if (!read)
         return;
 
-    if (AcceptKeyword("WHERE"))
+    if (AcceptWord("WHERE"))
         EvalScalarExp(&select->where);
     // A clause that fails drops the node.
-    if (AcceptKeyword("GROUP") && !EvalGroupBy(select)) {
+    if (AcceptWord("GROUP") && !EvalGroupBy(select)) {
         Drop(out);
         return;
     }
-    if (AcceptKeyword("HAVING"))
+    if (AcceptWord("HAVING"))
         EvalScalarExp(&select->having);
-    if (AcceptKeyword("ORDER") && !EvalOrderBy(select)) {
+    if (AcceptWord("ORDER") && !EvalOrderBy(select)) {
         Drop(out);
         return;
     }
@@ -289,7 +302,7 @@ void TovikSQLParser::EvalSelect(SQLSyntaxNode** out)
 // BY name {, name}
 bool TovikSQLParser::EvalGroupBy(SQLSelectNode* select)
 {
-    if (!ExpectKeyword("BY", kErrKeywordExpected))
+    if (!ExpectWord("BY", kErrKeywordExpected))
         return false;
     return EvalList([this, select] {
         string name;
@@ -303,16 +316,16 @@ bool TovikSQLParser::EvalGroupBy(SQLSelectNode* select)
 // BY name [ASC | DESC] {, name [ASC | DESC]}
 bool TovikSQLParser::EvalOrderBy(SQLSelectNode* select)
 {
-    if (!ExpectKeyword("BY", kErrKeywordExpected))
+    if (!ExpectWord("BY", kErrKeywordExpected))
         return false;
     return EvalList([this, select] {
         string name;
         if (!ExpectName(kErrColumnNameExpected, &name))
             return false;
         select->orderBy.push_back(name);
-        bool descending = AcceptKeyword("DESC");
+        bool descending = AcceptWord("DESC");
         if (!descending)
-            AcceptKeyword("ASC");
+            AcceptWord("ASC");
         select->orderDescending.push_back(descending);
         return true;
     });
@@ -429,12 +442,11 @@ void TovikSQLParser::EvalUpdate(SQLSyntaxNode** out)
 // anything but a word ends the list.
 bool TovikSQLParser::EvalAssignments(SQLUpdateNode* update)
 {
-    // Is, not IsWord: at the end of the statement the token still holds the
+    // Any kind: at the end of the statement the token still holds the
     // table name's text, so "UPDATE SET" passes here and fails for want of a
     // column.
-    if (!Is("SET"))
-        return Fail(kErrSetExpected);
-    GetToken();
+    if (!ExpectKeyword("SET", kErrSetExpected))
+        return false;
     while (mTokenKind == kTokenWord) {
         string column = mTokenText;
         GetToken();
@@ -538,7 +550,7 @@ void TovikSQLParser::EvalCreateIndex(SQLSyntaxNode** out)
     if (!create)
         return;
     // The rest of the text is not read.
-    if (!ExpectKeyword("ON", kErrKeywordExpected) ||
+    if (!ExpectWord("ON", kErrKeywordExpected) ||
         !ExpectName(kErrTableNameExpected, &create->tableName) ||
         !EvalNameList(&create->columnNames))
         Drop(out);
@@ -566,9 +578,9 @@ void TovikSQLParser::EvalAlterTable(SQLSyntaxNode** out)
         // At the end of the text the token still carries the last word's
         // text, so only a word counts here: a column named RESTRICT must
         // not stand in for the keyword.
-        if (AcceptKeyword("RESTRICT")) {
+        if (AcceptWord("RESTRICT")) {
             alter->restricting = true;
-        } else if (AcceptKeyword("CASCADE")) {
+        } else if (AcceptWord("CASCADE")) {
             alter->restricting = false;
         } else {
             serror(kErrKeywordExpected);
@@ -596,9 +608,9 @@ void TovikSQLParser::EvalDropTable(SQLSyntaxNode** out)
     // Only a word is the keyword (a table named CASCADE is dropped
     // restricting), and nothing may follow: a misspelt keyword must not let
     // the drop run.
-    if (AcceptKeyword("RESTRICT"))
+    if (AcceptWord("RESTRICT"))
         drop->restricting = true;
-    else if (AcceptKeyword("CASCADE"))
+    else if (AcceptWord("CASCADE"))
         drop->restricting = false;
     if (!ExpectEnd())
         Drop(out);

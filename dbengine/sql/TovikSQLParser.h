@@ -54,7 +54,7 @@ public:
     // Nesting allowed in expressions: kMaxNesting levels of parentheses and
     // function calls, or chains of up to kMaxNesting * kChainStepsPerLevel
     // binary operators (a-b-c is (a-b)-c, one level deeper per operator),
-    // or any mix of both. Deeper statements are refused with
+    // or any mix of both, below the statement's own expressions. Deeper statements are refused with
     // kErrNotSupported: the parser, and everything that later walks the
     // tree, recurse once per level, and a language thread's stack may be
     // as small as 256 KiB.
@@ -103,10 +103,16 @@ private:
     // Steps the statements and expressions share. "Accept" moves past an
     // optional token and tells whether it was there; "Expect" reports
     // `error` when the token is missing and moves past it when it is there.
-    // A step that returns false has reported its error.
+    // A step that returns false has reported its error. A "Keyword" is
+    // matched by its text whatever the token's kind (at the end of the text
+    // the token still holds the last token's text, so a statement ending in
+    // a name that reads like the keyword meets the keyword again); a "Word"
+    // must also be a word.
     bool AcceptKeyword(const char* keyword);
+    bool AcceptWord(const char* keyword);
     bool AcceptDelimiter(const char* text);
     bool ExpectKeyword(const char* keyword, ErrorType error);
+    bool ExpectWord(const char* keyword, ErrorType error);
     // A name is any word; it is copied to `name`.
     bool ExpectName(ErrorType error, string* name);
     // Reads a name and makes *out the new node of type Node named so; nil,

@@ -52,6 +52,7 @@ struct alignas(64) OverAligned {
 // Says on standard error that it was told to give up its surface.
 class ReportingPane : public Pane {
 public:
+    ReportingPane() : Pane(QZ::Rect{0, 0, 10, 10}) {}
     void ResetDrawingSurface() override { fputs("surface reset\n", stderr); }
 };
 

@@ -131,12 +131,13 @@ TEST(Sorting, SorterSortsEveryCount)
 
 TEST(Sorting, SorterSortsFiveBySelectionAlone)
 {
-    // Selection moves the largest to the end each round: 5 to 4, 4 stays,
-    // 3 to 2, 2 to 1. A partition would first bring the middle to 0.
+    // Selection moves the largest to the end each round: 5 to 4, 4 onto
+    // itself (every swap reaches the callback), 3 to 2, 2 to 1. A partition
+    // would first bring the middle to 0.
     Reset({2, 5, 1, 4, 3});
     sorter(5, Less, Swap);
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5}), sValues);
-    EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 4}, {1, 2}, {0, 1}}), sSwaps);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 4}, {3, 3}, {1, 2}, {0, 1}}), sSwaps);
 
     // Equal largest elements: the first of them goes to the end.
     Reset({7, 1, 7});
@@ -148,6 +149,16 @@ TEST(Sorting, SorterSortsFiveBySelectionAlone)
     ASSERT_FALSE(sSwaps.empty());
     EXPECT_EQ(std::make_pair(2, 0), sSwaps[0]);  // six: the middle becomes the pivot
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6}), sValues);
+
+    // Every swap reaches the callback, also an element's swap with its own
+    // place: pivot 3 goes to 0, the smaller 2, 1 and 0 each onto their own
+    // place, the pivot behind them; then selection over [0, 2] and [4, 5].
+    Reset({1, 2, 3, 0, 4, 5});
+    sorter(6, Less, Swap);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{
+                  {2, 0}, {1, 1}, {2, 2}, {3, 3}, {0, 3}, {1, 2}, {1, 1}, {5, 5}}),
+              sSwaps);
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5}), sValues);
 }
 
 TEST(Sorting, PartitionRangeExamples)

@@ -112,6 +112,24 @@ TEST(StringMap, KeysDifferingInTheCaseOfANonAsciiLetterAreTwoKeys)
     ASSERT_TRUE(narrow.GetEntry(MacRoman("caf\x8E"), value));
     EXPECT_EQ(1, value);
     ExpectConsistent(narrow);
+
+    // The same rule for one text stored in two encodings: its bytes hash
+    // apart, so it is two keys, whether or not the bins they fall in are
+    // shared (which the bin count, and so the map's size, would decide).
+    const string utf8 = StringFromBytes("\xC3\xA9", 2, kEncodingUTF8);
+    const unsigned short unit = 0xE9;
+    const string utf16 = StringFromBytes((const char*)&unit, 2, kEncodingUTF16);
+    ASSERT_EQ(0, utf8.Compare(utf16));
+    ASSERT_NE(narrow.hashString(utf8), narrow.hashString(utf16));
+    narrow.AddEntry(utf8, 3);
+    narrow.ResizeBinArray(1);  // both in one bin
+    narrow.AddEntry(utf16, 4);
+    EXPECT_EQ(4u, narrow.entryCount);
+    ASSERT_TRUE(narrow.GetEntry(utf8, value));
+    EXPECT_EQ(3, value);
+    ASSERT_TRUE(narrow.GetEntry(utf16, value));
+    EXPECT_EQ(4, value);
+    ExpectConsistent(narrow);
 }
 
 TEST(StringMap, DeletingRemovesTheEntryTheBinsHoldEvenWhenAnotherKeyAlsoMatches)

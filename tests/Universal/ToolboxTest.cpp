@@ -7,12 +7,18 @@
 
 TEST(Toolbox, TickCountCountsSixtiethsOfASecond)
 {
+    // Compared with the monotonic clock over the same span, so a stall of
+    // a loaded machine moves both.
+    timespec before, after;
+    clock_gettime(CLOCK_MONOTONIC, &before);
     uint32_t first = QZ::TickCount();
     timespec pause = {0, 250 * 1000 * 1000};
     nanosleep(&pause, nullptr);
     uint32_t elapsed = QZ::TickCount() - first;
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    const double seconds = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
     EXPECT_GE(elapsed, 14u);
-    EXPECT_LE(elapsed, 60u);
+    EXPECT_NEAR(elapsed, seconds * 60, 2.0);
 }
 
 // One process with GTK up: the double-click time is read once and cached.

@@ -60,6 +60,11 @@ TEST(SQLLiteralNode, LiteralsBecomeTypedValues)
         {"2E3", 0, kTypeDouble, "2000"},
         {"25e-1", 0, kTypeDouble, "2.5"},
         {"12abc", 0, kTypeInteger, "12"},
+        {"3e+2", 0, kTypeDouble, "300"},
+        // An "e" that starts no exponent leaves an Integer.
+        {"2bytes", 0, kTypeInteger, "2"},
+        {"7e", 0, kTypeInteger, "7"},
+        {"5Ex", 0, kTypeInteger, "5"},
         {"'It''s'", 0, kTypeString, "It's"},
         {"'It\\'s'", '\\', kTypeString, "It's"},
         {"DATE '1994-07-09'", 0, kTypeDate, "DATE 1994-07-09"},

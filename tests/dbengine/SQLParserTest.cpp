@@ -147,6 +147,14 @@ TEST(SQLParser, FirstErrorOfEachBadStatement)
         {"DELETE t", P::kErrFromExpected},
         {"DELETE FROM 1", P::kErrTableNameExpected},
         {"DELETE FROM t x", P::kErrKeywordExpected},
+        // At the end the token keeps the last token's text, and a keyword
+        // matches whatever the token's kind: a statement ending in a name
+        // that reads WHERE or FOR meets the keyword again and lacks what
+        // follows it.
+        {"DELETE FROM WHERE", P::kErrSyntax},
+        {"UPDATE t SET a=WHERE", P::kErrSyntax},
+        {"UPDATE t SET a=b, c=WHERE", P::kErrSyntax},
+        {"SELECT SUBSTRING('abc' FROM FOR", P::kErrSyntax},
         {"SET FOO", P::kErrKeywordExpected},
         // CREATE, ALTER, DROP
         {"CREATE TABLE 1", P::kErrTableNameExpected},
@@ -409,16 +417,29 @@ TEST(SQLParser, AliasesAndLiteralsFollowTheEscapeCharacter)
 
 TEST(SQLParser, DeepNestingIsAnErrorNotACrash)
 {
-    // The outermost expression is a level of its own.
-    const int levels = (int)P::kMaxNesting - 1;
-    std::string deepest = "SELECT " + Repeat("(", levels) + "1" + Repeat(")", levels);
-    EXPECT_EQ(P::kNoError, Parsed(deepest.c_str()).parser.mLastError);
-    std::string tooDeep = "SELECT " + Repeat("(", levels + 1) + "1" + Repeat(")", levels + 1);
-    EXPECT_EQ(P::kErrNotSupported, Parsed(tooDeep.c_str()).parser.mLastError);
-    const int steps = (int)((P::kMaxNesting - 1) * P::kChainStepsPerLevel);
-    EXPECT_EQ(P::kNoError, Parsed(("SELECT 1" + Repeat("-1", steps)).c_str()).parser.mLastError);
-    EXPECT_EQ(P::kErrNotSupported,
-              Parsed(("SELECT 1" + Repeat("-1", steps + 1)).c_str()).parser.mLastError);
+    // The statement's own expression is no level: kMaxNesting parentheses,
+    // calls or negated parentheses, and kMaxNesting * kChainStepsPerLevel
+    // operators, are allowed; one more is refused.
+    auto nested = [](const char* open, const char* inner, const char* close, int n) {
+        return "SELECT " + Repeat(open, n) + inner + Repeat(close, n);
+    };
+    const int levels = (int)P::kMaxNesting;
+    const int steps = (int)(P::kMaxNesting * P::kChainStepsPerLevel);
+    struct Limit {
+        std::string allowed, refused;
+    };
+    const Limit limits[] = {
+        {nested("(", "1", ")", levels), nested("(", "1", ")", levels + 1)},
+        {nested("UPPER(", "'a'", ")", levels), nested("UPPER(", "'a'", ")", levels + 1)},
+        {nested("-(", "1", ")", levels), nested("-(", "1", ")", levels + 1)},
+        {"SELECT 1" + Repeat("-1", steps), "SELECT 1" + Repeat("-1", steps + 1)},
+        {"SELECT 1" + Repeat("*1", steps), "SELECT 1" + Repeat("*1", steps + 1)},
+    };
+    for (const Limit& limit : limits) {
+        SCOPED_TRACE(limit.allowed.substr(0, 20));
+        EXPECT_EQ(P::kNoError, Parsed(limit.allowed.c_str()).parser.mLastError);
+        EXPECT_EQ(P::kErrNotSupported, Parsed(limit.refused.c_str()).parser.mLastError);
+    }
 
     const int huge = 20000;
     struct Case {
@@ -472,8 +493,8 @@ TEST(SQLParser, TheDeepestStatementsFitTheSmallestThreadStack)
 {
     // Language threads may run on stacks of 256 KiB; the parser and the walks
     // over its tree must fit there at the deepest nesting allowed.
-    const int levels = (int)P::kMaxNesting - 1;
-    const int steps = (int)((P::kMaxNesting - 1) * P::kChainStepsPerLevel);
+    const int levels = (int)P::kMaxNesting;
+    const int steps = (int)(P::kMaxNesting * P::kChainStepsPerLevel);
     StackRun runs[] = {
         {"SELECT " + Repeat("-(UPPER(", levels / 2) + "a" + Repeat("))", levels / 2) + " FROM t",
          -1},

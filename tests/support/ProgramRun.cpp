@@ -1,5 +1,7 @@
 #include "support/ProgramRun.h"
 
+#include "support/Run32.h"
+
 #include <fcntl.h>
 #include <ftw.h>
 #include <stdio.h>
@@ -13,15 +15,6 @@
 #include <sstream>
 
 namespace {
-
-// The emulator command of this build ("" where 32-bit programs run).
-std::vector<std::string> EmulatorCommand()
-{
-    std::vector<std::string> words;
-    std::istringstream text(QZ_TEST_EMULATOR);
-    for (std::string word; text >> word;) words.push_back(word);
-    return words;
-}
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
@@ -37,8 +30,9 @@ ProgramResult RunProgram(const std::string& path, const std::string& argv0,
     int err = mkstemp(errName);
     if (out < 0 || err < 0) return result;
 
-    std::vector<std::string> words = EmulatorCommand();
-    if (words.empty()) {
+    std::vector<std::string> words = Launch32Prefix();
+    const bool emulated = !words.empty();
+    if (!emulated) {
         words.push_back(argv0);
     } else {
         words.push_back("-0");
@@ -49,7 +43,7 @@ ProgramResult RunProgram(const std::string& path, const std::string& argv0,
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(&word[0]);
     argv.push_back(nullptr);
-    const std::string program = EmulatorCommand().empty() ? path : words[0];
+    const std::string program = emulated ? words[0] : path;
 
     fflush(stdout);
     fflush(stderr);

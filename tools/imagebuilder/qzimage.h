@@ -48,4 +48,10 @@ struct qzStaticStringHeader {
 
 #define QZ_STR(name) (&(name).header)
 
+/* The text of a string record the runtime made or completed (NUL-terminated
+ * after its length byte); "" for nil. */
+static inline const char* QZ_TEXT(const void* record) {
+  return record ? (const char*)((const struct qzStaticStringHeader*)record)->buffer + 1 : "";
+}
+
 #endif

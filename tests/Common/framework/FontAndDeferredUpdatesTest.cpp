@@ -42,7 +42,9 @@ struct Update : DeferredUpdateDelegate {
     {
         gApplied += label;
         for (DeferredUpdateDelegate* victim : removeOnApply) removeDeferredUpdate(victim);
-        if (addOnApply) addDeferredUpdate(addOnApply);
+        removeOnApply.clear();
+        if (addOnApply && !HasDeferredUpdate(addOnApply)) addDeferredUpdate(addOnApply);
+        addOnApply = nullptr;
     }
     char label;
     std::vector<DeferredUpdateDelegate*> removeOnApply;
@@ -64,29 +66,42 @@ TEST(DeferredUpdatesTest, AppliedLastRegisteredFirstAndThenEmptied)
     EXPECT_EQ(gApplied, "aba");
 }
 
-TEST(DeferredUpdatesTest, RemovingTheEntriesBeforeEndsTheWalk)
+TEST(DeferredUpdatesTest, RemovalsDuringTheWalkAreNeverApplied)
 {
     gApplied.clear();
-    Update a('a'), b('b');
+    Update a('a'), b('b'), c('c');
     b.removeOnApply = {&b, &a};
     addDeferredUpdate(&a);
     addDeferredUpdate(&b);
     applyDeferredUpdates();
-    EXPECT_EQ(gApplied, "b");
+    EXPECT_EQ(gApplied, "b") << "removing the entries before ends the walk";
+
+    gApplied.clear();
+    c.removeOnApply = {&b};  // a destroyed delegate removes itself
+    addDeferredUpdate(&a);
+    addDeferredUpdate(&b);
+    addDeferredUpdate(&c);
+    applyDeferredUpdates();
+    EXPECT_EQ(gApplied, "ca");
+    EXPECT_FALSE(HasDeferredUpdate(&a));
 }
 
-TEST(DeferredUpdatesTest, WhatAnApplyAddsIsDroppedWithTheRest)
+TEST(DeferredUpdatesTest, WhatAnApplyRegistersWaitsForTheNextTurn)
 {
     gApplied.clear();
     Update a('a'), b('b'), c('c');
     b.addOnApply = &c;
+    a.addOnApply = &a;  // asks again from its own apply
     addDeferredUpdate(&a);
     addDeferredUpdate(&b);
     applyDeferredUpdates();
     EXPECT_EQ(gApplied, "ba");
-    EXPECT_FALSE(HasDeferredUpdate(&c));
+    EXPECT_TRUE(HasDeferredUpdate(&c));
+    EXPECT_TRUE(HasDeferredUpdate(&a));
     applyDeferredUpdates();
-    EXPECT_EQ(gApplied, "ba");
+    EXPECT_EQ(gApplied, "baac") << "kept in the order registered, newest first";
+    applyDeferredUpdates();
+    EXPECT_EQ(gApplied, "baac");
 }
 
 }  // namespace

@@ -43,13 +43,18 @@ TEST_F(AppHostTest, StartEventsTimersQuitAndASecondRun)
     EXPECT_EQ(kEventsWithoutDocuments, SplitLines(result.out)) << result.err;
 }
 
+// GTK's own options (here --sync) are no documents.
 TEST_F(AppHostTest, OpenDocumentFiresOncePerArgument)
 {
-    const ProgramResult result = Run("autoquit", {"first.txt", "second.txt"});
+    const ProgramResult result = Run("autoquit", {"first.txt", "--sync", "/tmp/second.txt"});
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ((std::vector<std::string>{"open subclass", "open document 1", "open document 1",
-                                        "app object registered", "run returned", "second run returned"}),
+    // Relative names lie in the application's folder, the executable's own.
+    const std::string image = APP_IMAGE;
+    const std::string folder = image.substr(0, image.rfind('/') + 1);
+    EXPECT_EQ((std::vector<std::string>{"open subclass", "open document " + folder + "first.txt",
+                                        "open document /tmp/second.txt", "app object registered", "run returned",
+                                        "second run returned"}),
               SplitLines(result.out))
         << result.err;
 }

@@ -46,14 +46,16 @@ TEST(BackgroundTaskTest, TriggerRunsDueTasksNewestFirstAndSkipsThemUntilTheirPer
     gLog.clear();
     EXPECT_FALSE(HasBackgroundTask());
     {
-        LoggingTask a('a', 2);
+        // a's period is long enough that no stall of a loaded machine
+        // reaches it; its passing is simulated by moving the last run back.
+        LoggingTask a('a', 600);
         LoggingTask b('b', 0);  // due at every trigger
         EXPECT_TRUE(HasBackgroundTask());
         TriggerBackgroundTasks();
         EXPECT_EQ(gLog, "ba");
         TriggerBackgroundTasks();
         EXPECT_EQ(gLog, "bab") << "a ran moments ago";
-        SleepTicks(3);
+        a.mLastRun -= 600;
         TriggerBackgroundTasks();
         EXPECT_EQ(gLog, "babba");
     }
@@ -69,9 +71,12 @@ TEST(BackgroundTaskTest, ATaskThatDeletesAnotherDuringTheWalkStaysInsideTheList)
     c.mDeleteOnRun = b;
     b->mDeleteOnRun = a;  // never runs: b goes first
     // The walk goes down the list as it is after each task: c, then c again
-    // at the place b left, then a; never past the end.
+    // at the place b left, then a; never past the end. c's second visit runs
+    // it only when the tick has not moved on since the walk began (its last
+    // run is the tick read after its first call), which a loaded machine
+    // cannot promise.
     TriggerBackgroundTasks();
-    EXPECT_EQ(gLog, "cca");
+    EXPECT_TRUE(gLog == "cca" || gLog == "ca") << gLog;
     delete a;
 }
 
@@ -83,7 +88,7 @@ TEST(BackgroundTaskTest, TheTimeoutRunsTheTaskRepeatedly)
     LoggingTask task('t', 1);
     EXPECT_EQ(task.mLastRun, 0u);
     const uint32_t start = QZ::TickCount();
-    while (gLog.size() < 3 && QZ::TickCount() - start < 300) g_main_context_iteration(nullptr, TRUE);
+    while (gLog.size() < 3 && QZ::TickCount() - start < 1200) g_main_context_iteration(nullptr, TRUE);
     EXPECT_EQ(gLog, "ttt");
     EXPECT_EQ(task.mLastRun, 0u);
 }

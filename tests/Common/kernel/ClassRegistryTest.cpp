@@ -7,6 +7,7 @@
 #include "Common/kernel/IntrinsicClasses.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Common/kernel/RelocEntry.h"
+#include "Common/kernel/RuntimeMain.h"
 #include "Common/plugins/LoadedClass.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,102 @@ TEST(ClassLookup, FrameworkThenPluginClassesThenControlsByNameWithoutRegardToCas
     same->definition.className = string("LookupShadowed2");
     gLoadedClassMap->AddEntry(string("LookupShadowed"), same);
     EXPECT_EQ(LookupObjectDefinition(shadowed), RuntimeLookupClass(string("LookupShadowed").GetStringStorage()));
+}
+
+// ---------------------------------------------------------------------------
+// Functions named by kind letter, class and member
+
+void* Routine(int n) { return reinterpret_cast<void*>(0x7000 + n); }
+
+ObjectMethod* DeclaredMethod(const char* declaration, void* first, void* second)
+{
+    PropertyMethod t;
+    t.Init();
+    t.flags = 0;
+    t.unavailablePlatforms = 0;
+    t.name = "Declared";
+    t.implementations[0].function = first;
+    t.implementations[1].function = second;
+    ObjectMethod* m = FillMethods(&t, 1);
+    m->declarationText = string(declaration);
+    return m;
+}
+
+LoadedMethod* GlobalMethod(const char* declaration, void* function, void* setter)
+{
+    ZEFAmethodDefinition* record = new ZEFAmethodDefinition{function, setter, declaration};
+    LoadedMethod* loaded = new LoadedMethod{gLoadedMethods, {}, nullptr, record};
+    gLoadedMethods = loaded;
+    return loaded;
+}
+
+TEST(ClassRegistry, PluginRoutineTocFindsTheFunctionASpecNames)
+{
+    // A framework class with a property and a method only its subclass
+    // inherits; a plug-in class with its own methods; a plug-in control; two
+    // global methods of one declaration, the newer first.
+    ObjectDefinition* framework = Described("TocFramework");
+    ObjectInstanceTemplate property[] = {
+        {0, "Count", &integerType, Routine(1), nullptr, Routine(2), nullptr, 24, 0}};
+    framework->SetPropertyListHead(FillInstances(property, 1));
+    framework->methods = DeclaredMethod("Inherited()", Routine(3), nullptr);
+    addIntrinsicClass(framework);
+
+    LoadedClass* plugin = new LoadedClass{gLoadedClasses, {}, nullptr, nullptr};
+    plugin->definition.className = string("TocPluginClass");
+    plugin->definition.staticRecords = 1;
+    plugin->definition.super = framework;
+    plugin->definition.methods = DeclaredMethod("Twice(x As Integer)", Routine(4), Routine(5));
+    gLoadedClasses = plugin;
+
+    LoadedControl* control = new LoadedControl{gLoadedControls, {}, nullptr, nullptr, nullptr};
+    control->self = control;
+    control->definition.className = string("TocControl");
+    ObjectInstanceTemplate shown[] = {
+        {0, "Shown", &booleanType, Routine(6), nullptr, nullptr, nullptr, 104, 0}};
+    control->definition.SetPropertyListHead(FillInstances(shown, 1));
+    gLoadedControls = control;
+
+    GlobalMethod("Greet(name As String)", Routine(7), Routine(8));
+    GlobalMethod("GREET(NAME AS STRING)", Routine(9), Routine(10));
+
+    struct Case {
+        const char* spec;
+        void* routine;
+    };
+    const Case cases[] = {
+        {"MTocPluginClass!Twice(x As Integer)", Routine(4)},
+        {"Wtocpluginclass!TWICE(X AS INTEGER)", Routine(5)},
+        {"MTocPluginClass!Inherited()", nullptr},  // its own methods only
+        {"MTocPluginClass!Thrice(x As Integer)", nullptr},
+        {"GTocFramework!count", Routine(1)},
+        {"STOCFRAMEWORK!Count", Routine(2)},
+        {"GTocControl!Shown", Routine(6)},
+        {"STocControl!Shown", nullptr},
+        {"GTocPluginClass!Count", nullptr},
+        {"Mgreet(name as string)", Routine(9)},
+        {"WGreet(name As String)", Routine(10)},
+        {"M!Greet(name As String)", Routine(9)},  // an empty class name
+        {"MGreet", nullptr},
+        {"GCount", nullptr},
+    };
+    AlertRecorder alerts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        EXPECT_EQ(c.routine, getPluginRoutineToc(string(c.spec)));
+    }
+    EXPECT_EQ(0u, alerts.count());
+
+    // An unknown class is reported and the search goes on without one.
+    EXPECT_EQ(Routine(9), getPluginRoutineToc(string("MTocNoSuchClass!Greet(name As String)")));
+    EXPECT_TRUE(alerts.firedOnce("../Common/RuntimeMain", 770, "0", "Unable to load class: TocNoSuchClass"));
+    alerts.clear();
+    EXPECT_EQ(nullptr, getPluginRoutineToc(string("XTocFramework!Count")));
+    EXPECT_TRUE(alerts.firedOnce("../Common/RuntimeMain", 806, "0"));
+    EXPECT_FALSE(alerts.alerts()[0].hasMessage);
+    alerts.clear();
+    EXPECT_EQ(nullptr, getPluginRoutineToc(string()));
+    EXPECT_TRUE(alerts.firedOnce("../Common/RuntimeMain", 806, "0"));
 }
 
 // ---------------------------------------------------------------------------

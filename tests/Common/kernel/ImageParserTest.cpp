@@ -125,6 +125,7 @@ TEST(ImageParserTest, PayloadSplitsIntoSixSections)
     EXPECT_FALSE(SplitImagePayload(payload.Data(), 5, 0, &sections, &damage));
     EXPECT_STREQ(damage.what, "the section runs past the end of the image");
     EXPECT_STREQ(damage.section, "code");
+    EXPECT_EQ(damage.offset, 1u);  // where the image ends within the section
     EXPECT_FALSE(SplitImagePayload(payload.Data(), 8, 0, &sections, &damage));
     EXPECT_STREQ(damage.what, "the section size is cut short");
     EXPECT_STREQ(damage.section, "data");

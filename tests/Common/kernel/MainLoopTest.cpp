@@ -25,7 +25,7 @@ namespace {
 std::string gLog;
 
 struct LoggingPane : SubPane {
-    explicit LoggingPane(char l) : label(l) {}
+    explicit LoggingPane(char l) : SubPane(nullptr, 0, QZ::Rect{0, 0, 10, 10}, 0), label(l) {}
     void LostFocus() override
     {
         gLog += std::string("lost ") + label + ";";
@@ -38,7 +38,13 @@ struct LoggingPane : SubPane {
 };
 
 struct LoggingUpdate : DeferredUpdateDelegate {
-    void DeferredUpdateApply() override { gLog += "deferred;"; }
+    void DeferredUpdateApply() override
+    {
+        gLog += "deferred;";
+        if (askAgain) addDeferredUpdate(this);
+        askAgain = false;
+    }
+    bool askAgain = true;
 };
 
 struct LoggingPollable : Pollable {
@@ -74,6 +80,7 @@ void Focus()
     EXPECT_EQ(GetFocusPane(), &c) << "the pane LostFocus chose wins";
     InvalidateFocus();
     EXPECT_EQ(GetFocusPane(), nullptr);
+    EXPECT_EQ(gLog, "gained a;lost a;gained c;lost c;") << "dropping the focus tells its pane";
 }
 
 void OneTurn()
@@ -89,6 +96,9 @@ void OneTurn()
     EXPECT_EQ(gLog, "deferred;idle p;poll;");
     gLog.clear();
     ModalEvents(false);
+    EXPECT_EQ(gLog, "deferred;idle p;poll;") << "asked again during the walk: the next turn";
+    gLog.clear();
+    ModalEvents(false);
     EXPECT_EQ(gLog, "idle p;poll;") << "the deferred list is emptied";
     RemoveFromPollableList(&pollable);
     InvalidateFocus();
@@ -101,8 +111,8 @@ void RegistrationAndActivation()
 {
     // Without an object the framework's Application is made.
     char* arguments[] = {(char*)"app", (char*)"one", (char*)"two", nullptr};
-    gArgc = 1;
-    gArgv = arguments;
+    gDocumentArgc = 1;
+    gDocumentArgv = arguments;
     RuntimeRegisterAppObject(nullptr);
     ASSERT_NE(gApplicationObject, nullptr);
     EXPECT_EQ(std::string((const char*)stringStorage::CString(gApplicationObject->objectClass->name)),
@@ -116,7 +126,7 @@ void RegistrationAndActivation()
     subclass.Handle(kAppDeactivateEvent, (void*)Deactivate);
     subclass.Handle(kAppCloseEvent, (void*)Close);
     RuntimeObject* app = subclass.New();
-    gArgc = 3;
+    gDocumentArgc = 3;
     gLog.clear();
     RuntimeRegisterAppObject(app);
     EXPECT_EQ(gLog, "open;");
@@ -159,12 +169,29 @@ void QuitProtocol()
     RuntimeUnlockObject(app);
 }
 
+// Start-up keeps the command line as received and takes the documents from
+// what GTK leaves of it.
+void CommandLine()
+{
+    char* arguments[] = {(char*)"app", (char*)"--sync", (char*)"first.txt", nullptr};
+    StartGtk(3, arguments);
+    EXPECT_EQ(gArgc, 3);
+    EXPECT_EQ(gArgv, arguments);
+    EXPECT_STREQ(gArgv[1], "--sync");
+    EXPECT_STREQ(gArgv[2], "first.txt");
+    ASSERT_EQ(gDocumentArgc, 2);
+    EXPECT_STREQ(gDocumentArgv[0], "app");
+    EXPECT_STREQ(gDocumentArgv[1], "first.txt");
+    EXPECT_EQ(gDocumentArgv[2], nullptr);
+}
+
 void RunChecks()
 {
-    if (!gtk_init_check(nullptr, nullptr)) {
+    if (!getenv("DISPLAY")) {
         fputs("no display\n", stderr);
         exit(3);
     }
+    CommandLine();
     Focus();
     OneTurn();
     RegistrationAndActivation();

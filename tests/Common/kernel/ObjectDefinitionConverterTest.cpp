@@ -4,6 +4,7 @@
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/FieldAccessors.h"
+#include "Common/kernel/IntrinsicClasses.h"
 #include "Common/kernel/ObjectClass.h"
 #include "Common/kernel/ObjectCursor.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
@@ -230,9 +231,21 @@ TEST_F(Descriptions, MissingInterfaceMethodIsReported)
 {
     ObjectDefinition* iface = Make("Iface");
     iface->isInterface = 1;
+    AddMethod(iface, "Present", nullptr);
     AddMethod(iface, "Absent", nullptr);
+    AddMethod(iface, "Later", nullptr);
+    ObjectDefinition* other = Make("Other");
+    other->isInterface = 1;
+    AddMethod(other, "Second", nullptr);
     ObjectDefinition* d = Make("Lacking");
-    d->addInterface(iface);
+    // Without the test's prefix: a "." in the link name would hide the
+    // method's name from interfaceMethodProc.
+    d->className = string("LackingOneInterfaceMethod");
+    AddMethod(d, "Present", Fn(1));
+    AddMethod(d, "Later", Fn(2));
+    AddMethod(d, "Second", Fn(3));
+    d->addInterface(other);
+    d->addInterface(iface);  // listed first
     AlertRecorder alerts;
     EXPECT_FALSE(d->RebuildVTable());
     ASSERT_EQ(1u, alerts.count());
@@ -240,6 +253,30 @@ TEST_F(Descriptions, MissingInterfaceMethodIsReported)
     EXPECT_EQ("../Common/Object Model/ObjectDefinition", alerts.alerts()[0].file);
     EXPECT_EQ(3163, alerts.alerts()[0].line);
     EXPECT_TRUE(d->RebuildVTable());  // this generation is done
+
+    // Only the missing method's slot is empty; the rest of its interface and
+    // the interface listed after it are filled.
+    RuntimeClass* cls = LookupObjectDefinition(d);
+    ASSERT_EQ(2, cls->interfaceCount);
+    const RuntimeInterfaceEntry& entry = cls->interfaces()[0];
+    ASSERT_EQ(3, entry.methodCount);
+    EXPECT_EQ(Fn(1), entry.methodTable[0].function);
+    EXPECT_EQ(nullptr, entry.methodTable[1].function);
+    const stringStorage* emptyName = entry.methodTable[1].name;
+    EXPECT_TRUE(!emptyName || !*stringStorage::CString(emptyName));
+    EXPECT_EQ(Fn(2), entry.methodTable[2].function);
+    EXPECT_STREQ("Later%%o<LackingOneInterfaceMethod>",
+                 stringStorage::CString(entry.methodTable[2].name));
+    RuntimeObject* object = RuntimeNewObject(cls);
+    RuntimeClass* otherClass = LookupObjectDefinition(other);
+    const RuntimeTableEntry* second = RuntimeLookupInterfaceVtable(object, otherClass);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(Fn(3), second[0].function);
+    EXPECT_EQ(Fn(1), interfaceMethodProc(object, iface, string("present")));
+    EXPECT_EQ(Fn(2), interfaceMethodProc(object, iface, string("Later")));
+    EXPECT_EQ(nullptr, interfaceMethodProc(object, iface, string("Absent")));
+    RuntimeUnlockObject(object);
+    EXPECT_EQ(1u, alerts.count());
 }
 
 TEST_F(Descriptions, RebuildAllVTablesNumbersInterfaceMethods)

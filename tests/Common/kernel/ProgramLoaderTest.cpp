@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <stdint.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -260,46 +261,64 @@ TEST_F(ProgramLoaderTest, DamagedImagesAreRefusedBeforeAnythingRuns)
         const char* name;
         void (*damage)(std::string& bytes, const SectionPositions& at, size_t emptyChainSite);
         const char* message;
+        // When set: reads of the file end at this byte although its size
+        // says more (the host cuts them short), after `wholeReads` reads.
+        size_t (*readsEndAt)(const std::string& bytes, const SectionPositions& at);
+        int wholeReads;
     };
     const Case cases[] = {
         {"payload longer than the file",
          [](std::string& b, const SectionPositions&, size_t) {
              SetFileWord(b, b.size() - 13, (uint32_t)b.size());
          },
-         "the image length runs past the start of the file"},
+         "the image length runs past the start of the file", nullptr, 0},
         {"code size past the end",
          [](std::string& b, const SectionPositions& p, size_t) {
              SetFileWord(b, p.start[kCode] - 4, 0x7FFFFFF0);
          },
-         "the section runs past the end of the image (code"},
+         "the section runs past the end of the image (code", nullptr, 0},
         {"chain site outside the code",
          [](std::string& b, const SectionPositions& p, size_t site) {
              SetFileWord(b, site, p.size[kCode] - 2);
          },
-         "a site lies outside the code section (import records, byte 3)"},
+         "a site lies outside the code section (import records, byte 3)", nullptr, 0},
         {"last option cut short",
          [](std::string& b, const SectionPositions& p, size_t) {
              SetFileWord(b, p.start[kOptions] - 4, p.size[kOptions] - 1);
          },
-         "an option record is cut short (options"},
+         "an option record is cut short (options", nullptr, 0},
         {"resource cut short",
          [](std::string& b, const SectionPositions& p, size_t) {
              SetFileWord(b, p.start[kResources] + 10, 0x10000);
          },
-         "a resource's data runs past the end of the resources (resources, byte 0)"},
+         "a resource's data runs past the end of the resources (resources, byte 0)", nullptr, 0},
         {"symbol name outside the names",
          [](std::string& b, const SectionPositions& p, size_t) {
              SetFileWord(b, p.start[kSymbols] + 8, 0x7FFFFFFF);
          },
-         "a symbol's name lies outside the names (symbols, byte 4)"},
+         "a symbol's name lies outside the names (symbols, byte 4)", nullptr, 0},
+        {"the end of the executable read short", nullptr,
+         "a read returned fewer bytes than asked (trailer, byte 8)",
+         [](const std::string& b, const SectionPositions&) { return b.size() - 5; }, 0},
+        // The end of the file was read whole.
+        {"the payload read short", nullptr, "a read returned fewer bytes than asked (data, byte 1)",
+         [](const std::string&, const SectionPositions& p) { return p.start[kData] + 1; }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string damaged = image;
-        c.damage(damaged, at, emptyChainSite);
+        if (c.damage) c.damage(damaged, at, emptyChainSite);
         const std::string path = folder / "damaged";
         ASSERT_TRUE(WriteTestFile(path, damaged, true));
+        if (c.readsEndAt) {
+            setenv("QZ_SHORT_READ_FILE", path.c_str(), 1);
+            setenv("QZ_SHORT_READ_AT", std::to_string(c.readsEndAt(damaged, at)).c_str(), 1);
+            setenv("QZ_SHORT_READ_AFTER", std::to_string(c.wholeReads).c_str(), 1);
+        }
         const ProgramResult result = Run(path);
+        unsetenv("QZ_SHORT_READ_FILE");
+        unsetenv("QZ_SHORT_READ_AT");
+        unsetenv("QZ_SHORT_READ_AFTER");
         ASSERT_TRUE(result.exited) << "signal " << result.status;
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
@@ -307,6 +326,23 @@ TEST_F(ProgramLoaderTest, DamagedImagesAreRefusedBeforeAnythingRuns)
                   std::string::npos)
             << result.err;
     }
+
+    // A part file read short is reported the same way, by its section.
+    for (const char* part : {"import.dat", "code.dat", "data.dat", "rsrc.dat", "options.dat",
+                             "symbols.dat"})
+        ASSERT_TRUE(CopyTestFile(std::string(LOADER_IMAGE_PARTS) + "/" + part, folder / part)) << part;
+    setenv("QZ_SHORT_READ_FILE", (folder / "data.dat").c_str(), 1);
+    setenv("QZ_SHORT_READ_AT", "3", 1);
+    const ProgramResult result = Run(LOADER_HOST);
+    unsetenv("QZ_SHORT_READ_FILE");
+    unsetenv("QZ_SHORT_READ_AT");
+    ASSERT_TRUE(result.exited) << "signal " << result.status;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("the application image is damaged: a read returned fewer bytes than "
+                              "asked (data, byte 3)"),
+              std::string::npos)
+        << result.err;
 }
 
 }  // namespace

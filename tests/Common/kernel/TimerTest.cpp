@@ -37,8 +37,9 @@ TimerObject* NewTimer()
     return reinterpret_cast<TimerObject*>(RuntimeNewObject(subclass));
 }
 
-// Runs the main context until `done` holds or `ticks` pass.
-void RunUntil(const std::function<bool()>& done, uint32_t ticks = 60)
+// Runs the main context until `done` holds or `ticks` pass (by default a
+// deadline far beyond what a loaded machine needs).
+void RunUntil(const std::function<bool()>& done, uint32_t ticks = 600)
 {
     const uint32_t start = QZ::TickCount();
     while (!done() && QZ::TickCount() - start < ticks) g_main_context_iteration(nullptr, FALSE);

@@ -8,6 +8,11 @@
 // "(none)" when there is none), "symbol: ...", "addresses: ...", "shutdown: <label>",
 // "resource: <type>|<id>|<length>|<file offset>", "icon: <w>x<h>|<RGBA of
 // every pixel in hex, row after row>", "loaded: <result>".
+//
+// With QZ_SHORT_READ_FILE and QZ_SHORT_READ_AT set, reads of that file end
+// at that byte, as if the file had been cut short after the loader learnt
+// its size; the first QZ_SHORT_READ_AFTER reads (0 when unset) still see
+// the whole file.
 #include "Common/files/ResourceManager.h"
 #include "Common/kernel/ProgramLoader.h"
 #include "Common/kernel/RelocEntry.h"
@@ -17,7 +22,60 @@
 
 #include <gtk/gtk.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// The file whose reads end early, and where: set from the environment on
+// the first read.
+struct ShortReadFile {
+    bool active = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t end = 0;
+    long wholeReads = 0;  // reads left that see the whole file
+};
+
+ShortReadFile& ShortRead()
+{
+    static ShortReadFile file;
+    static bool looked;
+    if (!looked) {
+        looked = true;
+        const char* name = getenv("QZ_SHORT_READ_FILE");
+        const char* end = getenv("QZ_SHORT_READ_AT");
+        struct stat info;
+        if (name && end && stat(name, &info) == 0) {
+            file.active = true;
+            file.device = info.st_dev;
+            file.inode = info.st_ino;
+            file.end = (off_t)strtoll(end, nullptr, 10);
+            const char* after = getenv("QZ_SHORT_READ_AFTER");
+            file.wholeReads = after ? strtol(after, nullptr, 10) : 0;
+        }
+    }
+    return file;
+}
+
+}  // namespace
+
+// Every read of this program comes here (the loader's among them).
+extern "C" ssize_t read(int fd, void* buffer, size_t count)
+{
+    ShortReadFile& shortened = ShortRead();
+    struct stat info;
+    if (shortened.active && fstat(fd, &info) == 0 && info.st_dev == shortened.device &&
+        info.st_ino == shortened.inode && shortened.wholeReads-- <= 0) {
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        if (at >= shortened.end) return 0;
+        if ((off_t)count > shortened.end - at) count = (size_t)(shortened.end - at);
+    }
+    return syscall(SYS_read, fd, buffer, count);
+}
 
 namespace {
 

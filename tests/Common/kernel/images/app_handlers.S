@@ -14,12 +14,7 @@
         .globl QuitCatchingEnd
         .type QuitCatchingEnd, @function
 QuitCatchingEnd:
-        push %ebp
-        mov %esp, %ebp
-        sub $16, %esp
-        movl $0, -8(%ebp)
-        movl $0, -12(%ebp)
-        mov %esp, -4(%ebp)
+        QZ_ENTER_PROTECTED
         pushl 8(%ebp)
         pushl $0
         call ApplicationQuit
@@ -27,11 +22,6 @@ QuitCatchingEnd:
         jmp 9f
         QZ_HANDLER -8, -4
         movl $1, -12(%ebp)
-9:      mov 12(%ebp), %ecx
-        mov -8(%ebp), %edx
-        mov %edx, (%ecx)
-        mov -12(%ebp), %eax
-        leave
-        ret
+9:      QZ_LEAVE_PROTECTED 12
 
         .section .note.GNU-stack, "", @progbits

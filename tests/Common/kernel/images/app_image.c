@@ -46,28 +46,25 @@ static const char* sScenario;
 
 static void Open(RuntimeObject* app) { printf("open %s\n", app->cls->superclass ? "subclass" : "framework"); }
 static void NewDocument(RuntimeObject* app) { (void)app; printf("new document\n"); }
+/* The document's path, read through its folder item's table as compiled
+ * code and plug-ins do: slot 11 returns a string through a hidden pointer. */
+typedef struct {
+  struct qzStaticStringHeader* record;
+} StringValue;
+void* FolderItemGetImp(RuntimeObject*);
+void RuntimeUnlockString(void*);
+
 static void OpenDocument(RuntimeObject* app, RuntimeObject* item) {
+  void* imp = FolderItemGetImp(item);
+  StringValue path = {0};
   (void)app;
-  printf("open document %d\n", item != 0);
+  if (imp) path = ((StringValue(*)(void*))(*(void***)imp)[11])(imp);
+  printf("open document %s\n", path.record ? (const char*)path.record->buffer + 1 : "without item");
+  RuntimeUnlockString(path.record);
 }
 static void Close(RuntimeObject* app) { (void)app; printf("close\n"); }
 
-static RuntimeObject* NewTimer(void (*action)(RuntimeObject*), int period, int mode) {
-  RuntimeClass* mine = Subclass(sTimerClass, 0);
-  RuntimeObject* timer;
-  mine->eventTable[0].function = (void*)action;
-  timer = RuntimeNewObject(mine);
-  timerPeriodSetter(timer, kTimerPeriod, period);
-  timerModeSetter(timer, kTimerMode, mode);
-  return timer;
-}
-
 static RuntimeObject* sSingle;
-
-/* The text of a string record (NUL-terminated after its length byte). */
-static const char* Text(void* record) {
-  return record ? (const char*)((struct qzStaticStringHeader*)record)->buffer + 1 : "";
-}
 
 /* The text with its CRs shown as \r, so a line stays one line. */
 static void PrintEscaped(const char* text) {
@@ -81,7 +78,7 @@ static void PrintEscaped(const char* text) {
 
 static int UnhandledException(RuntimeObject* app, RuntimeObject* exception) {
   (void)app;
-  printf("unhandled %s, handled\n", Text(exception->cls->name));
+  printf("unhandled %s, handled\n", QZ_TEXT(exception->cls->name));
   return 1;
 }
 
@@ -132,7 +129,7 @@ static void SingleAction(RuntimeObject* timer) {
   if (strcmp(sScenario, "quitend") == 0) {
     printf("quit\n");
     printf("handler ran %d", QuitCatchingEnd(1, &caught));
-    printf(" with %s\n", caught ? Text(caught->cls->name) : "nothing");
+    printf(" with %s\n", caught ? QZ_TEXT(caught->cls->name) : "nothing");
     RuntimeUnlockObject(caught);
   } else if (strcmp(sScenario, "endunhandled") == 0) {
     g_timeout_add(20, AnswerDialog, 0); /* reports a dialog, were there one */
@@ -159,7 +156,7 @@ static void MultipleAction(RuntimeObject* timer) {
   printf("multiple timer %d\n", sMultipleFired);
   if (sMultipleFired == 3) {
     timerModeSetter(timer, kTimerMode, 0);
-    sSingle = NewTimer(SingleAction, 30, 1);
+    sSingle = NewTimer(sTimerClass, SingleAction, 30, 1);
   }
 }
 
@@ -186,7 +183,7 @@ void ImageMain(void) {
   printf("app object %s\n", getAppObject() == app ? "registered" : "missing");
   RuntimeUnlockObject(app);
 
-  if (strcmp(sScenario, "autoquit") != 0) multiple = NewTimer(MultipleAction, 5, 2);
+  if (strcmp(sScenario, "autoquit") != 0) multiple = NewTimer(sTimerClass, MultipleAction, 5, 2);
   RuntimeRun();
   printf("run returned\n");
   RuntimeRun();

@@ -11,24 +11,6 @@
  * last argument (the caller then owns the variable's reference). */
 #include "qzhandlers.inc"
 
-        .macro ENTER_PROTECTED
-        push %ebp
-        mov %esp, %ebp
-        sub $16, %esp
-        movl $0, -8(%ebp)
-        movl $0, -12(%ebp)
-        mov %esp, -4(%ebp)
-        .endm
-
-        .macro LEAVE_PROTECTED caught_argument
-        mov \caught_argument(%ebp), %ecx
-        mov -8(%ebp), %edx
-        mov %edx, (%ecx)
-        mov -12(%ebp), %eax
-        leave
-        ret
-        .endm
-
         .text
 
 /* int CatchInDirectCaller(RuntimeObject* exception, RuntimeObject** caught):
@@ -36,14 +18,14 @@
         .globl CatchInDirectCaller
         .type CatchInDirectCaller, @function
 CatchInDirectCaller:
-        ENTER_PROTECTED
+        QZ_ENTER_PROTECTED
         pushl 8(%ebp)
         call RuntimeRaiseException
         add $4, %esp
         jmp 9f
         QZ_HANDLER -8, -4
         movl $1, -12(%ebp)
-9:      LEAVE_PROTECTED 12
+9:      QZ_LEAVE_PROTECTED 12
 
 /* void RaiseAndGoOn(RuntimeObject* exception, int* finished): no handler;
  * after the raise returns it goes on to its end and sets *finished. */
@@ -66,7 +48,7 @@ RaiseAndGoOn:
         .globl CatchTwoFramesUp
         .type CatchTwoFramesUp, @function
 CatchTwoFramesUp:
-        ENTER_PROTECTED
+        QZ_ENTER_PROTECTED
         pushl 12(%ebp)
         pushl 8(%ebp)
         call RaiseAndGoOn
@@ -74,7 +56,7 @@ CatchTwoFramesUp:
         jmp 9f
         QZ_HANDLER -8, -4
         movl $1, -12(%ebp)
-9:      LEAVE_PROTECTED 16
+9:      QZ_LEAVE_PROTECTED 16
 
 /* int CatchAfterNestedRegion(RuntimeObject* exception, RuntimeObject** caught):
  * after the call site come a nested region's start, that region's handler
@@ -82,7 +64,7 @@ CatchTwoFramesUp:
         .globl CatchAfterNestedRegion
         .type CatchAfterNestedRegion, @function
 CatchAfterNestedRegion:
-        ENTER_PROTECTED
+        QZ_ENTER_PROTECTED
         pushl 8(%ebp)
         call RuntimeRaiseException
         add $4, %esp
@@ -96,39 +78,39 @@ CatchAfterNestedRegion:
         QZ_NESTED_END
         QZ_HANDLER -8, -4
         movl $1, -12(%ebp)
-9:      LEAVE_PROTECTED 12
+9:      QZ_LEAVE_PROTECTED 12
 
 /* int CatchWithoutVariable(RuntimeObject* exception, RuntimeObject** caught):
  * a handler that keeps no variable; *caught gets the (untouched) slot. */
         .globl CatchWithoutVariable
         .type CatchWithoutVariable, @function
 CatchWithoutVariable:
-        ENTER_PROTECTED
+        QZ_ENTER_PROTECTED
         pushl 8(%ebp)
         call RuntimeRaiseException
         add $4, %esp
         jmp 9f
         QZ_HANDLER 0, -4
         movl $1, -12(%ebp)
-9:      LEAVE_PROTECTED 12
+9:      QZ_LEAVE_PROTECTED 12
 
 /* int CatchNilObject(RuntimeObject** caught): the runtime raises. */
         .globl CatchNilObject
         .type CatchNilObject, @function
 CatchNilObject:
-        ENTER_PROTECTED
+        QZ_ENTER_PROTECTED
         call RuntimeNilObject
         jmp 9f
         QZ_HANDLER -8, -4
         movl $1, -12(%ebp)
-9:      LEAVE_PROTECTED 8
+9:      QZ_LEAVE_PROTECTED 8
 
 /* int CatchFailedCast(RuntimeObject* object, RuntimeClass* cls,
  *                     RuntimeObject** caught) */
         .globl CatchFailedCast
         .type CatchFailedCast, @function
 CatchFailedCast:
-        ENTER_PROTECTED
+        QZ_ENTER_PROTECTED
         pushl 12(%ebp)
         pushl 8(%ebp)
         call RuntimeCheckCast
@@ -136,14 +118,14 @@ CatchFailedCast:
         jmp 9f
         QZ_HANDLER -8, -4
         movl $1, -12(%ebp)
-9:      LEAVE_PROTECTED 16
+9:      QZ_LEAVE_PROTECTED 16
 
 /* void ReraiseFromHandler(RuntimeObject* exception): catches without a
  * variable and raises the exception again from its handler. */
         .globl ReraiseFromHandler
         .type ReraiseFromHandler, @function
 ReraiseFromHandler:
-        ENTER_PROTECTED
+        QZ_ENTER_PROTECTED
         pushl 8(%ebp)
         call RuntimeRaiseException
         add $4, %esp
@@ -159,14 +141,14 @@ ReraiseFromHandler:
         .globl CatchReraised
         .type CatchReraised, @function
 CatchReraised:
-        ENTER_PROTECTED
+        QZ_ENTER_PROTECTED
         pushl 8(%ebp)
         call ReraiseFromHandler
         add $4, %esp
         jmp 9f
         QZ_HANDLER -8, -4
         movl $1, -12(%ebp)
-9:      LEAVE_PROTECTED 12
+9:      QZ_LEAVE_PROTECTED 12
 
 /* void RaiseOnly(RuntimeObject* exception) */
         .globl RaiseOnly
@@ -186,7 +168,7 @@ RaiseOnly:
         .globl CatchAroundHostCall
         .type CatchAroundHostCall, @function
 CatchAroundHostCall:
-        ENTER_PROTECTED
+        QZ_ENTER_PROTECTED
         pushl 12(%ebp)
         push $RaiseOnly
         call *8(%ebp)
@@ -194,6 +176,6 @@ CatchAroundHostCall:
         jmp 9f
         QZ_HANDLER -8, -4
         movl $1, -12(%ebp)
-9:      LEAVE_PROTECTED 16
+9:      QZ_LEAVE_PROTECTED 16
 
         .section .note.GNU-stack, "", @progbits

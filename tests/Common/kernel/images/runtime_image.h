@@ -30,5 +30,17 @@ enum { kOpen = 0, kClose = 1, kNewDocument = 3, kOpenDocument = 4, kUnhandledExc
 /* Timer fields, as the class's properties pass them. */
 enum { kTimerMode = 28, kTimerPeriod = 32, kTimerEnabled = 40 };
 
+/* A running timer of a subclass of `timerClass` whose Action is `action`. */
+static inline RuntimeObject* NewTimer(RuntimeClass* timerClass, void (*action)(RuntimeObject*), int period,
+                                      int mode) {
+  RuntimeClass* mine = Subclass(timerClass, 0);
+  RuntimeObject* timer;
+  mine->eventTable[0].function = (void*)action;
+  timer = RuntimeNewObject(mine);
+  timerPeriodSetter(timer, kTimerPeriod, period);
+  timerModeSetter(timer, kTimerMode, mode);
+  return timer;
+}
+
 
 #endif

@@ -1,0 +1,147 @@
+#include "Common/database/olddb/TableAccess.h"
+
+#include <string.h>
+
+#include "Common/database/olddb/OldDatabase.h"
+#include "Common/database/olddb/StreamCursor.h"
+
+qzdbCursor* getTableCursor(qzdbDatabase* database, const string& name, keyConstraint* constraint,
+                           const uint8_t* keyColumns, long keyCount)
+{
+    return database->openTableCursor(name, constraint, keyColumns, keyCount);
+}
+
+bool tableCursorNextRow(qzdbCursor* cursor)
+{
+    if (!cursor->head()) return false;
+    while (cursor->nextRecord())
+        if (cursor->isOnValidRecord()) return true;
+    return false;
+}
+
+void tableCursorColumnValue(qzdbCursor* cursor, int columnId, const void** value, int* type, long* length)
+{
+    *value = nullptr;
+    *type = 0;
+    *length = 0;
+    uint8_t* record = cursor->lockEntireRecordData();
+    if (!record) return;
+    FindRecordColumn(record, columnId, type, value, length);
+}
+
+void releaseTableCursorColumnValue(qzdbCursor* cursor) { cursor->unlockRecordData(); }
+
+namespace {
+
+void FillValueArea(const uint8_t* record, uint8_t* area, const tuple* tuples, long count)
+{
+    for (long i = 0; i < count; ++i) {
+        const tuple& t = tuples[i];
+        int type;
+        const void* value;
+        long length;
+        FindRecordColumn(record, t.columnId, &type, &value, &length);
+        uint8_t* slot = area + t.offset;
+        switch (t.type) {
+        case kColumnSmallInt: {
+            int16_t n = 0;
+            if (type == kColumnSmallInt) memcpy(&n, value, 2);
+            if (type == kColumnInteger) {
+                int32_t wide;
+                memcpy(&wide, value, 4);
+                n = (int16_t)wide;
+            }
+            memcpy(slot, &n, 2);
+            break;
+        }
+        case kColumnInteger: {
+            int32_t n = 0;
+            if (type == kColumnInteger) memcpy(&n, value, 4);
+            if (type == kColumnSmallInt) {
+                int16_t narrow;
+                memcpy(&narrow, value, 2);
+                n = narrow;
+            }
+            memcpy(slot, &n, 4);
+            break;
+        }
+        case kColumnText:
+        case kColumnBinary: {
+            string text;
+            if (type == kColumnText || type == kColumnBinary) text.ConstructFromBuffer(value, length);
+            *reinterpret_cast<string*>(slot) = text;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+bool iterateTableRecordsByKey(qzdbDatabase* database, const string& name, const uint8_t* key,
+                              long keyLength, void* valueArea, const tuple* tuples, long count,
+                              qzdbRowCallback callback, const uint8_t* keyColumns, long keyCount)
+{
+    qzdbCursor* cursor = getTableCursor(database, name, nullptr, keyColumns, keyCount);
+    if (!cursor) return false;
+    bool found;
+    bool ok = cursor->findInsertionPoint(key, keyLength, &found);
+    while (ok && cursor->nextRecord()) {
+        uint8_t* record = cursor->lockEntireRecordData();
+        if (!record) break;
+        long recordKeyLength;
+        const uint8_t* recordKey = cursor->comparableKey(record, kTableLeafBlock, &recordKeyLength);
+        int c = recordKey ? CompareRecordKeys(recordKey, recordKeyLength, key, keyLength) : 1;
+        bool live = RecordState(record) != kRecordDeleted;
+        if (c == 0 && live) FillValueArea(record, (uint8_t*)valueArea, tuples, count);
+        cursor->unlockRecordData();
+        // Rows lie in key order under any key column list that begins the
+        // stream's own: past the last equal key, nothing more can match.
+        if (c > 0) break;
+        if (c == 0 && live) callback(valueArea, tuples, count);
+    }
+    delete cursor;
+    return ok;
+}
+
+bool lowAddTableRecord(qzdbEngineError* error, qzdbDatabase* database, const string& name,
+                       uint8_t* record, long length, const uint8_t* keyColumns, long keyCount,
+                       bool unique)
+{
+    qzdbCursor* cursor = getTableCursor(database, name, nullptr, keyColumns, keyCount);
+    if (!cursor) return false;
+    SetRecordState(record, kRecordLive, database->getTransaction());
+    nstorelong(record + offsetof(qzdbRowRecord, rowId), database->getUniqueKey());
+    const uint8_t* key;
+    long keyLength;
+    bool mustFree, found = false;
+    bool inserted = false;
+    bool searched = cursor->getRecordKey(record, kTableLeafBlock, &key, &keyLength, &mustFree);
+    if (searched) {
+        searched = cursor->findInsertionPoint(key, keyLength, &found);
+        qzdbCursor::disposeRecordKey(key, mustFree);
+    }
+    if (searched) {
+        if (unique && found) {
+            if (error) {
+                error->code = kOldErrorPrimaryKeyViolation;
+                error->message = string("Insert failed: primary key violation");
+            }
+        } else if (length <= maxRecordBlockLength) {
+            inserted = cursor->insertRecordAtThumb(record, length);
+        } else if (error) {
+            error->code = kOldErrorDataTooLong;
+            error->message = string("Insert failed: data too long");
+        }
+    }
+    delete cursor;
+    return inserted;
+}
+
+bool updateTableCursorRecord(qzdbCursor* cursor, uint8_t* record, long length, const uint8_t* key,
+                             long keyLength)
+{
+    return cursor->updateCurrentRecord(record, length, key, keyLength);
+}

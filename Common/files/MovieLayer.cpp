@@ -1,0 +1,3 @@
+#include "Common/files/MovieLayer.h"
+
+void KillMovie(SubPane*) {}

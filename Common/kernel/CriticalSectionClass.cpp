@@ -1,0 +1,56 @@
+// The language's CriticalSection class (see CriticalSectionClass.h).
+#include "Common/kernel/CriticalSectionClass.h"
+
+#include "Common/kernel/BackgroundTask.h"
+#include "Common/kernel/ClassTemplates.h"
+#include "Common/kernel/RuntimeThread.h"
+
+namespace {
+
+CriticalSectionObject* Fields(RuntimeObject* section)
+{
+    return reinterpret_cast<CriticalSectionObject*>(section);
+}
+
+}  // namespace
+
+extern "C" void criticalsection_enter(RuntimeObject* object)
+{
+    if (!object) return;
+    CriticalSectionObject* section = Fields(object);
+    while (section->count > 0) {
+        if (section->owner == CurrentThread()) {
+            ++section->count;
+            return;
+        }
+        TriggerBackgroundTasks();
+    }
+    section->owner = CurrentThread();
+    section->count = 1;
+}
+
+extern "C" void criticalsection_leave(RuntimeObject* object)
+{
+    if (!object) return;
+    CriticalSectionObject* section = Fields(object);
+    if (section->count > 0 && section->owner == CurrentThread()) --section->count;
+}
+
+ObjectDefinition* CriticalSectionClass()
+{
+    static ObjectDefinition definition;
+    if (!definition.className.IsEmpty()) return &definition;
+    static PropertyMethod methods[] = {
+        {"Enter", nullptr, nullptr, 0, {{(void*)criticalsection_enter, "criticalsection_enter", {}}, {}},
+         kMethodPlain, 0, 0},
+        {"Leave", nullptr, nullptr, 0, {{(void*)criticalsection_leave, "criticalsection_leave", {}}, {}},
+         kMethodPlain, 0, 0},
+    };
+    definition.nonGUI = 1;
+    definition.staticRecords = 1;
+    definition.creatable = 1;
+    definition.objectSize = sizeof(CriticalSectionObject);
+    definition.methods = FillMethods(methods, 2);
+    definition.className = string("CriticalSection");
+    return &definition;
+}

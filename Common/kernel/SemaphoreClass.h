@@ -1,0 +1,27 @@
+// The language's Semaphore class: one thread at a time holds it; the others
+// wait in Signal, giving time to the background tasks (and so to the other
+// threads) until it is released.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "Common/kernel/ObjectDefinition.h"
+#include "Common/kernel/RuntimeObject.h"
+
+// Compiled images and plug-ins rely on this layout.
+struct SemaphoreObject {
+    RuntimeObject header;
+    int32_t taken;
+};
+static_assert(sizeof(SemaphoreObject) == 28, "a Semaphore instance is 28 bytes");
+static_assert(offsetof(SemaphoreObject, taken) == 24, "Semaphore field offsets");
+
+ObjectDefinition* SemaphoreClass();
+
+extern "C" {
+// Waits while the semaphore is taken, then takes it.
+void Semaphore_Signal(RuntimeObject* semaphore);
+// Frees the semaphore and yields to the other threads.
+void semaphore_release(RuntimeObject* semaphore);
+}

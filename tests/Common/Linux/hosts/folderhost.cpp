@@ -1,0 +1,27 @@
+// Stands in for the runtime's main to show where the executable and the
+// application folder are found: prints the executable's path, the
+// application folder, the item of the relative name "data.txt" and what
+// argv[0] alone leads to. With the argument "relative-first" the relative
+// item is made before anything asks for the executable.
+#include <stdio.h>
+#include <string.h>
+
+#include "Common/Linux/FolderItemImpUnix.h"
+#include "Common/kernel/RuntimeMain.h"
+
+int main(int argc, char** argv)
+{
+    gArgc = argc;
+    gArgv = argv;
+    const bool relativeFirst = argc > 1 && strcmp(argv[1], "relative-first") == 0;
+    FolderItemImp* relative = relativeFirst ? new FolderItemImpUnix(string("data.txt"), nullptr) : nullptr;
+    FolderItemImpUnix* executable = FolderItemImpUnix::GetAppFolderItem();
+    printf("executable: %s\n", executable->GetAbsolutePath().CString());
+    printf("folder: %s\n", FolderItemImpUnix::GetAppFolderPath().CString());
+    if (!relative) relative = new FolderItemImpUnix(string("data.txt"), nullptr);
+    printf("relative: %s\n", relative->GetAbsolutePath().CString());
+    printf("argv0: %s\n", FolderItemImpUnix::ExecutablePathFromArgument(argv[0]).CString());
+    delete relative;
+    delete executable;
+    return 0;
+}

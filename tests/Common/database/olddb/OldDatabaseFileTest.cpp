@@ -1,0 +1,471 @@
+// The file, its header and blocks, the block cache and transactions of the
+// older database: what lies on the disk after each step.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Common/database/olddb/RecordBlock.h"
+#include "Universal/PurgeableObject.h"
+#include "support/ProgramRun.h"
+#include "tests/Common/database/olddb/OldDbTestSupport.h"
+
+namespace {
+
+const Bytes kKeyOnFirst = {1};
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+void Patch32(const std::string& path, long offset, uint32_t value)
+{
+    Bytes file = ReadWholeFile(path);
+    file[offset] = (uint8_t)(value >> 24);
+    file[offset + 1] = (uint8_t)(value >> 16);
+    file[offset + 2] = (uint8_t)(value >> 8);
+    file[offset + 3] = (uint8_t)value;
+    WriteWholeFile(path, file);
+}
+
+// A database with one table "t" keyed on its text column 1.
+qzdbDatabase* MakeTable(const std::string& path)
+{
+    qzdbDatabase* database = createDatabase(path.c_str());
+    if (database) database->createTable(string("t"));
+    return database;
+}
+
+void AddNamed(qzdbDatabase* database, const std::string& key, int32_t n)
+{
+    TestRow row;
+    row.Text(1, key).Integer(2, n);
+    EXPECT_TRUE(AddRow(database, "t", row, kKeyOnFirst, true));
+}
+
+std::vector<std::string> Keys(qzdbDatabase* database)
+{
+    std::vector<std::string> keys;
+    for (const Bytes& r : LiveRows(database, "t", kKeyOnFirst)) keys.push_back(ColumnText(r, 1));
+    return keys;
+}
+
+// Every change the disk files make, in order.
+struct Change {
+    qzdbStorageChange kind;
+    int fd;
+    uint64_t offset;
+    Bytes bytes;
+};
+std::vector<Change>* gChanges;
+
+void RecordChange(qzdbStorageChange kind, int fd, uint64_t offset, const void* bytes, uint32_t count)
+{
+    gChanges->push_back(Change{kind, fd, offset, bytes ? BytesOf(bytes, count) : Bytes()});
+}
+
+struct ChangeLog {
+    std::vector<Change> changes;
+    ChangeLog()
+    {
+        gChanges = &changes;
+        gDatabaseStorageSeam = RecordChange;
+    }
+    ~ChangeLog() { gDatabaseStorageSeam = nullptr; }
+};
+
+}  // namespace
+
+TEST(OldDbFile, CreatingWritesTheHeaderAndAnEmptyContentsLeaf)
+{
+    ScratchFolder folder;
+    std::string path = folder / "new.db";
+    qzdbDatabase* database = createDatabase(path.c_str());
+    ASSERT_NE(nullptr, database);
+    // Making block 0 started the first transaction: 1, 1 and 1 are on the
+    // disk already, beside the journal.
+    Bytes open = ReadWholeFile(path);
+    ASSERT_EQ(64u + 8192u, open.size());
+    EXPECT_EQ(Hex("FE ED DB DB 00 00 00 01 00 00 00 01 00 00 00 01 00 00 00 01 00 00 00 00"),
+              Bytes(open.begin(), open.begin() + 24));
+    EXPECT_TRUE(Exists(path + "-journal"));
+    delete database;
+
+    Bytes file = ReadWholeFile(path);
+    ASSERT_EQ(64u + 8192u, file.size());
+    Bytes expected(64 + 8192, 0);
+    Bytes head = Hex("FE ED DB DB 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 01 00 00 00 00");
+    std::copy(head.begin(), head.end(), expected.begin());
+    Bytes block = Hex("BE EF 00 02 00 00 00 00 00 00 00 01 FF FF FF FF 00 00");
+    std::copy(block.begin(), block.end(), expected.begin() + 64);
+    EXPECT_EQ(expected, file);
+    EXPECT_FALSE(Exists(path + "-journal"));
+}
+
+TEST(OldDbFile, TheCatalogStreamsMakeFourBlocksNamedInTheContentsStream)
+{
+    ScratchFolder folder;
+    std::string path = folder / "catalog.db";
+    qzdbDatabase* database = createDatabase(path.c_str());
+    ASSERT_NE(nullptr, database);
+    for (const char* name : {"sys$tables", "sys$fields", "sys$blob"}) EXPECT_TRUE(database->createTable(string(name)));
+    delete database;
+    Bytes file = ReadWholeFile(path);
+    ASSERT_EQ(32832u, file.size());
+    EXPECT_EQ(4u, Big32(file, 16));  // three unique keys drawn
+    // The contents leaf holds the three names in key order; each record
+    // {length, 'A' and transaction 1, unique key, root, name length, name}.
+    Bytes leaf(file.begin() + 64, file.begin() + 64 + 8192);
+    EXPECT_EQ(Hex("BE EF 00 02 00 00 00 00 00 00 00 01"), Bytes(leaf.begin(), leaf.begin() + 12));
+    EXPECT_EQ(26 + 28 + 28, (leaf[16] << 8) | leaf[17]);
+    EXPECT_EQ(Hex("00 1A 41 00 00 01 00 00 00 03 00 00 00 03 00 00 00 08 73 79 73 24 62 6C 6F 62"
+                  "00 1C 41 00 00 01 00 00 00 02 00 00 00 02 00 00 00 0A 73 79 73 24 66 69 65 6C 64 73"
+                  "00 1C 41 00 00 01 00 00 00 01 00 00 00 01 00 00 00 0A 73 79 73 24 74 61 62 6C 65 73"),
+              Bytes(leaf.begin() + 18, leaf.begin() + 18 + 82));
+    // Each table stream's first block is an empty table leaf of its own.
+    for (uint32_t n = 1; n <= 3; ++n) {
+        size_t at = 64 + 8192 * n;
+        EXPECT_EQ(0xBEEF0003u, Big32(file, at));
+        EXPECT_EQ(n, Big32(file, at + 4));
+    }
+    // Opening again finds each table whatever the case of its name.
+    database = openDatabase(path.c_str());
+    ASSERT_NE(nullptr, database);
+    qzdbCursor* cursor = getTableCursor(database, string("SYS$Fields"), nullptr, nullptr, 0);
+    EXPECT_NE(nullptr, cursor);
+    delete cursor;
+    EXPECT_EQ(nullptr, getTableCursor(database, string("sys$nothing"), nullptr, nullptr, 0));
+    delete database;
+}
+
+TEST(OldDbFile, AnOpenTransactionFlagWithoutAJournalIsRefused)
+{
+    ScratchFolder folder;
+    std::string path = folder / "flag.db";
+    delete createDatabase(path.c_str());
+    Patch32(path, 12, 1);
+    int error = 0;
+    EXPECT_EQ(nullptr, openDatabase(path.c_str(), &error));
+    EXPECT_NE(0, error);
+    Patch32(path, 12, 0);
+    Patch32(path, 8, 41);
+    qzdbDatabase* database = openDatabase(path.c_str());
+    ASSERT_NE(nullptr, database);
+    EXPECT_EQ(42u, database->getTransaction());
+    delete database;
+    Patch32(path, 0, 0xFEEDDBDC);
+    EXPECT_EQ(nullptr, openDatabase(path.c_str()));
+    Patch32(path, 0, 0xFEEDDBDB);
+    Patch32(path, 4, 2);
+    EXPECT_EQ(nullptr, openDatabase(path.c_str()));
+}
+
+TEST(OldDbFile, TheFirstChangeWritesTheHeaderBeforeAnyBlock)
+{
+    ScratchFolder folder;
+    std::string path = folder / "order.db";
+    qzdbDatabase* database = MakeTable(path);
+    ASSERT_TRUE(database->commitTransaction());
+    {
+        // Committing with nothing running writes nothing.
+        ChangeLog log;
+        EXPECT_TRUE(database->commitTransaction());
+        EXPECT_TRUE(log.changes.empty());
+    }
+    uint32_t transaction = database->getTransaction();
+    ChangeLog log;
+    AddNamed(database, "k", 1);
+    EXPECT_TRUE(database->commitTransaction());
+    // The journal is made and flushed, then the header's transaction, flag
+    // and key counter go to the file and are flushed, before any block.
+    size_t header = 0;
+    while (header < log.changes.size() &&
+           !(log.changes[header].kind == kStorageWrite && log.changes[header].offset == 8))
+        ++header;
+    ASSERT_LT(header, log.changes.size());
+    ASSERT_GT(header, 0u);
+    EXPECT_EQ(kStorageCreate, log.changes[0].kind);
+    Bytes words = log.changes[header].bytes;
+    ASSERT_EQ(12u, words.size());
+    EXPECT_EQ(transaction, Big32(words, 0));
+    EXPECT_EQ(1u, Big32(words, 4));
+    int fd = log.changes[header].fd;
+    EXPECT_EQ(kStorageSync, log.changes[header + 1].kind);
+    for (size_t i = 0; i < header; ++i) EXPECT_NE(fd, log.changes[i].fd);
+    // Commit: the journal holds the old blocks before they are overwritten,
+    // and the flag is cleared last.
+    size_t lastBlock = 0, flagCleared = 0, journalImage = 0;
+    for (size_t i = header + 1; i < log.changes.size(); ++i) {
+        const Change& c = log.changes[i];
+        if (c.kind != kStorageWrite) continue;
+        if (c.fd == fd && c.offset >= 64) lastBlock = i;
+        if (c.fd == fd && c.offset == 12) flagCleared = i;
+        if (c.fd != fd && c.bytes.size() == 8192 && !journalImage) journalImage = i;
+    }
+    EXPECT_GT(journalImage, header);
+    EXPECT_GT(lastBlock, journalImage);
+    EXPECT_GT(flagCleared, lastBlock);
+    EXPECT_EQ(Hex("00 00 00 00"), Bytes(log.changes[flagCleared].bytes.begin(), log.changes[flagCleared].bytes.begin() + 4));
+    EXPECT_EQ(kStorageRemove, log.changes.back().kind);
+    delete database;
+}
+
+TEST(OldDbFile, RollbackUndoesInsertionsAndDeletions)
+{
+    ScratchFolder folder;
+    std::string path = folder / "rollback.db";
+    qzdbDatabase* database = MakeTable(path);
+    AddNamed(database, "a", 1);
+    AddNamed(database, "b", 2);
+    ASSERT_TRUE(database->commitTransaction());
+    AddNamed(database, "c", 3);
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), Keys(database));
+    EXPECT_TRUE(database->rollbackTransaction());
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), Keys(database));
+    EXPECT_FALSE(Exists(path + "-journal"));
+
+    qzdbCursor* cursor = getTableCursor(database, string("t"), nullptr, kKeyOnFirst.data(), 1);
+    ASSERT_TRUE(tableCursorNextRow(cursor));
+    EXPECT_TRUE(cursor->deleteRecord());
+    delete cursor;
+    EXPECT_EQ((std::vector<std::string>{"b"}), Keys(database));
+    EXPECT_TRUE(database->rollbackTransaction());
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), Keys(database));
+    delete database;
+
+    database = openDatabase(path.c_str());
+    ASSERT_NE(nullptr, database);
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), Keys(database));
+    // A rollback with nothing running still moves on to the next number.
+    uint32_t transaction = database->getTransaction();
+    EXPECT_TRUE(database->rollbackTransaction());
+    EXPECT_EQ(transaction + 1, database->getTransaction());
+    delete database;
+}
+
+TEST(OldDbFile, DeletedRowsOfEarlierTransactionsGoWhenTheirBlockIsRead)
+{
+    ScratchFolder folder;
+    std::string path = folder / "purge.db";
+    qzdbDatabase* database = MakeTable(path);
+    AddNamed(database, "a", 1);
+    AddNamed(database, "b", 2);
+    ASSERT_TRUE(database->commitTransaction());
+    qzdbCursor* cursor = getTableCursor(database, string("t"), nullptr, kKeyOnFirst.data(), 1);
+    ASSERT_TRUE(tableCursorNextRow(cursor));
+    EXPECT_TRUE(cursor->deleteRecord());
+    delete cursor;
+    delete database;  // commits
+    Bytes before = ReadWholeFile(path);
+    uint32_t leaf = 1;  // the table's only block
+    long usedBefore = (before[64 + 8192 * leaf + 16] << 8) | before[64 + 8192 * leaf + 17];
+
+    database = openDatabase(path.c_str());
+    qzdbRecordBlock* block = database->lockRecordBlock(leaf);
+    ASSERT_NE(nullptr, block);
+    EXPECT_LT(block->usedBytes(), usedBefore);
+    EXPECT_TRUE(block->dirty);
+    EXPECT_TRUE(database->isTransactionOpen());
+    database->unlockRecordBlock(block);
+    EXPECT_EQ((std::vector<std::string>{"b"}), Keys(database));
+    ASSERT_TRUE(database->commitTransaction());
+    Bytes after = ReadWholeFile(path);
+    long usedAfter = (after[64 + 8192 * leaf + 16] << 8) | after[64 + 8192 * leaf + 17];
+    EXPECT_EQ(usedAfter, block->usedBytes());
+    EXPECT_LT(usedAfter, usedBefore);
+    delete database;
+}
+
+TEST(OldDbFile, StampsPastTwentyFourBitsStillRollBackAndPurge)
+{
+    ScratchFolder folder;
+    std::string path = folder / "stamps.db";
+    delete MakeTable(path);
+    Patch32(path, 8, 0x01000005);
+    qzdbDatabase* database = openDatabase(path.c_str());
+    ASSERT_EQ(0x01000006u, database->getTransaction());
+    AddNamed(database, "a", 1);
+    AddNamed(database, "b", 2);
+    ASSERT_TRUE(database->commitTransaction());
+
+    // Delete "a", then push its block out of the cache and read it again
+    // inside the same transaction: the deletion of the running transaction
+    // must stay, so that the rollback brings the row back.
+    qzdbCursor* cursor = getTableCursor(database, string("t"), nullptr, kKeyOnFirst.data(), 1);
+    ASSERT_TRUE(tableCursorNextRow(cursor));
+    EXPECT_TRUE(cursor->deleteRecord());
+    delete cursor;
+    while (purgableObject::PurgeLeastRecentlyUsed()) {
+    }
+    EXPECT_EQ((std::vector<std::string>{"b"}), Keys(database));
+    qzdbRecordBlock* block = database->lockRecordBlock(1);
+    long length;
+    const uint8_t* first = block->recordAt(0, &length);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(kRecordDeleted, RecordState(first));
+    EXPECT_EQ(0x000007u, RecordTransaction(first));
+    database->unlockRecordBlock(block);
+    EXPECT_TRUE(database->rollbackTransaction());
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), Keys(database));
+
+    // Committed, the deletion is purged when the block is read next.
+    cursor = getTableCursor(database, string("t"), nullptr, kKeyOnFirst.data(), 1);
+    ASSERT_TRUE(tableCursorNextRow(cursor));
+    EXPECT_TRUE(cursor->deleteRecord());
+    delete cursor;
+    delete database;
+    database = openDatabase(path.c_str());
+    block = database->lockRecordBlock(1);
+    first = block->recordAt(0, &length);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(kRecordLive, RecordState(first));
+    EXPECT_EQ(nullptr, block->recordAt(length, &length));
+    database->unlockRecordBlock(block);
+    delete database;
+}
+
+TEST(OldDbFile, RollbackAfterSplitsAndNewRootsKeepsEveryCommittedRowFound)
+{
+    ScratchFolder folder;
+    std::string path = folder / "splits.db";
+    qzdbDatabase* database = MakeTable(path);
+    std::string pad(700, 'x');
+    for (int i = 0; i < 10; ++i) AddNamed(database, "k" + std::to_string(100 + i * 2) + pad, i);
+    ASSERT_TRUE(database->commitTransaction());
+    std::vector<std::string> committed = Keys(database);
+    Bytes fileBefore = ReadWholeFile(path);
+
+    // Enough rows and tables to split leaves, grow the table's root and the
+    // contents stream's root, and split index blocks.
+    for (int i = 0; i < 120; ++i) AddNamed(database, "k" + std::to_string(101 + 2 * i) + pad, 1000 + i);
+    for (int i = 0; i < 300; ++i) EXPECT_TRUE(database->createTable(string(("table" + std::to_string(i) + pad.substr(0, 40)).c_str())));
+    EXPECT_NE(0u, database->contentsRoot());
+    EXPECT_TRUE(database->rollbackTransaction());
+
+    EXPECT_EQ(0u, database->contentsRoot());
+    EXPECT_EQ(committed, Keys(database));
+    EXPECT_EQ(nullptr, getTableCursor(database, string("table7"), nullptr, nullptr, 0));
+    for (int i = 0; i < 10; ++i) {
+        TestRow probe;
+        probe.Text(1, "k" + std::to_string(100 + i * 2) + pad);
+        Bytes key = probe.Key(kKeyOnFirst);
+        qzdbCursor* cursor = getTableCursor(database, string("t"), nullptr, kKeyOnFirst.data(), 1);
+        bool found = false;
+        EXPECT_TRUE(cursor->findInsertionPoint(key.data(), (long)key.size(), &found));
+        EXPECT_TRUE(found) << i;
+        delete cursor;
+        // A unique insertion of a committed key is still refused.
+        TestRow again;
+        again.Text(1, "k" + std::to_string(100 + i * 2) + pad).Integer(2, -1);
+        qzdbEngineError error = {0, string()};
+        EXPECT_FALSE(AddRow(database, "t", again, kKeyOnFirst, true, &error));
+        EXPECT_EQ(2005, error.code);
+    }
+    delete database;
+    // Only the blocks the rollback left allocated follow the old ones.
+    Bytes fileAfter = ReadWholeFile(path);
+    ASSERT_GE(fileAfter.size(), fileBefore.size());
+    EXPECT_EQ(Bytes(fileBefore.begin() + 24, fileBefore.end()), Bytes(fileAfter.begin() + 24, fileAfter.begin() + fileBefore.size()));
+}
+
+TEST(OldDbFile, ARollbackRestoresBlocksWrittenOutDuringTheTransaction)
+{
+    ScratchFolder folder;
+    std::string path = folder / "evicted.db";
+    qzdbDatabase* database = MakeTable(path);
+    std::string pad(500, 'y');
+    for (int i = 0; i < 40; ++i) AddNamed(database, "a" + std::to_string(i) + pad, i);
+    ASSERT_TRUE(database->commitTransaction());
+    std::vector<std::string> committed = Keys(database);
+    for (int i = 0; i < 40; ++i) {
+        AddNamed(database, "b" + std::to_string(i) + pad, i);
+        // Write every cached block out now and then, as a cache under memory
+        // pressure does.
+        if (i % 7 == 0)
+            while (purgableObject::PurgeLeastRecentlyUsed()) {
+            }
+    }
+    EXPECT_TRUE(database->rollbackTransaction());
+    EXPECT_EQ(committed, Keys(database));
+    delete database;
+    database = openDatabase(path.c_str());
+    EXPECT_EQ(committed, Keys(database));
+    delete database;
+}
+
+TEST(OldDbFile, AReadOnlyFileOpensButRefusesEveryChange)
+{
+    MemoryStore store, journal;
+    {
+        qzdbDatabase database;
+        ASSERT_TRUE(database.Create(new MemoryFile(&store, &journal, false)));
+        ASSERT_TRUE(database.createTable(string("t")));
+        AddNamed(&database, "a", 1);
+        ASSERT_TRUE(database.Close());
+    }
+    Bytes before = store.bytes;
+    qzdbDatabase database;
+    ASSERT_TRUE(database.Open(new MemoryFile(&store, &journal, true)));
+    EXPECT_TRUE(database.isReadOnly());
+    EXPECT_EQ((std::vector<std::string>{"a"}), Keys(&database));
+    TestRow row;
+    row.Text(1, "b").Integer(2, 2);
+    EXPECT_FALSE(AddRow(&database, "t", row, kKeyOnFirst, true));
+    EXPECT_EQ(EBADF, database.lastError());
+    qzdbCursor* cursor = getTableCursor(&database, string("t"), nullptr, kKeyOnFirst.data(), 1);
+    ASSERT_TRUE(tableCursorNextRow(cursor));
+    EXPECT_FALSE(cursor->deleteRecord());
+    delete cursor;
+    EXPECT_FALSE(database.createTable(string("u")));
+    EXPECT_EQ((std::vector<std::string>{"a"}), Keys(&database));
+    EXPECT_TRUE(database.rollbackTransaction());
+    EXPECT_TRUE(database.Close());
+    EXPECT_EQ(before, store.bytes);
+}
+
+TEST(OldDbFile, AFailedWriteIsReportedAndTheNextOpeningRecovers)
+{
+    MemoryStore store, journal;
+    {
+        qzdbDatabase database;
+        ASSERT_TRUE(database.Create(new MemoryFile(&store, &journal, false)));
+        ASSERT_TRUE(database.createTable(string("t")));
+        AddNamed(&database, "a", 1);
+        ASSERT_TRUE(database.Close());
+    }
+    int uncertain = 0;
+    for (long budget = 0; budget < 40; ++budget) {
+        SCOPED_TRACE(budget);
+        Bytes committed = store.bytes;
+        qzdbDatabase database;
+        MemoryFile* file = new MemoryFile(&store, &journal, false);
+        ASSERT_TRUE(database.Open(file));
+        file->changesLeft = budget;
+        TestRow row;
+        row.Text(1, "b").Integer(2, 2);
+        bool added = AddRow(&database, "t", row, kKeyOnFirst, true);
+        bool committedOk = added && database.commitTransaction();
+        bool closed = database.Close();
+        qzdbDatabase reopened;
+        ASSERT_TRUE(reopened.Open(new MemoryFile(&store, &journal, false)));
+        std::vector<std::string> keys = Keys(&reopened);
+        EXPECT_TRUE(reopened.Close());
+        // A commit reported done holds, and nothing committed before is
+        // lost. A commit reported failed is undone, unless only the flush
+        // after its last write failed (the disk may have it or not): the
+        // row is there whole or not at all.
+        if (committedOk) {
+            EXPECT_EQ((std::vector<std::string>{"a", "b"}), keys);
+            if (closed) break;
+        } else if (keys.size() == 2) {
+            EXPECT_EQ((std::vector<std::string>{"a", "b"}), keys);
+            ++uncertain;
+        } else {
+            EXPECT_EQ((std::vector<std::string>{"a"}), keys);
+        }
+        store.bytes = committed;
+    }
+    EXPECT_EQ(1, uncertain);
+}

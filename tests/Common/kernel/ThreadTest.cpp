@@ -1,0 +1,359 @@
+// Cooperative threads in-process: Thread objects of a subclass whose Run
+// handler is a test function, switched by the runtime on the test's own
+// stack and on stacks of their own.
+#include "Common/kernel/ThreadClass.h"
+
+#include "Common/kernel/BackgroundTask.h"
+#include "Common/kernel/CriticalSectionClass.h"
+#include "Common/kernel/RelocEntry.h"
+#include "Common/kernel/RuntimeThread.h"
+#include "Common/kernel/SemaphoreClass.h"
+#include "Common/kernel/StackChecker.h"
+#include "Common/kernel/ThreadStack.h"
+#include "support/AlertRecorder.h"
+#include "support/CompiledSubclass.h"
+#include "support/RaiseRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::map<RuntimeObject*, std::function<void(RuntimeObject*)>> gRunHandlers;
+std::string gLog;
+
+void RunHandler(RuntimeObject* thread)
+{
+    gRunHandlers[thread](thread);
+}
+
+// A Thread whose Run event calls `run`; the caller owns one reference.
+RuntimeObject* NewThread(std::function<void(RuntimeObject*)> run)
+{
+    static CompiledSubclass threadSubclass(ThreadClass());
+    threadSubclass.Handle(0, (void*)RunHandler);
+    RuntimeObject* thread = threadSubclass.New();
+    gRunHandlers[thread] = std::move(run);
+    return thread;
+}
+
+// Lets the threads run until none is left.
+void FinishThreads()
+{
+    while (DebuggerThreadCount() > 0) ThreadSleep(0);
+    ThreadSleep(0);  // frees the last one
+}
+
+// Lets every thread end (their handlers use the test's variables), then
+// releases the Thread.
+void Release(RuntimeObject* thread)
+{
+    FinishThreads();
+    gRunHandlers.erase(thread);
+    RuntimeUnlockObject(thread);
+}
+
+class ThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override { gLog.clear(); }
+    void TearDown() override
+    {
+        FinishThreads();
+        EXPECT_EQ(CurrentThread(), MainThread());
+        EXPECT_EQ(0, CountThreadStacks());
+    }
+};
+
+TEST_F(ThreadTest, TheClassesCarryTheirLayoutsMembersAndTheDebuggerRows)
+{
+    ObjectDefinition* thread = ThreadClass();
+    EXPECT_EQ(string("Thread"), thread->className);
+    EXPECT_EQ(36, thread->objectSize);
+    ASSERT_TRUE(thread->methods);
+    EXPECT_EQ(string("Run"), thread->methods->name);
+    EXPECT_STREQ("threadRun", thread->methods->record.implementations[0].entryName);
+    ASSERT_TRUE(thread->hooks);
+    EXPECT_EQ(string("Run"), thread->hooks->name);
+    InstanceVariable* stackSize = thread->GetPropertyListHead();
+    ASSERT_TRUE(stackSize && stackSize->Next());
+    EXPECT_EQ(string("StackSize"), stackSize->name);
+    EXPECT_STREQ("ThreadGetStackSize", stackSize->getterName);
+    EXPECT_STREQ("ThreadSetStackSize", stackSize->setterName);
+    EXPECT_EQ(string("ThreadID"), stackSize->Next()->name);
+    EXPECT_EQ(nullptr, stackSize->Next()->setter) << "read-only";
+    EXPECT_EQ((void*)DebuggerThreadCount, resolveRelocEntry(string("DebuggerThreadCount"))->code);
+    EXPECT_EQ((void*)DebuggerThreadLookup, resolveRelocEntry(string("DebuggerThreadLookup"))->code);
+
+    EXPECT_EQ(string("Semaphore"), SemaphoreClass()->className);
+    EXPECT_EQ(28, SemaphoreClass()->objectSize);
+    ASSERT_TRUE(SemaphoreClass()->methods && SemaphoreClass()->methods->Next());
+    EXPECT_STREQ("Semaphore_Signal", SemaphoreClass()->methods->record.implementations[0].entryName);
+    EXPECT_STREQ("semaphore_release", SemaphoreClass()->methods->Next()->record.implementations[0].entryName);
+    EXPECT_EQ(string("CriticalSection"), CriticalSectionClass()->className);
+    EXPECT_EQ(32, CriticalSectionClass()->objectSize);
+    ASSERT_TRUE(CriticalSectionClass()->methods && CriticalSectionClass()->methods->Next());
+    EXPECT_STREQ("criticalsection_enter", CriticalSectionClass()->methods->record.implementations[0].entryName);
+    EXPECT_STREQ("criticalsection_leave",
+                 CriticalSectionClass()->methods->Next()->record.implementations[0].entryName);
+}
+
+// Run switches to the new thread at once; the thread holds a reference to
+// its object while it runs, and is listed for the debugger.
+TEST_F(ThreadTest, RunStartsTheThreadAtOnceAndItEndsAtItsNextTurn)
+{
+    int32_t idInside = 0;
+    RuntimeObject* thread = NewThread([&](RuntimeObject* self) {
+        gLog += "runs ";
+        idInside = ThreadGetID(self, 0);
+        threadRun(self);  // running already: nothing
+        ThreadSleep(0);
+        gLog += "again ";
+    });
+    EXPECT_EQ(0, ThreadGetID(thread, 0));
+    threadRun(thread);
+    gLog += "returned ";
+    EXPECT_EQ("runs returned ", gLog);
+    EXPECT_EQ((int32_t)(uintptr_t)ThreadListHead(), idInside);
+    EXPECT_EQ(idInside, ThreadGetID(thread, 0));
+    EXPECT_EQ(2, thread->refCount);
+    EXPECT_EQ(1, DebuggerThreadCount());
+    RuntimeObject* listed = DebuggerThreadLookup(0);
+    EXPECT_EQ(thread, listed);
+    RuntimeUnlockObject(listed);
+    EXPECT_EQ(nullptr, DebuggerThreadLookup(1));
+
+    ThreadSleep(0);
+    EXPECT_EQ("runs returned again ", gLog);
+    EXPECT_EQ(0, ThreadGetID(thread, 0));
+    EXPECT_EQ(1, thread->refCount);
+    EXPECT_EQ(0, DebuggerThreadCount());
+    Release(thread);
+}
+
+TEST_F(ThreadTest, AFinishedThreadsStackIsFreedByTheNextYieldOfAnotherThread)
+{
+    RuntimeObject* thread = NewThread([](RuntimeObject*) { gLog += "ran "; });
+    threadRun(thread);
+    EXPECT_EQ("ran ", gLog);
+    EXPECT_EQ(1, CountThreadStacks()) << "dead, not freed yet";
+    ThreadSleep(0);
+    EXPECT_EQ(0, CountThreadStacks());
+    Release(thread);
+}
+
+// Whatever size was asked for, the stack holds at least 256 KiB above the
+// overflow room, and an inaccessible page lies below it; the stack limit
+// follows the running thread.
+TEST_F(ThreadTest, AThreadRunsOnAGuardedStackOfAtLeast256KiB)
+{
+    RuntimeThread seen = {};
+    uintptr_t frame = 0, limit = 0;
+    RuntimeObject* thread = NewThread([&](RuntimeObject*) {
+        seen = *CurrentThread();
+        frame = (uintptr_t)__builtin_frame_address(0);
+        limit = GetStackLimit();
+    });
+    ThreadSetStackSize(thread, 28, 16384);
+    const uintptr_t mainLimit = GetStackLimit();
+    threadRun(thread);
+    EXPECT_EQ(mainLimit, GetStackLimit());
+    EXPECT_EQ(seen.stackBase, limit);
+    EXPECT_GE(seen.stackTop - seen.stackBase, kMinimumThreadStackSize);
+    EXPECT_TRUE(frame > seen.stackBase && frame < seen.stackTop);
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t mapping = (uintptr_t)seen.stackMapping;
+    EXPECT_EQ(mapping + page + kThreadStackOverflowRoom, seen.stackBase);
+
+    // The mapping's first page allows no access.
+    std::ifstream maps("/proc/self/maps");
+    std::string line, guard;
+    while (std::getline(maps, line)) {
+        std::istringstream fields(line);
+        uintptr_t from = 0, to = 0;
+        char dash;
+        std::string permissions;
+        fields >> std::hex >> from >> dash >> to >> permissions;
+        if (from <= mapping && mapping < to) guard = permissions;
+    }
+    EXPECT_EQ("---p", guard);
+    Release(thread);
+}
+
+TEST_F(ThreadTest, StackSizeReadsBackAsSetAndCannotChangeWhileTheThreadRuns)
+{
+    RaiseRecorder raises;
+    int32_t sizeInside = 0;
+    RuntimeObject* thread = NewThread([&](RuntimeObject* self) {
+        ThreadSetStackSize(self, 28, 99999);
+        sizeInside = ThreadGetStackSize(self, 28);
+    });
+    EXPECT_EQ(kDefaultThreadStackSize, ThreadGetStackSize(thread, 28));
+    const struct {
+        int32_t set, read;
+    } cases[] = {{20000, 20000}, {0, 16384}, {-5, 16384}, {300000, 300000}};
+    for (const auto& c : cases) {
+        ThreadSetStackSize(thread, 28, c.set);
+        EXPECT_EQ(c.read, ThreadGetStackSize(thread, 28)) << c.set;
+    }
+    threadRun(thread);
+    EXPECT_EQ(std::vector<std::string>{"ThreadAlreadyRunningException"}, raises.raised());
+    EXPECT_EQ(300000, sizeInside);
+    Release(thread);
+}
+
+// A suspended thread is created but not switched to; the running count
+// leaves it out. Resumed, it starts at the next switch.
+TEST_F(ThreadTest, ASuspendedThreadDoesNotStartWhenRun)
+{
+    RuntimeObject* thread = NewThread([](RuntimeObject*) { gLog += "ran "; });
+    ThreadSetSuspended(thread, 32, 1);
+    EXPECT_EQ(1, ThreadGetSuspended(thread, 32));
+    threadRun(thread);
+    EXPECT_EQ("", gLog);
+    EXPECT_NE(0, ThreadGetID(thread, 0));
+    EXPECT_EQ(1, RunningThreadCount()) << "the main thread only";
+    ThreadSetSuspended(thread, 32, 0);
+    EXPECT_EQ(2, RunningThreadCount());
+    ThreadSleep(0);
+    EXPECT_EQ("ran ", gLog);
+    Release(thread);
+}
+
+// There are no priorities: each switch goes to the next thread of the list
+// (newest first, the main thread last) that is due.
+TEST_F(ThreadTest, ThreadsThatYieldTakeTurnsInListOrder)
+{
+    std::vector<RuntimeObject*> threads;
+    for (const char* name : {"a", "b", "c"}) {
+        threads.push_back(NewThread([name](RuntimeObject*) {
+            for (int i = 0; i < 2; ++i) {
+                gLog += name + std::to_string(i) + " ";
+                ThreadSleep(0);
+            }
+        }));
+        threadRun(threads.back());
+    }
+    FinishThreads();
+    EXPECT_EQ("a0 b0 a1 c0 b1 c1 ", gLog);
+    for (RuntimeObject* thread : threads) Release(thread);
+}
+
+// While no thread is due the whole process sleeps until the first wakes.
+TEST_F(ThreadTest, TheThreadThatWakesFirstRunsFirst)
+{
+    const int64_t start = ThreadClockMilliseconds();
+    int64_t threadWoke = 0;
+    RuntimeObject* thread = NewThread([&](RuntimeObject*) {
+        ThreadSleep(30);
+        threadWoke = ThreadClockMilliseconds();
+        gLog += "thread ";
+    });
+    threadRun(thread);
+    ThreadSleep(100);
+    gLog += "main ";
+    EXPECT_EQ("thread main ", gLog);
+    EXPECT_GE(threadWoke - start, 30);
+    EXPECT_GE(ThreadClockMilliseconds() - start, 100);
+    Release(thread);
+}
+
+TEST_F(ThreadTest, BusyWaitingLetsNoOtherThreadRun)
+{
+    RuntimeObject* thread = NewThread([](RuntimeObject*) {
+        ThreadSleep(0);
+        gLog += "ran ";
+    });
+    threadRun(thread);
+    const int64_t start = ThreadClockMilliseconds();
+    BusyWaitMilliseconds(20);
+    EXPECT_GE(ThreadClockMilliseconds() - start, 20);
+    EXPECT_EQ("", gLog);
+    Release(thread);
+}
+
+// The dispatcher task, run by TriggerBackgroundTasks once per tick, yields
+// to the other threads unless the debugger holds it.
+TEST_F(ThreadTest, TheDispatcherYieldsUnlessTheDebuggerHoldsIt)
+{
+    bool stop = false;
+    RuntimeObject* thread = NewThread([&](RuntimeObject*) {
+        while (!stop) {
+            gLog += "turn ";
+            ThreadSleep(0);
+        }
+    });
+    threadRun(thread);
+    EXPECT_EQ("turn ", gLog);
+    DebuggerSuspendThreadDispatcher();
+    BusyWaitMilliseconds(40);
+    TriggerBackgroundTasks();
+    EXPECT_EQ("turn ", gLog);
+    DebuggerResumeThreadDispatcher();
+    BusyWaitMilliseconds(40);
+    TriggerBackgroundTasks();
+    EXPECT_EQ("turn turn ", gLog);
+    stop = true;
+    Release(thread);
+}
+
+// The main thread holds the section twice; the thread waits in Enter (giving
+// the background tasks their turns) until both Leave calls are made.
+TEST_F(ThreadTest, CriticalSectionsAndSemaphoresWaitThroughTheBackgroundTasks)
+{
+    RuntimeObject* section = CreateInstance(CriticalSectionClass());
+    RuntimeObject* semaphore = CreateInstance(SemaphoreClass());
+    RuntimeObject* thread = NewThread([&](RuntimeObject*) {
+        criticalsection_leave(section);  // not the owner: nothing
+        criticalsection_enter(section);
+        gLog += "entered ";
+        criticalsection_leave(section);
+        Semaphore_Signal(semaphore);
+        gLog += "signalled ";
+    });
+    criticalsection_enter(section);
+    criticalsection_enter(section);
+    Semaphore_Signal(semaphore);
+    threadRun(thread);
+    criticalsection_leave(section);
+    ThreadSleep(40);
+    EXPECT_EQ("", gLog);
+    criticalsection_leave(section);
+    ThreadSleep(40);
+    EXPECT_EQ("entered ", gLog);
+    semaphore_release(semaphore);  // yields: the thread takes it
+    EXPECT_EQ("entered signalled ", gLog);
+    Release(thread);
+    RuntimeUnlockObject(section);
+    RuntimeUnlockObject(semaphore);
+}
+
+TEST_F(ThreadTest, ANilThreadIsReportedAndNotTouched)
+{
+    AlertRecorder alerts;
+    EXPECT_EQ(0, ThreadGetStackSize(nullptr, 28));
+    ThreadSetStackSize(nullptr, 28, 5);
+    EXPECT_EQ(0, ThreadGetID(nullptr, 24));
+    EXPECT_EQ(0, ThreadGetSuspended(nullptr, 32));
+    ThreadSetSuspended(nullptr, 32, 1);
+    ASSERT_EQ(5u, alerts.count());
+    for (const RecordedAlert& alert : alerts.alerts()) EXPECT_EQ("thread", alert.condition);
+}
+
+TEST_F(ThreadTest, EndingTheMainThreadFromAnotherThreadIsReported)
+{
+    AlertRecorder alerts;
+    RuntimeObject* thread = NewThread([](RuntimeObject*) { EndMainThread(); });
+    threadRun(thread);
+    EXPECT_TRUE(alerts.firedOnce("../Common/ClassLib/RuntimeThread", 335, "this == sCurrentThread"));
+    EXPECT_EQ(MainThread(), CurrentThread());
+    Release(thread);
+}
+
+}  // namespace

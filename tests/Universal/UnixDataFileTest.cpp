@@ -1,0 +1,82 @@
+// The disk-file stream: opening modes, errors, length and position.
+#include "Universal/FileIO/UnixDataFile.h"
+
+#include "support/AlertRecorder.h"
+#include "support/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <errno.h>
+
+namespace {
+
+TEST(UnixDataFileTest, CreateTruncatesAndOpenReadsOrWritesAnExistingFile)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "data";
+    ASSERT_TRUE(WriteTestFile(path, "old contents"));
+    DataFile* file = DataFile::New();
+    ASSERT_TRUE(file->Create(string(path.c_str())));
+    EXPECT_TRUE(file->IsEOF()) << "empty: position 0, length 0";
+    EXPECT_TRUE(file->WriteData("abcdef", 6));
+    EXPECT_TRUE(file->SeekFromStart(2));
+    EXPECT_EQ(file->GetLength(), 6);
+    EXPECT_EQ(file->GetPosition(), 2) << "the length leaves the position alone";
+    EXPECT_TRUE(file->Close());
+    EXPECT_FALSE(file->Close()) << "nothing open";
+    EXPECT_EQ(ReadTestFile(path), "abcdef");
+
+    ASSERT_TRUE(file->Open(string(path.c_str()), 1));
+    char bytes[8] = {};
+    int count = -1;
+    EXPECT_TRUE(file->ReadData(bytes, 8, &count));
+    EXPECT_EQ(count, 6);
+    EXPECT_FALSE(file->ReadData(bytes, 8, &count)) << "nothing left";
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(file->WriteData("x", 1)) << "opened for reading only";
+    EXPECT_NE(file->lastError, 0);
+
+    ASSERT_TRUE(file->Open(string(path.c_str()), 3));
+    EXPECT_TRUE(file->WriteData("XY", 2));
+    EXPECT_TRUE(file->SetLength(4));
+    delete file;  // closes
+    EXPECT_EQ(ReadTestFile(path), "XYcd");
+}
+
+TEST(UnixDataFileTest, FailuresKeepTheSystemsErrorAndLeaveTheStreamClosed)
+{
+    ScratchFolder folder;
+    UnixDataFile file;
+    EXPECT_FALSE(file.Open(string((folder / "missing").c_str()), 3));
+    EXPECT_EQ(file.lastError, ENOENT);
+    EXPECT_FALSE(file.Create(string((folder / "no/such/folder").c_str())));
+    EXPECT_EQ(file.lastError, ENOENT);
+    EXPECT_EQ(file.file, nullptr);
+    int count = -1;
+    EXPECT_TRUE(file.ReadData(nullptr, 0, &count)) << "reading nothing succeeds, even closed";
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(file.GetLength(), -1);
+
+    AlertRecorder alerts;
+    EXPECT_FALSE(file.Open(string((folder / "missing").c_str()), 2));
+    EXPECT_TRUE(alerts.firedOnce("../Universal/DataFile", 929, "0",
+                                 "Invalid permissions passed in to UnixDataFile::Open"));
+    EXPECT_FALSE(file.Close());
+}
+
+TEST(UnixDataFileTest, AnAnonymousTemporaryFileLeavesNothingBehind)
+{
+    UnixDataFile file;
+    ASSERT_TRUE(file.CreateTemporaryFile(string()));
+    EXPECT_TRUE(file.WriteData("scratch", 7));
+    EXPECT_EQ(file.GetLength(), 7);
+    char target[64];
+    snprintf(target, sizeof target, "/proc/self/fd/%d", fileno(file.file));
+    char name[256] = {};
+    ASSERT_GT(readlink(target, name, sizeof name - 1), 0);
+    EXPECT_NE(strstr(name, "(deleted)"), nullptr) << name;
+    EXPECT_TRUE(file.Close());
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// Feeds damaged database files of the older built-in engine to its block
+// reader, record walks, searches, BLOB reads and changes: nothing may crash,
+// loop, or read outside a block.
+//
+// Input: one option byte, the 64-byte file header, then blocks, each as a
+// big-endian 16-bit count and that many bytes from the block's start (the
+// rest of the block is zero). At most 16 blocks. Unless the option byte's
+// top bit is set, the header's magic and version are made right, so that
+// inputs reach the blocks.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "Common/database/olddb/DatabaseFile.h"
+#include "Common/database/olddb/RecordEncoding.h"
+#include "tests/Common/database/olddb/DamagedFileWork.h"
+#include "Universal/FailedAssertion.h"
+#include "Universal/MemoryAllocator.h"
+
+namespace {
+
+// Damaged rows and streams are reported through the alert by design; any
+// other alert is a fault of the engine.
+void CheckAlert(short, const char* file, long, const char* condition, const char*)
+{
+    bool damaged = strcmp(file, kRecordAlertSource) == 0 &&
+                   (strcmp(condition, "0") == 0 || strcmp(condition, "dataLen <= maxRecordBlockLength") == 0);
+    if (!damaged) abort();
+}
+
+// The file and its journal in memory, in two fixed buffers used again by
+// every input (growing ones would churn the sanitizer's address space).
+enum : size_t { kStoreBytes = 2u << 20 };
+uint8_t gFileBytes[kStoreBytes];
+uint8_t gJournalBytes[kStoreBytes];
+
+struct Store {
+    uint8_t* bytes;
+    size_t size = 0;
+    bool exists = false;
+    explicit Store(uint8_t* buffer) : bytes(buffer) {}
+    bool Resize(uint64_t length)
+    {
+        // Beyond the buffer the file is refused like a full disk.
+        if (length > kStoreBytes) return false;
+        if (length > size) memset(bytes + size, 0, (size_t)length - size);
+        size = (size_t)length;
+        return true;
+    }
+};
+
+class FuzzFile : public qzdbFile {
+public:
+    FuzzFile(Store* store, Store* journal) : mStore(store), mJournal(journal) { store->exists = true; }
+    bool ReadAt(uint64_t offset, void* bytes, uint32_t count) override
+    {
+        if (offset > mStore->size || count > mStore->size - offset) return false;
+        memcpy(bytes, mStore->bytes + offset, count);
+        return true;
+    }
+    bool WriteAt(uint64_t offset, const void* bytes, uint32_t count) override
+    {
+        if (offset + count > mStore->size && !mStore->Resize(offset + count)) return false;
+        memcpy(mStore->bytes + offset, bytes, count);
+        return true;
+    }
+    bool GetLength(uint64_t* length) override
+    {
+        *length = mStore->size;
+        return true;
+    }
+    bool SetLength(uint64_t length) override { return mStore->Resize(length); }
+    bool Sync() override { return true; }
+    bool IsReadOnly() const override { return false; }
+    qzdbFile* OpenJournal(bool create) override
+    {
+        if (!mJournal) return nullptr;
+        if (create)
+            mJournal->Resize(0);
+        else if (!mJournal->exists)
+            return nullptr;
+        return new FuzzFile(mJournal, nullptr);
+    }
+    bool RemoveJournal() override
+    {
+        if (mJournal) {
+            mJournal->exists = false;
+            mJournal->Resize(0);
+        }
+        return true;
+    }
+
+private:
+    Store* mStore;
+    Store* mJournal;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    gFailedAssertionSeam = CheckAlert;
+    if (size < 1 + 64) return 0;
+    uint8_t options = data[0];
+    Store* store = new Store(gFileBytes);
+    Store* journal = new Store(gJournalBytes);
+    store->Resize(64);
+    memcpy(store->bytes, data + 1, 64);
+    if (!(options & 0x80)) {
+        nstorelong(store->bytes, kOldDatabaseMagic);
+        nstorelong(store->bytes + 4, kOldDatabaseVersion);
+    }
+    size_t at = 1 + 64;
+    for (int block = 0; block < 16 && at + 2 <= size; ++block) {
+        size_t count = ((size_t)data[at] << 8) | data[at + 1];
+        at += 2;
+        if (count > 8192) count = 8192;
+        if (count > size - at) count = size - at;
+        size_t start = store->size;
+        store->Resize(start + 8192);
+        memcpy(store->bytes + start, data + at, count);
+        at += count;
+    }
+    const uint8_t* probe = data + 1;
+    long probeLength = (long)(size - 1 < 12 ? size - 1 : 12);
+
+    qzdbDatabase* database = new qzdbDatabase;
+    if (database->Open(new FuzzFile(store, journal)))
+        damaged::ExerciseDatabase(database, options, probe, probeLength, data, size);
+    delete database;
+    delete store;
+    delete journal;
+    return 0;
+}
