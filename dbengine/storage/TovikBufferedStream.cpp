@@ -223,7 +223,7 @@ bool TovikBufferedStream::FlushToDisk()
 {
     if (!mOpen)
         return Fail(EBADF);
-    return HandOverPending();
+    return HandOverPending() && RawFlush();
 }
 
 bool TovikBufferedStream::Close()

@@ -49,6 +49,9 @@ protected:
     virtual bool RawWrite(int64_t offset, const void* data, long length) = 0;
     virtual bool RawSetLength(int64_t length) = 0;
     virtual bool RawClose() = 0;
+    // Hands what the store itself still buffers to the system; a store that
+    // writes straight through has nothing to do.
+    virtual bool RawFlush() { return true; }
 
 private:
     bool Fail(int error);

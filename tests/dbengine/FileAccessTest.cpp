@@ -1,5 +1,7 @@
 // The database container's suite. Every case runs on each kind of container
-// listed in kKinds: for now a plain folder of the host's file system.
+// listed in kKinds: a plain folder of the host's file system reached by the
+// engine's own items, and the same folder reached through the core's folder
+// items (as the plug-in is handed them).
 #include "dbengine/storage/TovikFileAccess.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,9 @@
 
 #include <memory>
 
+#include "Common/Linux/FolderItemImpUnix.h"
 #include "dbengine/StorageTesting.h"
+#include "dbengine/storage/TovikCoreFolderItem.h"
 #include "dbengine/storage/TovikFolderItem.h"
 #include "dbengine/storage/TovikPlainFolderItem.h"
 #include "dbengine/storage/TovikStream.h"
@@ -31,7 +35,15 @@ TovikFolderItem* PlainFolderDatabase(const std::string& scratch)
     return new TovikPlainFolderItem(string(path.c_str()));
 }
 
-const ContainerKind kKinds[] = {{"PlainFolder", PlainFolderDatabase}};
+TovikFolderItem* CoreFolderDatabase(const std::string& scratch)
+{
+    std::string path = scratch + "/db";
+    mkdir(path.c_str(), 0700);
+    return new TovikCoreFolderItem(new FolderItemImpUnix(string(path.c_str()), nullptr));
+}
+
+const ContainerKind kKinds[] = {{"PlainFolder", PlainFolderDatabase},
+                                {"CoreFolderItem", CoreFolderDatabase}};
 
 std::vector<std::string> Names(const SimpleVector<string>& names)
 {
@@ -139,6 +151,22 @@ TEST_P(Container, StreamsAreBigEndianDoublesIncluded)
     EXPECT_EQ(0x01020304, word);
     EXPECT_FALSE(stream->WriteLong(5)) << "opened read-only";
     EXPECT_FALSE(stream->SetLength(0));
+}
+
+// A flush hands every write to the system, through any buffering the
+// folder item's own streams do: the file holds them while still open.
+TEST_P(Container, FlushedWritesReachTheFileBeforeItCloses)
+{
+    std::unique_ptr<TovikStream> stream(mAccess->OpenFile(string("f"), true, false));
+    ASSERT_NE(nullptr, stream);
+    ASSERT_TRUE(stream->WriteData("abcdef", 6));
+    ASSERT_TRUE(stream->FlushToDisk());
+    EXPECT_EQ("abcdef", ReadTestFile(mScratch.path() + "/db/f"));
+    ASSERT_TRUE(stream->SetLength(2));
+    ASSERT_TRUE(stream->SeekFromStart(4));
+    ASSERT_TRUE(stream->WriteData("Z", 1));
+    ASSERT_TRUE(stream->FlushToDisk());
+    EXPECT_EQ(std::string("ab\0\0Z", 5), ReadTestFile(mScratch.path() + "/db/f"));
 }
 
 TEST_P(Container, FindFilesMatchesThePrefixIgnoringCaseInTheFolderOrder)
