@@ -364,10 +364,30 @@ void TovikStorage::BuildRowPosMap()
                 break;
         }
     }
-    // A record cut short at the end is an append that never finished.
-    if (result == kHeaderCut && mMapFile)
+    // A record cut short at the end is an append that never finished: it is
+    // cut away so that later appends follow the last whole record. When
+    // another record tag follows its start, the length was damaged instead,
+    // and the records after it stay in the file.
+    if (result == kHeaderCut && mMapFile && !TagFollows(mCurrentStart + 4))
         mRecordFile->SetLength((long)mCurrentStart);
     mCurrentValid = false;
+}
+
+bool TovikStorage::TagFollows(int64_t from)
+{
+    const long kPiece = 4096;
+    long length = mRecordFile->GetLength();
+    unsigned char* bytes = Scratch(kPiece);
+    // Pieces overlap by three bytes, so a tag across a border is seen.
+    for (int64_t at = from; at + 4 <= length; at += kPiece - 3) {
+        long piece = length - at < kPiece ? (long)(length - at) : kPiece;
+        if (!MoveTo(at) || !mRecordFile->ReadData(bytes, piece, nullptr))
+            return true;  // unknown: keep the bytes
+        for (long i = 0; i + 4 <= piece; ++i)
+            if (HasTag(bytes + i, kLiveTag) || HasTag(bytes + i, kDeletedTag))
+                return true;
+    }
+    return false;
 }
 
 bool TovikStorage::SaveRowPosMap()

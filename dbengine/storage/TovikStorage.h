@@ -17,8 +17,8 @@
 // before it tags the old one "Trsh", so the row always has a live record;
 // when the map is rebuilt, a row found live twice keeps its later record
 // (the earlier one is tagged "Trsh"), and a record cut short at the end of
-// the file (an append that did not finish) is cut away, so that later
-// appends stay reachable.
+// the file (an append that did not finish: no record tag follows its start)
+// is cut away, so that later appends stay reachable.
 #pragma once
 
 #include "dbengine/storage/RowMap.h"
@@ -98,6 +98,9 @@ private:
     bool LoadRowPosMap();
     void BuildRowPosMap();
     bool SaveRowPosMap();
+    // True when a record tag lies anywhere from `from` to the end of the
+    // record file (or the file cannot be read).
+    bool TagFollows(int64_t from);
 
     TovikStream* mRecordFile;
     int64_t mCurrentStart;

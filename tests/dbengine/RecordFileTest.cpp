@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "dbengine/StorageTesting.h"
 #include "dbengine/storage/TovikDiskFile.h"
 #include "dbengine/storage/TovikRecordBody.h"
@@ -339,6 +341,62 @@ TEST(RecordFile, MapPositionsThatLeadElsewhereFallBackToTheScan)
 // Damaged record files stop the scan with the storage's error line, read
 // values only as far as the record holds them, and never read or allocate
 // beyond the file.
+// Rebuilding the map cuts away a record that runs past the end of the file
+// only when it is an unfinished append; a record whose length was damaged,
+// with records after it, keeps the file as it is.
+TEST(RecordFile, RebuildCutsOnlyAnUnfinishedAppend)
+{
+    MemoryDisk disk;
+    long starts[4] = {};
+    {
+        auto storage = OpenTable(disk);
+        for (unsigned long id = 1; id <= 3; ++id) {
+            OwnedRow row{{1, Int((long)id)}, {2, Text("some text")}};
+            ASSERT_TRUE(storage->AddNewRecord(id, row.values));
+            starts[id] = storage->GetRecordStart();
+        }
+        starts[0] = (long)disk.files["t.dat"].size();
+    }
+    const FileBytes whole = disk.files["t.dat"];
+    const FileBytes dirty = Hex("'Drty'");
+
+    struct Case {
+        const char* what;
+        FileBytes file;
+        size_t kept;       // the record file's length after opening
+        const char* rows;  // what a scan finds
+    } cases[] = {
+        {"last record cut short",
+         FileBytes(whole.begin(), whole.begin() + starts[3] + 15),
+         (size_t)starts[3],
+         "1=1:3:1|2:5:some text\n2=1:3:2|2:5:some text\n"},
+        // Row 2 reads its values as far as its damaged length lets it.
+        {"damaged length before a record", whole, whole.size(),
+         "1=1:3:1|2:5:some text\n2=1:3:2|2:5:some text\n"},
+    };
+    // The second case: row 2's length reaches past the end of the file.
+    cases[1].file[starts[2] + 8] = 0x10;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        disk.files["t.dat"] = c.file;
+        disk.files["t.map"] = dirty;
+        testing::internal::CaptureStderr();
+        {
+            auto storage = OpenTable(disk);
+            EXPECT_EQ(c.rows, ScanRows(*storage));
+            OwnedRow row{{1, Int(9)}};
+            EXPECT_TRUE(storage->AddNewRecord(9, row.values));
+        }
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.kept + 12 + 7, disk.files["t.dat"].size());
+        EXPECT_TRUE(std::equal(c.file.begin(), c.file.begin() + c.kept,
+                               disk.files["t.dat"].begin()));
+        auto storage = OpenTable(disk);
+        EXPECT_TRUE(storage->GoToRowID(9, false)) << "the later append is found";
+        EXPECT_EQ("1:3:9", CurrentRow(*storage));
+    }
+}
+
 TEST(RecordFile, DamagedRecordsAreReportedNotFollowed)
 {
     struct Case {
