@@ -1,0 +1,69 @@
+#include "dbengine/storage/TovikCoreFolderItem.h"
+
+#include "Universal/FolderItemImp/FolderItemImp.h"
+#include "dbengine/storage/TovikCoreStream.h"
+
+TovikCoreFolderItem::~TovikCoreFolderItem()
+{
+    delete mItem;
+}
+
+TovikFolderItem* TovikCoreFolderItem::Wrap(FolderItemImp* item)
+{
+    return item ? new TovikCoreFolderItem(item) : nullptr;
+}
+
+TovikFolderItem* TovikCoreFolderItem::Clone() const
+{
+    return Wrap(mItem->Clone());
+}
+
+bool TovikCoreFolderItem::Exists()
+{
+    return mItem->Exists();
+}
+
+bool TovikCoreFolderItem::IsDirectory()
+{
+    return mItem->IsDirectory();
+}
+
+string TovikCoreFolderItem::GetName()
+{
+    return mItem->GetName();
+}
+
+TovikStream* TovikCoreFolderItem::OpenFile(bool read, bool write)
+{
+    // Some systems open a folder for reading; the engine wants files only.
+    if ((!read && !write) || mItem->IsDirectory())
+        return nullptr;
+    return TovikCoreStream::Adopt(mItem->OpenFile(read, write), write);
+}
+
+TovikStream* TovikCoreFolderItem::CreateFile(const string& typeText)
+{
+    return TovikCoreStream::Adopt(mItem->CreateFile(typeText), true);
+}
+
+bool TovikCoreFolderItem::DeleteFile()
+{
+    return mItem->DeleteFile();
+}
+
+long TovikCoreFolderItem::GetChildCount()
+{
+    return mItem->GetChildCount();
+}
+
+TovikFolderItem* TovikCoreFolderItem::GetChildByIndex(long index, long options)
+{
+    return Wrap(mItem->GetChildByIndex((int32_t)index, (int32_t)options));
+}
+
+TovikFolderItem* TovikCoreFolderItem::GetChildByName(const string& name, long options)
+{
+    if (!mItem->IsDirectory())
+        return nullptr;
+    return Wrap(mItem->GetChildByName(name, (int32_t)options));
+}

@@ -1,0 +1,90 @@
+#include "dbengine/storage/TovikCoreStream.h"
+
+#include <errno.h>
+
+#include "Universal/FileIO/RandomAccessMechanism.h"
+
+TovikCoreStream* TovikCoreStream::Adopt(RandomAccessMechanism* stream, bool writable)
+{
+    if (!stream)
+        return nullptr;
+    int length = stream->GetLength();
+    if (length < 0) {
+        delete stream;
+        return nullptr;
+    }
+    TovikCoreStream* adopted = new TovikCoreStream(stream);
+    adopted->Attach(length, writable);
+    return adopted;
+}
+
+TovikCoreStream::~TovikCoreStream()
+{
+    if (mStream)
+        Close();
+}
+
+bool TovikCoreStream::Fail()
+{
+    mLastError = mStream && mStream->lastError ? mStream->lastError : EIO;
+    return false;
+}
+
+// The buffered base never asks for a position past kMaxStreamLength, so
+// every offset fits the core stream's 32-bit positions.
+bool TovikCoreStream::RawRead(int64_t offset, void* buffer, long length, long* count)
+{
+    *count = 0;
+    if (!mStream->SeekFromStart((long)offset))
+        return Fail();
+    long done = 0;
+    while (done < length) {
+        int got = 0;
+        mStream->lastError = 0;
+        bool ok = mStream->ReadData((char*)buffer + done, (int)(length - done), &got);
+        if (got > 0)
+            done += got;
+        if (!ok && done < length && mStream->lastError) {
+            *count = done;
+            return Fail();
+        }
+        if (got <= 0)
+            break;  // the end of the file
+    }
+    *count = done;
+    return true;
+}
+
+bool TovikCoreStream::RawWrite(int64_t offset, const void* data, long length)
+{
+    mStream->lastError = 0;
+    if (!mStream->SeekFromStart((long)offset) || !mStream->WriteData(data, (int)length))
+        return Fail();
+    return true;
+}
+
+bool TovikCoreStream::RawSetLength(int64_t length)
+{
+    // A core stream may still hold written bytes of its own; they reach the
+    // file first, so none lands past the new end afterwards.
+    return RawFlush() && (mStream->SetLength((int)length) || Fail());
+}
+
+bool TovikCoreStream::RawFlush()
+{
+    mStream->lastError = 0;
+    mStream->FlushToDisk();
+    return mStream->lastError == 0 || Fail();
+}
+
+bool TovikCoreStream::RawClose()
+{
+    RandomAccessMechanism* stream = mStream;
+    stream->lastError = 0;
+    bool closed = stream->Close();
+    if (!closed)
+        mLastError = stream->lastError ? stream->lastError : EIO;
+    mStream = nullptr;
+    delete stream;
+    return closed;
+}

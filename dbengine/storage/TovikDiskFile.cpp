@@ -1,0 +1,100 @@
+#include "dbengine/storage/TovikDiskFile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TovikDiskFile::~TovikDiskFile()
+{
+    if (mDescriptor >= 0)
+        Close();
+}
+
+TovikDiskFile* TovikDiskFile::Adopt(int descriptor, bool writable, int* error)
+{
+    struct stat status;
+    int failure = 0;
+    if (descriptor < 0)
+        failure = errno;
+    else if (fstat(descriptor, &status) != 0)
+        failure = errno;
+    else if (S_ISDIR(status.st_mode))
+        failure = EISDIR;
+    if (failure) {
+        if (descriptor >= 0)
+            close(descriptor);
+        if (error)
+            *error = failure;
+        return nullptr;
+    }
+    TovikDiskFile* file = new TovikDiskFile(descriptor);
+    file->Attach((int64_t)status.st_size, writable);
+    return file;
+}
+
+TovikDiskFile* TovikDiskFile::Open(const char* path, bool write, int* error)
+{
+    return Adopt(open(path, (write ? O_RDWR : O_RDONLY) | O_CLOEXEC), write, error);
+}
+
+TovikDiskFile* TovikDiskFile::Create(const char* path, int* error)
+{
+    return Adopt(open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), true, error);
+}
+
+bool TovikDiskFile::RawRead(int64_t offset, void* buffer, long length, long* count)
+{
+    long done = 0;
+    while (done < length) {
+        ssize_t got = pread(mDescriptor, (char*)buffer + done, (size_t)(length - done),
+                            (off_t)(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            mLastError = errno;
+            *count = done;
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += (long)got;
+    }
+    *count = done;
+    return true;
+}
+
+bool TovikDiskFile::RawWrite(int64_t offset, const void* data, long length)
+{
+    long done = 0;
+    while (done < length) {
+        ssize_t put = pwrite(mDescriptor, (const char*)data + done, (size_t)(length - done),
+                             (off_t)(offset + done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            mLastError = put < 0 ? errno : EIO;
+            return false;
+        }
+        done += (long)put;
+    }
+    return true;
+}
+
+bool TovikDiskFile::RawSetLength(int64_t length)
+{
+    if (ftruncate(mDescriptor, (off_t)length) == 0)
+        return true;
+    mLastError = errno;
+    return false;
+}
+
+bool TovikDiskFile::RawClose()
+{
+    int descriptor = mDescriptor;
+    mDescriptor = -1;
+    if (close(descriptor) == 0)
+        return true;
+    mLastError = errno;
+    return false;
+}

@@ -1,0 +1,53 @@
+// The one object through which the engine reaches a database's files: a
+// folder holding, per table, a record file, a row-position map and one file
+// per index, named "<table>.dat", "<table>.map" and "<table>.<index>.idx".
+// Files are named only by plain names inside the folder; a name that could
+// reach outside it (empty, ".", "..", or holding "/" or a NUL byte) is
+// refused by every operation. Every stream handed out is big-endian,
+// doubles included.
+//
+// The container is made from the folder item that the application names;
+// the item stays the caller's and the container works on a clone. A
+// container whose setup failed has no folder and fails every operation.
+#pragma once
+
+#include "Universal/QZString.h"
+#include "Universal/SimpleVector.h"
+
+class TovikFolderItem;
+class TovikStream;
+
+class TovikFileAccess {
+public:
+    TovikFileAccess(TovikFolderItem* item, bool create);
+    ~TovikFileAccess();
+    TovikFileAccess(const TovikFileAccess&) = delete;
+    TovikFileAccess& operator=(const TovikFileAccess&) = delete;
+
+    // An existing folder holds the database whatever it holds; true when the
+    // container is usable.
+    bool CreateOrOpenDataFolder(TovikFolderItem* item, bool create);
+    // The folder holding the files; null when setting up failed.
+    TovikFolderItem* GetFolder() const { return mFolder; }
+
+    // True when the folder has an existing child of that name.
+    bool ContainsFile(const string& name);
+    // Opens the file for reading, and writing unless `readOnly`. A missing
+    // file is created when `create` is set; a file that exists but does not
+    // open is left as it is. The stream belongs to the caller.
+    TovikStream* OpenFile(const string& name, bool create, bool readOnly);
+    // Deletes any item of that name and creates a new empty file.
+    bool CreateFile(const string& name);
+    bool DeleteFile(const string& name);
+    // Empties `names`, then lists every child whose name begins with the
+    // prefix (ignoring case), in the folder's own order.
+    void FindFiles(const string& prefix, SimpleVector<string>& names);
+
+    static bool IsValidFileName(const string& name);
+
+private:
+    // The child of that name (new, for the caller), or null.
+    TovikFolderItem* Child(const string& name);
+
+    TovikFolderItem* mFolder;
+};

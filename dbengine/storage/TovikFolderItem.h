@@ -1,0 +1,42 @@
+// A file or folder as the database container sees it: an item that may or
+// may not exist, which opens and creates streams over its data and lists the
+// items of a folder. A plain folder of the host's file system and the items
+// inside a virtual-volume file implement it, so the container treats both
+// alike. Every item or stream returned is new and belongs to the caller.
+#pragma once
+
+#include "Universal/QZString.h"
+
+class TovikStream;
+
+class TovikFolderItem {
+public:
+    TovikFolderItem() {}
+    virtual ~TovikFolderItem() {}
+    TovikFolderItem(const TovikFolderItem&) = delete;
+    TovikFolderItem& operator=(const TovikFolderItem&) = delete;
+
+    virtual TovikFolderItem* Clone() const = 0;
+    virtual bool Exists() = 0;
+    virtual bool IsDirectory() = 0;
+    virtual string GetName() = 0;
+    // (true, true) reads and writes, (true, false) only reads; null when the
+    // item is missing, a folder, or cannot be opened.
+    virtual TovikStream* OpenFile(bool read, bool write) = 0;
+    // Creates the file (emptying one that exists) open for reading and
+    // writing; `typeText` names the file's type where the item keeps one.
+    virtual TovikStream* CreateFile(const string& typeText) = 0;
+    virtual bool DeleteFile() = 0;
+    // Children of a folder, in the folder's own order; none for a file.
+    virtual long GetChildCount() = 0;
+    // Null outside 0 to count - 1. `options` is the resolve word callers
+    // pass (64) and may be ignored.
+    virtual TovikFolderItem* GetChildByIndex(long index, long options) = 0;
+    // The child of that name, whether or not it exists; null when this item
+    // is no folder.
+    virtual TovikFolderItem* GetChildByName(const string& name, long options) = 0;
+};
+
+// A name's bytes as items are named by: UTF-8, and bytes of unknown encoding
+// as they are.
+string FileNameBytes(const string& name);

@@ -1,0 +1,127 @@
+#include "dbengine/storage/TovikIndex.h"
+
+#include "dbengine/storage/TovikRecordBody.h"
+#include "dbengine/storage/TovikStorage.h"
+
+TovikIndexEntry::~TovikIndexEntry()
+{
+    for (unsigned long i = 0; i < values.count; ++i)
+        delete values.items[i];
+}
+
+TovikIndex::TovikIndex(const SimpleVector<unsigned long>& columnIDs)
+    : mEntriesByRowID(1000), mChanged(true)
+{
+    for (unsigned long i = 0; i < columnIDs.count; ++i)
+        mColumnIDs.push_back(columnIDs.items[i]);
+}
+
+TovikIndex::~TovikIndex()
+{
+    for (unsigned long i = 0; i < mEntries.count; ++i)
+        delete mEntries.items[i];
+}
+
+TovikIndexEntry* TovikIndex::NewEntry(unsigned long rowID)
+{
+    TovikIndexEntry* entry = new TovikIndexEntry();
+    entry->rowID = rowID;
+    mEntries.push_back(entry);
+    mEntriesByRowID.SetItem(rowID, entry);
+    return entry;
+}
+
+void TovikIndex::Add(const TovikKeyList& keys, unsigned long rowID)
+{
+    TovikIndexEntry* entry = mEntriesByRowID.GetItem(rowID);
+    if (!entry)
+        entry = NewEntry(rowID);
+    for (unsigned long i = 0; i < keys.count; ++i) {
+        if (i < entry->values.count)
+            *entry->values.items[i] = *keys.items[i];
+        else
+            entry->values.push_back(new TovikValue(*keys.items[i]));
+    }
+    mChanged = true;
+}
+
+void TovikIndex::Delete(const TovikKeyList&, unsigned long rowID)
+{
+    for (unsigned long i = 0; i < mEntries.count; ++i) {
+        if (mEntries.items[i]->rowID != rowID)
+            continue;
+        delete mEntries.items[i];
+        mEntries.deleteIdx(i);
+        mEntriesByRowID.RemoveItem(rowID);
+        mChanged = true;
+        return;
+    }
+}
+
+bool TovikIndex::GetColumnValue(unsigned long rowID,
+                                unsigned long columnID,
+                                TovikValue& value) const
+{
+    unsigned long position = 0;
+    while (position < mColumnIDs.count && mColumnIDs.items[position] != columnID)
+        ++position;
+    if (position == mColumnIDs.count)
+        return false;
+    const TovikIndexEntry* entry = mEntriesByRowID.GetItem(rowID);
+    // An entry loaded from a damaged file may hold fewer values.
+    if (!entry || position >= entry->values.count)
+        return false;
+    value = *entry->values.items[position];
+    return true;
+}
+
+void TovikIndex::LoadFromFile(TovikStream* file)
+{
+    TovikStorage storage(file, nullptr);
+    TovikRow values;
+    // A record that does not read whole, or holds types no record holds, is
+    // passed over: its values are not known and could not be saved again.
+    if (storage.GoToFirstRecord() && storage.ReadRecordValues(values) &&
+        HoldsOnlyStoredTypes(values) && values.count > 0) {
+        mColumnIDs.resize(0);
+        for (unsigned long i = 0; i < values.count; ++i)
+            mColumnIDs.push_back(values.items[i]->ColumnID());
+        do {
+            unsigned long rowID = storage.GetRowID();
+            if (rowID == kInvalidRowID || mEntriesByRowID.FindNode(rowID) ||
+                !storage.ReadRecordValues(values) || !HoldsOnlyStoredTypes(values))
+                continue;
+            TovikIndexEntry* entry = NewEntry(rowID);
+            for (unsigned long i = 0; i < values.count; ++i)
+                entry->values.push_back(new TovikValue(*values.items[i]));
+        } while (storage.NextRecord());
+        mChanged = false;
+    }
+    DeleteRowValues(values);
+}
+
+bool TovikIndex::SaveToFile(TovikStream* file)
+{
+    TovikStorage storage(file, nullptr);
+    TovikRow prepared;
+    for (unsigned long i = 0; i < mColumnIDs.count; ++i) {
+        TovikValueWithID* value = new TovikValueWithID();
+        value->SetInteger(0);
+        value->SetColumnID(mColumnIDs.items[i]);
+        prepared.push_back(value);
+    }
+    bool ok = true;
+    if (mEntries.count == 0)
+        ok = storage.AddNewRecord(kInvalidRowID, prepared);
+    for (unsigned long e = 0; ok && e < mEntries.count; ++e) {
+        const TovikIndexEntry* entry = mEntries.items[e];
+        for (unsigned long i = 0; i < prepared.count && i < entry->values.count; ++i)
+            static_cast<TovikValue&>(*prepared.items[i]) = *entry->values.items[i];
+        ok = storage.AddNewRecord(entry->rowID, prepared);
+    }
+    ok = storage.FlushToDisk() && ok;
+    if (ok)
+        mChanged = false;
+    DeleteRowValues(prepared);
+    return ok;
+}

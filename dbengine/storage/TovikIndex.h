@@ -1,0 +1,68 @@
+// An index of a stored table: one entry per row holding the row ID and that
+// row's values of the covered columns, kept in memory and written whole to
+// its own record file (without a map) when it has changed. The table reads
+// covered columns from here before it reads its record file.
+//
+// Index file: one live record per entry, in entry order, its values tagged
+// with the column IDs. An index without entries is one record of row ID
+// kInvalidRowID holding an Integer 0 per column, so the column list
+// survives.
+#pragma once
+
+#include "Universal/QZString.h"
+#include "Universal/SimpleVector.h"
+#include "dbengine/storage/RowMap.h"
+#include "dbengine/storage/TovikValue.h"
+
+class TovikStream;
+
+typedef SimpleVector<TovikValue*> TovikKeyList;
+
+struct TovikIndexEntry {
+    TovikIndexEntry() : rowID(kInvalidRowID) {}
+    ~TovikIndexEntry();
+    TovikIndexEntry(const TovikIndexEntry&) = delete;
+    TovikIndexEntry& operator=(const TovikIndexEntry&) = delete;
+
+    TovikKeyList values;  // owned, one per covered column in key order
+    unsigned long rowID;
+};
+
+class TovikIndex {
+public:
+    explicit TovikIndex(const SimpleVector<unsigned long>& columnIDs);
+    ~TovikIndex();
+    TovikIndex(const TovikIndex&) = delete;
+    TovikIndex& operator=(const TovikIndex&) = delete;
+
+    const string& GetName() const { return mName; }
+    void SetName(const string& name) { mName = name; }
+    const SimpleVector<unsigned long>& GetColumnIDs() const { return mColumnIDs; }
+    long QtyEntries() const { return (long)mEntries.count; }
+    const TovikIndexEntry* GetEntry(long index) const { return mEntries.items[index]; }
+    bool IsChanged() const { return mChanged; }
+
+    // Sets the row's values (one key per column, copied): an existing entry
+    // keeps its place in the entry order.
+    void Add(const TovikKeyList& keys, unsigned long rowID);
+    // Removes the row's entry; the keys are not consulted.
+    void Delete(const TovikKeyList& keys, unsigned long rowID);
+    // Copies one covered value of a row; false when the index does not
+    // cover the column or has no entry for the row.
+    bool GetColumnValue(unsigned long rowID, unsigned long columnID, TovikValue& value) const;
+
+    // Read or write the whole index through a stream the caller opened; both
+    // take the stream and close it. Saving reports whether every record and
+    // the flush were written; the index stays marked changed otherwise.
+    void LoadFromFile(TovikStream* file);
+    bool SaveToFile(TovikStream* file);
+
+private:
+    TovikIndexEntry* NewEntry(unsigned long rowID);
+
+    string mName;
+    SimpleVector<unsigned long> mColumnIDs;
+    SimpleVector<TovikIndexEntry*> mEntries;
+    RowMap<TovikIndexEntry*> mEntriesByRowID;
+    bool mChanged;
+};

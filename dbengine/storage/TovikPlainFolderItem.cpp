@@ -1,0 +1,127 @@
+#include "dbengine/storage/TovikPlainFolderItem.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dbengine/storage/TovikDiskFile.h"
+
+TovikFolderItem* TovikPlainFolderItem::Clone() const
+{
+    return new TovikPlainFolderItem(mPath);
+}
+
+bool TovikPlainFolderItem::Exists()
+{
+    struct stat status;
+    if (stat(mPath.CString(), &status) == 0)
+        return true;
+    mLastError = errno;
+    return false;
+}
+
+bool TovikPlainFolderItem::IsDirectory()
+{
+    struct stat status;
+    if (stat(mPath.CString(), &status) == 0)
+        return S_ISDIR(status.st_mode);
+    mLastError = errno;
+    return false;
+}
+
+string TovikPlainFolderItem::GetName()
+{
+    const char* path = mPath.CString();
+    long end = mPath.Length();
+    while (end > 1 && path[end - 1] == '/')
+        --end;
+    long start = end;
+    while (start > 0 && path[start - 1] != '/')
+        --start;
+    return StringFromBytes(path + start, end - start, kEncodingUTF8);
+}
+
+TovikStream* TovikPlainFolderItem::OpenFile(bool read, bool write)
+{
+    if (!read && !write)
+        return nullptr;
+    return TovikDiskFile::Open(mPath.CString(), write, &mLastError);
+}
+
+TovikStream* TovikPlainFolderItem::CreateFile(const string&)
+{
+    return TovikDiskFile::Create(mPath.CString(), &mLastError);
+}
+
+bool TovikPlainFolderItem::DeleteFile()
+{
+    // A symbolic link is removed itself, whatever it points to.
+    struct stat status;
+    bool folder = lstat(mPath.CString(), &status) == 0 && S_ISDIR(status.st_mode);
+    if ((folder ? rmdir(mPath.CString()) : unlink(mPath.CString())) == 0)
+        return true;
+    mLastError = errno;
+    return false;
+}
+
+void TovikPlainFolderItem::List()
+{
+    mListing.resize(0);
+    mListed = true;
+    DIR* folder = opendir(mPath.CString());
+    if (!folder) {
+        mLastError = errno;
+        return;
+    }
+    while (struct dirent* entry = readdir(folder)) {
+        if (strcmp(entry->d_name, ".") && strcmp(entry->d_name, ".."))
+            mListing.push_back(
+                StringFromBytes(entry->d_name, (long)strlen(entry->d_name), kEncodingUTF8));
+    }
+    closedir(folder);
+}
+
+string TovikPlainFolderItem::ChildPath(const unsigned char* name, long length) const
+{
+    long folderLength = mPath.Length();
+    bool slash = folderLength > 0 && mPath.CString()[folderLength - 1] == '/';
+    string path;
+    path.AllocateBuffer(folderLength + (slash ? 0 : 1) + length);
+    if (path.IsEmpty())
+        return path;
+    memcpy(path.MutableChar(0), mPath.CString(), (size_t)folderLength);
+    if (!slash)
+        *path.MutableChar(folderLength++) = '/';
+    if (length > 0)
+        memcpy(path.MutableChar(folderLength), name, (size_t)length);
+    path.SetEncoding(kEncodingUTF8);
+    return path;
+}
+
+long TovikPlainFolderItem::GetChildCount()
+{
+    List();
+    return (long)mListing.count;
+}
+
+TovikFolderItem* TovikPlainFolderItem::GetChildByIndex(long index, long)
+{
+    if (!mListed)
+        List();
+    if (index < 0 || (unsigned long)index >= mListing.count)
+        return nullptr;
+    const string& name = mListing.items[index];
+    return new TovikPlainFolderItem(ChildPath((const unsigned char*)name.CString(), name.Length()));
+}
+
+TovikFolderItem* TovikPlainFolderItem::GetChildByName(const string& name, long)
+{
+    if (!IsDirectory())
+        return nullptr;
+    string bytes = FileNameBytes(name);
+    return new TovikPlainFolderItem(
+        ChildPath((const unsigned char*)bytes.CString(), bytes.Length()));
+}

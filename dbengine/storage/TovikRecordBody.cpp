@@ -1,0 +1,271 @@
+#include "dbengine/storage/TovikRecordBody.h"
+
+#include <string.h>
+
+#include "Universal/ByteOrder.h"
+#include "Universal/FailedAssertion.h"
+#include "dbengine/storage/TovikStream.h"
+
+namespace {
+
+const unsigned char kChunkMore = 0xFF;
+const unsigned long kChunkStep = 254;
+
+// The text a text-like payload holds: a String's own text, the bare text of
+// the others.
+string PayloadText(const TovikValue& value)
+{
+    return value.GetType() == kTypeString ? value.GetString() : value.GetSaveString();
+}
+
+unsigned char* WriteBytes(unsigned char* out, const void* bytes, long length)
+{
+    if (length > 0)
+        memcpy(out, bytes, (size_t)length);
+    return out + length;
+}
+
+}  // namespace
+
+// ---- Writing ----
+
+long ChunkSize(unsigned long n)
+{
+    return (long)(n > kChunkStep ? (n - 1) / kChunkStep + 1 : 1);
+}
+
+unsigned char* WriteChunk(unsigned char* out, unsigned long n)
+{
+    while (n > kChunkStep) {
+        *out++ = kChunkMore;
+        n -= kChunkStep;
+    }
+    *out++ = (unsigned char)n;
+    return out;
+}
+
+unsigned char* EncodeDataType(unsigned char* out, TovikDataType type)
+{
+    *out++ = type;
+    return out;
+}
+
+long PayloadSize(const TovikValue& value)
+{
+    switch (value.GetType()) {
+    case kTypeNone:
+        return 0;  // an untyped NULL: its type byte alone, read back as NULL
+    case kTypeInteger:
+        return 4;
+    case kTypeBoolean:
+        return 1;
+    case kTypeDouble:
+        return 8;
+    case kTypeString:
+        return 12 + value.GetString().Length();
+    case kTypeDate:
+    case kTypeTime:
+    case kTypeTimestamp:
+    case kTypeBinary:
+        return 8 + value.GetSaveString().Length();
+    default:
+        return -1;
+    }
+}
+
+unsigned char* WriteValuePayload(unsigned char* out, const TovikValue& value)
+{
+    TovikDataType type = value.GetType();
+    if (type == kTypeInteger) {
+        nstorelong(out, (uint32_t)value.GetInteger());
+        return out + 4;
+    }
+    if (type == kTypeBoolean) {
+        *out = value.GetInteger() ? 1 : 0;
+        return out + 1;
+    }
+    if (type == kTypeNone)
+        return out;
+    if (type == kTypeDouble) {
+        double number = value.GetDouble();
+        nstorebytes(out, &number, 8);
+        return out + 8;
+    }
+    string text = PayloadText(value);
+    long length = text.Length();
+    nstorelong(out, (uint32_t)length);  // capacity
+    nstorelong(out + 4, (uint32_t)length);
+    out += 8;
+    if (type == kTypeString) {
+        nstorelong(out, text.IsEmpty() ? 0 : (uint32_t)text.GetEncoding());
+        out += 4;
+    }
+    return WriteBytes(out, text.CString(), length);
+}
+
+long CalcSchemaAndDataSize(const TovikRow& values)
+{
+    int64_t size = ChunkSize(values.count);
+    for (unsigned long i = 0; i < values.count; ++i) {
+        const TovikValueWithID* value = values.items[i];
+        long payload = PayloadSize(*value);
+        if (payload < 0) {
+            DisplayRuntimeError(4, "TovikRecordBody", __LINE__, "stored value type", nullptr);
+            return -1;
+        }
+        size += ChunkSize(value->ColumnID()) + 1 + payload;
+        if (size > kMaxStreamLength)
+            return -1;
+    }
+    return (long)size;
+}
+
+bool HoldsOnlyStoredTypes(const TovikRow& values)
+{
+    for (unsigned long i = 0; i < values.count; ++i)
+        if (PayloadSize(*values.items[i]) < 0)
+            return false;
+    return true;
+}
+
+void WriteRecordBody(unsigned char* out, const TovikRow& values)
+{
+    out = WriteChunk(out, values.count);
+    for (unsigned long i = 0; i < values.count; ++i) {
+        out = WriteChunk(out, values.items[i]->ColumnID());
+        out = EncodeDataType(out, values.items[i]->GetType());
+    }
+    for (unsigned long i = 0; i < values.count; ++i)
+        out = WriteValuePayload(out, *values.items[i]);
+}
+
+// ---- Reading ----
+
+bool TovikRecordReader::Read(void* buffer, long length)
+{
+    if (length < 0 || length > mRemaining)
+        return false;
+    mRemaining -= length;
+    if (!mBytes)
+        return mStream->ReadData(buffer, length, nullptr);
+    memcpy(buffer, mBytes, (size_t)length);
+    mBytes += length;
+    return true;
+}
+
+bool TovikRecordReader::Skip(long length)
+{
+    if (length < 0 || length > mRemaining)
+        return false;
+    mRemaining -= length;
+    if (!mBytes)
+        return mStream->SeekFromStart(mStream->GetPosition() + length);
+    mBytes += length;
+    return true;
+}
+
+bool ByteChunkDecode(TovikRecordReader& in, unsigned long& n)
+{
+    uint64_t total = 0;
+    unsigned char byte;
+    do {
+        if (!in.Read(&byte, 1))
+            return false;
+        total += byte == kChunkMore ? kChunkStep : byte;
+        if (total > 0xFFFFFFFFULL)
+            return false;
+    } while (byte == kChunkMore);
+    n = (unsigned long)total;
+    return true;
+}
+
+bool DecodeDataType(TovikRecordReader& in, TovikDataType& type)
+{
+    return in.Read(&type, 1);
+}
+
+bool ReadValuePayload(TovikRecordReader& in, TovikValue& value)
+{
+    TovikDataType type = value.GetType();
+    unsigned char bytes[12];
+    switch (type) {
+    case kTypeInteger:
+        if (!in.Read(bytes, 4))
+            return false;
+        value.SetInteger((long)(int32_t)nloadlong(bytes));
+        return true;
+    case kTypeBoolean:
+        if (!in.Read(bytes, 1))
+            return false;
+        value.SetBoolean(bytes[0] != 0);
+        return true;
+    case kTypeDouble:
+        if (!in.Read(bytes, 8))
+            return false;
+        value.SetDouble(hloaddouble8(bytes));
+        return true;
+    case kTypeString:
+    case kTypeDate:
+    case kTypeTime:
+    case kTypeTimestamp:
+    case kTypeBinary:
+        break;
+    default:
+        return true;  // no payload: the value stays NULL
+    }
+    long header = type == kTypeString ? 12 : 8;
+    if (!in.Read(bytes, header))
+        return false;
+    long capacity = (long)(int32_t)nloadlong(bytes);
+    long length = (long)(int32_t)nloadlong(bytes + 4);
+    unsigned long encoding = type == kTypeString ? nloadlong(bytes + 8) : kEncodingUnknown;
+    if (length < 0 || capacity < length || length > in.Remaining())
+        return false;
+    string text;
+    text.AllocateBuffer(length);
+    if (length > 0 && (text.IsEmpty() || !in.Read(text.MutableChar(0), length)))
+        return false;
+    text.SetEncoding(encoding);
+    value.SetText(text, type);
+    return in.Skip(capacity - length);
+}
+
+bool ReadRecordBody(TovikRecordReader& in, TovikRow& values)
+{
+    unsigned long declared = 0;
+    bool complete = ByteChunkDecode(in, declared);
+    // Each value takes at least its column ID and type byte, so the record
+    // bounds how many there can be.
+    unsigned long possible = (unsigned long)(in.Remaining() / 2);
+    unsigned long count = declared < possible ? declared : possible;
+    if (count < declared)
+        complete = false;
+    while (values.count > count)
+        delete values.items[--values.count];
+    while (values.count < count)
+        values.push_back(new TovikValueWithID());
+
+    // Values are read as far as the record holds them.
+    unsigned long described = 0;
+    for (; described < count; ++described) {
+        unsigned long columnID = 0;
+        TovikDataType type = kTypeNone;
+        if (!ByteChunkDecode(in, columnID) || !DecodeDataType(in, type)) {
+            complete = false;
+            break;
+        }
+        values.items[described]->SetColumnID(columnID);
+        values.items[described]->SetNull(type);
+    }
+    for (unsigned long i = described; i < count; ++i) {
+        values.items[i]->SetColumnID(0);
+        values.items[i]->SetNull(kTypeNone);
+    }
+    for (unsigned long i = 0; i < described; ++i) {
+        if (!ReadValuePayload(in, *values.items[i])) {
+            complete = false;
+            break;
+        }
+    }
+    return complete;
+}

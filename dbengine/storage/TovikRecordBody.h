@@ -1,0 +1,79 @@
+// The body of a record in a record file: the value count, each value's
+// column ID and type byte, then each value's payload, all big-endian. Counts
+// and column IDs are chunk counts: one 0xFF byte for every 254 while more
+// than 254 remain, then the rest in one byte (100 is 64; 300 is FF 2E).
+//
+// Bodies are written into memory and read from a stream, never past the
+// record's end: every count and length read is checked against the bytes
+// the record still has, so a damaged record costs no more than its size.
+#pragma once
+
+#include "dbengine/storage/TovikTable.h"
+#include "dbengine/storage/TovikValue.h"
+
+class TovikStream;
+
+// ---- Writing ----
+
+// The bytes WriteChunk takes for n.
+long ChunkSize(unsigned long n);
+// Writes n as a chunk count; returns the byte after it.
+unsigned char* WriteChunk(unsigned char* out, unsigned long n);
+// The type byte as stored: the type's code.
+unsigned char* EncodeDataType(unsigned char* out, TovikDataType type);
+// The payload's size, or -1 for a type no record holds (anything but the
+// eight stored types and the untyped NULL, which is its type byte alone, is
+// an internal error of the caller).
+long PayloadSize(const TovikValue& value);
+// Writes the payload: Integer 4 bytes, Boolean 1, Double 8; String capacity,
+// length, encoding code (0 for the empty text) and the text; Date, Time,
+// Timestamp and Binary capacity, length and the bare text. The capacity is
+// always the length.
+unsigned char* WriteValuePayload(unsigned char* out, const TovikValue& value);
+// The body's length for these values, or -1 when one of them has a type
+// that cannot be stored (reported through the failed-assertion alert).
+long CalcSchemaAndDataSize(const TovikRow& values);
+// False when a value has a type no record holds: read from a damaged file,
+// such values cannot be written back.
+bool HoldsOnlyStoredTypes(const TovikRow& values);
+// Writes the body; `out` holds CalcSchemaAndDataSize(values) bytes.
+void WriteRecordBody(unsigned char* out, const TovikRow& values);
+
+// ---- Reading ----
+
+// Reads the bytes of one record, never more than the record still has: from
+// its stream's position, or from the record's bytes already in memory.
+class TovikRecordReader {
+public:
+    TovikRecordReader(TovikStream* stream, long remaining)
+        : mStream(stream), mBytes(nullptr), mRemaining(remaining)
+    {
+    }
+    TovikRecordReader(const unsigned char* bytes, long length)
+        : mStream(nullptr), mBytes(bytes), mRemaining(length)
+    {
+    }
+    // False, reading nothing useful, when fewer than `length` bytes remain.
+    bool Read(void* buffer, long length);
+    bool Skip(long length);
+    long Remaining() const { return mRemaining; }
+
+private:
+    TovikStream* mStream;
+    const unsigned char* mBytes;
+    long mRemaining;
+};
+
+// Reads a chunk count; false when the record ends inside it or it does not
+// fit in 32 bits.
+bool ByteChunkDecode(TovikRecordReader& in, unsigned long& n);
+bool DecodeDataType(TovikRecordReader& in, TovikDataType& type);
+// Reads the payload of the value's type into it and clears its NULL flag; a
+// type without a payload reads nothing and stays NULL. False when the record
+// ends first or the lengths are inconsistent.
+bool ReadValuePayload(TovikRecordReader& in, TovikValue& value);
+// Makes `values` exactly as long as the body says (reusing its objects, as
+// far as the record can hold that many) and reads them. True when every
+// value was read within the record; bytes after the last payload are spare
+// and ignored.
+bool ReadRecordBody(TovikRecordReader& in, TovikRow& values);

@@ -1,0 +1,418 @@
+#include "dbengine/storage/TovikStorage.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "Universal/ByteOrder.h"
+#include "dbengine/storage/TovikRecordBody.h"
+#include "dbengine/storage/TovikStream.h"
+
+namespace {
+
+const char kLiveTag[] = "RcSt";
+const char kDeletedTag[] = "Trsh";
+const char kMapCleanTag[] = "RMap";
+const char kMapDirtyTag[] = "Drty";
+const char kMapEndTag[] = "MEnd";
+
+// Map pairs are read this many at a time, so memory stays small whatever
+// the map's length.
+const long kPairsPerRead = 4096;
+
+bool HasTag(const unsigned char* bytes, const char* tag)
+{
+    return memcmp(bytes, tag, 4) == 0;
+}
+
+}  // namespace
+
+TovikStorage::TovikStorage(TovikStream* recordFile, TovikStream* mapFile)
+    : mRecordFile(recordFile),
+      mCurrentStart(kMetadataSize),
+      mCurrentRowID(kInvalidRowID),
+      mCurrentEnd(kMetadataSize),
+      mCurrentValid(false),
+      mCurrentDeleted(false),
+      mMapFile(mapFile),
+      mRowPositions(1000),
+      mMapDirty(false),
+      mScratch(nullptr),
+      mScratchSize(0)
+{
+    long length = mRecordFile->GetLength();
+    if (length >= 0 && length < kMetadataSize)
+        mRecordFile->SetLength(kMetadataSize);
+    if (!LoadRowPosMap())
+        BuildRowPosMap();
+    GoToFirstRecord();
+}
+
+TovikStorage::~TovikStorage()
+{
+    FlushToDisk();
+    delete mRecordFile;
+    delete mMapFile;
+    delete[] mScratch;
+}
+
+void TovikStorage::ReportError(int number)
+{
+    fprintf(stderr, "TovikStorage error %d\n", number);
+}
+
+bool TovikStorage::MoveTo(int64_t position)
+{
+    return position <= kMaxStreamLength && mRecordFile->SeekFromStart((long)position);
+}
+
+TovikStorage::HeaderResult TovikStorage::ReadHeader(bool skipDeleted)
+{
+    for (;;) {
+        long length = mRecordFile->GetLength();
+        long position = mRecordFile->GetPosition();
+        if (length < 0) {
+            mCurrentValid = false;
+            ReportError(2);
+            return kHeaderBroken;
+        }
+        if (position >= length)
+            return kHeaderAtEnd;
+        unsigned char header[kHeaderSize];
+        mCurrentStart = position;
+        if (!mRecordFile->ReadData(header, kHeaderSize, nullptr)) {
+            mCurrentValid = false;
+            ReportError(2);
+            return kHeaderCut;
+        }
+        mCurrentRowID = nloadlong(header + 4);
+        long bodyLength = (long)(int32_t)nloadlong(header + 8);
+        mCurrentEnd = (int64_t)position + kHeaderSize + bodyLength;
+        bool live = HasTag(header, kLiveTag);
+        if ((!live && !HasTag(header, kDeletedTag)) || bodyLength <= 0 ||
+            mCurrentEnd > kMaxStreamLength) {
+            mCurrentValid = false;
+            ReportError(1);
+            return kHeaderBroken;
+        }
+        mCurrentValid = true;
+        mCurrentDeleted = !live;
+        if (live || !skipDeleted)
+            return kHeaderRead;
+        if (!MoveTo(mCurrentEnd))
+            return kHeaderAtEnd;
+    }
+}
+
+bool TovikStorage::GoToFirstRecord()
+{
+    return MoveTo(kMetadataSize) && ReadHeader(true) == kHeaderRead;
+}
+
+bool TovikStorage::NextRecord()
+{
+    return mCurrentValid && MoveTo(mCurrentEnd) && ReadHeader(true) == kHeaderRead;
+}
+
+bool TovikStorage::GoToRowID(unsigned long rowID, bool skipDeleted)
+{
+    if (mCurrentValid && rowID == mCurrentRowID && !(skipDeleted && mCurrentDeleted))
+        return true;
+    // A position from the map counts only when it leads to a record of this
+    // row: a damaged map never yields another row's record.
+    if (RowMap<long>::Node* node = mRowPositions.FindNode(rowID)) {
+        long length = mRecordFile->GetLength();
+        if (node->item >= kMetadataSize && node->item < length && MoveTo(node->item) &&
+            ReadHeader(false) == kHeaderRead && mCurrentRowID == rowID &&
+            !(skipDeleted && mCurrentDeleted))
+            return true;
+    }
+    if (!GoToFirstRecord())
+        return false;
+    do {
+        if (mCurrentRowID == rowID)
+            return true;
+    } while (NextRecord());
+    return false;
+}
+
+bool TovikStorage::ReadCurrentValues(TovikRow& values, bool* wholeRecord)
+{
+    if (!mCurrentValid)
+        return false;
+    long length = mRecordFile->GetLength();
+    if (length < 0)
+        return false;
+    int64_t end = mCurrentEnd < length ? mCurrentEnd : length;
+    int64_t bodyStart = mCurrentStart + kHeaderSize;
+    if (wholeRecord)
+        *wholeRecord = mCurrentEnd <= length;
+    if (end < bodyStart || !MoveTo(bodyStart))
+        return false;
+    long bodyLength = (long)(end - bodyStart);
+    if (bodyLength > kInMemoryBody) {
+        TovikRecordReader in(mRecordFile, bodyLength);
+        return ReadRecordBody(in, values);
+    }
+    unsigned char* bytes = Scratch(bodyLength);
+    if (!mRecordFile->ReadData(bytes, bodyLength, nullptr))
+        return false;
+    TovikRecordReader in(bytes, bodyLength);
+    return ReadRecordBody(in, values);
+}
+
+bool TovikStorage::ReadRecordValues(TovikRow& values)
+{
+    return ReadCurrentValues(values, nullptr);
+}
+
+bool TovikStorage::WriteRecord(int64_t start,
+                               int64_t end,
+                               unsigned long rowID,
+                               const TovikRow& values,
+                               long bodySize)
+{
+    long total = kHeaderSize + bodySize;
+    unsigned char* bytes = Scratch(total);
+    memcpy(bytes, kLiveTag, 4);
+    nstorelong(bytes + 4, (uint32_t)rowID);
+    nstorelong(bytes + 8, (uint32_t)(end - start - kHeaderSize));
+    WriteRecordBody(bytes + kHeaderSize, values);
+
+    mCurrentValid = false;
+    if (!MoveTo(start) || !mRecordFile->WriteData(bytes, total))
+        return false;
+    mCurrentStart = start;
+    mCurrentRowID = rowID;
+    mCurrentEnd = end;
+    mCurrentValid = true;
+    mCurrentDeleted = false;
+    return true;
+}
+
+unsigned char* TovikStorage::Scratch(long size)
+{
+    if (size > mScratchSize) {
+        delete[] mScratch;
+        mScratchSize = size > 4096 ? size : 4096;
+        mScratch = new unsigned char[mScratchSize];
+    }
+    return mScratch;
+}
+
+bool TovikStorage::WriteTag(int64_t start, const char* tag)
+{
+    return MoveTo(start) && mRecordFile->WriteData(tag, 4);
+}
+
+bool TovikStorage::AddNewRecord(unsigned long rowID, const TovikRow& values)
+{
+    long bodySize = CalcSchemaAndDataSize(values);
+    long start = mRecordFile->GetLength();
+    if (bodySize < 0 || start < kMetadataSize)
+        return false;
+    int64_t end = (int64_t)start + kHeaderSize + bodySize;
+    if (end > kMaxStreamLength)
+        return false;
+    if (!MarkRowPosMapDirty() || !WriteRecord(start, end, rowID, values, bodySize))
+        return false;
+    mRowPositions.SetItem(rowID, start);
+    return true;
+}
+
+bool TovikStorage::UpdateRecord(const TovikRow& values)
+{
+    TovikRow work;
+    bool whole = false;
+    // A deleted record is not brought back. A record cut short or damaged is
+    // not rewritten: what it lacks, or what its unknown types hold, is not
+    // known.
+    bool ok = !mCurrentDeleted && ReadCurrentValues(work, &whole) && whole &&
+              HoldsOnlyStoredTypes(work);
+    for (unsigned long i = 0; ok && i < values.count; ++i) {
+        const TovikValueWithID* given = values.items[i];
+        unsigned long j = 0;
+        while (j < work.count && work.items[j]->ColumnID() != given->ColumnID())
+            ++j;
+        if (j < work.count)
+            static_cast<TovikValue&>(*work.items[j]) = *given;
+        else
+            work.push_back(new TovikValueWithID(*given, given->ColumnID()));
+    }
+    long bodySize = ok ? CalcSchemaAndDataSize(work) : -1;
+    if (bodySize < 0) {
+        ok = false;
+    } else if (mCurrentStart + kHeaderSize + bodySize <= mCurrentEnd) {
+        ok = WriteRecord(mCurrentStart, mCurrentEnd, mCurrentRowID, work, bodySize);
+    } else {
+        // The new record goes in before the old one is tagged, so the row
+        // has a live record at every moment.
+        int64_t oldStart = mCurrentStart;
+        ok = AddNewRecord(mCurrentRowID, work) && WriteTag(oldStart, kDeletedTag);
+    }
+    DeleteRowValues(work);
+    return ok;
+}
+
+bool TovikStorage::DeleteRecord()
+{
+    if (!mCurrentValid || !WriteTag(mCurrentStart, kDeletedTag))
+        return false;
+    mCurrentDeleted = true;
+    return true;
+}
+
+bool TovikStorage::ReadMetadata(string* text)
+{
+    unsigned char block[kMetadataSize];
+    if (!mRecordFile->SeekFromStart(0) || !mRecordFile->ReadData(block, kMetadataSize, nullptr))
+        return false;
+    if (text)
+        *text = StringFromBytes(block, kMetadataSize, kEncodingUnknown);
+    return true;
+}
+
+bool TovikStorage::WriteMetadata(const string& text)
+{
+    unsigned char block[kMetadataSize];
+    memset(block, 0, sizeof block);
+    long length = text.Length() < kMetadataSize ? text.Length() : kMetadataSize;
+    if (length > 0)
+        memcpy(block, text.CString(), (size_t)length);
+    return mRecordFile->SeekFromStart(0) && mRecordFile->WriteData(block, kMetadataSize);
+}
+
+bool TovikStorage::FlushToDisk()
+{
+    bool ok = mRecordFile->FlushToDisk();
+    // A map that reads "RMap" must not list records the system does not
+    // have yet.
+    if (ok && mMapDirty)
+        ok = SaveRowPosMap();
+    if (mMapFile)
+        ok = mMapFile->FlushToDisk() && ok;
+    return ok;
+}
+
+// ---- Row positions and the map file ----
+
+bool TovikStorage::MarkRowPosMapDirty()
+{
+    if (!mMapDirty && mMapFile) {
+        if (!mMapFile->SeekFromStart(0) || !mMapFile->WriteData(kMapDirtyTag, 4) ||
+            !mMapFile->FlushToDisk())
+            return false;
+    }
+    mMapDirty = true;
+    return true;
+}
+
+bool TovikStorage::LoadRowPosMap()
+{
+    if (!mMapFile)
+        return false;
+    mRowPositions.RemoveAll();
+    long length = mMapFile->GetLength();
+    unsigned char head[8];
+    if (length < 12 || !mMapFile->SeekFromStart(0) || !mMapFile->ReadData(head, 8, nullptr) ||
+        !HasTag(head, kMapCleanTag))
+        return false;
+    long count = (long)(int32_t)nloadlong(head + 4);
+    if (count < 0 || (int64_t)count * 8 + 12 > length)
+        return false;
+    mRowPositions.Presize(count);
+    unsigned char* pairs = new unsigned char[kPairsPerRead * 8];
+    bool ok = true;
+    for (long done = 0; ok && done < count;) {
+        long batch = count - done < kPairsPerRead ? count - done : kPairsPerRead;
+        ok = mMapFile->ReadData(pairs, batch * 8, nullptr);
+        for (long i = 0; ok && i < batch; ++i)
+            mRowPositions.SetItem(nloadlong(pairs + 8 * i),
+                                  (long)(int32_t)nloadlong(pairs + 8 * i + 4));
+        done += batch;
+    }
+    delete[] pairs;
+    unsigned char tail[4];
+    if (!ok || !mMapFile->ReadData(tail, 4, nullptr) || !HasTag(tail, kMapEndTag)) {
+        mRowPositions.RemoveAll();
+        return false;
+    }
+    mMapDirty = false;
+    return true;
+}
+
+void TovikStorage::BuildRowPosMap()
+{
+    MarkRowPosMapDirty();
+    mRowPositions.RemoveAll();
+    long length = mRecordFile->GetLength();
+    HeaderResult result = kHeaderAtEnd;
+    if (MoveTo(kMetadataSize)) {
+        while ((result = ReadHeader(true)) == kHeaderRead) {
+            if (mCurrentEnd > length) {
+                result = kHeaderCut;
+                break;
+            }
+            int64_t start = mCurrentStart, end = mCurrentEnd;
+            RowMap<long>::Node* earlier = mRowPositions.FindNode(mCurrentRowID);
+            // Two live records of one row: an interrupted move; the later
+            // one is the newer. Only a table's record file (the one with a
+            // map) is repaired; an index file keeps its first record.
+            if (earlier && mMapFile)
+                WriteTag(earlier->item, kDeletedTag);
+            mRowPositions.SetItem(mCurrentRowID, (long)start);
+            if (!MoveTo(end))
+                break;
+        }
+    }
+    // A record cut short at the end is an append that never finished: it is
+    // cut away so that later appends follow the last whole record. When
+    // another record tag follows its start, the length was damaged instead,
+    // and the records after it stay in the file.
+    if (result == kHeaderCut && mMapFile && !TagFollows(mCurrentStart + 4))
+        mRecordFile->SetLength((long)mCurrentStart);
+    mCurrentValid = false;
+}
+
+bool TovikStorage::TagFollows(int64_t from)
+{
+    const long kPiece = 4096;
+    long length = mRecordFile->GetLength();
+    unsigned char* bytes = Scratch(kPiece);
+    // Pieces overlap by three bytes, so a tag across a border is seen.
+    for (int64_t at = from; at + 4 <= length; at += kPiece - 3) {
+        long piece = length - at < kPiece ? (long)(length - at) : kPiece;
+        if (!MoveTo(at) || !mRecordFile->ReadData(bytes, piece, nullptr))
+            return true;  // unknown: keep the bytes
+        for (long i = 0; i + 4 <= piece; ++i)
+            if (HasTag(bytes + i, kLiveTag) || HasTag(bytes + i, kDeletedTag))
+                return true;
+    }
+    return false;
+}
+
+bool TovikStorage::SaveRowPosMap()
+{
+    if (!mMapFile)
+        return true;
+    long count = mRowPositions.Count();
+    int64_t size = 12 + (int64_t)count * 8;
+    if (size > kMaxStreamLength)
+        return false;
+    unsigned char* bytes = new unsigned char[(size_t)size];
+    memcpy(bytes, kMapDirtyTag, 4);
+    nstorelong(bytes + 4, (uint32_t)count);
+    for (long i = 0; i < count; ++i) {
+        unsigned long rowID = mRowPositions.GetRowIDByIndex(i);
+        nstorelong(bytes + 8 + 8 * i, (uint32_t)rowID);
+        nstorelong(bytes + 12 + 8 * i, (uint32_t)mRowPositions.GetItem(rowID));
+    }
+    memcpy(bytes + 8 + 8 * count, kMapEndTag, 4);
+    // The list reaches the system whole before the tag says it is current.
+    bool ok = mMapFile->SeekFromStart(0) && mMapFile->WriteData(bytes, (long)size) &&
+              mMapFile->FlushToDisk() && mMapFile->SeekFromStart(0) &&
+              mMapFile->WriteData(kMapCleanTag, 4);
+    delete[] bytes;
+    if (ok)
+        mMapDirty = false;
+    return ok;
+}

@@ -1,0 +1,117 @@
+// A record file: the rows of one stored table, or the entries of one index.
+// A 256-byte metadata block, then records back to back:
+//
+//   tag "RcSt" (live) or "Trsh" (deleted) | row ID (4) | body length n (4) |
+//   body (n bytes, TovikRecordBody.h)
+//
+// Records are appended, rewritten in place when the new values fit, and
+// tagged deleted; nothing is compacted. An optional row-position map file
+// ("RMap" or "Drty", a count, {row ID, record start} pairs, "MEnd") finds a
+// row without a scan; a map that is not "RMap", or is short or missing, is
+// rebuilt from the records at opening. All integers are big-endian; the
+// metadata block is opaque here.
+//
+// Surviving an interruption: the map is marked "Drty" (and handed to the
+// system) before the record file changes, so a map that reads "RMap" always
+// matches the records. An update that moves a record appends the new record
+// before it tags the old one "Trsh", so the row always has a live record;
+// when the map is rebuilt, a row found live twice keeps its later record
+// (the earlier one is tagged "Trsh"), and a record cut short at the end of
+// the file (an append that did not finish: no record tag follows its start)
+// is cut away, so that later appends stay reachable.
+#pragma once
+
+#include "dbengine/storage/RowMap.h"
+#include "dbengine/storage/TovikTable.h"
+
+class TovikStream;
+
+class TovikStorage {
+public:
+    static const long kMetadataSize = 256;
+    static const long kHeaderSize = 12;
+    // Bodies up to this length are read into memory at once and parsed
+    // there; longer ones are parsed from the stream.
+    static const long kInMemoryBody = 64 * 1024;
+
+    // Takes both streams; the map file may be null (an index has none).
+    TovikStorage(TovikStream* recordFile, TovikStream* mapFile);
+    // Flushes, then closes both files.
+    ~TovikStorage();
+    TovikStorage(const TovikStorage&) = delete;
+    TovikStorage& operator=(const TovikStorage&) = delete;
+
+    // Move to the first, or the next, live record; false at the end.
+    bool GoToFirstRecord();
+    bool NextRecord();
+    // Makes the row's record current, a deleted one too unless
+    // `skipDeleted`; false when the row has none.
+    bool GoToRowID(unsigned long rowID, bool skipDeleted);
+    unsigned long GetRowID() const { return mCurrentRowID; }
+    // The file offset of the current record (for inspection).
+    long GetRecordStart() const { return (long)mCurrentStart; }
+
+    // The current record's values into `values`; true when every value was
+    // read within the record.
+    bool ReadRecordValues(TovikRow& values);
+    // Appends a record; true when it was written whole.
+    bool AddNewRecord(unsigned long rowID, const TovikRow& values);
+    // Merges the values into the current record by column ID: in place when
+    // they fit, otherwise as a new record appended for the same row. A
+    // deleted or damaged record is left alone (false).
+    bool UpdateRecord(const TovikRow& values);
+    // Tags the current record deleted; its row stays in the row positions.
+    bool DeleteRecord();
+
+    // Entries of the row list: every append lists its row, a moved record's
+    // row again; only a rebuild shortens it.
+    long QtyRows() const { return mRowPositions.Count(); }
+
+    // The 256-byte block: read whole, or written from the text's first bytes
+    // padded with zeros.
+    bool ReadMetadata(string* text);
+    bool WriteMetadata(const string& text);
+
+    // Flushes the record file, then saves the map when it changed, then
+    // flushes the map; false when any write failed.
+    bool FlushToDisk();
+
+private:
+    enum HeaderResult { kHeaderRead, kHeaderAtEnd, kHeaderBroken, kHeaderCut };
+
+    HeaderResult ReadHeader(bool skipDeleted);
+    bool MoveTo(int64_t position);
+    void ReportError(int number);
+    // Writes "RcSt", the row ID, end - start - 12 and the body of `bodySize`
+    // bytes at `start`; the record becomes current.
+    bool WriteRecord(int64_t start,
+                     int64_t end,
+                     unsigned long rowID,
+                     const TovikRow& values,
+                     long bodySize);
+    bool WriteTag(int64_t start, const char* tag);
+    // The reused buffer, at least `size` bytes.
+    unsigned char* Scratch(long size);
+    bool ReadCurrentValues(TovikRow& values, bool* wholeRecord);
+
+    bool MarkRowPosMapDirty();
+    bool LoadRowPosMap();
+    void BuildRowPosMap();
+    bool SaveRowPosMap();
+    // True when a record tag lies anywhere from `from` to the end of the
+    // record file (or the file cannot be read).
+    bool TagFollows(int64_t from);
+
+    TovikStream* mRecordFile;
+    int64_t mCurrentStart;
+    unsigned long mCurrentRowID;
+    int64_t mCurrentEnd;
+    bool mCurrentValid;  // a header has been read at mCurrentStart
+    bool mCurrentDeleted;
+    TovikStream* mMapFile;
+    RowMap<long> mRowPositions;
+    bool mMapDirty;
+    // Reused for encoding and reading records.
+    unsigned char* mScratch;
+    long mScratchSize;
+};

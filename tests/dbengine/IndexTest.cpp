@@ -1,0 +1,174 @@
+#include "dbengine/storage/TovikIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+
+#include "dbengine/StorageTesting.h"
+
+namespace {
+
+SimpleVector<unsigned long>* Columns(std::initializer_list<unsigned long> ids)
+{
+    static SimpleVector<unsigned long> columns;
+    columns.resize(0);
+    for (unsigned long id : ids)
+        columns.push_back(id);
+    return &columns;
+}
+
+// Keys that delete themselves.
+struct Keys {
+    Keys(std::initializer_list<TovikValue> values)
+    {
+        for (const TovikValue& value : values)
+            list.push_back(new TovikValue(value));
+    }
+    ~Keys()
+    {
+        for (unsigned long i = 0; i < list.count; ++i)
+            delete list.items[i];
+    }
+    TovikKeyList list;
+};
+
+std::string Entries(const TovikIndex& index)
+{
+    std::string text;
+    for (long e = 0; e < index.QtyEntries(); ++e) {
+        const TovikIndexEntry* entry = index.GetEntry(e);
+        text += std::to_string(entry->rowID) + "=";
+        for (unsigned long i = 0; i < entry->values.count; ++i)
+            text += (i ? "|" : "") + Describe(*entry->values.items[i]);
+        text += "\n";
+    }
+    return text;
+}
+
+std::string ColumnIDs(const TovikIndex& index)
+{
+    std::string text;
+    for (unsigned long i = 0; i < index.GetColumnIDs().count; ++i)
+        text += (i ? "," : "") + std::to_string(index.GetColumnIDs().items[i]);
+    return text;
+}
+
+}  // namespace
+
+TEST(Index, KeepsOneEntryPerRowAndAnswersCoveredColumns)
+{
+    TovikIndex index(*Columns({1, 2}));
+    EXPECT_EQ("1,2", ColumnIDs(index));
+    EXPECT_TRUE(index.IsChanged());
+
+    index.Add(Keys{Null(), Int(42)}.list, 1042);
+    index.Add(Keys{Null(), Int(45)}.list, 1045);
+    TovikValue value;
+    ASSERT_TRUE(index.GetColumnValue(1045, 2, value));
+    EXPECT_EQ(45, value.GetInteger());
+    ASSERT_TRUE(index.GetColumnValue(1045, 1, value));
+    EXPECT_TRUE(value.IsNull());
+    EXPECT_FALSE(index.GetColumnValue(1045, 3, value)) << "not covered";
+
+    index.Add(Keys{Text("again"), Int(46)}.list, 1045);
+    EXPECT_EQ("1042=0:NULL|3:42\n1045=5:again|3:46\n", Entries(index));
+
+    index.Delete(Keys{}.list, 1045);
+    EXPECT_FALSE(index.GetColumnValue(1045, 2, value));
+    ASSERT_TRUE(index.GetColumnValue(1042, 2, value));
+    EXPECT_EQ(42, value.GetInteger());
+    index.Delete(Keys{}.list, 1045);
+    EXPECT_EQ(1, index.QtyEntries());
+}
+
+// Entries are written in their order, their values tagged with the column
+// IDs; an index without entries keeps its columns in a placeholder record.
+TEST(Index, GoldenFilesRoundTrip)
+{
+    MemoryDisk disk;
+    {
+        TovikIndex index(*Columns({1, 2}));
+        ASSERT_TRUE(index.SaveToFile(new MemoryFile(&disk, "t.i.idx")));
+        EXPECT_FALSE(index.IsChanged());
+    }
+    EXPECT_EQ(Zeros(256) + Hex("'RcSt' FFFFFFFF 0000000D  02 0103 0203  00000000 00000000"),
+              disk.files["t.i.idx"]);
+    {
+        TovikIndex index(*Columns({9}));
+        index.LoadFromFile(new MemoryFile(&disk, "t.i.idx"));
+        EXPECT_EQ("1,2", ColumnIDs(index));
+        EXPECT_EQ(0, index.QtyEntries());
+        EXPECT_FALSE(index.IsChanged());
+    }
+
+    {
+        TovikIndex index(*Columns({1, 2}));
+        index.Add(Keys{Text("x"), Int(7)}.list, 5);
+        index.Add(Keys{Text(""), Null()}.list, 3);
+        disk.files.erase("t.i.idx");
+        ASSERT_TRUE(index.SaveToFile(new MemoryFile(&disk, "t.i.idx")));
+    }
+    EXPECT_EQ(Zeros(256) +
+                  Hex("'RcSt' 00000005 00000016  02 0105 0203  00000001 00000001 00000600 'x'"
+                      " 00000007") +
+                  Hex("'RcSt' 00000003 00000011  02 0105 0200  00000000 00000000 00000000"),
+              disk.files["t.i.idx"]);
+    TovikIndex index(*Columns({}));
+    index.LoadFromFile(new MemoryFile(&disk, "t.i.idx"));
+    EXPECT_EQ("1,2", ColumnIDs(index));
+    EXPECT_EQ("5=5:x|3:7\n3=5:|0:NULL\n", Entries(index));
+}
+
+TEST(Index, LoadingTakesTheFirstRecordOfARowAndSkipsDamage)
+{
+    struct Case {
+        const char* what;
+        const char* records;
+        const char* columns;
+        const char* entries;
+        bool changed;
+    } cases[] = {
+        {"empty file", "", "7", "", true},
+        {"duplicate row",
+         "'RcSt' 00000001 00000007 01 0103 00000001"
+         "'RcSt' 00000001 00000007 01 0103 00000002",
+         "1", "1=3:1\n", false},
+        {"deleted records",
+         "'Trsh' 00000001 00000007 01 0103 00000001"
+         "'RcSt' 00000002 00000007 01 0203 00000002",
+         "2", "2=3:2\n", false},
+        {"damaged first record", "'RcSt' 00000001 00000007 01 0103 00", "7", "", true},
+        {"unknown type", "'RcSt' 00000001 00000009 02 0163 0203 00000007", "7", "", true},
+        {"later record of unknown type",
+         "'RcSt' 00000001 00000007 01 0103 00000001"
+         "'RcSt' 00000002 00000003 01 0163",
+         "1", "1=3:1\n", false},
+        {"damaged later record",
+         "'RcSt' 00000001 00000007 01 0103 00000001"
+         "'RcSt' 00000002 00000009 02 0103 0103 00000002",
+         "1", "1=3:1\n", false},
+        {"broken tag", "'RcSt' 00000001 00000007 01 0103 00000001 'Junk' 00000002", "1", "1=3:1\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileBytes file = Zeros(256) + Hex(c.records);
+        TovikIndex index(*Columns({7}));
+        testing::internal::CaptureStderr();
+        index.LoadFromFile(new MemoryFile(file.data(), file.size()));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.columns, ColumnIDs(index));
+        EXPECT_EQ(c.entries, Entries(index));
+        EXPECT_EQ(c.changed, index.IsChanged());
+    }
+}
+
+TEST(Index, FailedSaveIsReportedAndTheIndexStaysChanged)
+{
+    MemoryDisk disk;
+    TovikIndex index(*Columns({1}));
+    index.Add(Keys{Int(1)}.list, 1);
+    disk.failWrites = EIO;
+    EXPECT_FALSE(index.SaveToFile(new MemoryFile(&disk, "t.i.idx")));
+    EXPECT_TRUE(index.IsChanged());
+}

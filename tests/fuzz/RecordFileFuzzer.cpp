@@ -1,0 +1,110 @@
+// Feeds arbitrary record files and row-position maps to the engine's
+// storage: opening (loading or rebuilding the map), scans, reads by row ID,
+// updates, deletions, appends and flushes, then opening again what was
+// written; and the same bytes read as an index file. Everything lives in
+// memory made for the one input, so memory stays flat across inputs. A
+// failed internal check is a finding: it aborts.
+//
+// Input: one option byte (bit 0: the table has a map; bit 1: the record
+// bytes are the whole file, else they follow a zero metadata block), two
+// bytes giving the map's length (big-endian, cut to what is there), the map,
+// then the record file's bytes. The last four bytes also name a row ID.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+
+#include "Universal/FailedAssertion.h"
+#include "dbengine/MemoryFile.h"
+#include "dbengine/storage/TovikIndex.h"
+#include "dbengine/storage/TovikStorage.h"
+
+namespace {
+
+void AbortOnAlert(short, const char*, long, const char*, const char*)
+{
+    abort();
+}
+
+// Reads every live record and some rows by ID; changes the last record
+// found.
+void Exercise(TovikStorage& storage, unsigned long probe)
+{
+    TovikRow values;
+    unsigned long seen[8];
+    int count = 0;
+    if (storage.GoToFirstRecord()) {
+        do {
+            storage.ReadRecordValues(values);
+            if (count < 8)
+                seen[count++] = storage.GetRowID();
+        } while (storage.NextRecord());
+    }
+    for (int i = 0; i < count; ++i)
+        storage.GoToRowID(seen[i], i & 1);
+    storage.GoToRowID(probe, false);
+    storage.ReadRecordValues(values);
+    storage.QtyRows();
+    string metadata;
+    storage.ReadMetadata(&metadata);
+
+    TovikRow change;
+    TovikValueWithID* text = new TovikValueWithID();
+    text->SetText(string("a text long enough to move most records"), kTypeString);
+    text->SetColumnID(probe & 0xFF);
+    change.push_back(text);
+    TovikValueWithID* number = new TovikValueWithID();
+    number->SetInteger((long)probe);
+    number->SetColumnID(1);
+    change.push_back(number);
+    if (count > 0 && storage.GoToRowID(seen[count - 1], false)) {
+        storage.UpdateRecord(change);
+        storage.DeleteRecord();
+    }
+    storage.AddNewRecord(probe, change);
+    storage.FlushToDisk();
+    DeleteRowValues(change);
+    DeleteRowValues(values);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    gFailedAssertionSeam = AbortOnAlert;
+    if (size < 3)
+        return 0;
+    bool withMap = data[0] & 1;
+    bool wholeFile = data[0] & 2;
+    size_t mapLength = ((size_t)data[1] << 8) | data[2];
+    if (mapLength > size - 3)
+        mapLength = size - 3;
+    const uint8_t* map = data + 3;
+    const uint8_t* records = map + mapLength;
+    size_t recordLength = size - 3 - mapLength;
+    unsigned long probe = 0;
+    for (size_t i = size >= 4 ? size - 4 : 0; i < size; ++i)
+        probe = (probe << 8) | data[i];
+
+    MemoryDisk disk;
+    FileBytes& file = disk.files["t.dat"];
+    if (!wholeFile)
+        file.assign(TovikStorage::kMetadataSize, 0);
+    file.insert(file.end(), records, records + recordLength);
+    if (withMap)
+        disk.files["t.map"].assign(map, map + mapLength);
+
+    for (int round = 0; round < 2; ++round) {
+        TovikStorage storage(new MemoryFile(&disk, "t.dat"),
+                             withMap ? new MemoryFile(&disk, "t.map") : nullptr);
+        Exercise(storage, probe);
+    }
+
+    SimpleVector<unsigned long> columns;
+    columns.push_back(1);
+    TovikIndex index(columns);
+    index.LoadFromFile(new MemoryFile(file.data(), file.size()));
+    TovikValue value;
+    index.GetColumnValue(probe, 1, value);
+    index.SaveToFile(new MemoryFile(nullptr, 0));
+    return 0;
+}
