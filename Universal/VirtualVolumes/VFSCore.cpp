@@ -461,10 +461,7 @@ bool VFSVolume::DeleteFile(uint32_t idnum)
 
 int16_t VFSVolume::OpenFile(uint32_t idnum)
 {
-    if (!mValid || mOpenFiles.count >= kMostHandles) return -1;
-    VFSBlockHeader header;
-    double start = 0;
-    if (!FindFileFirstBlock(idnum, &header, &start)) return -1;
+    if (!mValid) return -1;
     unsigned long slot = mOpenFiles.count;
     for (unsigned long i = mOpenFiles.count; i-- > 0;) {
         if (!mOpenFiles.items[i]) {
@@ -472,6 +469,12 @@ int16_t VFSVolume::OpenFile(uint32_t idnum)
             break;
         }
     }
+    // A full table refuses only while every slot is taken: a slot closed
+    // again is handed out anew.
+    if (slot >= kMostHandles) return -1;
+    VFSBlockHeader header;
+    double start = 0;
+    if (!FindFileFirstBlock(idnum, &header, &start)) return -1;
     VFSFileRef* ref = new VFSFileRef{header, 0, start, kBlockHeaderSize, start};
     if (slot == mOpenFiles.count)
         mOpenFiles.push_back(ref);
