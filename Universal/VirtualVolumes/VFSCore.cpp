@@ -49,6 +49,20 @@ double LoadDouble(const unsigned char* at, bool bigEndian)
     return bigEndian ? SwapEndianDouble(value) : value;
 }
 
+// The eight bytes of the double holding the whole number `value`, in the
+// stream's order for doubles, made with integer operations only: runs of
+// blocks are encoded and recognised without converting a number per block
+// (floating point is slow where the processor is emulated).
+void StoreWholeDouble(unsigned char* at, uint32_t value, bool bigEndian)
+{
+    uint64_t bits = 0;
+    if (value != 0) {
+        const int exponent = 31 - __builtin_clz(value);
+        bits = (uint64_t)(1023 + exponent) << 52 | (((uint64_t)value << (52 - exponent)) & ((1ull << 52) - 1));
+    }
+    for (int i = 0; i < 8; ++i) at[bigEndian ? 7 - i : i] = (unsigned char)(bits >> (8 * i));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -336,32 +350,36 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
 {
     const double start = mFileLength;
     const double length = mDefaultBlockSize;
-    const double capacity = length - kBlockHeaderSize - kBlockTrailerSize;
     if (start > kLargestOffset - length) return 0;
     const double room = floor((kLargestOffset - start) / length);
     if (count > room) count = (unsigned long)room;
     if (count == 0) return 0;
     const unsigned long blockBytes = (unsigned long)length;
+    const unsigned long capacity = blockBytes - kBlockHeaderSize - kBlockTrailerSize;
+    const uint32_t first = (uint32_t)start;
+    unsigned long remaining = data && dataBytes > 0 ? (unsigned long)dataBytes : 0;
     unsigned char* bytes = Scratch(count * blockBytes);
     const bool longsBig = mDiskFile->bigEndian != 0;
+    const bool doublesBig = longsBig && mDiskFile->swapDoubles;
     for (unsigned long i = 0; i < count; ++i) {
         unsigned char* block = bytes + i * blockBytes;
         const bool chained = idnum != 0 && i + 1 < count;
-        const VFSBlockHeader header = {kBlockMagic, idnum, idnum ? sequence + (uint32_t)i : 0, length,
-                                       chained ? start + (double)(i + 1) * length : 0};
-        EncodeHeader(header, block);
+        StoreLong(block, kBlockMagic, longsBig);
+        StoreLong(block + 4, idnum, longsBig);
+        StoreLong(block + 8, idnum ? sequence + (uint32_t)i : 0, longsBig);
+        StoreWholeDouble(block + 12, (uint32_t)blockBytes, doublesBig);
+        StoreWholeDouble(block + 20, chained ? first + (uint32_t)((i + 1) * blockBytes) : 0, doublesBig);
         // The data, and zeros after it.
-        const double offset = (double)i * capacity;
-        double take = 0;
-        if (data && dataBytes > offset) take = dataBytes - offset < capacity ? dataBytes - offset : capacity;
-        if (take > 0) memcpy(block + kBlockHeaderSize, data + (unsigned long)offset, (size_t)take);
-        memset(block + kBlockHeaderSize + (unsigned long)take, 0, (size_t)(capacity - take));
+        const unsigned long take = remaining < capacity ? remaining : capacity;
+        if (take > 0) memcpy(block + kBlockHeaderSize, data + i * capacity, take);
+        memset(block + kBlockHeaderSize + take, 0, capacity - take);
+        remaining -= take;
         StoreLong(block + blockBytes - kBlockTrailerSize, kBlockTrailer, longsBig);
     }
     if (!Seek(start) || !mDiskFile->WriteData(bytes, (int)(count * blockBytes))) return 0;
-    mFileLength = start + (double)count * length;
+    mFileLength = start + (double)(count * blockBytes);
     for (unsigned long i = 0; i < count; ++i)
-        mBlockMap->AddEntry(idnum, (uint32_t)(start + (double)i * length), idnum ? sequence + (uint32_t)i : 0);
+        mBlockMap->AddEntry(idnum, first + (uint32_t)(i * blockBytes), idnum ? sequence + (uint32_t)i : 0);
     *outFirstStart = start;
     return count;
 }
@@ -569,32 +587,90 @@ bool VFSVolume::ReadRun(VFSFileRef* ref, unsigned char** out, double* want, doub
     unsigned char* bytes = Scratch((unsigned long)span);
     int count = 0;
     if (!Seek(start) || !mDiskFile->ReadData(bytes, (int)span, &count) || count < room) return false;
-    memcpy(*out, bytes, (size_t)room);
-    *out += (unsigned long)room;
-    *want -= room;
-    *done += room;
-    ref->mPosWithinBlock += room;
-    ref->mFilePosition += room;
-    unsigned long offset = (unsigned long)room + kBlockTrailerSize;
-    while (*want > 0) {
-        const double next = ref->mBlockStart + ref->mBlockHeader.mBlockLength;
-        if (ref->mBlockHeader.mNextBlock != next || offset + kBlockHeaderSize > (unsigned long)count) break;
-        VFSBlockHeader header;
-        DecodeHeader(bytes + offset, &header);
-        if (!EnterBlock(ref, header, next, ref->mBlockHeader.mSequence + 1, ref->mFilePosition)) return false;
-        const double data = header.mBlockLength - kBlockHeaderSize - kBlockTrailerSize;
-        double take = (double)(count - (long)offset - kBlockHeaderSize);
+    const unsigned long available = (unsigned long)count;
+    const double firstPosition = ref->mFilePosition;
+    unsigned long wanted = (unsigned long)(*want - room);
+    unsigned long copied = (unsigned long)room;
+    memcpy(*out, bytes, copied);
+    unsigned long offset = copied + kBlockTrailerSize;
+    // The handle's place, kept as whole numbers while the run lasts.
+    VFSBlockHeader header = ref->mBlockHeader;
+    uint32_t blockStart = (uint32_t)ref->mBlockStart;
+    unsigned long blockLength = (unsigned long)header.mBlockLength;
+    unsigned long within = blockLength - kBlockTrailerSize;
+    bool entered = true;
+    // A block of the usual size is recognised by its raw header: it
+    // belongs to the file, comes next in its sequence, has the usual length
+    // and links to the block right behind it or to none.
+    const bool longsBig = mDiskFile->bigEndian != 0;
+    const bool doublesBig = longsBig && mDiskFile->swapDoubles;
+    const unsigned long usual = (unsigned long)mDefaultBlockSize;
+    const uint64_t fileLength = (uint64_t)mFileLength;
+    unsigned char expected[kBlockHeaderSize];
+    StoreLong(expected, kBlockMagic, longsBig);
+    StoreLong(expected + 4, header.mIDnum, longsBig);
+    StoreWholeDouble(expected + 12, (uint32_t)usual, doublesBig);
+    unsigned char none[8];
+    StoreWholeDouble(none, 0, doublesBig);
+    bool linked = header.mNextBlock == ref->mBlockStart + header.mBlockLength;
+    bool fast = false;
+    while (wanted > 0 && linked && offset + kBlockHeaderSize <= available) {
+        const uint32_t next = blockStart + (uint32_t)blockLength;
+        const unsigned char* at = bytes + offset;
+        StoreLong(expected + 8, header.mSequence + 1, longsBig);
+        StoreWholeDouble(expected + 20, next + (uint32_t)usual, doublesBig);
+        if ((uint64_t)next + usual <= fileLength && memcmp(at, expected, 20) == 0 &&
+            (memcmp(at + 20, expected + 20, 8) == 0 || memcmp(at + 20, none, 8) == 0)) {
+            // The header's numbers are filled in once the run ends.
+            ++header.mSequence;
+            linked = memcmp(at + 20, none, 8) != 0;
+            fast = true;
+            blockLength = usual;
+        } else {
+            if (fast) {
+                header.mBlockLength = (double)blockLength;
+                header.mNextBlock = (double)next;
+                fast = false;
+            }
+            // Anything else goes the careful way, from the handle's place.
+            ref->mBlockHeader = header;
+            ref->mBlockStart = blockStart;
+            ref->mPosWithinBlock = (double)within;
+            ref->mFilePosition = firstPosition + (double)copied;
+            VFSBlockHeader read;
+            DecodeHeader(at, &read);
+            if (!EnterBlock(ref, read, next, header.mSequence + 1, ref->mFilePosition)) {
+                entered = false;
+                break;
+            }
+            header = read;
+            linked = header.mNextBlock == (double)next + header.mBlockLength;
+            blockLength = (unsigned long)header.mBlockLength;
+        }
+        blockStart = next;
+        const unsigned long data = blockLength - kBlockHeaderSize - kBlockTrailerSize;
+        unsigned long take = available - offset - kBlockHeaderSize;
         if (take > data) take = data;
-        if (take > *want) take = *want;
-        memcpy(*out, bytes + offset + kBlockHeaderSize, (size_t)take);
-        *out += (unsigned long)take;
-        *want -= take;
-        *done += take;
-        ref->mPosWithinBlock += take;
-        ref->mFilePosition += take;
+        if (take > wanted) take = wanted;
+        memcpy(*out + copied, at + kBlockHeaderSize, take);
+        wanted -= take;
+        copied += take;
+        within = kBlockHeaderSize + take;
         if (take < data) break;
-        offset += (unsigned long)header.mBlockLength;
+        offset += blockLength;
     }
+    *out += copied;
+    *want -= (double)copied;
+    *done += (double)copied;
+    ref->mFilePosition = firstPosition + (double)copied;
+    if (!entered) return false;
+    if (fast) {
+        header.mBlockLength = (double)blockLength;
+        header.mNextBlock = linked ? (double)(blockStart + blockLength) : 0;
+    }
+    ref->mBlockHeader = header;
+    ref->mBlockStart = blockStart;
+    ref->mPosWithinBlock = (double)within;
     return true;
 }
 
