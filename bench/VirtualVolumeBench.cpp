@@ -1,7 +1,9 @@
 // Writes 50 MB and reads it back through a file inside a virtual volume and
 // through a plain file, in pieces of 1 MB and of 4 KB, and prints the times
 // and the volume's ratio to the plain file (best of three rounds each).
-// The files go to the folder given, /tmp by default.
+// The files go to the folder given, /tmp by default. Times are the
+// process's processor time (user and system), which a busy machine
+// disturbs less than the time on the clock.
 //
 //   volume_bench [folder] [megabytes]
 #include <stdio.h>
@@ -20,7 +22,7 @@ namespace {
 double Now()
 {
     timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 

@@ -9,7 +9,7 @@ const char kBlockMapSource[] = "../Universal/VirtualVolumes/BlockMap";
 
 }  // namespace
 
-BlockMap::BlockMap() : mFreeCount(0), mChanges(0) {}
+BlockMap::BlockMap() : mFreeCount(0), mChanges(0), mLastOwnerEntry(mByOwner.end()), mChunkUsed(kEntriesPerChunk) {}
 
 BlockMap::~BlockMap()
 {
@@ -18,11 +18,15 @@ BlockMap::~BlockMap()
 
 void BlockMap::Clear()
 {
-    for (unsigned long i = 0; i < mEntries.count; ++i) delete mEntries.items[i];
+    for (unsigned long i = 0; i < mChunks.count; ++i) delete[] mChunks.items[i];
+    mChunks.count = 0;
+    mChunks.resize(0);
+    mChunkUsed = kEntriesPerChunk;
     mEntries.count = 0;
     mEntries.resize(0);
     mByStart.clear();
     mByOwner.clear();
+    mLastOwnerEntry = mByOwner.end();
     mFreeCount = 0;
     ++mChanges;
 }
@@ -30,9 +34,21 @@ void BlockMap::Clear()
 void BlockMap::AddEntry(uint32_t idnum, uint32_t blockStart, uint32_t sequence)
 {
     const uint32_t index = (uint32_t)mEntries.count;
-    mEntries.push_back(new MapObject{blockStart, idnum, sequence});
-    mByStart.insert(std::make_pair(blockStart, index));
-    mByOwner.insert(std::make_tuple(idnum, sequence, index));
+    // Entries come from arrays of many, so that a map of a large volume
+    // costs one allocation per array rather than one per block.
+    if (mChunkUsed == kEntriesPerChunk) {
+        mChunks.push_back(new MapObject[kEntriesPerChunk]);
+        mChunkUsed = 0;
+    }
+    MapObject* entry = &mChunks.items[mChunks.count - 1][mChunkUsed++];
+    *entry = MapObject{blockStart, idnum, sequence};
+    mEntries.push_back(entry);
+    // Blocks are mostly added at the end of the file, each following the
+    // one added before it in its owner's chain: the hints make those
+    // insertions cheap.
+    mByStart.emplace_hint(mByStart.end(), blockStart, index);
+    mLastOwnerEntry = mByOwner.emplace_hint(mLastOwnerEntry == mByOwner.end() ? mByOwner.end() : std::next(mLastOwnerEntry),
+                                            idnum, sequence, index);
     if (idnum == 0) ++mFreeCount;
     ++mChanges;
 }
@@ -47,6 +63,7 @@ void BlockMap::ChangeEntryByBlockStart(uint32_t blockStart, uint32_t idnum, uint
     if (entry->mIDnum == 0 && idnum != 0) --mFreeCount;
     if (entry->mIDnum != 0 && idnum == 0) ++mFreeCount;
     mByOwner.erase(std::make_tuple(entry->mIDnum, entry->mSequence, index));
+    mLastOwnerEntry = mByOwner.end();
     entry->mIDnum = idnum;
     entry->mSequence = newSequence;
     mByOwner.insert(std::make_tuple(idnum, newSequence, index));

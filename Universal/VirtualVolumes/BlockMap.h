@@ -58,7 +58,7 @@ public:
     // whether writing the map changed it.
     unsigned long ChangeCount() const { return mChanges; }
 
-    SimpleVector<MapObject*> mEntries;  // owned
+    SimpleVector<MapObject*> mEntries;  // owned, through mChunks
     uint32_t mFreeCount;                // entries with owner 0
 
 private:
@@ -67,4 +67,10 @@ private:
     std::set<std::pair<uint32_t, uint32_t>> mByStart;
     std::set<std::tuple<uint32_t, uint32_t, uint32_t>> mByOwner;
     unsigned long mChanges;
+    // The owner-index entry added last; end() when unknown.
+    std::set<std::tuple<uint32_t, uint32_t, uint32_t>>::iterator mLastOwnerEntry;
+    // The arrays the entries live in; the last one has mChunkUsed taken.
+    static const unsigned long kEntriesPerChunk = 1024;
+    SimpleVector<MapObject*> mChunks;
+    unsigned long mChunkUsed;
 };
