@@ -1,5 +1,7 @@
 #include "Universal/FileIO/RandomAccessMechanism.h"
 
+#include <string.h>
+
 #include "Universal/ByteOrder.h"
 
 RandomAccessMechanism::RandomAccessMechanism()
@@ -28,10 +30,15 @@ bool RandomAccessMechanism::WriteLong(int value)
     return WriteData(&bytes, 4);
 }
 
+// Doubles are turned round as bytes in memory: a turned-round double passed
+// through the floating-point unit could come back with other bits (a
+// signalling NaN pattern is quietened on loading).
 bool RandomAccessMechanism::WriteDouble(double value)
 {
-    if (bigEndian && swapDoubles) value = SwapEndianDouble(value);
-    return WriteData(&value, 8);
+    unsigned char bytes[8];
+    memcpy(bytes, &value, 8);
+    if (bigEndian && swapDoubles) swapBytes(bytes, 8);
+    return WriteData(bytes, 8);
 }
 
 bool RandomAccessMechanism::ReadLong(int& value)
@@ -46,10 +53,10 @@ bool RandomAccessMechanism::ReadLong(int& value)
 
 bool RandomAccessMechanism::ReadDouble(double& value)
 {
-    double bytes = 0;
+    unsigned char bytes[8] = {};
     int count = 0;
-    if (!ReadData(&bytes, 8, &count)) return false;
-    if (bigEndian && swapDoubles) bytes = SwapEndianDouble(bytes);
-    value = bytes;
+    if (!ReadData(bytes, 8, &count)) return false;
+    if (bigEndian && swapDoubles) swapBytes(bytes, 8);
+    memcpy(&value, bytes, 8);
     return count == 8;
 }

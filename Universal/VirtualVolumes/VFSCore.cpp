@@ -36,17 +36,22 @@ uint32_t LoadLong(const unsigned char* at, bool bigEndian)
     return bigEndian ? SwapEndianLong(value) : value;
 }
 
+// Doubles are turned round as bytes, never as values in the floating-point
+// unit, which may change the bits of a turned-round pattern.
 void StoreDouble(unsigned char* at, double value, bool bigEndian)
 {
-    if (bigEndian) value = SwapEndianDouble(value);
     memcpy(at, &value, 8);
+    if (bigEndian) swapBytes(at, 8);
 }
 
 double LoadDouble(const unsigned char* at, bool bigEndian)
 {
+    unsigned char bytes[8];
+    memcpy(bytes, at, 8);
+    if (bigEndian) swapBytes(bytes, 8);
     double value;
-    memcpy(&value, at, 8);
-    return bigEndian ? SwapEndianDouble(value) : value;
+    memcpy(&value, bytes, 8);
+    return value;
 }
 
 // The eight bytes of the double holding the whole number `value`, in the

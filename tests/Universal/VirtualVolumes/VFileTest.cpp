@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 namespace {
 
 class VFileTest : public ::testing::Test {
@@ -135,6 +137,20 @@ TEST_F(VFileTest, TypedValuesFollowTheStreamsByteOrder)
     EXPECT_EQ(real, 1.0);
     mFile->SeekFromStart(14);
     EXPECT_FALSE(mFile->ReadLong(value)) << "two bytes left";
+
+    // A double whose bytes turned round look like a signalling NaN keeps
+    // every bit.
+    const uint64_t bits = 0x3FF000000000F47Full;
+    double odd;
+    memcpy(&odd, &bits, 8);
+    mFile->SeekFromStart(0);
+    EXPECT_TRUE(mFile->WriteDouble(odd));
+    mFile->SeekFromStart(0);
+    EXPECT_EQ(Read(8), std::string("\x3F\xF0\0\0\0\0\xF4\x7F", 8));
+    mFile->SeekFromStart(0);
+    double back = 0;
+    EXPECT_TRUE(mFile->ReadDouble(back));
+    EXPECT_EQ(memcmp(&back, &bits, 8), 0);
 }
 
 }  // namespace
