@@ -2,6 +2,7 @@
 // placeholder under the entry's own name (see Common/kernel/Pending.h); building
 // the real function means deleting its line here.
 #include "Common/files/FileClasses.h"
+#include "Common/files/FileTypes.h"
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(RuntimeGetBitmapFromResourceManager)
@@ -46,7 +47,6 @@ QZ_PENDING_CLASS(SystemClass, "_SystemClass")
 QZ_PENDING_CLASS(StdInputStreamClass, "StandardInputStream")
 QZ_PENDING_CLASS(StdOutputStreamClass, "StandardOutputStream")
 QZ_PENDING_CLASS(RegistryItemClass, "RegistryItem")
-QZ_PENDING_CLASS(VirtVolClass, "VirtualVolume")
 QZ_PENDING_CLASS(ResourceForkClass, "ResourceFork")
 QZ_PENDING_CLASS(KeyChainClass, "KeyChain")
 QZ_PENDING_CLASS(KeyChainItemClass, "KeyChainItem")
@@ -81,3 +81,11 @@ QZ_PENDING_SERVICE(getOrdinalObjectDescriptor)
 QZ_PENDING_SERVICE(getStringComparisonObjectDescriptor)
 QZ_PENDING_SERVICE(getTestObjectDescriptor)
 QZ_PENDING_SERVICE(getRangeObjectDescriptor)
+
+// Services of files and system services for other subsystems that are not
+// built yet: each reports that it is not available and answers nothing.
+string getFileType(const string&)
+{
+    ReportPendingEntryPoint("getFileType");
+    return string();
+}

@@ -34,6 +34,16 @@ public:
     virtual void SetBigEndian();
     virtual void SetLittleEndian();
 
+    // Typed values over ReadData and WriteData. Multi-byte integers follow
+    // `bigEndian`; doubles are most significant byte first only when
+    // `swapDoubles` and `bigEndian` are both set. A read stores what
+    // arrived (missing bytes read as zero) and is true only for a whole
+    // value.
+    bool WriteLong(int value);
+    bool WriteDouble(double value);
+    bool ReadLong(int& value);
+    bool ReadDouble(double& value);
+
     int32_t lastError;  // the system's error number of the last failure; 0 at first
     uint8_t scrambleOn;
     uint8_t scrambleUsed;

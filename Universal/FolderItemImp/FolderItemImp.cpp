@@ -11,17 +11,51 @@ const int kCopyChunk = 4096;
 // The name of the probe file that writability is tested with.
 const char kProbeName[] = "$$TestFile$$";
 
-// The first child of `folder` named "$$TestFile$$", then "$$TestFile$$"
-// followed by 0, 1, 2, ..., that does not exist; null when the folder
-// hands out no child.
-FolderItemImp* UnusedProbe(FolderItemImp* folder)
+// The name under which a copy is made beside the file it will replace.
+const char kCopyName[] = "$$CopyFile$$";
+
+// The first child of `folder` named `base`, then `base` followed by 0, 1,
+// 2, ..., that does not exist; null when the folder hands out no child.
+FolderItemImp* UnusedChild(FolderItemImp* folder, const char* base)
 {
     for (long counter = -1;; ++counter) {
-        const string name = counter < 0 ? string(kProbeName) : string(kProbeName) + ultoa(counter);
+        const string name = counter < 0 ? string(base) : string(base) + ultoa(counter);
         FolderItemImp* probe = folder->GetChildByName(name, 0);
         if (!probe || !probe->Exists()) return probe;
         delete probe;
     }
+}
+
+// Creates `target` and copies `source`'s bytes into it in chunks. A source
+// whose length cannot be found is a failure, not an empty file.
+bool CopyBytes(FolderItemImp* source, FolderItemImp* target)
+{
+    RandomAccessMechanism* in = source->OpenFile(true, false);
+    if (!in) return false;
+    RandomAccessMechanism* out = target->CreateFile(string());
+    bool copied = false;
+    int remaining = in->GetLength();
+    if (out && remaining >= 0) {
+        copied = true;
+        unsigned char* buffer = new unsigned char[kCopyChunk];
+        int chunk = remaining < kCopyChunk ? remaining : kCopyChunk;
+        while (remaining > 0) {
+            int count = 0;
+            if (!in->ReadData(buffer, chunk, &count) || count <= 0 || !out->WriteData(buffer, count)) {
+                copied = false;
+                break;
+            }
+            remaining -= count;
+            if (remaining < chunk) chunk = remaining;
+        }
+        delete[] buffer;
+    }
+    delete in;
+    // Closing writes what is still buffered: a failure there is a failed
+    // copy too.
+    if (out && !out->Close()) copied = false;
+    delete out;
+    return copied;
 }
 
 // Rewrites the first byte of an existing file and restores its
@@ -56,7 +90,7 @@ bool CreateProbeFile(FolderItemImp* item)
     if (!folder) return false;
     const double date = folder->GetModificationDate();
     bool writable = false;
-    FolderItemImp* probe = UnusedProbe(folder);
+    FolderItemImp* probe = UnusedChild(folder, kProbeName);
     if (probe) {
         RandomAccessMechanism* stream = probe->CreateFile("????");
         if (stream) {
@@ -392,8 +426,7 @@ bool FolderItemImp::DeleteFolder()
 bool FolderItemImp::CopyFileTo(FolderItemImp* destination)
 {
     if (destination == this) return true;
-    RandomAccessMechanism* source = OpenFile(true, false);
-    if (!source) return false;
+    if (!destination) return false;
     FolderItemImp* target = destination;
     FolderItemImp* madeTarget = nullptr;
     if (destination->IsDirectory()) {
@@ -401,30 +434,33 @@ bool FolderItemImp::CopyFileTo(FolderItemImp* destination)
         target = madeTarget;
     }
     bool copied = false;
-    RandomAccessMechanism* out = nullptr;
-    if (target) {
-        target->DeleteFile();
-        out = target->CreateFile(string());
-    }
-    // A source whose length cannot be found is a failure, not an empty file.
-    int remaining = source->GetLength();
-    if (out && remaining >= 0) {
-        copied = true;
-        unsigned char* buffer = new unsigned char[kCopyChunk];
-        int chunk = remaining < kCopyChunk ? remaining : kCopyChunk;
-        while (remaining > 0 && copied) {
-            int count = 0;
-            if (!source->ReadData(buffer, chunk, &count) || count <= 0 || !out->WriteData(buffer, count)) {
-                copied = false;
-                break;
+    if (target && !target->Exists()) {
+        copied = CopyBytes(this, target);
+    } else if (target) {
+        // An existing target is given up only once the copy is complete:
+        // the bytes go to a new file beside it first, which then takes the
+        // target's place (by renaming, or by a second copy where the item
+        // cannot be renamed).
+        FolderItemImp* folder = target->GetParent();
+        FolderItemImp* staging = folder ? UnusedChild(folder, kCopyName) : nullptr;
+        delete folder;
+        bool targetDeleted = false;
+        if (staging && CopyBytes(this, staging) && target->DeleteFile()) {
+            targetDeleted = true;
+            const string name = target->GetName();
+            copied = staging->SetName(name);
+            if (copied) {
+                delete staging;
+                staging = nullptr;
+            } else {
+                copied = CopyBytes(staging, target);
             }
-            remaining -= count;
-            if (remaining < chunk) chunk = remaining;
         }
-        delete[] buffer;
+        // Only a copy that did not become the target is removed; one that
+        // could not be put in place at all still holds the bytes and stays.
+        if (staging && (copied || !targetDeleted)) staging->DeleteFile();
+        delete staging;
     }
-    delete source;
-    delete out;
     if (copied) {
         target->SetFourCharType(GetFourCharType());
         target->SetFourCharCreator(GetFourCharCreator());

@@ -157,3 +157,12 @@ __attribute__((visibility("default"))) void QzMakeAndRemove(void* folder, const 
     results[8] = ((BoolOp)SLOT(sub, kIsDirectory))(sub);
     ((DeleteOp)SLOT(sub, kDeletingDestructor))(sub);
 }
+
+/* The volume of an item inside a virtual volume, as the plug-in takes it:
+ * the third word of any item whose IsVirtual answers true; null for other
+ * items. */
+__attribute__((visibility("default"))) void* QzVirtualVolumeOf(void* item)
+{
+    if (!((BoolOp)SLOT(item, kIsVirtual))(item)) return 0;
+    return ((void**)item)[2];
+}

@@ -1,0 +1,117 @@
+#include "Universal/VirtualVolumes/BlockMap.h"
+
+#include "Universal/ByteOrder.h"
+#include "Universal/FailedAssertion.h"
+
+namespace {
+
+const char kBlockMapSource[] = "../Universal/VirtualVolumes/BlockMap";
+
+}  // namespace
+
+BlockMap::BlockMap() : mFreeCount(0), mChanges(0), mLastOwnerEntry(mByOwner.end()), mChunkUsed(kEntriesPerChunk) {}
+
+BlockMap::~BlockMap()
+{
+    Clear();
+}
+
+void BlockMap::Clear()
+{
+    for (unsigned long i = 0; i < mChunks.count; ++i) delete[] mChunks.items[i];
+    mChunks.count = 0;
+    mChunks.resize(0);
+    mChunkUsed = kEntriesPerChunk;
+    mEntries.count = 0;
+    mEntries.resize(0);
+    mByStart.clear();
+    mByOwner.clear();
+    mLastOwnerEntry = mByOwner.end();
+    mFreeCount = 0;
+    ++mChanges;
+}
+
+void BlockMap::AddEntry(uint32_t idnum, uint32_t blockStart, uint32_t sequence)
+{
+    const uint32_t index = (uint32_t)mEntries.count;
+    // Entries come from arrays of many, so that a map of a large volume
+    // costs one allocation per array rather than one per block.
+    if (mChunkUsed == kEntriesPerChunk) {
+        mChunks.push_back(new MapObject[kEntriesPerChunk]);
+        mChunkUsed = 0;
+    }
+    MapObject* entry = &mChunks.items[mChunks.count - 1][mChunkUsed++];
+    *entry = MapObject{blockStart, idnum, sequence};
+    mEntries.push_back(entry);
+    // Blocks are mostly added at the end of the file, each following the
+    // one added before it in its owner's chain: the hints make those
+    // insertions cheap.
+    mByStart.emplace_hint(mByStart.end(), blockStart, index);
+    mLastOwnerEntry = mByOwner.emplace_hint(mLastOwnerEntry == mByOwner.end() ? mByOwner.end() : std::next(mLastOwnerEntry),
+                                            idnum, sequence, index);
+    if (idnum == 0) ++mFreeCount;
+    ++mChanges;
+}
+
+void BlockMap::ChangeEntryByBlockStart(uint32_t blockStart, uint32_t idnum, uint32_t sequence)
+{
+    auto found = mByStart.lower_bound(std::make_pair(blockStart, 0u));
+    if (found == mByStart.end() || found->first != blockStart) return;
+    const uint32_t index = found->second;
+    MapObject* entry = mEntries.items[index];
+    const uint32_t newSequence = sequence == kKeepSequence ? entry->mSequence : sequence;
+    if (entry->mIDnum == 0 && idnum != 0) --mFreeCount;
+    if (entry->mIDnum != 0 && idnum == 0) ++mFreeCount;
+    mByOwner.erase(std::make_tuple(entry->mIDnum, entry->mSequence, index));
+    mLastOwnerEntry = mByOwner.end();
+    entry->mIDnum = idnum;
+    entry->mSequence = newSequence;
+    mByOwner.insert(std::make_tuple(idnum, newSequence, index));
+    ++mChanges;
+}
+
+int32_t BlockMap::FindBlockStartByID(uint32_t idnum, uint32_t* outStart, uint32_t firstIndex,
+                                     uint32_t sequence) const
+{
+    auto found = mByOwner.lower_bound(std::make_tuple(idnum, sequence, firstIndex));
+    if (found == mByOwner.end() || std::get<0>(*found) != idnum || std::get<1>(*found) != sequence) {
+        if (outStart) *outStart = 0xFFFFFFFF;
+        return -1;
+    }
+    const uint32_t index = std::get<2>(*found);
+    if (outStart) *outStart = mEntries.items[index]->mBlockStart;
+    return (int32_t)index;
+}
+
+uint32_t BlockMap::WriteBlockMapToBuffer(unsigned char** outBuffer) const
+{
+    const uint32_t size = 8 + 12 * (uint32_t)mEntries.count;
+    unsigned char* buffer = new unsigned char[size];
+    nstorelong(buffer, kBlockMapMagic);
+    nstorelong(buffer + 4, (uint32_t)mEntries.count);
+    for (unsigned long i = 0; i < mEntries.count; ++i) {
+        const MapObject* entry = mEntries.items[i];
+        unsigned char* at = buffer + 8 + 12 * i;
+        nstorelong(at, entry->mBlockStart);
+        nstorelong(at + 4, entry->mIDnum);
+        nstorelong(at + 8, entry->mSequence);
+    }
+    *outBuffer = buffer;
+    return size;
+}
+
+bool BlockMap::ConstructBlockMapFromBuffer(const unsigned char* buffer, uint32_t size)
+{
+    if (!buffer) {
+        DisplayRuntimeError(4, kBlockMapSource, 236, "buffer", nullptr);
+        return false;
+    }
+    if (size < 8 || nloadlong(buffer) != kBlockMapMagic) return false;
+    const uint32_t count = nloadlong(buffer + 4);
+    if (count > (size - 8) / 12) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const unsigned char* at = buffer + 8 + 12 * i;
+        AddEntry(nloadlong(at + 4), nloadlong(at), nloadlong(at + 8));
+    }
+    return true;
+}

@@ -1,0 +1,76 @@
+// Where the blocks of a virtual volume lie and whom they belong to: one
+// entry per block {start in the volume file, owning file number (0: free),
+// position in the owner's chain}, in the order the entries were added.
+//
+// The stored form, kept in the volume's metadata file, is always
+// big-endian: "BMap", the entry count n, then n times start, owner and
+// sequence (8 + 12n bytes).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <set>
+#include <tuple>
+#include <utility>
+
+#include "Universal/SimpleVector.h"
+
+struct MapObject {
+    uint32_t mBlockStart;
+    uint32_t mIDnum;  // 0: free
+    uint32_t mSequence;
+};
+static_assert(sizeof(MapObject) == 12, "a map entry is three words");
+static_assert(offsetof(MapObject, mBlockStart) == 0 && offsetof(MapObject, mIDnum) == 4 &&
+                  offsetof(MapObject, mSequence) == 8,
+              "map entries are start, owner, sequence");
+
+// "BMap"
+const uint32_t kBlockMapMagic = 0x424D6170;
+// The sequence argument of ChangeEntryByBlockStart that keeps the sequence.
+const uint32_t kKeepSequence = 0xFFFFFFFF;
+
+class BlockMap {
+public:
+    BlockMap();
+    ~BlockMap();
+    BlockMap(const BlockMap&) = delete;
+    BlockMap& operator=(const BlockMap&) = delete;
+
+    void AddEntry(uint32_t idnum, uint32_t blockStart, uint32_t sequence);
+    // The first entry starting at `blockStart` gets the owner, and the
+    // sequence unless it is kKeepSequence. Nothing happens when no entry
+    // starts there.
+    void ChangeEntryByBlockStart(uint32_t blockStart, uint32_t idnum, uint32_t sequence);
+    // The index of the first entry at or after `firstIndex` with that owner
+    // and sequence, its start in *outStart; -1 and 0xFFFFFFFF when none.
+    int32_t FindBlockStartByID(uint32_t idnum, uint32_t* outStart, uint32_t firstIndex, uint32_t sequence) const;
+    // A new buffer (delete[] by the caller) with the stored form; its size.
+    uint32_t WriteBlockMapToBuffer(unsigned char** outBuffer) const;
+    // Appends the entries of a stored map. False, adding nothing, unless
+    // the buffer begins with "BMap" and holds all the entries it counts.
+    bool ConstructBlockMapFromBuffer(const unsigned char* buffer, uint32_t size);
+    // Drops every entry.
+    void Clear();
+
+    // Grows with every change of the entries, so that a writer can tell
+    // whether writing the map changed it.
+    unsigned long ChangeCount() const { return mChanges; }
+
+    SimpleVector<MapObject*> mEntries;  // owned, through mChunks
+    uint32_t mFreeCount;                // entries with owner 0
+
+private:
+    // Indexes over mEntries: (start, index) and (owner, sequence, index),
+    // so that lookups do not scan a map of many thousand blocks.
+    std::set<std::pair<uint32_t, uint32_t>> mByStart;
+    std::set<std::tuple<uint32_t, uint32_t, uint32_t>> mByOwner;
+    unsigned long mChanges;
+    // The owner-index entry added last; end() when unknown.
+    std::set<std::tuple<uint32_t, uint32_t, uint32_t>>::iterator mLastOwnerEntry;
+    // The arrays the entries live in; the last one has mChunkUsed taken.
+    static const unsigned long kEntriesPerChunk = 1024;
+    SimpleVector<MapObject*> mChunks;
+    unsigned long mChunkUsed;
+};

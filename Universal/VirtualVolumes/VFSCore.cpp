@@ -1,0 +1,839 @@
+#include "Universal/VirtualVolumes/VFSCore.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "Universal/ByteOrder.h"
+#include "Universal/FailedAssertion.h"
+
+namespace {
+
+const char kVFSSource[] = "../Universal/VirtualVolumes/VFSCore";
+
+// The stream is positioned with signed 32-bit offsets.
+const double kLargestOffset = 2147483647.0;
+// At most this many bytes of the volume file are read or written in one go
+// when a run of blocks is moved at once.
+const unsigned long kRunLimit = 256 * 1024;
+// Handles are 0 ... 32766.
+const unsigned long kMostHandles = 32767;
+
+bool IsWhole(double value)
+{
+    return value >= 0 && value <= kLargestOffset && value == floor(value);
+}
+
+void StoreLong(unsigned char* at, uint32_t value, bool bigEndian)
+{
+    if (bigEndian) value = SwapEndianLong(value);
+    memcpy(at, &value, 4);
+}
+
+uint32_t LoadLong(const unsigned char* at, bool bigEndian)
+{
+    uint32_t value;
+    memcpy(&value, at, 4);
+    return bigEndian ? SwapEndianLong(value) : value;
+}
+
+// Doubles are turned round as bytes, never as values in the floating-point
+// unit, which may change the bits of a turned-round pattern.
+void StoreDouble(unsigned char* at, double value, bool bigEndian)
+{
+    memcpy(at, &value, 8);
+    if (bigEndian) swapBytes(at, 8);
+}
+
+double LoadDouble(const unsigned char* at, bool bigEndian)
+{
+    unsigned char bytes[8];
+    memcpy(bytes, at, 8);
+    if (bigEndian) swapBytes(bytes, 8);
+    double value;
+    memcpy(&value, bytes, 8);
+    return value;
+}
+
+// The eight bytes of the double holding the whole number `value`, in the
+// stream's order for doubles, made with integer operations only: runs of
+// blocks are encoded and recognised without converting a number per block
+// (floating point is slow where the processor is emulated).
+void StoreWholeDouble(unsigned char* at, uint32_t value, bool bigEndian)
+{
+    uint64_t bits = 0;
+    if (value != 0) {
+        const int exponent = 31 - __builtin_clz(value);
+        bits = (uint64_t)(1023 + exponent) << 52 | (((uint64_t)value << (52 - exponent)) & ((1ull << 52) - 1));
+    }
+    for (int i = 0; i < 8; ++i) at[bigEndian ? 7 - i : i] = (unsigned char)(bits >> (8 * i));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Making and opening
+
+VFSVolume::VFSVolume()
+{
+    Initialize();
+}
+
+void VFSVolume::Initialize()
+{
+    mValid = false;
+    mDiskFile = nullptr;
+    mOwnsDiskFile = false;
+    mNextIDPos = -1;
+    mMinBlockSize = 256;
+    mDefaultBlockSize = 1024;
+    mMaxBlockSize = 16384;
+    mBlockMap = new BlockMap;
+    mZeroFillBlocks = true;
+    mVersion = kVolumeVersion;
+    mFileLength = 0;
+    mStoredMapChanges = 0;
+    mStoredMapCurrent = false;
+    mScratch = nullptr;
+    mScratchSize = 0;
+}
+
+VFSVolume* VFSVolume::Create(RandomAccessMechanism* diskFile, bool ownsDiskFile)
+{
+    if (!diskFile) {
+        DisplayRuntimeError(4, kVFSSource, 191, "diskFile", nullptr);
+        return nullptr;
+    }
+    diskFile->SetLength(0);
+    VFSVolume* volume = new VFSVolume;
+    // The volume keeps the stream even when formatting fails, so that an
+    // owned stream is still closed and deleted with it.
+    volume->mDiskFile = diskFile;
+    volume->mOwnsDiskFile = ownsDiskFile;
+    if (!diskFile->SeekFromStart(0) || !diskFile->WriteLong((int)kVolumeMagic) ||
+        !diskFile->WriteLong(kVolumeVersion))
+        return volume;
+    volume->mValid = true;
+    const VFSBlockHeader metadata = {kBlockMagic, kMetadataIDnum, 0, 40, 0};
+    volume->mNextIDPos = kMetadataBlockStart + kBlockHeaderSize;
+    // The counter 2 (the folder layer's root comes first), the map size 0
+    // (nothing stored yet) and the trailer.
+    if (!volume->WriteHeader(metadata) || !diskFile->WriteLong(2) || !diskFile->WriteLong(0) ||
+        !diskFile->WriteLong((int)kBlockTrailer))
+        volume->mValid = false;
+    volume->mFileLength = 48;
+    return volume;
+}
+
+VFSVolume::VFSVolume(RandomAccessMechanism* diskFile, bool ownsDiskFile)
+{
+    Initialize();
+    mOwnsDiskFile = ownsDiskFile;
+    if (!diskFile) {
+        DisplayRuntimeError(4, kVFSSource, 248, "diskFile", nullptr);
+        return;
+    }
+    int magic = 0, version = 0;
+    bool accepted = diskFile->SeekFromStart(0) && diskFile->ReadLong(magic) && (uint32_t)magic == kVolumeMagic;
+    if (accepted) {
+        accepted = diskFile->ReadLong(version);
+        if (accepted) {
+            // Version 1 kept the headers' doubles in the host's order.
+            diskFile->swapDoubles = version != 1;
+            mVersion = version;
+            // Only the versions ever written are known.
+            accepted = version >= 1 && version <= kVolumeVersion;
+        }
+    }
+    if (!accepted) {
+        if (ownsDiskFile) delete diskFile;
+        return;
+    }
+    mValid = true;
+    mDiskFile = diskFile;
+    const int length = diskFile->GetLength();
+    mFileLength = length < 0 ? 0 : length;
+    VFSBlockHeader metadata;
+    if (length < 0 || !Seek(kMetadataBlockStart) || !ReadHeader(&metadata) ||
+        !IsSound(metadata, kMetadataBlockStart) || metadata.mIDnum != kMetadataIDnum || metadata.mSequence != 0 ||
+        metadata.mBlockLength < kBlockHeaderSize + 8 + kBlockTrailerSize) {
+        mValid = false;
+        return;
+    }
+    mNextIDPos = kMetadataBlockStart + kBlockHeaderSize;
+    LoadBlockMap();
+}
+
+void VFSVolume::LoadBlockMap()
+{
+    bool loaded = false;
+    const int16_t handle = OpenFile(kMetadataIDnum);
+    unsigned char sizeBytes[4];
+    double count = 4;
+    if (handle >= 0 && SetFilePosition(handle, 4) && ReadFileData(handle, &count, sizeBytes) && count == 4) {
+        const uint32_t size = nloadlong(sizeBytes);
+        // A size the file cannot hold is damage, not a request for memory.
+        if (size >= 8 && size <= mFileLength) {
+            unsigned char* stored = new unsigned char[size];
+            double read = size;
+            loaded = ReadFileData(handle, &read, stored) && read == size &&
+                     mBlockMap->ConstructBlockMapFromBuffer(stored, size);
+            delete[] stored;
+        }
+    }
+    if (handle >= 0) CloseFile(handle);
+    if (loaded) {
+        mStoredMapCurrent = true;
+        mStoredMapChanges = mBlockMap->ChangeCount();
+        return;
+    }
+    mBlockMap->Clear();
+    RebuildBlockMapFromScratch();
+    UpdateBlockMap();
+}
+
+VFSVolume::~VFSVolume()
+{
+    UpdateBlockMap();
+    if (mDiskFile) {
+        mDiskFile->Close();
+        if (mOwnsDiskFile) delete mDiskFile;
+    }
+    for (unsigned long i = 0; i < mOpenFiles.count; ++i) delete mOpenFiles.items[i];
+    delete mBlockMap;
+    delete[] mScratch;
+}
+
+// ---------------------------------------------------------------------------
+// Headers
+
+bool VFSVolume::Seek(double offset)
+{
+    return IsWhole(offset) && mDiskFile->SeekFromStart((long)offset);
+}
+
+unsigned char* VFSVolume::Scratch(unsigned long size)
+{
+    if (size > mScratchSize) {
+        delete[] mScratch;
+        mScratch = new unsigned char[size];
+        mScratchSize = size;
+    }
+    return mScratch;
+}
+
+void VFSVolume::EncodeHeader(const VFSBlockHeader& header, unsigned char* bytes) const
+{
+    const bool longsBig = mDiskFile->bigEndian != 0;
+    const bool doublesBig = longsBig && mDiskFile->swapDoubles;
+    StoreLong(bytes, header.mMagic, longsBig);
+    StoreLong(bytes + 4, header.mIDnum, longsBig);
+    StoreLong(bytes + 8, header.mSequence, longsBig);
+    StoreDouble(bytes + 12, header.mBlockLength, doublesBig);
+    StoreDouble(bytes + 20, header.mNextBlock, doublesBig);
+}
+
+void VFSVolume::DecodeHeader(const unsigned char* bytes, VFSBlockHeader* header) const
+{
+    const bool longsBig = mDiskFile->bigEndian != 0;
+    const bool doublesBig = longsBig && mDiskFile->swapDoubles;
+    header->mMagic = LoadLong(bytes, longsBig);
+    header->mIDnum = LoadLong(bytes + 4, longsBig);
+    header->mSequence = LoadLong(bytes + 8, longsBig);
+    header->mBlockLength = LoadDouble(bytes + 12, doublesBig);
+    header->mNextBlock = LoadDouble(bytes + 20, doublesBig);
+}
+
+bool VFSVolume::ReadHeader(VFSBlockHeader* outHeader)
+{
+    if (!outHeader) {
+        DisplayRuntimeError(4, kVFSSource, 711, "outHeader", nullptr);
+        return false;
+    }
+    if (!mValid) return false;
+    unsigned char bytes[kBlockHeaderSize];
+    int count = 0;
+    if (!mDiskFile->ReadData(bytes, kBlockHeaderSize, &count) || count != kBlockHeaderSize) return false;
+    DecodeHeader(bytes, outHeader);
+    return true;
+}
+
+bool VFSVolume::WriteHeader(const VFSBlockHeader& header)
+{
+    if (!mValid) return false;
+    unsigned char bytes[kBlockHeaderSize];
+    EncodeHeader(header, bytes);
+    return mDiskFile->WriteData(bytes, kBlockHeaderSize);
+}
+
+bool VFSVolume::IsSound(const VFSBlockHeader& header, double start) const
+{
+    return header.mMagic == kBlockMagic && IsWhole(header.mBlockLength) &&
+           header.mBlockLength >= kBlockHeaderSize + kBlockTrailerSize && start >= kMetadataBlockStart &&
+           start + header.mBlockLength <= mFileLength;
+}
+
+bool VFSVolume::ReadHeaderAt(double start, VFSBlockHeader* header)
+{
+    return Seek(start) && ReadHeader(header) && IsSound(*header, start);
+}
+
+// ---------------------------------------------------------------------------
+// The block map
+
+void VFSVolume::RebuildBlockMapFromScratch()
+{
+    // Every sound block advances the scan by at least 32 bytes; the first
+    // damaged one ends it.
+    double start = kMetadataBlockStart;
+    VFSBlockHeader header;
+    while (start + kBlockHeaderSize <= mFileLength && ReadHeaderAt(start, &header)) {
+        mBlockMap->AddEntry(header.mIDnum, (uint32_t)start, header.mIDnum ? header.mSequence : 0);
+        start += header.mBlockLength;
+    }
+}
+
+void VFSVolume::UpdateBlockMap()
+{
+    if (!mValid || (mStoredMapCurrent && mStoredMapChanges == mBlockMap->ChangeCount())) return;
+    // Writing the map may give the metadata file blocks of its own, which
+    // changes the map: write it again until the stored copy lists every
+    // block as it is (each round adds at most a few entries).
+    for (int round = 0; round < 16; ++round) {
+        const unsigned long changes = mBlockMap->ChangeCount();
+        unsigned char* stored = nullptr;
+        const uint32_t size = mBlockMap->WriteBlockMapToBuffer(&stored);
+        const int16_t handle = OpenFile(kMetadataIDnum);
+        bool written = false;
+        if (handle >= 0) {
+            unsigned char sizeBytes[4];
+            nstorelong(sizeBytes, size);
+            written = SetFilePosition(handle, 4) && WriteFileData(handle, sizeBytes, 4) &&
+                      WriteFileData(handle, stored, size);
+            CloseFile(handle);
+        }
+        delete[] stored;
+        if (!written) return;
+        if (mBlockMap->ChangeCount() == changes) {
+            mStoredMapCurrent = true;
+            mStoredMapChanges = changes;
+            return;
+        }
+    }
+}
+
+void VFSVolume::FlushToDisk()
+{
+    UpdateBlockMap();
+    if (mDiskFile) mDiskFile->FlushToDisk();
+}
+
+// ---------------------------------------------------------------------------
+// Blocks
+
+double VFSVolume::FindFreeBlock(double* outLength)
+{
+    if (!mValid || mBlockMap->mFreeCount == 0) return -1;
+    uint32_t index = 0;
+    for (;;) {
+        uint32_t start = 0;
+        const int32_t found = mBlockMap->FindBlockStartByID(0, &start, index, 0);
+        if (found < 0) return -1;
+        // The map may be older than the blocks: only a block that is free
+        // on disk is handed out.
+        VFSBlockHeader header;
+        if (ReadHeaderAt(start, &header) && header.mIDnum == 0 && header.mBlockLength >= mMinBlockSize &&
+            header.mBlockLength <= mMaxBlockSize) {
+            *outLength = header.mBlockLength;
+            return start;
+        }
+        index = (uint32_t)found + 1;
+    }
+}
+
+unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigned long count,
+                                      const unsigned char* data, double dataBytes, double* outFirstStart)
+{
+    const double start = mFileLength;
+    const double length = mDefaultBlockSize;
+    if (start > kLargestOffset - length) return 0;
+    const double room = floor((kLargestOffset - start) / length);
+    if (count > room) count = (unsigned long)room;
+    if (count == 0) return 0;
+    const unsigned long blockBytes = (unsigned long)length;
+    const unsigned long capacity = blockBytes - kBlockHeaderSize - kBlockTrailerSize;
+    const uint32_t first = (uint32_t)start;
+    unsigned long remaining = data && dataBytes > 0 ? (unsigned long)dataBytes : 0;
+    unsigned char* bytes = Scratch(count * blockBytes);
+    const bool longsBig = mDiskFile->bigEndian != 0;
+    const bool doublesBig = longsBig && mDiskFile->swapDoubles;
+    for (unsigned long i = 0; i < count; ++i) {
+        unsigned char* block = bytes + i * blockBytes;
+        const bool chained = idnum != 0 && i + 1 < count;
+        StoreLong(block, kBlockMagic, longsBig);
+        StoreLong(block + 4, idnum, longsBig);
+        StoreLong(block + 8, idnum ? sequence + (uint32_t)i : 0, longsBig);
+        StoreWholeDouble(block + 12, (uint32_t)blockBytes, doublesBig);
+        StoreWholeDouble(block + 20, chained ? first + (uint32_t)((i + 1) * blockBytes) : 0, doublesBig);
+        // The data, and zeros after it.
+        const unsigned long take = remaining < capacity ? remaining : capacity;
+        if (take > 0) memcpy(block + kBlockHeaderSize, data + i * capacity, take);
+        memset(block + kBlockHeaderSize + take, 0, capacity - take);
+        remaining -= take;
+        StoreLong(block + blockBytes - kBlockTrailerSize, kBlockTrailer, longsBig);
+    }
+    if (!Seek(start) || !mDiskFile->WriteData(bytes, (int)(count * blockBytes))) return 0;
+    mFileLength = start + (double)(count * blockBytes);
+    for (unsigned long i = 0; i < count; ++i)
+        mBlockMap->AddEntry(idnum, first + (uint32_t)(i * blockBytes), idnum ? sequence + (uint32_t)i : 0);
+    *outFirstStart = start;
+    return count;
+}
+
+double VFSVolume::FindOrAllocateBlock(double* outLength)
+{
+    if (!mValid) return -1;
+    const double reused = FindFreeBlock(outLength);
+    if (reused >= 0) return reused;
+    double start = -1;
+    if (AppendBlocks(0, 0, 1, nullptr, 0, &start) != 1) return -1;
+    *outLength = mDefaultBlockSize;
+    return start;
+}
+
+bool VFSVolume::ClaimBlock(double start, double length, uint32_t idnum, uint32_t sequence)
+{
+    const unsigned long bytes = (unsigned long)length - kBlockTrailerSize;
+    unsigned char* block = Scratch(bytes);
+    memset(block, 0, bytes);
+    EncodeHeader(VFSBlockHeader{kBlockMagic, idnum, sequence, length, 0}, block);
+    return Seek(start) && mDiskFile->WriteData(block, (int)bytes);
+}
+
+bool VFSVolume::FindFileFirstBlock(uint32_t idnum, VFSBlockHeader* outHeader, double* outStart)
+{
+    if (!mValid || idnum == 0) return false;
+    VFSBlockHeader header;
+    if (idnum == kMetadataIDnum) {
+        // Not in the map: walk the blocks from the first one.
+        for (double start = kMetadataBlockStart; ReadHeaderAt(start, &header); start += header.mBlockLength) {
+            if (header.mIDnum == kMetadataIDnum && header.mSequence == 0) {
+                *outHeader = header;
+                *outStart = start;
+                return true;
+            }
+        }
+        return false;
+    }
+    // A map entry counts only when the block on disk agrees with it.
+    uint32_t index = 0;
+    for (;;) {
+        uint32_t start = 0;
+        const int32_t found = mBlockMap->FindBlockStartByID(idnum, &start, index, 0);
+        if (found < 0) return false;
+        if (ReadHeaderAt(start, &header) && header.mIDnum == idnum && header.mSequence == 0) {
+            *outHeader = header;
+            *outStart = start;
+            return true;
+        }
+        index = (uint32_t)found + 1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+uint32_t VFSVolume::CreateFile()
+{
+    if (!mValid) return 0;
+    int counter = 0;
+    if (!Seek(mNextIDPos) || !mDiskFile->ReadLong(counter)) return 0;
+    // A damaged counter must neither hand out the metadata file's number
+    // nor one that a file still has.
+    uint32_t idnum = (uint32_t)counter;
+    while (idnum >= 2 && idnum != 0xFFFFFFFF && mBlockMap->FindBlockStartByID(idnum, nullptr, 0, 0) >= 0) ++idnum;
+    if (idnum < 2 || idnum == 0xFFFFFFFF) return 0;
+    if (!Seek(mNextIDPos) || !mDiskFile->WriteLong((int)(idnum + 1))) return 0;
+    double length = 0;
+    const double start = FindOrAllocateBlock(&length);
+    if (start < 0 || !ClaimBlock(start, length, idnum, 0)) return 0;
+    mBlockMap->ChangeEntryByBlockStart((uint32_t)start, idnum, 0);
+    return idnum;
+}
+
+bool VFSVolume::DeleteFile(uint32_t idnum)
+{
+    if (!mValid || idnum < 2) return false;
+    for (unsigned long i = mOpenFiles.count; i-- > 0;) {
+        const VFSFileRef* ref = mOpenFiles.items[i];
+        if (ref && ref->mBlockHeader.mIDnum == idnum) return false;
+    }
+    VFSBlockHeader header;
+    double start = 0;
+    if (!FindFileFirstBlock(idnum, &header, &start)) return false;
+    for (;;) {
+        if (!Seek(start + 4) || !mDiskFile->WriteLong(0)) return false;
+        mBlockMap->ChangeEntryByBlockStart((uint32_t)start, 0, 0);
+        if (!(header.mNextBlock > 0)) return true;
+        const double next = header.mNextBlock;
+        const uint32_t sequence = header.mSequence + 1;
+        // The chain ends where it leaves the file.
+        if (!ReadHeaderAt(next, &header) || header.mIDnum != idnum || header.mSequence != sequence) return true;
+        start = next;
+    }
+}
+
+int16_t VFSVolume::OpenFile(uint32_t idnum)
+{
+    if (!mValid) return -1;
+    unsigned long slot = mOpenFiles.count;
+    for (unsigned long i = mOpenFiles.count; i-- > 0;) {
+        if (!mOpenFiles.items[i]) {
+            slot = i;
+            break;
+        }
+    }
+    // A full table refuses only while every slot is taken: a slot closed
+    // again is handed out anew.
+    if (slot >= kMostHandles) return -1;
+    VFSBlockHeader header;
+    double start = 0;
+    if (!FindFileFirstBlock(idnum, &header, &start)) return -1;
+    VFSFileRef* ref = new VFSFileRef{header, 0, start, kBlockHeaderSize, start};
+    if (slot == mOpenFiles.count)
+        mOpenFiles.push_back(ref);
+    else
+        mOpenFiles.items[slot] = ref;
+    return (int16_t)slot;
+}
+
+void VFSVolume::CloseFile(int16_t handle)
+{
+    if (!Handle(handle)) return;
+    delete mOpenFiles.items[handle];
+    mOpenFiles.items[handle] = nullptr;
+}
+
+VFSFileRef* VFSVolume::Handle(int16_t handle) const
+{
+    if (!mValid || handle < 0 || (unsigned long)handle >= mOpenFiles.count) return nullptr;
+    return mOpenFiles.items[handle];
+}
+
+bool VFSVolume::EnterBlock(VFSFileRef* ref, const VFSBlockHeader& header, double start, uint32_t sequence,
+                           double position)
+{
+    if (!IsSound(header, start)) return false;
+    if (header.mIDnum != ref->mBlockHeader.mIDnum) {
+        // The block went to another file: the handle is dead.
+        ref->mBlockHeader.mIDnum = 0;
+        return false;
+    }
+    // Sequences rise by one along a chain, so a link back into the chain
+    // is refused instead of followed for ever.
+    if (header.mSequence != sequence) return false;
+    ref->mBlockHeader = header;
+    ref->mBlockStart = start;
+    ref->mPosWithinBlock = kBlockHeaderSize;
+    ref->mFilePosition = position;
+    return true;
+}
+
+bool VFSVolume::MoveToBlock(VFSFileRef* ref, double start, uint32_t sequence, double position)
+{
+    VFSBlockHeader header;
+    return Seek(start) && ReadHeader(&header) && EnterBlock(ref, header, start, sequence, position);
+}
+
+bool VFSVolume::SetFilePosition(int16_t handle, double position)
+{
+    VFSFileRef* ref = Handle(handle);
+    if (!ref || ref->mBlockHeader.mIDnum == 0) return false;
+    if (position == ref->mFilePosition) return true;
+    if (!(position >= 0)) return false;
+    const double blockBase = ref->mFilePosition - ref->mPosWithinBlock;
+    const double first = blockBase + kBlockHeaderSize;
+    double end = blockBase + ref->mBlockHeader.mBlockLength - kBlockTrailerSize;
+    if (position >= first && position <= end) {
+        ref->mPosWithinBlock += position - ref->mFilePosition;
+        ref->mFilePosition = position;
+        return true;
+    }
+    if (position < first) {
+        if (!MoveToBlock(ref, ref->mFirstBlockStart, 0, 0)) return false;
+        if (position == 0) return true;
+        end = ref->mBlockHeader.mBlockLength - kBlockHeaderSize - kBlockTrailerSize;
+    }
+    while (position >= end) {
+        if (!(ref->mBlockHeader.mNextBlock > 0)) {
+            if (position != end) return false;  // beyond the chain
+            ref->mPosWithinBlock = ref->mBlockHeader.mBlockLength - kBlockTrailerSize;
+            ref->mFilePosition = end;
+            return true;
+        }
+        if (!MoveToBlock(ref, ref->mBlockHeader.mNextBlock, ref->mBlockHeader.mSequence + 1, end)) return false;
+        end += ref->mBlockHeader.mBlockLength - kBlockHeaderSize - kBlockTrailerSize;
+    }
+    ref->mPosWithinBlock += position - ref->mFilePosition;
+    ref->mFilePosition = position;
+    return true;
+}
+
+bool VFSVolume::ReadRun(VFSFileRef* ref, unsigned char** out, double* want, double* done)
+{
+    const double capacity = mDefaultBlockSize - kBlockHeaderSize - kBlockTrailerSize;
+    const double room = ref->mBlockHeader.mBlockLength - ref->mPosWithinBlock - kBlockTrailerSize;
+    const double start = ref->mBlockStart + ref->mPosWithinBlock;
+    // Enough for the rest of this block and the blocks after it, if they
+    // are of the usual size; the parse below takes whatever they are.
+    double span = room + kBlockTrailerSize + (*want - room) + ceil((*want - room) / capacity) * kBlockHeaderSize +
+                  kBlockTrailerSize;
+    if (span > kRunLimit) span = kRunLimit;
+    if (span > mFileLength - start) span = mFileLength - start;
+    unsigned char* bytes = Scratch((unsigned long)span);
+    int count = 0;
+    if (!Seek(start) || !mDiskFile->ReadData(bytes, (int)span, &count) || count < room) return false;
+    const unsigned long available = (unsigned long)count;
+    const double firstPosition = ref->mFilePosition;
+    unsigned long wanted = (unsigned long)(*want - room);
+    unsigned long copied = (unsigned long)room;
+    memcpy(*out, bytes, copied);
+    unsigned long offset = copied + kBlockTrailerSize;
+    // The handle's place, kept as whole numbers while the run lasts.
+    VFSBlockHeader header = ref->mBlockHeader;
+    uint32_t blockStart = (uint32_t)ref->mBlockStart;
+    unsigned long blockLength = (unsigned long)header.mBlockLength;
+    unsigned long within = blockLength - kBlockTrailerSize;
+    bool entered = true;
+    // A block of the usual size is recognised by its raw header: it
+    // belongs to the file, comes next in its sequence, has the usual length
+    // and links to the block right behind it or to none.
+    const bool longsBig = mDiskFile->bigEndian != 0;
+    const bool doublesBig = longsBig && mDiskFile->swapDoubles;
+    const unsigned long usual = (unsigned long)mDefaultBlockSize;
+    const uint64_t fileLength = (uint64_t)mFileLength;
+    unsigned char expected[kBlockHeaderSize];
+    StoreLong(expected, kBlockMagic, longsBig);
+    StoreLong(expected + 4, header.mIDnum, longsBig);
+    StoreWholeDouble(expected + 12, (uint32_t)usual, doublesBig);
+    unsigned char none[8];
+    StoreWholeDouble(none, 0, doublesBig);
+    bool linked = header.mNextBlock == ref->mBlockStart + header.mBlockLength;
+    bool fast = false;
+    while (wanted > 0 && linked && offset + kBlockHeaderSize <= available) {
+        const uint32_t next = blockStart + (uint32_t)blockLength;
+        const unsigned char* at = bytes + offset;
+        StoreLong(expected + 8, header.mSequence + 1, longsBig);
+        StoreWholeDouble(expected + 20, next + (uint32_t)usual, doublesBig);
+        if ((uint64_t)next + usual <= fileLength && memcmp(at, expected, 20) == 0 &&
+            (memcmp(at + 20, expected + 20, 8) == 0 || memcmp(at + 20, none, 8) == 0)) {
+            // The header's numbers are filled in once the run ends.
+            ++header.mSequence;
+            linked = memcmp(at + 20, none, 8) != 0;
+            fast = true;
+            blockLength = usual;
+        } else {
+            if (fast) {
+                header.mBlockLength = (double)blockLength;
+                header.mNextBlock = (double)next;
+                fast = false;
+            }
+            // Anything else goes the careful way, from the handle's place.
+            ref->mBlockHeader = header;
+            ref->mBlockStart = blockStart;
+            ref->mPosWithinBlock = (double)within;
+            ref->mFilePosition = firstPosition + (double)copied;
+            VFSBlockHeader read;
+            DecodeHeader(at, &read);
+            if (!EnterBlock(ref, read, next, header.mSequence + 1, ref->mFilePosition)) {
+                entered = false;
+                break;
+            }
+            header = read;
+            linked = header.mNextBlock == (double)next + header.mBlockLength;
+            blockLength = (unsigned long)header.mBlockLength;
+        }
+        blockStart = next;
+        const unsigned long data = blockLength - kBlockHeaderSize - kBlockTrailerSize;
+        unsigned long take = available - offset - kBlockHeaderSize;
+        if (take > data) take = data;
+        if (take > wanted) take = wanted;
+        memcpy(*out + copied, at + kBlockHeaderSize, take);
+        wanted -= take;
+        copied += take;
+        within = kBlockHeaderSize + take;
+        if (take < data) break;
+        offset += blockLength;
+    }
+    *out += copied;
+    *want -= (double)copied;
+    *done += (double)copied;
+    ref->mFilePosition = firstPosition + (double)copied;
+    if (!entered) return false;
+    if (fast) {
+        header.mBlockLength = (double)blockLength;
+        header.mNextBlock = linked ? (double)(blockStart + blockLength) : 0;
+    }
+    ref->mBlockHeader = header;
+    ref->mBlockStart = blockStart;
+    ref->mPosWithinBlock = (double)within;
+    return true;
+}
+
+bool VFSVolume::ReadFileData(int16_t handle, double* ioBytes, void* outBuffer)
+{
+    if (!ioBytes || !outBuffer) {
+        DisplayRuntimeError(4, kVFSSource, 898, "ioBytes and outBuffer", nullptr);
+        return false;
+    }
+    VFSFileRef* ref = Handle(handle);
+    if (!ref) return false;
+    double want = *ioBytes;
+    if (!(want > 0)) return true;
+    *ioBytes = 0;
+    if (ref->mBlockHeader.mIDnum == 0) return false;
+    unsigned char* out = static_cast<unsigned char*>(outBuffer);
+    for (;;) {
+        const VFSBlockHeader& header = ref->mBlockHeader;
+        const double room = header.mBlockLength - ref->mPosWithinBlock - kBlockTrailerSize;
+        if (room > 0) {
+            if (want > room && header.mNextBlock == ref->mBlockStart + header.mBlockLength) {
+                // The chain goes on right behind this block.
+                if (!ReadRun(ref, &out, &want, ioBytes)) return false;
+                if (want == 0) return true;
+                continue;
+            }
+            const double n = want < room ? want : room;
+            int count = 0;
+            if (!Seek(ref->mBlockStart + ref->mPosWithinBlock) || !mDiskFile->ReadData(out, (int)n, &count) ||
+                count <= 0)
+                return false;
+            out += count;
+            *ioBytes += count;
+            ref->mPosWithinBlock += count;
+            ref->mFilePosition += count;
+            want -= count;
+            if (want == 0) return true;
+            continue;
+        }
+        if (!(header.mNextBlock > 0)) return false;  // the chain ended
+        if (!MoveToBlock(ref, header.mNextBlock, header.mSequence + 1, ref->mFilePosition)) return false;
+    }
+}
+
+bool VFSVolume::ExtendChain(VFSFileRef* ref, const unsigned char** data, double* bytes)
+{
+    const uint32_t idnum = ref->mBlockHeader.mIDnum;
+    const uint32_t sequence = ref->mBlockHeader.mSequence + 1;
+    double length = 0;
+    const double reused = FindFreeBlock(&length);
+    if (reused >= 0) {
+        if (!ClaimBlock(reused, length, idnum, sequence)) return false;
+        mBlockMap->ChangeEntryByBlockStart((uint32_t)reused, idnum, sequence);
+        ref->mBlockHeader.mNextBlock = reused;
+        if (!Seek(ref->mBlockStart) || !WriteHeader(ref->mBlockHeader)) return false;
+        ref->mBlockHeader = VFSBlockHeader{kBlockMagic, idnum, sequence, length, 0};
+        ref->mBlockStart = reused;
+        ref->mPosWithinBlock = kBlockHeaderSize;
+        return true;
+    }
+    // No free block: new blocks at the end, as many as the data needs (up
+    // to a run), written with the data in one go.
+    const double capacity = mDefaultBlockSize - kBlockHeaderSize - kBlockTrailerSize;
+    double wanted = ceil(*bytes / capacity);
+    const double most = floor(kRunLimit / mDefaultBlockSize);
+    if (wanted > most) wanted = most;
+    double first = -1;
+    const unsigned long added = AppendBlocks(idnum, sequence, (unsigned long)wanted, *data, *bytes, &first);
+    if (added == 0) return false;
+    ref->mBlockHeader.mNextBlock = first;
+    if (!Seek(ref->mBlockStart) || !WriteHeader(ref->mBlockHeader)) return false;
+    double consumed = (double)added * capacity;
+    if (consumed > *bytes) consumed = *bytes;
+    const double last = first + (double)(added - 1) * mDefaultBlockSize;
+    ref->mBlockHeader = VFSBlockHeader{kBlockMagic, idnum, sequence + (uint32_t)(added - 1), mDefaultBlockSize, 0};
+    ref->mBlockStart = last;
+    ref->mPosWithinBlock = kBlockHeaderSize + consumed - (double)(added - 1) * capacity;
+    ref->mFilePosition += consumed;
+    *data += (unsigned long)consumed;
+    *bytes -= consumed;
+    return true;
+}
+
+bool VFSVolume::WriteFileData(int16_t handle, const void* buffer, double bytes)
+{
+    VFSFileRef* ref = Handle(handle);
+    if (!ref || ref->mBlockHeader.mIDnum == 0) return false;
+    if (!(bytes > 0)) return true;
+    if (!buffer) return false;
+    const unsigned char* data = static_cast<const unsigned char*>(buffer);
+    for (;;) {
+        const double room = ref->mBlockHeader.mBlockLength - ref->mPosWithinBlock - kBlockTrailerSize;
+        const double n = bytes < room ? bytes : room;
+        if (n > 0) {
+            if (!Seek(ref->mBlockStart + ref->mPosWithinBlock) || !mDiskFile->WriteData(data, (int)n)) return false;
+            data += (unsigned long)n;
+            ref->mPosWithinBlock += n;
+            ref->mFilePosition += n;
+            bytes -= n;
+            if (bytes == 0) return true;
+        }
+        if (ref->mBlockHeader.mNextBlock > 0) {
+            if (!MoveToBlock(ref, ref->mBlockHeader.mNextBlock, ref->mBlockHeader.mSequence + 1, ref->mFilePosition))
+                return false;
+            continue;
+        }
+        if (!ExtendChain(ref, &data, &bytes)) return false;
+        if (bytes == 0) return true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Typed file values: big-endian from version 3 on, host order before.
+
+bool VFSVolume::WriteTypedValue(int16_t handle, const void* value, int size)
+{
+    unsigned char bytes[8];
+    memcpy(bytes, value, (size_t)size);
+    if (mVersion > 2) swapBytes(bytes, size);
+    return WriteFileData(handle, bytes, size);
+}
+
+bool VFSVolume::ReadTypedValue(int16_t handle, void* value, int size)
+{
+    unsigned char bytes[8] = {};
+    double count = size;
+    const bool read = ReadFileData(handle, &count, bytes);
+    if (mVersion > 2) swapBytes(bytes, size);
+    memcpy(value, bytes, (size_t)size);
+    return read && count == size;
+}
+
+bool VFSVolume::WriteFileLong(int16_t handle, int32_t value)
+{
+    return WriteTypedValue(handle, &value, 4);
+}
+
+bool VFSVolume::WriteFileDouble(int16_t handle, double value)
+{
+    return WriteTypedValue(handle, &value, 8);
+}
+
+bool VFSVolume::WriteFileShort(int16_t handle, int16_t value)
+{
+    return WriteTypedValue(handle, &value, 2);
+}
+
+bool VFSVolume::ReadFileLong(int16_t handle, int32_t* value)
+{
+    return value && ReadTypedValue(handle, value, 4);
+}
+
+bool VFSVolume::ReadFileDouble(int16_t handle, double* value)
+{
+    return value && ReadTypedValue(handle, value, 8);
+}
+
+bool VFSVolume::ReadFileShort(int16_t handle, int16_t* value)
+{
+    return value && ReadTypedValue(handle, value, 2);
+}

@@ -1,0 +1,171 @@
+// The block store of a virtual volume: numbered files kept as chains of
+// blocks inside one volume file, with a block map that tells which block
+// belongs to which file.
+//
+// The volume file: the magic "VFSv" and the format version (3 is written),
+// then blocks one after another. A block is a 28-byte header {"BlkS", owner
+// (0: free), sequence in the owner's chain, length of the whole block, start
+// of the owner's next block (0: last)}, its data, and "BlkE" in its last 4
+// bytes. The metadata file (number 1) begins with the 40-byte block at
+// offset 8, whose 8 data bytes are the next file number to hand out and the
+// size of the stored block map that follows them.
+//
+// Byte order: the magic, the version, the block headers and the file-number
+// counter follow the stream's own settings (headers' doubles only with
+// `swapDoubles`); the stored map and its size are always big-endian; the
+// typed file values are big-endian from version 3 on.
+//
+// Everything read from the volume file is checked before it is used: a
+// damaged volume opens invalid or makes the operation fail, never reading
+// outside the file or following a chain in circles.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "Universal/FileIO/RandomAccessMechanism.h"
+#include "Universal/SimpleVector.h"
+#include "Universal/VirtualVolumes/BlockMap.h"
+
+// "VFSv", "BlkS" and "BlkE" as 32-bit values.
+const uint32_t kVolumeMagic = 0x56465376;
+const uint32_t kBlockMagic = 0x426C6B53;
+const uint32_t kBlockTrailer = 0x426C6B45;
+const int32_t kVolumeVersion = 3;
+const int kBlockHeaderSize = 28;
+const int kBlockTrailerSize = 4;
+// The metadata file, and where its first block lies.
+const uint32_t kMetadataIDnum = 1;
+const double kMetadataBlockStart = 8;
+
+struct VFSBlockHeader {
+    uint32_t mMagic;
+    uint32_t mIDnum;     // owner; 0: free
+    uint32_t mSequence;  // 0 for the first block of a file
+    double mBlockLength;  // header, data and trailer
+    double mNextBlock;    // 0: the last block
+};
+static_assert(sizeof(VFSBlockHeader) == 28, "a block header is 28 bytes");
+static_assert(offsetof(VFSBlockHeader, mIDnum) == 4 && offsetof(VFSBlockHeader, mSequence) == 8 &&
+                  offsetof(VFSBlockHeader, mBlockLength) == 12 && offsetof(VFSBlockHeader, mNextBlock) == 20,
+              "block header fields in their stored order");
+
+// One open handle. 28 <= mPosWithinBlock <= block length - 4; the position
+// is the data of the blocks before the current one plus mPosWithinBlock - 28.
+struct VFSFileRef {
+    VFSBlockHeader mBlockHeader;  // of the current block; its owner 0: a dead handle
+    double mFilePosition;
+    double mBlockStart;
+    double mPosWithinBlock;
+    double mFirstBlockStart;
+};
+
+class VFSVolume {
+public:
+    // Formats a new volume in the stream (emptied first). Null only for a
+    // null stream; the volume may come out invalid.
+    static VFSVolume* Create(RandomAccessMechanism* diskFile, bool ownsDiskFile);
+    // Opens an existing volume; mValid tells whether it succeeded.
+    VFSVolume(RandomAccessMechanism* diskFile, bool ownsDiskFile);
+    // Writes the block map back, closes the stream, deletes it when owned.
+    virtual ~VFSVolume();
+    VFSVolume(const VFSVolume&) = delete;
+    VFSVolume& operator=(const VFSVolume&) = delete;
+
+    bool IsValid() const { return mValid; }
+
+    // A new empty file: its number, 0 on failure.
+    uint32_t CreateFile();
+    // Frees every block of a file that no handle has open.
+    bool DeleteFile(uint32_t idnum);
+    // A handle positioned at 0, or -1.
+    int16_t OpenFile(uint32_t idnum);
+    void CloseFile(int16_t handle);
+    bool SetFilePosition(int16_t handle, double position);
+    // Reads up to *ioBytes bytes; *ioBytes returns how many were read. The
+    // store knows no end of file but the end of the chain.
+    bool ReadFileData(int16_t handle, double* ioBytes, void* outBuffer);
+    // Writes at the position, extending the chain as needed.
+    bool WriteFileData(int16_t handle, const void* buffer, double bytes);
+    bool WriteFileLong(int16_t handle, int32_t value);
+    bool WriteFileDouble(int16_t handle, double value);
+    bool WriteFileShort(int16_t handle, int16_t value);
+    bool ReadFileLong(int16_t handle, int32_t* value);
+    bool ReadFileDouble(int16_t handle, double* value);
+    bool ReadFileShort(int16_t handle, int16_t* value);
+    // Writes the block map back and flushes the stream.
+    void FlushToDisk();
+
+    // The fields at their defaults: invalid, no stream, a new empty map.
+    void Initialize();
+    // A free block of an acceptable size, or a new free block at the end of
+    // the file: its start and length, or -1.
+    double FindOrAllocateBlock(double* outLength);
+    bool FindFileFirstBlock(uint32_t idnum, VFSBlockHeader* outHeader, double* outStart);
+    // The five header fields at the stream's position; true when all were
+    // read.
+    bool ReadHeader(VFSBlockHeader* outHeader);
+    // The five fields at the stream's position; true when all were written.
+    bool WriteHeader(const VFSBlockHeader& header);
+    void RebuildBlockMapFromScratch();
+    void UpdateBlockMap();
+
+    bool mValid;
+    RandomAccessMechanism* mDiskFile;
+    bool mOwnsDiskFile;
+    double mNextIDPos;  // offset of the file-number counter; -1 until known
+    double mMinBlockSize;      // smallest free block reused
+    double mDefaultBlockSize;  // length of every block added at the end
+    double mMaxBlockSize;      // largest free block reused
+    SimpleVector<VFSFileRef*> mOpenFiles;  // a handle is an index; null: empty
+    BlockMap* mBlockMap;
+    bool mZeroFillBlocks;
+    int32_t mVersion;
+
+private:
+    VFSVolume();
+
+    // The volume file's length as the store knows it.
+    double mFileLength;
+    // The map's change count when the stored map last matched it; the
+    // volume has not changed since.
+    unsigned long mStoredMapChanges;
+    bool mStoredMapCurrent;
+    // Room for whole runs of blocks read or written in one go.
+    unsigned char* mScratch;
+    unsigned long mScratchSize;
+
+    VFSFileRef* Handle(int16_t handle) const;
+    unsigned char* Scratch(unsigned long size);
+    bool Seek(double offset);
+    // True when a header read at `start` describes a block that lies inside
+    // the file and whose link, if any, points inside it too.
+    bool IsSound(const VFSBlockHeader& header, double start) const;
+    bool ReadHeaderAt(double start, VFSBlockHeader* header);
+    void EncodeHeader(const VFSBlockHeader& header, unsigned char* bytes) const;
+    void DecodeHeader(const unsigned char* bytes, VFSBlockHeader* header) const;
+    // Makes `header` (read at `start`) the handle's current block when it
+    // is the next link of its chain: sound, the handle's file, `sequence`.
+    // A block of another owner kills the handle.
+    bool EnterBlock(VFSFileRef* ref, const VFSBlockHeader& header, double start, uint32_t sequence,
+                    double position);
+    bool MoveToBlock(VFSFileRef* ref, double start, uint32_t sequence, double position);
+    double FindFreeBlock(double* outLength);
+    // Writes a block's header for its new owner and clears its data, so
+    // that nothing of an earlier owner can be read through it.
+    bool ClaimBlock(double start, double length, uint32_t idnum, uint32_t sequence);
+    // Appends up to `count` blocks of the default size at the end of the
+    // file, chained to each other, owned by `idnum` from `sequence` on and
+    // filled with `data` (zeros past it). Returns how many were added.
+    unsigned long AppendBlocks(uint32_t idnum, uint32_t sequence, unsigned long count, const unsigned char* data,
+                               double dataBytes, double* outFirstStart);
+    // WriteFileData's extension of the chain at its last block.
+    bool ExtendChain(VFSFileRef* ref, const unsigned char** data, double* bytes);
+    // Reads on from the current block through the following blocks that
+    // lie right after it, in one read of the volume file.
+    bool ReadRun(VFSFileRef* ref, unsigned char** out, double* want, double* done);
+    bool WriteTypedValue(int16_t handle, const void* value, int size);
+    bool ReadTypedValue(int16_t handle, void* value, int size);
+    // Reads the stored map, or rebuilds it from the blocks.
+    void LoadBlockMap();
+};

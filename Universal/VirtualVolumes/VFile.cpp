@@ -1,0 +1,124 @@
+#include "Universal/VirtualVolumes/VFile.h"
+
+#include "Common/kernel/RuntimeObject.h"
+#include "Universal/VirtualVolumes/VFSCore.h"
+
+namespace {
+
+const int32_t kLongestLength = 2147483647;
+
+}  // namespace
+
+VFile::VFile() : mVolume(nullptr), mOwner(nullptr), mHandle(-1), mPosition(0), mNeedsSeek(true), mLength(0) {}
+
+VFile::~VFile()
+{
+    Close();
+    SetVirtVolObject(nullptr);
+}
+
+bool VFile::ReadData(void* buffer, int length, int* bytesRead)
+{
+    if (bytesRead) *bytesRead = 0;
+    if (!IsOpen()) return false;
+    if (length < 0) return true;
+    int64_t n = length;
+    if ((int64_t)mPosition + length > mLength) n = (int64_t)mLength - mPosition;
+    if (n <= 0) return true;
+    if (mNeedsSeek && !SeekFromStart(mPosition)) return false;
+    double count = (double)n;
+    const bool read = mVolume->ReadFileData(mHandle, &count, buffer);
+    mPosition += (int32_t)count;
+    if (bytesRead) *bytesRead = (int)count;
+    return read;
+}
+
+bool VFile::WriteData(const void* data, int length)
+{
+    if (!IsOpen() || length < 0) return false;
+    // Lengths and positions are 32-bit.
+    if ((int64_t)mPosition + length > kLongestLength) return false;
+    if (length == 0) return true;
+    if (mNeedsSeek && !SeekFromStart(mPosition)) return false;
+    const bool written = mVolume->WriteFileData(mHandle, data, length);
+    if (written)
+        mPosition += length;
+    else
+        mNeedsSeek = true;  // the handle may have moved on part of the way
+    if (mPosition > mLength) mLength = mPosition;
+    return written;
+}
+
+bool VFile::Close()
+{
+    if (!IsOpen()) return false;
+    UpdateFileHeader();
+    mVolume->CloseFile(mHandle);
+    mHandle = -1;
+    mVolume = nullptr;
+    // Last: releasing the owner may delete the volume.
+    SetVirtVolObject(nullptr);
+    return true;
+}
+
+bool VFile::IsEOF()
+{
+    return mPosition >= mLength;
+}
+
+bool VFile::SeekFromStart(long position)
+{
+    if (!IsOpen()) return false;
+    if (mVolume->SetFilePosition(mHandle, (double)kObjectHeaderSize + position)) {
+        mPosition = (int32_t)position;
+        mNeedsSeek = false;
+        return true;
+    }
+    mNeedsSeek = true;
+    return false;
+}
+
+int VFile::GetLength()
+{
+    return mLength;
+}
+
+bool VFile::SetLength(int length)
+{
+    // A negative length would go into the object header.
+    if (length < 0) return false;
+    mLength = length;
+    return true;
+}
+
+int VFile::GetPosition()
+{
+    return mPosition;
+}
+
+void VFile::FlushToDisk()
+{
+    if (!IsOpen()) return;
+    UpdateFileHeader();
+    mVolume->FlushToDisk();
+}
+
+void VFile::SetVirtVolObject(RuntimeObject* owner)
+{
+    // The new owner is locked before the old one is released: they may be
+    // the same object.
+    if (owner) RuntimeLockObject(owner);
+    RuntimeObject* previous = mOwner;
+    mOwner = owner;
+    if (previous) RuntimeUnlockObject(previous);
+}
+
+void VFile::UpdateFileHeader()
+{
+    if (!IsOpen()) return;
+    double stored = 0;
+    if (mVolume->SetFilePosition(mHandle, 0) && mVolume->ReadFileDouble(mHandle, &stored) && stored != mLength &&
+        mVolume->SetFilePosition(mHandle, 0))
+        mVolume->WriteFileDouble(mHandle, mLength);
+    mNeedsSeek = true;
+}

@@ -1,0 +1,66 @@
+// A file inside a virtual volume as a random-access stream. The stream's
+// position p is the block store's position 256 + p, past the object header;
+// the stream keeps the file's logical length itself and writes it back into
+// the object header when it is flushed or closed.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "Universal/FileIO/RandomAccessMechanism.h"
+
+class VFSVolume;
+struct RuntimeObject;
+
+// Where a file's content starts in its block-store file.
+const int kObjectHeaderSize = 256;
+
+class VFile : public RandomAccessMechanism {
+public:
+    VFile();
+    // Closes the stream if it is open.
+    ~VFile() override;
+
+    // Never past the logical length.
+    bool ReadData(void* buffer, int length, int* bytesRead) override;
+    // Extends the logical length.
+    bool WriteData(const void* data, int length) override;
+    // Writes the length back, closes the handle, releases the owner; false
+    // when already closed.
+    bool Close() override;
+    bool IsEOF() override;
+    // A position past the logical length but inside the file's blocks is
+    // accepted; one past the blocks is not.
+    bool SeekFromStart(long position) override;
+    int GetLength() override;
+    // The logical length only: no block is added or freed.
+    bool SetLength(int length) override;
+    int GetPosition() override;
+    // Writes the length back and flushes the volume.
+    void FlushToDisk() override;
+
+    // Holds `owner` (the object that keeps the volume alive) locked while
+    // the stream is open, releasing the one held before.
+    void SetVirtVolObject(RuntimeObject* owner);
+    // Writes the logical length into the object header.
+    void UpdateFileHeader();
+
+    VFSVolume* mVolume;     // null once closed
+    RuntimeObject* mOwner;  // kept locked; may be null
+    int16_t mHandle;        // block-store handle; -1: closed
+    int32_t mPosition;
+    bool mNeedsSeek;  // the handle may not be at mPosition
+    int32_t mLength;
+
+private:
+    bool IsOpen() const { return mVolume && mHandle != -1; }
+};
+
+static_assert(sizeof(VFile) == 48, "a volume file is the stream's part and six fields");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(VFile, mVolume) == 24 && offsetof(VFile, mOwner) == 28 && offsetof(VFile, mHandle) == 32 &&
+                  offsetof(VFile, mPosition) == 36 && offsetof(VFile, mNeedsSeek) == 40 &&
+                  offsetof(VFile, mLength) == 44,
+              "volume file fields after the stream's");
+#pragma GCC diagnostic pop

@@ -1,0 +1,156 @@
+// A file of a volume as a stream: its logical length, positions inside and
+// past the blocks, and the length written back into the object header.
+#include "Universal/VirtualVolumes/VFile.h"
+
+#include "Universal/VirtualVolumes/VFSCore.h"
+#include "Universal/VirtualVolumes/VHFS.h"
+#include "VolumeFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+namespace {
+
+class VFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mVolume = VHFSVolume::Create(new MemoryVolumeFile(mBytes), true);
+        mRef = mVolume->CreateFile(mVolume->GetRoot(), string("f"), 0x54455854);
+        mFile = mVolume->OpenFile(mRef);
+        ASSERT_NE(mFile, nullptr);
+    }
+    void TearDown() override
+    {
+        delete mFile;
+        delete mVolume;
+    }
+    double StoredLength() { return mVolume->GetFileInfo(mRef).length; }
+    std::string Read(int count)
+    {
+        std::string bytes((size_t)count, '\0');
+        int read = -1;
+        EXPECT_TRUE(mFile->ReadData(&bytes[0], count, &read));
+        bytes.resize((size_t)(read < 0 ? 0 : read));
+        return bytes;
+    }
+
+    std::string mBytes;
+    VHFSVolume* mVolume = nullptr;
+    VFileRef mRef;
+    VFile* mFile = nullptr;
+};
+
+TEST_F(VFileTest, WritingExtendsTheLengthWhichCloseWritesBack)
+{
+    EXPECT_EQ(mFile->GetLength(), 0);
+    EXPECT_EQ(mFile->GetPosition(), 0);
+    EXPECT_TRUE(mFile->IsEOF());
+    EXPECT_TRUE(mFile->WriteData("0123456789", 10));
+    EXPECT_EQ(mFile->GetPosition(), 10);
+    EXPECT_EQ(mFile->GetLength(), 10);
+    EXPECT_EQ(StoredLength(), 0) << "not yet written back";
+    EXPECT_TRUE(mFile->Close());
+    EXPECT_FALSE(mFile->Close());
+    EXPECT_EQ(StoredLength(), 10);
+    char byte;
+    EXPECT_FALSE(mFile->ReadData(&byte, 1, nullptr)) << "closed";
+    EXPECT_FALSE(mFile->WriteData("x", 1));
+    EXPECT_FALSE(mFile->SeekFromStart(0));
+}
+
+TEST_F(VFileTest, ReadsStopAtTheLogicalLength)
+{
+    mFile->WriteData("0123456789", 10);
+    ASSERT_TRUE(mFile->SeekFromStart(5));
+    EXPECT_EQ(Read(20), "56789");
+    EXPECT_TRUE(mFile->IsEOF());
+    EXPECT_EQ(Read(4), "") << "at the end: nothing, and true";
+    int read = 7;
+    char buffer[4];
+    EXPECT_TRUE(mFile->ReadData(buffer, -1, &read));
+    EXPECT_EQ(read, 0);
+}
+
+TEST_F(VFileTest, PositionsPastTheLengthInsideTheBlocksAreAccepted)
+{
+    mFile->WriteData("0123456789", 10);
+    ASSERT_TRUE(mFile->SeekFromStart(500));
+    EXPECT_EQ(Read(10), "") << "past the length";
+    EXPECT_TRUE(mFile->WriteData("abc", 3));
+    EXPECT_EQ(mFile->GetLength(), 503);
+    ASSERT_TRUE(mFile->SeekFromStart(10));
+    EXPECT_EQ(Read(490), std::string(490, '\0')) << "the new block was zeros";
+    EXPECT_EQ(Read(3), "abc");
+
+    const int position = mFile->GetPosition();
+    EXPECT_FALSE(mFile->SeekFromStart(5000)) << "beyond the block chain";
+    EXPECT_EQ(mFile->GetPosition(), position);
+    EXPECT_TRUE(mFile->SeekFromStart(0));
+    EXPECT_EQ(Read(3), "012") << "and the stream still works";
+}
+
+TEST_F(VFileTest, SettingTheLengthChangesOnlyTheLength)
+{
+    mFile->WriteData(std::string(3000, 'x').data(), 3000);
+    const size_t size = mBytes.size();
+    EXPECT_TRUE(mFile->SetLength(0));
+    EXPECT_TRUE(mFile->Close());
+    EXPECT_EQ(StoredLength(), 0);
+    EXPECT_EQ(mBytes.size(), size) << "the blocks stay";
+}
+
+TEST_F(VFileTest, AfterAFlushWritingGoesOnAtTheStreamsPosition)
+{
+    mFile->WriteData("head", 4);
+    mFile->FlushToDisk();
+    EXPECT_EQ(StoredLength(), 4);
+    mFile->WriteData("tail", 4);
+    mFile->Close();
+    EXPECT_EQ(StoredLength(), 8);
+    VFile* again = mVolume->OpenFile(mRef);
+    std::string bytes(8, '\0');
+    int count = 0;
+    again->ReadData(&bytes[0], 8, &count);
+    EXPECT_EQ(bytes, "headtail");
+    delete again;
+}
+
+TEST_F(VFileTest, TypedValuesFollowTheStreamsByteOrder)
+{
+    mFile->SetBigEndian();
+    mFile->swapDoubles = 1;
+    EXPECT_TRUE(mFile->WriteLong(0x01020304));
+    EXPECT_TRUE(mFile->WriteDouble(1.0));
+    mFile->SetLittleEndian();
+    EXPECT_TRUE(mFile->WriteLong(0x01020304));
+    mFile->SeekFromStart(0);
+    EXPECT_EQ(Read(16), std::string("\x01\x02\x03\x04\x3F\xF0\0\0\0\0\0\0\x04\x03\x02\x01", 16));
+    mFile->SeekFromStart(0);
+    mFile->SetBigEndian();
+    int value = 0;
+    double real = 0;
+    EXPECT_TRUE(mFile->ReadLong(value));
+    EXPECT_TRUE(mFile->ReadDouble(real));
+    EXPECT_EQ(value, 0x01020304);
+    EXPECT_EQ(real, 1.0);
+    mFile->SeekFromStart(14);
+    EXPECT_FALSE(mFile->ReadLong(value)) << "two bytes left";
+
+    // A double whose bytes turned round look like a signalling NaN keeps
+    // every bit.
+    const uint64_t bits = 0x3FF000000000F47Full;
+    double odd;
+    memcpy(&odd, &bits, 8);
+    mFile->SeekFromStart(0);
+    EXPECT_TRUE(mFile->WriteDouble(odd));
+    mFile->SeekFromStart(0);
+    EXPECT_EQ(Read(8), std::string("\x3F\xF0\0\0\0\0\xF4\x7F", 8));
+    mFile->SeekFromStart(0);
+    double back = 0;
+    EXPECT_TRUE(mFile->ReadDouble(back));
+    EXPECT_EQ(memcmp(&back, &bits, 8), 0);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// A volume file kept in memory, so that tests see every byte the volume
+// writes and can damage it at will, and small helpers to read big-endian
+// values out of it.
+#pragma once
+
+#include "Universal/FileIO/RandomAccessMechanism.h"
+
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+
+class MemoryVolumeFile : public RandomAccessMechanism {
+public:
+    // The bytes live in `bytes`, which outlives the stream. `deleted`, when
+    // given, is set when the stream is destroyed.
+    explicit MemoryVolumeFile(std::string& bytes, bool* deleted = nullptr) : mBytes(bytes), mDeleted(deleted)
+    {
+        // As every user of the folder layer hands it over.
+        SetBigEndian();
+        swapDoubles = 1;
+    }
+    ~MemoryVolumeFile() override
+    {
+        if (mDeleted) *mDeleted = true;
+    }
+
+    bool ReadData(void* buffer, int length, int* bytesRead) override
+    {
+        int count = 0;
+        if (length > 0 && mPosition < mBytes.size()) {
+            count = (int)std::min<size_t>((size_t)length, mBytes.size() - mPosition);
+            memcpy(buffer, mBytes.data() + mPosition, (size_t)count);
+            mPosition += (size_t)count;
+        }
+        if (bytesRead) *bytesRead = count;
+        return count == length;
+    }
+    bool WriteData(const void* data, int length) override
+    {
+        if (length < 0) return false;
+        ++writes;
+        if (failWritesFrom >= 0 && writes > failWritesFrom) return false;
+        if (mPosition + (size_t)length > mBytes.size()) mBytes.resize(mPosition + (size_t)length);
+        memcpy(&mBytes[mPosition], data, (size_t)length);
+        mPosition += (size_t)length;
+        return true;
+    }
+    bool Close() override
+    {
+        ++closes;
+        return true;
+    }
+    bool IsEOF() override { return mPosition >= mBytes.size(); }
+    bool SeekFromStart(long position) override
+    {
+        if (position < 0) return false;
+        mPosition = (size_t)position;
+        return true;
+    }
+    int GetLength() override { return (int)mBytes.size(); }
+    bool SetLength(int length) override
+    {
+        if (length < 0) return false;
+        mBytes.resize((size_t)length);
+        return true;
+    }
+    int GetPosition() override { return (int)mPosition; }
+    void FlushToDisk() override { ++flushes; }
+
+    int writes = 0;
+    int failWritesFrom = -1;  // writes after this many fail
+    int closes = 0;
+    int flushes = 0;
+
+private:
+    std::string& mBytes;
+    bool* mDeleted;
+    size_t mPosition = 0;
+};
+
+inline uint32_t BigLongAt(const std::string& bytes, size_t offset)
+{
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
+    return (uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | at[3];
+}
+
+inline double BigDoubleAt(const std::string& bytes, size_t offset)
+{
+    unsigned char swapped[8];
+    for (int i = 0; i < 8; ++i) swapped[i] = (unsigned char)bytes[offset + 7 - (size_t)i];
+    double value;
+    memcpy(&value, swapped, 8);
+    return value;
+}
+
+inline void PutBigLong(std::string& bytes, size_t offset, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) bytes[offset + (size_t)i] = (char)(value >> (24 - 8 * i));
+}
+
+inline void PutBigDouble(std::string& bytes, size_t offset, double value)
+{
+    unsigned char raw[8];
+    memcpy(raw, &value, 8);
+    for (int i = 0; i < 8; ++i) bytes[offset + (size_t)i] = (char)raw[7 - i];
+}
+
+// A recognisable pattern of `length` bytes that differs for each `seed`.
+inline std::string Pattern(size_t length, unsigned seed)
+{
+    std::string bytes(length, '\0');
+    uint32_t state = seed * 2654435761u + 1;
+    for (size_t i = 0; i < length; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes[i] = (char)(state >> 16);
+    }
+    return bytes;
+}

@@ -1,0 +1,101 @@
+// Opens any bytes as a virtual volume file, walks its tree reading every
+// object, changes it (a folder, a file written across blocks, a move and
+// deletions), closes it and opens the result again: nothing may crash,
+// loop, read outside the file or grow without bound.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "Universal/FailedAssertion.h"
+#include "Universal/VirtualVolumes/VFile.h"
+#include "Universal/VirtualVolumes/VHFS.h"
+#include "tests/Universal/VirtualVolumes/VolumeFixtures.h"
+
+namespace {
+
+// A folder whose count is larger than it can hold is reported through the
+// alert by design; any other alert is a fault.
+void CheckAlert(short, const char* file, long line, const char* condition, const char*)
+{
+    if (strcmp(file, "../Universal/VirtualVolumes/VHFS") == 0 && (line == 511 || line == 397) &&
+        strcmp(condition, "0") == 0)
+        return;
+    abort();
+}
+
+// At most this many objects are visited, and this many bytes read from
+// each file, so that every input takes a bounded time.
+const int kMostObjects = 64;
+const int kMostBytes = 65536;
+
+void Walk(VHFSVolume* volume, const VFileRef& folder, int depth, int* budget, unsigned char* buffer)
+{
+    SimpleVector<VFileRef> children;
+    if (depth > 8 || !volume->GetChildren(folder, children)) return;
+    for (unsigned long i = 0; i < children.count && --*budget > 0; ++i) {
+        const VFileRef& child = children.items[i];
+        const VFileInfo info = volume->GetFileInfo(child);
+        (void)info;
+        if (volume->GetParent(child).idnum != folder.idnum) abort();  // listed only under its own folder
+        if (child.type == kFolderType) {
+            Walk(volume, child, depth + 1, budget, buffer);
+            continue;
+        }
+        VFile* file = volume->OpenFile(child);
+        if (!file) continue;
+        int count = 0;
+        const int length = file->GetLength();
+        if (file->ReadData(buffer, length < kMostBytes ? length : kMostBytes, &count) && count > kMostBytes) abort();
+        file->SeekFromStart(length / 2);
+        file->ReadData(buffer, 100, &count);
+        delete file;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    gFailedAssertionSeam = CheckAlert;
+    if (size > 262144) return 0;
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    unsigned char* buffer = new unsigned char[kMostBytes];
+    VHFSVolume* volume = new VHFSVolume(new MemoryVolumeFile(bytes), true);
+    if (volume->IsValid()) {
+        int budget = kMostObjects;
+        const VFileRef root = volume->GetRoot();
+        Walk(volume, root, 0, &budget, buffer);
+        // Changes on whatever the volume holds.
+        const VFileRef folder = volume->CreateDirectory(root, string("fuzz"));
+        const VFileRef file = volume->CreateFile(folder.type ? folder : root, string("data"), 0x54455854);
+        VFile* stream = volume->OpenFile(file);
+        if (stream) {
+            memset(buffer, 'x', 3000);
+            stream->WriteData(buffer, 3000);
+            stream->SeekFromStart(10);
+            int count = 0;
+            stream->ReadData(buffer, 3000, &count);
+            delete stream;
+        }
+        SimpleVector<VFileRef> children;
+        if (volume->GetChildren(root, children) && children.count > 0) {
+            volume->MoveFile(children.items[0], folder);
+            volume->DeleteFile(children.items[children.count - 1]);
+        }
+        volume->DeleteFile(file);
+    }
+    delete volume;  // writes the block map back
+    if (bytes.size() > size + 1048576) abort();  // the changes above need far less
+
+    VHFSVolume* again = new VHFSVolume(new MemoryVolumeFile(bytes), true);
+    if (again->IsValid()) {
+        int budget = kMostObjects;
+        Walk(again, again->GetRoot(), 0, &budget, buffer);
+    }
+    delete again;
+    delete[] buffer;
+    return 0;
+}
