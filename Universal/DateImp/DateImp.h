@@ -43,3 +43,6 @@ public:
     virtual void SetTotalSeconds(double seconds) = 0;
     virtual bool ParseDate(const string& text) = 0;
 };
+
+// Does nothing: referring to it keeps the date unit test in the program.
+void ForceLinkOfDateUnitTest();
