@@ -4,6 +4,7 @@
 #include "Universal/DateImp/DateImpUnix.h"
 #include "Universal/DateImp/TimeSprintf.h"
 #include "Universal/TextEncodingConversion.h"
+#include "Universal/UnitTest.h"
 
 #include "support/AlertRecorder.h"
 
@@ -294,6 +295,15 @@ TEST(DateImpTest, WallClockTimeInEveryZone)
         EXPECT_GE(difference, 0) << zone;
         EXPECT_LE(difference, 2) << zone;
     }
+}
+
+// The built-in test list holds the date unit test, and it passes.
+TEST(DateImpTest, TheBuiltInDateUnitTestPasses)
+{
+    ForceLinkOfDateUnitTest();
+    testing::internal::CaptureStderr();
+    UnitTest::RunAllTests();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -218,4 +218,12 @@ TEST(StringConversionsTest, StripAmpersandReportsTheMnemonic)
     EXPECT_EQ(stripped.GetEncoding(), kEncodingUTF16);
 }
 
+TEST(StringConversionsTest, FontScriptTextIsWindowsLatin1)
+{
+    EXPECT_EQ(gLanguage, 0);
+    const string text = ConvertToFontScript(Text("caf\xC3\xA9", kEncodingUTF8));
+    EXPECT_EQ(Bytes(text), "caf\xE9");
+    EXPECT_EQ(text.GetEncoding(), 0x0500ul);
+}
+
 }  // namespace
