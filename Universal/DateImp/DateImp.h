@@ -8,7 +8,8 @@
 
 class DateImp {
 public:
-    enum DateField {
+    // Fixed underlying types: selectors come from compiled code, any value.
+    enum DateField : int {
         kYear = 0,
         kMonth = 1,  // 1-12
         kDay = 2,
@@ -19,7 +20,7 @@ public:
         kDayOfYear = 7,   // 1-based
         kWeekOfYear = 8,  // read only
     };
-    enum DateFormat {
+    enum DateFormat : int {
         kShortDate = 0,     // 03/07/2024
         kLongDate = 1,      // Thursday, March 07, 2024
         kAbbrevDate = 2,    // Thu, Mar 07, 2024
