@@ -5,6 +5,7 @@
 #include "Common/kernel/ExceptionClasses.h"
 #include "Common/kernel/ExceptionRaising.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Universal/DateImp/DateImpUnix.h"
 #include "Universal/NumberFormatting.h"
 #include "Universal/NumberText.h"
 #include "Universal/StringEntryPoints.h"
@@ -19,7 +20,8 @@ DateImp* Imp(RuntimeObject* object)
 void DestroyDate(RuntimeObject* object)
 {
     DateObject* date = reinterpret_cast<DateObject*>(object);
-    delete date->date;
+    // DateImp has no virtual destructor; every one is made by DateImp::New.
+    delete static_cast<DateImpUnix*>(date->date);
     date->date = nullptr;
 }
 
