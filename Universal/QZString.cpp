@@ -77,14 +77,6 @@ bool AppendInPlace(stringStorage* s, const unsigned char* bytes, long n)
     return true;
 }
 
-// A string that takes over the one reference the caller held on `s`.
-string Owning(stringStorage* s)
-{
-    string result(s);
-    stringStorage::RemoveReference(s);
-    return result;
-}
-
 const unsigned char* TextOf(const string& s) { return s.PString() + 1; }
 
 bool IsSpaceOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
@@ -111,6 +103,13 @@ void ToComparableForms(const string& a, const string& b, string& ca, string& cb)
 }
 
 }  // namespace
+
+string OwningString(stringStorage* s)
+{
+    string result(s);
+    stringStorage::RemoveReference(s);
+    return result;
+}
 
 string::string(const char* text) : mStorage(nullptr)
 {
@@ -350,10 +349,10 @@ string operator+(const string& a, const string& b)
     if (a.IsEmpty())
         return b;
     if (a.GetEncoding() == b.GetEncoding())
-        return Owning(JoinBytes(TextOf(a), a.Length(), TextOf(b), b.Length(), a.GetEncoding()));
+        return OwningString(JoinBytes(TextOf(a), a.Length(), TextOf(b), b.Length(), a.GetEncoding()));
     string ca = a, cb = b;
     unsigned long common = ConvertToSameEncoding(&ca, &cb);
-    return Owning(JoinBytes(TextOf(ca), ca.Length(), TextOf(cb), cb.Length(), common));
+    return OwningString(JoinBytes(TextOf(ca), ca.Length(), TextOf(cb), cb.Length(), common));
 }
 
 string operator+(const string& s, char ch)
@@ -366,7 +365,7 @@ string operator+(const string& s, char ch)
         encoding = kEncodingASCII;
     else
         encoding = CommonEncoding(s.GetEncoding(), kEncodingASCII, false);
-    return Owning(JoinBytes(TextOf(s), s.Length(), &byte, 1, encoding));
+    return OwningString(JoinBytes(TextOf(s), s.Length(), &byte, 1, encoding));
 }
 
 bool operator==(const string& s, const char* text)
@@ -378,7 +377,7 @@ string StringFromBytes(const void* bytes, long n, unsigned long encoding)
 {
     if (n < 1)
         return string();
-    return Owning(JoinBytes((const unsigned char*)bytes, n, nullptr, 0, encoding));
+    return OwningString(JoinBytes((const unsigned char*)bytes, n, nullptr, 0, encoding));
 }
 
 string left(const string& s, long n)

@@ -94,6 +94,9 @@ private:
     stringStorage* mStorage;
 };
 
+// A string that takes over the one reference the caller held on `s`.
+string OwningString(stringStorage* s);
+
 string operator+(const string& a, const string& b);
 // One byte appended: a 7-bit byte keeps the common encoding of the string
 // and ASCII (ASCII for an empty string); a byte of 0x80 or more gives a

@@ -78,14 +78,6 @@ string sCachedResult;
 
 unsigned long sFontEncoding = kEncodingASCII;
 
-// Takes over one reference.
-string Owning(stringStorage* s)
-{
-    string result(s);
-    stringStorage::RemoveReference(s);
-    return result;
-}
-
 // The largest text a record can take.
 const long long kLargestText = 0x7FFFFF00;
 
@@ -288,7 +280,7 @@ string ConvertEncoding(const string& s, unsigned long target)
     if (!utf16Target && (s.GetEncoding() == kEncodingASCII || s.ContainsOnlyASCII()))
         result = StringFromBytes(s.PString() + 1, s.Length(), target);
     else
-        result = Owning(ConvertTextUnix(s.GetStringStorage(), s.GetEncoding(), target));
+        result = OwningString(ConvertTextUnix(s.GetStringStorage(), s.GetEncoding(), target));
     sCachedResult = result;
     return result;
 }

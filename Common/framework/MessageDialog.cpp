@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include "Common/Linux/GTKHelper.h"
+#include "Common/builtins/StripAmpersand.h"
 #include "Common/Linux/GTKText.h"
 #include "Common/framework/Pane.h"
 #include "Common/kernel/RuntimeMain.h"
@@ -18,27 +19,6 @@ const int kIconTop = 12;
 // "System" at the default size is GTK's "Sans 9"; the small system font
 // has no face of its own and falls back to the same.
 const char kDialogFont[] = "Sans 9";
-
-// The caption without its mnemonic marks: "&&" is "&", a lone "&" goes.
-string StripAmpersand(const string& caption)
-{
-    const char* text = caption.CString();
-    const long length = caption.Length();
-    char* out = new char[length + 1];
-    long n = 0;
-    for (long i = 0; i < length; ++i) {
-        if (text[i] == '&') {
-            if (i + 1 < length && text[i + 1] == '&') out[n++] = '&', ++i;
-            continue;
-        }
-        out[n++] = text[i];
-    }
-    string result;
-    result.ConstructFromBuffer(out, n);
-    result.SetEncoding(caption.GetEncoding());
-    delete[] out;
-    return result;
-}
 
 class TextMeasure {
 public:
@@ -171,7 +151,7 @@ MessageDialog::Imp::Imp(MessageDialog* dialog)
     if (dialog->cancelCaption.IsEmpty()) dialog->cancelCaption = string("Cancel");
     if (dialog->alternateCaption.IsEmpty()) dialog->alternateCaption = string("Alternate Action");
     auto buttonWidth = [&measure](const string& caption) {
-        const int width = measure.Width(StripAmpersand(caption)) + 28;
+        const int width = measure.Width(StripAmpersand(caption, nullptr)) + 28;
         return width > 69 ? width : 69;
     };
     const int actionWidth = buttonWidth(dialog->actionCaption);

@@ -8,7 +8,8 @@
 
 class DateImp {
 public:
-    enum DateField {
+    // Fixed underlying types: selectors come from compiled code, any value.
+    enum DateField : int {
         kYear = 0,
         kMonth = 1,  // 1-12
         kDay = 2,
@@ -19,7 +20,7 @@ public:
         kDayOfYear = 7,   // 1-based
         kWeekOfYear = 8,  // read only
     };
-    enum DateFormat {
+    enum DateFormat : int {
         kShortDate = 0,     // 03/07/2024
         kLongDate = 1,      // Thursday, March 07, 2024
         kAbbrevDate = 2,    // Thu, Mar 07, 2024
@@ -43,3 +44,6 @@ public:
     virtual void SetTotalSeconds(double seconds) = 0;
     virtual bool ParseDate(const string& text) = 0;
 };
+
+// Does nothing: referring to it keeps the date unit test in the program.
+void ForceLinkOfDateUnitTest();

@@ -2,9 +2,10 @@
 
 #include <math.h>
 
-#include "Common/kernel/Pending.h"
 #include "Universal/DateImp/DateCalendar.h"
+#include "Universal/DateImp/TimeSprintf.h"
 #include "Universal/FailedAssertion.h"
+#include "Universal/TextEncodingConversion.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ tm Origin()
 }
 
 const long kOriginDayNumber = 695058;
+const int kDateTextSize = 1024;
 
 }  // namespace
 
@@ -134,15 +136,36 @@ void DateImpUnix::SetTotalSeconds(double seconds)
     dirty = false;
 }
 
-// The text forms of dates are not built yet.
-string DateImpUnix::GetDateString(DateFormat)
+string DateImpUnix::GetDateString(DateFormat format)
 {
-    ReportPendingEntryPoint("DateImpUnix::GetDateString");
-    return string();
+    static const char* const kFormats[] = {"%m/%d/%Y", "%A, %B %d, %Y", "%a, %b %d, %Y", "%I:%M %p", "%I:%M:%S %p"};
+    if ((int)format < 0 || (int)format > 4) return string();
+    AutoInit();
+    Update();
+    // Heap, not stack: runtime frames stay small for the exception walk.
+    char* text = new char[kDateTextSize]();
+    TimeSprintf(text, kDateTextSize, kFormats[format], &fields);
+    string result(text);
+    delete[] text;
+    result.SetEncoding(GetSystemEncoding());
+    return result;
 }
 
-bool DateImpUnix::ParseDate(const string&)
+bool DateImpUnix::ParseDate(const string& text)
 {
-    ReportPendingEntryPoint("DateImpUnix::ParseDate");
-    return false;
+    const string system = ConvertToSystemEncoding(text);
+    tm parsed = {};
+    if (!strptime(system.CString(), "%D", &parsed)) {
+        parsed = tm();
+        if (!strptime(system.CString(), "%A, %B %e, %C%y", &parsed)) return false;
+    }
+    fields.tm_year = parsed.tm_year + 1900;
+    fields.tm_mon = parsed.tm_mon;
+    fields.tm_mday = parsed.tm_mday;
+    fields.tm_hour = 0;
+    fields.tm_min = 0;
+    fields.tm_sec = 0;
+    initialised = true;
+    dirty = false;
+    return true;
 }

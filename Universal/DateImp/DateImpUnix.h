@@ -5,7 +5,7 @@
 
 #include "Universal/DateImp/DateImp.h"
 
-class DateImpUnix : public DateImp {
+class DateImpUnix final : public DateImp {
 public:
     DateImpUnix();
 

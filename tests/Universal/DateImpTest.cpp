@@ -2,10 +2,18 @@
 // 1904-01-01 00:00.
 #include "Universal/DateImp/DateCalendar.h"
 #include "Universal/DateImp/DateImpUnix.h"
+#include "Universal/DateImp/TimeSprintf.h"
+#include "Universal/TextEncodingConversion.h"
+#include "Universal/UnitTest.h"
 
 #include "support/AlertRecorder.h"
 
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
 
 namespace {
 
@@ -97,6 +105,205 @@ TEST(DateImpTest, UnknownFieldsAreReported)
     date.SetLongField((DateImp::DateField)8, 5);
     EXPECT_TRUE(alerts.firedOnce("../Universal/DateImp/DateImpUnix", 135, "0"));
     EXPECT_EQ(date.GetTotalSeconds(), 0) << "nothing changed";
+}
+
+DateImpUnix At(int year, int month, int day, int hour, int minute, int second)
+{
+    DateImpUnix date;
+    date.SetLongField(DateImp::kYear, year);
+    date.SetLongField(DateImp::kMonth, month);
+    date.SetLongField(DateImp::kDay, day);
+    date.SetLongField(DateImp::kHour, hour);
+    date.SetLongField(DateImp::kMinute, minute);
+    date.SetLongField(DateImp::kSecond, second);
+    return date;
+}
+
+std::string Text(DateImp& date, int format)
+{
+    const string text = date.GetDateString((DateImp::DateFormat)format);
+    if (!text.IsEmpty()) {
+        EXPECT_EQ(text.GetEncoding(), GetSystemEncoding());
+    }
+    return text.CString();
+}
+
+TEST(DateImpTest, TextFormsAreFixedEnglish)
+{
+    DateImpUnix date = At(2024, 3, 7, 13, 5, 9);
+    const char* expected[] = {"03/07/2024", "Thursday, March 07, 2024", "Thu, Mar 07, 2024", "01:05 PM",
+                              "01:05:09 PM", ""};
+    for (int format = 0; format < 6; ++format) EXPECT_EQ(Text(date, format), expected[format]) << format;
+    EXPECT_EQ(Text(date, -1), "");
+
+    const struct {
+        int hour, minute;
+        const char* text;
+    } times[] = {{0, 30, "00:30 AM"}, {12, 30, "12:30 PM"}, {13, 5, "01:05 PM"}, {23, 59, "11:59 PM"}};
+    for (const auto& t : times) {
+        DateImpUnix moment = At(2024, 1, 1, t.hour, t.minute, 0);
+        EXPECT_EQ(Text(moment, 3), t.text);
+    }
+    DateImpUnix early = At(5, 1, 1, 0, 0, 0), origin = At(1904, 1, 1, 0, 0, 0);
+    EXPECT_EQ(Text(early, 0), "01/01/05");
+    EXPECT_EQ(Text(origin, 1), "Friday, January 01, 1904");
+}
+
+std::string Sprintf(const char* format, const tm& time, int size = 256, int* length = nullptr)
+{
+    std::string out(size > 0 ? size : 1, '\x7f');
+    const int n = TimeSprintf(&out[0], size, format, &time);
+    if (length) *length = n;
+    return n > 0 ? out.substr(0, n) : std::string();
+}
+
+TEST(TimeSprintfTest, ConversionsErrorsAndBufferSizes)
+{
+    const tm time = Date(2024, 3, 7, 13, 5, 9);
+    const struct {
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {"%a %A %b %B", "Thu Thursday Mar March"},
+        {"%c", "Mar 07 13:05:09 2024"},
+        {"%d %H %I %j %m %M %p %S", "07 13 01 67 03 05 PM 09"},
+        {"%U %W %w", "9 9 4"},
+        {"%x|%X", "Thu, Mar 07, 2024|13:05:09"},
+        {"%y %Y %%", "24 2024 %"},
+        {"a%qb", "aError in TimeSprintf() b"},
+        {"end%", "endError in TimeSprintf() "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Sprintf(c.format, time), c.text) << c.format;
+
+    // Years: at least two digits, a sign for negative ones.
+    const struct {
+        int year;
+        const char* text;
+    } years[] = {{5, "05 05"}, {476, "76 476"}, {-44, "-44 -44"}, {99999, "99 99999"}};
+    for (const auto& y : years) {
+        tm t = time;
+        t.tm_year = y.year;
+        EXPECT_EQ(Sprintf("%y %Y", t), y.text) << y.year;
+    }
+    // Midnight prints 00 for %I; a Sunday is week 0 before the first Sunday.
+    tm midnight = Date(2023, 1, 1), saturday = Date(2022, 1, 1);
+    EXPECT_EQ(Sprintf("%I %U %W %w", midnight), "00 1 0 0");
+    EXPECT_EQ(Sprintf("%U %j", saturday), "0 1");
+
+    // The text and its terminator must fit; nothing is written past `size`.
+    int length = -2;
+    std::string out(16, '\x7f');
+    EXPECT_EQ(TimeSprintf(&out[0], 10, "%m/%d/%Y", &time), 0) << "ten characters need eleven bytes";
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[10], '\x7f');
+    EXPECT_EQ(Sprintf("%m/%d/%Y", time, 11, &length), "03/07/2024");
+    EXPECT_EQ(length, 10);
+
+    // The work buffer holds 1023 characters: longer output is cut there.
+    std::string longFormat(600, 'x');
+    for (int i = 0; i < 30; ++i) longFormat += "%A";
+    longFormat += "%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A";
+    std::string big(2048, '\x7f');
+    EXPECT_EQ(TimeSprintf(&big[0], 2048, longFormat.c_str(), &time), 1023);
+    EXPECT_EQ(big[1023], 0);
+}
+
+TEST(DateImpTest, ParseReadsTheShortAndLongForms)
+{
+    DateImpUnix date = At(2000, 1, 1, 10, 20, 30);
+    EXPECT_TRUE(date.ParseDate(string("03/07/24")));
+    EXPECT_EQ(Text(date, 0), "03/07/2024");
+    EXPECT_EQ(Text(date, 4), "00:00:00 AM") << "parsed dates start at midnight";
+    EXPECT_TRUE(date.ParseDate(string("Thursday, March 7, 2024")));
+    EXPECT_EQ(date.GetLongField(DateImp::kDay), 7);
+    EXPECT_EQ(date.GetLongField(DateImp::kYear), 2024);
+
+    const double before = date.GetTotalSeconds();
+    for (const char* text : {"tomorrow", "", "March 7"}) {
+        EXPECT_FALSE(date.ParseDate(string(text))) << text;
+        EXPECT_EQ(date.GetTotalSeconds(), before) << "the date is left alone";
+    }
+}
+
+// Zones as POSIX rules (no zone files needed): without daylight saving,
+// with it in either hemisphere, and with a half-hour offset and change.
+const char* const kZones[] = {"UTC0", "IST-5:30", "EST5EDT,M3.2.0,M11.1.0", "CET-1CEST,M3.5.0,M10.5.0/3",
+                              "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0"};
+
+class ZoneSetting {
+public:
+    explicit ZoneSetting(const char* zone)
+    {
+        const char* old = getenv("TZ");
+        mHad = old != nullptr;
+        if (old) mOld = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneSetting()
+    {
+        if (mHad)
+            setenv("TZ", mOld.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool mHad;
+    std::string mOld;
+};
+
+// Dates are local wall-clock time: fields, seconds and text never move
+// with the zone or with a daylight-saving change, and a new date starts at
+// the zone's local time.
+TEST(DateImpTest, WallClockTimeInEveryZone)
+{
+    for (const char* zone : kZones) {
+        ZoneSetting setting(zone);
+        // 2024-03-10 02:30 does not exist in New York and 2024-10-27 02:30
+        // happens twice in Berlin: both stay the wall-clock time they are.
+        const struct {
+            int year, month, day, hour, minute;
+            double seconds;
+            const char* text;
+        } cases[] = {
+            {1904, 1, 1, 0, 0, 0, "01/01/1904 00:00 AM"},
+            {1903, 12, 31, 23, 59, -60, "12/31/1903 11:59 PM"},
+            {2024, 3, 10, 2, 30, 3792882600.0, "03/10/2024 02:30 AM"},
+            {2024, 10, 27, 2, 30, 3812841000.0, "10/27/2024 02:30 AM"},
+            {2040, 1, 1, 0, 0, 4291833600.0, "01/01/2040 00:00 AM"},
+        };
+        for (const auto& c : cases) {
+            DateImpUnix date = At(c.year, c.month, c.day, c.hour, c.minute, 0);
+            EXPECT_EQ(date.GetTotalSeconds(), c.seconds) << zone << " " << c.text;
+            EXPECT_EQ(Text(date, 0) + " " + Text(date, 3), c.text) << zone;
+            DateImpUnix back;
+            back.SetTotalSeconds(c.seconds);
+            EXPECT_EQ(back.GetLongField(DateImp::kHour), c.hour) << zone << " " << c.text;
+            EXPECT_EQ(back.GetLongField(DateImp::kDay), c.day) << zone << " " << c.text;
+        }
+
+        // A new date is the zone's local time now (within the second that
+        // may tick between the two readings).
+        const time_t now = time(nullptr);
+        tm local;
+        localtime_r(&now, &local);
+        DateImpUnix expected = At(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                  local.tm_min, local.tm_sec);
+        const double difference = DateImp::CurrentTotalSeconds() - expected.GetTotalSeconds();
+        EXPECT_GE(difference, 0) << zone;
+        EXPECT_LE(difference, 2) << zone;
+    }
+}
+
+// The built-in test list holds the date unit test, and it passes.
+TEST(DateImpTest, TheBuiltInDateUnitTestPasses)
+{
+    ForceLinkOfDateUnitTest();
+    testing::internal::CaptureStderr();
+    UnitTest::RunAllTests();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -1,0 +1,258 @@
+#include "Common/builtins/DateClass.h"
+
+#include "Common/kernel/BuiltinTypes.h"
+#include "Common/kernel/ClassTemplates.h"
+#include "Common/kernel/ExceptionClasses.h"
+#include "Common/kernel/ExceptionRaising.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Universal/DateImp/DateImpUnix.h"
+#include "Universal/NumberFormatting.h"
+#include "Universal/NumberText.h"
+#include "Universal/StringEntryPoints.h"
+
+namespace {
+
+DateImp* Imp(RuntimeObject* object)
+{
+    return object ? reinterpret_cast<DateObject*>(object)->date : nullptr;
+}
+
+void DestroyDate(RuntimeObject* object)
+{
+    DateObject* date = reinterpret_cast<DateObject*>(object);
+    // DateImp has no virtual destructor; every one is made by DateImp::New.
+    delete static_cast<DateImpUnix*>(date->date);
+    date->date = nullptr;
+}
+
+// The fields of `text` between `separator` bytes, the way a field count
+// sees them: an empty text has none, every separator opens one more.
+struct ByteFields {
+    const char* text;
+    long length;
+    char separator;
+
+    long Count() const
+    {
+        if (length == 0) return 0;
+        long count = 1;
+        for (long i = 0; i < length; ++i) count += text[i] == separator;
+        return count;
+    }
+    // Field n (0-based) as offset and length; an empty field past the end.
+    void Field(long n, long* start, long* size) const
+    {
+        long i = 0;
+        for (long k = 0; k < n; ++k) {
+            while (i < length && text[i] != separator) ++i;
+            if (i < length) ++i;  // past the separator
+        }
+        long end = i;
+        while (end < length && text[end] != separator) ++end;
+        *start = i;
+        *size = end - i;
+    }
+    long Number(long n) const
+    {
+        long start, size;
+        Field(n, &start, &size);
+        return uatol(text + start, size);
+    }
+};
+
+ByteFields Fields(const string& text, char separator)
+{
+    return ByteFields{text.CString(), text.Length(), separator};
+}
+
+stringStorage* SQLText(RuntimeObject* object, bool withTime)
+{
+    static const int32_t kFieldsInOrder[] = {DateImp::kYear, DateImp::kMonth, DateImp::kDay,
+                                             DateImp::kHour, DateImp::kMinute, DateImp::kSecond};
+    static const char* const kBefore[] = {"", "-", "-", " ", ":", ":"};
+    const string year("0000"), other("00");
+    string text;
+    for (int i = 0; i < (withTime ? 6 : 3); ++i) {
+        text += kBefore[i];
+        text += FormatNumber(dateFieldGetter(object, kFieldsInOrder[i]), i == 0 ? year : other);
+    }
+    text.SetEncoding(kEncodingASCII);
+    return text.ExtractStringStorage();
+}
+
+void RaiseUnsupportedFormat()
+{
+    RaiseExceptionClass(UnsupportedFormatExceptionClass());
+}
+
+}  // namespace
+
+extern "C" void AutoInitDate(RuntimeObject* object)
+{
+    DateObject* date = reinterpret_cast<DateObject*>(object);
+    if (!date->date) date->date = DateImp::New();
+    date->date->AutoInit();
+}
+
+extern "C" int32_t dateFieldGetter(RuntimeObject* object, int32_t field)
+{
+    DateImp* date = Imp(object);
+    return date ? (int32_t)date->GetLongField((DateImp::DateField)field) : 0;
+}
+
+extern "C" void dateFieldSetter(RuntimeObject* object, int32_t field, int32_t value)
+{
+    if (DateImp* date = Imp(object)) date->SetLongField((DateImp::DateField)field, value);
+}
+
+extern "C" stringStorage* dateStringGetter(RuntimeObject* object, int32_t format)
+{
+    DateImp* date = Imp(object);
+    return date ? date->GetDateString((DateImp::DateFormat)format).ExtractStringStorage() : nullptr;
+}
+
+extern "C" double dateTotalSecondsGetter(RuntimeObject* object, int32_t)
+{
+    DateImp* date = Imp(object);
+    return date ? date->GetTotalSeconds() : 0;
+}
+
+extern "C" void dateTotalSecondsSetter(RuntimeObject* object, int32_t, double seconds)
+{
+    if (DateImp* date = Imp(object)) date->SetTotalSeconds(seconds);
+}
+
+extern "C" stringStorage* dateSQLDateGetter(RuntimeObject* object, int32_t)
+{
+    return Imp(object) ? SQLText(object, false) : nullptr;
+}
+
+extern "C" stringStorage* dateSQLDateTimeGetter(RuntimeObject* object, int32_t)
+{
+    return Imp(object) ? SQLText(object, true) : nullptr;
+}
+
+extern "C" void dateSQLDateSetter(RuntimeObject* object, int32_t, stringStorage* record)
+{
+    if (!Imp(object)) return;
+    const string text(record);
+    const ByteFields date = Fields(text, '-');
+    if (date.Count() != 3) {
+        RaiseUnsupportedFormat();
+        return;
+    }
+    long start, size;
+    date.Field(2, &start, &size);
+    // Only the first two bytes of the day: a time after it is ignored.
+    const long day = uatol(text.CString() + start, size < 2 ? size : 2);
+    dateFieldSetter(object, DateImp::kYear, (int32_t)date.Number(0));
+    dateFieldSetter(object, DateImp::kMonth, (int32_t)date.Number(1));
+    dateFieldSetter(object, DateImp::kDay, (int32_t)day);
+}
+
+extern "C" void dateSQLDateTimeSetter(RuntimeObject* object, int32_t, stringStorage* record)
+{
+    if (!Imp(object)) return;
+    const string text(record);
+    if (Fields(text, '-').Count() != 3 || Fields(text, ':').Count() != 3) {
+        RaiseUnsupportedFormat();
+        return;
+    }
+    const ByteFields parts = Fields(text, ' ');
+    long start, size;
+    parts.Field(0, &start, &size);
+    const ByteFields date{text.CString() + start, size, '-'};
+    parts.Field(1, &start, &size);
+    const ByteFields time{text.CString() + start, size, ':'};
+    const int32_t values[] = {(int32_t)date.Number(0), (int32_t)date.Number(1), (int32_t)date.Number(2),
+                              (int32_t)time.Number(0), (int32_t)time.Number(1), (int32_t)time.Number(2)};
+    for (int32_t field = DateImp::kYear; field <= DateImp::kSecond; ++field)
+        dateFieldSetter(object, field, values[field]);
+}
+
+extern "C" int32_t DateCompare(RuntimeObject* lhs, RuntimeObject* rhs)
+{
+    if (!lhs || !rhs) return lhs == rhs ? 0 : lhs ? 1 : -1;
+    const double a = dateTotalSecondsGetter(lhs, 0), b = dateTotalSecondsGetter(rhs, 0);
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+extern "C" int32_t parseDate(stringStorage* text, RuntimeObject** value)
+{
+    RuntimeObject* date = CreateInstance(DateClass());
+    if (!date) return 0;
+    DateImp* imp = Imp(date);
+    if (!imp || !imp->ParseDate(string(text)) || !value) {
+        RuntimeUnlockObject(date);
+        return 0;
+    }
+    if (*value) RuntimeUnlockObject(*value);
+    *value = date;
+    return 1;
+}
+
+extern "C" void UpdateDate(RuntimeObject* object)
+{
+    if (DateImp* date = Imp(object)) date->Update();
+}
+
+ObjectDefinition* DateClass()
+{
+    static ObjectDefinition definition;
+    if (!definition.className.IsEmpty()) return &definition;
+    const int32_t kConsole = 4;
+    static ObjectInstanceTemplate properties[] = {
+        {kConsole, "Year", &integerType, (void*)dateFieldGetter, "dateFieldGetter", (void*)dateFieldSetter,
+         "dateFieldSetter", DateImp::kYear, 0},
+        {kConsole, "Month", &integerType, (void*)dateFieldGetter, "dateFieldGetter", (void*)dateFieldSetter,
+         "dateFieldSetter", DateImp::kMonth, 0},
+        {kConsole, "Day", &integerType, (void*)dateFieldGetter, "dateFieldGetter", (void*)dateFieldSetter,
+         "dateFieldSetter", DateImp::kDay, 0},
+        {kConsole, "Hour", &integerType, (void*)dateFieldGetter, "dateFieldGetter", (void*)dateFieldSetter,
+         "dateFieldSetter", DateImp::kHour, 0},
+        {kConsole, "Minute", &integerType, (void*)dateFieldGetter, "dateFieldGetter", (void*)dateFieldSetter,
+         "dateFieldSetter", DateImp::kMinute, 0},
+        {kConsole, "Second", &integerType, (void*)dateFieldGetter, "dateFieldGetter", (void*)dateFieldSetter,
+         "dateFieldSetter", DateImp::kSecond, 0},
+        {kConsole, "DayOfWeek", &integerType, (void*)dateFieldGetter, "dateFieldGetter", nullptr, nullptr,
+         DateImp::kDayOfWeek, 0},
+        {kConsole, "DayOfYear", &integerType, (void*)dateFieldGetter, "dateFieldGetter", nullptr, nullptr,
+         DateImp::kDayOfYear, 0},
+        {kConsole, "WeekOfYear", &integerType, (void*)dateFieldGetter, "dateFieldGetter", nullptr, nullptr,
+         DateImp::kWeekOfYear, 0},
+        {kConsole, "ShortDate", &stringType, (void*)dateStringGetter, "dateStringGetter", nullptr, nullptr,
+         DateImp::kShortDate, 0},
+        {kConsole, "LongDate", &stringType, (void*)dateStringGetter, "dateStringGetter", nullptr, nullptr,
+         DateImp::kLongDate, 0},
+        {kConsole, "AbbreviatedDate", &stringType, (void*)dateStringGetter, "dateStringGetter", nullptr, nullptr,
+         DateImp::kAbbrevDate, 0},
+        {kConsole, "ShortTime", &stringType, (void*)dateStringGetter, "dateStringGetter", nullptr, nullptr,
+         DateImp::kShortTime, 0},
+        {kConsole, "LongTime", &stringType, (void*)dateStringGetter, "dateStringGetter", nullptr, nullptr,
+         DateImp::kLongTime, 0},
+        {kConsole, "TotalSeconds", &doubleType, (void*)dateTotalSecondsGetter, "dateTotalSecondsGetter",
+         (void*)dateTotalSecondsSetter, "dateTotalSecondsSetter", 0, 0},
+        {kConsole, "SQLDate", &stringType, (void*)dateSQLDateGetter, "dateSQLDateGetter", (void*)dateSQLDateSetter,
+         "dateSQLDateSetter", 0, 0},
+        {kConsole, "SQLDateTime", &stringType, (void*)dateSQLDateTimeGetter, "dateSQLDateTimeGetter",
+         (void*)dateSQLDateTimeSetter, "dateSQLDateTimeSetter", 0, 0},
+    };
+    static ObjectParameterTemplate compareParameters[1] = {};
+    compareParameters[0].name = "someDate";
+    compareParameters[0].parameterType = &definition;
+    static PropertyMethod methods[1];
+    SetUpMethod(methods[0], "Operator_Compare", compareParameters, 1, &integerType, (void*)DateCompare,
+                "DateCompare");
+    methods[0].implementations[1].attributes[0] = 4;  // carried, never read
+
+    definition.nonGUI = 1;
+    definition.staticRecords = 1;
+    definition.creatable = 1;
+    definition.objectSize = sizeof(DateObject);
+    definition.constructor = AutoInitDate;
+    definition.destructor = DestroyDate;
+    definition.SetPropertyListHead(FillInstances(properties, 17));
+    definition.methods = FillMethods(methods, 1);
+    definition.className = string("Date");
+    return &definition;
+}
