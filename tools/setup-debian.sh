@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential g++-multilib gcc-multilib cmake ninja-build pkg-config
   clang-14 libclang-rt-14-dev lld-14
-  libgtk2.0-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libxtst-dev:i386
+  libgtk2.0-dev:i386 libx11-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libxtst-dev:i386
   libc6-dev:i386 libstdc++-12-dev:i386
   libsqlite3-dev:i386
   libgtk2.0-0:i386 librsvg2-common:i386 libgdk-pixbuf2.0-0:i386

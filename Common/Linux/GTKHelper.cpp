@@ -1,25 +1,34 @@
+// GTKHelper's start-up, the keys held, the window list, the pointer, the
+// menu bar and the theme colours.
 #include "Common/Linux/GTKHelper.h"
 
+#include "Common/framework/Screen.h"
 #include "Common/framework/Window.h"
+#include "Universal/FailedAssertion.h"
+
+uint16_t gLastModifiers;
 
 SimpleVector<int32_t> GTKHelper::mKeysPressed;
 SimpleVector<Window*> GTKHelper::mWindowZOrder;
 QZ::RGBColor GTKHelper::mHilightColor, GTKHelper::mFrameColor, GTKHelper::mFillColor,
     GTKHelper::mTextColor, GTKHelper::mLightBevelColor, GTKHelper::mDarkBevelColor;
+uint32_t GTKHelper::sLastClickTime;
 
 namespace {
 
 // Every menu bar has the same height; 0 until one has been laid out.
 int sMenuBarHeight;
+int sBestDepth;  // 0 until read
 
 // GDK key values of the runtime's key codes 0-127; 0 where a code has none.
+// The letter rows hold the capital letters; a small letter counts as well.
 const int32_t kKeyValues[128] = {
     0x41, 0x53, 0x44, 0x46, 0x48, 0x47, 0x5A, 0x58, 0x43, 0x56,                 // 0-9
     0,                                                                           // 10
     0x42, 0x51, 0x57, 0x45, 0x52, 0x59, 0x54,                                    // 11-17
-    0x31, 0x32, 0x33, 0x34, 0x36, 0x35, 0xBB, 0x39, 0x37, 0xBD, 0x38, 0x30,      // 18-29
+    0x31, 0x32, 0x33, 0x34, 0x36, 0x35, 0x3D, 0x39, 0x37, 0x2D, 0x38, 0x30,      // 18-29
     0x5D, 0x4F, 0x55, 0x5B, 0x49, 0x50, 0xFF0D, 0x4C, 0x4A, 0x27, 0x4B, 0x3B,    // 30-41
-    0x2C, 0x2C, 0x2F, 0x4E, 0x4D, 0x2E, 0xFF09, 0x20, 0x60, 0xFF08,              // 42-51
+    0x5C, 0x2C, 0x2F, 0x4E, 0x4D, 0x2E, 0xFF09, 0x20, 0x60, 0xFF08,              // 42-51
     0,                                                                           // 52
     0xFF1B,                                                                      // 53
     0,                                                                           // 54
@@ -35,6 +44,29 @@ const int32_t kKeyValues[128] = {
     0xFF51, 0xFF53, 0xFF54, 0xFF52,                                              // 123-126
     0,                                                                           // 127
 };
+
+// The same letter in the other case (GDK reports the small letter without
+// Shift, the capital with it); 0 for anything that is no letter.
+int32_t OtherCase(int32_t value)
+{
+    if (value >= 'A' && value <= 'Z') return value + ('a' - 'A');
+    if (value >= 'a' && value <= 'z') return value - ('a' - 'A');
+    return 0;
+}
+
+long IndexOfKey(int32_t value)
+{
+    for (unsigned long i = 0; i < GTKHelper::mKeysPressed.count; ++i) {
+        if (GTKHelper::mKeysPressed.items[i] == value) return (long)i;
+    }
+    return -1;
+}
+
+void ReleaseKey(int32_t value)
+{
+    const long found = IndexOfKey(value);
+    if (found >= 0) GTKHelper::mKeysPressed.deleteIdx((unsigned long)found);
+}
 
 QZ::RGBColor ColorOf(const GdkColor& color)
 {
@@ -69,17 +101,13 @@ void GTKHelper::Init()
 int GTKHelper::KeySnooperCallBack(GtkWidget*, GdkEventKey* event, gpointer)
 {
     const int32_t value = (int32_t)event->keyval;
-    long found = -1;
-    for (unsigned long i = 0; i < mKeysPressed.count; ++i) {
-        if (mKeysPressed.items[i] == value) {
-            found = (long)i;
-            break;
-        }
-    }
     if (event->type == GDK_KEY_PRESS) {
-        if (found < 0) mKeysPressed.push_back(value);
-    } else if (found >= 0) {
-        mKeysPressed.deleteIdx((unsigned long)found);
+        if (IndexOfKey(value) < 0) mKeysPressed.push_back(value);
+    } else {
+        // A letter pressed with Shift and released without it (or the other
+        // way round) comes back in the other case: either case lets it go.
+        ReleaseKey(value);
+        if (const int32_t other = OtherCase(value)) ReleaseKey(other);
     }
     return 0;
 }
@@ -87,10 +115,55 @@ int GTKHelper::KeySnooperCallBack(GtkWidget*, GdkEventKey* event, gpointer)
 bool GTKHelper::IsKeyDown(long code)
 {
     const int32_t value = (code >= 0 && code <= 127) ? kKeyValues[code] : (int32_t)code;
-    for (unsigned long i = 0; i < mKeysPressed.count; ++i) {
-        if (mKeysPressed.items[i] == value) return true;
+    if (IndexOfKey(value) >= 0) return true;
+    // A letter key is down whichever case GDK reported it in.
+    const int32_t other = code >= 0 && code <= 127 ? OtherCase(value) : 0;
+    return other && IndexOfKey(other) >= 0;
+}
+
+unsigned char GTKHelper::GetCharCodeFromKeyCode(unsigned long keyValue, short)
+{
+    switch (keyValue) {
+    case 0xFE20: return 9;   // ISO_Left_Tab: Shift-Tab
+    case 0xFF0D: return 13;  // Return
+    case 0xFF8D: return 3;   // KP_Enter
+    case 0xFF50:             // Home
+    case 0xFF58:             // Begin
+    case 0xFF95:             // KP_Home
+    case 0xFF9D: return 1;   // KP_Begin
+    case 0xFF57:             // End
+    case 0xFF9C: return 4;   // KP_End
+    case 0xFF55:             // Page_Up
+    case 0xFF9A: return 11;  // KP_Page_Up
+    case 0xFF56:             // Page_Down
+    case 0xFF9B: return 12;  // KP_Page_Down
+    case 0xFF51:             // Left
+    case 0xFF96: return 28;  // KP_Left
+    case 0xFF53:             // Right
+    case 0xFF98: return 29;  // KP_Right
+    case 0xFF52:             // Up
+    case 0xFF97: return 30;  // KP_Up
+    case 0xFF54:             // Down
+    case 0xFF99: return 31;  // KP_Down
+    case 0xFFFF:             // Delete
+    case 0xFF9F: return 127; // KP_Delete
+    case 0xFFAA: return 42;  // KP_Multiply
+    case 0xFFAB: return 43;  // KP_Add
+    case 0xFFAD: return 45;  // KP_Subtract
+    case 0xFFAE: return 46;  // KP_Decimal
+    case 0xFFAF: return 47;  // KP_Divide
+    case 0xFFBD: return 61;  // KP_Equal
     }
-    return false;
+    return (unsigned char)(keyValue & 0xFF);
+}
+
+uint16_t GTKHelper::ModifiersFromState(guint state)
+{
+    uint16_t modifiers = 0;
+    if (state & GDK_SHIFT_MASK) modifiers |= kModifierShift;
+    if (state & GDK_CONTROL_MASK) modifiers |= kModifierControl;
+    if (state & GDK_MOD1_MASK) modifiers |= kModifierOption;
+    return modifiers;
 }
 
 QZ::RGBColor GTKHelper::GetThemeColor(int element)
@@ -105,6 +178,22 @@ QZ::RGBColor GTKHelper::GetThemeColor(int element)
     }
     return QZ::RGBColor{0, 0, 0};
 }
+
+int GTKHelper::GetBestSupportedDepth()
+{
+    if (sBestDepth) return sBestDepth;
+    RuntimeObject* screen = getScreen(0);
+    if (!screen) {
+        DisplayRuntimeError(4, "../Common/Linux/GTKHelper", 234, "screen", nullptr);
+        return 0;
+    }
+    sBestDepth = reinterpret_cast<ScreenObject*>(screen)->depth;
+    RuntimeUnlockObject(screen);
+    return sBestDepth;
+}
+
+// ---------------------------------------------------------------------------
+// Windows
 
 void GTKHelper::AdjustWindowZOrder(Window* window, ZOrderType change)
 {
@@ -155,19 +244,18 @@ Window* GTKHelper::GetMenuWindow()
     return GetWindowZOrder(0);
 }
 
-void GTKHelper::RepositionWidget(SubPane* pane)
+Window* GTKHelper::GetDialogParent(Window* window)
 {
-    if (!pane->mWidget) return;
-    Window* window = pane->GetWindow();
-    if (!window) {
-        DisplayRuntimeError(4, "../Common/Linux/GTKHelper", 1037, "window", "No window?  Blasphemy!");
-        return;
+    Window* parent = nullptr;
+    GList* toplevels = gdk_window_get_toplevels();
+    for (GList* item = toplevels; item; item = item->next) {
+        for (Window* other = gWindowList; other; other = other->mNextWindow) {
+            if (other != window && other->mGtkWindow && GTK_WIDGET(other->mGtkWindow)->window == item->data)
+                parent = other;
+        }
     }
-    GtkWidget* fixed = window->mWidget;
-    if (!fixed || gtk_widget_get_parent(pane->mWidget) != fixed) return;
-    gtk_fixed_move(GTK_FIXED(fixed), pane->mWidget, pane->mBounds.left, pane->mBounds.top);
-    gtk_widget_set_size_request(pane->mWidget, pane->mWidth < 0 ? 0 : pane->mWidth,
-                                pane->mHeight < 0 ? 0 : pane->mHeight);
+    g_list_free(toplevels);
+    return parent;
 }
 
 QZ::Point GTKHelper::GetCursorPos(Window* window)

@@ -1,12 +1,14 @@
 // Special folders and temporary files. The user's folders hang off the
 // HOME environment variable, "/usr/" stands for the system folder, "/tmp/"
 // for temporary items, and "/" is the only volume. The language functions
-// return a new FolderItem object (one reference for the caller) or nil.
+// return a new FolderItem object (one reference for the caller) or nil; as
+// entry points of compiled code, each opens a standard frame.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/files/FolderItemObject.h"
+#include "Common/kernel/RelocEntry.h"
 
 namespace {
 
@@ -96,81 +98,97 @@ extern "C" {
 
 RuntimeObject* getAppleMenuFolder()
 {
+    QZ_ENTRY_FRAME();
     return nullptr;
 }
 
 RuntimeObject* getControlPanelsFolder()
 {
+    QZ_ENTRY_FRAME();
     return nullptr;
 }
 
 RuntimeObject* getExtensionsFolder()
 {
+    QZ_ENTRY_FRAME();
     return nullptr;
 }
 
 RuntimeObject* getStartupItemsFolder()
 {
+    QZ_ENTRY_FRAME();
     return nullptr;
 }
 
 RuntimeObject* getShutdownItemsFolder()
 {
+    QZ_ENTRY_FRAME();
     return nullptr;
 }
 
 RuntimeObject* getFontsFolder()
 {
+    QZ_ENTRY_FRAME();
     return nullptr;
 }
 
 RuntimeObject* getDesktopFolder()
 {
+    QZ_ENTRY_FRAME();
     return HomeFolderObject("Desktop", ".gnome-desktop", true);
 }
 
 RuntimeObject* getPreferencesFolder()
 {
+    QZ_ENTRY_FRAME();
     return HomeFolderObject(nullptr, nullptr, true);
 }
 
 RuntimeObject* getApplicationSupportFolder()
 {
+    QZ_ENTRY_FRAME();
     return HomeFolderObject(nullptr, nullptr, true);
 }
 
 RuntimeObject* GetDocumentsFolder()
 {
+    QZ_ENTRY_FRAME();
     return HomeFolderObject("Documents", nullptr, true);
 }
 
 RuntimeObject* getTrashFolder()
 {
+    QZ_ENTRY_FRAME();
     return HomeFolderObject(".Trash", nullptr, false);
 }
 
 RuntimeObject* getSystemFolder()
 {
+    QZ_ENTRY_FRAME();
     return ShellPathObject("/usr/");
 }
 
 RuntimeObject* getTemporaryItemsFolder()
 {
+    QZ_ENTRY_FRAME();
     return ShellPathObject("/tmp/");
 }
 
 int32_t getVolumeCount()
 {
+    QZ_ENTRY_FRAME();
     return 1;
 }
 
 RuntimeObject* getVolume(int32_t index)
 {
+    QZ_ENTRY_FRAME();
     return index == 0 ? ShellPathObject("/") : nullptr;
 }
 
 RuntimeObject* getTemporaryFolderItem()
 {
+    QZ_ENTRY_FRAME();
     // Created exclusively, empty, readable and writable by the owner only;
     // the system retries with new names while a name is taken.
     char path[] = "/tmp/XXXXXXX";

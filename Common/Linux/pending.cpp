@@ -5,7 +5,14 @@
 
 QZ_PENDING(selectColor)
 
-// Drop registration of panes (see GTKDragHelper.h).
+// Services of the GTK port not built yet: RectControl's NewDragItem and the
+// standard cursors.
+QZ_PENDING_SERVICE(controlNewDragItem)
+QZ_PENDING_SERVICE(getArrowCursor)
+QZ_PENDING_SERVICE(getIBeamCursor)
+QZ_PENDING_SERVICE(getWatchCursor)
+
+// Drop registration of panes and the drag itself (see GTKDragHelper.h).
 #include "Common/Linux/GTKDragHelper.h"
 
 void GTKDragHelper::RegisterPaneForTextDrop(SubPane*)
@@ -16,4 +23,9 @@ void GTKDragHelper::RegisterPaneForTextDrop(SubPane*)
 void GTKDragHelper::RegisterPaneForFileDrop(SubPane*)
 {
     ReportPendingEntryPoint("GTKDragHelper::RegisterPaneForFileDrop");
+}
+
+void GTKDragHelper::UpdateDragProgress()
+{
+    ReportPendingEntryPoint("GTKDragHelper::UpdateDragProgress");
 }

@@ -120,3 +120,13 @@ QZ_PENDING_CLASS(TextEncodingClass, "TextEncoding")
 QZ_PENDING_CLASS(TextConverterClass, "TextConverter")
 QZ_PENDING_CLASS(EncodingsClass, "_Encodings")
 QZ_PENDING_MODULE(InitBitwiseClass, "Bitwise")
+
+// Global functions of the language built-ins not built yet.
+QZ_PENDING_SERVICE(RuntimeGetEndOfLineObject)
+QZ_PENDING_SERVICE(RuntimeReplaceLineEndings)
+QZ_PENDING_SERVICE(StringConvertEncoding)
+QZ_PENDING_SERVICE(StringExtendsInStr)
+QZ_PENDING_SERVICE(StringExtendsInStrB)
+QZ_PENDING_SERVICE(StringReplaceB)
+QZ_PENDING_SERVICE(StringReplaceAllB)
+QZ_PENDING_SERVICE(VB_RuntimeMsgBox)

@@ -20,3 +20,7 @@ QZ_PENDING_CLASS(DataControlActionClass, "DataControlAction")
 QZ_PENDING_CLASS(DataControlClass, "DataControl")
 QZ_PENDING_CLASSES(CreateDatabaseClasses, "Database", "DatabaseCursor", "DatabaseCursorField", "RecordSet", "DatabaseField", "DatabaseRecord", "ScrollableCursor", "ZEFADatabaseOldFormat")
 QZ_PENDING_CLASSES(CreateDataBindClasses, "StringProvider", "BooleanProvider", "StringInterface", "ListInterface", "DataAvailableProvider", "dataNotifier", "dataNotificationReceiver", "listSelectionNotifier", "listSelectionNotificationReceiver", "listDataProvider", "listDataNotifier", "listDataNotificationReceiver", "tupleInterface", "actionSource", "actionNotificationReceiver", "bindingInterface", "enablingBinder", "actionBinder", "stringBinder", "listBinder", "bindingPartInterface")
+
+// The global functions that make and open the older built-in databases.
+QZ_PENDING_SERVICE(newZEFADatabase)
+QZ_PENDING_SERVICE(openZEFADatabase)

@@ -4,6 +4,7 @@
 
 class ObjectDefinition;
 
+ObjectDefinition* AppleEventClass();
 ObjectDefinition* AppleEventObjectSpecifierClass();
 ObjectDefinition* AppleEventTargetClass();
 ObjectDefinition* ConsoleApplicationClass();

@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include "Common/Linux/GTKHelper.h"
 #include "Common/Linux/GTKText.h"
 #include "Common/framework/Pane.h"
 #include "Common/kernel/RuntimeMain.h"
@@ -31,36 +32,6 @@ string StripAmpersand(const string& caption)
             continue;
         }
         out[n++] = text[i];
-    }
-    string result;
-    result.ConstructFromBuffer(out, n);
-    result.SetEncoding(caption.GetEncoding());
-    delete[] out;
-    return result;
-}
-
-// The caption in GTK's mnemonic form: "&&" is "&", "&" marks the next
-// character, "_" is doubled.
-string GtkMnemonicCaption(const string& caption)
-{
-    const char* text = caption.CString();
-    const long length = caption.Length();
-    char* out = new char[2 * length + 1];
-    long n = 0;
-    for (long i = 0; i < length; ++i) {
-        if (text[i] == '&') {
-            if (i + 1 < length && text[i + 1] == '&') {
-                out[n++] = '&';
-                ++i;
-            } else {
-                out[n++] = '_';
-            }
-        } else if (text[i] == '_') {
-            out[n++] = '_';
-            out[n++] = '_';
-        } else {
-            out[n++] = text[i];
-        }
     }
     string result;
     result.ConstructFromBuffer(out, n);
@@ -313,7 +284,7 @@ MessageDialog::Imp::~Imp()
 GtkWidget* MessageDialog::Imp::AddButton(GtkWidget* fixed, const string& caption, int left, int top, int width,
                                          int height, const char* name, int32_t response)
 {
-    gchar* text = GtkText(GtkMnemonicCaption(caption));
+    gchar* text = GtkText(GTKHelper::TranslateMnemonics(caption));
     GtkWidget* button = gtk_button_new_with_mnemonic(text);
     g_free(text);
     gtk_widget_set_name(button, name);

@@ -4,11 +4,20 @@ PaneWalk::PaneWalk(SubPane* parent)
 {
     const long count = parent->GetChildCount();
     mPanes.resize((unsigned long)count);
-    for (long i = 0; i < count; ++i) {
-        SubPane* child = parent->GetChild(i);
-        child->Lock();
-        mPanes.push_back(child);
-    }
+    for (long i = 0; i < count; ++i) Hold(parent->GetChild(i));
+}
+
+PaneWalk::PaneWalk(const Array& panes)
+{
+    const long count = panes.GetCount();
+    mPanes.resize((unsigned long)count);
+    for (long i = 0; i < count; ++i) Hold(static_cast<SubPane*>(panes.GetElement(i)));
+}
+
+void PaneWalk::Hold(SubPane* pane)
+{
+    pane->Lock();
+    mPanes.push_back(pane);
 }
 
 PaneWalk::~PaneWalk()

@@ -1,6 +1,6 @@
-// A walk over a pane's children while handlers may run (handlers close
-// panes): the children as they were at the start, each held locked so that
-// none goes away under the walk. The locks are given back, last child
+// A walk over a pane's children (or a window's flat list of panes) while
+// handlers may run (handlers close panes): the panes as they were at the
+// start, each held locked so that none goes away under the walk. The locks are given back, last child
 // first, when the walk ends; a child closed meanwhile goes then.
 #pragma once
 
@@ -10,6 +10,8 @@
 class PaneWalk {
 public:
     explicit PaneWalk(SubPane* parent);
+    // The panes of a list of SubPane pointers.
+    explicit PaneWalk(const Array& panes);
     ~PaneWalk();
     PaneWalk(const PaneWalk&) = delete;
     PaneWalk& operator=(const PaneWalk&) = delete;
@@ -23,5 +25,7 @@ public:
     bool Release(long index);
 
 private:
+    void Hold(SubPane* pane);
+
     SimpleVector<SubPane*> mPanes;
 };

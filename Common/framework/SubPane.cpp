@@ -26,6 +26,7 @@ SubPane::SubPane(SubPane* parent, int tabPanelIndex, QZ::Rect bounds, unsigned c
       mEnabled(1),
       mActive(1),
       mClosing(0),
+      mAutoDeactivate(0),
       mCursor(nullptr),
       mFamily(new EmbeddedList<SubPane>),
       mGC(nullptr),

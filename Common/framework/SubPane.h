@@ -178,6 +178,7 @@ public:
     uint8_t mEnabled;
     uint8_t mActive;
     uint8_t mClosing;
+    uint8_t mAutoDeactivate;  // the control's AutoDeactivate, copied in
     MouseCursor* mCursor;
     SimpleVector<string> mDropTypes;
     SimpleVector<string> mFileDropTypes;
@@ -209,6 +210,9 @@ public:
 // The root of the pane's tree (its window), the pane itself when it has no
 // parent, none for none.
 SubPane* GetSubPaneWindow(SubPane* pane);
+// Whether the point (window coordinates) lies in the pane's bounds as its
+// delegate clips them (right and bottom edges excluded).
+bool PaneHit(SubPane* pane, int x, int y);
 // Resets the other radio buttons of the pane's group: the siblings on its
 // tab page inside the smallest sibling that encloses it, or all siblings on
 // its page when none encloses it.

@@ -25,18 +25,17 @@ QZ::Rect ClippedBounds(SubPane* pane)
     return r;
 }
 
-bool Hits(SubPane* pane, const QZ::Point& point)
-{
-    const QZ::Rect r = ClippedBounds(pane);
-    return QZ::PtInRect(point, &r);
-}
-
 QZ::Point PointAt(int x, int y)
 {
     QZ::Point point;
     point.v = y;
     point.h = x;
     return point;
+}
+
+bool Hits(SubPane* pane, const QZ::Point& point)
+{
+    return PaneHit(pane, point.h, point.v);
 }
 
 long IndexOf(const SimpleVector<string>& list, const string& type)
@@ -48,6 +47,12 @@ long IndexOf(const SimpleVector<string>& list, const string& type)
 }
 
 }  // namespace
+
+bool PaneHit(SubPane* pane, int x, int y)
+{
+    const QZ::Rect r = ClippedBounds(pane);
+    return QZ::PtInRect(PointAt(x, y), &r);
+}
 
 bool SubPane::HandleClick(int x, int y, int modifiers)
 {

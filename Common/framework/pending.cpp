@@ -42,8 +42,6 @@ QZ_PENDING(windowMouseYGetter)
 QZ_PENDING(windowHWNDGetter)
 QZ_PENDING(windowWindowPtrGetter)
 QZ_PENDING(getterWinHWND)
-QZ_PENDING(getScreenCount)
-QZ_PENDING(getScreen)
 QZ_PENDING(RuntimeEnableMenu)
 QZ_PENDING(windowPlacementGetter)
 QZ_PENDING(windowPlacementSetter)
@@ -58,16 +56,7 @@ QZ_PENDING(windowFrameSetter)
 QZ_PENDING(windowTitleGetter)
 QZ_PENDING(windowBackdropGetter)
 QZ_PENDING(windowBackColorGetter)
-QZ_PENDING(screenLeftGetter)
-QZ_PENDING(screenTopGetter)
-QZ_PENDING(screenWidthGetter)
-QZ_PENDING(screenHeightGetter)
-QZ_PENDING(screenDepthGetter)
 QZ_PENDING(windowHasBackColorGetter)
-QZ_PENDING(getKeyboardObject)
-QZ_PENDING(modifierKeyGetter)
-QZ_PENDING(asyncModifierKeyGetter)
-QZ_PENDING(keyboardAsyncKeyDown)
 
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
@@ -75,35 +64,21 @@ QZ_PENDING_CLASS(ContextualMenuClass, "ContextualMenu")
 QZ_PENDING_CLASS(StyledTextPrinterClass, "StyledTextPrinter")
 QZ_PENDING_CLASS(MouseCursorClass, "MouseCursor")
 QZ_PENDING_CLASS(DragItemClass, "DragItem")
-QZ_PENDING_CLASS(MDIWindowClass, "MDIWindow")
 QZ_PENDING_CLASS(MenuBarClass, "MenuBar")
 QZ_PENDING_CLASS(DockItemClass, "DockItem")
-QZ_PENDING_CLASS(KeyboardClass, "_Keyboard")
 QZ_PENDING_CLASS(QuitMenuItemClass, "QuitMenuItem")
 QZ_PENDING_CLASS(PrefsMenuItemClass, "PrefsMenuItem")
 QZ_PENDING_CLASS(AppleMenuItemClass, "AppleMenuItem")
-QZ_PENDING_CLASS(ScreenClass, "Screen")
 QZ_PENDING_CLASS(WindowBaseClass, "Window")
 QZ_PENDING_CLASSES(CreateClipboardClass, "Clipboard")
 QZ_PENDING_CLASSES(InitMenuClasses, "_MenuBarInstaller", "MenuBar", "MenuItem")
 QZ_PENDING_CLASSES(InitMessageDialogClasses, "MessageDialogButton", "_ActionButton", "_CancelButton", "_AlternateActionButton", "MessageDialog")
 QZ_PENDING_CLASSES(InitStyledTextClass, "StyledText", "StyleRun", "Paragraph", "Range")
 
-// Window operations the kernel's main loop and quit protocol call. Until
-// native windows are built nothing can show a Window, so the per-turn
-// update has no window to visit; the other operations can only be reached
-// through a window bound to a language object and report that they are not
-// available.
+// What the windows and the kernel's quit protocol call of parts not built
+// yet.
 #include "Common/framework/MouseCursor.h"
 #include "Common/framework/RuntimeViewWindow.h"
-
-void Window::AboutToYield() {}
-
-bool Window::getProperty(const string&, long*)
-{
-    ReportPendingEntryPoint("Window::getProperty");
-    return false;
-}
 
 RuntimeObject* RuntimeViewWindow::GetView() const
 {
@@ -120,4 +95,17 @@ bool FireCancelCloseEvent(RuntimeObject*, bool)
 void EstablishCursor(MouseCursor*)
 {
     ReportPendingEntryPoint("EstablishCursor");
+}
+
+// Nothing can establish a cursor yet (EstablishCursor reports that), so
+// there is none; the windows ask on every pointer move.
+MouseCursor* GetEstablishedCursor()
+{
+    return nullptr;
+}
+
+MouseCursor* CursorOfObject(RuntimeObject*)
+{
+    ReportPendingEntryPoint("CursorOfObject");
+    return nullptr;
 }

@@ -50,6 +50,10 @@ QZ_PENDING_CLASS(RGBSurfaceClass, "RGBSurface")
 QZ_PENDING_CLASSES(InitPictureClass, "Picture")
 QZ_PENDING_CLASSES(CreateObject2DClasses, "Object2D", "RectShape", "RoundRectShape", "OvalShape", "ArcShape", "PixmapShape", "StringShape", "CurveShape", "Group2D", "FigureShape")
 
+// The printing global functions.
+QZ_PENDING_SERVICE(RuntimeOpenPrinter)
+QZ_PENDING_SERVICE(RuntimeOpenPrinterDialog)
+
 // The drawing context as the pane framework calls it. Until the context is
 // built no pane can make one: Pane::getGraphics reports that and answers
 // none, so the operations below are never reached through a pane.

@@ -90,25 +90,11 @@ void DestroyApplication(RuntimeObject* app)
     if (gApplicationObject == app) gApplicationObject = nullptr;
 }
 
-void SetUpMethod(PropertyMethod& method, const char* name, ObjectParameterTemplate* parameters, int32_t count,
-                 PropertyType* returnType, void* function, const char* entryName, int32_t flags)
-{
-    method.Init();
-    method.name = name;
-    method.parameters = parameters;
-    method.parameterCount = count;
-    method.returnType = returnType;
-    method.implementations[0].function = function;
-    method.implementations[0].entryName = entryName;
-    method.flags = flags;
-    method.unavailablePlatforms = 0;
-}
-
 // The windows that carry a language Window object.
 RuntimeObject* ViewOfRuntimeWindow(Window* window)
 {
-    long value = 0;
-    if (!window->getProperty(string("RuntimeViewWindow"), &value)) return nullptr;
+    unsigned long value = 0;
+    if (!window->getProperty(string("RuntimeViewWindow"), value)) return nullptr;
     return static_cast<RuntimeViewWindow*>(window)->GetView();
 }
 

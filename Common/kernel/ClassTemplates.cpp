@@ -63,6 +63,20 @@ ObjectMethod* FillMethods(PropertyMethod* templates, long count)
     return head;
 }
 
+void SetUpMethod(PropertyMethod& method, const char* name, ObjectParameterTemplate* parameters, int32_t count,
+                 PropertyType* returnType, void* function, const char* entryName, int32_t flags)
+{
+    method.Init();
+    method.name = name;
+    method.parameters = parameters;
+    method.parameterCount = count;
+    method.returnType = returnType;
+    method.implementations[0].function = function;
+    method.implementations[0].entryName = entryName;
+    method.flags = flags;
+    method.unavailablePlatforms = 0;
+}
+
 void FillHooks(ObjectDefinition* definition, ObjectHookTemplate* templates, long count)
 {
     // The earlier records stay where they are: a template may still point

@@ -13,5 +13,9 @@ ObjectMethod* FillMethods(PropertyMethod* templates, long count);
 // Replaces the description's events with new records and writes each one
 // back into its template, so the builder's code can fire the event later.
 void FillHooks(ObjectDefinition* definition, ObjectHookTemplate* templates, long count);
+// Fills a method template: its name, parameters, result, function with its
+// entry name, and flag word; the rest cleared.
+void SetUpMethod(PropertyMethod& method, const char* name, ObjectParameterTemplate* parameters, int32_t count,
+                 PropertyType* returnType, void* function, const char* entryName, int32_t flags = 0);
 // Constants are resolved when the application is compiled: nothing to do.
 void FillConstants(ObjectDefinition* definition, ObjectConstantTemplate* templates, long count);

@@ -10,6 +10,7 @@
 #include "Universal/QZString.h"
 
 class SubPane;
+class Window;
 
 // The command line as main received it.
 extern int32_t gArgc;
@@ -86,6 +87,10 @@ void FireAppDeactivate();
 bool RuntimeThreed();
 // Fires the application object's Open event when it is implemented.
 void FireAppOpen();
+// The menu-enabling pass over the menu bar of `window` (or of the front
+// window), before a menu bar opens; `modal` enables only what a modal
+// window allows.
+void EnableMenus(bool modal, Window* window);
 // Sends a mouse-drag at (x, y) to the pane that holds the capture, if any.
 void CaptureMouseDrag(int x, int y);
 // The function a spec names, or null. The spec is a kind letter (M a

@@ -3,39 +3,6 @@
 // the real function means deleting its line here.
 #include "Common/kernel/Pending.h"
 
-QZ_PENDING(RuntimeExchangeSelfAndMe)
-QZ_PENDING(RuntimeExchangeSelfAndMeClass)
-QZ_PENDING(RuntimeExchangeSelfAndMeObj)
-QZ_PENDING(ControlVisibleSetter)
-QZ_PENDING(controlAutoDeactivateGetter)
-QZ_PENDING(controlAutoDeactivateSetter)
-QZ_PENDING(controlActiveGetter)
-QZ_PENDING(controlHelpTagSetter)
-QZ_PENDING(controlBalloonHelpSetter)
-QZ_PENDING(controlDisabledBalloonHelpSetter)
-QZ_PENDING(ControlClose)
-QZ_PENDING(ControlInitialParentSetter)
-QZ_PENDING(ControlParentGetter)
-QZ_PENDING(ControlParentSetter)
-QZ_PENDING(controlMacControlHandleGetter)
-QZ_PENDING(controlMouseXGetter)
-QZ_PENDING(controlMouseYGetter)
-QZ_PENDING(ControlTabPanelIndexSetter)
-QZ_PENDING(ControlAddMenuHandler)
-QZ_PENDING(controlWindowGetter)
-QZ_PENDING(controlEnabledSetter)
-QZ_PENDING(ctlPosGetter)
-QZ_PENDING(ctlPosSetter)
-QZ_PENDING(controlEnabledGetter)
-QZ_PENDING(controlVisibleGetter)
-QZ_PENDING(controlLockLeftGetter)
-QZ_PENDING(controlLockTopGetter)
-QZ_PENDING(controlLockRightGetter)
-QZ_PENDING(controlLockBottomGetter)
-QZ_PENDING(controlLockLeftSetter)
-QZ_PENDING(controlLockTopSetter)
-QZ_PENDING(controlLockRightSetter)
-QZ_PENDING(controlLockBottomSetter)
 QZ_PENDING(RuntimeControlReference)
 QZ_PENDING(RuntimeFindHookCode)
 QZ_PENDING(RuntimeMenuReference)
@@ -47,26 +14,12 @@ QZ_PENDING(RuntimeDebugObjectRefs)
 QZ_PENDING(RuntimeDebugMemoryUsed)
 QZ_PENDING(RuntimeShowWindow)
 QZ_PENDING(RuntimeShortToInteger)
-QZ_PENDING(paneStringGetter)
-QZ_PENDING(paneStringSetter)
-QZ_PENDING(paneBoolGetter)
-QZ_PENDING(paneBoolSetter)
-QZ_PENDING(paneIntGetter)
-QZ_PENDING(paneIntSetter)
-QZ_PENDING(paneObjGetter)
-QZ_PENDING(paneObjSetter)
-QZ_PENDING(paneShortGetter)
-QZ_PENDING(paneShortSetter)
-QZ_PENDING(RuntimeControlRefresh)
-QZ_PENDING(RectControlDefaultConstructor)
-QZ_PENDING(RuntimeControlRefreshRect)
 QZ_PENDING(RuntimeShowModal)
 QZ_PENDING(RuntimeHideWindow)
 QZ_PENDING(RuntimeCloseWindow)
 QZ_PENDING(RuntimeControlArrayItemReference)
 QZ_PENDING(RuntimeControlFetch)
 QZ_PENDING(RuntimeBeep)
-QZ_PENDING(RuntimeSetFocus)
 QZ_PENDING(GlobalShowURL)
 QZ_PENDING(appResourceForkGetter)
 QZ_PENDING(getWindowCount)
@@ -96,13 +49,28 @@ QZ_PENDING(RuntimeDirectReadObjectArray)
 // Class builders of the kernel not built yet (see Pending.h).
 #include "Common/kernel/KernelClasses.h"
 
-QZ_PENDING_CLASS(ControlClass, "Control")
-QZ_PENDING_CLASS(RectControlClass, "RectControl")
-QZ_PENDING_CLASS(PaneChildInterface, "_PaneChild")
 QZ_PENDING_CLASS(RuntimeDebugClass, "Runtime")
 
-// The language's global functions are not built yet: start-up registers
-// none of them, so images that call one find no entry for it when they are
-// bound. Start-up calls this every time, so it must stay quiet.
-void CreateIntrinsicFunctions() {}
+// RectControl's DrawInto draws the control's pane into a Graphics object's
+// target: it needs the Graphics class.
+QZ_PENDING_SERVICE(RuntimeControlDrawInto)
 
+// Global functions whose implementations are runtime services for compiled
+// code not built yet.
+QZ_PENDING_SERVICE(RuntimeHex)
+QZ_PENDING_SERVICE(RuntimeOct)
+QZ_PENDING_SERVICE(RuntimeBin)
+QZ_PENDING_SERVICE(getFontCount)
+QZ_PENDING_SERVICE(getFontName)
+QZ_PENDING_SERVICE(getHilightColor)
+QZ_PENDING_SERVICE(IsCMMClick)
+QZ_PENDING_SERVICE(newAppleEventObject)
+QZ_PENDING_SERVICE(getAppleEventTarget)
+QZ_PENDING_SERVICE(newAppleEventTarget)
+
+// Menus are not built yet, so no menu bar holds items to enable. A window
+// that shows a menu bar asks for the pass every time it is shown, so it
+// must stay quiet.
+#include "Common/kernel/RuntimeMain.h"
+
+void EnableMenus(bool, Window*) {}

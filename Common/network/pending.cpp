@@ -48,3 +48,6 @@ QZ_PENDING_CLASS(SerialPortClass, "SerialPort")
 #include "Common/network/SerialPorts.h"
 
 void RunFireSerial() {}
+
+// Break: stops in the remote debugger.
+QZ_PENDING_SERVICE(RuntimeDebuggerBreak)

@@ -6,9 +6,9 @@
 #include "Common/Linux/GTKHelper.h"
 #include "Common/kernel/RuntimeMain.h"
 #include "FakeButton.h"
-#include "PaneFixtures.h"
+#include "WindowFixtures.h"
 #include "support/AlertRecorder.h"
-#include "support/ChildChecks.h"
+#include "support/GtkChecks.h"
 #include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -20,60 +20,17 @@ using namespace panetest;
 
 namespace {
 
-// Lets GTK handle everything pending and draw what is invalid.
-void Settle()
+NativeWindow* WithMenuBar(NativeWindow* w)
 {
-    gdk_display_sync(gdk_display_get_default());
-    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-    gdk_window_process_all_updates();
-}
-
-// A window built the way native windows are: a GtkWindow holding a GtkVBox
-// with, optionally, a menu bar above the GtkFixed the pane widgets sit in.
-class NativeWindow : public TestWindow {
-public:
-    explicit NativeWindow(bool menuBar)
-    {
-        mGtkWindow = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-        mGtkBox = gtk_vbox_new(FALSE, 0);
-        gtk_container_add(GTK_CONTAINER(mGtkWindow), mGtkBox);
-        if (menuBar) {
-            GtkWidget* bar = gtk_menu_bar_new();
-            gtk_menu_shell_append(GTK_MENU_SHELL(bar), gtk_menu_item_new_with_label("File"));
-            gtk_box_pack_start(GTK_BOX(mGtkBox), bar, FALSE, FALSE, 0);
-            mHasMenuBar = 1;
-        }
-        GtkWidget* fixed = gtk_fixed_new();
-        gtk_box_pack_end(GTK_BOX(mGtkBox), fixed, TRUE, TRUE, 0);
-        SetWidget(fixed);
-        gtk_window_move(mGtkWindow, 100, 100);
-        gtk_window_resize(mGtkWindow, mWidth, mHeight);
-    }
-    ~NativeWindow() override { gtk_widget_destroy(GTK_WIDGET(mGtkWindow)); }
-
-    void Show()
-    {
-        gtk_widget_show_all(GTK_WIDGET(mGtkWindow));
-        Settle();
-    }
-    GdkWindow* TopGdkWindow() { return GTK_WIDGET(mGtkWindow)->window; }
-};
-
-// Gives the pane a widget in its window's GtkFixed, at its bounds.
-GtkWidget* Place(SubPane* pane, GtkWidget* widget)
-{
-    pane->SetWidget(widget);
-    gtk_fixed_put(GTK_FIXED(pane->GetWindow()->mWidget), widget, pane->mBounds.left, pane->mBounds.top);
-    gtk_widget_set_size_request(widget, pane->mWidth, pane->mHeight);
-    gtk_widget_show(widget);
-    return widget;
+    w->AddMenuBar();
+    return w;
 }
 
 // ---------------------------------------------------------------------------
 // The propagation table
 
 struct Tree {
-    TestWindow* w;
+    Window* w;
     LogPane* group;
     LogPane* c1;
     LogPane* c2;
@@ -160,9 +117,9 @@ std::string Flags(Tree& t, uint8_t SubPane::*field)
 void RunPropagationTable(bool native)
 {
     for (const Case& c : kCases) {
-        NativeWindow* nativeWindow = native ? new NativeWindow(false) : nullptr;
+        NativeWindow* nativeWindow = native ? new NativeWindow() : nullptr;
         Tree t;
-        t.w = native ? nativeWindow : new TestWindow;
+        t.w = native ? static_cast<Window*>(nativeWindow) : new TestWindow;
         t.group = new LogPane(t.w, "group", R(0, 0, 200, 200));
         t.c1 = new LogPane(t.w, "c1", R(10, 20, 90, 60));
         t.c2 = new LogPane(t.w, "c2", R(100, 20, 190, 60));
@@ -226,11 +183,11 @@ void ExpectBox(const GdkRectangle& box, int x, int y, int width, int height, con
 
 void InvalidationAndMenuBar()
 {
-    auto* unshown = new NativeWindow(true);
+    auto* unshown = WithMenuBar(new NativeWindow());
     EXPECT_EQ(GTKHelper::GetMenuBarHeight(unshown), 0) << "not laid out yet";
     unshown->Close();
 
-    auto* w = new NativeWindow(true);
+    auto* w = WithMenuBar(new NativeWindow());
     auto* label = new LogPane(w, "label", R(10, 20, 60, 50));
     auto* other = new LogPane(w, "other", R(200, 20, 260, 50));
     auto* box = new LogPane(w, "box", R(100, 100, 160, 140));
@@ -291,7 +248,7 @@ void InvalidationAndMenuBar()
 
 void FocusTipsAndGraphicsContext()
 {
-    auto* w = new NativeWindow(false);
+    auto* w = new NativeWindow();
     auto* button = new LogPane(w, "button", R(10, 10, 90, 40));
     auto* second = new LogPane(w, "second", R(100, 10, 190, 40));
     auto* label = new LogPane(w, "label", R(10, 60, 90, 90));
@@ -362,16 +319,6 @@ gboolean SetFlag(gpointer data)
     return FALSE;
 }
 
-void WarpTo(NativeWindow* w, int x, int y)
-{
-    gint originX = 0, originY = 0;
-    gdk_window_get_origin(w->TopGdkWindow(), &originX, &originY);
-    const int m = w->mHasMenuBar ? GTKHelper::GetMenuBarHeight(w) : 0;
-    gdk_display_warp_pointer(gdk_display_get_default(), gdk_screen_get_default(), originX + x,
-                             originY + y + m);
-    gdk_display_sync(gdk_display_get_default());
-}
-
 NativeWindow* gDragWindow;
 
 gboolean MovePointer(gpointer)
@@ -382,7 +329,7 @@ gboolean MovePointer(gpointer)
 
 void PointerAndDragDetection()
 {
-    auto* w = new NativeWindow(true);
+    auto* w = WithMenuBar(new NativeWindow());
     auto* pane = new LogPane(w, "pane", R(10, 10, 110, 60));
     Place(pane, gtk_button_new_with_label("Drag"));
     w->Show();
@@ -424,7 +371,7 @@ void PointerAndDragDetection()
 
 void SaveAWindow()
 {
-    auto* w = new NativeWindow(true);
+    auto* w = WithMenuBar(new NativeWindow());
     gtk_window_set_title(w->mGtkWindow, "Panes");
     auto* group = new LogPane(w, "group", R(10, 10, 290, 150));
     auto* enabled = new LogPane(w, "enabled", R(20, 40, 140, 70));
@@ -444,10 +391,6 @@ void SaveAWindow()
 
 void RunChecks()
 {
-    if (!gtk_init_check(nullptr, nullptr)) {
-        fputs("no display\n", stderr);
-        exit(3);
-    }
     RunPropagationTable(true);
     InvalidationAndMenuBar();
     FocusTipsAndGraphicsContext();
@@ -457,7 +400,7 @@ void RunChecks()
 
 void RunAll()
 {
-    RunChecksInChild(RunChecks);
+    RunGtkChecksInChild(RunChecks);
 }
 
 TEST(PaneStateDeathTest, UnderXWidgetsFollowThePanes)

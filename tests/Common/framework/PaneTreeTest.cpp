@@ -3,8 +3,8 @@
 // between parents, radio groups and the mouse-move dispatch.
 #include "Common/framework/SubPaneWatcher.h"
 #include "Common/kernel/RuntimeMain.h"
-#include "PaneFixtures.h"
 #include "support/AlertRecorder.h"
+#include "support/PaneFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -111,15 +111,16 @@ TEST(ClassRegistrationTest, StartUpRegistersEveryClassInItsFixedOrder)
     CreateControlClasses();
     EXPECT_EQ(NewNames(before), Words(kControlSteps));
 
-    // The global functions are not built: registering them adds nothing.
     const long rowsAfterClasses = GetRelocEntryTableSize();
     CreateIntrinsicFunctions();
-    EXPECT_EQ(GetRelocEntryTableSize(), rowsAfterClasses);
+    const long rowsAfterFunctions = GetRelocEntryTableSize();
 
-    // Every row the classes bound opens a standard frame, like the static
-    // rows: an exception raised below one walks through it.
+    // Every row the classes and the global functions bound opens a standard
+    // frame, like the static rows: an exception raised below one walks
+    // through it.
     EXPECT_GT(rowsAfterClasses, rowsBefore);
-    for (long i = rowsBefore; i < rowsAfterClasses; ++i) {
+    EXPECT_GT(rowsAfterFunctions, rowsAfterClasses);
+    for (long i = rowsBefore; i < rowsAfterFunctions; ++i) {
         const RelocEntry* row = GetRelocEntry(i);
         EXPECT_TRUE(OpensStandardFrame((const unsigned char*)row->code)) << row->name;
     }

@@ -1,18 +1,21 @@
 // Stands in for the runtime's main in the object-model image tests:
-// registers a small framework class the way start-up registers the real
-// ones (so its accessor's entry name exists before the image is bound),
-// offers the image a few entry points of its own, and runs the image.
+// registers the framework's classes and global functions the way start-up
+// does, and a small framework class of its own (so every entry name exists
+// before the image is bound), offers the image a few entry points of its
+// own, and runs the image. It opens no display.
 //
 // Output lines: "alert: <file>|<line>|<condition>|<message>" for every
 // failed-assertion alert, "unhandled: <class>" for every language exception
-// that no handler of the image takes, "fail: <what>" for every check of the
-// image that does not hold, "done" when the image got to its end.
+// that no handler of the image takes, "note: <text>" where the image marks
+// its steps, "fail: <what>" for every check of the image that does not
+// hold, "done" when the image got to its end.
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/ExceptionClasses.h"
 #include "Common/kernel/ExceptionRaising.h"
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/IntrinsicClasses.h"
+#include "Common/kernel/KernelClasses.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Common/kernel/ProgramLoader.h"
 #include "Common/kernel/RelocEntry.h"
@@ -68,6 +71,11 @@ extern "C" void HostCheck(int holds, const char* what)
     if (!holds) printf("fail: %s\n", what);
 }
 
+extern "C" void HostNote(const char* text)
+{
+    printf("note: %s\n", text);
+}
+
 extern "C" void HostDone()
 {
     printf("done\n");
@@ -91,10 +99,13 @@ int main(int, char** argv)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
     gFailedAssertionSeam = PrintAlert;
-    AddRuntimeExceptions();
     SetUnhandledExceptionHook(PrintUnhandled);
+    CreateApplicationClass();
+    CreateControlClasses();
+    CreateIntrinsicFunctions();
     addIntrinsicClass(WidgetClass());
     AddRelocEntry("HostCheck", (void*)&HostCheck);
+    AddRelocEntry("HostNote", (void*)&HostNote);
     AddRelocEntry("HostDone", (void*)&HostDone);
     AddRelocEntry("HostWidgetDefinition", (void*)&HostWidgetDefinition);
     AddRelocEntry("HostFireWidgetOpen", (void*)&HostFireWidgetOpen);

@@ -1,5 +1,6 @@
-// Panes for the tree tests: a window that is only the root of a tree (no
-// native window) and panes that log what happens to them.
+// Panes for tests of the pane tree and of what acts on it: a window that is
+// only the root of a tree (no native window) and panes that log what happens
+// to them.
 #pragma once
 
 #include "Common/framework/PaneDelegate.h"

@@ -1,0 +1,13 @@
+#include "Common/Linux/GTKDragHelper.h"
+
+bool GTKDragHelper::mDragInProgress;
+
+bool GTKDragHelper::IsDragInProgress()
+{
+    return mDragInProgress;
+}
+
+void GTKDragHelper::StopDragProgress()
+{
+    mDragInProgress = false;
+}

@@ -1,0 +1,27 @@
+// The display and keyboard classes as an application reaches them: an
+// image appended to apphost binds the entry points by name and prints what
+// they answer.
+#include "support/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+namespace {
+
+TEST(DisplayImageTest, ScreenKeyboardAndMDIWindowFromCompiledCode)
+{
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    ScratchFolder folder;
+    const ProgramResult result = RunProgram(DISPLAY_IMAGE, DISPLAY_IMAGE, {}, folder.path());
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(SplitLines(result.out),
+              (std::vector<std::string>{"screens 1",
+                                        "screen 0 at 0, as large as the display, depth 24, available width all",
+                                        "screen 1 is nil", "key 36 Enter", "key 78 KP-", "key 255 key000000FF",
+                                        "shift 0, async shift 0, escape down 0", "mdi window left 100 width 300"}))
+        << result.err;
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// What the X server itself says about windows and the screen; apart from
+// the panes' code so that X11's own `Window` stays out of it.
+#pragma once
+
+#include <gdk/gdk.h>
+
+// The size limits a window asked the window manager for (WM_NORMAL_HINTS).
+struct SizeLimits {
+    bool hasMin, hasMax;
+    int minWidth, minHeight, maxWidth, maxHeight;
+};
+SizeLimits ReadSizeLimits(GdkWindow* window);
+
+// The default screen's size in pixels and its depth.
+struct ScreenGeometry {
+    int width, height, depth;
+};
+ScreenGeometry ReadScreenGeometry();
