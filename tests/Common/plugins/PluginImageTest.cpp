@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -69,14 +71,29 @@ protected:
         return application;
     }
 
-    void Run(const std::vector<Resource>& resources, const char* alert = nullptr)
+    // With a file size limit, writes beyond it fail (EFBIG) in the
+    // application instead of ending it.
+    void Run(const std::vector<Resource>& resources, const char* alert = nullptr, rlim_t fileSizeLimit = 0)
     {
         const std::string application = Build(resources);
         if (alert)
             setenv("QZ_PLUGIN_ALERT", alert, 1);
         else
             unsetenv("QZ_PLUGIN_ALERT");
+        struct rlimit saved;
+        getrlimit(RLIMIT_FSIZE, &saved);
+        void (*savedHandler)(int) = SIG_DFL;
+        if (fileSizeLimit) {
+            struct rlimit limited = saved;
+            limited.rlim_cur = fileSizeLimit;
+            setrlimit(RLIMIT_FSIZE, &limited);
+            savedHandler = signal(SIGXFSZ, SIG_IGN);
+        }
         result = RunProgram(application, application, {}, folder.path());
+        if (fileSizeLimit) {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            signal(SIGXFSZ, savedHandler);
+        }
         unsetenv("QZ_PLUGIN_ALERT");
         lines = SplitLines(result.out);
     }
@@ -157,6 +174,16 @@ TEST_F(PluginImage, ALibraryWithoutItsEntryEndsTheApplication)
         // Resources after the failing one are not looked at.
         EXPECT_EQ("", PathAfter("sprocket plug-in loaded from ")) << Transcript();
     }
+}
+
+TEST_F(PluginImage, AShortWriteOfTheTemporaryCopyIsReportedAsSuch)
+{
+    Run({{"libqzwidget.so", "widget"}}, "ok", 4096);
+    ExpectExitStatus(1);
+    EXPECT_NE(std::string::npos,
+              result.out.find(std::string(kInstallFailure) + "Failed to write the temporary copy of the plug-in.\\n]"))
+        << Transcript();
+    EXPECT_EQ("", PathAfter("widget plug-in loaded from ")) << Transcript();
 }
 
 TEST_F(PluginImage, NamesOutsideTheTemporaryFolderAndShortResourcesAreRefused)
