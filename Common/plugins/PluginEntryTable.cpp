@@ -72,32 +72,32 @@ void EnterMethods(const string& owner, const ZEFAmethodDefinition* methods, int3
     }
 }
 
+// A class, control or extension record: its properties, then its methods.
+template <typename Record>
+void EnterMembers(const Record* record)
+{
+    if (!record || !record->name) return;
+    EnterProperties(string(record->name), record->properties, record->propertyCount);
+    EnterMethods(string(record->name), record->methods, record->methodCount);
+}
+
 void FillEntryTable()
 {
     pluginEntryTable = new StringMap<void*>(256);
     atexit(DestroyEntryTable);
     for (LoadedClass* loaded = gLoadedClasses; loaded; loaded = loaded->next) {
         Check(loaded->record != nullptr, "plugclass");
-        const ZEFAclassDefinition* record = loaded->record;
-        if (!record || !record->name) continue;
-        EnterProperties(string(record->name), record->properties, record->propertyCount);
-        EnterMethods(string(record->name), record->methods, record->methodCount);
+        EnterMembers(loaded->record);
     }
     for (LoadedControl* control = gLoadedControls; control; control = control->next) {
         Check(control->record != nullptr, "plugctl");
-        const ZEFAcontrol* record = control->record;
-        if (!record || !record->name) continue;
-        EnterProperties(string(record->name), record->properties, record->propertyCount);
-        EnterMethods(string(record->name), record->methods, record->methodCount);
+        EnterMembers(control->record);
     }
     for (LoadedMethod* method = gLoadedMethods; method; method = method->next) {
         if (method->record) EnterMethods(string(), method->record, 1);
     }
     for (LoadedClassExtension* extension = gLoadedClassExtensions; extension; extension = extension->next) {
-        const ZEFAclassDefinition* record = extension->record;
-        if (!record || !record->name) continue;
-        EnterProperties(string(record->name), record->properties, record->propertyCount);
-        EnterMethods(string(record->name), record->methods, record->methodCount);
+        EnterMembers(extension->record);
     }
     for (LoadedModule* module = gLoadedModules; module; module = module->next) {
         Check(module->record != nullptr, "plugmod");

@@ -106,16 +106,7 @@ struct ZEFAmoduleDefinition {
 static_assert(sizeof(ZEFAmoduleDefinition) == 16 && offsetof(ZEFAmoduleDefinition, methods) == 8 &&
                   offsetof(ZEFAmoduleDefinition, methodCount) == 12,
               "plug-in module record");
-
-struct ZEFAinterfaceDefinition {
-    int32_t version;
-    const char* name;
-    ZEFAmethodDefinition* methods;
-    int32_t methodCount;
-};
-static_assert(sizeof(ZEFAinterfaceDefinition) == 16 && offsetof(ZEFAinterfaceDefinition, methods) == 8 &&
-                  offsetof(ZEFAinterfaceDefinition, methodCount) == 12,
-              "plug-in interface record");
+typedef ZEFAmoduleDefinition ZEFAinterfaceDefinition;
 
 // A row of a version-1 plug-in's export table; only the function is read.
 struct ZEFAexport {
