@@ -16,15 +16,17 @@
 namespace {
 
 // Runs registrations as the plug-in of that version would from its
-// ZEFAPluginMain.
+// ZEFAPluginMain. The plug-in records outlive the case, as the classes
+// registered with them do.
 class Loading {
 public:
-    explicit Loading(int32_t version) : plugin{nullptr, nullptr, 0, version, string(), nullptr}
+    explicit Loading(int32_t version) : plugin(*new LoadedPlugin{gLoadedPlugins, nullptr, 0, version, string(), nullptr})
     {
+        gLoadedPlugins = &plugin;
         loadingPlugin = &plugin;
     }
     ~Loading() { loadingPlugin = nullptr; }
-    LoadedPlugin plugin;
+    LoadedPlugin& plugin;
 };
 
 ZEFAclassDefinition ClassRecord(const char* name, const char* super = nullptr, int32_t dataSize = 0)
@@ -70,6 +72,7 @@ ObjectDefinition* FrameworkClass(const char* name)
 
 TEST(PluginRegistration, FirstClassOfANameWinsAndFrameworkClassesStay)
 {
+    LoadedClass* const before = gLoadedClasses;
     FrameworkClass("FrameworkThing");
     static ZEFAclassDefinition first = ClassRecord("RegWidget", nullptr, 8);
     static ZEFAclassDefinition second = ClassRecord("regwidget", nullptr, 16);
@@ -80,7 +83,7 @@ TEST(PluginRegistration, FirstClassOfANameWinsAndFrameworkClassesStay)
         PluginRegisterClass(&second);
         PluginRegisterClass(&framework);
     }
-    BuildPendingPluginClasses(nullptr);
+    BuildPendingPluginClasses(before);  // only what this case registered
     LoadedClass* loaded = Loaded("RegWidget");
     ASSERT_NE(nullptr, loaded);
     EXPECT_EQ(&first, loaded->record);
@@ -123,6 +126,7 @@ TEST(PluginRegistration, VersionGatesDecideAtTheTimeOfTheCall)
 
 TEST(PluginRegistration, SuperclassFromALaterPluginAndCyclesAreRefused)
 {
+    LoadedClass* const before = gLoadedClasses;
     static ZEFAclassDefinition child = ClassRecord("LaterChild", "LaterParent", 4);
     static ZEFAclassDefinition parent = ClassRecord("LaterParent", "", 12);
     static ZEFAclassDefinition loopA = ClassRecord("LoopA", "LoopB", 4);
@@ -141,7 +145,7 @@ TEST(PluginRegistration, SuperclassFromALaterPluginAndCyclesAreRefused)
         PluginRegisterClass(&parent);
         PluginRegisterClass(&loopB);
     }
-    BuildPendingPluginClasses(nullptr);
+    BuildPendingPluginClasses(before);  // only what this case registered
     EXPECT_EQ(&Loaded("LaterParent")->definition, Loaded("LaterChild")->definition.super);
     EXPECT_EQ(24, parent.dataOffset);
     EXPECT_EQ(36, child.dataOffset);
@@ -160,6 +164,7 @@ TEST(PluginRegistration, SuperclassFromALaterPluginAndCyclesAreRefused)
 
 TEST(PluginRegistration, PropertiesGetGenericOrOwnAccessors)
 {
+    LoadedClass* const before = gLoadedClasses;
     FrameworkClass("FolderItem");
     static int ownGetter, ownSetter;
     static ZEFAproperty properties[] = {
@@ -179,7 +184,7 @@ TEST(PluginRegistration, PropertiesGetGenericOrOwnAccessors)
         Loading plugin(3);
         PluginRegisterClass(&record);
     }
-    BuildPendingPluginClasses(nullptr);
+    BuildPendingPluginClasses(before);  // only what this case registered
     ObjectDefinition* definition = &Loaded("PropHolder")->definition;
 
     InstanceVariable* file = Property(definition, "DatabaseFile");
@@ -219,6 +224,7 @@ TEST(PluginRegistration, PropertiesGetGenericOrOwnAccessors)
 
 TEST(PluginRegistration, MethodsEventsHandlersAndInterfaces)
 {
+    LoadedClass* const before = gLoadedClasses;
     static int twice, put, handler;
     static ZEFAmethodDefinition interfaceMethods[] = {{nullptr, nullptr, "Ping() As Integer"}};
     static ZEFAinterfaceDefinition pinging = {4, "Pinging", interfaceMethods, 1};
@@ -245,7 +251,7 @@ TEST(PluginRegistration, MethodsEventsHandlersAndInterfaces)
         PluginRegisterClass(&record);
     }
     AlertRecorder alerts;
-    BuildPendingPluginClasses(nullptr);
+    BuildPendingPluginClasses(before);  // only what this case registered
     EXPECT_TRUE(alerts.firedOnce("../Common/plugin", 3831, "tail->name != h->name",
                                  "Duplicate name found while trying to build class events.  Matched names are: changed"));
 
