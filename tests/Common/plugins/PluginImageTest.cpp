@@ -89,7 +89,11 @@ protected:
             setrlimit(RLIMIT_FSIZE, &limited);
             savedHandler = signal(SIGXFSZ, SIG_IGN);
         }
-        result = RunProgram(application, application, {}, folder.path());
+        // Run from another folder: plug-ins are looked for beside the
+        // application, not in the working directory.
+        const std::string work = folder / "work";
+        mkdir(work.c_str(), 0700);
+        result = RunProgram(application, application, {}, work);
         if (fileSizeLimit) {
             setrlimit(RLIMIT_FSIZE, &saved);
             signal(SIGXFSZ, savedHandler);
@@ -126,6 +130,9 @@ const char kInstallFailure[] = "The application cannot continue because a needed
 
 TEST_F(PluginImage, LoadsTemporaryCopiesRegistersAndUsesTheirClasses)
 {
+    // A library of that name in the working directory is not looked at.
+    mkdir((folder / "work").c_str(), 0700);
+    ASSERT_TRUE(CopyTestFile(Library("widget"), folder / "work/libqzwidget.so"));
     Run({{"libqzwidget.so", "widget"}, {"libqzsprocket.so", "sprocket"}});
     ExpectExitStatus(0);
     const std::string widget = PathAfter("widget plug-in loaded from ");
