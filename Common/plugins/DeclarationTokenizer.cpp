@@ -94,6 +94,8 @@ int KeywordPosition(const char* text)
 
 int ScanWord()
 {
+    // "~" starts a word without continuing one.
+    Take();
     while (IsWordChar(Peek(0))) Take();
     const int p = KeywordPosition(sScan.tokenbuf);
     if (p < 0) return kTokenIdentifier;

@@ -179,6 +179,7 @@ TEST(DeclarationTokenizer, TableOfTokens)
         {"const BYVAL rem", {kTokenByVal, kTokenByVal, kTokenComment}, "rem"},
         {"databasecursor DatabaseCursorField", {kTokenIdentifier, kTokenIdentifier}, "DatabaseField"},
         {"x ' comment", {kTokenIdentifier, kTokenComment}, "'"},
+        {"~F ~ _a1", {kTokenIdentifier, kTokenIdentifier, kTokenIdentifier}, "_a1"},
     };
     for (const TokenCase& c : cases) {
         SCOPED_TRACE(c.text);
