@@ -22,6 +22,7 @@ struct Resource {
     std::string name;     // the file name the resource states
     std::string library;  // a test plug-in, or "" for none
     long cut = 0;         // bytes left out at the end
+    long pad = 0;         // bytes added at the end
 };
 
 bool Exists(const std::string& path)
@@ -57,7 +58,7 @@ protected:
             std::string payload(1, (char)resource.name.size());
             payload += resource.name;
             if (!resource.library.empty()) payload += ReadTestFile(Library(resource.library));
-            payload.resize(payload.size() - resource.cut);
+            payload.resize(payload.size() - resource.cut + resource.pad);
             const std::string file = folder / ("resource" + std::to_string(id));
             EXPECT_TRUE(WriteTestFile(file, payload));
             arguments.push_back("--resource");
@@ -185,7 +186,9 @@ TEST_F(PluginImage, ALibraryWithoutItsEntryEndsTheApplication)
 
 TEST_F(PluginImage, AShortWriteOfTheTemporaryCopyIsReportedAsSuch)
 {
-    Run({{"libqzwidget.so", "widget"}}, "ok", 4096);
+    // The limit leaves room for the small files the emulator and the
+    // sanitizer write for themselves.
+    Run({{"libqzwidget.so", "widget", 0, 4 << 20}}, "ok", 1 << 20);
     ExpectExitStatus(1);
     EXPECT_NE(std::string::npos,
               result.out.find(std::string(kInstallFailure) + "Failed to write the temporary copy of the plug-in.\\n]"))
