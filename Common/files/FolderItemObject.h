@@ -25,4 +25,8 @@ extern "C" {
 // The object's item, 0 for a nil object. Plug-ins call the item's
 // operations through it directly.
 FolderItemImp* FolderItemGetImp(RuntimeObject* object);
+// A new, empty file under "/tmp/" with a unique name, created exclusively
+// and open to its owner only, as a FolderItem (one reference); nil when
+// none can be made.
+RuntimeObject* getTemporaryFolderItem();
 }

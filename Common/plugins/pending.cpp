@@ -4,25 +4,13 @@
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(ZEFAGetCommandLineForUnix)
-QZ_PENDING(RuntimeAllocatePluginEntrypointsTable)
-QZ_PENDING(RuntimeLookupPluginEntrypoint)
-QZ_PENDING(ZIRUZAConnectionDialogCreate)
-QZ_PENDING(ZIRUZAConnectionDialogAddField)
-QZ_PENDING(ZIRUZAConnectionDialogShow)
-QZ_PENDING(ZIRUZAConnectionDialogDelete)
-QZ_PENDING(Win32InstallPlugins)
-QZ_PENDING(RegisterPluginVersion)
 QZ_PENDING(intInvalidateSetter)
 QZ_PENDING(boolInvalidateSetter)
 QZ_PENDING(stringInvalidateSetter)
 QZ_PENDING(objInvalidateSetter)
-QZ_PENDING(RegisterPluginExports)
 QZ_PENDING(GetEventInstancePPC)
 QZ_PENDING(ZEFAinRuntime)
-QZ_PENDING(PluginRegisterMethod)
 QZ_PENDING(PluginRegisterControl)
-QZ_PENDING(PluginRegisterClassExtension)
-QZ_PENDING(PluginRegisterClass)
 QZ_PENDING(StringGetCString)
 QZ_PENDING(StringGetPString)
 QZ_PENDING(PluginInterpretConstantValue)
@@ -51,24 +39,13 @@ QZ_PENDING(ZEFAInvalidateControlRect)
 QZ_PENDING(getControlWindow)
 QZ_PENDING(PluginNewInstance)
 QZ_PENDING(PluginMarkSocketUsage)
-QZ_PENDING(RegisterDataSourceInterface)
-QZ_PENDING(RegisterDataSource)
-QZ_PENDING(DesignAddDataSource)
 QZ_PENDING(ZEFASetAccelerator)
 QZ_PENDING(ZEFAGetQZVersion)
 QZ_PENDING(GetTabPanelVisible)
 QZ_PENDING(ZEFAGetControlFocus)
 QZ_PENDING(ZEFASetControlFocus)
 QZ_PENDING(ZEFAYieldToQZ)
-QZ_PENDING(pluginObjectType)
-QZ_PENDING(PluginRegisterInterface)
 QZ_PENDING(ZEFAGetControlParent)
-QZ_PENDING(ZEFAGetDBHost)
-QZ_PENDING(ZEFAGetDBDatabaseName)
-QZ_PENDING(ZEFAGetDBPassword)
-QZ_PENDING(ZEFAGetDBUserName)
-QZ_PENDING(ZEFAGetDBFromZIRUzaDatabase)
-QZ_PENDING(ZEFAConstructDBDatabase)
 QZ_PENDING(ZEFAGetStringEncoding)
 QZ_PENDING(ZEFASetStringEncoding)
 QZ_PENDING(ZEFAGetControlName)
@@ -85,7 +62,6 @@ QZ_PENDING(ZEFAGetProjectFolder)
 QZ_PENDING(ZEFAGetControlHandle)
 QZ_PENDING(ZEFAGraphicsDC)
 QZ_PENDING(ZEFADrawPicturePrimitive)
-QZ_PENDING(PluginRegisterModule)
 QZ_PENDING(ZEFALoadGlobalMethod)
 QZ_PENDING(ZEFALoadObjectMethod)
 QZ_PENDING(ZEFAGetPropValueInt)
@@ -93,14 +69,12 @@ QZ_PENDING(ZEFAGetPropValueString)
 QZ_PENDING(ZEFAGetPropValueDouble)
 QZ_PENDING(ZEFAGetPropValueObject)
 QZ_PENDING(ZEFAGetPropValueBool)
-QZ_PENDING(ZEFASetDBIsConnected)
 QZ_PENDING(ZEFASetPropValueInt)
 QZ_PENDING(ZEFASetPropValueString)
 QZ_PENDING(ZEFASetPropValueDouble)
 QZ_PENDING(ZEFASetPropValueObject)
 QZ_PENDING(ZEFASetPropValueBoolean)
 QZ_PENDING(ZEFAGraphicsGdkDrawable)
-QZ_PENDING(ZEFAGetCursorFromZIRUzaCursor)
 QZ_PENDING(ZEFALockPictureDescription)
 QZ_PENDING(ZEFAGetWindowHandle)
 QZ_PENDING(ZEFAGetClassMethod)
@@ -112,20 +86,3 @@ QZ_PENDING(ZEFASetStackLimit)
 QZ_PENDING(PluginNewOfSameClass)
 QZ_PENDING(GetControlBounds)
 
-// Loading plug-in libraries is not built yet. An image that carries none
-// has nothing to load; one that carries libraries is told they cannot be
-// loaded.
-#include "Common/files/ResourceManager.h"
-#include "Common/plugins/PluginLoading.h"
-
-long LoadPlugins()
-{
-    const uint32_t kPluginResourceType = 0x515A506C;  // 'QZPl'
-    for (long i = 0; i < gResourceManager.GetCount(); ++i) {
-        if (gResourceManager.GetResourceByIndex(i).type == kPluginResourceType) {
-            ReportPendingEntryPoint("LoadPlugins");
-            break;
-        }
-    }
-    return 0;
-}

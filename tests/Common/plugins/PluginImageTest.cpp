@@ -1,0 +1,224 @@
+// Applications that carry plug-in libraries: each case builds an image
+// (images/plugin_image.c) with the test plug-ins as its 'QZPl' resources,
+// appends it to the runtime executable in a scratch folder and runs it.
+#include "support/ProgramRun.h"
+#include "tools/imagebuilder/ImageBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Resource {
+    std::string name;     // the file name the resource states
+    std::string library;  // a test plug-in, or "" for none
+    long cut = 0;         // bytes left out at the end
+    long pad = 0;         // bytes added at the end
+};
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string Library(const std::string& plugin)
+{
+    return std::string(PLUGIN_LIBRARY_DIR) + "/libqz" + plugin + ".so";
+}
+
+class PluginImage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    }
+
+    // Builds the application with these resources in the scratch folder.
+    std::string Build(const std::vector<Resource>& resources)
+    {
+        std::vector<std::string> arguments;
+        std::stringstream objects(PLUGIN_IMAGE_OBJECTS);
+        for (std::string object; std::getline(objects, object, ';');) arguments.push_back(object);
+        arguments.insert(arguments.end(),
+                         {"--lib", "libc.so.6:printf,getenv,strcmp", "--lib", "libglib-2.0.so.0:g_timeout_add,g_free",
+                          "--lib", "libgobject-2.0.so.0:g_object_get", "--lib",
+                          "libgtk-x11-2.0.so.0:gtk_grab_get_current,gtk_dialog_response"});
+        int id = 128;
+        for (const Resource& resource : resources) {
+            std::string payload(1, (char)resource.name.size());
+            payload += resource.name;
+            if (!resource.library.empty()) payload += ReadTestFile(Library(resource.library));
+            payload.resize(payload.size() - resource.cut + resource.pad);
+            const std::string file = folder / ("resource" + std::to_string(id));
+            EXPECT_TRUE(WriteTestFile(file, payload));
+            arguments.push_back("--resource");
+            arguments.push_back("QZPl:" + std::to_string(id++) + ":" + file);
+        }
+        const std::string application = folder / "app";
+        arguments.insert(arguments.end(), {"--append-to", APPHOST, "-o", application});
+        std::string error;
+        EXPECT_TRUE(RunImageBuilder(arguments, error)) << error;
+        chmod(application.c_str(), 0755);
+        return application;
+    }
+
+    // With a file size limit, writes beyond it fail (EFBIG) in the
+    // application instead of ending it.
+    void Run(const std::vector<Resource>& resources, const char* alert = nullptr, rlim_t fileSizeLimit = 0)
+    {
+        const std::string application = Build(resources);
+        if (alert)
+            setenv("QZ_PLUGIN_ALERT", alert, 1);
+        else
+            unsetenv("QZ_PLUGIN_ALERT");
+        struct rlimit saved;
+        getrlimit(RLIMIT_FSIZE, &saved);
+        void (*savedHandler)(int) = SIG_DFL;
+        if (fileSizeLimit) {
+            struct rlimit limited = saved;
+            limited.rlim_cur = fileSizeLimit;
+            setrlimit(RLIMIT_FSIZE, &limited);
+            savedHandler = signal(SIGXFSZ, SIG_IGN);
+        }
+        // Run from another folder: plug-ins are looked for beside the
+        // application, not in the working directory.
+        const std::string work = folder / "work";
+        mkdir(work.c_str(), 0700);
+        result = RunProgram(application, application, {}, work);
+        if (fileSizeLimit) {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            signal(SIGXFSZ, savedHandler);
+        }
+        unsetenv("QZ_PLUGIN_ALERT");
+        lines = SplitLines(result.out);
+    }
+
+    std::string Transcript() const { return "output:\n" + result.out + "errors:\n" + result.err; }
+
+    bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+
+    // The path after the line's prefix, or "".
+    std::string PathAfter(const std::string& prefix) const
+    {
+        for (const std::string& line : lines) {
+            if (line.compare(0, prefix.size(), prefix) == 0) return line.substr(prefix.size());
+        }
+        return "";
+    }
+
+    void ExpectExitStatus(int status)
+    {
+        ASSERT_TRUE(result.exited) << "signal " << result.status << "\n" << Transcript();
+        EXPECT_EQ(status, result.status) << Transcript();
+    }
+
+    ScratchFolder folder;
+    ProgramResult result;
+    std::vector<std::string> lines;
+};
+
+const char kInstallFailure[] = "The application cannot continue because a needed file cannot be installed. ";
+
+TEST_F(PluginImage, LoadsTemporaryCopiesRegistersAndUsesTheirClasses)
+{
+    // A library of that name in the working directory is not looked at.
+    mkdir((folder / "work").c_str(), 0700);
+    ASSERT_TRUE(CopyTestFile(Library("widget"), folder / "work/libqzwidget.so"));
+    Run({{"libqzwidget.so", "widget"}, {"libqzsprocket.so", "sprocket"}});
+    ExpectExitStatus(0);
+    const std::string widget = PathAfter("widget plug-in loaded from ");
+    const std::string sprocket = PathAfter("sprocket plug-in loaded from ");
+    EXPECT_EQ(0u, widget.find("/tmp/")) << Transcript();
+    EXPECT_EQ(0u, sprocket.find("/tmp/")) << Transcript();
+    EXPECT_NE(widget, sprocket);
+    // The copies are gone: unlinked once loaded.
+    EXPECT_FALSE(Exists(widget));
+    EXPECT_FALSE(Exists(sprocket));
+    EXPECT_FALSE(Exists(folder / "libqzwidget.so"));
+
+    for (const char* line : {"resolver: found, missing", "plug-ins loaded", "widget constructed, data at 24, count 0",
+                             "twice 21: 42, same slot: yes", "label set, parameter 4", "label: hello",
+                             "widget destroyed, count 7", "gadget is 40 bytes", "gadget constructed, data at 36",
+                             "gadget destroyed"}) {
+        EXPECT_TRUE(Has(line)) << line << "\n" << Transcript();
+    }
+}
+
+TEST_F(PluginImage, ACopyInTheApplicationFolderTakesPrecedenceAndStays)
+{
+    ASSERT_TRUE(CopyTestFile(Library("widget"), folder / "libqzwidget.so"));
+    // The resource's own bytes are no library at all: they are not used.
+    Run({{"libqzwidget.so", "nomain"}, {"libqzsprocket.so", "sprocket"}});
+    ExpectExitStatus(0);
+    EXPECT_EQ(folder / "libqzwidget.so", PathAfter("widget plug-in loaded from ")) << Transcript();
+    EXPECT_TRUE(Exists(folder / "libqzwidget.so"));
+    EXPECT_TRUE(Has("twice 21: 42, same slot: yes")) << Transcript();
+}
+
+TEST_F(PluginImage, ALibraryWithoutItsEntryEndsTheApplication)
+{
+    for (const char* answer : {"ok", "cancel"}) {
+        SCOPED_TRACE(answer);
+        Run({{"libqzwidget.so", "widget"}, {"libqznomain.so", "nomain"}, {"libqzsprocket.so", "sprocket"}}, answer);
+        ExpectExitStatus(1);
+        const std::string widget = PathAfter("widget plug-in loaded from ");
+        EXPECT_EQ(0u, widget.find("/tmp/")) << Transcript();
+        EXPECT_FALSE(Exists(widget));
+        const std::string alert = PathAfter("alert [");
+        EXPECT_NE(std::string::npos, alert.find(std::string(kInstallFailure))) << Transcript();
+        EXPECT_NE(std::string::npos, alert.find("ZEFAPluginMain")) << Transcript();
+        EXPECT_NE(std::string::npos, alert.find("../Common/plugin: 5803")) << Transcript();
+        EXPECT_FALSE(Has("plug-ins loaded")) << Transcript();
+        // Resources after the failing one are not looked at.
+        EXPECT_EQ("", PathAfter("sprocket plug-in loaded from ")) << Transcript();
+    }
+}
+
+TEST_F(PluginImage, AShortWriteOfTheTemporaryCopyIsReportedAsSuch)
+{
+    // The limit leaves room for the small files the emulator and the
+    // sanitizer write for themselves.
+    Run({{"libqzwidget.so", "widget", 0, 4 << 20}}, "ok", 1 << 20);
+    ExpectExitStatus(1);
+    EXPECT_NE(std::string::npos,
+              result.out.find(std::string(kInstallFailure) + "Failed to write the temporary copy of the plug-in.\\n]"))
+        << Transcript();
+    EXPECT_EQ("", PathAfter("widget plug-in loaded from ")) << Transcript();
+}
+
+TEST_F(PluginImage, NamesOutsideTheTemporaryFolderAndShortResourcesAreRefused)
+{
+    struct Bad {
+        Resource resource;
+        const char* reason;
+    };
+    const Bad cases[] = {
+        {{"../escaped.so", "widget"}, "The plug-in file name is not valid.\\n]"},
+        {{"sub/escaped.so", "widget"}, "The plug-in file name is not valid.\\n]"},
+        {{"/tmp/escaped.so", "widget"}, "The plug-in file name is not valid.\\n]"},
+        {{"..", "widget"}, "The plug-in file name is not valid.\\n]"},
+        {{"", "widget"}, "The plug-in file name is not valid.\\n]"},
+        {{"libqzwidget.so", "", 3}, "The plug-in resource is shorter than its file name.\\n]"},
+    };
+    for (const Bad& bad : cases) {
+        SCOPED_TRACE(bad.resource.name);
+        Run({bad.resource}, "ok");
+        ExpectExitStatus(1);
+        EXPECT_NE(std::string::npos, result.out.find(std::string(kInstallFailure) + bad.reason)) << Transcript();
+        EXPECT_EQ("", PathAfter("widget plug-in loaded from ")) << Transcript();
+    }
+    EXPECT_FALSE(Exists(folder / "sub"));
+    EXPECT_FALSE(Exists("/tmp/escaped.so"));
+}
+
+}  // namespace
