@@ -91,8 +91,16 @@ string ReplaceEvery(const string& source, const string& find, const string& repl
         r = ConvertEncoding(replacement, source.GetEncoding());
         const bool units = IsUTF16(source);
         const long step = StepOf(source, f);
-        for (int32_t p = InStrCore(1, source, f, true) - 1; p >= 0; p = InStrCore(p + step + 1, source, f, true) - 1)
-            matches.push_back(units ? 2L * p : p);
+        const unsigned long encoding = source.GetEncoding();
+        if (f.GetEncoding() == encoding && encoding != kEncodingUTF8 && !units) {
+            // Text of one byte per character: one scan over the bytes.
+            for (long p = FindBytesFolded(TextOf(source), source.Length(), TextOf(f), f.Length(), 0); p >= 0;
+                 p = FindBytesFolded(TextOf(source), source.Length(), TextOf(f), f.Length(), p + f.Length()))
+                matches.push_back(p);
+        } else {
+            for (int32_t p = InStrCore(1, source, f, true) - 1; p >= 0; p = InStrCore(p + step + 1, source, f, true) - 1)
+                matches.push_back(units ? 2L * p : p);
+        }
     }
     if (matches.count == 0) return source;
     return Rebuild(source, matches, f.Length(), r);

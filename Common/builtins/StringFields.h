@@ -13,6 +13,12 @@
 // The first / every match of `find` replaced; Replace and ReplaceAll ignore
 // case (in the source's encoding), the B forms compare bytes exactly.
 // Matches never overlap. An empty source or find gives the source itself.
+// (Workers returning a class by value keep their plain names for the
+// plug-in, which is built by the same compiler.)
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 extern "C" string replace(string source, string find, string replacement);
 extern "C" string replaceB(string source, string find, string replacement);
 extern "C" string replaceAll(string source, string find, string replacement);
@@ -22,6 +28,9 @@ extern "C" string replaceAllB(string source, string find, string replacement);
 extern "C" int countFields(string source, string delimiter);
 // The n-th field (1-based), or the empty string.
 extern "C" string nthField(string source, string delimiter, int n);
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 
 // Appends the fields of `source` to `out` (which is not emptied first). An
 // empty delimiter gives one piece per character (16-bit unit in UTF-16).

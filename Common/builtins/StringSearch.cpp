@@ -80,29 +80,42 @@ int32_t SearchUTF8(const string& source, const string& find, int64_t d, bool byt
 
 int32_t SearchBytesFolded(const string& source, const string& find, int64_t d)
 {
-    EnsureCharTables();
-    const unsigned char* s = TextOf(source);
-    const unsigned char* f = TextOf(find);
-    long m = find.Length(), last = source.Length() - m;
-    unsigned char first = gUpperCaseTable[f[0]];
-    for (long candidate = (long)d; candidate <= last; ++candidate) {
-        if (gUpperCaseTable[s[candidate]] != first) continue;
-        long i = 1;
-        while (i < m && gUpperCaseTable[s[candidate + i]] == gUpperCaseTable[f[i]]) ++i;
-        if (i == m) return (int32_t)(candidate + 1);
-    }
-    return 0;
+    return (int32_t)(FindBytesFolded(TextOf(source), source.Length(), TextOf(find), find.Length(), (long)d) + 1);
 }
 
 string Borrowed(stringStorage* s) { return string(s); }
 
 }  // namespace
 
+long FindBytesFolded(const unsigned char* text, long length, const unsigned char* find, long m, long from)
+{
+    if (m <= 0 || from < 0 || m > length - from) return -1;
+    EnsureCharTables();
+    const unsigned char* upper = gUpperCaseTable;
+    const unsigned char first = upper[find[0]];
+    const unsigned char* last = text + length - m;
+    for (const unsigned char* p = text + from; p <= last; ++p) {
+        if (upper[*p] != first) continue;
+        long i = 1;
+        while (i < m && upper[p[i]] == upper[find[i]]) ++i;
+        if (i == m) return p - text;
+    }
+    return -1;
+}
+
 int32_t InStrCore(int32_t start, const string& sourceIn, const string& findIn, bool byteOffsets)
 {
     if (sourceIn.IsEmpty()) return 0;
+    if (!findIn.GetStringStorage() || findIn.GetEncoding() == sourceIn.GetEncoding())
+        return InStrSameEncoding(start, sourceIn, findIn, byteOffsets);
     string source = sourceIn, find = findIn;
-    if (find.GetStringStorage() && find.GetEncoding() != source.GetEncoding()) ConvertToSameEncoding(&source, &find);
+    ConvertToSameEncoding(&source, &find);
+    return InStrSameEncoding(start, source, find, byteOffsets);
+}
+
+int32_t InStrSameEncoding(int32_t start, const string& source, const string& find, bool byteOffsets)
+{
+    if (source.IsEmpty()) return 0;
     if (find.IsEmpty()) return start;
     int64_t d = SkippedBefore(start);
     if (d >= source.Length() || source.Length() - d - find.Length() < 0) return 0;
@@ -223,9 +236,12 @@ int32_t StringInStrB(int32_t start, stringStorage* source, stringStorage* find)
         return d + p >= length ? 0 : (int32_t)(d + p + 1);
     }
     if (m == 0) return 0;  // an empty record never matches
-    for (int64_t candidate = d; candidate <= d + n; ++candidate) {
+    const long first = (long)d, last = (long)(d + n);  // both within the text
+    for (long candidate = first; candidate <= last; ++candidate) {
         if (s[candidate] != f[0]) continue;
-        if (memcmp(s + candidate + 1, f + 1, (size_t)(m - 1)) == 0) return (int32_t)(candidate + 1);
+        long i = 1;
+        while (i < m && s[candidate + i] == f[i]) ++i;
+        if (i == m) return (int32_t)(candidate + 1);
     }
     return 0;
 }

@@ -13,6 +13,15 @@
 // start and result count bytes in UTF-8 text too.
 int32_t InStrCore(int32_t start, const string& source, const string& find, bool byteOffsets);
 
+// InStrCore for texts already in one encoding (or whose bytes are to be
+// taken as they are): no conversion, no copies.
+int32_t InStrSameEncoding(int32_t start, const string& source, const string& find, bool byteOffsets);
+
+// The 0-based offset of the first match at or after `from` of a pattern of
+// m > 0 bytes in a text of `length` bytes, each byte compared through the
+// upper-case map of the character tables; -1 when there is none.
+long FindBytesFolded(const unsigned char* text, long length, const unsigned char* find, long m, long from);
+
 // 0-based forms: -1 when absent, the start itself for an empty find.
 int32_t InStr(int32_t start, const string& source, const string& find, bool byteOffsets);
 int32_t InStrB(int32_t start, const string& source, const string& find);

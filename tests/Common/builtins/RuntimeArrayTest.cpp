@@ -180,9 +180,10 @@ TEST(RuntimeArray, TwoDimensionsFirstIndexFastest)
 {
     RaiseRecorder raises;
     RuntimeArray* array = CreateArray(2, kArrayString, 1, 2);
-    typedef void (*SetN)(RuntimeArray*, stringStorage*, int32_t, int32_t);
-    typedef stringStorage* (*GetN)(RuntimeArray*, int32_t, int32_t);
-    typedef void (*RedimN)(RuntimeArray*, int32_t, int32_t);
+    // The indexes (and new bounds) of several dimensions are variadic.
+    typedef void (*SetN)(RuntimeArray*, stringStorage*, int32_t, ...);
+    typedef stringStorage* (*GetN)(RuntimeArray*, int32_t, ...);
+    typedef void (*RedimN)(RuntimeArray*, int32_t, ...);
     SetN set = (SetN)array->ops->Set;
     GetN get = (GetN)array->ops->Get;
     EXPECT_EQ(nullptr, array->ops->Insert);
@@ -240,8 +241,8 @@ TEST(RuntimeArray, BoundsAndSizesThatCannotBeHeldAreRefused)
     EXPECT_EQ(2, a.array->upperBound[0]);
     EXPECT_EQ(12, a.array->bufferLength);
     RuntimeArray* grid = CreateArray(2, kArrayInteger, 1, 1);
-    ((void (*)(RuntimeArray*, int32_t, int32_t))grid->ops->Redim)(grid, 0x10000, 0x10000);
-    ((void (*)(RuntimeArray*, int32_t, int32_t))grid->ops->Redim)(grid, -3, 1);
+    ((void (*)(RuntimeArray*, int32_t, ...))grid->ops->Redim)(grid, 0x10000, 0x10000);
+    ((void (*)(RuntimeArray*, int32_t, ...))grid->ops->Redim)(grid, -3, 1);
     EXPECT_EQ(1, grid->upperBound[0]);
     EXPECT_EQ(16, grid->bufferLength);
     EXPECT_EQ((std::vector<std::string>{"OutOfBoundsException", "OutOfMemoryException", "OutOfMemoryException",

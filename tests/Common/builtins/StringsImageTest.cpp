@@ -12,5 +12,5 @@ TEST(StringsImage, StringFunctionsOnLiteralsOfEachEncoding)
     const ProgramResult result = RunProgram(STRINGS_IMAGE, STRINGS_IMAGE, {}, folder.path());
     ASSERT_TRUE(result.exited) << "signal " << result.status << "\n" << result.err;
     EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ((std::vector<std::string>{"note: extraction", "note: case and search", "done"}), SplitLines(result.out));
+    EXPECT_EQ((std::vector<std::string>{"note: extraction", "note: case and search", "note: replace and fields", "done"}), SplitLines(result.out));
 }

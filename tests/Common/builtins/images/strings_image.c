@@ -38,6 +38,12 @@ int StringInStr(int, void*, void*);
 int StringExtendsInStr(void*, int, void*);
 int StringInStrB(int, void*, void*);
 int StringExtendsInStrB(void*, int, void*);
+void* StringReplace(void*, void*, void*);
+void* StringReplaceAll(void*, void*, void*);
+void* StringReplaceB(void*, void*, void*);
+void* StringReplaceAllB(void*, void*, void*);
+int StringCountFields(void*, void*);
+void* StringNthField(void*, void*, int);
 
 /* The host's entry points. */
 void HostCheck(int holds, const char* what);
@@ -58,6 +64,16 @@ QZ_STRING_WITH_ENCODING(kUnits, "a\000\351\000c\000-N", QZ_ENCODING_UTF16); /* a
 QZ_STRING_WITH_ENCODING(kUpperUnits, "A\000\311\000", QZ_ENCODING_UTF16);   /* A É */
 QZ_STRING_WITH_ENCODING(kRoman, "\216ab", QZ_ENCODING_MACROMAN);          /* 'éab' in Mac Roman */
 QZ_STRING_WITH_ENCODING(kRomanAB, "AB", QZ_ENCODING_MACROMAN);
+QZ_STRING(kHelloHello, "Hello hello");
+QZ_STRING(kUpperHello, "HELLO");
+QZ_STRING(kBye, "Bye");
+QZ_STRING(kFields, "a,b,,c");
+QZ_STRING(kComma, ",");
+QZ_STRING_UTF8(kUTF8Fields, "x\303\251y\303\211z");           /* 'xéyÉz' */
+QZ_STRING_UTF8(kUTF8Delimiter, "\303\251");
+QZ_STRING_WITH_ENCODING(kUnitFields, "a\000,\000b\000", QZ_ENCODING_UTF16); /* a , b */
+QZ_STRING_WITH_ENCODING(kUnitComma, ",\000", QZ_ENCODING_UTF16);
+QZ_STRING_WITH_ENCODING(kUnitX, "x\000", QZ_ENCODING_UTF16);
 
 static int Is(void* storage, const char* bytes, int length, unsigned int encoding) {
   Text* text = (Text*)storage;
@@ -134,8 +150,32 @@ static void CaseAndSearch(void) {
   HostCheck(StringInStr(1, QZ_STR(kRoman), QZ_STR(kRomanAB)) == 2, "InStr of Mac Roman");
 }
 
+static void ReplaceAndFields(void) {
+  HostNote("replace and fields");
+  HostCheck(Is(StringReplace(QZ_STR(kHelloHello), QZ_STR(kUpperHello), QZ_STR(kBye)), "Bye hello", 9,
+               QZ_ENCODING_ASCII), "Replace");
+  HostCheck(Is(StringReplaceAll(QZ_STR(kHelloHello), QZ_STR(kUpperHello), QZ_STR(kBye)), "Bye Bye", 7,
+               QZ_ENCODING_ASCII), "ReplaceAll");
+  HostCheck(Is(StringReplaceB(QZ_STR(kHelloHello), QZ_STR(kUpperHello), QZ_STR(kBye)), "Hello hello", 11,
+               QZ_ENCODING_ASCII), "ReplaceB");
+  HostCheck(Is(StringReplaceAllB(QZ_STR(kHelloHello), QZ_STR(kSmallLL), QZ_STR(kBye)), "HeByeo heByeo", 13,
+               QZ_ENCODING_ASCII), "ReplaceAllB");
+  HostCheck(Is(StringReplaceAll(QZ_STR(kUnits), QZ_STR(kUpperUnits), QZ_STR(kUnitX)), "x\000c\000-N", 6,
+               QZ_ENCODING_UTF16), "ReplaceAll of UTF-16");
+  HostCheck(StringCountFields(QZ_STR(kFields), QZ_STR(kComma)) == 4, "CountFields");
+  HostCheck(Is(StringNthField(QZ_STR(kFields), QZ_STR(kComma), 4), "c", 1, QZ_ENCODING_ASCII), "NthField");
+  HostCheck(Is(StringNthField(QZ_STR(kFields), QZ_STR(kComma), 3), "", 0, 0), "NthField of an empty field");
+  HostCheck(StringCountFields(QZ_STR(kUTF8Fields), QZ_STR(kUTF8Delimiter)) == 3, "CountFields of UTF-8 ignores case");
+  HostCheck(Is(StringNthField(QZ_STR(kUTF8Fields), QZ_STR(kUTF8Delimiter), 2), "y", 1, QZ_ENCODING_UTF8),
+            "NthField of UTF-8");
+  HostCheck(StringCountFields(QZ_STR(kUnitFields), QZ_STR(kUnitComma)) == 2, "CountFields of UTF-16");
+  HostCheck(Is(StringNthField(QZ_STR(kUnitFields), QZ_STR(kComma), 2), "b\000", 2, QZ_ENCODING_UTF16),
+            "NthField of UTF-16 with an ASCII delimiter");
+}
+
 void ImageMain(void) {
   Extraction();
   CaseAndSearch();
+  ReplaceAndFields();
   HostDone();
 }
