@@ -50,43 +50,6 @@ int CompareRanges(const unsigned char* a, long lengthA, const unsigned char* b, 
     return Sign((lengthA > lengthB) - (lengthA < lengthB));
 }
 
-// Four ASCII bytes (high bits clear) with a-z made upper case: what the fold
-// table does to them. A byte gets its high bit from byte + 0x1F when it is at
-// least 'a', and from byte + 0x05 when it is above 'z'; neither sum carries
-// into the next byte.
-inline uint32_t UpperCaseAsciiWord(uint32_t w)
-{
-    uint32_t lower = (w + 0x1F1F1F1Fu) & ~(w + 0x05050505u) & 0x80808080u;
-    return w - (lower >> 2);
-}
-
-// Compares byte ranges after folding each byte through gMacRomanUpperCase.
-int CompareRangesFolded(const unsigned char* a, long lengthA, const unsigned char* b, long lengthB)
-{
-    const unsigned char* fold = gMacRomanUpperCase;
-    long shorter = lengthA < lengthB ? lengthA : lengthB;
-    long i = 0;
-    // Four bytes at a time while they are ASCII and fold equally; the byte
-    // loop below takes over from the first word that differs or is not
-    // ASCII.
-    for (; i + 4 <= shorter; i += 4) {
-        uint32_t wa, wb;
-        memcpy(&wa, a + i, 4);
-        memcpy(&wb, b + i, 4);
-        if (wa == wb)
-            continue;
-        if (((wa | wb) & 0x80808080u) != 0 || UpperCaseAsciiWord(wa) != UpperCaseAsciiWord(wb))
-            break;
-    }
-    for (; i < shorter; ++i) {
-        // Equal bytes fold equally: the table is read only where they differ.
-        if (a[i] == b[i]) continue;
-        int ca = fold[a[i]], cb = fold[b[i]];
-        if (ca != cb) return Sign(ca - cb);
-    }
-    return Sign((lengthA > lengthB) - (lengthA < lengthB));
-}
-
 int CompareTexts(const char* a, const char* b, const unsigned char* fold)
 {
     if (!a || !b) return Sign((a != nullptr) - (b != nullptr));
@@ -114,8 +77,8 @@ int ustrcmpi(const char* a, const char* b) { return CompareTexts(a, b, gMacRoman
 
 int ustrcmpi(const char* a, long lengthA, const char* b, long lengthB)
 {
-    return CompareRangesFolded(reinterpret_cast<const unsigned char*>(a), lengthA,
-                               reinterpret_cast<const unsigned char*>(b), lengthB);
+    return CompareBytesFolded(reinterpret_cast<const unsigned char*>(a), lengthA,
+                              reinterpret_cast<const unsigned char*>(b), lengthB);
 }
 
 void umemzero(void* destination, long count)

@@ -2,6 +2,9 @@
 // byte-wise case-insensitive comparison of the system goes.
 #pragma once
 
+#include <stdint.h>
+#include <string.h>
+
 // Maps every byte to its upper-case form in the Mac Roman character set.
 // Every case-insensitive comparison of names folds through it, whatever the
 // encoding of the bytes.
@@ -27,6 +30,10 @@ int ustrcmp(const char* a, long lengthA, const char* b, long lengthB);
 int ustrcmpi(const char* a, const char* b);
 int ustrcmpi(const char* a, long lengthA, const char* b, long lengthB);
 
+// ustrcmpi of two ranges, inline for the comparisons that run most often
+// (string::Compare).
+inline int CompareBytesFolded(const unsigned char* a, long lengthA, const unsigned char* b, long lengthB);
+
 void umemzero(void* destination, long count);
 void umemset(void* destination, int byte, long count);
 // Copies `count` bytes; the areas may overlap; nothing for count <= 0.
@@ -43,3 +50,38 @@ long uwstrlen(const wchar_t* text);
 // Writes every byte of `text` as a 16-bit unit (the byte, then a zero byte)
 // from the start of `wide`, without a terminator.
 void ANSICharToWideChar(const char* text, unsigned short* wide);
+
+// Four ASCII bytes (high bits clear) with a-z made upper case: what the fold
+// table does to them. A byte gets its high bit from byte + 0x1F when it is at
+// least 'a', and from byte + 0x05 when it is above 'z'; neither sum carries
+// into the next byte.
+inline uint32_t UpperCaseAsciiWord(uint32_t w)
+{
+    uint32_t lower = (w + 0x1F1F1F1Fu) & ~(w + 0x05050505u) & 0x80808080u;
+    return w - (lower >> 2);
+}
+
+inline int CompareBytesFolded(const unsigned char* a, long lengthA, const unsigned char* b, long lengthB)
+{
+    long shorter = lengthA < lengthB ? lengthA : lengthB;
+    long i = 0;
+    // Four bytes at a time while they are ASCII and fold equally; the byte
+    // loop below takes over from the first word that differs or is not
+    // ASCII.
+    for (; i + 4 <= shorter; i += 4) {
+        uint32_t wa, wb;
+        memcpy(&wa, a + i, 4);
+        memcpy(&wb, b + i, 4);
+        if (wa == wb)
+            continue;
+        if (((wa | wb) & 0x80808080u) != 0 || UpperCaseAsciiWord(wa) != UpperCaseAsciiWord(wb))
+            break;
+    }
+    for (; i < shorter; ++i) {
+        // Equal bytes fold equally: the table is read only where they differ.
+        if (a[i] == b[i]) continue;
+        int ca = gMacRomanUpperCase[a[i]], cb = gMacRomanUpperCase[b[i]];
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return (lengthA > lengthB) - (lengthA < lengthB);
+}

@@ -48,32 +48,28 @@ bool AppendInPlace(stringStorage* s, const unsigned char* bytes, long n)
         return false;
     if (bytes >= s->buffer && bytes < s->buffer + s->bufferSize)
         return false;
-    long oldLength = s->length;
-    long newSize = s->bufferSize + n;  // keeps a UTF-16 text's extra zero
+    long newSize = s->bufferSize + n;
     unsigned char* buffer = s->buffer;
-    if (newSize > OSusablelen(buffer, s->bufferSize)) {
+    // The room of the block grown last is remembered, so that a text built
+    // piece by piece does not ask the allocator at every piece.
+    long room = gGrownText.record == s && gGrownText.buffer == buffer ? gGrownText.room
+                                                                       : OSusablelen(buffer, s->bufferSize);
+    if (newSize > room) {
         // Room to spare only for large blocks: a small block's size must
         // stay the size it is released with.
-        long request = s->bufferSize > kLargestSmallBlock ? newSize + newSize / 2 : newSize;
+        long request = s->bufferSize > kLargestSmallBlock ? 2 * newSize : newSize;
         buffer = static_cast<unsigned char*>(
             OSrealloclen(s->buffer, s->bufferSize, request, kMemFullReturnNil));
         if (!buffer)
             return false;
+        room = request;
     }
-    unsigned char* end = buffer + 1 + oldLength;
-    if (n < 16) {
-        // Short pieces are the common case; a string copy instruction
-        // costs more to start than these few bytes take.
-        for (long i = 0; i < n; ++i) end[i] = bytes[i];
-    } else {
-        memcpy(end, bytes, (size_t)n);
+    if (room > kLargestSmallBlock) {
+        gGrownText.record = s;
+        gGrownText.buffer = buffer;
+        gGrownText.room = room;
     }
-    for (long i = 1 + oldLength + n; i < newSize; ++i)
-        buffer[i] = 0;
-    buffer[0] = StringLengthByte(oldLength + n);
-    s->buffer = buffer;
-    s->bufferSize = (int32_t)newSize;
-    s->length = (int32_t)(oldLength + n);
+    AppendIntoRoom(s, buffer, bytes, n);
     return true;
 }
 
@@ -280,17 +276,17 @@ string string::GetUTF16String() const
     return ConvertEncoding(*this, kEncodingUTF16);
 }
 
-int string::Compare(const string& other) const
+int string::CompareInCommonEncoding(const string& other) const
 {
     if (mStorage == other.mStorage)
         return 0;
     // Bytes compared as they are need no copies (name lookups compare
     // strings of one encoding all the time).
     if (!NeedsCommonEncoding(*this, other))
-        return ustrcmpi((const char*)TextOf(*this), Length(), (const char*)TextOf(other), other.Length());
+        return CompareBytesFolded(TextOf(*this), Length(), TextOf(other), other.Length());
     string a, b;
     ToComparableForms(*this, other, a, b);
-    return ustrcmpi((const char*)TextOf(a), a.Length(), (const char*)TextOf(b), b.Length());
+    return CompareBytesFolded(TextOf(a), a.Length(), TextOf(b), b.Length());
 }
 
 int string::CompareWithCase(const string& other) const
@@ -309,7 +305,7 @@ int string::CompareWithCase(const char* text) const
     return ustrcmp(CString(), text);
 }
 
-string& string::operator+=(const string& other)
+string& string::Append(const string& other)
 {
     if (other.IsEmpty())
         return *this;

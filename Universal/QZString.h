@@ -8,6 +8,7 @@
 // This is not std::string: never `using namespace std` next to it.
 #pragma once
 
+#include "Universal/ByteStrings.h"
 #include "Universal/StringStorage.h"
 #include "Universal/TextEncodings.h"
 
@@ -79,12 +80,35 @@ public:
     // Case-insensitive (bytes folded through the Mac Roman upper-case
     // table) and exact orders: -1, 0 or 1, after bringing both sides to a
     // common encoding.
-    int Compare(const string& other) const;
+    int Compare(const string& other) const
+    {
+        // Inline for two texts of one encoding, the common case of name
+        // lookups and sorting.
+        const stringStorage* a = mStorage;
+        const stringStorage* b = other.mStorage;
+        if (a == b) return 0;
+        if (a && b && a->encoding == b->encoding)
+            return CompareBytesFolded(a->buffer + 1, a->length, b->buffer + 1, b->length);
+        return CompareInCommonEncoding(other);
+    }
+    int CompareInCommonEncoding(const string& other) const;
     int CompareWithCase(const string& other) const;
     // Exact order of the NUL-terminated text against `text`.
     int CompareWithCase(const char* text) const;
 
-    string& operator+=(const string& other);
+    // Inline: the next piece of a text being built goes straight into the
+    // room its block has; everything else is Append.
+    string& operator+=(const string& other)
+    {
+        stringStorage* o = other.mStorage;
+        if (o && mStorage != o && o->length > 0 && HasRoomInPlace(mStorage, o->length) &&
+            mStorage->encoding == o->encoding && mStorage->length > 0) {
+            AppendIntoRoom(mStorage, mStorage->buffer, o->buffer + 1, o->length);
+            return *this;
+        }
+        return Append(other);
+    }
+    string& Append(const string& other);
     // An empty string takes the text's bytes tagged unknown; otherwise the
     // bytes are joined and keep this string's encoding.
     string& operator+=(const char* text);

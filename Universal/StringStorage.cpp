@@ -8,6 +8,7 @@ const wchar_t kNullWString[1] = {0};
 
 ImmortalStringArea gImmortalStringAreas[kMaxImmortalStringAreas];
 int gImmortalStringAreaCount = 0;
+GrownText gGrownText;
 
 stringStorage* stringStorage::Allocate(long length, long extra)
 {
@@ -42,6 +43,8 @@ void stringStorage::RemoveReference(stringStorage* s)
     if (!s || IsImmortalString(s))
         return;
     if (--s->refCount == 0) {
+        if (s == gGrownText.record)
+            gGrownText.record = nullptr;
         OSfreelen(s->buffer, s->bufferSize);
         OSfreelen(s, sizeof(stringStorage));
     }

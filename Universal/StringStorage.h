@@ -9,6 +9,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 struct stringStorage {
     int32_t refCount;      // plain counter, no locking (one OS thread)
@@ -103,4 +104,54 @@ inline bool IsImmortalString(const stringStorage* s)
 inline bool IsPrivateString(const stringStorage* s)
 {
     return s && s->refCount == 1 && !IsImmortalString(s);
+}
+
+// The text grown in place last: its record, its buffer then, and the bytes
+// its block holds, so that a text built piece by piece does not ask the
+// allocator at every piece. The record is forgotten when it is freed.
+struct GrownText {
+    const stringStorage* record;
+    const unsigned char* buffer;
+    long room;
+};
+extern GrownText gGrownText;
+
+// True when `s` is the text grown last, still private, and its block has
+// room for n more bytes.
+inline bool HasRoomInPlace(const stringStorage* s, long n)
+{
+    return s && s == gGrownText.record && s->refCount == 1 && s->buffer == gGrownText.buffer &&
+           n <= gGrownText.room - s->bufferSize;
+}
+
+// Writes n bytes after the text of `s`, whose block `buffer` has room for
+// them (and is not where the bytes are), and makes the record say so.
+inline void AppendIntoRoom(stringStorage* s, unsigned char* buffer, const unsigned char* bytes, long n)
+{
+    long oldLength = s->length;
+    long newSize = s->bufferSize + n;  // keeps a UTF-16 text's extra zero
+    unsigned char* end = buffer + 1 + oldLength;
+    if (n >= 4 && n <= 16) {
+        // Short pieces are the common case: two word copies that may
+        // overlap cost less than a call or a byte loop.
+        if (n >= 8) {
+            memcpy(end, bytes, 8);
+            memcpy(end + n - 8, bytes + n - 8, 8);
+        } else {
+            memcpy(end, bytes, 4);
+            memcpy(end + n - 4, bytes + n - 4, 4);
+        }
+    } else if (n < 4) {
+        for (long i = 0; i < n; ++i) end[i] = bytes[i];
+    } else {
+        memcpy(end, bytes, (size_t)n);
+    }
+    // The NUL, and the second zero byte that ends a UTF-16 text.
+    end[n] = 0;
+    if (newSize - (1 + oldLength + n) > 1)
+        end[n + 1] = 0;
+    buffer[0] = StringLengthByte(oldLength + n);
+    s->buffer = buffer;
+    s->bufferSize = (int32_t)newSize;
+    s->length = (int32_t)(oldLength + n);
 }

@@ -1,8 +1,9 @@
 // Times the text core against the C++ standard library doing the same work:
-// string concatenation, case-insensitive comparison, and a case-insensitive
+// string concatenation, case-insensitive comparison, a case-insensitive
 // map of 100k keys (insert, then look up every key in other case, then look
-// up as many absent keys). Prints the time of each side and the ratio
-// (ours / standard; below 1 is faster).
+// up as many absent keys), and Mid, InStr, InStrB and ReplaceAll on a text
+// of 1 MB. Prints the time of each side and the ratio (ours / standard;
+// below 1 is faster).
 //
 // The standard side allocates with malloc, as it would in a program of its
 // own: in this process the global operator new is our small-block allocator,
@@ -17,6 +18,7 @@
 #include <strings.h>
 #include <time.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,8 @@
 #include <vector>
 
 #include "Common/StringMap.h"
+#include "Common/builtins/StringFields.h"
+#include "Common/builtins/StringFunctions.h"
 #include "Universal/ByteStrings.h"
 #include "Universal/QZString.h"
 
@@ -349,6 +353,104 @@ void BenchMap(int n)
     Report("map lookup vs case-sensitive std map", oursFind.warm, plainFind.warm, false);
 }
 
+// The language's functions on a text of 1 MB: words of a small
+// vocabulary, with a needle near the end.
+void BenchLargeText()
+{
+    const char* words[] = {"quick ", "brown ", "fox ", "jumps ", "over ", "the ", "lazy ", "dog ", "and ", "runs "};
+    std::string text;
+    unsigned seed = 14;
+    while (text.size() < (1u << 20)) {
+        seed = seed * 1103515245u + 12345u;
+        text += words[(seed >> 16) % 10];
+    }
+    text.insert(text.size() - text.size() / 20, "NeedleInTheHaystack ");
+    const StdString standard(text.data(), text.size());
+    stringStorage* ours = StringFromBytes(text.data(), (long)text.size(), kEncodingASCII).ExtractStringStorage();
+    stringStorage* needle = StringFromBytes("needleinthehaystack", 19, kEncodingASCII).ExtractStringStorage();
+    stringStorage* exactNeedle = StringFromBytes("NeedleInTheHaystack", 19, kEncodingASCII).ExtractStringStorage();
+    const StdString stdNeedle("needleinthehaystack"), stdExact("NeedleInTheHaystack");
+    const int kRuns = 20;
+
+    Best mine, theirs;
+    Turns(
+        5,
+        Timed([&] {
+            long total = 0;
+            for (int r = 0; r < kRuns; ++r) {
+                stringStorage* piece = StringMid3(ours, 1000 + r, 500000);
+                total += piece->length;
+                stringStorage::RemoveReference(piece);
+            }
+            gSink = total;
+        }),
+        Timed([&] {
+            long total = 0;
+            for (int r = 0; r < kRuns; ++r) total += (long)standard.substr(999 + r, 500000).size();
+            gSink = total;
+        }),
+        mine, theirs);
+    Report("Mid of 500 kB out of 1 MB", mine, theirs);
+
+    mine = theirs = Best();
+    auto folded = [](char a, char b) { return gMacRomanUpperCase[(unsigned char)a] == gMacRomanUpperCase[(unsigned char)b]; };
+    Turns(
+        5, Timed([&] { gSink = StringInStr(1, ours, needle); }),
+        Timed([&] {
+            gSink = (long)(std::search(standard.begin(), standard.end(), stdNeedle.begin(), stdNeedle.end(), folded) -
+                           standard.begin());
+        }),
+        mine, theirs);
+    Report("InStr ignoring case in 1 MB", mine, theirs);
+
+    mine = theirs = Best();
+    Turns(
+        5, Timed([&] { gSink = StringInStrB(1, ours, exactNeedle); }),
+        Timed([&] { gSink = (long)standard.find(stdExact); }), mine, theirs);
+    Report("InStrB in 1 MB", mine, theirs);
+
+    mine = theirs = Best();
+    const string oursText(ours), fox("fox"), wolf("wolf");
+    Turns(
+        5, Timed([&] { gSink = replaceAllB(oursText, fox, wolf).Length(); }),
+        Timed([&] {
+            StdString result;
+            result.reserve(standard.size() + standard.size() / 16);
+            size_t from = 0;
+            for (size_t at = standard.find("fox"); at != StdString::npos; at = standard.find("fox", from)) {
+                result.append(standard, from, at - from);
+                result += "wolf";
+                from = at + 3;
+            }
+            result.append(standard, from, StdString::npos);
+            gSink = (long)result.size();
+        }),
+        mine, theirs);
+    Report("ReplaceAllB in 1 MB", mine, theirs);
+
+    mine = theirs = Best();
+    const string FOX("FOX");
+    Turns(
+        5, Timed([&] { gSink = replaceAll(oursText, FOX, wolf).Length(); }),
+        Timed([&] {
+            StdString result;
+            result.reserve(standard.size() + standard.size() / 16);
+            const StdString find("FOX");
+            auto from = standard.begin();
+            for (;;) {
+                auto at = std::search(from, standard.end(), find.begin(), find.end(), folded);
+                result.append(from, at);
+                if (at == standard.end()) break;
+                result += "wolf";
+                from = at + 3;
+            }
+            gSink = (long)result.size();
+        }),
+        mine, theirs);
+    Report("ReplaceAll ignoring case in 1 MB", mine, theirs);
+    for (stringStorage* s : {ours, needle, exactNeedle}) stringStorage::RemoveReference(s);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -359,6 +461,7 @@ int main(int argc, char** argv)
     BenchConcatenation(n);
     BenchComparison(n);
     BenchMap(n);
+    BenchLargeText();
     printf("%d headline ratio(s) above 1.5\n", sFailures);
     return 0;
 }

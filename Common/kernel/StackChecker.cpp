@@ -41,11 +41,18 @@ extern "C" void ZEFAInitStackChecker(int32_t size)
     InitStackChecker(size);
 }
 
-extern "C" void RuntimeStackCheck()
+bool StackCheckRaised()
 {
     const RuntimeThread* current = CurrentThread();
-    if (!current) return;
+    if (!current) return false;
     const uintptr_t here = (uintptr_t)__builtin_frame_address(0);
-    if (current->stackTop && here > current->stackTop) return;
-    if (here < current->stackBase + kStackReserve) RaiseExceptionClass(StackOverflowExceptionClass());
+    if (current->stackTop && here > current->stackTop) return false;
+    if (here >= current->stackBase + kStackReserve) return false;
+    RaiseExceptionClass(StackOverflowExceptionClass());
+    return true;
+}
+
+extern "C" void RuntimeStackCheck()
+{
+    StackCheckRaised();
 }

@@ -13,6 +13,10 @@ void InitStackChecker(long size);
 void SetStackLimit(uintptr_t limit);
 uintptr_t GetStackLimit();
 
+// RuntimeStackCheck for runtime code that recurses: true when it raised
+// stackOverflowException, so the caller stops going deeper.
+bool StackCheckRaised();
+
 extern "C" {
 // The same as InitStackChecker, for plug-ins.
 void ZEFAInitStackChecker(int32_t size);

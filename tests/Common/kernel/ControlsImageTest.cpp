@@ -13,11 +13,6 @@ std::string Alert(const char* line, const char* condition, const char* message =
     return std::string("alert: ../Common/runctl|") + line + "|" + condition + "|" + message;
 }
 
-std::string Unavailable(const char* function)
-{
-    return std::string("alert: ../Common/pending|0|0|Function '") + function + "' is not available";
-}
-
 TEST(ControlsImage, PropertyStringsAndGlobalFunctionsFromCompiledCode)
 {
     ScratchFolder folder;
@@ -41,10 +36,6 @@ TEST(ControlsImage, PropertyStringsAndGlobalFunctionsFromCompiledCode)
                   truncated,
                   "note: nil object and string",
                   "note: global functions",
-                  Unavailable("StringDBCSLeft"),
-                  Unavailable("StringDBCSLen"),
-                  Unavailable("StringDBCSMid2"),
-                  Unavailable("StringExtendsInStr"),
                   "done",
               }),
               SplitLines(result.out));

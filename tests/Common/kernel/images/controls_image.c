@@ -194,6 +194,7 @@ static void SetProperties(void) {
 
 static void GlobalFunctions(void) {
   double random = rnd();
+  void* left;
   HostNote("global functions");
   HostCheck(RuntimeSqrt(16.0) == 4.0, "Sqrt");
   HostCheck(RuntimePow(2.0, 10.0) == 1024.0, "Pow");
@@ -202,11 +203,15 @@ static void GlobalFunctions(void) {
   HostCheck(RuntimeSign(-2.0) == -1, "Sign");
   HostCheck(BitwiseXor(12, 10) == 6, "BitwiseXor");
   HostCheck(random >= 0.0 && random < 1.0, "Rnd");
-  /* Left, Len and Mid, and the Extends form of InStr: bound, not built. */
-  HostCheck(StringDBCSLeft(QZ_STR(kHello), 2) == 0, "Left answers nil");
-  HostCheck(StringDBCSLen(QZ_STR(kHello)) == 0, "Len answers 0");
-  HostCheck(StringDBCSMid2(QZ_STR(kHello), 2) == 0, "Mid answers nil");
-  HostCheck(StringExtendsInStr(QZ_STR(kHello), 0, QZ_STR(kHello)) == 0, "InStr answers 0");
+  /* Left, Len and Mid, and the Extends form of InStr. */
+  left = StringDBCSLeft(QZ_STR(kHello), 2);
+  HostCheck(TextIs(left, "he", 2, QZ_ENCODING_ASCII), "Left");
+  RuntimeUnlockString(left);
+  HostCheck(StringDBCSLen(QZ_STR(kHello)) == 5, "Len");
+  left = StringDBCSMid2(QZ_STR(kHello), 2);
+  HostCheck(TextIs(left, "ello", 4, QZ_ENCODING_ASCII), "Mid");
+  RuntimeUnlockString(left);
+  HostCheck(StringExtendsInStr(QZ_STR(kHello), 0, QZ_STR(kHello)) == 1, "InStr");
 }
 
 void ImageMain(void) {
