@@ -1,5 +1,7 @@
 #include "Common/builtins/DateClass.h"
 
+#include "Common/builtins/StringFields.h"
+
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/ExceptionClasses.h"
@@ -25,44 +27,13 @@ void DestroyDate(RuntimeObject* object)
     date->date = nullptr;
 }
 
-// The fields of `text` between `separator` bytes, the way a field count
-// sees them: an empty text has none, every separator opens one more.
-struct ByteFields {
-    const char* text;
-    long length;
-    char separator;
-
-    long Count() const
-    {
-        if (length == 0) return 0;
-        long count = 1;
-        for (long i = 0; i < length; ++i) count += text[i] == separator;
-        return count;
-    }
-    // Field n (0-based) as offset and length; an empty field past the end.
-    void Field(long n, long* start, long* size) const
-    {
-        long i = 0;
-        for (long k = 0; k < n; ++k) {
-            while (i < length && text[i] != separator) ++i;
-            if (i < length) ++i;  // past the separator
-        }
-        long end = i;
-        while (end < length && text[end] != separator) ++end;
-        *start = i;
-        *size = end - i;
-    }
-    long Number(long n) const
-    {
-        long start, size;
-        Field(n, &start, &size);
-        return uatol(text + start, size);
-    }
-};
-
-ByteFields Fields(const string& text, char separator)
+// Field n (1-based) of `text` between `delimiter`s, read as a decimal
+// integer; at most `maxBytes` of it when given.
+long FieldNumber(const string& text, const char* delimiter, int n, long maxBytes = -1)
 {
-    return ByteFields{text.CString(), text.Length(), separator};
+    const string field = nthField(text, string(delimiter), n);
+    const long size = maxBytes >= 0 && field.Length() > maxBytes ? maxBytes : field.Length();
+    return uatol(field.CString(), size);
 }
 
 stringStorage* SQLText(RuntimeObject* object, bool withTime)
@@ -136,17 +107,14 @@ extern "C" void dateSQLDateSetter(RuntimeObject* object, int32_t, stringStorage*
 {
     if (!Imp(object)) return;
     const string text(record);
-    const ByteFields date = Fields(text, '-');
-    if (date.Count() != 3) {
+    if (countFields(text, string("-")) != 3) {
         RaiseUnsupportedFormat();
         return;
     }
-    long start, size;
-    date.Field(2, &start, &size);
     // Only the first two bytes of the day: a time after it is ignored.
-    const long day = uatol(text.CString() + start, size < 2 ? size : 2);
-    dateFieldSetter(object, DateImp::kYear, (int32_t)date.Number(0));
-    dateFieldSetter(object, DateImp::kMonth, (int32_t)date.Number(1));
+    const long year = FieldNumber(text, "-", 1), month = FieldNumber(text, "-", 2), day = FieldNumber(text, "-", 3, 2);
+    dateFieldSetter(object, DateImp::kYear, (int32_t)year);
+    dateFieldSetter(object, DateImp::kMonth, (int32_t)month);
     dateFieldSetter(object, DateImp::kDay, (int32_t)day);
 }
 
@@ -154,18 +122,14 @@ extern "C" void dateSQLDateTimeSetter(RuntimeObject* object, int32_t, stringStor
 {
     if (!Imp(object)) return;
     const string text(record);
-    if (Fields(text, '-').Count() != 3 || Fields(text, ':').Count() != 3) {
+    if (countFields(text, string("-")) != 3 || countFields(text, string(":")) != 3) {
         RaiseUnsupportedFormat();
         return;
     }
-    const ByteFields parts = Fields(text, ' ');
-    long start, size;
-    parts.Field(0, &start, &size);
-    const ByteFields date{text.CString() + start, size, '-'};
-    parts.Field(1, &start, &size);
-    const ByteFields time{text.CString() + start, size, ':'};
-    const int32_t values[] = {(int32_t)date.Number(0), (int32_t)date.Number(1), (int32_t)date.Number(2),
-                              (int32_t)time.Number(0), (int32_t)time.Number(1), (int32_t)time.Number(2)};
+    const string date = nthField(text, string(" "), 1), time = nthField(text, string(" "), 2);
+    const int32_t values[] = {(int32_t)FieldNumber(date, "-", 1), (int32_t)FieldNumber(date, "-", 2),
+                              (int32_t)FieldNumber(date, "-", 3), (int32_t)FieldNumber(time, ":", 1),
+                              (int32_t)FieldNumber(time, ":", 2), (int32_t)FieldNumber(time, ":", 3)};
     for (int32_t field = DateImp::kYear; field <= DateImp::kSecond; ++field)
         dateFieldSetter(object, field, values[field]);
 }

@@ -1,8 +1,7 @@
 #include "Common/builtins/MsgBox.h"
 
-#include <string.h>
-
 #include "Common/builtins/EndOfLine.h"
+#include "Common/builtins/StringSearch.h"
 #include "Common/framework/MessageDialog.h"
 
 namespace {
@@ -13,15 +12,8 @@ void SplitMessage(MessageDialog& dialog, const string& message)
 {
     const string lineEnd = OwningString(RuntimeEndOfLine(nullptr));
     const string separator = lineEnd + lineEnd;
-    const char* text = message.CString();
-    const long length = message.Length(), n = separator.Length();
-    long at = -1;
-    for (long p = 0; p + n <= length; ++p) {
-        if (memcmp(text + p, separator.CString(), (size_t)n) == 0) {
-            at = p;
-            break;
-        }
-    }
+    const long n = separator.Length();
+    const int32_t at = InStrB(0, message, separator);
     if (at >= 1) {
         dialog.message = left(message, at);
         dialog.explanation = mid(message, at + n);

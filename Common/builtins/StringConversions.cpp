@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <string.h>
 
+#include "Common/builtins/StringFields.h"
 #include "Universal/NumberFormatting.h"
 #include "Universal/NumberText.h"
 #include "Universal/TextEncodingConversion.h"
@@ -111,33 +112,6 @@ int32_t RadixVal(const unsigned char* text, long length, int32_t* error, unsigne
     return (int32_t)value;
 }
 
-// Every `search` in `text` replaced (search converted to the text's
-// encoding, bytes compared).
-string ReplaceEvery(const string& text, const string& searchText, const string& with)
-{
-    const string search = ConvertEncoding(searchText, text.GetEncoding());
-    const string replacement = ConvertEncoding(with, text.GetEncoding());
-    const long n = search.Length();
-    if (n == 0 || text.Length() < n) return text;
-    const char* bytes = text.CString();
-    const long length = text.Length();
-    string result;
-    long from = 0;
-    for (long i = 0; i + n <= length;) {
-        if (memcmp(bytes + i, search.CString(), (size_t)n) == 0) {
-            result += ByteText(bytes + from, i - from, text.GetEncoding());
-            result += replacement;
-            i += n;
-            from = i;
-        } else {
-            ++i;
-        }
-    }
-    result += ByteText(bytes + from, length - from, text.GetEncoding());
-    result.SetEncoding(text.GetEncoding());
-    return result;
-}
-
 enum TrimEnds { kLeading = 1, kTrailing = 2 };
 
 bool IsTrimBlank(unsigned char c)
@@ -218,8 +192,8 @@ extern "C" double runCDbl(stringStorage* record)
     string text = ReadableForm(record);
     string thousands, decimal;
     GetDigitSeparators(&thousands, &decimal, nullptr, nullptr);
-    text = ReplaceEvery(text, thousands, string());
-    text = ReplaceEvery(text, decimal, string("."));
+    text = replaceAll(text, thousands, string());
+    text = replaceAll(text, decimal, string("."));
     return StringVal(text.GetStringStorage());
 }
 

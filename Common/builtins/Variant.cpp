@@ -4,6 +4,7 @@
 
 #include "Common/builtins/DateClass.h"
 #include "Common/builtins/StringConversions.h"
+#include "Common/builtins/StringSearch.h"
 #include "Common/database/SQLDateHelpers.h"
 #include "Common/kernel/ExceptionClasses.h"
 #include "Common/kernel/ExceptionRaising.h"
@@ -11,7 +12,6 @@
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Universal/FailedAssertion.h"
 #include "Universal/IntMap.h"
-#include "Universal/ByteStrings.h"
 #include "Universal/StringEntryPoints.h"
 
 namespace {
@@ -33,25 +33,12 @@ int ClassKey(RuntimeObject* object)
     return (int)(intptr_t)object->objectClass;
 }
 
-// Case-insensitive containment, as the language's InStr tests it.
-bool ContainsIgnoringCase(const stringStorage* text, const char* pattern)
-{
-    const unsigned char* bytes = stringStorage::PString(text) + 1;
-    const long length = stringStorage::Length(text);
-    long n = 0;
-    while (pattern[n]) ++n;
-    for (long i = 0; i + n <= length; ++i) {
-        long k = 0;
-        while (k < n && gMacRomanUpperCase[bytes[i + k]] == gMacRomanUpperCase[(unsigned char)pattern[k]]) ++k;
-        if (k == n) return true;
-    }
-    return false;
-}
-
-void* SearchTable(const RuntimeTableEntry* table, int32_t count, const char* pattern)
+// The function of the first entry whose name contains the pattern, case
+// ignored.
+void* SearchTable(const RuntimeTableEntry* table, int32_t count, const string& pattern)
 {
     for (int32_t i = 0; table && i < count; ++i)
-        if (table[i].name && ContainsIgnoringCase(table[i].name, pattern)) return table[i].function;
+        if (table[i].name && InStr(0, string(table[i].name), pattern, false) >= 0) return table[i].function;
     return nullptr;
 }
 
@@ -63,8 +50,9 @@ void* FindMethod(RuntimeObject* object, IntMap<void*>& cache, const char* patter
     void* function = nullptr;
     if (cache.GetEntry(ClassKey(object), function)) return function;
     const RuntimeClass* c = object->objectClass;
-    function = SearchTable(c->methodTable, c->methodCount, pattern);
-    if (!function) function = SearchTable(c->staticMethodTable, c->staticMethodCount, pattern);
+    const string text(pattern);
+    function = SearchTable(c->methodTable, c->methodCount, text);
+    if (!function) function = SearchTable(c->staticMethodTable, c->staticMethodCount, text);
     cache.AddEntry(ClassKey(object), function);
     return function;
 }

@@ -8,6 +8,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 template <class Checks>
 [[noreturn]] void RunGtkChecksInChild(Checks checks)
@@ -19,4 +20,19 @@ template <class Checks>
         }
         checks();
     });
+}
+
+// The runtime's message dialog on screen (the last visible toplevel window
+// named "MessageDialog"), or null.
+inline GtkWidget* FindVisibleMessageDialog()
+{
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+        GtkWidget* window = GTK_WIDGET(w->data);
+        if (strcmp(gtk_widget_get_name(window), "MessageDialog") == 0 && gtk_widget_get_visible(window))
+            found = window;
+    }
+    g_list_free(windows);
+    return found;
 }

@@ -19,9 +19,9 @@
 /* The builder finds string records by this section name. */
 #define QZ_STRING_SECTION ".qzstrings"
 
-/* A static string record: reference count 1, no buffer yet (the loader
- * points it at the bytes that follow), buffer size length + 2, length,
- * encoding. */
+/* The layout of every string record the runtime hands an image. A static
+ * one starts with reference count 1, no buffer yet (the loader points it at
+ * the bytes that follow), buffer size length + 2, length, encoding. */
 struct qzStaticStringHeader {
   int32_t referenceCount;
   void* buffer;

@@ -4,7 +4,7 @@
 // child process starts GTK once and goes through every case.
 #include "Common/builtins/MsgBox.h"
 
-#include "support/ChildChecks.h"
+#include "support/GtkChecks.h"
 #include "support/Screenshot.h"
 
 #include <gtk/gtk.h>
@@ -26,22 +26,9 @@ Seen sSeen;
 std::string sAnswer;  // the button to click, or "close" for the close box
 std::string sScreenshot;
 
-GtkWidget* FindDialog()
-{
-    GtkWidget* found = nullptr;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* w = windows; w; w = w->next) {
-        GtkWidget* window = GTK_WIDGET(w->data);
-        if (std::string(gtk_widget_get_name(window)) == "MessageDialog" && gtk_widget_get_visible(window))
-            found = window;
-    }
-    g_list_free(windows);
-    return found;
-}
-
 gboolean ReadAndAnswer(gpointer)
 {
-    GtkWidget* dialog = FindDialog();
+    GtkWidget* dialog = FindVisibleMessageDialog();
     if (!dialog) return TRUE;
     sSeen.found = true;
     const char* title = gtk_window_get_title(GTK_WINDOW(dialog));
@@ -94,7 +81,7 @@ int32_t Show(const char* message, int32_t buttons, const char* title, const std:
     const string text(message), caption(title);
     const int32_t result = VB_RuntimeMsgBox(text.GetStringStorage(), buttons, caption.GetStringStorage());
     EXPECT_TRUE(sSeen.found);
-    EXPECT_EQ(FindDialog(), nullptr) << "the dialog is gone after the answer";
+    EXPECT_EQ(FindVisibleMessageDialog(), nullptr) << "the dialog is gone after the answer";
     return result;
 }
 

@@ -5,7 +5,7 @@
 #include "Common/framework/MessageDialog.h"
 
 #include "support/AlertRecorder.h"
-#include "support/ChildChecks.h"
+#include "support/GtkChecks.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
@@ -29,22 +29,9 @@ struct Seen {
 Seen sSeen;
 std::function<void(GtkWidget* dialog)> sAnswer;
 
-GtkWidget* FindDialog()
-{
-    GtkWidget* found = nullptr;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* w = windows; w; w = w->next) {
-        GtkWidget* window = GTK_WIDGET(w->data);
-        if (std::string(gtk_widget_get_name(window)) == "MessageDialog" && gtk_widget_get_visible(window))
-            found = window;
-    }
-    g_list_free(windows);
-    return found;
-}
-
 gboolean ReadAndAnswer(gpointer)
 {
-    GtkWidget* dialog = FindDialog();
+    GtkWidget* dialog = FindVisibleMessageDialog();
     if (!dialog) return TRUE;
     sSeen.found = true;
     gtk_widget_get_size_request(dialog, &sSeen.width, &sSeen.height);
@@ -79,7 +66,7 @@ int32_t Show(MessageDialog& dialog, std::function<void(GtkWidget*)> answer)
     g_timeout_add(20, ReadAndAnswer, nullptr);
     const int32_t response = dialog.ShowModal();
     EXPECT_TRUE(sSeen.found);
-    EXPECT_EQ(FindDialog(), nullptr) << "the dialog is gone after the show";
+    EXPECT_EQ(FindVisibleMessageDialog(), nullptr) << "the dialog is gone after the show";
     return response;
 }
 

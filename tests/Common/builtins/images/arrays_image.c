@@ -24,13 +24,7 @@ typedef struct {
   RuntimeClass* elementClass;
 } View;
 
-typedef struct {
-  int refCount;
-  unsigned char* buffer;
-  int bufferSize;
-  int length;
-  unsigned int encoding;
-} Text;
+typedef struct qzStaticStringHeader Text;
 
 enum { kGet, kSet, kGetUnchecked, kSetUnchecked, kRedim, kInsert, kRemove, kSort, kIndexOf, kShuffle, kUBound,
        kRetain, kRelease, kDestroy };
@@ -135,7 +129,7 @@ static int TextIs(void* storage, const char* text) {
   Text* t = (Text*)storage;
   int i;
   for (i = 0; text[i]; ++i)
-    if (!t || i >= t->length || t->buffer[1 + i] != (unsigned char)text[i]) return 0;
+    if (!t || i >= t->length || (unsigned char)QZ_TEXT(t)[i] != (unsigned char)text[i]) return 0;
   return t && t->length == i;
 }
 

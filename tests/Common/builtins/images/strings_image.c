@@ -7,13 +7,7 @@
 #define QZ_ENCODING_UTF16 0x0100u
 #define QZ_ENCODING_MACROMAN 0u
 
-typedef struct {
-  int refCount;
-  unsigned char* buffer;
-  int bufferSize;
-  int length;
-  unsigned int encoding;
-} Text;
+typedef struct qzStaticStringHeader Text;
 
 /* Runtime entry points, bound by name. */
 void RuntimeUnlockString(void*);
@@ -84,7 +78,7 @@ static int Is(void* storage, const char* bytes, int length, unsigned int encodin
     same = 0;
   } else {
     for (i = 0; i < length; ++i)
-      if (text->buffer[1 + i] != (unsigned char)bytes[i]) same = 0;
+      if ((unsigned char)QZ_TEXT(text)[i] != (unsigned char)bytes[i]) same = 0;
   }
   RuntimeUnlockString(storage);
   return same;

@@ -46,13 +46,7 @@ typedef struct {
   void* setter;
 } Property;
 
-typedef struct {
-  int refCount;
-  unsigned char* buffer;
-  int bufferSize;
-  int length;
-  unsigned int encoding;
-} Text;
+typedef struct qzStaticStringHeader Text;
 
 /* The gauge's own fields, after the 100-byte control record. */
 enum { kRatio = 100, kScale = 108, kTint = 112, kCount = 116, kLabel = 120, kGuard = 124, kGaugeSize = 132 };
@@ -104,7 +98,7 @@ static int TextIs(void* storage, const char* bytes, int length, unsigned int enc
   if (length == 0) return text == 0;
   if (!text || text->length != length || text->encoding != encoding) return 0;
   for (i = 0; i < length; ++i)
-    if (text->buffer[1 + i] != (unsigned char)bytes[i]) return 0;
+    if ((unsigned char)QZ_TEXT(text)[i] != (unsigned char)bytes[i]) return 0;
   return 1;
 }
 
