@@ -114,6 +114,8 @@ TEST_F(VFileTest, AWritePastTheEndOfAShortenedFileZeroesTheGap)
     ASSERT_TRUE(mFile->SeekFromStart(0));
     EXPECT_EQ(Read(10), std::string("ab\0\0Z", 5));
 
+    ASSERT_TRUE(mFile->SeekFromStart(0));
+    ASSERT_TRUE(mFile->WriteData(("a" + std::string(2999, 'y')).data(), 3000));
     ASSERT_TRUE(mFile->SetLength(1));
     ASSERT_TRUE(mFile->SeekFromStart(1200));
     EXPECT_TRUE(mFile->WriteData("Q", 1)) << "a gap longer than one piece of zeros";
