@@ -61,15 +61,22 @@ FolderItemImpVirtual& FolderItemImpVirtual::operator=(const FolderItemImp& other
     const FolderItemImpVirtual* item = dynamic_cast<const FolderItemImpVirtual*>(&other);
     if (!item || item == this) return *this;
     if (item->mVirtVolObject != mVirtVolObject) Hold(item->mVirtVolObject);
+    // An item without an object (the plug-in's) names its volume itself.
+    mVolume = item->mVolume;
     mName = item->mName;
     mFolderRef = item->mFolderRef;
     mIsRoot = item->mIsRoot;
     return *this;
 }
 
+FolderItemImpVirtual* FolderItemImpVirtual::NewItem(const VFileRef& folder, const string& name, bool isRoot)
+{
+    return new FolderItemImpVirtual(mVirtVolObject, folder, name, isRoot);
+}
+
 FolderItemImp* FolderItemImpVirtual::Clone()
 {
-    return new FolderItemImpVirtual(mVirtVolObject, mFolderRef, mName, mIsRoot);
+    return NewItem(mFolderRef, mName, mIsRoot);
 }
 
 FolderItemImp* FolderItemImpVirtual::ConstructFromShellPath(const string&)
@@ -230,10 +237,10 @@ FolderItemImp* FolderItemImpVirtual::GetParent()
 {
     if (mIsRoot || !mVolume || mFolderRef.type == 0) return nullptr;
     const VFileRef above = mVolume->GetParent(mFolderRef);
-    if (above.type != 0) return new FolderItemImpVirtual(mVirtVolObject, above, mFolderRef.name, false);
+    if (above.type != 0) return NewItem(above, mFolderRef.name, false);
     // The folder holding this item is the root.
     if (mFolderRef.idnum != kRootDirectoryIDnum) return nullptr;
-    return new FolderItemImpVirtual(mVirtVolObject, mFolderRef, mFolderRef.name, true);
+    return NewItem(mFolderRef, mFolderRef.name, true);
 }
 
 int32_t FolderItemImpVirtual::GetChildCount()
@@ -251,14 +258,14 @@ FolderItemImp* FolderItemImpVirtual::GetChildByIndex(int32_t index, int32_t)
     if (ref.type != kFolderType || index < 0 || !mVolume->GetChildren(ref, children) ||
         (unsigned long)index >= children.count)
         return nullptr;
-    return new FolderItemImpVirtual(mVirtVolObject, ref, children.items[index].name, false);
+    return NewItem(ref, children.items[index].name, false);
 }
 
 FolderItemImp* FolderItemImpVirtual::GetChildByName(const string& name, int32_t)
 {
     const VFileRef ref = FileRef();
     if (ref.type != kFolderType) return nullptr;
-    return new FolderItemImpVirtual(mVirtVolObject, ref, name, false);
+    return NewItem(ref, name, false);
 }
 
 bool FolderItemImpVirtual::CreateFolder()
@@ -288,7 +295,7 @@ bool FolderItemImpVirtual::MoveFileTo(FolderItemImp* destination)
     if (!mVolume || !destination) return false;
     if (destination == this) return true;
     FolderItemImpVirtual* target = dynamic_cast<FolderItemImpVirtual*>(destination);
-    if (!target || target->mVirtVolObject != mVirtVolObject) {
+    if (!target || target->mVolume != mVolume) {
         if (!CopyFileTo(destination)) return false;
         return DeleteFile();
     }

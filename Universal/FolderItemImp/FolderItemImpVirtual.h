@@ -84,13 +84,18 @@ public:
     VirtVolObject* GetVirtVolObject() const { return mVirtVolObject; }
 
     VHFSVolume* mVolume;            // the third word; not owned
-    VirtVolObject* mVirtVolObject;  // locked for the item's lifetime
+    VirtVolObject* mVirtVolObject;  // locked for the item's lifetime; null for the plug-in's items
     string mName;
     VFileRef mFolderRef;  // the folder holding the item; the root's own for the root
     bool mIsRoot;
 
-private:
+protected:
     FolderItemImpVirtual(VirtVolObject* object, const VFileRef& folder, const string& name, bool isRoot);
+    // A new item on the same volume, of this item's own class: clones,
+    // parents and children of an item are made here.
+    virtual FolderItemImpVirtual* NewItem(const VFileRef& folder, const string& name, bool isRoot);
+
+private:
     void Hold(VirtVolObject* object);
     // The object's information, when it exists and is a file.
     bool FileInfo(VFileInfo* info);

@@ -39,6 +39,23 @@ bool VFile::WriteData(const void* data, int length)
     // Lengths and positions are 32-bit.
     if ((int64_t)mPosition + length > kLongestLength) return false;
     if (length == 0) return true;
+    // Bytes between the logical end and a write past it read as zeros, not
+    // as whatever a shortened file left in its blocks.
+    if (mPosition > mLength) {
+        const int32_t target = mPosition;
+        static const unsigned char kZeros[512] = {};
+        if (!SeekFromStart(mLength)) return false;
+        while (mPosition < target) {
+            const int32_t n = target - mPosition < (int32_t)sizeof kZeros ? target - mPosition : (int32_t)sizeof kZeros;
+            if (!mVolume->WriteFileData(mHandle, kZeros, n)) {
+                mNeedsSeek = true;
+                mPosition = target;
+                return false;
+            }
+            mPosition += n;
+            mLength = mPosition;
+        }
+    }
     if (mNeedsSeek && !SeekFromStart(mPosition)) return false;
     const bool written = mVolume->WriteFileData(mHandle, data, length);
     if (written)

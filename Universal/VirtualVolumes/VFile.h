@@ -23,7 +23,8 @@ public:
 
     // Never past the logical length.
     bool ReadData(void* buffer, int length, int* bytesRead) override;
-    // Extends the logical length.
+    // Extends the logical length; a write starting past it fills the gap
+    // with zeros first.
     bool WriteData(const void* data, int length) override;
     // Writes the length back, closes the handle, releases the owner; false
     // when already closed.

@@ -2,6 +2,7 @@
 
 #include "Universal/FolderItemImp/FolderItemImp.h"
 #include "dbengine/storage/TovikCoreStream.h"
+#include "dbengine/storage/UnixFolderItemImpVirtual.h"
 
 TovikCoreFolderItem::~TovikCoreFolderItem()
 {
@@ -66,4 +67,49 @@ TovikFolderItem* TovikCoreFolderItem::GetChildByName(const string& name, long op
     if (!mItem->IsDirectory())
         return nullptr;
     return Wrap(mItem->GetChildByName(name, (int32_t)options));
+}
+
+bool TovikCoreFolderItem::IsVirtual()
+{
+    return mItem->IsVirtual();
+}
+
+bool TovikCoreFolderItem::SetName(const string& name)
+{
+    return mItem->SetName(name);
+}
+
+bool TovikCoreFolderItem::Assign(const TovikFolderItem& other)
+{
+    const TovikCoreFolderItem* core = dynamic_cast<const TovikCoreFolderItem*>(&other);
+    if (!core)
+        return false;
+    *mItem = *core->mItem;
+    return true;
+}
+
+TovikFolderItem* TovikCoreFolderItem::GetParent()
+{
+    return Wrap(mItem->GetParent());
+}
+
+RandomAccessMechanism* TovikCoreFolderItem::OpenVolumeStream()
+{
+    if (mItem->IsDirectory())
+        return nullptr;
+    return mItem->OpenFile(true, true);
+}
+
+RandomAccessMechanism* TovikCoreFolderItem::CreateVolumeStream(const string& typeText)
+{
+    return mItem->CreateFile(typeText);
+}
+
+VHFSVolume* TovikCoreFolderItem::PluginVolume()
+{
+    // Only the plug-in's own items: a runtime item's volume belongs to its
+    // VirtualVolume object.
+    if (!dynamic_cast<UnixFolderItemImpVirtual*>(mItem))
+        return nullptr;
+    return VirtualItemVolume(mItem);
 }

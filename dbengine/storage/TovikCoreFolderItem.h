@@ -24,6 +24,14 @@ public:
     long GetChildCount() override;
     TovikFolderItem* GetChildByIndex(long index, long options) override;
     TovikFolderItem* GetChildByName(const string& name, long options) override;
+    bool IsVirtual() override;
+    bool SetName(const string& name) override;
+    // Only from another core item.
+    bool Assign(const TovikFolderItem& other) override;
+    TovikFolderItem* GetParent() override;
+    RandomAccessMechanism* OpenVolumeStream() override;
+    RandomAccessMechanism* CreateVolumeStream(const string& typeText) override;
+    VHFSVolume* PluginVolume() override;
 
     FolderItemImp* Item() const { return mItem; }
 

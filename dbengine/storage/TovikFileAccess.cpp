@@ -2,14 +2,23 @@
 
 #include <string.h>
 
+#include <memory>
+#include <string>
+
+#include "Universal/VirtualVolumes/VHFS.h"
+#include "dbengine/storage/TovikCoreFolderItem.h"
 #include "dbengine/storage/TovikFolderItem.h"
 #include "dbengine/storage/TovikStream.h"
+#include "dbengine/storage/UnixFolderItemImpVirtual.h"
 
 namespace {
 
 // The resolve word passed when asking a folder for a child.
 const long kChildOptions = 64;
 const char kInnerFileType[] = "Tovk/BINA";
+const char kVolumeFileType[] = "????/BINA";
+// How many " old" names a file that holds no volume may be moved to.
+const int kAsideNames = 100;
 
 TovikStream* BigEndian(TovikStream* stream)
 {
@@ -20,26 +29,89 @@ TovikStream* BigEndian(TovikStream* stream)
     return stream;
 }
 
+RandomAccessMechanism* BigEndian(RandomAccessMechanism* stream)
+{
+    if (stream) {
+        stream->SetBigEndian();
+        stream->swapDoubles = 1;
+    }
+    return stream;
+}
+
 }  // namespace
 
-TovikFileAccess::TovikFileAccess(TovikFolderItem* item, bool create) : mFolder(nullptr)
+TovikFileAccess::TovikFileAccess(TovikFolderItem* item, bool create) : mFolder(nullptr), mVolume(nullptr)
 {
     CreateOrOpenDataFolder(item, create);
 }
 
 TovikFileAccess::~TovikFileAccess()
 {
+    // The folder's items lie in the volume: they go first.
     delete mFolder;
+    delete mVolume;
 }
 
-bool TovikFileAccess::CreateOrOpenDataFolder(TovikFolderItem* item, bool)
+bool TovikFileAccess::CreateOrOpenDataFolder(TovikFolderItem* item, bool create)
 {
     delete mFolder;
     mFolder = nullptr;
-    if (!item || !item->Exists() || !item->IsDirectory())
+    delete mVolume;
+    mVolume = nullptr;
+    if (!item)
         return false;
-    mFolder = item->Clone();
-    return mFolder != nullptr;
+    const bool exists = item->Exists();
+    if (exists && item->IsDirectory()) {
+        mFolder = item->Clone();
+        if (!mFolder)
+            return false;
+        // A root the plug-in made on a volume it opened hands the volume on.
+        mVolume = item->PluginVolume();
+        return true;
+    }
+    if (exists) {
+        RandomAccessMechanism* stream = BigEndian(item->OpenVolumeStream());
+        if (stream && UseVolume(new VHFSVolume(stream, true)))
+            return true;
+    }
+    if (!create)
+        return false;
+    // A file that holds no volume is kept under another name.
+    if (exists && !MoveAside(item))
+        return false;
+    RandomAccessMechanism* stream = BigEndian(item->CreateVolumeStream(string(kVolumeFileType)));
+    return stream && UseVolume(VHFSVolume::Create(stream, true));
+}
+
+bool TovikFileAccess::UseVolume(VHFSVolume* volume)
+{
+    if (!volume || !volume->IsValid()) {
+        delete volume;
+        return false;
+    }
+    mVolume = volume;
+    mFolder = new TovikCoreFolderItem(new UnixFolderItemImpVirtual(volume, volume->GetRoot()));
+    return true;
+}
+
+bool TovikFileAccess::MoveAside(TovikFolderItem* item)
+{
+    std::unique_ptr<TovikFolderItem> former(item->Clone());
+    std::unique_ptr<TovikFolderItem> parent(item->GetParent());
+    if (!former || !parent)
+        return false;
+    const string base = item->GetName();
+    for (int n = 0; n < kAsideNames; ++n) {
+        string candidate = base + string(" old");
+        if (n > 0)
+            candidate = candidate + string(" ") + string(std::to_string(n).c_str());
+        std::unique_ptr<TovikFolderItem> taken(parent->GetChildByName(candidate, kChildOptions));
+        if (!taken || taken->Exists())
+            continue;
+        if (item->SetName(candidate))
+            return item->Assign(*former);
+    }
+    return false;
 }
 
 bool TovikFileAccess::IsValidFileName(const string& name)

@@ -16,6 +16,7 @@
 
 class TovikFolderItem;
 class TovikStream;
+class VHFSVolume;
 
 class TovikFileAccess {
 public:
@@ -29,6 +30,8 @@ public:
     bool CreateOrOpenDataFolder(TovikFolderItem* item, bool create);
     // The folder holding the files; null when setting up failed.
     TovikFolderItem* GetFolder() const { return mFolder; }
+    // The volume the files lie in (owned), or null for a folder.
+    VHFSVolume* GetVolume() const { return mVolume; }
 
     // True when the folder has an existing child of that name.
     bool ContainsFile(const string& name);
@@ -48,6 +51,13 @@ public:
 private:
     // The child of that name (new, for the caller), or null.
     TovikFolderItem* Child(const string& name);
+    // Takes the volume when it is valid (its root becomes the folder),
+    // deletes it otherwise.
+    bool UseVolume(VHFSVolume* volume);
+    // Renames the file at `item` to the first free " old" name, leaving the
+    // item naming its former place.
+    static bool MoveAside(TovikFolderItem* item);
 
     TovikFolderItem* mFolder;
+    VHFSVolume* mVolume;
 };

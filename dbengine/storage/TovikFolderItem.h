@@ -7,7 +7,9 @@
 
 #include "Universal/QZString.h"
 
+class RandomAccessMechanism;
 class TovikStream;
+class VHFSVolume;
 
 class TovikFolderItem {
 public:
@@ -35,6 +37,24 @@ public:
     // The child of that name, whether or not it exists; null when this item
     // is no folder.
     virtual TovikFolderItem* GetChildByName(const string& name, long options) = 0;
+
+    // What a volume file needs of the item that holds it. An item that
+    // cannot hold a volume file keeps these answers.
+    // True for an item inside a virtual volume.
+    virtual bool IsVirtual() { return false; }
+    // Renames the item in its folder; the item then names the renamed file.
+    virtual bool SetName(const string&) { return false; }
+    // Makes this item name what `other` names; false when it cannot.
+    virtual bool Assign(const TovikFolderItem&) { return false; }
+    // The folder holding the item (new), or null.
+    virtual TovikFolderItem* GetParent() { return nullptr; }
+    // The item's data as a core stream for a volume: opened for reading and
+    // writing, or created anew. The stream belongs to the caller.
+    virtual RandomAccessMechanism* OpenVolumeStream() { return nullptr; }
+    virtual RandomAccessMechanism* CreateVolumeStream(const string&) { return nullptr; }
+    // The volume of an item that the plug-in made on a volume it opened
+    // itself (which the container may take over); null for any other item.
+    virtual VHFSVolume* PluginVolume() { return nullptr; }
 };
 
 // A name's bytes as items are named by: UTF-8, and bytes of unknown encoding

@@ -1,7 +1,8 @@
 // The database container's suite. Every case runs on each kind of container
 // listed in kKinds: a plain folder of the host's file system reached by the
-// engine's own items, and the same folder reached through the core's folder
-// items (as the plug-in is handed them).
+// engine's own items, the same folder reached through the core's folder
+// items (as the plug-in is handed them), and a file holding a virtual volume
+// whose root holds the database's files.
 #include "dbengine/storage/TovikFileAccess.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,13 @@
 #include <memory>
 
 #include "Common/Linux/FolderItemImpUnix.h"
+#include "Universal/VirtualVolumes/VHFS.h"
 #include "dbengine/StorageTesting.h"
 #include "dbengine/storage/TovikCoreFolderItem.h"
 #include "dbengine/storage/TovikFolderItem.h"
 #include "dbengine/storage/TovikPlainFolderItem.h"
 #include "dbengine/storage/TovikStream.h"
+#include "dbengine/storage/UnixFolderItemImpVirtual.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -26,6 +29,8 @@ struct ContainerKind {
     const char* name;
     // The item naming a database inside `scratch`: an existing, empty one.
     TovikFolderItem* (*makeDatabase)(const std::string& scratch);
+    // The files lie inside a volume, not in a folder of the host.
+    bool inVolume;
 };
 
 TovikFolderItem* PlainFolderDatabase(const std::string& scratch)
@@ -42,8 +47,19 @@ TovikFolderItem* CoreFolderDatabase(const std::string& scratch)
     return new TovikCoreFolderItem(new FolderItemImpUnix(string(path.c_str()), nullptr));
 }
 
-const ContainerKind kKinds[] = {{"PlainFolder", PlainFolderDatabase},
-                                {"CoreFolderItem", CoreFolderDatabase}};
+// The database's volume file, made empty by a container allowed to create it.
+TovikFolderItem* VolumeFileDatabase(const std::string& scratch)
+{
+    std::string path = scratch + "/db";
+    TovikCoreFolderItem* item = new TovikCoreFolderItem(new FolderItemImpUnix(string(path.c_str()), nullptr));
+    TovikFileAccess made(item, true);
+    EXPECT_NE(nullptr, made.GetVolume());
+    return item;
+}
+
+const ContainerKind kKinds[] = {{"PlainFolder", PlainFolderDatabase, false},
+                                {"CoreFolderItem", CoreFolderDatabase, false},
+                                {"VirtualVolume", VolumeFileDatabase, true}};
 
 std::vector<std::string> Names(const SimpleVector<string>& names)
 {
@@ -93,6 +109,62 @@ protected:
         return names;
     }
 
+    // The core item of the database's folder.
+    FolderItemImp* CoreFolder()
+    {
+        TovikCoreFolderItem* folder = dynamic_cast<TovikCoreFolderItem*>(mAccess->GetFolder());
+        return folder ? folder->Item() : nullptr;
+    }
+
+    // A file's bytes read past the container: from the host's folder, or
+    // through a new item of the volume.
+    std::string ReadDirect(const char* name)
+    {
+        if (!GetParam().inVolume)
+            return ReadTestFile(mScratch.path() + "/db/" + name);
+        std::unique_ptr<FolderItemImp> child(CoreFolder()->GetChildByName(string(name), 64));
+        std::unique_ptr<RandomAccessMechanism> stream(child->OpenFile(true, false));
+        if (!stream)
+            return "<none>";
+        std::string bytes((size_t)stream->GetLength(), '\0');
+        int count = 0;
+        if (!bytes.empty() && (!stream->ReadData(&bytes[0], (int)bytes.size(), &count) || count != (int)bytes.size()))
+            return "<unreadable>";
+        return bytes;
+    }
+
+    // A folder of the database holding one file.
+    void MakeFolderHolding(const char* folder, const char* file, const std::string& bytes)
+    {
+        if (!GetParam().inVolume) {
+            std::string path = mScratch.path() + "/db/" + folder;
+            ASSERT_EQ(0, mkdir(path.c_str(), 0700));
+            ASSERT_TRUE(WriteTestFile(path + "/" + file, bytes));
+            return;
+        }
+        std::unique_ptr<FolderItemImp> made(CoreFolder()->GetChildByName(string(folder), 64));
+        ASSERT_TRUE(made->CreateFolder());
+        std::unique_ptr<FolderItemImp> inner(made->GetChildByName(string(file), 64));
+        std::unique_ptr<RandomAccessMechanism> stream(inner->CreateFile(string("")));
+        ASSERT_NE(nullptr, stream);
+        ASSERT_TRUE(stream->WriteData(bytes.data(), (int)bytes.size()));
+    }
+
+    // The file inside a folder of the database.
+    std::string ReadInside(const char* folder, const char* file)
+    {
+        if (!GetParam().inVolume)
+            return ReadTestFile(mScratch.path() + "/db/" + folder + "/" + file);
+        std::unique_ptr<FolderItemImp> above(CoreFolder()->GetChildByName(string(folder), 64));
+        std::unique_ptr<FolderItemImp> inner(above->GetChildByName(string(file), 64));
+        std::unique_ptr<RandomAccessMechanism> stream(inner->OpenFile(true, false));
+        if (!stream)
+            return "<none>";
+        std::string bytes((size_t)stream->GetLength(), '\0');
+        stream->ReadData(&bytes[0], (int)bytes.size(), nullptr);
+        return bytes;
+    }
+
     ScratchFolder mScratch;
     std::unique_ptr<TovikFolderItem> mItem;
     std::unique_ptr<TovikFileAccess> mAccess;
@@ -126,11 +198,9 @@ TEST_P(Container, AnExistingFolderIsUsedAndNothingIsCreatedUntilAFileIsOpened)
 // allowed.
 TEST_P(Container, AFileThatExistsButWillNotOpenIsNeverReplaced)
 {
-    std::string path = mScratch.path() + "/db/t.dat";
-    ASSERT_EQ(0, mkdir(path.c_str(), 0700));
-    ASSERT_TRUE(WriteTestFile(path + "/inside", "kept"));
+    MakeFolderHolding("t.dat", "inside", "kept");
     EXPECT_EQ(nullptr, mAccess->OpenFile(string("t.dat"), true, false));
-    EXPECT_EQ("kept", ReadTestFile(path + "/inside"));
+    EXPECT_EQ("kept", ReadInside("t.dat", "inside"));
 }
 
 TEST_P(Container, StreamsAreBigEndianDoublesIncluded)
@@ -161,12 +231,12 @@ TEST_P(Container, FlushedWritesReachTheFileBeforeItCloses)
     ASSERT_NE(nullptr, stream);
     ASSERT_TRUE(stream->WriteData("abcdef", 6));
     ASSERT_TRUE(stream->FlushToDisk());
-    EXPECT_EQ("abcdef", ReadTestFile(mScratch.path() + "/db/f"));
+    EXPECT_EQ("abcdef", ReadDirect("f"));
     ASSERT_TRUE(stream->SetLength(2));
     ASSERT_TRUE(stream->SeekFromStart(4));
     ASSERT_TRUE(stream->WriteData("Z", 1));
     ASSERT_TRUE(stream->FlushToDisk());
-    EXPECT_EQ(std::string("ab\0\0Z", 5), ReadTestFile(mScratch.path() + "/db/f"));
+    EXPECT_EQ(std::string("ab\0\0Z", 5), ReadDirect("f"));
 }
 
 TEST_P(Container, FindFilesMatchesThePrefixIgnoringCaseInTheFolderOrder)
@@ -265,4 +335,117 @@ TEST(ContainerSetup, AMissingFolderIsNotADatabase)
 
     TovikFileAccess none(nullptr, true);
     EXPECT_EQ(nullptr, none.GetFolder());
+}
+
+namespace {
+
+TovikCoreFolderItem* HostItem(const std::string& path)
+{
+    return new TovikCoreFolderItem(new FolderItemImpUnix(string(path.c_str()), nullptr));
+}
+
+bool HostExists(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+}  // namespace
+
+// A file item is a volume file: opened when it holds a volume (create or
+// not), made when missing and creation is allowed, never made otherwise.
+TEST(ContainerSetup, AVolumeFileIsOpenedOrMadeOnlyWhenAsked)
+{
+    ScratchFolder scratch;
+    std::unique_ptr<TovikFolderItem> item(HostItem(scratch / "Data"));
+    {
+        TovikFileAccess none(item.get(), false);
+        EXPECT_EQ(nullptr, none.GetFolder());
+        EXPECT_FALSE(HostExists(scratch / "Data")) << "nothing is created without create";
+    }
+    {
+        TovikFileAccess made(item.get(), true);
+        ASSERT_NE(nullptr, made.GetVolume());
+        ASSERT_NE(nullptr, made.GetFolder());
+        EXPECT_TRUE(made.GetFolder()->IsVirtual());
+        std::unique_ptr<TovikStream> stream(made.OpenFile(string("t.dat"), true, false));
+        ASSERT_NE(nullptr, stream);
+        ASSERT_TRUE(stream->WriteData("kept", 4));
+    }
+    EXPECT_FALSE(ReadTestFile(scratch / "Data").empty());
+    TovikFileAccess opened(item.get(), false);
+    ASSERT_NE(nullptr, opened.GetVolume()) << "a valid volume is opened without create";
+    SimpleVector<string> names;
+    opened.FindFiles(string(""), names);
+    EXPECT_EQ(std::vector<std::string>{"t.dat"}, Names(names));
+}
+
+// A file that holds no volume is moved aside under the first free " old"
+// name and never overwritten; a plain file is not taken as a volume without
+// create.
+TEST(ContainerSetup, AFileHoldingNoVolumeIsMovedAside)
+{
+    ScratchFolder scratch;
+    ASSERT_TRUE(WriteTestFile(scratch / "Data", "text one"));
+    std::unique_ptr<TovikFolderItem> item(HostItem(scratch / "Data"));
+    {
+        TovikFileAccess none(item.get(), false);
+        EXPECT_EQ(nullptr, none.GetFolder());
+        EXPECT_EQ("text one", ReadTestFile(scratch / "Data"));
+    }
+    struct Round {
+        const char* text;
+        const char* aside;
+    };
+    for (const Round& round : {Round{nullptr, "Data old"}, Round{"text two", "Data old 1"}}) {
+        if (round.text)
+            ASSERT_TRUE(WriteTestFile(scratch / "Data", round.text));
+        TovikFileAccess made(item.get(), true);
+        ASSERT_NE(nullptr, made.GetVolume()) << round.aside;
+        EXPECT_EQ("Data", Str(item->GetName())) << "the item names its former place again";
+    }
+    EXPECT_EQ("text one", ReadTestFile(scratch / "Data old"));
+    EXPECT_EQ("text two", ReadTestFile(scratch / "Data old 1"));
+    TovikFileAccess reopened(item.get(), false);
+    EXPECT_NE(nullptr, reopened.GetVolume()) << "Data is a volume file now";
+
+    // With every " old" name taken, nothing is moved and nothing is made.
+    ASSERT_TRUE(WriteTestFile(scratch / "Full", "full"));
+    ASSERT_TRUE(WriteTestFile(scratch / "Full old", ""));
+    for (int n = 1; n < 100; ++n)
+        ASSERT_TRUE(WriteTestFile(scratch / ("Full old " + std::to_string(n)), ""));
+    std::unique_ptr<TovikFolderItem> full(HostItem(scratch / "Full"));
+    TovikFileAccess refused(full.get(), true);
+    EXPECT_EQ(nullptr, refused.GetFolder());
+    EXPECT_EQ("full", ReadTestFile(scratch / "Full"));
+    EXPECT_FALSE(HostExists(scratch / "Full old 100"));
+}
+
+// The root of a volume the plug-in opened is used as the folder, and the
+// container takes the volume over (deleting it with itself).
+TEST(ContainerSetup, TheVolumeOfThePluginsOwnItemIsTakenOver)
+{
+    ScratchFolder scratch;
+    std::unique_ptr<TovikFolderItem> file(HostItem(scratch / "Data"));
+    { TovikFileAccess made(file.get(), true); }
+    std::unique_ptr<TovikFolderItem> opener(file->Clone());
+    RandomAccessMechanism* stream = opener->OpenVolumeStream();
+    ASSERT_NE(nullptr, stream);
+    stream->SetBigEndian();
+    stream->swapDoubles = 1;
+    VHFSVolume* volume = new VHFSVolume(stream, true);
+    ASSERT_TRUE(volume->IsValid());
+    std::unique_ptr<TovikFolderItem> root(
+        new TovikCoreFolderItem(new UnixFolderItemImpVirtual(volume, volume->GetRoot())));
+    EXPECT_EQ(volume, root->PluginVolume());
+    TovikFileAccess access(root.get(), false);
+    EXPECT_EQ(volume, access.GetVolume());
+    ASSERT_NE(nullptr, access.GetFolder());
+    EXPECT_TRUE(access.CreateFile(string("t.dat")));
+    EXPECT_TRUE(access.ContainsFile(string("T.DAT")));
+    root.reset();  // the caller's item goes before the container that owns the volume
+
+    std::unique_ptr<TovikFolderItem> host(HostItem(scratch.path()));
+    EXPECT_EQ(nullptr, host->PluginVolume()) << "a host folder has no volume";
+    EXPECT_FALSE(host->IsVirtual());
 }

@@ -101,6 +101,28 @@ TEST_F(VFileTest, SettingTheLengthChangesOnlyTheLength)
     EXPECT_EQ(mBytes.size(), size) << "the blocks stay";
 }
 
+// What a shortened file left in its blocks never reappears: the gap a write
+// past the end opens reads as zeros.
+TEST_F(VFileTest, AWritePastTheEndOfAShortenedFileZeroesTheGap)
+{
+    mFile->WriteData("abcdef", 6);
+    ASSERT_TRUE(mFile->SetLength(2));
+    ASSERT_TRUE(mFile->SeekFromStart(4));
+    EXPECT_TRUE(mFile->WriteData("Z", 1));
+    EXPECT_EQ(mFile->GetLength(), 5);
+    EXPECT_EQ(mFile->GetPosition(), 5);
+    ASSERT_TRUE(mFile->SeekFromStart(0));
+    EXPECT_EQ(Read(10), std::string("ab\0\0Z", 5));
+
+    ASSERT_TRUE(mFile->SeekFromStart(0));
+    ASSERT_TRUE(mFile->WriteData(("a" + std::string(2999, 'y')).data(), 3000));
+    ASSERT_TRUE(mFile->SetLength(1));
+    ASSERT_TRUE(mFile->SeekFromStart(1200));
+    EXPECT_TRUE(mFile->WriteData("Q", 1)) << "a gap longer than one piece of zeros";
+    ASSERT_TRUE(mFile->SeekFromStart(0));
+    EXPECT_EQ(Read(1300), "a" + std::string(1199, '\0') + "Q");
+}
+
 TEST_F(VFileTest, AfterAFlushWritingGoesOnAtTheStreamsPosition)
 {
     mFile->WriteData("head", 4);
