@@ -28,7 +28,9 @@ public:
     // `permission` 1 reads only, 3 reads and writes an existing file.
     virtual bool Open(const string& path, int permission);
     // An empty name: an anonymous file the system removes when it is
-    // closed; otherwise the name in "/tmp/".
+    // closed; otherwise a new file of that name in "/tmp/" (fails when
+    // anything, a link included, is already there, and for names that
+    // would leave the folder).
     virtual bool CreateTemporaryFile(const string& name);
     virtual void TemporaryClose();
     virtual void TemporaryReopen();

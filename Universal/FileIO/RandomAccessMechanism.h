@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+class string;
+
 class RandomAccessMechanism {
 public:
     RandomAccessMechanism();
@@ -39,10 +41,32 @@ public:
     // `swapDoubles` and `bigEndian` are both set. A read stores what
     // arrived (missing bytes read as zero) and is true only for a whole
     // value.
+    bool WriteByte(int value);
+    bool WriteShort(int value);
     bool WriteLong(int value);
     bool WriteDouble(double value);
+    // One length byte (at most 255), then that many bytes of the text as
+    // stored; longer texts are cut.
+    bool WritePString(const string& text);
+    // The text and a line feed, in one write.
+    bool WriteLine(const string& text);
+    // One to five bytes: six low bits, a sign bit and a continuation bit
+    // first, then seven bits a byte.
+    bool WriteEncodedInt(int value);
+    bool ReadByte(unsigned char& value);
+    bool ReadShort(short& value);
     bool ReadLong(int& value);
     bool ReadDouble(double& value);
+    // The text comes back tagged unknown. False, with the empty string,
+    // unless the length byte and every byte it counts arrived.
+    bool ReadPString(string& text);
+    bool ReadEncodedInt(int& value);
+
+    // A keyless running XOR, applied only by the memory-backed streams.
+    // Returns the previous state.
+    unsigned char SetEncryption(unsigned char on);
+    void ApplyEncryption(void* buffer, int length);
+    void ApplyDecryption(void* buffer, int length);
 
     int32_t lastError;  // the system's error number of the last failure; 0 at first
     uint8_t scrambleOn;

@@ -1,6 +1,8 @@
 #include "Universal/FileIO/UnixDataFile.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "Universal/FailedAssertion.h"
@@ -59,10 +61,32 @@ bool UnixDataFile::Open(const string& path, int permission)
 
 bool UnixDataFile::CreateTemporaryFile(const string& name)
 {
-    if (!name.IsEmpty()) return OpenWithMode((string("/tmp/") + name).CString(), "w+");
     Close();
-    file = tmpfile();
-    return file != nullptr;
+    if (name.IsEmpty()) {
+        file = tmpfile();
+        return file != nullptr;
+    }
+    // The temporary folder is shared with every other user: the name must
+    // stay inside it, and a file or link planted at the path is refused
+    // rather than opened, truncated or followed.
+    const char* text = name.CString();
+    if (strchr(text, '/') || strcmp(text, ".") == 0 || strcmp(text, "..") == 0) {
+        lastError = EINVAL;
+        return false;
+    }
+    errno = 0;
+    const int fd = open((string("/tmp/") + name).CString(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        lastError = errno;
+        return false;
+    }
+    file = fdopen(fd, "w+");
+    if (!file) {
+        lastError = errno;
+        close(fd);
+        return false;
+    }
+    return true;
 }
 
 bool UnixDataFile::ReadData(void* buffer, int length, int* bytesRead)
@@ -135,6 +159,13 @@ int UnixDataFile::GetLength()
 bool UnixDataFile::SetLength(int length)
 {
     if (!file) return false;
+    // Writes still in the stdio buffer would land after the truncation and
+    // bring the cut bytes back.
+    errno = 0;
+    if (fflush(file) != 0) {
+        lastError = errno;
+        return false;
+    }
     if (ftruncate(fileno(file), length) != 0) {
         lastError = errno;
         return false;

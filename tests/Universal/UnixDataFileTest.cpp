@@ -8,6 +8,10 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
 
 namespace {
 
@@ -77,6 +81,65 @@ TEST(UnixDataFileTest, AnAnonymousTemporaryFileLeavesNothingBehind)
     ASSERT_GT(readlink(target, name, sizeof name - 1), 0);
     EXPECT_NE(strstr(name, "(deleted)"), nullptr) << name;
     EXPECT_TRUE(file.Close());
+}
+
+TEST(UnixDataFileTest, SetLengthKeepsBufferedWritesBeforeCutting)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "data";
+    UnixDataFile file;
+    ASSERT_TRUE(file.Create(string(path.c_str())));
+    EXPECT_TRUE(file.WriteData("abcdef", 6)) << "still in the stdio buffer";
+    EXPECT_TRUE(file.SetLength(3));
+    EXPECT_EQ(file.GetLength(), 3);
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(ReadTestFile(path), "abc") << "the cut bytes must not come back";
+}
+
+// The named form works in the shared temporary folder, so each case uses a
+// name of its own.
+std::string UniqueTempName(const char* what)
+{
+    return std::string("qz-datafile-") + what + "-" + std::to_string(getpid());
+}
+
+TEST(UnixDataFileTest, ANamedTemporaryFileIsCreatedNewAndNeverThroughALink)
+{
+    const std::string name = UniqueTempName("named");
+    const std::string path = "/tmp/" + name;
+    unlink(path.c_str());
+    UnixDataFile file;
+    ASSERT_TRUE(file.CreateTemporaryFile(string(name.c_str())));
+    EXPECT_TRUE(file.WriteData("tmp", 3));
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(ReadTestFile(path), "tmp");
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "private to its owner";
+    EXPECT_FALSE(file.CreateTemporaryFile(string(name.c_str()))) << "already there";
+    EXPECT_EQ(file.lastError, EEXIST);
+    EXPECT_EQ(ReadTestFile(path), "tmp") << "not truncated";
+    unlink(path.c_str());
+
+    ScratchFolder folder;
+    const std::string victim = folder / "victim";
+    ASSERT_TRUE(WriteTestFile(victim, "keep"));
+    const std::string planted = "/tmp/" + UniqueTempName("planted");
+    unlink(planted.c_str());
+    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+    EXPECT_FALSE(file.CreateTemporaryFile(string(UniqueTempName("planted").c_str())));
+    EXPECT_NE(file.lastError, 0);
+    EXPECT_EQ(file.file, nullptr);
+    EXPECT_EQ(ReadTestFile(victim), "keep");
+    unlink(planted.c_str());
+
+    for (const char* bad : {"../escape", "a/b", "..", "."}) {
+        SCOPED_TRACE(bad);
+        file.lastError = 0;
+        EXPECT_FALSE(file.CreateTemporaryFile(string(bad)));
+        EXPECT_EQ(file.lastError, EINVAL);
+        EXPECT_EQ(file.file, nullptr);
+    }
 }
 
 }  // namespace
