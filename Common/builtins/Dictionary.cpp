@@ -69,11 +69,21 @@ void Initialize(DictionaryObject* d)
     d->entries.step = EntryStep(kInitialBins);
 }
 
+// Two boxed Integers are equal exactly when their values are: that saves
+// finding their conversion operators for the commonest keys.
+bool KeysEqual(RuntimeObject* key, RuntimeObject* stored, RuntimeClass* integerClass)
+{
+    if (key && stored && key->objectClass == integerClass && stored->objectClass == integerClass)
+        return reinterpret_cast<IntegerValue*>(key)->value == reinterpret_cast<IntegerValue*>(stored)->value;
+    return VariantEqual(key, stored) != 0;
+}
+
 DictEntry* FindByHash(DictionaryObject* d, uint32_t hash, RuntimeObject* key)
 {
     if (!d->bins) return nullptr;
+    static RuntimeClass* const integerClass = LookupObjectDefinition(IntegerValueClass());
     for (DictEntry* e = d->bins[hash % d->binCount].head; e; e = e->next) {
-        if (e->hash == hash && VariantEqual(key, e->key)) return e;
+        if (e->hash == hash && KeysEqual(key, e->key, integerClass)) return e;
     }
     return nullptr;
 }
