@@ -1,0 +1,360 @@
+#include "Common/builtins/Dictionary.h"
+
+#include "Common/builtins/Variant.h"
+#include "Common/kernel/BuiltinTypes.h"
+#include "Common/kernel/ClassTemplates.h"
+#include "Common/kernel/ExceptionClasses.h"
+#include "Common/kernel/ExceptionRaising.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Common/kernel/RelocEntry.h"
+#include "Universal/FailedAssertion.h"
+#include "Universal/MemoryAllocator.h"
+
+#include <string.h>
+
+namespace {
+
+const char kDictionaryFile[] = "../Common/Dictionary";
+const uint32_t kInitialBins = 61;
+const uint32_t kLargestTableSize = 65521;
+// The bin counts the table grows through: primes, each about twice the last.
+const uint32_t kBinSizes[] = {61, 127, 251, 509, 1021, 2039, 4093, 8191, 16381, 32749, kLargestTableSize};
+
+DictionaryObject* Dict(RuntimeObject* object)
+{
+    return reinterpret_cast<DictionaryObject*>(object);
+}
+
+// The vector grows by a quarter of the bins, at most 1024 slots at a time.
+unsigned long EntryStep(uint32_t binCount)
+{
+    const unsigned long step = binCount / 4;
+    return step > 1024 ? 1024 : step;
+}
+
+DictBin* NewBins(uint32_t count)
+{
+    if (count > 0x7fffffffUL / sizeof(DictBin)) return nullptr;  // no such block
+    const long bytes = (long)(count * sizeof(DictBin));
+    DictBin* bins = static_cast<DictBin*>(OSalloc(bytes, kMemFullReturnNil));
+    if (bins) memset(bins, 0, (size_t)bytes);
+    return bins;
+}
+
+DictEntry* NewEntry(RuntimeObject* key, RuntimeObject* value)
+{
+    if (key) RuntimeLockObject(key);
+    if (value) RuntimeLockObject(value);
+    return new DictEntry{key, value, (uint32_t)VariantHash(key), -1, nullptr};
+}
+
+// Releasing a key or value may run language code (a destructor): callers
+// have already taken the entry out of every structure.
+void DestroyEntry(DictEntry* entry)
+{
+    if (entry->key) RuntimeUnlockObject(entry->key);
+    if (entry->value) RuntimeUnlockObject(entry->value);
+    delete entry;
+}
+
+void Initialize(DictionaryObject* d)
+{
+    d->binsFixed = 0;
+    d->binCount = kInitialBins;
+    // Without bins every lookup misses; the first store tries again.
+    d->bins = NewBins(kInitialBins);
+    d->entries.items = nullptr;
+    d->entries.count = 0;
+    d->entries.capacity = 0;
+    d->entries.step = EntryStep(kInitialBins);
+}
+
+// Two boxed Integers are equal exactly when their values are: that saves
+// finding their conversion operators for the commonest keys.
+bool KeysEqual(RuntimeObject* key, RuntimeObject* stored, RuntimeClass* integerClass)
+{
+    if (key && stored && key->objectClass == integerClass && stored->objectClass == integerClass)
+        return reinterpret_cast<IntegerValue*>(key)->value == reinterpret_cast<IntegerValue*>(stored)->value;
+    return VariantEqual(key, stored) != 0;
+}
+
+DictEntry* FindByHash(DictionaryObject* d, uint32_t hash, RuntimeObject* key)
+{
+    if (!d->bins) return nullptr;
+    static RuntimeClass* const integerClass = LookupObjectDefinition(IntegerValueClass());
+    for (DictEntry* e = d->bins[hash % d->binCount].head; e; e = e->next) {
+        if (e->hash == hash && KeysEqual(key, e->key, integerClass)) return e;
+    }
+    return nullptr;
+}
+
+DictEntry* FindByKey(DictionaryObject* d, RuntimeObject* key)
+{
+    return FindByHash(d, (uint32_t)VariantHash(key), key);
+}
+
+void LinkEntry(DictionaryObject* d, DictEntry* entry)
+{
+    DictBin& bin = d->bins[entry->hash % d->binCount];
+    entry->next = bin.head;
+    bin.head = entry;
+}
+
+// Language code run from inside a changing operation (a key's conversion
+// method, a destructor) must not change the table under it: refuse.
+bool EnterChange(DictionaryObject* d)
+{
+    if (d->busy) {
+        RaiseExceptionClass(RuntimeExceptionClass());
+        return false;
+    }
+    d->busy = 1;
+    return true;
+}
+
+// n < 1 picks from the table by the count; false when the bins cannot be had.
+bool ResizeBinArray(DictionaryObject* d, long n)
+{
+    if (n < 1) {
+        const uint32_t wanted = (uint32_t)((4ULL * d->entries.count) / 3);
+        n = kLargestTableSize;
+        for (uint32_t size : kBinSizes) {
+            if (size >= wanted) {
+                n = size;
+                break;
+            }
+        }
+    }
+    if ((uint32_t)n == d->binCount && d->bins) return true;
+    DictBin* bins = NewBins((uint32_t)n);
+    if (!bins) return false;
+    OSfree(d->bins);
+    d->bins = bins;
+    d->binCount = (uint32_t)n;
+    for (unsigned long i = 0; i < d->entries.count; ++i) LinkEntry(d, d->entries.items[i]);
+    d->entries.step = EntryStep(d->binCount);
+    return true;
+}
+
+// Takes over every entry and the bins, leaving the dictionary as new, so
+// that language code run while the entries go sees an empty dictionary.
+void ReleaseEverything(DictionaryObject* d, bool reinitialize)
+{
+    DictBin* bins = d->bins;
+    const uint32_t binCount = d->binCount;
+    DictEntry** items = d->entries.items;
+    d->entries.items = nullptr;
+    d->entries.count = d->entries.capacity = 0;
+    d->bins = nullptr;
+    if (reinitialize) Initialize(d);
+    if (bins) {
+        for (uint32_t b = 0; b < binCount; ++b) {
+            for (DictEntry* e = bins[b].head; e;) {
+                DictEntry* next = e->next;
+                DestroyEntry(e);
+                e = next;
+            }
+        }
+        OSfree(bins);
+    }
+    delete[] items;
+}
+
+void DictionaryInitialize(RuntimeObject* object)
+{
+    DictionaryObject* d = Dict(object);
+    d->busy = 0;
+    Initialize(d);
+}
+
+void DictionaryDeinitialize(RuntimeObject* object)
+{
+    DictionaryObject* d = Dict(object);
+    d->busy = 1;
+    ReleaseEverything(d, false);
+}
+
+// The entry at a position, or null after raising OutOfBoundsException.
+DictEntry* EntryAt(RuntimeObject* dictionary, int32_t index)
+{
+    DictionaryObject* d = Dict(dictionary);
+    if (index < 0 || (unsigned long)index >= d->entries.count) {
+        RaiseOutOfBoundsException();
+        return nullptr;
+    }
+    return d->entries.items[index];
+}
+
+RuntimeObject* Retained(RuntimeObject* object)
+{
+    if (object) RuntimeLockObject(object);
+    return object;
+}
+
+}  // namespace
+
+extern "C" RuntimeClass* RuntimeLookupDictionaryClass()
+{
+    return LookupObjectDefinition(DictionaryClass());
+}
+
+extern "C" int32_t dictionaryCount(RuntimeObject* dictionary, int32_t)
+{
+    return (int32_t)Dict(dictionary)->entries.count;
+}
+
+extern "C" int32_t dictionaryGetBins(RuntimeObject* dictionary, int32_t)
+{
+    return (int32_t)Dict(dictionary)->binCount;
+}
+
+extern "C" void dictionarySetBins(RuntimeObject* dictionary, int32_t, int32_t count)
+{
+    DictionaryObject* d = Dict(dictionary);
+    if (!EnterChange(d)) return;
+    const bool done = ResizeBinArray(d, count);
+    if (done) d->binsFixed = count > 0;
+    d->busy = 0;
+    if (!done) RaiseExceptionClass(OutOfMemoryExceptionClass());
+}
+
+extern "C" void dictionaryRemoveAll(RuntimeObject* dictionary)
+{
+    DictionaryObject* d = Dict(dictionary);
+    if (!EnterChange(d)) return;
+    ReleaseEverything(d, true);
+    d->busy = 0;
+}
+
+extern "C" int32_t dictionaryHasKey(RuntimeObject* dictionary, RuntimeObject* key)
+{
+    return FindByKey(Dict(dictionary), key) != nullptr;
+}
+
+extern "C" RuntimeObject* dictionaryKey(RuntimeObject* dictionary, int32_t index)
+{
+    DictEntry* entry = EntryAt(dictionary, index);
+    return entry ? Retained(entry->key) : nullptr;
+}
+
+extern "C" RuntimeObject* dictionaryValueByIndex(RuntimeObject* dictionary, int32_t index)
+{
+    DictEntry* entry = EntryAt(dictionary, index);
+    return entry ? Retained(entry->value) : nullptr;
+}
+
+extern "C" RuntimeObject* dictionaryValueGetter(RuntimeObject* dictionary, RuntimeObject* key)
+{
+    DictEntry* entry = FindByKey(Dict(dictionary), key);
+    if (!entry) {
+        RaiseExceptionClass(KeyNotFoundExceptionClass());
+        return nullptr;
+    }
+    return Retained(entry->value);
+}
+
+extern "C" void dictionaryValueSetter(RuntimeObject* dictionary, RuntimeObject* key, RuntimeObject* value)
+{
+    DictionaryObject* d = Dict(dictionary);
+    DictEntry* entry = NewEntry(key, value);
+    if (!EnterChange(d)) {
+        DestroyEntry(entry);
+        return;
+    }
+    if (!d->bins && !(d->bins = NewBins(d->binCount))) {
+        d->busy = 0;
+        DestroyEntry(entry);
+        RaiseExceptionClass(OutOfMemoryExceptionClass());
+        return;
+    }
+    if (DictEntry* found = FindByHash(d, entry->hash, key)) {
+        // The entry keeps its first key object, its position and its chain
+        // place; the old value goes once the table is consistent again.
+        RuntimeObject* old = found->value;
+        found->value = entry->value;
+        entry->value = old;
+        d->busy = 0;
+        DestroyEntry(entry);
+        return;
+    }
+    LinkEntry(d, entry);
+    entry->index = (int32_t)d->entries.count;
+    d->entries.push_back(entry);
+    if (!d->binsFixed && d->entries.count > (3 * d->binCount) / 4) ResizeBinArray(d, 0);
+    d->busy = 0;
+}
+
+extern "C" void dictionaryRemove(RuntimeObject* dictionary, RuntimeObject* key)
+{
+    DictionaryObject* d = Dict(dictionary);
+    DictEntry* entry = FindByKey(d, key);
+    if (!entry) {
+        RaiseExceptionClass(KeyNotFoundExceptionClass());
+        return;
+    }
+    if (!EnterChange(d)) return;
+    DictEntry** link = &d->bins[entry->hash % d->binCount].head;
+    while (*link && *link != entry) link = &(*link)->next;
+    if (!*link) {
+        // The entry is still listed by position: leave it in place.
+        d->busy = 0;
+        DisplayRuntimeError(4, kDictionaryFile, 532, "ok", nullptr);
+        return;
+    }
+    *link = entry->next;
+    const long lastIndex = (long)d->entries.count - 1;
+    const long index = entry->index;
+    if (index >= 0 && index <= lastIndex) {
+        if (index != lastIndex) {
+            DictEntry* last = d->entries.items[lastIndex];
+            d->entries.items[index] = last;
+            last->index = (int32_t)index;
+        }
+        d->entries.deleteIdx((unsigned long)lastIndex);
+    } else {
+        DisplayRuntimeError(4, kDictionaryFile, 295, "index >= 0 and index <= lastIndex", nullptr);
+    }
+    d->busy = 0;
+    DestroyEntry(entry);
+}
+
+ObjectDefinition* DictionaryClass()
+{
+    static ObjectDefinition definition;
+    if (!definition.className.IsEmpty()) return &definition;
+    ObjectDefinition* variant = VariantClass();
+    static ObjectInstanceTemplate properties[] = {
+        {0, "Count", &integerType, (void*)dictionaryCount, "dictionaryCount", nullptr, nullptr, 0, 0},
+        {0, "BinCount", &integerType, (void*)dictionaryGetBins, "dictionaryGetBins", (void*)dictionarySetBins,
+         "dictionarySetBins", 0, 0},
+    };
+    static ObjectParameterTemplate keyParameter[1] = {};
+    keyParameter[0].name = "key";
+    keyParameter[0].parameterType = variant;
+    static ObjectParameterTemplate indexParameter[1] = {};
+    indexParameter[0].name = "index";
+    indexParameter[0].parameterType = &integerType;
+    static PropertyMethod methods[5];
+    SetUpMethod(methods[0], "Clear", nullptr, 0, nullptr, (void*)dictionaryRemoveAll, "dictionaryRemoveAll");
+    SetUpMethod(methods[1], "HasKey", keyParameter, 1, &booleanType, (void*)dictionaryHasKey, "dictionaryHasKey");
+    SetUpMethod(methods[2], "Key", indexParameter, 1, variant, (void*)dictionaryKey, "dictionaryKey");
+    SetUpMethod(methods[3], "Remove", keyParameter, 1, nullptr, (void*)dictionaryRemove, "dictionaryRemove");
+    // Value is read and assigned: the getter, then the setter.
+    SetUpMethod(methods[4], "Value", keyParameter, 1, variant, (void*)dictionaryValueGetter,
+                "dictionaryValueGetter");
+    methods[4].implementations[1].function = (void*)dictionaryValueSetter;
+    methods[4].implementations[1].entryName = "dictionaryValueSetter";
+
+    definition.nonGUI = 1;
+    definition.staticRecords = 1;
+    definition.creatable = 1;
+    definition.objectSize = sizeof(DictionaryObject);
+    definition.constructor = DictionaryInitialize;
+    definition.destructor = DictionaryDeinitialize;
+    definition.SetPropertyListHead(FillInstances(properties, 2));
+    definition.methods = FillMethods(methods, 5);
+    definition.className = string("Dictionary");
+    AddRelocEntry("RuntimeLookupDictionaryClass", (void*)RuntimeLookupDictionaryClass);
+    AddRelocEntry("dictionaryValueByIndex", (void*)dictionaryValueByIndex);
+    return &definition;
+}

@@ -1,0 +1,151 @@
+// Times the language's Dictionary against std::unordered_map on the same
+// keys: 100k Integer keys, then 100k text keys. Each side stores every key
+// once, then looks every key up. The Dictionary's keys are Variants boxed
+// before the clock starts (compiled code hands it boxed keys); the standard
+// side stores the plain int or std::string. Prints the time of each side
+// and the ratio (ours / standard; below 1 is faster).
+//
+// The standard side allocates with malloc, as it would in a program of its
+// own: in this process the global operator new is our small-block allocator.
+//
+//   dictionary_bench [keys]     (default 100000)
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Common/builtins/Dictionary.h"
+#include "Common/builtins/Variant.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Universal/QZString.h"
+
+namespace {
+
+template <class T>
+struct MallocAllocator {
+    typedef T value_type;
+    MallocAllocator() = default;
+    template <class U>
+    MallocAllocator(const MallocAllocator<U>&) {}
+    T* allocate(size_t n)
+    {
+        void* p = malloc(n * sizeof(T));
+        if (!p) abort();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { free(p); }
+    template <class U>
+    bool operator==(const MallocAllocator<U>&) const { return true; }
+    template <class U>
+    bool operator!=(const MallocAllocator<U>&) const { return false; }
+};
+
+typedef std::basic_string<char, std::char_traits<char>, MallocAllocator<char>> Text;
+struct TextHash {
+    size_t operator()(const Text& t) const { return std::hash<std::string_view>()(std::string_view(t)); }
+};
+
+double Now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+struct Times {
+    double insert;
+    double lookup;
+};
+
+// Ours: store every key, then read every value back by key.
+Times TimeDictionary(const std::vector<RuntimeObject*>& keys, RuntimeObject* value, long* checksum)
+{
+    RuntimeObject* d = CreateInstance(DictionaryClass());
+    double t0 = Now();
+    for (RuntimeObject* key : keys) dictionaryValueSetter(d, key, value);
+    double t1 = Now();
+    for (RuntimeObject* key : keys) {
+        RuntimeObject* got = dictionaryValueGetter(d, key);
+        *checksum += got != nullptr;
+        if (got) RuntimeUnlockObject(got);
+    }
+    double t2 = Now();
+    *checksum += dictionaryCount(d, 0);
+    RuntimeUnlockObject(d);
+    return {t1 - t0, t2 - t1};
+}
+
+template <class Key, class Hash>
+Times TimeStandard(const std::vector<Key, MallocAllocator<Key>>& keys, long* checksum)
+{
+    typedef std::unordered_map<Key, int32_t, Hash, std::equal_to<Key>, MallocAllocator<std::pair<const Key, int32_t>>>
+        Map;
+    Map map;
+    double t0 = Now();
+    for (const Key& key : keys) map[key] = 1;
+    double t1 = Now();
+    for (const Key& key : keys) {
+        auto found = map.find(key);
+        *checksum += found != map.end() ? found->second : 0;
+    }
+    double t2 = Now();
+    *checksum += (long)map.size();
+    return {t1 - t0, t2 - t1};
+}
+
+void Report(const char* what, const Times& ours, const Times& standard)
+{
+    printf("%-14s insert  ours %8.2f ms  std %8.2f ms  ratio %5.2f\n", what, ours.insert * 1e3, standard.insert * 1e3,
+           ours.insert / standard.insert);
+    printf("%-14s lookup  ours %8.2f ms  std %8.2f ms  ratio %5.2f\n", what, ours.lookup * 1e3, standard.lookup * 1e3,
+           ours.lookup / standard.lookup);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const long count = argc > 1 ? atol(argv[1]) : 100000;
+    if (count <= 0) {
+        fprintf(stderr, "usage: dictionary_bench [keys]\n");
+        return 2;
+    }
+    RuntimeObject* value = intToVariant(1);
+    long ourSum = 0, stdSum = 0;
+
+    std::vector<RuntimeObject*> intKeys;
+    std::vector<int32_t, MallocAllocator<int32_t>> plainInts;
+    for (long i = 0; i < count; ++i) {
+        // Spread the keys as identifiers or record numbers would be.
+        const int32_t k = (int32_t)(i * 2654435761u);
+        intKeys.push_back(intToVariant(k));
+        plainInts.push_back(k);
+    }
+    std::vector<RuntimeObject*> textKeys;
+    std::vector<Text, MallocAllocator<Text>> plainTexts;
+    char buffer[32];
+    for (long i = 0; i < count; ++i) {
+        snprintf(buffer, sizeof buffer, "key-%ld", i * 7919);
+        textKeys.push_back(stringToVariant(string(buffer).GetStringStorage()));
+        plainTexts.push_back(Text(buffer));
+    }
+
+    // Warm both sides once, then time.
+    TimeDictionary(intKeys, value, &ourSum);
+    TimeStandard<int32_t, std::hash<int32_t>>(plainInts, &stdSum);
+    Report("integer keys", TimeDictionary(intKeys, value, &ourSum),
+           TimeStandard<int32_t, std::hash<int32_t>>(plainInts, &stdSum));
+    Report("text keys", TimeDictionary(textKeys, value, &ourSum), TimeStandard<Text, TextHash>(plainTexts, &stdSum));
+    if (ourSum != stdSum) {
+        fprintf(stderr, "the two sides disagree: %ld against %ld\n", ourSum, stdSum);
+        return 1;
+    }
+    for (RuntimeObject* key : intKeys) RuntimeUnlockObject(key);
+    for (RuntimeObject* key : textKeys) RuntimeUnlockObject(key);
+    RuntimeUnlockObject(value);
+    return 0;
+}

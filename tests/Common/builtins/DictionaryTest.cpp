@@ -1,0 +1,258 @@
+// The Dictionary as compiled code uses it: growth through the bin table,
+// fixed bin counts, key matching across Variant types, positions after
+// removal, the exceptions of missing keys and positions, references held
+// for keys and values, and language code re-entering a change.
+#include "Common/builtins/Dictionary.h"
+#include "Common/builtins/Variant.h"
+#include "Common/kernel/ExceptionClasses.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Universal/StringEntryPoints.h"
+
+#include "support/RaiseRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Held {
+    RuntimeObject* object;
+    Held(RuntimeObject* o) : object(o) {}
+    ~Held()
+    {
+        if (object) RuntimeUnlockObject(object);
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    operator RuntimeObject*() const { return object; }
+};
+
+RuntimeObject* Str(const char* text)
+{
+    return stringToVariant(string(text).GetStringStorage());
+}
+
+RuntimeObject* NewDictionary()
+{
+    KeyNotFoundExceptionClass();
+    return CreateInstance(DictionaryClass());
+}
+
+void SetInt(RuntimeObject* d, int32_t key, int32_t value)
+{
+    Held k(intToVariant(key)), v(intToVariant(value));
+    dictionaryValueSetter(d, k, v);
+}
+
+int32_t IntOf(RuntimeObject* boxed)
+{
+    const int32_t value = variantToInt(boxed);
+    if (boxed) RuntimeUnlockObject(boxed);
+    return value;
+}
+
+// The keys by position, as integers.
+std::vector<int32_t> Keys(RuntimeObject* d)
+{
+    std::vector<int32_t> keys;
+    for (int32_t i = 0; i < dictionaryCount(d, 0); ++i) keys.push_back(IntOf(dictionaryKey(d, i)));
+    return keys;
+}
+
+RuntimeObject* PlainObject()
+{
+    static ObjectDefinition definition;
+    if (definition.className.IsEmpty()) {
+        definition.objectSize = 24;
+        definition.className = string("PlainKey");
+    }
+    return CreateInstance(&definition);
+}
+
+TEST(DictionaryTest, GrowsThroughTheBinTable)
+{
+    Held d(NewDictionary());
+    EXPECT_EQ(dictionaryGetBins(d, 0), 61);
+    EXPECT_EQ(reinterpret_cast<DictionaryObject*>(d.object)->entries.step, 15u);
+    // {keys stored, bins}: the table grows when the count passes 3/4 of the bins.
+    const struct {
+        int32_t count;
+        int32_t bins;
+    } steps[] = {{46, 61}, {47, 127}, {95, 127}, {96, 251}, {188, 251}, {189, 509}, {382, 509}, {383, 1021}, {1000, 2039}};
+    int32_t stored = 0;
+    for (const auto& step : steps) {
+        while (stored < step.count) SetInt(d, stored, stored * 10), ++stored;
+        EXPECT_EQ(dictionaryGetBins(d, 0), step.bins) << "after " << step.count << " keys";
+    }
+    EXPECT_EQ(reinterpret_cast<DictionaryObject*>(d.object)->entries.step, 2039u / 4);
+    for (int32_t k = 0; k < stored; ++k) {
+        Held key(intToVariant(k));
+        ASSERT_EQ(IntOf(dictionaryValueGetter(d, key)), k * 10) << k;
+    }
+    std::vector<int32_t> expected;
+    for (int32_t k = 0; k < stored; ++k) expected.push_back(k);
+    EXPECT_EQ(Keys(d), expected) << "positions follow the order of storing, through every rehash";
+}
+
+TEST(DictionaryTest, AssignedBinCountStaysUntilZero)
+{
+    Held d(NewDictionary());
+    dictionarySetBins(d, 0, 100);
+    for (int32_t k = 0; k < 300; ++k) SetInt(d, k, k);
+    EXPECT_EQ(dictionaryGetBins(d, 0), 100) << "no automatic rehash";
+    dictionarySetBins(d, 0, 0);
+    EXPECT_EQ(dictionaryGetBins(d, 0), 509);
+    for (int32_t k = 300; k < 400; ++k) SetInt(d, k, k);
+    EXPECT_EQ(dictionaryGetBins(d, 0), 1021) << "rehashing resumes";
+    dictionarySetBins(d, 0, 7);
+    EXPECT_EQ(dictionaryGetBins(d, 0), 7);
+    for (int32_t k = 0; k < 400; k += 37) {
+        Held key(intToVariant(k));
+        EXPECT_EQ(IntOf(dictionaryValueGetter(d, key)), k);
+    }
+    dictionaryRemoveAll(d);
+    EXPECT_EQ(dictionaryGetBins(d, 0), 61);
+    EXPECT_EQ(dictionaryCount(d, 0), 0);
+    for (int32_t k = 0; k < 47; ++k) SetInt(d, k, k);
+    EXPECT_EQ(dictionaryGetBins(d, 0), 127) << "Clear also clears the fixed bin count";
+}
+
+TEST(DictionaryTest, ImpossibleBinCountRaisesAndKeepsTheTable)
+{
+    RaiseRecorder raises;
+    Held d(NewDictionary());
+    SetInt(d, 1, 2);
+    dictionarySetBins(d, 0, 0x7fffffff);
+    EXPECT_EQ(raises.raised(), std::vector<std::string>{"OutOfMemoryException"});
+    EXPECT_EQ(dictionaryGetBins(d, 0), 61);
+    Held key(intToVariant(1));
+    EXPECT_EQ(IntOf(dictionaryValueGetter(d, key)), 2);
+}
+
+TEST(DictionaryTest, KeysMatchByHashAndEquality)
+{
+    Held d(NewDictionary());
+    Held lower(Str("Key")), upper(Str("KEY")), one(intToVariant(1)), oneDouble(doubleToVariant(1.0)),
+        a(intToVariant(10)), b(intToVariant(20)), c(intToVariant(30));
+    Held plain(PlainObject()), other(PlainObject());
+    dictionaryValueSetter(d, lower, a);
+    dictionaryValueSetter(d, upper, b);
+    EXPECT_EQ(dictionaryCount(d, 0), 1) << "texts differing only in case are one key";
+    EXPECT_EQ(dictionaryKey(d, 0), lower.object) << "the entry keeps its first key object";
+    RuntimeUnlockObject(lower);
+    EXPECT_EQ(IntOf(dictionaryValueGetter(d, lower)), 20);
+
+    dictionaryValueSetter(d, one, a);
+    dictionaryValueSetter(d, oneDouble, b);
+    EXPECT_EQ(dictionaryCount(d, 0), 3) << "Integer 1 and Double 1.0 hash differently";
+
+    dictionaryValueSetter(d, plain, c);
+    EXPECT_TRUE(dictionaryHasKey(d, plain));
+    EXPECT_FALSE(dictionaryHasKey(d, other)) << "objects without a hash method match by identity";
+    Held nilValue(nullptr);
+    dictionaryValueSetter(d, nullptr, nullptr);
+    EXPECT_TRUE(dictionaryHasKey(d, nullptr)) << "nil is a key like any other";
+    EXPECT_EQ(dictionaryCount(d, 0), 5);
+}
+
+TEST(DictionaryTest, ReferencesOfKeysAndValues)
+{
+    Held key(Str("k")), first(intToVariant(1)), second(intToVariant(2)), newKey(Str("K"));
+    {
+        Held d(NewDictionary());
+        dictionaryValueSetter(d, key, first);
+        EXPECT_EQ(key.object->refCount, 2);
+        EXPECT_EQ(first.object->refCount, 2);
+        dictionaryValueSetter(d, newKey, second);
+        EXPECT_EQ(first.object->refCount, 1) << "the replaced value is released";
+        EXPECT_EQ(second.object->refCount, 2);
+        EXPECT_EQ(newKey.object->refCount, 1) << "the second key object is not kept";
+        RuntimeObject* got = dictionaryValueGetter(d, key);
+        EXPECT_EQ(got, second.object);
+        EXPECT_EQ(second.object->refCount, 3) << "one reference for the caller";
+        RuntimeUnlockObject(got);
+    }
+    EXPECT_EQ(key.object->refCount, 1) << "the dictionary's end releases its keys";
+    EXPECT_EQ(second.object->refCount, 1) << "and its values";
+}
+
+TEST(DictionaryTest, RemovalMovesTheLastEntryIntoThePosition)
+{
+    RaiseRecorder raises;
+    Held d(NewDictionary());
+    for (int32_t k : {1, 2, 3, 4}) SetInt(d, k, k * 100);
+    Held two(intToVariant(2)), three(intToVariant(3)), missing(intToVariant(99));
+    dictionaryRemove(d, two);
+    EXPECT_EQ(Keys(d), (std::vector<int32_t>{1, 4, 3}));
+    EXPECT_EQ(IntOf(dictionaryValueByIndex(d, 1)), 400);
+    SetInt(d, 3, 333);
+    EXPECT_EQ(Keys(d), (std::vector<int32_t>{1, 4, 3})) << "a new value keeps the position";
+    dictionaryRemove(d, three);
+    EXPECT_EQ(Keys(d), (std::vector<int32_t>{1, 4})) << "removing the last position";
+    EXPECT_FALSE(dictionaryHasKey(d, three));
+    EXPECT_TRUE(raises.raised().empty());
+
+    dictionaryRemove(d, missing);
+    EXPECT_EQ(dictionaryValueGetter(d, missing), nullptr);
+    EXPECT_EQ(dictionaryKey(d, -1), nullptr);
+    EXPECT_EQ(dictionaryKey(d, 2), nullptr);
+    EXPECT_EQ(dictionaryValueByIndex(d, 2), nullptr);
+    EXPECT_EQ(raises.raised(), (std::vector<std::string>{"KeyNotFoundException", "KeyNotFoundException",
+                                                         "OutOfBoundsException", "OutOfBoundsException",
+                                                         "OutOfBoundsException"}));
+    EXPECT_EQ(dictionaryCount(d, 0), 2);
+}
+
+TEST(DictionaryTest, ManyRemovalsKeepPositionsAndChainsConsistent)
+{
+    Held d(NewDictionary());
+    for (int32_t k = 0; k < 2000; ++k) SetInt(d, k, k);
+    for (int32_t k = 0; k < 2000; k += 3) {
+        Held key(intToVariant(k));
+        dictionaryRemove(d, key);
+    }
+    const DictionaryObject* dict = reinterpret_cast<DictionaryObject*>(d.object);
+    ASSERT_EQ(dict->entries.count, 2000u - 667u);
+    for (unsigned long i = 0; i < dict->entries.count; ++i) ASSERT_EQ(dict->entries.items[i]->index, (int32_t)i);
+    for (int32_t k = 0; k < 2000; ++k) {
+        Held key(intToVariant(k));
+        ASSERT_EQ(dictionaryHasKey(d, key) != 0, k % 3 != 0) << k;
+    }
+}
+
+// A value whose destructor stores into the dictionary that releases it.
+RuntimeObject* gTarget;
+int gDestroyed;
+void StoreFromDestructor(RuntimeObject*)
+{
+    ++gDestroyed;
+    SetInt(gTarget, 7, 7);
+}
+
+TEST(DictionaryTest, ChangesFromLanguageCodeInsideAChangeAreRefused)
+{
+    RaiseRecorder raises;
+    static ObjectDefinition definition;
+    if (definition.className.IsEmpty()) {
+        definition.objectSize = 24;
+        definition.destructor = StoreFromDestructor;
+        definition.className = string("StoringValue");
+    }
+    Held d(NewDictionary());
+    gTarget = d;
+    gDestroyed = 0;
+    Held key(intToVariant(1));
+    RuntimeObject* value = CreateInstance(&definition);
+    dictionaryValueSetter(d, key, value);
+    RuntimeUnlockObject(value);
+    dictionaryRemoveAll(d);
+    EXPECT_EQ(gDestroyed, 1);
+    EXPECT_EQ(raises.raised(), std::vector<std::string>{"RuntimeException"});
+    EXPECT_EQ(dictionaryCount(d, 0), 0);
+    SetInt(d, 2, 2);
+    EXPECT_EQ(dictionaryCount(d, 0), 1) << "the dictionary takes changes again";
+}
+
+}  // namespace
