@@ -54,10 +54,10 @@ void* PropertyRoutine(const ObjectDefinition* definition, const string& member, 
 
 }  // namespace
 
-void* getPluginRoutineToc(const string& spec)
+void* getPluginRoutineToc(const string& routine)
 {
-    const char* text = spec.CString();
-    const long length = spec.Length();
+    const char* text = routine.CString();
+    const long length = routine.Length();
     long bang = -1;
     for (long i = 0; i < length; ++i) {
         if (text[i] == '!') {
@@ -67,10 +67,10 @@ void* getPluginRoutineToc(const string& spec)
     }
     string className, member;
     if (bang > 0) {
-        className = mid(spec, 1, bang - 1);
-        member = mid(spec, bang + 1);
+        className = mid(routine, 1, bang - 1);
+        member = mid(routine, bang + 1);
     } else {
-        member = mid(spec, 1);
+        member = mid(routine, 1);
     }
 
     ObjectDefinition* definition = nullptr;

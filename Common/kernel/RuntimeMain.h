@@ -93,12 +93,12 @@ void FireAppOpen();
 void EnableMenus(bool modal, Window* window);
 // Sends a mouse-drag at (x, y) to the pane that holds the capture, if any.
 void CaptureMouseDrag(int x, int y);
-// The function a spec names, or null. The spec is a kind letter (M a
+// The function a routine text names, or null. The text is a kind letter (M a
 // method's function, W its assignment function, G a property's getter, S its
 // setter), then "Class!Member" or the member alone; methods are named by the
 // plug-in's declaration text, properties by their name. Without a class, M
 // and W search the global plug-in methods.
-void* getPluginRoutineToc(const string& spec);
+void* getPluginRoutineToc(const string& routine);
 
 extern "C" {
 void RuntimeInit();
