@@ -23,26 +23,9 @@
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Universal/QZString.h"
 
-namespace {
+#include "bench/MallocAllocator.h"
 
-template <class T>
-struct MallocAllocator {
-    typedef T value_type;
-    MallocAllocator() = default;
-    template <class U>
-    MallocAllocator(const MallocAllocator<U>&) {}
-    T* allocate(size_t n)
-    {
-        void* p = malloc(n * sizeof(T));
-        if (!p) abort();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t) { free(p); }
-    template <class U>
-    bool operator==(const MallocAllocator<U>&) const { return true; }
-    template <class U>
-    bool operator!=(const MallocAllocator<U>&) const { return false; }
-};
+namespace {
 
 typedef std::basic_string<char, std::char_traits<char>, MallocAllocator<char>> Text;
 struct TextHash {
