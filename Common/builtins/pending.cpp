@@ -46,8 +46,6 @@ QZ_PENDING(PtrToMemoryBlock)
 
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
-QZ_PENDING_CLASS(CollectionElementClass, "CollectionElement")
-QZ_PENDING_CLASS(CollectionClass, "Collection")
 QZ_PENDING_CLASS(MemoryBlockClass, "MemoryBlock")
 QZ_PENDING_CLASS(RandomClass, "Random")
 QZ_PENDING_CLASS(TextEncodingClass, "TextEncoding")
