@@ -5,18 +5,6 @@
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(GetEncodingFromTEObject)
-QZ_PENDING(readColorRed)
-QZ_PENDING(readColorGreen)
-QZ_PENDING(readColorBlue)
-QZ_PENDING(RuntimeRGB)
-QZ_PENDING(readColorHue)
-QZ_PENDING(readColorSaturation)
-QZ_PENDING(readColorValue)
-QZ_PENDING(readColorCyan)
-QZ_PENDING(readColorMagenta)
-QZ_PENDING(readColorYellow)
-QZ_PENDING(RuntimeHSV)
-QZ_PENDING(RuntimeCMY)
 QZ_PENDING(textConverterConvert)
 QZ_PENDING(getTextConverter)
 QZ_PENDING(EncodingsGetter)
@@ -35,11 +23,9 @@ QZ_PENDING(textConverterClear)
 
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
-QZ_PENDING_CLASS(RandomClass, "Random")
 QZ_PENDING_CLASS(TextEncodingClass, "TextEncoding")
 QZ_PENDING_CLASS(TextConverterClass, "TextConverter")
 QZ_PENDING_CLASS(EncodingsClass, "_Encodings")
-QZ_PENDING_MODULE(InitBitwiseClass, "Bitwise")
 
 // Global functions of the language built-ins not built yet.
 QZ_PENDING_SERVICE(StringConvertEncoding)

@@ -1,0 +1,21 @@
+// The Color value's constructors and member readers. A Color is the 32-bit
+// word 0xRRGGBB (red in bits 16-23); every colour made here has a top byte
+// of 0. Channels given as Doubles run from 0 to 1.
+#pragma once
+
+#include <stdint.h>
+
+extern "C" {
+int32_t RuntimeRGB(int32_t red, int32_t green, int32_t blue);
+int32_t RuntimeHSV(double hue, double saturation, double value);
+int32_t RuntimeCMY(double cyan, double magenta, double yellow);
+int32_t readColorRed(int32_t color);
+int32_t readColorGreen(int32_t color);
+int32_t readColorBlue(int32_t color);
+double readColorCyan(int32_t color);
+double readColorMagenta(int32_t color);
+double readColorYellow(int32_t color);
+double readColorHue(int32_t color);
+double readColorSaturation(int32_t color);
+double readColorValue(int32_t color);
+}
