@@ -40,23 +40,10 @@ bool Inside(const MemoryBlockObject* m, int32_t offset, int64_t width)
     return true;
 }
 
-// Multi-byte values: the host's bytes, reversed when the block's order is
-// not the host's.
-void Put(const MemoryBlockObject* m, int32_t offset, const void* value, int width)
+// Copies a multi-byte value between the host and the block: the host's
+// bytes, reversed when the block's order is not the host's.
+void CopyInOrder(const MemoryBlockObject* m, uint8_t* to, const uint8_t* from, int width)
 {
-    uint8_t* to = m->data + offset;
-    const uint8_t* from = static_cast<const uint8_t*>(value);
-    if (m->littleEndian == sHostLittleEndian) {
-        memcpy(to, from, (size_t)width);
-    } else {
-        for (int i = 0; i < width; ++i) to[i] = from[width - 1 - i];
-    }
-}
-
-void Get(const MemoryBlockObject* m, int32_t offset, void* value, int width)
-{
-    const uint8_t* from = m->data + offset;
-    uint8_t* to = static_cast<uint8_t*>(value);
     if (m->littleEndian == sHostLittleEndian) {
         memcpy(to, from, (size_t)width);
     } else {
@@ -70,14 +57,29 @@ bool Read(RuntimeObject* block, int32_t offset, void* value, int width)
 {
     const MemoryBlockObject* m = Block(block);
     if (!Inside(m, offset, width)) return false;
-    Get(m, offset, value, width);
+    CopyInOrder(m, static_cast<uint8_t*>(value), m->data + offset, width);
     return true;
 }
 
 void Write(RuntimeObject* block, int32_t offset, const void* value, int width)
 {
     const MemoryBlockObject* m = Block(block);
-    if (Inside(m, offset, width)) Put(m, offset, value, width);
+    if (Inside(m, offset, width)) CopyInOrder(m, m->data + offset, static_cast<const uint8_t*>(value), width);
+}
+
+// A value of type T at `offset`; 0 when it lies outside the block.
+template <typename T>
+T ReadAs(RuntimeObject* block, int32_t offset)
+{
+    T value = 0;
+    Read(block, offset, &value, sizeof value);
+    return value;
+}
+
+template <typename T>
+void WriteAs(RuntimeObject* block, int32_t offset, T value)
+{
+    Write(block, offset, &value, sizeof value);
 }
 
 // Zeroed bytes from the allocator's nil-on-failure policy; nil when the size
@@ -151,95 +153,78 @@ uint16_t ColorTo16(int32_t color)
 
 extern "C" int32_t memoryGetLong(RuntimeObject* block, int32_t offset)
 {
-    int32_t value = 0;
-    Read(block, offset, &value, 4);
-    return value;
+    return ReadAs<int32_t>(block, offset);
 }
 
 extern "C" void memorySetLong(RuntimeObject* block, int32_t offset, int32_t value)
 {
-    Write(block, offset, &value, 4);
+    WriteAs<int32_t>(block, offset, value);
 }
 
 extern "C" RuntimeObject* memoryGetPtr(RuntimeObject* block, int32_t offset)
 {
-    void* address = nullptr;
-    Read(block, offset, &address, 4);
+    void* address = ReadAs<void*>(block, offset);
     return address ? PtrToMemoryBlock(address) : nullptr;
 }
 
 extern "C" void memorySetPtr(RuntimeObject* block, int32_t offset, RuntimeObject* value)
 {
-    void* address = value ? Block(value)->data : nullptr;
-    Write(block, offset, &address, 4);
+    WriteAs<void*>(block, offset, value ? Block(value)->data : nullptr);
 }
 
 extern "C" int32_t memoryGetShort(RuntimeObject* block, int32_t offset)
 {
-    int16_t value = 0;
-    Read(block, offset, &value, 2);
-    return value;
+    return ReadAs<int16_t>(block, offset);
 }
 
 extern "C" int32_t memoryGetUShort(RuntimeObject* block, int32_t offset)
 {
-    uint16_t value = 0;
-    Read(block, offset, &value, 2);
-    return value;
+    return ReadAs<uint16_t>(block, offset);
 }
 
 extern "C" void memorySetShort(RuntimeObject* block, int32_t offset, int32_t value)
 {
-    const uint16_t low = (uint16_t)value;
-    Write(block, offset, &low, 2);
+    WriteAs<uint16_t>(block, offset, (uint16_t)value);
 }
 
 extern "C" int32_t memoryGetByte(RuntimeObject* block, int32_t offset)
 {
-    uint8_t value = 0;
-    Read(block, offset, &value, 1);
-    return value;
+    return ReadAs<uint8_t>(block, offset);
 }
 
 extern "C" void memorySetByte(RuntimeObject* block, int32_t offset, int32_t value)
 {
-    const uint8_t low = (uint8_t)value;
-    Write(block, offset, &low, 1);
+    WriteAs<uint8_t>(block, offset, (uint8_t)value);
 }
 
 extern "C" int32_t memoryGetBoolean(RuntimeObject* block, int32_t offset)
 {
-    return memoryGetByte(block, offset) != 0;
+    return ReadAs<uint8_t>(block, offset) != 0;
 }
 
 extern "C" void memorySetBoolean(RuntimeObject* block, int32_t offset, int32_t value)
 {
-    memorySetByte(block, offset, value ? 1 : 0);
+    WriteAs<uint8_t>(block, offset, value ? 1 : 0);
 }
 
 extern "C" double memoryGetSingle(RuntimeObject* block, int32_t offset)
 {
-    float value = 0;
-    Read(block, offset, &value, 4);
-    return value;
+    return ReadAs<float>(block, offset);
 }
 
 extern "C" void memorySetSingle(RuntimeObject* block, int32_t offset, double value)
 {
-    const float narrowed = (float)value;
-    Write(block, offset, &narrowed, 4);
+    WriteAs<float>(block, offset, (float)value);
 }
 
 extern "C" double memoryGetDouble(RuntimeObject* block, int32_t offset)
 {
-    double value = 0;
-    Read(block, offset, &value, 8);
-    return value;
+    return ReadAs<double>(block, offset);
 }
 
 extern "C" void memorySetDouble(RuntimeObject* block, int32_t offset, double value)
 {
-    Write(block, offset, &value, 8);
+    WriteAs<double>(block, offset, value);
 }
 
 extern "C" stringStorage* memoryGetPString(RuntimeObject* block, int32_t offset)
@@ -309,10 +294,8 @@ extern "C" void memorySetString(RuntimeObject* block, int32_t offset, int32_t le
 extern "C" int32_t memoryGetColor(RuntimeObject* block, int32_t offset, int32_t bits)
 {
     switch (bits) {
-    case 16: {
-        uint16_t word = 0;
-        return Read(block, offset, &word, 2) ? ColorFrom16(word) : 0;
-    }
+    case 16:
+        return ColorFrom16(ReadAs<uint16_t>(block, offset));
     case 24:
     case 32: {
         int32_t color = 0;
@@ -327,11 +310,9 @@ extern "C" int32_t memoryGetColor(RuntimeObject* block, int32_t offset, int32_t 
 extern "C" void memorySetColor(RuntimeObject* block, int32_t offset, int32_t bits, int32_t color)
 {
     switch (bits) {
-    case 16: {
-        const uint16_t word = ColorTo16(color);
-        Write(block, offset, &word, 2);
+    case 16:
+        WriteAs<uint16_t>(block, offset, ColorTo16(color));
         break;
-    }
     case 24:
     case 32:
         // The low three bytes of the word are blue, green, red.

@@ -9,6 +9,7 @@
 
 #include "support/AlertRecorder.h"
 #include "support/GeneratedLocale.h"
+#include "support/HeldObject.h"
 #include "support/RaiseRecorder.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +21,7 @@
 
 namespace {
 
-// One reference held for the test.
-struct Held {
-    RuntimeObject* object;
-    Held(RuntimeObject* o) : object(o) {}
-    ~Held()
-    {
-        if (object) RuntimeUnlockObject(object);
-    }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    operator RuntimeObject*() const { return object; }
-};
+typedef HeldObject Held;
 
 std::string Take(stringStorage* record)
 {
