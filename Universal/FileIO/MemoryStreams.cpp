@@ -9,28 +9,55 @@ namespace {
 const char kFileSource[] = "../Universal/FileIO/file";
 const long kGrowthStep = 2048;
 
-// Copies what lies between the position and the end into `buffer`, undoing
-// the scramble; the memory streams share the read rule of disk files.
-bool ReadFromMemory(RandomAccessMechanism& stream, const unsigned char* data, long length, long& position,
-                    void* buffer, int wanted, int* bytesRead)
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// MemoryStream
+
+bool MemoryStream::ReadFrom(const unsigned char* data, void* buffer, int length, int* bytesRead)
 {
     long count = 0;
-    if (wanted > 0 && buffer && position < length) {
-        count = length - position < wanted ? length - position : wanted;
-        memcpy(buffer, data + position, (size_t)count);
-        stream.ApplyDecryption(buffer, (int)count);
-        position += count;
+    if (length > 0 && buffer && mPosition < mLength) {
+        count = mLength - mPosition < length ? mLength - mPosition : length;
+        memcpy(buffer, data + mPosition, (size_t)count);
+        ApplyDecryption(buffer, (int)count);
+        mPosition += count;
     }
     if (bytesRead) *bytesRead = (int)count;
-    return wanted == 0 || count > 0;
+    return length == 0 || count > 0;
 }
 
-}  // namespace
+bool MemoryStream::Close()
+{
+    return true;
+}
+
+bool MemoryStream::IsEOF()
+{
+    return mPosition >= mLength;
+}
+
+bool MemoryStream::SeekFromStart(long position)
+{
+    if (position < 0) return false;
+    mPosition = position;
+    return true;
+}
+
+int MemoryStream::GetLength()
+{
+    return (int)mLength;
+}
+
+int MemoryStream::GetPosition()
+{
+    return (int)mPosition;
+}
 
 // ---------------------------------------------------------------------------
 // FileHandle
 
-FileHandle::FileHandle() : mBlock(nullptr), mLength(0), mPosition(0) {}
+FileHandle::FileHandle() : MemoryStream(0), mBlock(nullptr) {}
 
 FileHandle::~FileHandle()
 {
@@ -54,8 +81,7 @@ bool FileHandle::Reserve(long size)
 
 bool FileHandle::ReadData(void* buffer, int length, int* bytesRead)
 {
-    const unsigned char* data = mBlock ? reinterpret_cast<const unsigned char*>(*mBlock) : nullptr;
-    return ReadFromMemory(*this, data, mLength, mPosition, buffer, length, bytesRead);
+    return ReadFrom(mBlock ? reinterpret_cast<const unsigned char*>(*mBlock) : nullptr, buffer, length, bytesRead);
 }
 
 bool FileHandle::WriteData(const void* data, int length)
@@ -72,28 +98,6 @@ bool FileHandle::WriteData(const void* data, int length)
     return true;
 }
 
-bool FileHandle::Close()
-{
-    return true;
-}
-
-bool FileHandle::IsEOF()
-{
-    return mPosition >= mLength;
-}
-
-bool FileHandle::SeekFromStart(long position)
-{
-    if (position < 0) return false;
-    mPosition = position;
-    return true;
-}
-
-int FileHandle::GetLength()
-{
-    return (int)mLength;
-}
-
 bool FileHandle::SetLength(int length)
 {
     if (length < 0 || !Reserve(length)) return false;
@@ -103,10 +107,6 @@ bool FileHandle::SetLength(int length)
     return true;
 }
 
-int FileHandle::GetPosition()
-{
-    return (int)mPosition;
-}
 
 void FileHandle::Open(QZ::Handle block)
 {
@@ -139,13 +139,13 @@ QZ::Handle FileHandle::ExtractHandle()
 // FilePtr
 
 FilePtr::FilePtr(const void* data, int length)
-    : mData(static_cast<const unsigned char*>(data)), mLength(data && length > 0 ? length : 0), mPosition(0)
+    : MemoryStream(data && length > 0 ? length : 0), mData(static_cast<const unsigned char*>(data))
 {
 }
 
 bool FilePtr::ReadData(void* buffer, int length, int* bytesRead)
 {
-    return ReadFromMemory(*this, mData, mLength, mPosition, buffer, length, bytesRead);
+    return ReadFrom(mData, buffer, length, bytesRead);
 }
 
 bool FilePtr::WriteData(const void*, int)
@@ -158,31 +158,4 @@ bool FilePtr::SetLength(int)
 {
     DisplayRuntimeError(4, kFileSource, 603, "0", nullptr);
     return false;
-}
-
-bool FilePtr::Close()
-{
-    return true;
-}
-
-bool FilePtr::IsEOF()
-{
-    return mPosition >= mLength;
-}
-
-bool FilePtr::SeekFromStart(long position)
-{
-    if (position < 0) return false;
-    mPosition = position;
-    return true;
-}
-
-int FilePtr::GetLength()
-{
-    return (int)mLength;
-}
-
-int FilePtr::GetPosition()
-{
-    return (int)mPosition;
 }

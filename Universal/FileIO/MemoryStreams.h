@@ -7,24 +7,38 @@
 #include "Universal/FileIO/RandomAccessMechanism.h"
 #include "Universal/Handles.h"
 
-class FileHandle : public RandomAccessMechanism {
+// What both keep: a length and a position, and nothing to close.
+class MemoryStream : public RandomAccessMechanism {
+public:
+    bool Close() override;
+    bool IsEOF() override;
+    // Anywhere from 0 on; reads past the end find nothing.
+    bool SeekFromStart(long position) override;
+    int GetLength() override;
+    int GetPosition() override;
+
+protected:
+    explicit MemoryStream(long length) : mLength(length), mPosition(0) {}
+    // A read is true for a zero length or when at least one byte arrived
+    // (the rule of disk files); the scramble is undone on what arrived.
+    bool ReadFrom(const unsigned char* data, void* buffer, int length, int* bytesRead);
+
+    long mLength;
+    long mPosition;
+};
+
+class FileHandle : public MemoryStream {
 public:
     // Starts empty.
     FileHandle();
     // Frees the block unless it was handed over.
     ~FileHandle() override;
 
-    // A read is true for a zero length or when at least one byte arrived.
     bool ReadData(void* buffer, int length, int* bytesRead) override;
     // Grows the block in steps of 2048 bytes; seeking past the end and
     // writing there leaves zeros between.
     bool WriteData(const void* data, int length) override;
-    bool Close() override;
-    bool IsEOF() override;
-    bool SeekFromStart(long position) override;
-    int GetLength() override;
     bool SetLength(int length) override;
-    int GetPosition() override;
 
     // Adopts `block` (its whole size is the stream's length), at position 0;
     // the stream owns it from now on.
@@ -39,11 +53,9 @@ private:
     bool Reserve(long size);
 
     QZ::Handle mBlock;  // null while empty
-    long mLength;
-    long mPosition;
 };
 
-class FilePtr : public RandomAccessMechanism {
+class FilePtr : public MemoryStream {
 public:
     // Reads the `length` bytes at `data`, which must outlive the stream.
     FilePtr(const void* data, int length);
@@ -52,14 +64,7 @@ public:
     // Read-only: both report a failed check and fail.
     bool WriteData(const void* data, int length) override;
     bool SetLength(int length) override;
-    bool Close() override;
-    bool IsEOF() override;
-    bool SeekFromStart(long position) override;
-    int GetLength() override;
-    int GetPosition() override;
 
 private:
     const unsigned char* mData;
-    long mLength;
-    long mPosition;
 };
