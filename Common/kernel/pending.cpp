@@ -3,27 +3,21 @@
 // the real function means deleting its line here.
 #include "Common/kernel/Pending.h"
 
-QZ_PENDING(RuntimeControlReference)
 QZ_PENDING(RuntimeFindHookCode)
 QZ_PENDING(RuntimeMenuReference)
-QZ_PENDING(RuntimeDebugInstance)
-QZ_PENDING(RuntimeDebugObjectCount)
-QZ_PENDING(RuntimeDebugObjectID)
-QZ_PENDING(RuntimeDebugObjectClass)
-QZ_PENDING(RuntimeDebugObjectRefs)
-QZ_PENDING(RuntimeDebugMemoryUsed)
 QZ_PENDING(RuntimeShowWindow)
-QZ_PENDING(RuntimeShortToInteger)
 QZ_PENDING(RuntimeShowModal)
 QZ_PENDING(RuntimeHideWindow)
 QZ_PENDING(RuntimeCloseWindow)
-QZ_PENDING(RuntimeControlArrayItemReference)
-QZ_PENDING(RuntimeControlFetch)
-QZ_PENDING(RuntimeBeep)
-QZ_PENDING(GlobalShowURL)
 QZ_PENDING(appResourceForkGetter)
+QZ_PENDING(enableMenuItems)
+
+// Window enumeration answers with language Window objects: it needs the
+// Window class.
 QZ_PENDING(getWindowCount)
 QZ_PENDING(getWindow)
+// The theme's frame, fill, text, tinge and bevel colours come from the GTK
+// port's colour table, not built yet.
 QZ_PENDING(getFrameColor)
 QZ_PENDING(getFillColor)
 QZ_PENDING(getTextColor)
@@ -31,41 +25,19 @@ QZ_PENDING(getLightTingeColor)
 QZ_PENDING(getDarkTingeColor)
 QZ_PENDING(getLightBevelColor)
 QZ_PENDING(getDarkBevelColor)
+// They need the System class and the browser launch of files and system
+// services.
 QZ_PENDING(getSystemObject)
-QZ_PENDING(enableMenuItems)
-QZ_PENDING(formSetFocus)
-QZ_PENDING(clearFocus)
-QZ_PENDING(debugDumpObjects)
-QZ_PENDING(lineTrace)
-QZ_PENDING(WindowToWindowPtr)
-QZ_PENDING(StringToPString)
-QZ_PENDING(StringToCString)
-QZ_PENDING(StringToOSType)
-QZ_PENDING(RuntimeDirectReadIntArray)
-QZ_PENDING(RuntimeDirectReadStringArray)
-QZ_PENDING(RuntimeDirectReadObjectArray)
-
-// Class builders of the kernel not built yet (see Pending.h).
-#include "Common/kernel/KernelClasses.h"
-
-QZ_PENDING_CLASS(RuntimeDebugClass, "Runtime")
+QZ_PENDING(GlobalShowURL)
 
 // RectControl's DrawInto draws the control's pane into a Graphics object's
 // target: it needs the Graphics class.
 QZ_PENDING_SERVICE(RuntimeControlDrawInto)
 
-// Global functions whose implementations are runtime services for compiled
-// code not built yet.
-QZ_PENDING_SERVICE(RuntimeHex)
-QZ_PENDING_SERVICE(RuntimeOct)
-QZ_PENDING_SERVICE(RuntimeBin)
-QZ_PENDING_SERVICE(getFontCount)
-QZ_PENDING_SERVICE(getFontName)
-QZ_PENDING_SERVICE(getHilightColor)
-QZ_PENDING_SERVICE(IsCMMClick)
-QZ_PENDING_SERVICE(newAppleEventObject)
-QZ_PENDING_SERVICE(getAppleEventTarget)
-QZ_PENDING_SERVICE(newAppleEventTarget)
+// Marks for redrawing the windows and Canvas controls whose backdrop
+// picture changed since it was drawn: it needs the Window, Picture and
+// Canvas classes.
+QZ_PENDING_SERVICE(InvalidateChangedBackdrops)
 
 // Menus are not built yet, so no menu bar holds items to enable. A window
 // that shows a menu bar asks for the pass every time it is shown, so it

@@ -26,12 +26,15 @@ void DeleteTree(FolderItemImp* item)
     }
 }
 
+TempFileShutDownTask* sShared;
+
 }  // namespace
 
 TempFileShutDownTask::TempFileShutDownTask() : runShutdownTask("") {}
 
 TempFileShutDownTask::~TempFileShutDownTask()
 {
+    if (sShared == this) sShared = nullptr;
     for (unsigned long i = 0; i < items.count; ++i) {
         DeleteTree(items.items[i]);
         delete items.items[i];
@@ -41,4 +44,10 @@ TempFileShutDownTask::~TempFileShutDownTask()
 void TempFileShutDownTask::Add(FolderItemImp* item)
 {
     if (item) items.push_back(item->Clone());
+}
+
+TempFileShutDownTask* TempFileShutDownTask::Shared()
+{
+    if (!sShared) sShared = new TempFileShutDownTask;
+    return sShared;
 }

@@ -19,4 +19,8 @@ public:
     void Add(FolderItemImp* item);
 
     SimpleVector<FolderItemImp*> items;  // owned
+
+    // The process's task, made by its first user; it lives until the
+    // shutdown run, and a user after that run makes a new one.
+    static TempFileShutDownTask* Shared();
 };

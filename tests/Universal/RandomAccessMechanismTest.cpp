@@ -1,6 +1,10 @@
 // Typed values over a stream, byte for byte: both byte orders, doubles,
-// length-prefixed strings, encoded integers, lines and the scramble.
+// length-prefixed strings, encoded integers, lines and the scramble. Disk
+// files and memory streams share the typed operations, so every table runs
+// over both.
+#include "Universal/FileIO/MemoryStreams.h"
 #include "Universal/FileIO/UnixDataFile.h"
+#include "support/AlertRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +18,21 @@ namespace {
 
 typedef std::vector<unsigned char> Bytes;
 
-// A fresh anonymous disk file.
+// A fresh, empty stream: an anonymous disk file, or a memory stream.
+template <class Stream>
+void Open(Stream&)
+{
+}
+template <>
+void Open(UnixDataFile& file)
+{
+    EXPECT_TRUE(file.CreateTemporaryFile(string()));
+}
+
+template <class Stream>
 struct Scratch {
-    UnixDataFile file;
-    Scratch() { EXPECT_TRUE(file.CreateTemporaryFile(string())); }
+    Stream file;
+    Scratch() { Open(file); }
     Bytes Contents()
     {
         const int length = file.GetLength();
@@ -37,7 +52,13 @@ struct Scratch {
     }
 };
 
-TEST(RandomAccessMechanismTest, WritesTypedValuesByteForByte)
+template <class Stream>
+class RandomAccessMechanismTest : public ::testing::Test {
+};
+typedef ::testing::Types<UnixDataFile, FileHandle> StreamKinds;
+TYPED_TEST_SUITE(RandomAccessMechanismTest, StreamKinds);
+
+TYPED_TEST(RandomAccessMechanismTest, WritesTypedValuesByteForByte)
 {
     const std::string longText(300, 'x');
     struct Case {
@@ -65,21 +86,21 @@ TEST(RandomAccessMechanismTest, WritesTypedValuesByteForByte)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Scratch scratch;
+        Scratch<TypeParam> scratch;
         if (c.big) scratch.file.SetBigEndian();
         scratch.file.swapDoubles = c.swapDoubles;
         EXPECT_TRUE(c.write(scratch.file));
         EXPECT_EQ(scratch.Contents(), c.expected);
     }
 
-    Scratch scratch;
+    Scratch<TypeParam> scratch;
     EXPECT_TRUE(scratch.file.WritePString(string(longText.c_str())));
     const Bytes bytes = scratch.Contents();
     ASSERT_EQ(bytes.size(), 256u) << "cut at 255 bytes";
     EXPECT_EQ(bytes[0], 0xFF);
 }
 
-TEST(RandomAccessMechanismTest, EncodedIntegersTakeOneToFiveBytesAndReadBack)
+TYPED_TEST(RandomAccessMechanismTest, EncodedIntegersTakeOneToFiveBytesAndReadBack)
 {
     const struct {
         int value;
@@ -98,7 +119,7 @@ TEST(RandomAccessMechanismTest, EncodedIntegersTakeOneToFiveBytesAndReadBack)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        Scratch scratch;
+        Scratch<TypeParam> scratch;
         EXPECT_TRUE(scratch.file.WriteEncodedInt(c.value));
         EXPECT_EQ(scratch.Contents(), c.expected);
         ASSERT_TRUE(scratch.file.SeekFromStart(0));
@@ -107,15 +128,15 @@ TEST(RandomAccessMechanismTest, EncodedIntegersTakeOneToFiveBytesAndReadBack)
         EXPECT_EQ(back, c.value);
     }
 
-    Scratch cut;
+    Scratch<TypeParam> cut;
     cut.Fill({0x80, 0x80});
     int value = 0;
     EXPECT_FALSE(cut.file.ReadEncodedInt(value)) << "the stream ends inside the value";
 }
 
-TEST(RandomAccessMechanismTest, ReadsFollowTheByteOrderAndFailOnShortValues)
+TYPED_TEST(RandomAccessMechanismTest, ReadsFollowTheByteOrderAndFailOnShortValues)
 {
-    Scratch scratch;
+    Scratch<TypeParam> scratch;
     scratch.Fill({1, 2, 3, 4, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 0xAB, 9});
     scratch.file.SetBigEndian();
     scratch.file.swapDoubles = 1;
@@ -142,9 +163,9 @@ TEST(RandomAccessMechanismTest, ReadsFollowTheByteOrderAndFailOnShortValues)
     EXPECT_EQ(n, 0x09AB);
 }
 
-TEST(RandomAccessMechanismTest, LengthPrefixedStringsFailUnlessWhole)
+TYPED_TEST(RandomAccessMechanismTest, LengthPrefixedStringsFailUnlessWhole)
 {
-    Scratch scratch;
+    Scratch<TypeParam> scratch;
     scratch.Fill({3, 'a', 'b', 'c', 0, 4, 'x', 'y'});
     string text("before");
     EXPECT_TRUE(scratch.file.ReadPString(text));
@@ -161,7 +182,7 @@ TEST(RandomAccessMechanismTest, LengthPrefixedStringsFailUnlessWhole)
     EXPECT_EQ(text.GetEncoding(), kEncodingASCII);
 }
 
-TEST(RandomAccessMechanismTest, TheScrambleRoundTripsAcrossCalls)
+TEST(StreamScramble, RoundTripsAcrossCalls)
 {
     UnixDataFile writer, reader;
     EXPECT_EQ(writer.SetEncryption(1), 0);
@@ -178,6 +199,87 @@ TEST(RandomAccessMechanismTest, TheScrambleRoundTripsAcrossCalls)
     EXPECT_EQ(reader.SetEncryption(0), 1);
     reader.ApplyDecryption(data, 8);
     EXPECT_EQ(Bytes(data, data + sizeof data), plain) << "off: untouched";
+}
+
+// What only the memory streams do: adopt, empty and hand over their block,
+// grow past the end with zeros, and scramble what they store.
+TEST(FileHandleTest, AdoptsGrowsAndHandsOverItsBlock)
+{
+    FileHandle stream;
+    EXPECT_EQ(stream.ExtractHandle(), nullptr) << "nothing written yet";
+    ASSERT_TRUE(stream.SeekFromStart(3000));
+    ASSERT_TRUE(stream.WriteLong(0x01020304));
+    EXPECT_EQ(stream.GetLength(), 3004);
+    EXPECT_TRUE(stream.IsEOF());
+    ASSERT_TRUE(stream.SeekFromStart(2999));
+    unsigned char byte = 1;
+    EXPECT_TRUE(stream.ReadByte(byte));
+    EXPECT_EQ(byte, 0) << "the gap reads as zeros";
+    EXPECT_FALSE(stream.SeekFromStart(-1));
+
+    EXPECT_TRUE(stream.SetLength(3001));
+    EXPECT_TRUE(stream.SetLength(3004));
+    ASSERT_TRUE(stream.SeekFromStart(3000));
+    int value = -1;
+    EXPECT_TRUE(stream.ReadLong(value));
+    EXPECT_EQ(value, 0x04) << "what was cut off comes back as zeros";
+
+    QZ::Handle block = stream.ExtractHandle();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(QZ::GetHandleSize(block), 3004) << "cut to the stream's length";
+    EXPECT_EQ(stream.GetLength(), 0);
+
+    FileHandle adopter;
+    adopter.Open(block);
+    EXPECT_EQ(adopter.GetLength(), 3004);
+    EXPECT_EQ(adopter.GetPosition(), 0);
+    adopter.Reset();
+    EXPECT_EQ(adopter.GetLength(), 0);
+    EXPECT_TRUE(adopter.IsEOF());
+}
+
+TEST(FileHandleTest, ScramblesOnWriteAndUnscramblesOnRead)
+{
+    FileHandle stream;
+    stream.SetEncryption(1);
+    ASSERT_TRUE(stream.WritePString(string("secret")));
+    ASSERT_TRUE(stream.WriteEncodedInt(300));
+    QZ::Handle block = stream.ExtractHandle();
+    ASSERT_NE(block, nullptr);
+    const Bytes stored(*block, *block + QZ::GetHandleSize(block));
+    EXPECT_NE(stored, (Bytes{6, 's', 'e', 'c', 'r', 'e', 't', 0xAC, 0x04}));
+
+    FileHandle reader;
+    reader.Open(block);
+    reader.SetEncryption(1);
+    string text;
+    int value = 0;
+    EXPECT_TRUE(reader.ReadPString(text));
+    EXPECT_STREQ(text.CString(), "secret");
+    EXPECT_TRUE(reader.ReadEncodedInt(value));
+    EXPECT_EQ(value, 300);
+}
+
+TEST(FilePtrTest, ReadsTypedValuesAndRefusesWrites)
+{
+    const unsigned char bytes[] = {0x04, 0x03, 0x02, 0x01, 2, 'o', 'k', 0x80};
+    FilePtr stream(bytes, sizeof bytes);
+    int value = 0;
+    EXPECT_TRUE(stream.ReadLong(value));
+    EXPECT_EQ(value, 0x01020304);
+    string text;
+    EXPECT_TRUE(stream.ReadPString(text));
+    EXPECT_STREQ(text.CString(), "ok");
+    EXPECT_FALSE(stream.ReadEncodedInt(value)) << "the value goes on past the end";
+    EXPECT_TRUE(stream.IsEOF());
+
+    AlertRecorder alerts;
+    EXPECT_FALSE(stream.WriteByte(1));
+    EXPECT_TRUE(alerts.firedOnce("../Universal/FileIO/file", 571, "0"));
+    alerts.clear();
+    EXPECT_FALSE(stream.SetLength(0));
+    EXPECT_TRUE(alerts.firedOnce("../Universal/FileIO/file", 603, "0"));
+    EXPECT_EQ(stream.GetLength(), (int)sizeof bytes);
 }
 
 }  // namespace

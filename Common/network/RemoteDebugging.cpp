@@ -1,0 +1,3 @@
+#include "Common/network/RemoteDebugging.h"
+
+unsigned char gDebugBuild;
