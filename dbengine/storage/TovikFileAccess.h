@@ -42,6 +42,10 @@ public:
     // Deletes any item of that name and creates a new empty file.
     bool CreateFile(const string& name);
     bool DeleteFile(const string& name);
+    // Gives the file `from` the name `to`, replacing a file of that name:
+    // at once where the folder can (a host folder), else by deleting it
+    // first.
+    bool RenameFile(const string& from, const string& to);
     // Empties `names`, then lists every child whose name begins with the
     // prefix (ignoring case), in the folder's own order.
     void FindFiles(const string& prefix, SimpleVector<string>& names);

@@ -125,3 +125,27 @@ TovikFolderItem* TovikPlainFolderItem::GetChildByName(const string& name, long)
     return new TovikPlainFolderItem(
         ChildPath((const unsigned char*)bytes.CString(), bytes.Length()));
 }
+
+bool TovikPlainFolderItem::SetName(const string& name)
+{
+    const string bytes = FileNameBytes(name);
+    const char* text = bytes.CString();
+    const long length = bytes.Length();
+    if (length == 0 || memchr(text, '/', (size_t)length) || memchr(text, 0, (size_t)length))
+        return false;
+    const char* path = mPath.CString();
+    long end = mPath.Length();
+    while (end > 1 && path[end - 1] == '/')
+        --end;
+    long start = end;
+    while (start > 0 && path[start - 1] != '/')
+        --start;
+    const string target =
+        StringFromBytes(path, start, kEncodingUTF8) + StringFromBytes(text, length, kEncodingUTF8);
+    if (rename(mPath.CString(), target.CString()) != 0) {
+        mLastError = errno;
+        return false;
+    }
+    mPath = target;
+    return true;
+}

@@ -24,6 +24,8 @@ public:
     long GetChildCount() override;
     TovikFolderItem* GetChildByIndex(long index, long options) override;
     TovikFolderItem* GetChildByName(const string& name, long options) override;
+    // Renames within the folder, replacing a file of the new name at once.
+    bool SetName(const string& name) override;
 
     const string& Path() const { return mPath; }
     // The system error number of the last failure; 0 when none.
