@@ -59,8 +59,10 @@ bool TovikFileAccess::CreateOrOpenDataFolder(TovikFolderItem* item, bool create)
     mFolder = nullptr;
     delete mVolume;
     mVolume = nullptr;
+    mHostPath = string();
     if (!item)
         return false;
+    mHostPath = item->HostPath();
     const bool exists = item->Exists();
     if (exists && item->IsDirectory()) {
         mFolder = item->Clone();

@@ -33,6 +33,10 @@ public:
     // The volume the files lie in (owned), or null for a folder.
     VHFSVolume* GetVolume() const { return mVolume; }
 
+    // The folder or volume file in the host's file system that the container
+    // was made on; empty when it has none.
+    const string& HostPath() const { return mHostPath; }
+
     // True when the folder has an existing child of that name.
     bool ContainsFile(const string& name);
     // Opens the file for reading, and writing unless `readOnly`. A missing
@@ -64,4 +68,5 @@ private:
 
     TovikFolderItem* mFolder;
     VHFSVolume* mVolume;
+    string mHostPath;
 };

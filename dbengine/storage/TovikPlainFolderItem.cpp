@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Universal/FileIO/UnixDataFile.h"
 #include "dbengine/storage/TovikDiskFile.h"
 
 TovikFolderItem* TovikPlainFolderItem::Clone() const
@@ -148,4 +149,24 @@ bool TovikPlainFolderItem::SetName(const string& name)
     }
     mPath = target;
     return true;
+}
+
+RandomAccessMechanism* TovikPlainFolderItem::OpenVolumeStream()
+{
+    UnixDataFile* file = new UnixDataFile;
+    if (IsDirectory() || !file->Open(mPath, 3)) {
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
+RandomAccessMechanism* TovikPlainFolderItem::CreateVolumeStream(const string&)
+{
+    UnixDataFile* file = new UnixDataFile;
+    if (!file->Create(mPath)) {
+        delete file;
+        return nullptr;
+    }
+    return file;
 }

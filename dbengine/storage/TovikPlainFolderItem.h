@@ -27,6 +27,11 @@ public:
     // Renames within the folder, replacing a file of the new name at once.
     bool SetName(const string& name) override;
 
+    // A volume file at the path, through the core library's files.
+    RandomAccessMechanism* OpenVolumeStream() override;
+    RandomAccessMechanism* CreateVolumeStream(const string& typeText) override;
+    string HostPath() override { return mPath; }
+
     const string& Path() const { return mPath; }
     // The system error number of the last failure; 0 when none.
     int LastError() const { return mLastError; }

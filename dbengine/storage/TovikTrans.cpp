@@ -101,6 +101,7 @@ TovikTrans::TovikTrans(TovikFileAccess* fileAccess, const string& name, bool new
     mName = name;
     mLastRowID = (uint32_t)kInvalidRowID;
     if (!mNewTable) {
+        RecoverNewFiles();
         OpenStorage();
         LoadIndexes();
     }
@@ -133,23 +134,28 @@ void TovikTrans::OpenStorage()
     mStorage = new TovikStorage(records, map);
 }
 
-void TovikTrans::LoadIndexes()
+void TovikTrans::RecoverNewFiles()
 {
     SimpleVector<string> names;
-    const string prefix = mName + string(".");
-    mFileAccess->FindFiles(prefix, names);
-    // An index written anew whose old file is gone was complete before the
+    mFileAccess->FindFiles(mName + string("."), names);
+    // A file written anew whose old file is gone was complete before the
     // old one was deleted; any other new file may be cut short.
     for (unsigned long i = 0; i < names.count; ++i) {
         const string& file = names.items[i];
         if (!EndsWith(file, kNewSuffix))
             continue;
         const string finalName = left(file, file.Length() - (long)strlen(kNewSuffix));
-        if (!EndsWith(finalName, kIndexSuffix) || mFileAccess->ContainsFile(finalName))
+        if (mFileAccess->ContainsFile(finalName))
             mFileAccess->DeleteFile(file);
         else
             mFileAccess->RenameFile(file, finalName);
     }
+}
+
+void TovikTrans::LoadIndexes()
+{
+    SimpleVector<string> names;
+    const string prefix = mName + string(".");
     mFileAccess->FindFiles(prefix, names);
     for (unsigned long i = 0; i < names.count; ++i) {
         const string& file = names.items[i];

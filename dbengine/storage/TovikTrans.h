@@ -15,8 +15,10 @@
 // What the files hold between commits:
 // - An index file holds only committed rows: indexes follow pending changes
 //   in memory, but are written only by Commit, each to "<file>.new" first,
-//   flushed, then renamed over the old file. At loading, a complete ".new"
-//   whose old file is gone takes its place, and any other one is deleted.
+//   flushed, then renamed over the old file (where the folder cannot
+//   replace a file at once, the old one is deleted first). At loading, a
+//   ".new" file whose old file is gone takes its place, and any other one
+//   is deleted. The schema's record file is replaced the same way.
 // - While a commit writes rows, the marker "<name>.cmt" exists; when a crash
 //   leaves it behind, the indexes are rebuilt from the records when the
 //   table is loaded (RepairIndexes), since they may be older or newer than
@@ -116,6 +118,10 @@ public:
     // then reads do not use the indexes.
     void RepairIndexes();
 
+    // Made for a table created in the open transaction and not committed.
+    bool IsNewTable() const { return mNewTable; }
+    TovikFileAccess* FileAccess() const { return mFileAccess; }
+
     // True when the record file opened (or, for a new table, will be made).
     bool HasStorage() const { return mStorage != nullptr || mNewTable; }
 
@@ -124,6 +130,8 @@ public:
 
 private:
     void OpenStorage();
+    // Puts complete files written anew in place and deletes the others.
+    void RecoverNewFiles();
     void LoadIndexes();
     bool SaveIndex(TovikIndex* index);
     string IndexFileName(const TovikIndex* index) const;
