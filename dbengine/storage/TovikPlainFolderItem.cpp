@@ -9,6 +9,7 @@
 
 #include "Universal/FileIO/UnixDataFile.h"
 #include "dbengine/storage/TovikDiskFile.h"
+#include "dbengine/storage/TovikFileAccess.h"
 
 TovikFolderItem* TovikPlainFolderItem::Clone() const
 {
@@ -33,16 +34,23 @@ bool TovikPlainFolderItem::IsDirectory()
     return false;
 }
 
-string TovikPlainFolderItem::GetName()
+long TovikPlainFolderItem::NameStart(long* end) const
 {
     const char* path = mPath.CString();
-    long end = mPath.Length();
-    while (end > 1 && path[end - 1] == '/')
-        --end;
-    long start = end;
+    *end = mPath.Length();
+    while (*end > 1 && path[*end - 1] == '/')
+        --*end;
+    long start = *end;
     while (start > 0 && path[start - 1] != '/')
         --start;
-    return StringFromBytes(path + start, end - start, kEncodingUTF8);
+    return start;
+}
+
+string TovikPlainFolderItem::GetName()
+{
+    long end;
+    const long start = NameStart(&end);
+    return StringFromBytes(mPath.CString() + start, end - start, kEncodingUTF8);
 }
 
 TovikStream* TovikPlainFolderItem::OpenFile(bool read, bool write)
@@ -129,20 +137,13 @@ TovikFolderItem* TovikPlainFolderItem::GetChildByName(const string& name, long)
 
 bool TovikPlainFolderItem::SetName(const string& name)
 {
-    const string bytes = FileNameBytes(name);
-    const char* text = bytes.CString();
-    const long length = bytes.Length();
-    if (length == 0 || memchr(text, '/', (size_t)length) || memchr(text, 0, (size_t)length))
+    if (!TovikFileAccess::IsValidFileName(name))
         return false;
-    const char* path = mPath.CString();
-    long end = mPath.Length();
-    while (end > 1 && path[end - 1] == '/')
-        --end;
-    long start = end;
-    while (start > 0 && path[start - 1] != '/')
-        --start;
+    const string bytes = FileNameBytes(name);
+    long end;
+    const long start = NameStart(&end);
     const string target =
-        StringFromBytes(path, start, kEncodingUTF8) + StringFromBytes(text, length, kEncodingUTF8);
+        StringFromBytes(mPath.CString(), start, kEncodingUTF8) + bytes;
     if (rename(mPath.CString(), target.CString()) != 0) {
         mLastError = errno;
         return false;

@@ -40,6 +40,9 @@ private:
     // The entry names but "." and "..", in the system's order.
     void List();
     string ChildPath(const unsigned char* name, long length) const;
+    // Where the last name of the path starts; `end` gets where it ends
+    // (before trailing slashes).
+    long NameStart(long* end) const;
 
     string mPath;
     int mLastError = 0;

@@ -24,26 +24,19 @@ struct KeyedTable {
             table.AddRow(row.values, true);
         }
     }
-    std::string Keys() const
+    // The values of one column, top to bottom.
+    std::string Column(long column) const
     {
         std::string text;
         for (long row = 0; row < table.QtyRows(); ++row) {
             TovikValue value;
-            EXPECT_TRUE(table.GetValue((unsigned long)row, 0, value));
+            EXPECT_TRUE(table.GetValue((unsigned long)row, column, value));
             text += (row ? "," : "") + Str(value.GetString());
         }
         return text;
     }
-    std::string Tags() const
-    {
-        std::string text;
-        for (long row = 0; row < table.QtyRows(); ++row) {
-            TovikValue value;
-            EXPECT_TRUE(table.GetValue((unsigned long)row, 1, value));
-            text += (row ? "," : "") + Str(value.GetString());
-        }
-        return text;
-    }
+    std::string Keys() const { return Column(0); }
+    std::string Tags() const { return Column(1); }
     void Sort(std::initializer_list<long> columns, std::initializer_list<long> directions)
     {
         SimpleVector<long> keys, ways;
