@@ -1,7 +1,8 @@
 // The failed-assertion alert, as the core library and every subsystem see it.
 // A broken internal condition is reported with the source file, line and
 // condition of the check (and an optional message); the user then continues
-// or quits. The runtime's kernel shows it as a modal GTK dialog.
+// or quits. It is shown as a modal GTK dialog, or written to standard error
+// where there is no display.
 #pragma once
 
 // `kind` is not used (callers pass 131); `number` is shown in the text.

@@ -1,6 +1,6 @@
 #include "Universal/MemoryAllocator.h"
 
-#include "Common/framework/Pane.h"
+#include "Universal/RuntimeHooks.h"
 
 #include <limits.h>
 #include <malloc.h>
@@ -50,7 +50,7 @@ void* HandleMemoryFull(MemFullHandling handling)
     // should that work itself run out of memory, just end.
     if (!sEndingForMemory) {
         sEndingForMemory = true;
-        Pane::AboutToYield();
+        if (gRuntimeHooks.beforeMemoryExit) gRuntimeHooks.beforeMemoryExit();
         OutOfMemoryAlert();
     }
     exit(1);

@@ -1,6 +1,6 @@
 #include "Universal/FolderItemImp/FolderItemImp.h"
 
-#include "Universal/FolderItemImp/TempFileDeleter.h"
+#include "Universal/RuntimeHooks.h"
 #include "Universal/SimpleVector.h"
 #include "Universal/ValueStrings.h"
 
@@ -100,8 +100,8 @@ bool CreateProbeFile(FolderItemImp* item)
             // only the deletion's own outcome counts.
             probe->mLastErrorCode = 0;
             probe->DeleteFile();
-            if (probe->mLastErrorCode != 0) {
-                new TempFileDeleter(probe);
+            if (probe->mLastErrorCode != 0 && gRuntimeHooks.deleteFileLater) {
+                gRuntimeHooks.deleteFileLater(probe);
                 probe = nullptr;
             }
         }

@@ -1,9 +1,7 @@
 #include "Universal/FolderItemImp/FolderItemImpVirtual.h"
 
-#include "Common/files/FileTypes.h"
-#include "Common/files/VirtVolObject.h"
-#include "Common/kernel/RuntimeObject.h"
 #include "Universal/FailedAssertion.h"
+#include "Universal/RuntimeHooks.h"
 #include "Universal/VirtualVolumes/VFile.h"
 
 namespace {
@@ -11,6 +9,12 @@ namespace {
 const char kVirtualItemSource[] = "../Universal/FolderItemImp/FolderItemImpVirtual";
 
 const VFileRef kNoObject = {0, string(), 0};
+
+// Null without the runtime, which alone makes VirtualVolume objects.
+RuntimeObject* HeaderOf(VirtVolObject* object)
+{
+    return object && gRuntimeHooks.virtVolObjectHeader ? gRuntimeHooks.virtVolObjectHeader(object) : nullptr;
+}
 
 int32_t LengthOf(double length)
 {
@@ -43,17 +47,17 @@ FolderItemImpVirtual::FolderItemImpVirtual(VirtVolObject* object, const VFileRef
 FolderItemImpVirtual::~FolderItemImpVirtual()
 {
     // Last: the object may take the volume with it.
-    if (mVirtVolObject) RuntimeUnlockObject(&mVirtVolObject->header);
+    HookedUnlockObject(HeaderOf(mVirtVolObject));
 }
 
 void FolderItemImpVirtual::Hold(VirtVolObject* object)
 {
-    if (object) RuntimeLockObject(&object->header);
+    HookedLockObject(HeaderOf(object));
     VirtVolObject* previous = mVirtVolObject;
     mVirtVolObject = object;
     // The object keeps the same volume for its whole life.
-    mVolume = object ? object->mVolume : nullptr;
-    if (previous) RuntimeUnlockObject(&previous->header);
+    mVolume = object && gRuntimeHooks.virtVolObjectVolume ? gRuntimeHooks.virtVolObjectVolume(object) : nullptr;
+    HookedUnlockObject(HeaderOf(previous));
 }
 
 FolderItemImpVirtual& FolderItemImpVirtual::operator=(const FolderItemImp& other)
@@ -147,7 +151,7 @@ string FolderItemImpVirtual::GetAbsolutePath()
 string FolderItemImpVirtual::GetTypeString()
 {
     if (!Exists()) return string();
-    return getFileType(mName);
+    return gRuntimeHooks.fileTypeOfName ? gRuntimeHooks.fileTypeOfName(mName) : string();
 }
 
 uint32_t FolderItemImpVirtual::GetFourCharType()
@@ -227,7 +231,7 @@ RandomAccessMechanism* FolderItemImpVirtual::OpenFile(bool, bool)
     if (ref.type == 0 || ref.type == kFolderType) return nullptr;
     VFile* file = mVolume->OpenFile(ref);
     if (!file) return nullptr;
-    file->SetVirtVolObject(mVirtVolObject ? &mVirtVolObject->header : nullptr);
+    file->SetVirtVolObject(HeaderOf(mVirtVolObject));
     file->SetBigEndian();
     file->swapDoubles = 1;
     return file;
@@ -280,7 +284,7 @@ RandomAccessMechanism* FolderItemImpVirtual::CreateFile(const string&)
     const VFileRef ref = mVolume->CreateFile(mFolderRef, mName, kNoFourCharCode);
     if (ref.type == 0) return nullptr;
     VFile* file = mVolume->OpenFile(ref);
-    if (file) file->SetVirtVolObject(mVirtVolObject ? &mVirtVolObject->header : nullptr);
+    if (file) file->SetVirtVolObject(HeaderOf(mVirtVolObject));
     return file;
 }
 

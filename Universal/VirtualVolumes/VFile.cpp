@@ -1,6 +1,6 @@
 #include "Universal/VirtualVolumes/VFile.h"
 
-#include "Common/kernel/RuntimeObject.h"
+#include "Universal/RuntimeHooks.h"
 #include "Universal/VirtualVolumes/VFSCore.h"
 
 namespace {
@@ -124,10 +124,10 @@ void VFile::SetVirtVolObject(RuntimeObject* owner)
 {
     // The new owner is locked before the old one is released: they may be
     // the same object.
-    if (owner) RuntimeLockObject(owner);
+    HookedLockObject(owner);
     RuntimeObject* previous = mOwner;
     mOwner = owner;
-    if (previous) RuntimeUnlockObject(previous);
+    HookedUnlockObject(previous);
 }
 
 void VFile::UpdateFileHeader()

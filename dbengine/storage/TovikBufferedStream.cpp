@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <string.h>
 
+#include "dbengine/storage/TovikStorageSeam.h"
+
 TovikBufferedStream::TovikBufferedStream(long windowSize)
     : mOpen(false),
       mWritable(false),
@@ -51,6 +53,7 @@ bool TovikBufferedStream::HandOverPending()
     if (mPendingTo == mPendingFrom)
         return true;
     // On failure the range stays pending: nothing written is dropped.
+    PassTovikStorageSeam();
     if (!RawWrite(mWindowStart + mPendingFrom, mWindow + mPendingFrom, mPendingTo - mPendingFrom))
         return false;
     mPendingFrom = mPendingTo = 0;
@@ -136,6 +139,7 @@ bool TovikBufferedStream::WriteData(const void* data, long length)
     if (length >= mWindowSize) {
         if (!HandOverPending())
             return false;
+        PassTovikStorageSeam();
         if (!RawWrite(mPosition, data, length))
             return false;
         mWindowValid = 0;  // the window may hold bytes just replaced
@@ -204,7 +208,10 @@ bool TovikBufferedStream::SetLength(long length)
         return Fail(EBADF);
     if (length < 0)
         return Fail(EINVAL);
-    if (!HandOverPending() || !RawSetLength(length))
+    if (!HandOverPending())
+        return false;
+    PassTovikStorageSeam();
+    if (!RawSetLength(length))
         return false;
     mLength = length;
     if (mWindowStart >= length)

@@ -113,3 +113,8 @@ VHFSVolume* TovikCoreFolderItem::PluginVolume()
         return nullptr;
     return VirtualItemVolume(mItem);
 }
+
+string TovikCoreFolderItem::HostPath()
+{
+    return mItem->IsVirtual() ? string() : mItem->GetAbsolutePath();
+}

@@ -32,6 +32,7 @@ public:
     RandomAccessMechanism* OpenVolumeStream() override;
     RandomAccessMechanism* CreateVolumeStream(const string& typeText) override;
     VHFSVolume* PluginVolume() override;
+    string HostPath() override;
 
     FolderItemImp* Item() const { return mItem; }
 

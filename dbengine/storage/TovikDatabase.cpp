@@ -1,13 +1,148 @@
 #include "dbengine/storage/TovikDatabase.h"
 
+#include <errno.h>
+#include <string.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
 
 #include "Universal/ValueStrings.h"
+#include "dbengine/storage/TovikFileAccess.h"
+#include "dbengine/storage/TovikSchema.h"
+#include "dbengine/storage/TovikStream.h"
+
+namespace {
+
+const char kSchemaDataPrefix[] = "SCHEMADA";
+const long kSchemaDataPrefixLength = 8;
+const long kShortestSchemaData = 128;
+
+string SchemaFile(const char* suffix)
+{
+    return string(kSchemaTableName) + string(suffix);
+}
+
+void Report(TovikStatus* status, const char* state, const char* message)
+{
+    if (status)
+        *status = TovikStatus(state, message ? string(message) : string());
+}
+
+}  // namespace
+
+TovikDatabase::TovikDatabase() : mFileAccess(nullptr), mLockDescriptor(-1) {}
+
+TovikDatabase::TovikDatabase(TovikFileAccess* fileAccess) : mFileAccess(fileAccess), mLockDescriptor(-1)
+{
+    if (!Lock())
+        return;
+    tables.push_back(new TovikSchema(mFileAccess));
+}
 
 TovikDatabase::~TovikDatabase()
 {
+    DeleteTables();
+    for (unsigned long i = 0; i < dropped.count; ++i)
+        delete dropped.items[i];
+    delete mFileAccess;
+    if (mLockDescriptor >= 0)
+        close(mLockDescriptor);
+}
+
+bool TovikDatabase::Lock()
+{
+    const string path = mFileAccess ? mFileAccess->HostPath() : string();
+    // A database with no place in the host's file system (a volume the
+    // caller handed over as an object) cannot be reached by another process
+    // through a path.
+    if (path.IsEmpty())
+        return true;
+    mLockDescriptor = open(path.CString(), O_RDONLY | O_CLOEXEC);
+    if (mLockDescriptor < 0)
+        return true;
+    if (flock(mLockDescriptor, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    if (errno != EWOULDBLOCK) {
+        // A file system without locks: nothing to hold.
+        close(mLockDescriptor);
+        mLockDescriptor = -1;
+        return true;
+    }
+    close(mLockDescriptor);
+    mLockDescriptor = -1;
+    mOpenStatus = TovikStatus(kTEInvalidTransactionState, string("The database is already open elsewhere."));
+    return false;
+}
+
+void TovikDatabase::DeleteTables()
+{
     for (unsigned long i = tables.count; i-- > 0;)
         delete tables.items[i];
+    tables.resize(0);
+}
+
+TovikSchema* TovikDatabase::Schema() const
+{
+    return tables.count > 0 ? dynamic_cast<TovikSchema*>(tables.items[0]) : nullptr;
+}
+
+bool TovikDatabase::IsValid() const
+{
+    const TovikSchema* schema = Schema();
+    return schema && schema->QtyColumns() > 1 && schema->QtyRows() > 0;
+}
+
+bool TovikDatabase::TransactionInProgress() const
+{
+    if (dropped.count > 0)
+        return true;
+    for (unsigned long i = 0; i < tables.count; ++i) {
+        const TovikTrans* table = dynamic_cast<const TovikTrans*>(tables.items[i]);
+        if (table && table->HasChangesToCommit())
+            return true;
+    }
+    return false;
+}
+
+bool TovikDatabase::Commit(TovikStatus* status)
+{
+    bool ok = true;
+    // The schema first: once it no longer lists a dropped table, that
+    // table's files are leftovers, deleted before any other table commits,
+    // so that a new table of the same name starts on files of its own.
+    for (unsigned long i = 0; i <= tables.count; ++i) {
+        if (i == 1 || (i == tables.count && dropped.count > 0)) {
+            for (unsigned long d = 0; d < dropped.count; ++d) {
+                dropped.items[d]->DeleteStorage();
+                delete dropped.items[d];
+            }
+            dropped.resize(0);
+        }
+        TovikTrans* table = i < tables.count ? dynamic_cast<TovikTrans*>(tables.items[i]) : nullptr;
+        if (table && !table->Commit(ok ? status : nullptr))
+            ok = false;
+    }
+    return ok;
+}
+
+void TovikDatabase::Rollback()
+{
+    for (unsigned long d = 0; d < dropped.count; ++d)
+        tables.push_back(dropped.items[d]);
+    dropped.resize(0);
+    for (unsigned long i = 0; i < tables.count; ++i)
+        if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
+            table->Rollback();
+    for (unsigned long i = tables.count; i-- > 1;)
+        delete tables.items[i];
+    if (tables.count > 1)
+        tables.resize(1);
+    if (TovikSchema* schema = Schema())
+        schema->LoadAllTables(tables);
 }
 
 void TovikDatabase::UpdateClock()
@@ -36,4 +171,78 @@ void TovikDatabase::SetClock(long year, long month, long day, long hour, long mi
     mCurrentTime =
         TwoDigits(hour) + string(":") + TwoDigits(minute) + string(":") + TwoDigits(second);
     mCurrentTimestamp = mCurrentDate + string(" ") + mCurrentTime;
+}
+
+string TovikDatabase::GetSchemaData(TovikStatus* status)
+{
+    if (!Schema()) {
+        Report(status, kTETableNotFound, "Schema table not found.");
+        return string();
+    }
+    if (TransactionInProgress()) {
+        Report(status, kTETransactionInProgress, "Can't get schema data while transaction is in progress.");
+        return string();
+    }
+    if (!mFileAccess) {
+        Report(status, kTETableNotFound, "Data files not available.");
+        return string();
+    }
+    std::unique_ptr<TovikStream> file(mFileAccess->OpenFile(SchemaFile(".dat"), false, true));
+    if (!file) {
+        Report(status, kTETableNotFound, "Schema file not found.");
+        return string();
+    }
+    const long length = file->GetLength() > 0 ? file->GetLength() : 0;
+    std::vector<char> bytes((size_t)(kSchemaDataPrefixLength + length));
+    memcpy(bytes.data(), kSchemaDataPrefix, kSchemaDataPrefixLength);
+    long read = 0;
+    if (length > 0 && (!file->SeekFromStart(0) || !file->ReadData(bytes.data() + kSchemaDataPrefixLength, length, &read) ||
+                       read != length)) {
+        Report(status, kTETableNotFound, "Schema file not found.");
+        return string();
+    }
+    file->Close();
+    const string data = StringFromBytes(bytes.data(), (long)bytes.size(), kEncodingUnknown);
+    Report(status, kTEStateSuccess, nullptr);
+    return data;
+}
+
+void TovikDatabase::ReplaceSchemaData(const string& data, TovikStatus* status)
+{
+    if (TransactionInProgress()) {
+        Report(status, kTETransactionInProgress, "Can't replace schema while transaction is in progress.");
+        return;
+    }
+    if (data.Length() < kShortestSchemaData ||
+        left(data, kSchemaDataPrefixLength).Compare(string(kSchemaDataPrefix)) != 0) {
+        Report(status, kTEInvalidParameter, "Invalid schema data.");
+        return;
+    }
+    Report(status, kTEStateSuccess, nullptr);
+    DeleteTables();
+    if (mFileAccess) {
+        // Written whole beside the old file: a failure or a crash before the
+        // rename leaves the old schema (the new file is discarded when the
+        // schema next opens).
+        const string fresh = SchemaFile(".dat.new");
+        mFileAccess->DeleteFile(fresh);
+        std::unique_ptr<TovikStream> file(mFileAccess->OpenFile(fresh, true, false));
+        const long length = data.Length() - kSchemaDataPrefixLength;
+        bool written = file && file->WriteData(data.CString() + kSchemaDataPrefixLength, length) &&
+                       file->SetLength(length) && file->FlushToDisk();
+        if (file && !file->Close())
+            written = false;
+        file.reset();
+        // The old map describes the old records: it goes before the new
+        // records take their place, and is rebuilt from them.
+        if (written && mFileAccess->ContainsFile(SchemaFile(".map")) && !mFileAccess->DeleteFile(SchemaFile(".map")))
+            written = false;
+        if (!written || !mFileAccess->RenameFile(fresh, SchemaFile(".dat"))) {
+            mFileAccess->DeleteFile(fresh);
+            Report(status, kTETableNotFound, "Unable to write schema file.");
+        }
+    }
+    TovikSchema* schema = new TovikSchema(mFileAccess);
+    tables.push_back(schema);
+    schema->LoadAllTables(tables);
 }

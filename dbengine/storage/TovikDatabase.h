@@ -1,19 +1,49 @@
-// One open database of the engine: its table list and the texts that the
-// clock functions return. The clock is refreshed before every statement, so
-// CURRENT_DATE and its kin give the statement's start time for every row.
+// One open database of the engine: its container, its table list (the
+// schema first), the tables dropped in the open transaction, the texts that
+// the clock functions return and the ESCAPE option. Every change is pending
+// in the tables until Commit or Rollback; a transaction is in progress
+// whenever anything is pending. The clock is refreshed before every
+// statement, so CURRENT_DATE and its kin give the statement's start time for
+// every row.
+//
+// A database is open once at a time: the opening takes an advisory lock on
+// the folder or volume file, and a second opening (by another process, or
+// another in this one) gets no schema and a status saying the database is
+// already open.
 #pragma once
 
 #include "Universal/QZString.h"
 #include "Universal/SimpleVector.h"
+#include "dbengine/storage/TovikStatus.h"
 #include "dbengine/storage/TovikTable.h"
+
+class TovikFileAccess;
+class TovikSchema;
+class TovikTrans;
 
 class TovikDatabase {
 public:
-    TovikDatabase() {}
-    // Deletes the tables from the last to the first.
+    // A database without files: only the clock and the escape text.
+    TovikDatabase();
+    // Takes the container and makes the schema at the head of the table
+    // list; the other tables are loaded by the opener (LoadAllTables).
+    explicit TovikDatabase(TovikFileAccess* fileAccess);
+    // Deletes the tables from the last to the first, then the container.
     virtual ~TovikDatabase();
     TovikDatabase(const TovikDatabase&) = delete;
     TovikDatabase& operator=(const TovikDatabase&) = delete;
+
+    // The schema has at least one column and one row (pending rows count).
+    bool IsValid() const;
+    // Why the database is not valid when it is already open elsewhere;
+    // success otherwise.
+    const TovikStatus& OpenStatus() const { return mOpenStatus; }
+    bool TransactionInProgress() const;
+    // Commits every table (the schema first), then deletes the files of the
+    // tables dropped. False, with the status set, when a write failed.
+    bool Commit(TovikStatus* status = nullptr);
+    // Discards every pending change and reloads the tables from the schema.
+    void Rollback();
 
     // Refreshes the clock texts from the current local date and time.
     void UpdateClock();
@@ -27,11 +57,34 @@ public:
     const string& CurrentTime() const { return mCurrentTime; }
     const string& CurrentTimestamp() const { return mCurrentTimestamp; }
 
-    // The open tables, owned, in load or creation order.
+    // "SCHEMADA" followed by the committed schema record file.
+    string GetSchemaData(TovikStatus* status);
+    // Replaces the schema by such a block and reloads every table. The new
+    // schema file is written whole beside the old one and then renamed over
+    // it, so the old schema stays until the new one is complete.
+    void ReplaceSchemaData(const string& data, TovikStatus* status);
+
+    TovikSchema* Schema() const;
+    TovikFileAccess* FileAccess() const { return mFileAccess; }
+
+    // The open tables, owned, in load or creation order; element 0 is the
+    // schema when there is one.
     SimpleVector<TovikTable*> tables;
+    // Tables dropped since the last commit or rollback, owned; their files
+    // still exist.
+    SimpleVector<TovikTrans*> dropped;
+    // The ESCAPE option; its first character, when there is one, escapes
+    // string literals and cursor updates.
+    string escape;
 
 private:
+    void DeleteTables();
+    bool Lock();
+
     string mCurrentDate;
     string mCurrentTime;
     string mCurrentTimestamp;
+    TovikFileAccess* mFileAccess;  // owned
+    TovikStatus mOpenStatus;
+    int mLockDescriptor;  // -1 when no lock is held
 };

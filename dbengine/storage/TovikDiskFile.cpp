@@ -98,3 +98,11 @@ bool TovikDiskFile::RawClose()
     mLastError = errno;
     return false;
 }
+
+bool TovikDiskFile::RawFlush()
+{
+    if (fsync(mDescriptor) == 0)
+        return true;
+    mLastError = errno;
+    return false;
+}

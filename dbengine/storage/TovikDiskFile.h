@@ -20,6 +20,8 @@ protected:
     bool RawWrite(int64_t offset, const void* data, long length) override;
     bool RawSetLength(int64_t length) override;
     bool RawClose() override;
+    // Waits until the system has the file's data on the disk.
+    bool RawFlush() override;
 
 private:
     explicit TovikDiskFile(int descriptor) : mDescriptor(descriptor) {}

@@ -8,6 +8,7 @@
 #include "Universal/VirtualVolumes/VHFS.h"
 #include "dbengine/storage/TovikCoreFolderItem.h"
 #include "dbengine/storage/TovikFolderItem.h"
+#include "dbengine/storage/TovikStorageSeam.h"
 #include "dbengine/storage/TovikStream.h"
 #include "dbengine/storage/UnixFolderItemImpVirtual.h"
 
@@ -58,8 +59,10 @@ bool TovikFileAccess::CreateOrOpenDataFolder(TovikFolderItem* item, bool create)
     mFolder = nullptr;
     delete mVolume;
     mVolume = nullptr;
+    mHostPath = string();
     if (!item)
         return false;
+    mHostPath = item->HostPath();
     const bool exists = item->Exists();
     if (exists && item->IsDirectory()) {
         mFolder = item->Clone();
@@ -149,8 +152,10 @@ TovikStream* TovikFileAccess::OpenFile(const string& name, bool create, bool rea
     // (locked, unreadable, a folder) is never replaced.
     if (child->Exists())
         stream = child->OpenFile(true, !readOnly);
-    else if (create)
+    else if (create) {
+        PassTovikStorageSeam();
         stream = child->CreateFile(string(kInnerFileType));
+    }
     delete child;
     return BigEndian(stream);
 }
@@ -160,7 +165,9 @@ bool TovikFileAccess::CreateFile(const string& name)
     TovikFolderItem* child = Child(name);
     if (!child)
         return false;
+    PassTovikStorageSeam();
     child->DeleteFile();
+    PassTovikStorageSeam();
     TovikStream* stream = child->CreateFile(string(kInnerFileType));
     delete child;
     bool created = stream != nullptr;
@@ -173,9 +180,26 @@ bool TovikFileAccess::CreateFile(const string& name)
 bool TovikFileAccess::DeleteFile(const string& name)
 {
     TovikFolderItem* child = Child(name);
+    if (child)
+        PassTovikStorageSeam();
     bool deleted = child && child->DeleteFile();
     delete child;
     return deleted;
+}
+
+bool TovikFileAccess::RenameFile(const string& from, const string& to)
+{
+    std::unique_ptr<TovikFolderItem> source(Child(from));
+    if (!source || !IsValidFileName(to) || !source->Exists())
+        return false;
+    PassTovikStorageSeam();
+    if (source->SetName(to))
+        return true;
+    // A volume refuses a name another file has.
+    if (!ContainsFile(to) || !DeleteFile(to))
+        return false;
+    PassTovikStorageSeam();
+    return source->SetName(to);
 }
 
 void TovikFileAccess::FindFiles(const string& prefix, SimpleVector<string>& names)

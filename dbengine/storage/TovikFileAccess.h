@@ -33,6 +33,10 @@ public:
     // The volume the files lie in (owned), or null for a folder.
     VHFSVolume* GetVolume() const { return mVolume; }
 
+    // The folder or volume file in the host's file system that the container
+    // was made on; empty when it has none.
+    const string& HostPath() const { return mHostPath; }
+
     // True when the folder has an existing child of that name.
     bool ContainsFile(const string& name);
     // Opens the file for reading, and writing unless `readOnly`. A missing
@@ -42,6 +46,10 @@ public:
     // Deletes any item of that name and creates a new empty file.
     bool CreateFile(const string& name);
     bool DeleteFile(const string& name);
+    // Gives the file `from` the name `to`, replacing a file of that name:
+    // at once where the folder can (a host folder), else by deleting it
+    // first.
+    bool RenameFile(const string& from, const string& to);
     // Empties `names`, then lists every child whose name begins with the
     // prefix (ignoring case), in the folder's own order.
     void FindFiles(const string& prefix, SimpleVector<string>& names);
@@ -60,4 +68,5 @@ private:
 
     TovikFolderItem* mFolder;
     VHFSVolume* mVolume;
+    string mHostPath;
 };

@@ -55,6 +55,9 @@ public:
     // The volume of an item that the plug-in made on a volume it opened
     // itself (which the container may take over); null for any other item.
     virtual VHFSVolume* PluginVolume() { return nullptr; }
+    // The item's path in the host's file system; empty for an item inside a
+    // volume or one without a path.
+    virtual string HostPath() { return string(); }
 };
 
 // A name's bytes as items are named by: UTF-8, and bytes of unknown encoding

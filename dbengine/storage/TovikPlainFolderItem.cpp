@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Universal/FileIO/UnixDataFile.h"
 #include "dbengine/storage/TovikDiskFile.h"
+#include "dbengine/storage/TovikFileAccess.h"
 
 TovikFolderItem* TovikPlainFolderItem::Clone() const
 {
@@ -32,16 +34,23 @@ bool TovikPlainFolderItem::IsDirectory()
     return false;
 }
 
-string TovikPlainFolderItem::GetName()
+long TovikPlainFolderItem::NameStart(long* end) const
 {
     const char* path = mPath.CString();
-    long end = mPath.Length();
-    while (end > 1 && path[end - 1] == '/')
-        --end;
-    long start = end;
+    *end = mPath.Length();
+    while (*end > 1 && path[*end - 1] == '/')
+        --*end;
+    long start = *end;
     while (start > 0 && path[start - 1] != '/')
         --start;
-    return StringFromBytes(path + start, end - start, kEncodingUTF8);
+    return start;
+}
+
+string TovikPlainFolderItem::GetName()
+{
+    long end;
+    const long start = NameStart(&end);
+    return StringFromBytes(mPath.CString() + start, end - start, kEncodingUTF8);
 }
 
 TovikStream* TovikPlainFolderItem::OpenFile(bool read, bool write)
@@ -124,4 +133,41 @@ TovikFolderItem* TovikPlainFolderItem::GetChildByName(const string& name, long)
     string bytes = FileNameBytes(name);
     return new TovikPlainFolderItem(
         ChildPath((const unsigned char*)bytes.CString(), bytes.Length()));
+}
+
+bool TovikPlainFolderItem::SetName(const string& name)
+{
+    if (!TovikFileAccess::IsValidFileName(name))
+        return false;
+    const string bytes = FileNameBytes(name);
+    long end;
+    const long start = NameStart(&end);
+    const string target =
+        StringFromBytes(mPath.CString(), start, kEncodingUTF8) + bytes;
+    if (rename(mPath.CString(), target.CString()) != 0) {
+        mLastError = errno;
+        return false;
+    }
+    mPath = target;
+    return true;
+}
+
+RandomAccessMechanism* TovikPlainFolderItem::OpenVolumeStream()
+{
+    UnixDataFile* file = new UnixDataFile;
+    if (IsDirectory() || !file->Open(mPath, 3)) {
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
+RandomAccessMechanism* TovikPlainFolderItem::CreateVolumeStream(const string&)
+{
+    UnixDataFile* file = new UnixDataFile;
+    if (!file->Create(mPath)) {
+        delete file;
+        return nullptr;
+    }
+    return file;
 }

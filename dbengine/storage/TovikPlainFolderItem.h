@@ -24,6 +24,13 @@ public:
     long GetChildCount() override;
     TovikFolderItem* GetChildByIndex(long index, long options) override;
     TovikFolderItem* GetChildByName(const string& name, long options) override;
+    // Renames within the folder, replacing a file of the new name at once.
+    bool SetName(const string& name) override;
+
+    // A volume file at the path, through the core library's files.
+    RandomAccessMechanism* OpenVolumeStream() override;
+    RandomAccessMechanism* CreateVolumeStream(const string& typeText) override;
+    string HostPath() override { return mPath; }
 
     const string& Path() const { return mPath; }
     // The system error number of the last failure; 0 when none.
@@ -33,6 +40,9 @@ private:
     // The entry names but "." and "..", in the system's order.
     void List();
     string ChildPath(const unsigned char* name, long length) const;
+    // Where the last name of the path starts; `end` gets where it ends
+    // (before trailing slashes).
+    long NameStart(long* end) const;
 
     string mPath;
     int mLastError = 0;

@@ -1,6 +1,6 @@
 // Temporary files and folders registered for deletion go when the
 // shutdown run ends the program.
-#include "Universal/FolderItemImp/TempFileShutDownTask.h"
+#include "Common/files/TempFileShutDownTask.h"
 
 #include "Common/Linux/FolderItemImpUnix.h"
 #include "support/ProgramRun.h"

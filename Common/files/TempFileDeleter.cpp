@@ -1,4 +1,4 @@
-#include "Universal/FolderItemImp/TempFileDeleter.h"
+#include "Common/files/TempFileDeleter.h"
 
 #include <errno.h>
 

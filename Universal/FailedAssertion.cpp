@@ -1,5 +1,7 @@
 // The failed-assertion alert: a modal GTK message dialog run on the spot, so
-// it works before the main loop runs and while other windows are modal.
+// it works before the main loop runs and while other windows are modal. It
+// belongs to the core library, so that code linked without the runtime (the
+// database engine and its tests) reports broken conditions the same way.
 #include "Universal/FailedAssertion.h"
 
 #include <gtk/gtk.h>

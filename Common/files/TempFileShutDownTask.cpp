@@ -1,4 +1,4 @@
-#include "Universal/FolderItemImp/TempFileShutDownTask.h"
+#include "Common/files/TempFileShutDownTask.h"
 
 #include "Universal/FolderItemImp/FolderItemImp.h"
 

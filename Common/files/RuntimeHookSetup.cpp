@@ -1,0 +1,43 @@
+// Hands the core library the runtime's object locking and file types. Set
+// while the runtime's objects are initialised, before any language object
+// or folder item exists.
+#include "Common/files/FileTypes.h"
+#include "Common/files/TempFileDeleter.h"
+#include "Common/framework/Pane.h"
+#include "Common/files/VirtVolObject.h"
+#include "Common/kernel/RuntimeObject.h"
+#include "Universal/RuntimeHooks.h"
+
+namespace {
+
+RuntimeObject* VirtVolObjectHeader(VirtVolObject* object)
+{
+    return object ? &object->header : nullptr;
+}
+
+VHFSVolume* VirtVolObjectVolume(VirtVolObject* object)
+{
+    return object ? object->mVolume : nullptr;
+}
+
+void DeleteFileLater(FolderItemImp* item)
+{
+    new TempFileDeleter(item);
+}
+
+struct RuntimeHookSetup {
+    RuntimeHookSetup()
+    {
+        gRuntimeHooks.lockObject = RuntimeLockObject;
+        gRuntimeHooks.unlockObject = RuntimeUnlockObject;
+        gRuntimeHooks.virtVolObjectHeader = VirtVolObjectHeader;
+        gRuntimeHooks.virtVolObjectVolume = VirtVolObjectVolume;
+        gRuntimeHooks.fileTypeOfName = getFileType;
+        gRuntimeHooks.deleteFileLater = DeleteFileLater;
+        gRuntimeHooks.beforeMemoryExit = Pane::AboutToYield;
+    }
+};
+
+const RuntimeHookSetup gRuntimeHookSetup;
+
+}  // namespace

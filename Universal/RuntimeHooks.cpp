@@ -1,0 +1,3 @@
+#include "Universal/RuntimeHooks.h"
+
+UniversalRuntimeHooks gRuntimeHooks;

@@ -1,0 +1,3 @@
+#include "dbengine/storage/TovikStorageSeam.h"
+
+TovikStorageSeam gTovikStorageSeam = nullptr;

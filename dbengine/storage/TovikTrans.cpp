@@ -1,0 +1,635 @@
+#include "dbengine/storage/TovikTrans.h"
+
+#include <string.h>
+
+#include <memory>
+
+#include "dbengine/storage/TovikFileAccess.h"
+#include "dbengine/storage/TovikIndex.h"
+#include "dbengine/storage/TovikStatus.h"
+#include "dbengine/storage/TovikStorage.h"
+#include "dbengine/storage/TovikStream.h"
+
+namespace {
+
+const long kPreparedRows = 1000;
+const char kRecordSuffix[] = ".dat";
+const char kMapSuffix[] = ".map";
+const char kIndexSuffix[] = ".idx";
+const char kNewSuffix[] = ".new";
+const char kCommitMarkerSuffix[] = ".cmt";
+
+bool EndsWith(const string& text, const char* suffix)
+{
+    const long n = (long)strlen(suffix);
+    return text.Length() >= n && right(text, n).Compare(string(suffix)) == 0;
+}
+
+const TovikColumnInfo& RowIDColumn()
+{
+    static const TovikColumnInfo* column = [] {
+        TovikColumnInfo* made = new TovikColumnInfo;
+        made->name = string("_rowid");
+        made->defaultValue.SetNull(kTypeInteger);
+        made->columnID = 0;
+        return made;
+    }();
+    return *column;
+}
+
+void CopyValues(TovikRow& to, TovikRow& from, bool takeOwnership)
+{
+    for (unsigned long i = 0; i < from.count; ++i)
+        to.push_back(takeOwnership ? from.items[i] : new TovikValueWithID(*from.items[i]));
+    if (takeOwnership)
+        from.count = 0;
+}
+
+bool Covers(const TovikIndex* index, unsigned long columnID)
+{
+    const SimpleVector<unsigned long>& ids = index->GetColumnIDs();
+    for (unsigned long i = 0; i < ids.count; ++i)
+        if (ids.items[i] == columnID)
+            return true;
+    return false;
+}
+
+uint32_t HostWord(const char* bytes)
+{
+    uint32_t word;
+    memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+}  // namespace
+
+void TTChangedRow::AddValues(TovikRow& given, bool takeOwnership)
+{
+    DeleteRowValues(values);
+    CopyValues(values, given, takeOwnership);
+}
+
+void TTChangedRow::UpdateValues(TovikRow& given, bool takeOwnership)
+{
+    for (unsigned long i = 0; i < given.count; ++i) {
+        const TovikValueWithID* value = given.items[i];
+        unsigned long j = 0;
+        while (j < values.count && values.items[j]->ColumnID() != value->ColumnID())
+            ++j;
+        if (j < values.count)
+            *values.items[j] = *value;
+        else
+            values.push_back(new TovikValueWithID(*value));
+    }
+    if (takeOwnership)
+        DeleteRowValues(given);
+}
+
+TovikTrans::TovikTrans(TovikFileAccess* fileAccess, const string& name) : TovikTrans(fileAccess, name, false) {}
+
+TovikTrans::TovikTrans(TovikFileAccess* fileAccess, const string& name, bool newTable)
+    : mFileAccess(fileAccess),
+      mStorage(nullptr),
+      mChangedRows(kPreparedRows),
+      mDeletedRows(kPreparedRows),
+      mLastRowIDUsed(0),
+      mLastColumnIDUsed(0),
+      mNewTable(newTable),
+      mIndexesStale(false),
+      mCachedRowID(kInvalidRowID)
+{
+    mName = name;
+    mLastRowID = (uint32_t)kInvalidRowID;
+    if (!mNewTable) {
+        RecoverNewFiles();
+        OpenStorage();
+        LoadIndexes();
+    }
+    LoadMetadata();
+    mLastRowID = mLastRowIDUsed;
+    mIndexesStale = !mNewTable && mStorage && mFileAccess->ContainsFile(mName + string(kCommitMarkerSuffix));
+}
+
+TovikTrans::~TovikTrans()
+{
+    for (unsigned long i = 0; i < mChangedRows.count; ++i)
+        delete mChangedRows.GetItem(mChangedRows.items[i]);
+    mChangedRows.RemoveAll();
+    for (unsigned long i = 0; i < mIndexes.count; ++i)
+        delete mIndexes.items[i];
+    for (unsigned long i = 0; i < mDroppedIndexes.count; ++i)
+        delete mDroppedIndexes.items[i];
+    for (unsigned long i = 0; i < columns.count; ++i)
+        delete columns.items[i];
+    DeleteRowValues(mCachedValues);
+    delete mStorage;
+}
+
+void TovikTrans::OpenStorage()
+{
+    TovikStream* records = mFileAccess->OpenFile(mName + string(kRecordSuffix), true, false);
+    if (!records)
+        return;
+    TovikStream* map = mFileAccess->OpenFile(mName + string(kMapSuffix), true, false);
+    mStorage = new TovikStorage(records, map);
+}
+
+void TovikTrans::RecoverNewFiles()
+{
+    SimpleVector<string> names;
+    mFileAccess->FindFiles(mName + string("."), names);
+    // A file written anew whose old file is gone was complete before the
+    // old one was deleted; any other new file may be cut short.
+    for (unsigned long i = 0; i < names.count; ++i) {
+        const string& file = names.items[i];
+        if (!EndsWith(file, kNewSuffix))
+            continue;
+        const string finalName = left(file, file.Length() - (long)strlen(kNewSuffix));
+        if (mFileAccess->ContainsFile(finalName))
+            mFileAccess->DeleteFile(file);
+        else
+            mFileAccess->RenameFile(file, finalName);
+    }
+}
+
+void TovikTrans::LoadIndexes()
+{
+    SimpleVector<string> names;
+    const string prefix = mName + string(".");
+    mFileAccess->FindFiles(prefix, names);
+    for (unsigned long i = 0; i < names.count; ++i) {
+        const string& file = names.items[i];
+        if (!EndsWith(file, kIndexSuffix))
+            continue;
+        TovikStream* stream = mFileAccess->OpenFile(file, false, true);
+        if (!stream)
+            continue;
+        SimpleVector<unsigned long> none;
+        TovikIndex* index = new TovikIndex(none);
+        index->SetName(mid(file, prefix.Length(), file.Length() - prefix.Length() - (long)strlen(kIndexSuffix)));
+        index->LoadFromFile(stream);
+        if (index->GetColumnIDs().count > 0)
+            mIndexes.push_back(index);
+        else
+            delete index;
+    }
+}
+
+void TovikTrans::RepairIndexes()
+{
+    if (!mIndexesStale)
+        return;
+    mIndexesStale = false;
+    for (unsigned long n = 0; n < mIndexes.count; ++n) {
+        TovikIndex* old = mIndexes.items[n];
+        TovikIndex* index = new TovikIndex(old->GetColumnIDs());
+        index->SetName(old->GetName());
+        delete old;
+        mIndexes.items[n] = index;
+    }
+    SimpleVector<unsigned long> rowIDs;
+    GetRowIDs(rowIDs);
+    for (unsigned long i = 0; i < rowIDs.count; ++i)
+        AddRowToIndices(rowIDs.items[i]);
+    if (CommitIndices())
+        mFileAccess->DeleteFile(mName + string(kCommitMarkerSuffix));
+}
+
+const TovikColumnInfo* TovikTrans::Column(long number) const
+{
+    if (number == 0)
+        return &RowIDColumn();
+    if (number < 0 || (unsigned long)number > columns.count)
+        return nullptr;
+    return columns.items[number - 1];
+}
+
+void TovikTrans::LoadMetadata()
+{
+    mLastRowIDUsed = 0;
+    mLastColumnIDUsed = 0;
+    string block;
+    if (mStorage && mStorage->ReadMetadata(&block) && block.Length() >= TovikStorage::kMetadataSize) {
+        mLastRowIDUsed = HostWord(block.CString());
+        mLastColumnIDUsed = HostWord(block.CString() + 4);
+    }
+    if (mLastRowIDUsed == 0) {
+        SimpleVector<unsigned long> rowIDs;
+        GetRowIDs(rowIDs);
+        for (unsigned long i = 0; i < rowIDs.count; ++i)
+            if ((uint32_t)rowIDs.items[i] > mLastRowIDUsed)
+                mLastRowIDUsed = (uint32_t)rowIDs.items[i];
+    }
+    if (mLastColumnIDUsed == 0) {
+        for (unsigned long i = 0; i < columns.count; ++i)
+            if (columns.items[i]->columnID > mLastColumnIDUsed)
+                mLastColumnIDUsed = columns.items[i]->columnID;
+    }
+}
+
+bool TovikTrans::SaveMetadata()
+{
+    if (!mStorage)
+        return true;
+    char block[8];
+    memcpy(block, &mLastRowIDUsed, 4);
+    memcpy(block + 4, &mLastColumnIDUsed, 4);
+    return mStorage->WriteMetadata(StringFromBytes(block, sizeof block, kEncodingUnknown));
+}
+
+void TovikTrans::CoerceToCorrectType(TovikValueWithID& value) const
+{
+    if (value.ColumnID() == 0)
+        return;
+    for (unsigned long i = 0; i < columns.count; ++i) {
+        if (columns.items[i]->columnID == value.ColumnID()) {
+            value.CoerceToType(columns.items[i]->defaultValue.GetType());
+            return;
+        }
+    }
+}
+
+bool TovikTrans::ContainsRow(unsigned long rowID) const
+{
+    if (mChangedRows.FindNode(rowID))
+        return true;
+    TovikValue unused;
+    for (unsigned long i = 0; !mIndexesStale && i < mIndexes.count; ++i)
+        if (Covers(mIndexes.items[i], 0) && mIndexes.items[i]->GetColumnValue(rowID, 0, unused))
+            return true;
+    ForgetCache();
+    return mStorage && mStorage->GoToRowID(rowID, false);
+}
+
+void TovikTrans::ForgetCache() const
+{
+    mCachedRowID = kInvalidRowID;
+    DeleteRowValues(mCachedValues);
+}
+
+bool TovikTrans::GetValue(unsigned long rowID, long columnNumber, TovikValue& value) const
+{
+    return GetValue(rowID, columnNumber, value, true);
+}
+
+bool TovikTrans::GetValue(unsigned long rowID, long columnNumber, TovikValue& value, bool useIndexes) const
+{
+    if (columnNumber < 0 || (unsigned long)columnNumber > columns.count)
+        return false;
+    if (columnNumber == 0) {
+        value.SetInteger((long)rowID);
+        return true;
+    }
+    const TovikColumnInfo* column = columns.items[columnNumber - 1];
+    const unsigned long id = column->columnID;
+    if (TTChangedRow* changed = mChangedRows.GetItem(rowID)) {
+        for (unsigned long i = 0; i < changed->values.count; ++i) {
+            if (changed->values.items[i]->ColumnID() == id) {
+                value = *changed->values.items[i];
+                return true;
+            }
+        }
+    }
+    if (useIndexes && !mIndexesStale)
+        for (unsigned long i = 0; i < mIndexes.count; ++i)
+            if (mIndexes.items[i]->GetColumnValue(rowID, id, value))
+                return true;
+    if (rowID != mCachedRowID) {
+        ForgetCache();
+        if (!mStorage || !mStorage->GoToRowID(rowID, false))
+            return false;
+        mStorage->ReadRecordValues(mCachedValues);
+        mCachedRowID = rowID;
+    }
+    for (unsigned long i = 0; i < mCachedValues.count; ++i) {
+        if (mCachedValues.items[i]->ColumnID() == id) {
+            TovikValue stored = *mCachedValues.items[i];
+            stored.CoerceToType(column->defaultValue.GetType());
+            value = stored;
+            return true;
+        }
+    }
+    value = column->defaultValue;
+    return true;
+}
+
+void TovikTrans::GetRowIDs(SimpleVector<unsigned long>& rowIDs) const
+{
+    rowIDs.count = 0;
+    if (mStorage) {
+        ForgetCache();
+        for (bool more = mStorage->GoToFirstRecord(); more; more = mStorage->NextRecord())
+            if (!mDeletedRows.FindNode(mStorage->GetRowID()))
+                rowIDs.push_back(mStorage->GetRowID());
+    }
+    for (unsigned long i = 0; i < mChangedRows.count; ++i) {
+        const TTChangedRow* row = mChangedRows.GetItem(mChangedRows.items[i]);
+        if (row && !row->update && !mDeletedRows.FindNode(row->rowID))
+            rowIDs.push_back(row->rowID);
+    }
+}
+
+long TovikTrans::QtyRows() const
+{
+    return (mStorage ? mStorage->QtyRows() : 0) + mChangedRows.Count();
+}
+
+long TovikTrans::AddRow(TovikRow& values, bool takeOwnership)
+{
+    TovikRow own;
+    CopyValues(own, values, takeOwnership);
+    unsigned long rowID = NextUnusedRowID();
+    bool explicitID = false;
+    for (unsigned long i = 0; i < own.count; ++i) {
+        CoerceToCorrectType(*own.items[i]);
+        if (own.items[i]->ColumnID() == 0) {
+            rowID = (uint32_t)own.items[i]->GetInteger();
+            explicitID = true;
+        }
+    }
+    if ((explicitID && ContainsRow(rowID)) || rowID == kInvalidRowID) {
+        DeleteRowValues(own);
+        return -1;
+    }
+    TTChangedRow* row = new TTChangedRow(rowID, false);
+    row->AddValues(own, true);
+    mChangedRows.SetItem(rowID, row);
+    AddRowToIndices(rowID);
+    if ((uint32_t)rowID > mLastRowIDUsed)
+        mLastRowIDUsed = (uint32_t)rowID;
+    mLastRowID = (uint32_t)rowID;
+    return (long)rowID;
+}
+
+void TovikTrans::UpdateRow(unsigned long rowID, TovikRow& values, bool takeOwnership)
+{
+    SimpleVector<unsigned long> affected;
+    for (unsigned long n = 0; n < mIndexes.count; ++n) {
+        for (unsigned long i = 0; i < values.count; ++i) {
+            if (Covers(mIndexes.items[n], values.items[i]->ColumnID())) {
+                affected.push_back(n);
+                RemoveRowFromIndex(rowID, n);
+                break;
+            }
+        }
+    }
+    if (rowID == mCachedRowID)
+        ForgetCache();
+    TovikRow own;
+    CopyValues(own, values, takeOwnership);
+    for (unsigned long i = 0; i < own.count; ++i)
+        CoerceToCorrectType(*own.items[i]);
+    if (TTChangedRow* row = mChangedRows.GetItem(rowID)) {
+        row->UpdateValues(own, true);
+    } else {
+        row = new TTChangedRow(rowID, true);
+        row->AddValues(own, true);
+        mChangedRows.SetItem(rowID, row);
+    }
+    for (unsigned long i = 0; i < affected.count; ++i)
+        AddRowToIndex(rowID, affected.items[i]);
+}
+
+void TovikTrans::DeleteRow(unsigned long rowID)
+{
+    if (!mDeletedRows.FindNode(rowID))
+        mDeletedRows.SetItem(rowID, 1);
+    if (TTChangedRow* row = mChangedRows.GetItem(rowID)) {
+        mChangedRows.RemoveItem(rowID);
+        delete row;
+    }
+    for (unsigned long n = 0; n < mIndexes.count; ++n)
+        RemoveRowFromIndex(rowID, n);
+}
+
+void TovikTrans::AddRowToIndex(unsigned long rowID, unsigned long indexNumber)
+{
+    TovikIndex* index = mIndexes.items[indexNumber];
+    const SimpleVector<unsigned long>& ids = index->GetColumnIDs();
+    TovikKeyList keys;
+    for (unsigned long i = 0; i < ids.count; ++i) {
+        TovikValue* key = new TovikValue;
+        if (!GetValue(rowID, FindColumnNumber(ids.items[i]), *key, false))
+            key->SetNull(kTypeNone);
+        keys.push_back(key);
+    }
+    index->Add(keys, rowID);
+    for (unsigned long i = 0; i < keys.count; ++i)
+        delete keys.items[i];
+}
+
+void TovikTrans::AddRowToIndices(unsigned long rowID)
+{
+    for (unsigned long n = 0; n < mIndexes.count; ++n)
+        AddRowToIndex(rowID, n);
+}
+
+void TovikTrans::RemoveRowFromIndex(unsigned long rowID, unsigned long indexNumber)
+{
+    TovikKeyList none;
+    mIndexes.items[indexNumber]->Delete(none, rowID);
+}
+
+bool TovikTrans::AddIndex(const string& name, const SimpleVector<unsigned long>& columnIDs)
+{
+    for (unsigned long i = 0; i < columnIDs.count; ++i)
+        if (FindColumnNumber(columnIDs.items[i]) < 0)
+            return false;
+    TovikIndex* index = new TovikIndex(columnIDs);
+    index->SetName(name);
+    mIndexes.push_back(index);
+    SimpleVector<unsigned long> rowIDs;
+    GetRowIDs(rowIDs);
+    for (unsigned long i = 0; i < rowIDs.count; ++i)
+        AddRowToIndex(rowIDs.items[i], mIndexes.count - 1);
+    return true;
+}
+
+bool TovikTrans::DropIndex(const string& name)
+{
+    for (unsigned long n = 0; n < mIndexes.count; ++n) {
+        if (mIndexes.items[n]->GetName().Compare(name) == 0) {
+            mDroppedIndexes.push_back(mIndexes.items[n]);
+            mIndexes.deleteIdx(n);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TovikTrans::GetIndexNames(SimpleVector<string>& names) const
+{
+    names.resize(0);
+    for (unsigned long n = 0; n < mIndexes.count; ++n)
+        names.push_back(mIndexes.items[n]->GetName());
+}
+
+bool TovikTrans::HasChangesToCommit() const
+{
+    return mChangedRows.count > 0 || mDeletedRows.count > 0;
+}
+
+string TovikTrans::IndexFileName(const TovikIndex* index) const
+{
+    return mName + string(".") + index->GetName() + string(kIndexSuffix);
+}
+
+bool TovikTrans::SaveIndex(TovikIndex* index)
+{
+    const string file = IndexFileName(index);
+    const string fresh = file + string(kNewSuffix);
+    mFileAccess->DeleteFile(fresh);
+    TovikStream* stream = mFileAccess->OpenFile(fresh, true, false);
+    // Written whole and flushed before it takes the old file's place.
+    if (!stream || !index->SaveToFile(stream))
+        return false;
+    return mFileAccess->RenameFile(fresh, file);
+}
+
+bool TovikTrans::CommitIndices()
+{
+    bool ok = true;
+    for (unsigned long n = 0; n < mIndexes.count; ++n)
+        if (mIndexes.items[n]->IsChanged() && !SaveIndex(mIndexes.items[n]))
+            ok = false;
+    return ok;
+}
+
+bool TovikTrans::DeleteLeftoverFiles()
+{
+    SimpleVector<string> names;
+    mFileAccess->FindFiles(mName + string("."), names);
+    bool ok = true;
+    for (unsigned long i = 0; i < names.count; ++i)
+        if (!mFileAccess->DeleteFile(names.items[i]))
+            ok = false;
+    return ok;
+}
+
+bool TovikTrans::Failed(TovikStatus* status, const char* what)
+{
+    if (status)
+        *status = TovikStatus(kTEInternalSQLError, string("Unable to write ") + string(what) + string(" of table ") +
+                                                       mName + string("."));
+    return false;
+}
+
+bool TovikTrans::Commit(TovikStatus* status)
+{
+    RepairIndexes();
+    bool ok = true;
+    if (mNewTable) {
+        // Files a former table of this name left behind are not this table's.
+        if (!DeleteLeftoverFiles())
+            ok = Failed(status, "the files");
+        mNewTable = false;
+        OpenStorage();
+        if (!mStorage)
+            ok = Failed(status, "the record file");
+    }
+    const string marker = mName + string(kCommitMarkerSuffix);
+    bool marked = false;
+    if (mStorage && mIndexes.count > 0 && HasChangesToCommit()) {
+        // Flushed before the first row is written: a crash from here on
+        // leaves it, and the indexes are rebuilt.
+        TovikStream* stream = mFileAccess->OpenFile(marker, true, false);
+        marked = stream && stream->FlushToDisk();
+        if (stream && !stream->Close())
+            marked = false;
+        delete stream;
+        if (!marked)
+            ok = Failed(status, "the commit marker");
+    }
+    // The row IDs are known now; written before the rows, so that a crash
+    // among the rows never hands out their IDs again.
+    if (ok && !SaveMetadata())
+        ok = Failed(status, "the metadata");
+    ForgetCache();
+    for (unsigned long i = 0; i < mChangedRows.count; ++i) {
+        TTChangedRow* row = mChangedRows.GetItem(mChangedRows.items[i]);
+        if (!row || !mStorage || !ok)
+            continue;
+        if (row->update) {
+            if (mStorage->GoToRowID(row->rowID, true) && !mStorage->UpdateRecord(row->values))
+                ok = Failed(status, "a row");
+        } else if (!mStorage->AddNewRecord(row->rowID, row->values)) {
+            ok = Failed(status, "a row");
+        }
+    }
+    for (unsigned long i = 0; i < mChangedRows.count; ++i)
+        delete mChangedRows.GetItem(mChangedRows.items[i]);
+    mChangedRows.Presize(kPreparedRows);
+    for (unsigned long i = 0; ok && mStorage && i < mDeletedRows.count; ++i)
+        if (mStorage->GoToRowID(mDeletedRows.items[i], true) && !mStorage->DeleteRecord())
+            ok = Failed(status, "a deletion");
+    mDeletedRows.Presize(kPreparedRows);
+    for (unsigned long i = 0; i < mDroppedIndexes.count; ++i) {
+        const string file = IndexFileName(mDroppedIndexes.items[i]);
+        if (ok && mFileAccess->ContainsFile(file) && !mFileAccess->DeleteFile(file))
+            ok = Failed(status, "an index");
+        delete mDroppedIndexes.items[i];
+    }
+    mDroppedIndexes.resize(0);
+    if (ok && mStorage && !mStorage->FlushToDisk())
+        ok = Failed(status, "the rows");
+    if (ok && !CommitIndices())
+        ok = Failed(status, "an index");
+    // Left in place after a failure, so that the next opening rebuilds the
+    // indexes from whatever rows reached the file.
+    if (ok && marked && !mFileAccess->DeleteFile(marker))
+        ok = Failed(status, "the commit marker");
+    ForgetCache();
+    return ok;
+}
+
+void TovikTrans::Rollback()
+{
+    while (mDroppedIndexes.count > 0) {
+        mIndexes.push_back(mDroppedIndexes.items[0]);
+        mDroppedIndexes.deleteIdx(0);
+    }
+    SimpleVector<unsigned long> restore;
+    for (unsigned long i = 0; i < mChangedRows.count; ++i) {
+        TTChangedRow* row = mChangedRows.GetItem(mChangedRows.items[i]);
+        if (!row)
+            continue;
+        if (row->update)
+            restore.push_back(row->rowID);
+        else
+            for (unsigned long n = 0; n < mIndexes.count; ++n)
+                RemoveRowFromIndex(row->rowID, n);
+        delete row;
+    }
+    for (unsigned long i = 0; i < mDeletedRows.count; ++i)
+        restore.push_back(mDeletedRows.items[i]);
+    mChangedRows.Presize(kPreparedRows);
+    mDeletedRows.Presize(kPreparedRows);
+    ForgetCache();
+    LoadMetadata();
+    // Only rows the record file holds go back into the indexes: a row added
+    // and deleted in the transaction has no entry to restore.
+    for (unsigned long i = 0; i < restore.count; ++i) {
+        ForgetCache();
+        if (mStorage && mStorage->GoToRowID(restore.items[i], true))
+            AddRowToIndices(restore.items[i]);
+    }
+    ForgetCache();
+}
+
+bool TovikTrans::DeleteStorage()
+{
+    ForgetCache();
+    delete mStorage;
+    mStorage = nullptr;
+    bool ok = true;
+    const string files[] = {mName + string(kRecordSuffix), mName + string(kMapSuffix)};
+    for (const string& file : files)
+        if (mFileAccess->ContainsFile(file) && !mFileAccess->DeleteFile(file))
+            ok = false;
+    for (unsigned long n = 0; n < mIndexes.count; ++n) {
+        const string file = IndexFileName(mIndexes.items[n]);
+        if (mFileAccess->ContainsFile(file) && !mFileAccess->DeleteFile(file))
+            ok = false;
+    }
+    return ok;
+}

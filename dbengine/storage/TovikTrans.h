@@ -1,0 +1,156 @@
+// A stored table: rows in a record file with its row-position map
+// ("<name>.dat", "<name>.map"), each index in "<name>.<index>.idx". Every
+// change (rows added, changed and deleted, indexes added and dropped) stays
+// pending in memory until Commit writes it; Rollback discards it. Reads see
+// the pending changes first, then the indexes, then the record file.
+//
+// Column 0 is the row-ID column "_rowid" (ID 0, an Integer NULL default);
+// columns 1 to n are the columns list, which the schema fills.
+//
+// The record file's 256-byte metadata block holds the last row ID and the
+// last column ID used, in the host's byte order (the only integers of the
+// engine's files that are not big-endian), then zeros; 0 means unknown and
+// is recomputed at loading.
+//
+// What the files hold between commits:
+// - An index file holds only committed rows: indexes follow pending changes
+//   in memory, but are written only by Commit, each to "<file>.new" first,
+//   flushed, then renamed over the old file (where the folder cannot
+//   replace a file at once, the old one is deleted first). At loading, a
+//   ".new" file whose old file is gone takes its place, and any other one
+//   is deleted. The schema's record file is replaced the same way.
+// - While a commit writes rows, the marker "<name>.cmt" exists; when a crash
+//   leaves it behind, the indexes are rebuilt from the records when the
+//   table is loaded (RepairIndexes), since they may be older or newer than
+//   the rows. The metadata is written before the rows, so row IDs a crash
+//   leaves written are never handed out again.
+// - Commit checks every write and flushes the files to the disk; a failure
+//   is reported through the status.
+#pragma once
+
+#include <stdint.h>
+
+#include "Universal/QZString.h"
+#include "Universal/SimpleVector.h"
+#include "dbengine/storage/RowMap.h"
+#include "dbengine/storage/TovikTable.h"
+
+class TovikFileAccess;
+class TovikIndex;
+class TovikStatus;
+class TovikStorage;
+
+// One pending added or changed row.
+struct TTChangedRow {
+    TTChangedRow(unsigned long rowID, bool update) : rowID((uint32_t)rowID), update(update) {}
+    ~TTChangedRow() { DeleteRowValues(values); }
+    TTChangedRow(const TTChangedRow&) = delete;
+    TTChangedRow& operator=(const TTChangedRow&) = delete;
+
+    // The values become the given ones (moved or copied).
+    void AddValues(TovikRow& given, bool takeOwnership);
+    // Each given value replaces the one of its column ID, or is appended.
+    void UpdateValues(TovikRow& given, bool takeOwnership);
+
+    uint32_t rowID;
+    // A stored row whose values change some columns; false for a row added
+    // in the open transaction.
+    bool update;
+    // An added row's values; a changed row's changed columns, each once.
+    TovikRow values;
+};
+
+class TovikTrans : public TovikTable {
+public:
+    // Opens or creates the table's files and loads its indexes and metadata.
+    TovikTrans(TovikFileAccess* fileAccess, const string& name);
+    // A new table that owns none of the files its name may find: files left
+    // from an earlier table of the name are replaced at the first commit.
+    TovikTrans(TovikFileAccess* fileAccess, const string& name, bool newTable);
+    // Discards pending changes (index files keep the last commit) and closes
+    // the files.
+    ~TovikTrans() override;
+
+    long QtyColumns() const override { return (long)columns.count + 1; }
+    const TovikColumnInfo* Column(long number) const override;
+    long QtyRows() const override;
+    void GetRowIDs(SimpleVector<unsigned long>& rowIDs) const override;
+    bool GetValue(unsigned long rowID, long columnNumber, TovikValue& value) const override;
+    long AddRow(TovikRow& values, bool takeOwnership) override;
+    void UpdateRow(unsigned long rowID, TovikRow& values, bool takeOwnership) override;
+    void DeleteRow(unsigned long rowID) override;
+    bool AddIndex(const string& name, const SimpleVector<unsigned long>& columnIDs) override;
+    void GetIndexNames(SimpleVector<string>& names) const override;
+    virtual bool DropIndex(const string& name);
+
+    bool GetValue(unsigned long rowID, long columnNumber, TovikValue& value, bool useIndexes) const;
+
+    // Writes every pending change; false, with the status set, when a write
+    // failed (the pending changes are gone either way).
+    bool Commit(TovikStatus* status);
+    void Rollback();
+    // Rows added, changed or deleted; index changes do not count.
+    bool HasChangesToCommit() const;
+    // Closes the files and deletes them, index files too; false when one
+    // could not be deleted.
+    bool DeleteStorage();
+
+    unsigned long NextUnusedRowID() const { return (uint32_t)(mLastRowIDUsed + 1); }
+    unsigned long NextUnusedColumnID() const { return (uint32_t)(mLastColumnIDUsed + 1); }
+    unsigned long LastRowIDUsed() const { return mLastRowIDUsed; }
+    unsigned long LastColumnIDUsed() const { return mLastColumnIDUsed; }
+    void SetLastRowIDUsed(unsigned long id) { mLastRowIDUsed = (uint32_t)id; }
+    void SetLastColumnIDUsed(unsigned long id) { mLastColumnIDUsed = (uint32_t)id; }
+
+    bool ContainsRow(unsigned long rowID) const;
+    void CoerceToCorrectType(TovikValueWithID& value) const;
+    void AddRowToIndex(unsigned long rowID, unsigned long indexNumber);
+    void AddRowToIndices(unsigned long rowID);
+    void RemoveRowFromIndex(unsigned long rowID, unsigned long indexNumber);
+    // Writes every changed index safely; false when one could not be.
+    bool CommitIndices();
+    void LoadMetadata();
+    bool SaveMetadata();
+
+    // Rebuilds the indexes from the records when the last commit was cut
+    // short (its marker remains): they may be older or newer than the rows.
+    // Needs the columns, so the loader calls it once it has set them; until
+    // then reads do not use the indexes.
+    void RepairIndexes();
+
+    // Made for a table created in the open transaction and not committed.
+    bool IsNewTable() const { return mNewTable; }
+    TovikFileAccess* FileAccess() const { return mFileAccess; }
+
+    // True when the record file opened (or, for a new table, will be made).
+    bool HasStorage() const { return mStorage != nullptr || mNewTable; }
+
+    // Columns 1 to n, owned, in column-number order.
+    SimpleVector<TovikColumnInfo*> columns;
+
+private:
+    void OpenStorage();
+    // Puts complete files written anew in place and deletes the others.
+    void RecoverNewFiles();
+    void LoadIndexes();
+    bool SaveIndex(TovikIndex* index);
+    string IndexFileName(const TovikIndex* index) const;
+    // Deletes every file of the table's name (a new table's first commit).
+    bool DeleteLeftoverFiles();
+    void ForgetCache() const;
+    bool Failed(TovikStatus* status, const char* what);
+
+    TovikFileAccess* mFileAccess;  // not owned
+    TovikStorage* mStorage;        // owned; null when the record file did not open
+    RowMap<TTChangedRow*> mChangedRows;
+    RowMap<char> mDeletedRows;
+    SimpleVector<TovikIndex*> mIndexes;         // owned
+    SimpleVector<TovikIndex*> mDroppedIndexes;  // owned
+    uint32_t mLastRowIDUsed;
+    uint32_t mLastColumnIDUsed;
+    bool mNewTable;  // no files of its own yet
+    bool mIndexesStale;  // a commit was cut short: RepairIndexes is due
+    // The row whose stored values are cached; kInvalidRowID for none.
+    mutable unsigned long mCachedRowID;
+    mutable TovikRow mCachedValues;
+};

@@ -1,0 +1,398 @@
+// Stored tables with pending changes: each scenario makes changes, commits
+// or rolls back, closes, reopens the files and checks what they hold, on a
+// folder and in a volume file. Then the faults: index files never hold
+// uncommitted changes, a failed write fails the commit, and leftover files
+// never reach a new table.
+#include "dbengine/storage/TovikTrans.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "dbengine/DatabasePlaces.h"
+#include "dbengine/RowMaking.h"
+#include "dbengine/storage/TovikIndex.h"
+#include "dbengine/storage/TovikStatus.h"
+#include "dbengine/storage/TovikStorage.h"
+#include "dbengine/storage/TovikStream.h"
+#include "support/ProgramRun.h"
+
+namespace {
+
+// Table "t": Name (ID 1, String), Age (ID 2, Integer, default 18).
+void DescribeColumns(TovikTrans& table, bool withCity = false)
+{
+    struct Spec {
+        const char* name;
+        uint32_t id;
+        TovikValue defaultValue;
+    };
+    const Spec specs[] = {{"Name", 1, Text("")}, {"Age", 2, Int(18)}, {"City", 5, Text("Oslo")}};
+    for (const Spec& spec : specs) {
+        if (spec.id == 5 && !withCity)
+            continue;
+        TovikColumnInfo* column = new TovikColumnInfo;
+        column->name = string(spec.name);
+        column->columnID = spec.id;
+        column->defaultValue = spec.defaultValue;
+        table.columns.push_back(column);
+    }
+}
+
+// "id:Name/Age" per row in row-ID order of GetRowIDs, joined by " ".
+std::string Rows(const TovikTrans& table, bool useIndexes = true)
+{
+    SimpleVector<unsigned long> ids;
+    table.GetRowIDs(ids);
+    std::string text;
+    for (unsigned long i = 0; i < ids.count; ++i) {
+        text += (i ? " " : "") + std::to_string(ids.items[i]) + ":";
+        for (long column = 1; column < table.QtyColumns(); ++column) {
+            TovikValue value;
+            text += (column > 1 ? "/" : "") +
+                    (table.GetValue(ids.items[i], column, value, useIndexes) ? Str(value.GetString()) : "?");
+        }
+    }
+    return text;
+}
+
+long Add(TovikTrans& table, const char* name, long age)
+{
+    OwnedRow row{{1, Text(name)}, {2, Int(age)}};
+    return table.AddRow(row.values, false);
+}
+
+SimpleVector<unsigned long>& Ids(std::initializer_list<unsigned long> list)
+{
+    static SimpleVector<unsigned long> ids;
+    ids.count = 0;
+    for (unsigned long id : list) ids.push_back(id);
+    return ids;
+}
+
+// The entries an index file holds: "rowID=values" joined by " ", in row ID
+// order (a rollback may put an entry back at the end).
+std::string IndexFile(TovikFileAccess& access, const char* file)
+{
+    TovikStream* stream = access.OpenFile(string(file), false, true);
+    if (!stream)
+        return "(none)";
+    SimpleVector<unsigned long> none;
+    TovikIndex index(none);
+    index.LoadFromFile(stream);
+    std::map<unsigned long, std::string> entries;
+    for (long i = 0; i < index.QtyEntries(); ++i) {
+        const TovikIndexEntry* entry = index.GetEntry(i);
+        std::string& text = entries[entry->rowID];
+        for (unsigned long k = 0; k < entry->values.count; ++k)
+            text += (k ? "/" : "") + Str(entry->values.items[k]->GetString());
+    }
+    std::string text;
+    for (const auto& entry : entries)
+        text += (text.empty() ? "" : " ") + std::to_string(entry.first) + "=" + entry.second;
+    return text;
+}
+
+class StoredTable : public ::testing::TestWithParam<DatabasePlace> {
+protected:
+    std::unique_ptr<TovikFileAccess> Open() const { return OpenDatabasePlace(GetParam(), mPath); }
+    // The table "t" on a new container, described.
+    struct Opened {
+        std::unique_ptr<TovikFileAccess> access;
+        std::unique_ptr<TovikTrans> table;
+    };
+    Opened OpenTable(bool withCity = false) const
+    {
+        Opened opened;
+        opened.access = Open();
+        EXPECT_NE(nullptr, opened.access);
+        opened.table.reset(new TovikTrans(opened.access.get(), string("t")));
+        DescribeColumns(*opened.table, withCity);
+        opened.table->LoadMetadata();
+        opened.table->RepairIndexes();
+        return opened;
+    }
+    ScratchFolder mScratch;
+    std::string mPath = mScratch / "db";
+};
+
+struct Scenario {
+    const char* what;
+    // Done before the transaction and committed: the starting state.
+    std::function<void(TovikTrans&)> setup;
+    std::function<void(TovikTrans&)> change;
+    bool commit;
+    // What the table lists after reopening, and the next automatic row ID.
+    const char* rows;
+    unsigned long nextRowID;
+};
+
+TEST_P(StoredTable, ScenariosSurviveCloseAndReopen)
+{
+    auto none = [](TovikTrans&) {};
+    auto two = [](TovikTrans& t) {
+        Add(t, "Ann", 30);
+        Add(t, "Bob", 40);
+    };
+    const Scenario scenarios[] = {
+        {"rows get IDs 1 and 2, the next is 3", none, two, true, "1:Ann/30 2:Bob/40", 3},
+        {"rolled back rows are gone, IDs come back", two,
+         [](TovikTrans& t) {
+             Add(t, "Cid", 50);
+             Add(t, "Dan", 60);
+         },
+         false, "1:Ann/30 2:Bob/40", 3},
+        {"an explicit row ID; the next follows it", none,
+         [](TovikTrans& t) {
+             OwnedRow row{{0, Int(10)}, {1, Text("Ten")}, {2, Int(10)}};
+             EXPECT_EQ(10, t.AddRow(row.values, false));
+             EXPECT_EQ(-1, t.AddRow(row.values, false)) << "row 10 exists";
+             EXPECT_EQ(11, Add(t, "Eleven", 11));
+         },
+         true, "10:Ten/10 11:Eleven/11", 12},
+        {"added and deleted in one transaction: never written", two,
+         [](TovikTrans& t) {
+             long id = Add(t, "Gone", 1);
+             t.DeleteRow((unsigned long)id);
+             t.DeleteRow(1);
+         },
+         true, "2:Bob/40", 4},
+        {"update then rollback keeps the stored values", two,
+         [](TovikTrans& t) {
+             OwnedRow change{{2, Int(99)}};
+             t.UpdateRow(1, change.values, false);
+             EXPECT_EQ("1:Ann/99 2:Bob/40", Rows(t));
+         },
+         false, "1:Ann/30 2:Bob/40", 3},
+        {"update, a read of another column, commit: the new value", two,
+         [](TovikTrans& t) {
+             OwnedRow change{{2, Int(31)}};
+             t.UpdateRow(1, change.values, false);
+             TovikValue name;
+             EXPECT_TRUE(t.GetValue(1, 1, name));
+             TovikStatus status;
+             EXPECT_TRUE(t.Commit(&status));
+             TovikValue age;
+             EXPECT_TRUE(t.GetValue(1, 2, age));
+             EXPECT_EQ(31, age.GetInteger());
+             // A longer text moves the record.
+             OwnedRow longer{{1, Text("Annabel Lee of the kingdom by the sea")}};
+             t.UpdateRow(2, longer.values, false);
+         },
+         true, "1:Ann/31 2:Annabel Lee of the kingdom by the sea/40", 3},
+        {"deletion rolled back", two, [](TovikTrans& t) { t.DeleteRow(2); }, false, "1:Ann/30 2:Bob/40", 3},
+    };
+    int n = 0;
+    for (const Scenario& s : scenarios) {
+        SCOPED_TRACE(s.what);
+        mPath = mScratch / ("db" + std::to_string(++n));
+        {
+            Opened o = OpenTable();
+            s.setup(*o.table);
+            TovikStatus status;
+            ASSERT_TRUE(o.table->Commit(&status));
+        }
+        {
+            Opened o = OpenTable();
+            s.change(*o.table);
+            TovikStatus status;
+            if (s.commit)
+                EXPECT_TRUE(o.table->Commit(&status)) << Str(status.Description());
+            else
+                o.table->Rollback();
+        }
+        Opened o = OpenTable();
+        EXPECT_EQ(s.rows, Rows(*o.table));
+        EXPECT_EQ(s.nextRowID, o.table->NextUnusedRowID());
+        EXPECT_FALSE(o.table->HasChangesToCommit());
+    }
+}
+
+TEST_P(StoredTable, AColumnAddedLaterReadsItsDefault)
+{
+    {
+        Opened o = OpenTable();
+        Add(*o.table, "Ann", 30);
+        TovikStatus status;
+        ASSERT_TRUE(o.table->Commit(&status));
+    }
+    Opened o = OpenTable(true);
+    EXPECT_EQ("1:Ann/30/Oslo", Rows(*o.table));
+    // A pending row lacking a column cannot read it.
+    OwnedRow row{{1, Text("Bob")}};
+    long id = o.table->AddRow(row.values, false);
+    TovikValue value;
+    EXPECT_FALSE(o.table->GetValue((unsigned long)id, 3, value));
+    EXPECT_FALSE(o.table->GetValue(1, 4, value));
+    EXPECT_FALSE(o.table->GetValue(1, -1, value));
+    ASSERT_TRUE(o.table->GetValue(1, 0, value));
+    EXPECT_EQ(1, value.GetInteger());
+    EXPECT_EQ(0, o.table->FindColumnNumber(0));
+    EXPECT_EQ(3, o.table->FindColumnNumber(5));
+    EXPECT_EQ("_rowid", Str(o.table->Column(0)->name));
+    EXPECT_EQ(4, o.table->QtyColumns());
+}
+
+TEST_P(StoredTable, IndexesAreAddedDroppedAndHoldOnlyCommittedRows)
+{
+    {
+        Opened o = OpenTable();
+        Add(*o.table, "Ann", 30);
+        Add(*o.table, "Bob", 40);
+        EXPECT_FALSE(o.table->AddIndex(string("bad"), Ids({1, 9}))) << "no column 9";
+        EXPECT_TRUE(o.table->AddIndex(string("byAge"), Ids({2, 0})));
+        TovikStatus status;
+        ASSERT_TRUE(o.table->Commit(&status));
+        EXPECT_FALSE(o.table->HasChangesToCommit());
+        EXPECT_TRUE(o.table->AddIndex(string("byName"), Ids({1})));
+        EXPECT_FALSE(o.table->HasChangesToCommit()) << "an index alone is no change to commit";
+        ASSERT_TRUE(o.table->Commit(&status));
+    }
+    EXPECT_EQ("1=30/1 2=40/2", IndexFile(*Open(), "t.byAge.idx"));
+    {
+        // Pending changes reach the indexes in memory only: closing without
+        // a commit leaves the files as they were.
+        Opened o = OpenTable();
+        SimpleVector<string> names;
+        o.table->GetIndexNames(names);
+        ASSERT_EQ(2u, names.count);
+        Add(*o.table, "Cid", 50);
+        OwnedRow older{{2, Int(41)}};
+        o.table->UpdateRow(2, older.values, false);
+        o.table->DeleteRow(1);
+        EXPECT_EQ("2:Bob/41 3:Cid/50", Rows(*o.table));
+        EXPECT_EQ("2:Bob/41 3:Cid/50", Rows(*o.table, false));
+    }
+    EXPECT_EQ("1=30/1 2=40/2", IndexFile(*Open(), "t.byAge.idx"));
+    {
+        // A rollback restores stored rows and gives an added-then-deleted
+        // row no entry.
+        Opened o = OpenTable();
+        long id = Add(*o.table, "Tmp", 1);
+        o.table->DeleteRow((unsigned long)id);
+        o.table->DeleteRow(1);
+        o.table->Rollback();
+        EXPECT_FALSE(o.table->ContainsRow((unsigned long)id));
+        EXPECT_EQ("1:Ann/30 2:Bob/40", Rows(*o.table));
+        EXPECT_TRUE(o.table->DropIndex(string("BYNAME")));
+        EXPECT_FALSE(o.table->DropIndex(string("nothing")));
+        TovikStatus status;
+        ASSERT_TRUE(o.table->Commit(&status));
+    }
+    std::unique_ptr<TovikFileAccess> access = Open();
+    EXPECT_EQ("1=30/1 2=40/2", IndexFile(*access, "t.byAge.idx"));
+    EXPECT_FALSE(access->ContainsFile(string("t.byName.idx")));
+    SimpleVector<string> files;
+    access->FindFiles(string("t."), files);
+    EXPECT_EQ(3u, files.count) << "no marker or new file is left";
+}
+
+TEST_P(StoredTable, MetadataOfZeroIsRecomputed)
+{
+    {
+        Opened o = OpenTable();
+        OwnedRow row{{0, Int(7)}, {1, Text("Seven")}};
+        EXPECT_EQ(7, o.table->AddRow(row.values, false));
+        TovikStatus status;
+        ASSERT_TRUE(o.table->Commit(&status));
+    }
+    {
+        std::unique_ptr<TovikFileAccess> access = Open();
+        TovikStorage storage(access->OpenFile(string("t.dat"), false, false), nullptr);
+        string block;
+        ASSERT_TRUE(storage.ReadMetadata(&block));
+        EXPECT_EQ(7u, (unsigned char)block.CString()[0]) << "host order";
+        ASSERT_TRUE(storage.WriteMetadata(string()));
+    }
+    Opened o = OpenTable();
+    EXPECT_EQ(8u, o.table->NextUnusedRowID());
+    EXPECT_EQ(3u, o.table->NextUnusedColumnID()) << "the largest column ID is 2";
+}
+
+TEST_P(StoredTable, ANewTableNeverSeesLeftoverFiles)
+{
+    {
+        Opened o = OpenTable();
+        Add(*o.table, "Old", 1);
+        EXPECT_TRUE(o.table->AddIndex(string("i"), Ids({1})));
+        TovikStatus status;
+        ASSERT_TRUE(o.table->Commit(&status));
+    }
+    std::unique_ptr<TovikFileAccess> access = Open();
+    {
+        TovikTrans fresh(access.get(), string("t"), true);
+        DescribeColumns(fresh);
+        EXPECT_EQ("", Rows(fresh));
+        EXPECT_EQ(1, Add(fresh, "New", 2));
+        EXPECT_EQ("1:New/2", Rows(fresh));
+        fresh.Rollback();
+    }
+    {
+        TovikTrans fresh(access.get(), string("t"), true);
+        DescribeColumns(fresh);
+        Add(fresh, "New", 2);
+        TovikStatus status;
+        ASSERT_TRUE(fresh.Commit(&status));
+    }
+    access.reset();
+    Opened o = OpenTable();
+    EXPECT_EQ("1:New/2", Rows(*o.table));
+    SimpleVector<string> names;
+    o.table->GetIndexNames(names);
+    EXPECT_EQ(0u, names.count) << "the old table's index went with it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, StoredTable, ::testing::ValuesIn(kDatabasePlaces),
+                         [](const ::testing::TestParamInfo<DatabasePlace>& info) { return info.param.name; });
+
+// A write that fails (the file size limit here) fails the commit, with a
+// status saying so, in a child process that the limit cannot outlive.
+TEST(StoredTableFaults, AFailedWriteFailsTheCommit)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch / "db";
+    {
+        std::unique_ptr<TovikFileAccess> access = OpenDatabasePlace(kDatabasePlaces[0], path);
+        TovikTrans table(access.get(), string("t"));
+        DescribeColumns(table);
+        Add(table, "Ann", 30);
+        TovikStatus status;
+        ASSERT_TRUE(table.Commit(&status));
+    }
+    pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        std::unique_ptr<TovikFileAccess> access = OpenDatabasePlace(kDatabasePlaces[0], path);
+        TovikTrans table(access.get(), string("t"));
+        DescribeColumns(table);
+        struct rlimit limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        for (int i = 0; i < 200; ++i) Add(table, "A name long enough to fill the file", i);
+        TovikStatus status;
+        bool committed = table.Commit(&status);
+        bool reported = strcmp(status.State(), kTEInternalSQLError) == 0 && !status.Description().IsEmpty();
+        _exit(committed ? 1 : reported ? 0 : 2);
+    }
+    int code = -1;
+    ASSERT_EQ(child, waitpid(child, &code, 0));
+    ASSERT_TRUE(WIFEXITED(code));
+    EXPECT_EQ(0, WEXITSTATUS(code)) << "1: reported success, 2: no status";
+    // What was committed before is still there.
+    std::unique_ptr<TovikFileAccess> access = OpenDatabasePlace(kDatabasePlaces[0], path);
+    TovikTrans table(access.get(), string("t"));
+    DescribeColumns(table);
+    TovikValue name;
+    ASSERT_TRUE(table.GetValue(1, 1, name));
+    EXPECT_EQ("Ann", Str(name.GetString()));
+}
+
+}  // namespace
