@@ -587,55 +587,39 @@ bool TExprNot::HasAggregate() const
 
 // ---- AND, OR ----
 
-bool TExprAnd::Evaluate(const TovikEvalContext& context, TovikValue& result) const
+template <bool kIsOr>
+bool TExprJunctionOf<kIsOr>::Evaluate(const TovikEvalContext& context, TovikValue& result) const
 {
-    return EvaluateJunction(operands, false, context, result);
+    return EvaluateJunction(operands, kIsOr, context, result);
 }
 
-string TExprAnd::Description() const
+template <bool kIsOr>
+string TExprJunctionOf<kIsOr>::Description() const
 {
-    return JoinedDescription(operands, " AND ");
+    return JoinedDescription(operands, kIsOr ? " OR " : " AND ");
 }
 
-long TExprAnd::ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const
+template <bool kIsOr>
+long TExprJunctionOf<kIsOr>::ChooseWildcardTable(const TovikRecSet& recordSet,
+                                                 bool* decisive) const
 {
     return ChooseInJunction(operands, recordSet, decisive);
 }
 
-bool TExprAnd::Valid() const
+template <bool kIsOr>
+bool TExprJunctionOf<kIsOr>::Valid() const
 {
     return AllValid(operands);
 }
 
-bool TExprAnd::HasAggregate() const
+template <bool kIsOr>
+bool TExprJunctionOf<kIsOr>::HasAggregate() const
 {
     return AnyAggregate(operands);
 }
 
-bool TExprOr::Evaluate(const TovikEvalContext& context, TovikValue& result) const
-{
-    return EvaluateJunction(operands, true, context, result);
-}
-
-string TExprOr::Description() const
-{
-    return JoinedDescription(operands, " OR ");
-}
-
-long TExprOr::ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const
-{
-    return ChooseInJunction(operands, recordSet, decisive);
-}
-
-bool TExprOr::Valid() const
-{
-    return AllValid(operands);
-}
-
-bool TExprOr::HasAggregate() const
-{
-    return AnyAggregate(operands);
-}
+template class TExprJunctionOf<false>;
+template class TExprJunctionOf<true>;
 
 // ---- Scalar functions ----
 

@@ -177,11 +177,13 @@ public:
 };
 
 // AND and OR evaluate their operands in order; a zero decides an AND (the
-// result 0), a non-zero decides an OR (the result 1).
-class TExprAnd : public TovikExpr {
+// result 0), a non-zero decides an OR (the result 1). One template makes both
+// node classes, which differ only in that value and in their keyword.
+template <bool kIsOr>
+class TExprJunctionOf : public TovikExpr {
 public:
-    TExprAnd() {}
-    ~TExprAnd() override { DeleteExprs(operands); }
+    TExprJunctionOf() {}
+    ~TExprJunctionOf() override { DeleteExprs(operands); }
     bool Evaluate(const TovikEvalContext& context, TovikValue& result) const override;
     string Description() const override;
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
@@ -191,18 +193,11 @@ public:
     TovikExprList operands;  // may hold nil (lost in binding)
 };
 
-class TExprOr : public TovikExpr {
-public:
-    TExprOr() {}
-    ~TExprOr() override { DeleteExprs(operands); }
-    bool Evaluate(const TovikEvalContext& context, TovikValue& result) const override;
-    string Description() const override;
-    long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
-    bool Valid() const override;
-    bool HasAggregate() const override;
-
-    TovikExprList operands;  // may hold nil (lost in binding)
-};
+// Both are instantiated once, with the node code.
+extern template class TExprJunctionOf<false>;
+extern template class TExprJunctionOf<true>;
+typedef TExprJunctionOf<false> TExprAnd;
+typedef TExprJunctionOf<true> TExprOr;
 
 class TExprScalarFunc : public TovikExpr {
 public:

@@ -3,13 +3,12 @@
 // with their values, types and printed texts.
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-#include <stdio.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dbengine/ExprTesting.h"
 #include "dbengine/RowsTable.h"
 #include "dbengine/ValueMaking.h"
 #include "dbengine/sql/SQLSyntaxNodes.h"
@@ -120,23 +119,6 @@ struct Bound {
 std::string StatusText(const TovikStatus& status)
 {
     return std::string(status.State()) + " " + Str(status.Description());
-}
-
-std::string Shown(bool computed, const TovikValue& value)
-{
-    if (!computed)
-        return "false";
-    char type[8];
-    snprintf(type, sizeof type, "%u:", (unsigned)value.GetType());
-    return type + Str(value.GetString());
-}
-
-std::string Repeat(const char* piece, int n)
-{
-    std::string text;
-    for (int i = 0; i < n; ++i)
-        text += piece;
-    return text;
 }
 
 }  // namespace
@@ -412,13 +394,7 @@ TEST(SQLBinding, TheDeepestExpressionsEvaluateOnTheSmallestThreadStack)
     };
     for (DeepRun& run : runs) {
         SCOPED_TRACE(run.sql.substr(0, 40));
-        pthread_attr_t attributes;
-        pthread_attr_init(&attributes);
-        pthread_attr_setstacksize(&attributes, 256 * 1024);
-        pthread_t thread;
-        ASSERT_EQ(0, pthread_create(&thread, &attributes, EvaluateOnThisStack, &run));
-        pthread_join(thread, nullptr);
-        pthread_attr_destroy(&attributes);
+        ASSERT_TRUE(RunOnStackOf(256 * 1024, EvaluateOnThisStack, &run));
         EXPECT_EQ(run.expected, run.shown);
         EXPECT_FALSE(run.description.empty());
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dbengine/ExprTesting.h"
 #include "dbengine/RowsTable.h"
 #include "dbengine/ValueMaking.h"
 #include "dbengine/storage/TovikDatabase.h"
@@ -56,17 +57,6 @@ TovikExpr* Func(TovikFuncCode code, TovikExpr* a = nullptr, TovikExpr* b = nullp
 TovikExpr* Agg(long kind, TovikExpr* argument, bool distinct = false)
 {
     return new TExprAggregate(argument, kind, distinct);
-}
-
-// "type:text", the text as GetString gives it; "false" when the node could
-// not compute its value.
-std::string Shown(bool computed, const TovikValue& value)
-{
-    if (!computed)
-        return "false";
-    char type[8];
-    snprintf(type, sizeof type, "%u:", (unsigned)value.GetType());
-    return type + Str(value.GetString());
 }
 
 // Two tables: A (_rowid, n Integer, s String, d Date, x Double) and
