@@ -347,12 +347,6 @@ long TExprField::ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisiv
 
 // ---- Arithmetic ----
 
-TExprMath::~TExprMath()
-{
-    delete left;
-    delete right;
-}
-
 TovikDataType TExprMath::GetType(const TovikTableList* tables) const
 {
     if (!left || !right)
@@ -415,23 +409,7 @@ long TExprMath::ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive
     return a != -1 ? a : b;
 }
 
-bool TExprMath::Valid() const
-{
-    return IsValid(left) && IsValid(right);
-}
-
-bool TExprMath::HasAggregate() const
-{
-    return left && right && (left->HasAggregate() || right->HasAggregate());
-}
-
 // ---- Comparison ----
-
-TExprCompare::~TExprCompare()
-{
-    delete left;
-    delete right;
-}
 
 bool TExprCompare::Evaluate(const TovikEvalContext& context, TovikValue& result) const
 {
@@ -479,16 +457,6 @@ long TExprCompare::ChooseWildcardTable(const TovikRecSet& recordSet, bool* decis
     }
     SetDecisive(decisive, b == -1 || b == a);
     return a;
-}
-
-bool TExprCompare::Valid() const
-{
-    return IsValid(left) && IsValid(right);
-}
-
-bool TExprCompare::HasAggregate() const
-{
-    return left && right && (left->HasAggregate() || right->HasAggregate());
 }
 
 // ---- LIKE ----

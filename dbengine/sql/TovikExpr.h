@@ -99,20 +99,41 @@ public:
     long columnNumber;  // as TovikTable::Column counts, 0 being the row ID
 };
 
-// Operands may be nil (lost in binding); the node is then not Valid.
-class TExprMath : public TovikExpr {
+// The two operands of an arithmetic or comparison node, owned; either may be
+// nil (lost in binding), and the node is then not Valid.
+struct TovikOperandPair {
+    TovikOperandPair(TovikExpr* lhs, TovikExpr* rhs) : left(lhs), right(rhs) {}
+    ~TovikOperandPair()
+    {
+        delete left;
+        delete right;
+    }
+    TovikOperandPair(const TovikOperandPair&) = delete;
+    TovikOperandPair& operator=(const TovikOperandPair&) = delete;
+
+    bool BothValid() const { return left && right && left->Valid() && right->Valid(); }
+    // Both present and either holds an aggregate.
+    bool PairHasAggregate() const
+    {
+        return left && right && (left->HasAggregate() || right->HasAggregate());
+    }
+
+    TovikExpr* left;
+    TovikExpr* right;
+};
+
+class TExprMath : public TovikExpr, public TovikOperandPair {
 public:
-    TExprMath(TovikExpr* lhs, TovikExpr* rhs, char opByte) : left(lhs), right(rhs), op(opByte) {}
-    ~TExprMath() override;
+    TExprMath(TovikExpr* lhs, TovikExpr* rhs, char opByte) : TovikOperandPair(lhs, rhs), op(opByte)
+    {
+    }
     TovikDataType GetType(const TovikTableList* tables) const override;
     bool Evaluate(const TovikEvalContext& context, TovikValue& result) const override;
     string Description() const override;
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
-    bool Valid() const override;
-    bool HasAggregate() const override;
+    bool Valid() const override { return BothValid(); }
+    bool HasAggregate() const override { return PairHasAggregate(); }
 
-    TovikExpr* left;
-    TovikExpr* right;
     char op;  // '+', '-', '*' or '/'
 };
 
@@ -126,21 +147,18 @@ enum : unsigned short {
     kCompareGreaterOrEqual = 0x3E3D,  // >=
 };
 
-class TExprCompare : public TovikExpr {
+class TExprCompare : public TovikExpr, public TovikOperandPair {
 public:
     TExprCompare(TovikExpr* lhs, TovikExpr* rhs, unsigned short opCode)
-        : left(lhs), right(rhs), op(opCode)
+        : TovikOperandPair(lhs, rhs), op(opCode)
     {
     }
-    ~TExprCompare() override;
     bool Evaluate(const TovikEvalContext& context, TovikValue& result) const override;
     string Description() const override;
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
-    bool Valid() const override;
-    bool HasAggregate() const override;
+    bool Valid() const override { return BothValid(); }
+    bool HasAggregate() const override { return PairHasAggregate(); }
 
-    TovikExpr* left;
-    TovikExpr* right;
     unsigned short op;  // one of the kCompare codes
 };
 
