@@ -7,8 +7,11 @@
 
 #include "Universal/QZString.h"
 #include "Universal/SimpleVector.h"
+#include "dbengine/sql/TovikExpr.h"
 #include "dbengine/sql/TovikFunctions.h"
 #include "dbengine/storage/TovikValue.h"
+
+class TovikStatus;
 
 class SQLSyntaxNode {
 public:
@@ -41,6 +44,23 @@ public:
     // list of an INSERT.
     virtual bool IsKeywordDefault() const { return false; }
 
+    // Binding to the FROM tables (range names and tables in FROM order): a
+    // new evaluable expression owned by the caller, or nil when none could be
+    // made. An unknown table or column is reported in `status` (may be nil);
+    // an operand that failed is held as absent, which makes the expression
+    // not Valid.
+    virtual TovikExpr* ConvertToTovikExpr(const SimpleVector<string>& rangeNames,
+                                          const TovikTableList& tables,
+                                          TovikStatus* status) const = 0;
+    // Appends the expressions of one select item to `outExprs`, each named
+    // for its result column, with the name of each one's source column (empty
+    // when it is no plain column) and the FROM position of that column (-1)
+    // in the two optional lists.
+    virtual void ConvertToExprList(const SimpleVector<string>& rangeNames,
+                                   const TovikTableList& tables, TovikExprList& outExprs,
+                                   TovikStatus* status, SimpleVector<string>* outNames,
+                                   SimpleVector<long>* outTableIndexes) const;
+
     string alias;  // set on a select item's expression written with an alias
 };
 
@@ -54,6 +74,9 @@ public:
     {
     }
     string Description() const override { return text; }
+    TovikExpr* ConvertToTovikExpr(const SimpleVector<string>& rangeNames,
+                                  const TovikTableList& tables,
+                                  TovikStatus* status) const override;
 
     // The typed value the literal stands for: TRUE and FALSE are Booleans,
     // a quoted text a String, DATE/TIME/TIMESTAMP '...' a Date, Time or
@@ -72,6 +95,20 @@ public:
     explicit SQLFieldRefNode(const string& fieldName) : name(fieldName) {}
     string Description() const override { return name; }
     bool IsKeywordDefault() const override;
+    TovikExpr* ConvertToTovikExpr(const SimpleVector<string>& rangeNames,
+                                  const TovikTableList& tables,
+                                  TovikStatus* status) const override;
+    // The same, also reporting the source column's name and FROM position
+    // (an empty name and -1 for NULL) in the two optional lists.
+    TovikExpr* ConvertToTovikExpr(const SimpleVector<string>& rangeNames,
+                                  const TovikTableList& tables, TovikStatus* status,
+                                  SimpleVector<string>* outNames,
+                                  SimpleVector<long>* outTableIndexes) const;
+    // "*" and TABLE.* expand to every column of every table or of one table.
+    void ConvertToExprList(const SimpleVector<string>& rangeNames, const TovikTableList& tables,
+                           TovikExprList& outExprs, TovikStatus* status,
+                           SimpleVector<string>* outNames,
+                           SimpleVector<long>* outTableIndexes) const override;
 
     // A column name, TABLE.COLUMN, "*", TABLE.*, or a word met in an atom
     // position (NULL, DEFAULT, a keyword out of place).
@@ -83,6 +120,9 @@ public:
     explicit SQLInfixOpNode(const string& opText) : op(opText) {}
     ~SQLInfixOpNode() override;
     string Description() const override;
+    TovikExpr* ConvertToTovikExpr(const SimpleVector<string>& rangeNames,
+                                  const TovikTableList& tables,
+                                  TovikStatus* status) const override;
 
     // Two for arithmetic and comparison, two or more for AND and OR; an
     // operand that failed to parse is held as nil.
@@ -95,6 +135,9 @@ public:
     SQLLikeNode() : operand(nullptr), pattern(nullptr), escape(nullptr), isNot(false) {}
     ~SQLLikeNode() override;
     string Description() const override;
+    TovikExpr* ConvertToTovikExpr(const SimpleVector<string>& rangeNames,
+                                  const TovikTableList& tables,
+                                  TovikStatus* status) const override;
 
     SQLScalarExpNode* operand;
     SQLScalarExpNode* pattern;
@@ -107,6 +150,9 @@ public:
     explicit SQLNegationNode(SQLScalarExpNode* negated) : operand(negated) {}
     ~SQLNegationNode() override { delete operand; }
     string Description() const override;
+    TovikExpr* ConvertToTovikExpr(const SimpleVector<string>& rangeNames,
+                                  const TovikTableList& tables,
+                                  TovikStatus* status) const override;
 
     SQLScalarExpNode* operand;
 };
@@ -116,6 +162,9 @@ public:
     explicit SQLNotNode(SQLScalarExpNode* negated) : operand(negated) {}
     ~SQLNotNode() override { delete operand; }
     string Description() const override;
+    TovikExpr* ConvertToTovikExpr(const SimpleVector<string>& rangeNames,
+                                  const TovikTableList& tables,
+                                  TovikStatus* status) const override;
 
     SQLScalarExpNode* operand;
 };
@@ -131,6 +180,9 @@ public:
     }
     ~SQLFunctionNode() override;
     string Description() const override;
+    TovikExpr* ConvertToTovikExpr(const SimpleVector<string>& rangeNames,
+                                  const TovikTableList& tables,
+                                  TovikStatus* status) const override;
 
     TovikFuncCode code;
     SQLScalarExpNode* first;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "dbengine/ExprTesting.h"
 #include "dbengine/ValueMaking.h"
 
-#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -30,14 +30,6 @@ public:
     void SQLError(P::ErrorType kind) override { kinds.push_back(kind); }
     std::vector<long> kinds;
 };
-
-std::string Repeat(const char* piece, int n)
-{
-    std::string text;
-    for (int i = 0; i < n; ++i)
-        text += piece;
-    return text;
-}
 
 }  // namespace
 
@@ -504,13 +496,7 @@ TEST(SQLParser, TheDeepestStatementsFitTheSmallestThreadStack)
         {"SELECT " + Repeat("(1+1*", levels * 8 / 10) + "1" + Repeat(")", levels * 8 / 10), -1},
     };
     for (StackRun& run : runs) {
-        pthread_attr_t attributes;
-        pthread_attr_init(&attributes);
-        pthread_attr_setstacksize(&attributes, 256 * 1024);
-        pthread_t thread;
-        ASSERT_EQ(0, pthread_create(&thread, &attributes, ParseOnThisStack, &run));
-        pthread_join(thread, nullptr);
-        pthread_attr_destroy(&attributes);
+        ASSERT_TRUE(RunOnStackOf(256 * 1024, ParseOnThisStack, &run));
         EXPECT_EQ(P::kNoError, run.error) << run.sql.substr(0, 30);
     }
 }

@@ -1,0 +1,263 @@
+// Expression nodes: every scalar expression of a statement (a select item, a
+// WHERE or HAVING condition, a SET or INSERT value) is evaluated as a tree of
+// these, bound to the FROM tables by position. NULL is a value like any
+// other: it reads as 0, 0.0 or the text "NULL" wherever a number or a text is
+// needed, and no operator propagates it.
+//
+// Besides evaluating, a node tells its result type, prints itself (the text
+// that names a result column without an alias), names the still unbound FROM
+// table it refers to (which drives the join order and the early pruning of
+// partial rows), and tells whether it holds an aggregate.
+#pragma once
+
+#include "Universal/QZString.h"
+#include "Universal/SimpleVector.h"
+#include "dbengine/sql/TovikFunctions.h"
+#include "dbengine/storage/RowMap.h"
+#include "dbengine/storage/TovikTable.h"
+#include "dbengine/storage/TovikTempTable.h"
+#include "dbengine/storage/TovikValue.h"
+
+class TovikDatabase;
+
+typedef SimpleVector<TovikTable*> TovikTableList;
+typedef SimpleVector<TovikRecSet*> TovikRecSetList;
+
+// What an expression is evaluated against. Every part may be absent.
+struct TovikEvalContext {
+    TovikEvalContext() : recordSet(nullptr), group(nullptr), tables(nullptr), database(nullptr) {}
+    TovikEvalContext(const TovikRecSet* rows, const TovikRecSetList* rowGroup,
+                     const TovikTableList* fromTables, TovikDatabase* db)
+        : recordSet(rows), group(rowGroup), tables(fromTables), database(db)
+    {
+    }
+
+    const TovikRecSet* recordSet;  // the current row of each FROM table
+    const TovikRecSetList* group;  // the rows of one group, while aggregating
+    const TovikTableList* tables;  // the FROM tables in FROM order
+    TovikDatabase* database;       // for the clock functions and LAST_ROWID
+};
+
+class TovikExpr {
+public:
+    TovikExpr() {}
+    virtual ~TovikExpr() {}
+    TovikExpr(const TovikExpr&) = delete;
+    TovikExpr& operator=(const TovikExpr&) = delete;
+
+    // The type the node yields, given the FROM tables (may be nil).
+    virtual TovikDataType GetType(const TovikTableList* tables) const;
+    // Computes the value into `result` and answers true, or answers false
+    // when it cannot be computed; `result` then holds whatever was written
+    // before the failure. Never stops the program.
+    virtual bool Evaluate(const TovikEvalContext& context, TovikValue& result) const = 0;
+    virtual string Description() const = 0;
+    // The FROM position of a table the node refers to that is unbound in
+    // `recordSet`, or -1; `decisive` (may be nil) receives whether binding
+    // that one table makes the node computable.
+    virtual long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const = 0;
+    // Whether the tree is complete (no operand lost in binding).
+    virtual bool Valid() const { return true; }
+    virtual bool HasAggregate() const { return false; }
+
+    // Evaluates with a context that holds only the database.
+    bool EvaluateInIsolation(TovikValue& result, TovikDatabase* database) const;
+
+    // When not empty, the name of the result column the node produces.
+    const string& Name() const { return mName; }
+    void SetName(const string& name) { mName = name; }
+
+private:
+    string mName;
+};
+
+typedef SimpleVector<TovikExpr*> TovikExprList;
+
+// Deletes the expressions of a list and empties it.
+void DeleteExprs(TovikExprList& exprs);
+
+class TExprConstant : public TovikExpr {
+public:
+    explicit TExprConstant(const TovikValue& constant) : value(constant) {}
+    TovikDataType GetType(const TovikTableList* tables) const override;
+    bool Evaluate(const TovikEvalContext& context, TovikValue& result) const override;
+    string Description() const override;
+    long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
+
+    TovikValue value;
+};
+
+class TExprField : public TovikExpr {
+public:
+    TExprField(long fromPosition, long column) : tableIndex(fromPosition), columnNumber(column) {}
+    TovikDataType GetType(const TovikTableList* tables) const override;
+    bool Evaluate(const TovikEvalContext& context, TovikValue& result) const override;
+    string Description() const override;
+    long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
+
+    long tableIndex;    // the position in the FROM list, from 0
+    long columnNumber;  // as TovikTable::Column counts, 0 being the row ID
+};
+
+// The two operands of an arithmetic or comparison node, owned; either may be
+// nil (lost in binding), and the node is then not Valid.
+struct TovikOperandPair {
+    TovikOperandPair(TovikExpr* lhs, TovikExpr* rhs) : left(lhs), right(rhs) {}
+    ~TovikOperandPair()
+    {
+        delete left;
+        delete right;
+    }
+    TovikOperandPair(const TovikOperandPair&) = delete;
+    TovikOperandPair& operator=(const TovikOperandPair&) = delete;
+
+    bool BothValid() const { return left && right && left->Valid() && right->Valid(); }
+    // Both present and either holds an aggregate.
+    bool PairHasAggregate() const
+    {
+        return left && right && (left->HasAggregate() || right->HasAggregate());
+    }
+
+    TovikExpr* left;
+    TovikExpr* right;
+};
+
+class TExprMath : public TovikExpr, public TovikOperandPair {
+public:
+    TExprMath(TovikExpr* lhs, TovikExpr* rhs, char opByte) : TovikOperandPair(lhs, rhs), op(opByte)
+    {
+    }
+    TovikDataType GetType(const TovikTableList* tables) const override;
+    bool Evaluate(const TovikEvalContext& context, TovikValue& result) const override;
+    string Description() const override;
+    long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
+    bool Valid() const override { return BothValid(); }
+    bool HasAggregate() const override { return PairHasAggregate(); }
+
+    char op;  // '+', '-', '*' or '/'
+};
+
+// The operator's characters, the first in the high byte of a pair.
+enum : unsigned short {
+    kCompareEqual = 0x3D3D,         // ==
+    kCompareNotEqual = 0x213D,      // !=
+    kCompareLess = 0x003C,          // <
+    kCompareLessOrEqual = 0x3C3D,   // <=
+    kCompareGreater = 0x003E,       // >
+    kCompareGreaterOrEqual = 0x3E3D,  // >=
+};
+
+class TExprCompare : public TovikExpr, public TovikOperandPair {
+public:
+    TExprCompare(TovikExpr* lhs, TovikExpr* rhs, unsigned short opCode)
+        : TovikOperandPair(lhs, rhs), op(opCode)
+    {
+    }
+    bool Evaluate(const TovikEvalContext& context, TovikValue& result) const override;
+    string Description() const override;
+    long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
+    bool Valid() const override { return BothValid(); }
+    bool HasAggregate() const override { return PairHasAggregate(); }
+
+    unsigned short op;  // one of the kCompare codes
+};
+
+// NOT LIKE is a TExprNot over this node.
+class TExprCompareLike : public TovikExpr {
+public:
+    TExprCompareLike(TovikExpr* text, TovikExpr* likePattern, TovikExpr* escapeExpr)
+        : operand(text), pattern(likePattern), escape(escapeExpr)
+    {
+    }
+    ~TExprCompareLike() override;
+    bool Evaluate(const TovikEvalContext& context, TovikValue& result) const override;
+    string Description() const override;
+    long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
+    bool Valid() const override;
+    bool HasAggregate() const override;
+
+    TovikExpr* operand;
+    TovikExpr* pattern;
+    TovikExpr* escape;  // nil without ESCAPE
+};
+
+class TExprNot : public TovikExpr {
+public:
+    explicit TExprNot(TovikExpr* negated) : operand(negated) {}
+    ~TExprNot() override { delete operand; }
+    bool Evaluate(const TovikEvalContext& context, TovikValue& result) const override;
+    string Description() const override;
+    long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
+    bool Valid() const override;
+    bool HasAggregate() const override;
+
+    TovikExpr* operand;
+};
+
+// AND and OR evaluate their operands in order; a zero decides an AND (the
+// result 0), a non-zero decides an OR (the result 1). One template makes both
+// node classes, which differ only in that value and in their keyword.
+template <bool kIsOr>
+class TExprJunctionOf : public TovikExpr {
+public:
+    TExprJunctionOf() {}
+    ~TExprJunctionOf() override { DeleteExprs(operands); }
+    bool Evaluate(const TovikEvalContext& context, TovikValue& result) const override;
+    string Description() const override;
+    long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
+    bool Valid() const override;
+    bool HasAggregate() const override;
+
+    TovikExprList operands;  // may hold nil (lost in binding)
+};
+
+// Both are instantiated once, with the node code.
+extern template class TExprJunctionOf<false>;
+extern template class TExprJunctionOf<true>;
+typedef TExprJunctionOf<false> TExprAnd;
+typedef TExprJunctionOf<true> TExprOr;
+
+class TExprScalarFunc : public TovikExpr {
+public:
+    TExprScalarFunc(TovikFuncCode funcCode, TovikExpr* arg1, TovikExpr* arg2, TovikExpr* arg3)
+        : code(funcCode), first(arg1), second(arg2), third(arg3)
+    {
+    }
+    ~TExprScalarFunc() override;
+    TovikDataType GetType(const TovikTableList* tables) const override;
+    bool Evaluate(const TovikEvalContext& context, TovikValue& result) const override;
+    string Description() const override;
+    long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
+    bool HasAggregate() const override;
+
+    TovikFuncCode code;
+    TovikExpr* first;  // each may be nil
+    TovikExpr* second;
+    TovikExpr* third;
+};
+
+enum TovikAggregateKind : long {
+    kAggregateAvg = 0,
+    kAggregateCount = 1,
+    kAggregateMax = 2,
+    kAggregateMin = 3,
+    kAggregateSum = 4,
+};
+
+class TExprAggregate : public TovikExpr {
+public:
+    TExprAggregate(TovikExpr* arg, long aggregateKind, bool isDistinct)
+        : argument(arg), kind(aggregateKind), distinct(isDistinct)
+    {
+    }
+    ~TExprAggregate() override { delete argument; }
+    bool Evaluate(const TovikEvalContext& context, TovikValue& result) const override;
+    string Description() const override;
+    long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
+    bool Valid() const override;
+    bool HasAggregate() const override { return true; }
+
+    TovikExpr* argument;  // nil for COUNT(*)
+    long kind;            // a TovikAggregateKind
+    bool distinct;
+};

@@ -1,0 +1,279 @@
+#include "dbengine/sql/TovikQuery.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "Universal/TextEncodings.h"
+#include "dbengine/storage/RowMap.h"
+
+namespace {
+
+// A record set of `count` entries copied from `source`, or all unbound.
+TovikRecSet* NewRecSet(const TovikRecSet* source, unsigned long count)
+{
+    unsigned long* rowIDs = new unsigned long[count ? count : 1];
+    for (unsigned long i = 0; i < count; ++i)
+        rowIDs[i] = source ? source->rowIDs[i] : kInvalidRowID;
+    return new TovikRecSet(rowIDs);
+}
+
+// The first unbound entry, or -1 when the record set is complete.
+long FirstUnbound(const TovikRecSet* recordSet, unsigned long count)
+{
+    for (unsigned long i = 0; i < count; ++i)
+        if (recordSet->rowIDs[i] == kInvalidRowID)
+            return (long)i;
+    return -1;
+}
+
+void SetRowValue(TovikRow& row, unsigned long index, const TovikValue& value)
+{
+    static_cast<TovikValue&>(*row.items[index]) = value;
+}
+
+struct KeyedRecSet {
+    TovikRecSet* recordSet;
+    string key;
+};
+
+// Case-sensitive order of the group keys.
+int CompareGroupKeys(const void* lhs, const void* rhs)
+{
+    const KeyedRecSet* a = *static_cast<KeyedRecSet* const*>(lhs);
+    const KeyedRecSet* b = *static_cast<KeyedRecSet* const*>(rhs);
+    return a->key.CompareWithCase(b->key);
+}
+
+// One GROUP BY column's part of a group key. An Integer is its four bytes in
+// host order; any other value its text, each NUL byte in it written as NUL
+// 0xFF, ended by two NULs. The end mark keeps ('ab', 'c') and ('a', 'bc')
+// apart and still sorts a text before every longer text it begins.
+void AppendKeyPart(const TovikValue& value, std::string& key)
+{
+    if (value.GetType() == kTypeInteger) {
+        long number = value.GetInteger();
+        key.append(reinterpret_cast<const char*>(&number), sizeof number);
+        return;
+    }
+    string text = value.GetString();
+    const char* bytes = text.CString();
+    for (long i = 0; i < text.Length(); ++i) {
+        key.push_back(bytes[i]);
+        if (bytes[i] == 0)
+            key.push_back('\xFF');
+    }
+    key.append(2, '\0');
+}
+
+}  // namespace
+
+TovikQuery::~TovikQuery()
+{
+    DeleteExprs(outputs);
+    delete where;
+    delete having;
+    for (unsigned long i = 0; i < groupBy.count; ++i)
+        delete groupBy.items[i];
+}
+
+bool TovikQuery::Qualifies(const TovikRecSet* recordSet)
+{
+    if (!where)
+        return true;
+    TovikValue value;
+    where->Evaluate(TovikEvalContext(recordSet, nullptr, &tables, database), value);
+    return value.GetInteger() != 0;
+}
+
+void TovikQuery::EvaluateOutputs(const TovikEvalContext& context, TovikRow& row)
+{
+    for (unsigned long i = 0; i < outputs.count; ++i) {
+        TovikValue value;
+        outputs.items[i]->Evaluate(context, value);
+        SetRowValue(row, i, value);
+    }
+}
+
+bool TovikQuery::Evaluate(const TovikExpr* field, const TovikRecSet* recordSet, TovikValue& value)
+{
+    return field->Evaluate(TovikEvalContext(recordSet, nullptr, &tables, database), value);
+}
+
+TovikTempTable* TovikQuery::RunQuery()
+{
+    TovikTempTable* result = new TovikTempTable;
+    TovikRow row;
+    bool aggregateMode = false;
+    for (unsigned long i = 0; i < outputs.count; ++i) {
+        const TovikExpr* output = outputs.items[i];
+        result->AddColumn(output->Name().IsEmpty() ? output->Description() : output->Name(),
+                          output->GetType(&tables));
+        row.push_back(new TovikValueWithID(TovikValue(), i));
+        aggregateMode = aggregateMode || output->HasAggregate();
+    }
+
+    const unsigned long count = tables.count;
+    TovikRecSetList qualifying;
+    TovikRecSetList stack;
+    stack.push_back(NewRecSet(nullptr, count));
+    SimpleVector<unsigned long> rowIDs;
+    while (stack.count > 0) {
+        TovikRecSet* recordSet = stack.items[--stack.count];
+        long c = FirstUnbound(recordSet, count);
+        if (c < 0) {
+            if (aggregateMode)
+                ConsiderAggRecord(qualifying, recordSet, row);
+            else
+                ConsiderOutputRecord(result, recordSet, row);
+            continue;
+        }
+        // The WHERE picks the table whose binding lets it decide soonest.
+        bool decisive = true;
+        if (where) {
+            long chosen = where->ChooseWildcardTable(*recordSet, &decisive);
+            if (chosen < 0 || (unsigned long)chosen >= count)
+                decisive = false;
+            else
+                c = chosen;
+        }
+        rowIDs.count = 0;
+        if (tables.items[c])
+            tables.items[c]->GetRowIDs(rowIDs);
+        for (unsigned long i = 0; i < rowIDs.count; ++i) {
+            TovikRecSet* copy = NewRecSet(recordSet, count);
+            copy->rowIDs[c] = rowIDs.items[i];
+            if (decisive && FirstUnbound(copy, count) < 0) {
+                if (aggregateMode)
+                    ConsiderAggRecord(qualifying, copy, row);
+                else
+                    ConsiderOutputRecord(result, copy, row);
+                continue;
+            }
+            if (where && decisive) {
+                // Dropped early only when the test both succeeds and gives 0,
+                // so no row that the final test keeps is lost.
+                TovikValue value;
+                if (where->Evaluate(TovikEvalContext(copy, nullptr, &tables, database), value) &&
+                    value.GetInteger() == 0) {
+                    delete copy;
+                    continue;
+                }
+            }
+            stack.push_back(copy);
+        }
+        delete recordSet;
+    }
+
+    if (aggregateMode) {
+        EvalAggregates(qualifying, result, row);
+        for (unsigned long i = 0; i < qualifying.count; ++i)
+            delete qualifying.items[i];
+    }
+    DeleteRowValues(row);
+    if (orderByColumns.count > 0)
+        result->Sort(orderByColumns, orderByDirections);
+    return result;
+}
+
+void TovikQuery::ConsiderOutputRecord(TovikTempTable* result, TovikRecSet* recordSet,
+                                      TovikRow& row)
+{
+    if (!Qualifies(recordSet)) {
+        delete recordSet;
+        return;
+    }
+    EvaluateOutputs(TovikEvalContext(recordSet, nullptr, &tables, database), row);
+    if (distinct)
+        AddDistinctRow(result, row, recordSet);
+    else
+        result->AddRow(row, false, recordSet);
+}
+
+void TovikQuery::ConsiderAggRecord(TovikRecSetList& list, TovikRecSet* recordSet, TovikRow&)
+{
+    if (Qualifies(recordSet))
+        list.push_back(recordSet);
+    else
+        delete recordSet;
+}
+
+void TovikQuery::EvalAggregates(TovikRecSetList& list, TovikTempTable* result, TovikRow& row)
+{
+    if (groupBy.count == 0) {
+        // Exactly one row, also from no rows at all; no HAVING, no DISTINCT.
+        EvaluateOutputs(TovikEvalContext(nullptr, &list, &tables, database), row);
+        result->AddRow(row, false);
+        return;
+    }
+    SimpleVector<unsigned long> groupStarts;
+    SortIntoGroups(list, groupStarts);
+    TovikRecSetList group;
+    for (unsigned long g = 0; g < groupStarts.count; ++g) {
+        unsigned long end = g + 1 < groupStarts.count ? groupStarts.items[g + 1] : list.count;
+        group.count = 0;
+        for (unsigned long i = groupStarts.items[g]; i < end; ++i)
+            group.push_back(list.items[i]);
+        TovikEvalContext context(nullptr, &group, &tables, database);
+        if (having) {
+            TovikValue kept;
+            having->Evaluate(context, kept);
+            if (kept.GetInteger() == 0)
+                continue;
+        }
+        EvaluateOutputs(context, row);
+        if (distinct)
+            AddDistinctRow(result, row, nullptr);
+        else
+            result->AddRow(row, false);
+    }
+}
+
+void TovikQuery::SortIntoGroups(TovikRecSetList& list, SimpleVector<unsigned long>& groupStarts)
+{
+    groupStarts.count = 0;
+    if (list.count == 0)
+        return;
+    KeyedRecSet* keyed = new KeyedRecSet[list.count];
+    KeyedRecSet** order = new KeyedRecSet*[list.count];
+    for (unsigned long i = 0; i < list.count; ++i) {
+        std::string key;
+        for (unsigned long f = 0; f < groupBy.count; ++f) {
+            TovikValue value;
+            Evaluate(groupBy.items[f], list.items[i], value);
+            AppendKeyPart(value, key);
+        }
+        keyed[i].recordSet = list.items[i];
+        keyed[i].key = StringFromBytes(key.data(), (long)key.size(), kEncodingUnknown);
+        order[i] = &keyed[i];
+    }
+    qsort(order, list.count, sizeof *order, CompareGroupKeys);
+    // A group runs while the keys equal its first key without regard to case.
+    unsigned long first = 0;
+    for (unsigned long i = 0; i < list.count; ++i) {
+        list.items[i] = order[i]->recordSet;
+        if (i == 0 || order[i]->key.Compare(order[first]->key) != 0) {
+            groupStarts.push_back(i);
+            first = i;
+        }
+    }
+    delete[] order;
+    delete[] keyed;
+}
+
+void AddDistinctRow(TovikTempTable* result, TovikRow& row, TovikRecSet* recordSet)
+{
+    for (unsigned long r = (unsigned long)result->QtyRows(); r-- > 0;) {
+        bool duplicate = true;
+        for (unsigned long c = 0; c < row.count && duplicate; ++c) {
+            TovikValue existing;
+            duplicate = result->GetValue(r, (long)c, existing) && existing.Equals(*row.items[c]);
+        }
+        if (duplicate) {
+            delete recordSet;
+            return;
+        }
+    }
+    result->AddRow(row, false, recordSet);
+}

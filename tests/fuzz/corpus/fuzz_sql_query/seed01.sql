@@ -1,0 +1,1 @@
+SELECT n / (n - 1), s + x, -n * 2 FROM a WHERE d = '2004-01-31' OR s LIKE 'a%'

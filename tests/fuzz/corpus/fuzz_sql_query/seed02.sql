@@ -1,0 +1,1 @@
+SELECT a.n, COUNT(*), SUM(DISTINCT b.n), AVG(x), MAX(t), MIN(d) FROM a, b WHERE a.n <> b.n GROUP BY a.n, s HAVING COUNT(*) > 1 ORDER BY n DESC

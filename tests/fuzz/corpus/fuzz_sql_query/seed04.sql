@@ -1,0 +1,1 @@
+SELECT *, a.*, _rowid, CHAR_LENGTH(s), LAST_ROWID('a'), CURRENT_DATE FROM a, b ORDER BY n
