@@ -15,6 +15,7 @@
 #include "Universal/SimpleVector.h"
 
 class Menu;
+class Window;
 
 // A language MenuItem object: the object header and its implementation.
 class RunMenuItem : public RuntimeObject {
@@ -104,4 +105,7 @@ RunMenuItem* RuntimeMenuItemLookup(RunMenuItem* root, stringStorage* name);
 typedef int32_t (*MenuItemCallback)(RunMenuItem* item, long refcon);
 void IterateOverRunMenuItems(RunMenuItem* root, MenuItemCallback callback, long refcon);
 
+// The dispatch of a chosen item to the language (the focus control, the
+// window, the application, the item's Action).
+int32_t RuntimeMenuItemClick(RunMenuItem* item, int32_t unused, Window* window);
 }
