@@ -58,6 +58,9 @@ QZ_PENDING(windowBackdropGetter)
 QZ_PENDING(windowBackColorGetter)
 QZ_PENDING(windowHasBackColorGetter)
 
+// The language dispatch of a chosen menu item.
+QZ_PENDING_SERVICE(RuntimeMenuItemClick)
+
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
 QZ_PENDING_CLASS(ContextualMenuClass, "ContextualMenu")

@@ -2,7 +2,11 @@
 
 #include <stdio.h>
 
-bool SaveWindowPNG(GtkWidget* widget, const std::string& path)
+namespace {
+
+// Saves the pixels of the widget's top-level window, read from the window
+// itself or from the screen under it.
+bool SaveWindowArea(GtkWidget* widget, const std::string& path, bool fromScreen)
 {
     GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
     GdkWindow* window = toplevel ? toplevel->window : nullptr;
@@ -15,7 +19,13 @@ bool SaveWindowPNG(GtkWidget* widget, const std::string& path)
     gdk_display_sync(gdk_drawable_get_display(window));
     gint width = 0, height = 0;
     gdk_drawable_get_size(window, &width, &height);
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_drawable(nullptr, window, nullptr, 0, 0, 0, 0, width, height);
+    gint x = 0, y = 0;
+    GdkWindow* source = window;
+    if (fromScreen) {
+        gdk_window_get_origin(window, &x, &y);
+        source = gdk_get_default_root_window();
+    }
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_drawable(nullptr, source, nullptr, x, y, 0, 0, width, height);
     if (!pixbuf) {
         fprintf(stderr, "SaveWindowPNG: the window's pixels cannot be read\n");
         return false;
@@ -31,4 +41,16 @@ bool SaveWindowPNG(GtkWidget* widget, const std::string& path)
     }
     g_object_unref(pixbuf);
     return saved;
+}
+
+}  // namespace
+
+bool SaveWindowPNG(GtkWidget* widget, const std::string& path)
+{
+    return SaveWindowArea(widget, path, false);
+}
+
+bool SaveScreenOverWindowPNG(GtkWidget* widget, const std::string& path)
+{
+    return SaveWindowArea(widget, path, true);
 }

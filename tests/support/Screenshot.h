@@ -12,3 +12,8 @@
 // standard error, when the window is not on screen or the file cannot be
 // written.
 bool SaveWindowPNG(GtkWidget* widget, const std::string& path);
+
+// The same for what the screen shows over the widget's top-level window,
+// pop-up windows on top of it included (an open menu). The window's own
+// pixels are in the picture only where nothing covers them.
+bool SaveScreenOverWindowPNG(GtkWidget* widget, const std::string& path);
