@@ -26,9 +26,10 @@ uint32_t sLastCheckpoint;
 uint32_t sLastCancelPoll;
 
 typedef int32_t (*IntGetSlot)(RuntimeArray* array, int32_t index);
-typedef void* (*PointerGetSlot)(RuntimeArray* array, int32_t index);
+typedef stringStorage* (*StringGetSlot)(RuntimeArray* array, int32_t index);
+typedef RuntimeObject* (*ObjectGetSlot)(RuntimeArray* array, int32_t index);
 typedef void (*IntInsertSlot)(RuntimeArray* array, int32_t index, int32_t value);
-typedef void (*PointerSetSlot)(RuntimeArray* array, void* value, int32_t index);
+typedef void (*ObjectSetSlot)(RuntimeArray* array, RuntimeObject* value, int32_t index);
 
 // A nil array is the language's nil-object error, never a crash.
 bool CheckArray(RuntimeArray* array)
@@ -69,14 +70,14 @@ stringStorage* RuntimeDirectReadStringArray(RuntimeArray* array, int32_t index)
 {
     QZ_ENTRY_FRAME();
     if (!CheckArray(array)) return nullptr;
-    return static_cast<stringStorage*>(reinterpret_cast<PointerGetSlot>(array->ops->Get)(array, index));
+    return reinterpret_cast<StringGetSlot>(array->ops->Get)(array, index);
 }
 
 RuntimeObject* RuntimeDirectReadObjectArray(RuntimeArray* array, int32_t index)
 {
     QZ_ENTRY_FRAME();
     if (!CheckArray(array)) return nullptr;
-    return static_cast<RuntimeObject*>(reinterpret_cast<PointerGetSlot>(array->ops->Get)(array, index));
+    return reinterpret_cast<ObjectGetSlot>(array->ops->Get)(array, index);
 }
 
 void RuntimeIntArrayAppend(RuntimeArray* array, int32_t value)
@@ -90,7 +91,7 @@ void RuntimeDirectWriteObjectArray(RuntimeArray* array, int32_t index, RuntimeOb
 {
     QZ_ENTRY_FRAME();
     if (!CheckArray(array)) return;
-    reinterpret_cast<PointerSetSlot>(array->ops->Set)(array, value, index);
+    reinterpret_cast<ObjectSetSlot>(array->ops->Set)(array, value, index);
 }
 
 stringStorage* RuntimeHex(int32_t value)
