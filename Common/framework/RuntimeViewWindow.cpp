@@ -512,6 +512,9 @@ void RuntimeViewWindow::Close()
         }
         delete view->menuHandlers;
         view->menuHandlers = nullptr;
+        // The Graphics property draws on this window: it goes with it.
+        RuntimeUnlockObject(view->graphics);
+        view->graphics = nullptr;
         mView = nullptr;
         view->nativeWindow = nullptr;
         RuntimeUnlockObject(&view->header);

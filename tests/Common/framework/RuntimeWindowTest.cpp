@@ -56,7 +56,8 @@ struct Behaviour {
     bool mouseDownTakes = false;
     bool vetoClose = false;
     bool paint = false;
-    RuntimeObject* closeOnOpen = nullptr;  // a control a's Open closes
+    RuntimeObject* closeOnOpen = nullptr;   // a control a's Open closes
+    RuntimeObject* closeOnClose = nullptr;  // a control a's Close closes
 };
 Behaviour gDo;
 
@@ -86,6 +87,11 @@ void ControlOpen(RuntimeObject* control)
 void ControlCloseEvent(RuntimeObject* control)
 {
     Events() += "close " + NameOf(control) + ";";
+    if (gDo.closeOnClose && NameOf(control) == "a") {
+        RuntimeObject* other = gDo.closeOnClose;
+        gDo.closeOnClose = nullptr;
+        ControlClose(other);
+    }
 }
 int sFreedControls;
 void FinalizeControl(RuntimeObject*)
@@ -370,6 +376,19 @@ void HandlersThatCloseThings()
     ASSERT_NE(nullptr, ControlPaneDelegate(pane, reinterpret_cast<RuntimeControl*>(a)));
     ControlClose(a);  // the control goes before its window
     EXPECT_EQ(2, sFreedControls);
+
+    // The window's close: a's Close closes b, whose Close fires once.
+    RuntimeObject* second = WindowType().New();
+    RuntimeView* v2 = reinterpret_cast<RuntimeView*>(second);
+    WindowDefaultConstructor(second);
+    RuntimeObject* b2 = nullptr;
+    v2->controls->GetEntry(Text("b$0"), b2);
+    ASSERT_NE(nullptr, b2);
+    gDo.closeOnClose = b2;
+    Events().clear();
+    RuntimeCloseWindow(second);
+    EXPECT_EQ("close a;close b$0;Close;", Events());
+    RuntimeUnlockObject(second);
 
     // The close box without GTK's hold on the window: Close deletes it.
     RuntimeViewWindow* w = v->nativeWindow;
