@@ -1,8 +1,9 @@
 /* A small application for apphost, written in C the way the compiler of the
  * language lays out an application: it registers its application object
  * (a subclass of the framework's Application with its own event handlers),
- * works with strings and objects, starts a Timer, runs the main loop and
- * quits from the timer. It prints what it does.
+ * works with strings and objects, opens a window (a subclass of Window
+ * whose Paint event draws a label), starts a Timer, runs the main loop and
+ * quits from the timer once the window was drawn. It prints what it does.
  *
  * Built into an image and appended to apphost (examples/CMakeLists.txt);
  * run build/examples/demo on an X display. */
@@ -25,6 +26,13 @@ void AppAutoCloseSetter(RuntimeObject*, int, int);
 int ApplicationQuit(void*, int);
 void timerModeSetter(RuntimeObject*, int, int);
 void timerPeriodSetter(RuntimeObject*, int, int);
+void windowTitleSetter(RuntimeObject*, int, void*);
+void windowPosSetter(RuntimeObject*, int, int);
+void WindowVisibleSetter(RuntimeObject*, int, int);
+void WindowDefaultConstructor(RuntimeObject*);
+void graphicsForeColorSetter(RuntimeObject*, int, int);
+void RuntimeGraphicsDrawString(RuntimeObject*, void*, int, int, int);
+void RuntimeGraphicsFillRect(RuntimeObject*, int, int, int, int);
 
 QZ_STRING(kApplication, "Application");
 QZ_STRING(kTimer, "Timer");
@@ -33,11 +41,18 @@ QZ_STRING(kHello, "Hello, ");
 QZ_STRING(kWorld, "world");
 QZ_STRING(kShouted, "HELLO, WORLD");
 QZ_STRING(kName, "greeter");
+QZ_STRING(kWindow, "Window");
+QZ_STRING(kTitle, "QZ demo");
+QZ_STRING(kLabel, "Hello from a language window");
 
 /* Application events and Timer fields, in the classes' table order. */
 enum { kOpen = 0, kClose = 1, kNewDocument = 3, kOpenDocument = 4 };
 enum { kTimerMode = 28, kTimerPeriod = 32 };
 enum { kModeOff = 0, kModeMultiple = 2 };
+/* Window events, in the class's table order, and the selectors of its
+ * position accessor. */
+enum { kLayout = 0, kCreateControls = 1, kWindowOpen = 3, kWindowClose = 4, kPaint = 10 };
+enum { kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3 };
 
 static const char* Text(void* record) {
   return record ? (const char*)((struct qzStaticStringHeader*)record)->buffer + 1 : "";
@@ -103,10 +118,61 @@ static void Objects(void) {
   RuntimeUnlockObject(greeter);
 }
 
-/* A timer that fires three times, then quits the application. */
+/* The window: laid out in Layout as the compiler lays out a window
+ * designed in the development environment; its controls would be made in
+ * CreateControls; Paint draws the label. */
+static int sPainted;
+
+static void WindowLayout(RuntimeObject* window) {
+  windowTitleSetter(window, 0, QZ_STR(kTitle));
+  windowPosSetter(window, kLeft, 200);
+  windowPosSetter(window, kTop, 150);
+  windowPosSetter(window, kWidth, 320);
+  windowPosSetter(window, kHeight, 120);
+  WindowVisibleSetter(window, 0, 1);
+  printf("window: Layout\n");
+}
+static void WindowCreateControls(RuntimeObject* window) {
+  (void)window;
+  printf("window: CreateControls\n");
+}
+static void WindowOpen(RuntimeObject* window) {
+  (void)window;
+  printf("window: Open\n");
+}
+static void WindowPaint(RuntimeObject* window, RuntimeObject* g) {
+  (void)window;
+  graphicsForeColorSetter(g, 0, 0x2050A0);
+  RuntimeGraphicsFillRect(g, 20, 20, 280, 4);
+  graphicsForeColorSetter(g, 0, 0x000000);
+  RuntimeGraphicsDrawString(g, QZ_STR(kLabel), 20, 60, 0);
+  if (!sPainted) printf("window: Paint drew \"Hello from a language window\"\n");
+  sPainted = 1;
+}
+static void WindowClose(RuntimeObject* window) {
+  (void)window;
+  printf("window: Close\n");
+}
+
+static RuntimeObject* OpenWindow(void) {
+  RuntimeClass* windowClass = Subclass(RuntimeLookupClass(QZ_STR(kWindow)), 0);
+  RuntimeObject* window;
+  windowClass->eventTable[kLayout].function = (void*)WindowLayout;
+  windowClass->eventTable[kCreateControls].function = (void*)WindowCreateControls;
+  windowClass->eventTable[kWindowOpen].function = (void*)WindowOpen;
+  windowClass->eventTable[kPaint].function = (void*)WindowPaint;
+  windowClass->eventTable[kWindowClose].function = (void*)WindowClose;
+  window = RuntimeNewObject(windowClass);
+  WindowDefaultConstructor(window);
+  return window;
+}
+
+/* A timer that fires three times once the window was drawn, then quits the
+ * application. */
 static int sTicks;
 
 static void TimerAction(RuntimeObject* timer) {
+  if (!sPainted) return;
   ++sTicks;
   printf("timer: Action %d\n", sTicks);
   if (sTicks == 3) {
@@ -121,6 +187,7 @@ void ImageMain(void) {
   RuntimeClass* timerClass;
   RuntimeObject* app;
   RuntimeObject* timer;
+  RuntimeObject* window;
   RuntimeInit();
 
   appClass = Subclass(RuntimeLookupClass(QZ_STR(kApplication)), 0);
@@ -136,15 +203,17 @@ void ImageMain(void) {
 
   Strings();
   Objects();
+  window = OpenWindow();
 
   timerClass = Subclass(RuntimeLookupClass(QZ_STR(kTimer)), 0);
   timerClass->eventTable[0].function = (void*)TimerAction;
   timer = RuntimeNewObject(timerClass);
-  timerPeriodSetter(timer, kTimerPeriod, 100);
+  timerPeriodSetter(timer, kTimerPeriod, 400);
   timerModeSetter(timer, kTimerMode, kModeMultiple);
   printf("main loop: running\n");
   RuntimeRun();
   printf("main loop: ended\n");
   RuntimeUnlockObject(timer);
+  RuntimeUnlockObject(window);
   RuntimeExit();
 }

@@ -1,6 +1,5 @@
-// The instance record of the language Window class, and of the MouseCursor
-// class. The window class itself is not built yet: so far controls reach
-// their window's controls map through this record.
+// The instance record of the language Window class, its events, and the
+// instance record of the MouseCursor class.
 #pragma once
 
 #include <stddef.h>
@@ -57,6 +56,14 @@ struct RuntimeView {
 };
 static_assert(sizeof(RuntimeView) == 148, "a Window instance is 148 bytes");
 static_assert(offsetof(RuntimeView, controls) == 116, "the controls map follows the listed fields");
+
+// The events of the Window class, by their index in its event table.
+enum WindowEvent {
+    kWindowLayout, kWindowCreateControls, kWindowSetupBindings, kWindowOpen, kWindowClose, kWindowCancelClose,
+    kWindowKeyDown, kWindowMouseMove, kWindowMouseEnter, kWindowMouseExit, kWindowPaint, kWindowMouseDown,
+    kWindowMouseDrag, kWindowMouseUp, kWindowEnableMenuItems, kWindowResized, kWindowResizing, kWindowMoved,
+    kWindowDropObject, kWindowActivate, kWindowDeactivate, kWindowMinimize, kWindowMaximize, kWindowRestore,
+};
 
 // A MouseCursor instance: the header and the cursor it owns.
 struct MouseCursorObject {

@@ -31,10 +31,8 @@ QZ_PENDING(FigureShapeAddCubic)
 QZ_PENDING(RuntimeGraphicsDrawPicture)
 QZ_PENDING(exportPicture)
 QZ_PENDING(pictureMaskGetter)
-QZ_PENDING(RuntimeGraphicsDrawLine)
 QZ_PENDING(pluginPictureGraphicsGetter)
 QZ_PENDING(newPicture)
-QZ_PENDING(RuntimeGraphicsDrawString)
 QZ_PENDING(RuntimeGraphicsStringWidth)
 QZ_PENDING(RuntimeGraphicsStringHeight)
 QZ_PENDING(RuntimeGraphicsTextHeight)
@@ -42,7 +40,6 @@ QZ_PENDING(RuntimeGraphicsTextAscent)
 
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
-QZ_PENDING_CLASS(GraphicsClass, "Graphics")
 QZ_PENDING_CLASS(PictureClass, "Picture")
 QZ_PENDING_CLASS(PrinterSetupClass, "PrinterSetup")
 QZ_PENDING_CLASS(RGBSurfaceClass, "RGBSurface")

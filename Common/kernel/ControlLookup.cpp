@@ -1,7 +1,10 @@
 // Services compiled code calls on a window's controls: lookup by name in
 // the window's controls map, and the focus.
+#include "Common/framework/FrameworkClasses.h"
 #include "Common/framework/RuntimeView.h"
+#include "Common/framework/WindowClass.h"
 #include "Common/framework/SubPane.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Common/kernel/RuntimeControl.h"
 #include "Common/kernel/RelocEntry.h"
 #include "Common/kernel/RuntimeMain.h"
@@ -45,10 +48,15 @@ RuntimeObject* RuntimeControlArrayItemReference(RuntimeObject* window, stringSto
     return control;
 }
 
+// Window objects reach this entry too: their SetFocus method is bound to it.
 void formSetFocus(RuntimeObject* control)
 {
     QZ_ENTRY_FRAME();
     if (!control) return;
+    if (RuntimeObjectIsa(control, LookupObjectDefinition(WindowBaseClass()))) {
+        WindowSetFocus(control);
+        return;
+    }
     SubPane* pane = reinterpret_cast<RuntimeControl*>(control)->mPane;
     if (pane) SetFocusPane(pane);
 }

@@ -129,6 +129,19 @@ StringMap<RuntimeObject*>* ControlWindowMap(const RuntimeControl* control)
     return reinterpret_cast<RuntimeView*>(control->m_view)->controls;
 }
 
+bool IsInWindowMap(RuntimeControl* control)
+{
+    StringMap<RuntimeObject*>* map = ControlWindowMap(control);
+    if (!map) return false;
+    RuntimeObject* entry = nullptr;
+    if (map->GetEntry(ControlKey(control), entry) && entry == &control->header) return true;
+    StringMapIterator<RuntimeObject*> it(map);
+    while (it.Next(entry)) {
+        if (entry == &control->header) return true;
+    }
+    return false;
+}
+
 void ForEachControlInside(RuntimeControl* control, SubPane* pane, void (*visit)(RuntimeControl* child, void* data),
                           void* data)
 {

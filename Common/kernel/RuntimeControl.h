@@ -81,6 +81,8 @@ extern ObjectHookTemplate ComponentHooks[4];
 bool IsControl(RuntimeObject* object);
 // The controls map of the window that owns the control; null without one.
 StringMap<RuntimeObject*>* ControlWindowMap(const RuntimeControl* control);
+// True while the control is in its window's map (it was not closed).
+bool IsInWindowMap(RuntimeControl* control);
 // Calls `visit(child, data)` on every Control of the control's window
 // whose pane lies inside `pane` at any depth. The walk goes over a
 // snapshot that holds a reference to each, so visits may close controls.

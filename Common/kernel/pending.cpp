@@ -5,10 +5,6 @@
 
 QZ_PENDING(RuntimeFindHookCode)
 QZ_PENDING(RuntimeMenuReference)
-QZ_PENDING(RuntimeShowWindow)
-QZ_PENDING(RuntimeShowModal)
-QZ_PENDING(RuntimeHideWindow)
-QZ_PENDING(RuntimeCloseWindow)
 QZ_PENDING(appResourceForkGetter)
 QZ_PENDING(enableMenuItems)
 

@@ -51,3 +51,6 @@ void RunFireSerial() {}
 
 // Break: stops in the remote debugger.
 QZ_PENDING_SERVICE(RuntimeDebuggerBreak)
+// Stops a ServerSocket listening; windows call it for the servers among
+// their controls when they close.
+QZ_PENDING_SERVICE(ServerSocketClose)

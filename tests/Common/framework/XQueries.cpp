@@ -2,6 +2,8 @@
 
 #include <X11/Xutil.h>
 #include <gdk/gdkx.h>
+#include <stdio.h>
+#include <string.h>
 
 SizeLimits ReadSizeLimits(GdkWindow* window)
 {
@@ -25,4 +27,55 @@ ScreenGeometry ReadScreenGeometry()
     const int screen = DefaultScreen(display);
     return ScreenGeometry{DisplayWidth(display, screen), DisplayHeight(display, screen),
                           DefaultDepth(display, screen)};
+}
+
+unsigned long FindTopLevelByTitle(const char* title)
+{
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    unsigned long found = 0;
+    XSync(display, False);
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (strcmp(name, title) == 0) found = children[i];
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+bool SaveTopLevelPNG(unsigned long xWindow, const char* path)
+{
+    // The window belongs to another program: the root window's pixels where
+    // it lies are read, so nothing of the other program is touched.
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XWindowAttributes attributes;
+    ::Window child = 0;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(display, xWindow, &attributes) ||
+        !XTranslateCoordinates(display, xWindow, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+        fprintf(stderr, "SaveTopLevelPNG: the window is gone\n");
+        return false;
+    }
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, x, y, 0, 0,
+                                                     attributes.width, attributes.height);
+    if (!pixbuf) {
+        fprintf(stderr, "SaveTopLevelPNG: the pixels cannot be read\n");
+        return false;
+    }
+    gchar* folder = g_path_get_dirname(path);
+    g_mkdir_with_parents(folder, 0755);
+    g_free(folder);
+    const bool saved = gdk_pixbuf_save(pixbuf, path, "png", nullptr, nullptr);
+    if (!saved) fprintf(stderr, "SaveTopLevelPNG: cannot write %s\n", path);
+    g_object_unref(pixbuf);
+    return saved;
 }

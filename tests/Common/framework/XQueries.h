@@ -16,3 +16,10 @@ struct ScreenGeometry {
     int width, height, depth;
 };
 ScreenGeometry ReadScreenGeometry();
+
+// The top-level X window (of any program on the display) whose name is
+// `title`, or 0.
+unsigned long FindTopLevelByTitle(const char* title);
+// Saves what that window shows as a PNG (folders made as needed); false,
+// with a message on standard error, when it cannot be read or written.
+bool SaveTopLevelPNG(unsigned long xWindow, const char* path);

@@ -1,0 +1,25 @@
+// The instance record of the language Graphics class: one drawing context,
+// owned, which lives exactly as long as its object.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "Common/kernel/RuntimeObject.h"
+
+class Graphics;
+
+struct RuntimeGraphics {
+    RuntimeObject header;
+    Graphics* mGraphics;  // released with the object
+    int32_t mCopies;      // of a print job; 0 otherwise
+    int32_t mFirstPage;
+    int32_t mLastPage;
+};
+static_assert(sizeof(RuntimeGraphics) == 40, "a Graphics instance is 40 bytes");
+static_assert(offsetof(RuntimeGraphics, mGraphics) == 24 && offsetof(RuntimeGraphics, mCopies) == 28,
+              "the context follows the header, then the print fields");
+
+// A new Graphics object owning `context`, with one reference for the
+// caller; none (and the context released) when there is no context.
+RuntimeObject* NewGraphicsObject(Graphics* context);
