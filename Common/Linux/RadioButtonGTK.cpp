@@ -48,8 +48,8 @@ RadioButtonGTK::RadioButtonGTK(RadioButtonDelegate* delegate, const FontStructur
 
 RadioButtonGTK::~RadioButtonGTK()
 {
-    // The widget leaves the GTK group with this pane; the group's list as
-    // GTK keeps it is read again from a member that stays.
+    // GTK turns a button that leaves its group on: no report of that.
+    mRadioDelegate = nullptr;
     LeaveGroup();
 }
 

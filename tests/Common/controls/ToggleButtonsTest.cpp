@@ -290,7 +290,8 @@ void CheckBoxes(NativeWindow* w, WindowObject* windowObject)
     }
 }
 
-void RadioButtons(NativeWindow* w, WindowObject* windowObject)
+// Returns a control whose pane is still open, for the window to close.
+RuntimeControl* RadioButtons(NativeWindow* w, WindowObject* windowObject)
 {
     CompiledSubclass cls(RadioButtonClass());
     Handle(cls, RadioButtonHooks[0], (void*)RadioAction);
@@ -373,7 +374,7 @@ void RadioButtons(NativeWindow* w, WindowObject* windowObject)
     EXPECT_EQ(checked->refCount, 1);
     RuntimeUnlockObject(checked);
     ReleaseControl(c);
-    ReleaseControl(d);
+    return d;
 }
 
 void ToggleButtonsUnderX()
@@ -382,9 +383,12 @@ void ToggleButtonsUnderX()
     auto* w = new NativeWindow("toggles", R(100, 100, 420, 260));
     WindowObject windowObject;
     CheckBoxes(w, &windowObject);
-    RadioButtons(w, &windowObject);
+    RuntimeControl* open = RadioButtons(w, &windowObject);
+    Events().clear();
     w->Close();
     Settle();
+    EXPECT_EQ(Events(), "") << "panes closing with their window report nothing";
+    ReleaseControl(open);
     EXPECT_EQ(RadioButtonGTK::sGroups.count, 0u) << "the groups went with their last member";
     EXPECT_EQ(gWindowList, nullptr);
 }
