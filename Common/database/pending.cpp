@@ -24,3 +24,8 @@ QZ_PENDING_CLASSES(CreateDataBindClasses, "StringProvider", "BooleanProvider", "
 // The global functions that make and open the older built-in databases.
 QZ_PENDING_SERVICE(newZEFADatabase)
 QZ_PENDING_SERVICE(openZEFADatabase)
+
+// The DataControl's registry of bound controls.
+QZ_PENDING_SERVICE(DataControlAddBindControl)
+QZ_PENDING_SERVICE(DataControlDelBindControl)
+QZ_PENDING_SERVICE(DataControlRepopulateData)
