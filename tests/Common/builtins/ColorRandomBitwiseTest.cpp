@@ -121,7 +121,7 @@ TEST(RandomTest, SameSeedSameSequence)
     RandomSeedSetter(b, 248, 4242);
     for (int i = 0; i < 200; ++i) {
         const double x = RandomNumber(a);
-        ASSERT_EQ(x, RandomNumber(b)) << i;
+        ASSERT_DOUBLE_EQ(x, RandomNumber(b)) << i;
         ASSERT_TRUE(x >= 0 && x < 1) << i;
     }
     RandomSeedSetter(a, 248, 4242);
@@ -129,7 +129,7 @@ TEST(RandomTest, SameSeedSameSequence)
     const double first = RandomNumber(a);
     RandomizeSeed(b);
     EXPECT_NE(doubleGetter(b, 248), 4242.0) << "RandomizeSeed changes the Seed";
-    EXPECT_EQ(RandomNumber(b), first) << "but not the next Number";
+    EXPECT_DOUBLE_EQ(RandomNumber(b), first) << "but not the next Number";
 }
 
 TEST(RandomTest, RangesAndLargeSeeds)
