@@ -8,6 +8,7 @@
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Universal/StringEntryPoints.h"
 
+#include "support/HeldObject.h"
 #include "support/RaiseRecorder.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,6 @@
 #include <vector>
 
 namespace {
-
-struct Held {
-    RuntimeObject* object;
-    Held(RuntimeObject* o) : object(o) {}
-    ~Held()
-    {
-        if (object) RuntimeUnlockObject(object);
-    }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    operator RuntimeObject*() const { return object; }
-};
 
 RuntimeObject* Str(const char* text)
 {

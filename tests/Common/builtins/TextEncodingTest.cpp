@@ -10,6 +10,8 @@
 
 #include "StringTestRecords.h"
 
+#include "support/HeldObject.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,18 +19,10 @@
 
 namespace {
 
-struct Held {
-    RuntimeObject* object;
-    Held(RuntimeObject* o) : object(o) {}
-    ~Held()
-    {
-        if (object) RuntimeUnlockObject(object);
-    }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    operator RuntimeObject*() const { return object; }
-    TextEncodingObject* operator->() const { return reinterpret_cast<TextEncodingObject*>(object); }
-};
+TextEncodingObject* Fields(RuntimeObject* encoding)
+{
+    return reinterpret_cast<TextEncodingObject*>(encoding);
+}
 
 // Reads a property of the Encodings module the way compiled code does: its
 // getter with the parameter word of its record.
@@ -94,11 +88,11 @@ TEST(TextEncoding, EncodingsModulePropertiesInOrder)
     for (const Case& c : cases) {
         Held e(ReadEncodingsProperty(c.name));
         ASSERT_NE(nullptr, e.object) << c.name;
-        EXPECT_EQ(c.code, e->code) << c.name;
+        EXPECT_EQ(c.code, Fields(e)->code) << c.name;
         EXPECT_EQ(c.base, textEncodingBaseGetter(e, 0)) << c.name;
         EXPECT_EQ(0, textEncodingVariantGetter(e, 0)) << c.name;
         EXPECT_EQ(c.format, textEncodingFormatGetter(e, 0)) << c.name;
-        EXPECT_EQ(1, e->valid) << c.name;
+        EXPECT_EQ(1, Fields(e)->valid) << c.name;
     }
 }
 
@@ -140,8 +134,8 @@ TEST(TextEncoding, GetTextEncodingCodes)
     };
     for (const Case& c : cases) {
         Held e(getTextEncoding(c.base, c.variant, c.format));
-        EXPECT_EQ(c.code, e->code) << c.base << "/" << c.format;
-        EXPECT_EQ(c.variant, e->variant);
+        EXPECT_EQ(c.code, Fields(e)->code) << c.base << "/" << c.format;
+        EXPECT_EQ(c.variant, Fields(e)->variant);
     }
 }
 
@@ -191,7 +185,7 @@ TEST(TextEncoding, ChrInEveryKindOfEncoding)
         Held e(getTextEncoding(c.base, 0, c.format));
         stringStorage* chr = textEncodingChr(e, c.codePoint);
         ASSERT_NE(nullptr, chr);
-        EXPECT_EQ(e->code, chr->encoding);
+        EXPECT_EQ(Fields(e)->code, chr->encoding);
         EXPECT_EQ(c.bytes, Text(chr)) << std::hex << c.base << " " << c.codePoint;
     }
     EXPECT_EQ(nullptr, textEncodingChr(nullptr, 65));
@@ -239,7 +233,7 @@ TEST(TextEncoding, ConverterReadsBytesAsItsInputEncoding)
 TEST(TextEncoding, EncodingOfAString)
 {
     Held ascii(StringGetEncoding(nullptr));
-    EXPECT_EQ(kEncodingASCII, ascii->code);
+    EXPECT_EQ(kEncodingASCII, Fields(ascii)->code);
     stringStorage* raw = Record("\x01\x02", kEncodingUnknown);
     EXPECT_EQ(nullptr, StringGetEncoding(raw));
     stringStorage* utf8 = Record("x", kEncodingUTF8);
@@ -327,21 +321,21 @@ TEST(TextEncoding, GuessJapaneseEncoding)
             EXPECT_EQ(nullptr, guess.object) << testing::PrintToString(c.bytes);
         } else {
             ASSERT_NE(nullptr, guess.object) << testing::PrintToString(c.bytes);
-            EXPECT_EQ(c.code, guess->code) << testing::PrintToString(c.bytes);
-            EXPECT_EQ((int32_t)c.code, guess->base);
+            EXPECT_EQ(c.code, Fields(guess)->code) << testing::PrintToString(c.bytes);
+            EXPECT_EQ((int32_t)c.code, Fields(guess)->base);
         }
         RuntimeUnlockString(text);
     }
     // A text that carries a code answers with it, fields left at 0.
     stringStorage* utf8 = Record("\x82\xA0", kEncodingUTF8);
     Held known(guessJapaneseEncoding(utf8));
-    EXPECT_EQ(kEncodingUTF8, known->code);
-    EXPECT_EQ(0, known->base);
-    EXPECT_EQ(0, known->format);
-    EXPECT_EQ(1, known->valid);
+    EXPECT_EQ(kEncodingUTF8, Fields(known)->code);
+    EXPECT_EQ(0, Fields(known)->base);
+    EXPECT_EQ(0, Fields(known)->format);
+    EXPECT_EQ(1, Fields(known)->valid);
     RuntimeUnlockString(utf8);
     Held empty(guessJapaneseEncoding(nullptr));
-    EXPECT_EQ(kEncodingASCII, empty->code);
+    EXPECT_EQ(kEncodingASCII, Fields(empty)->code);
 }
 
 }  // namespace
