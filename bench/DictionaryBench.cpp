@@ -3,7 +3,8 @@
 // once, then looks every key up. The Dictionary's keys are Variants boxed
 // before the clock starts (compiled code hands it boxed keys); the standard
 // side stores the plain int or std::string. Prints the time of each side
-// and the ratio (ours / standard; below 1 is faster).
+// and the ratio (ours / standard; below 1 is faster), each the best of three
+// rounds in processor time.
 //
 // The standard side allocates with malloc, as it would in a program of its
 // own: in this process the global operator new is our small-block allocator.
@@ -32,10 +33,12 @@ struct TextHash {
     size_t operator()(const Text& t) const { return std::hash<std::string_view>()(std::string_view(t)); }
 };
 
+// Processor time of this process: other programs sharing the machine do
+// not count against either side.
 double Now()
 {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
@@ -80,6 +83,12 @@ Times TimeStandard(const std::vector<Key, MallocAllocator<Key>>& keys, long* che
     return {t1 - t0, t2 - t1};
 }
 
+void Best(Times& best, const Times& round)
+{
+    if (round.insert < best.insert) best.insert = round.insert;
+    if (round.lookup < best.lookup) best.lookup = round.lookup;
+}
+
 void Report(const char* what, const Times& ours, const Times& standard)
 {
     printf("%-14s insert  ours %8.2f ms  std %8.2f ms  ratio %5.2f\n", what, ours.insert * 1e3, standard.insert * 1e3,
@@ -117,12 +126,18 @@ int main(int argc, char** argv)
         plainTexts.push_back(Text(buffer));
     }
 
-    // Warm both sides once, then time.
+    // Warm both sides once, then keep the best of three rounds of each.
     TimeDictionary(intKeys, value, &ourSum);
     TimeStandard<int32_t, std::hash<int32_t>>(plainInts, &stdSum);
-    Report("integer keys", TimeDictionary(intKeys, value, &ourSum),
-           TimeStandard<int32_t, std::hash<int32_t>>(plainInts, &stdSum));
-    Report("text keys", TimeDictionary(textKeys, value, &ourSum), TimeStandard<Text, TextHash>(plainTexts, &stdSum));
+    Times ours[2] = {{1e9, 1e9}, {1e9, 1e9}}, standard[2] = {{1e9, 1e9}, {1e9, 1e9}};
+    for (int round = 0; round < 3; ++round) {
+        Best(ours[0], TimeDictionary(intKeys, value, &ourSum));
+        Best(standard[0], TimeStandard<int32_t, std::hash<int32_t>>(plainInts, &stdSum));
+        Best(ours[1], TimeDictionary(textKeys, value, &ourSum));
+        Best(standard[1], TimeStandard<Text, TextHash>(plainTexts, &stdSum));
+    }
+    Report("integer keys", ours[0], standard[0]);
+    Report("text keys", ours[1], standard[1]);
     if (ourSum != stdSum) {
         fprintf(stderr, "the two sides disagree: %ld against %ld\n", ourSum, stdSum);
         return 1;

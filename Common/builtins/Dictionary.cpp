@@ -41,11 +41,29 @@ DictBin* NewBins(uint32_t count)
     return bins;
 }
 
+// VariantHash and VariantEqual, with boxed values answered here: lookups
+// of the common keys make no call for them (nor for the lookup itself).
+#define QZ_LOOKUP_INLINE inline __attribute__((always_inline))
+
+QZ_LOOKUP_INLINE uint32_t KeyHash(RuntimeObject* key)
+{
+    int32_t hash;
+    if (key && BoxedValueHash(key, &hash)) return (uint32_t)hash;
+    return (uint32_t)VariantHash(key);
+}
+
+QZ_LOOKUP_INLINE bool KeysEqual(RuntimeObject* key, RuntimeObject* stored)
+{
+    bool equal;
+    if (BoxedValuesEqual(key, stored, &equal)) return equal;
+    return VariantEqual(key, stored) != 0;
+}
+
 DictEntry* NewEntry(RuntimeObject* key, RuntimeObject* value)
 {
     if (key) RuntimeLockObject(key);
     if (value) RuntimeLockObject(value);
-    return new DictEntry{key, value, (uint32_t)VariantHash(key), -1, nullptr};
+    return new DictEntry{key, value, KeyHash(key), -1, nullptr};
 }
 
 // Releasing a key or value may run language code (a destructor): callers
@@ -69,28 +87,18 @@ void Initialize(DictionaryObject* d)
     d->entries.step = EntryStep(kInitialBins);
 }
 
-// Two boxed Integers are equal exactly when their values are: that saves
-// finding their conversion operators for the commonest keys.
-bool KeysEqual(RuntimeObject* key, RuntimeObject* stored, RuntimeClass* integerClass)
-{
-    if (key && stored && key->objectClass == integerClass && stored->objectClass == integerClass)
-        return reinterpret_cast<IntegerValue*>(key)->value == reinterpret_cast<IntegerValue*>(stored)->value;
-    return VariantEqual(key, stored) != 0;
-}
-
-DictEntry* FindByHash(DictionaryObject* d, uint32_t hash, RuntimeObject* key)
+QZ_LOOKUP_INLINE DictEntry* FindByHash(DictionaryObject* d, uint32_t hash, RuntimeObject* key)
 {
     if (!d->bins) return nullptr;
-    static RuntimeClass* const integerClass = LookupObjectDefinition(IntegerValueClass());
     for (DictEntry* e = d->bins[hash % d->binCount].head; e; e = e->next) {
-        if (e->hash == hash && KeysEqual(key, e->key, integerClass)) return e;
+        if (e->hash == hash && KeysEqual(key, e->key)) return e;
     }
     return nullptr;
 }
 
-DictEntry* FindByKey(DictionaryObject* d, RuntimeObject* key)
+QZ_LOOKUP_INLINE DictEntry* FindByKey(DictionaryObject* d, RuntimeObject* key)
 {
-    return FindByHash(d, (uint32_t)VariantHash(key), key);
+    return FindByHash(d, KeyHash(key), key);
 }
 
 void LinkEntry(DictionaryObject* d, DictEntry* entry)

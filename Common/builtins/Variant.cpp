@@ -133,6 +133,13 @@ bool DivisionIsDefined(int32_t dividend, int32_t divisor)
 
 }  // namespace
 
+BoxedValueClasses MakeBoxedValueClasses()
+{
+    return {LookupObjectDefinition(IntegerValueClass()), LookupObjectDefinition(StringValueClass()),
+            LookupObjectDefinition(DoubleValueClass()), LookupObjectDefinition(BooleanValueClass()),
+            LookupObjectDefinition(ColorValueClass())};
+}
+
 // ---------------------------------------------------------------------------
 // Conversions.
 
@@ -346,6 +353,13 @@ extern "C" RuntimeObject* VariantToDate(RuntimeObject* value)
 extern "C" int32_t VarType(RuntimeObject* value)
 {
     if (!value) return VariantObject::kNil;
+    const RuntimeClass* c = value->objectClass;
+    const BoxedValueClasses& boxed = BoxedClasses();
+    if (c == boxed.integer) return VariantObject::kInteger;
+    if (c == boxed.text) return VariantObject::kString;
+    if (c == boxed.real) return VariantObject::kDouble;
+    if (c == boxed.boolean) return VariantObject::kBoolean;
+    if (c == boxed.color) return VariantObject::kColor;
     static IntMap<int> cache;
     int type = 0;
     if (cache.GetEntry(ClassKey(value), type)) return type;
@@ -375,6 +389,8 @@ extern "C" int32_t IsNull(RuntimeObject* value)
 extern "C" int32_t VariantHash(RuntimeObject* value)
 {
     if (!value) return 0;
+    int32_t hash;
+    if (BoxedValueHash(value, &hash)) return hash;
     if (void* function = FindHashOperator(value)) return reinterpret_cast<IntOperator>(function)(value);
     if (IsDate(value)) {
         const double seconds = TotalSeconds(value);
@@ -496,6 +512,8 @@ extern "C" int32_t VariantCompare(RuntimeObject* a, RuntimeObject* b)
 
 extern "C" int32_t VariantEqual(RuntimeObject* a, RuntimeObject* b)
 {
+    bool equal;
+    if (BoxedValuesEqual(a, b, &equal)) return equal;
     return VariantCompare(a, b) == 0;
 }
 

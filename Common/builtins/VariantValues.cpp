@@ -159,14 +159,6 @@ int32_t ColorObjectHash(RuntimeObject* o) { return ObjectWordHash(&Value<ColorVa
 
 }  // extern "C"
 
-int32_t ObjectWordHash(const void* words, long byteCount)
-{
-    const uint32_t* w = static_cast<const uint32_t*>(words);
-    uint32_t h = (w[0] << 16) | (w[0] >> 16);
-    for (long i = byteCount / 4 - 1; i >= 0; --i) h ^= w[i];
-    return (int32_t)h;
-}
-
 #define QZ_VALUE_METHODS(Name, Text)                                                                           \
     {Text,                                                                                                     \
      {(void*)Name##ObjectToInteger, (void*)Name##ObjectToBoolean, (void*)Name##ObjectToDouble,                \

@@ -16,6 +16,7 @@
 
 #include <locale.h>
 #include <math.h>
+#include <string.h>
 
 #include <string>
 
@@ -345,6 +346,51 @@ extern "C" stringStorage* AppThingToString(RuntimeObject*)
 extern "C" int32_t AppThingHash(RuntimeObject*)
 {
     return 7;
+}
+
+// The entry of the object's class whose link name holds `text`: a method
+// or a static method.
+RuntimeTableEntry* MethodNamed(RuntimeObject* object, const char* text)
+{
+    const RuntimeClass* c = object->objectClass;
+    for (int32_t i = 0; i < c->methodCount; ++i)
+        if (strstr(stringStorage::CString(c->methodTable[i].name), text)) return &c->methodTable[i];
+    for (int32_t i = 0; i < c->staticMethodCount; ++i)
+        if (strstr(stringStorage::CString(c->staticMethodTable[i].name), text)) return &c->staticMethodTable[i];
+    return nullptr;
+}
+
+// Boxed values are hashed and compared without finding their operators:
+// the answers stay those of the operators and of VariantCompare.
+TEST(VariantTest, BoxedValuesAnswerAsTheirOperators)
+{
+    Held values[] = {intToVariant(-7),         intToVariant(-7),          intToVariant(65536),
+                     colorToVariant(0xFF00FF), colorToVariant(0xFF00FF),  doubleToVariant(0.0),
+                     doubleToVariant(-0.0),    doubleToVariant(NAN),      doubleToVariant(2.5),
+                     Str("Key"),               Str("KEY"),                Str("keys"),
+                     booleanToVariant(2),      booleanToVariant(1),       booleanToVariant(0)};
+    typedef int32_t (*HashMethod)(RuntimeObject*);
+    for (const Held& value : values) {
+        const RuntimeTableEntry* entry = MethodNamed(value, "Operator_Hash%");
+        ASSERT_NE(entry, nullptr);
+        const HashMethod hash = reinterpret_cast<HashMethod>(entry->function);
+        EXPECT_EQ(VariantHash(value), hash(value)) << &value - values;
+        for (const Held& other : values)
+            EXPECT_EQ(VariantEqual(value, other), VariantCompare(value, other) == 0)
+                << &value - values << " " << &other - values;
+    }
+
+    // A class derived from a boxed one goes the general way: its own hash.
+    RuntimeClass* integer = LookupObjectDefinition(IntegerValueClass());
+    RuntimeClass* derived =
+        RuntimeNewClass(integer, integer->methodCount, 0, 0, integer->staticMethodCount, 0);
+    ASSERT_NE(derived, nullptr);
+    derived->instanceSize = integer->instanceSize;
+    Held mine(RuntimeNewObject(derived));
+    RuntimeTableEntry* entry = MethodNamed(mine, "Operator_Hash%");
+    ASSERT_NE(entry, nullptr);
+    entry->function = (void*)AppThingHash;
+    EXPECT_EQ(VariantHash(mine), 7);
 }
 
 TEST(VariantTest, OperatorsOfAnApplicationClass)
