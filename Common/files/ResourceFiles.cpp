@@ -6,7 +6,7 @@
 #include "Common/files/ResourceManager.h"
 #include "Universal/FileIO/RandomAccessMechanism.h"
 #include "Universal/FolderItemImp/FolderItemImp.h"
-#include "Universal/FolderItemImp/TempFileShutDownTask.h"
+#include "Common/files/TempFileShutDownTask.h"
 
 FolderItemImp* WriteResourceToTemporaryFile(uint32_t type, uint16_t id, const char* fileType)
 {

@@ -18,7 +18,6 @@
 
 namespace {
 
-typedef HeldObject Held;
 
 RuntimeObject* Str(const char* text)
 {
@@ -33,7 +32,7 @@ RuntimeObject* NewDictionary()
 
 void SetInt(RuntimeObject* d, int32_t key, int32_t value)
 {
-    Held k(intToVariant(key)), v(intToVariant(value));
+    HeldObject k(intToVariant(key)), v(intToVariant(value));
     dictionaryValueSetter(d, k, v);
 }
 
@@ -64,7 +63,7 @@ RuntimeObject* PlainObject()
 
 TEST(DictionaryTest, GrowsThroughTheBinTable)
 {
-    Held d(NewDictionary());
+    HeldObject d(NewDictionary());
     EXPECT_EQ(dictionaryGetBins(d, 0), 61);
     EXPECT_EQ(reinterpret_cast<DictionaryObject*>(d.object)->entries.step, 15u);
     // {keys stored, bins}: the table grows when the count passes 3/4 of the bins.
@@ -79,7 +78,7 @@ TEST(DictionaryTest, GrowsThroughTheBinTable)
     }
     EXPECT_EQ(reinterpret_cast<DictionaryObject*>(d.object)->entries.step, 2039u / 4);
     for (int32_t k = 0; k < stored; ++k) {
-        Held key(intToVariant(k));
+        HeldObject key(intToVariant(k));
         ASSERT_EQ(IntOf(dictionaryValueGetter(d, key)), k * 10) << k;
     }
     std::vector<int32_t> expected;
@@ -89,7 +88,7 @@ TEST(DictionaryTest, GrowsThroughTheBinTable)
 
 TEST(DictionaryTest, AssignedBinCountStaysUntilZero)
 {
-    Held d(NewDictionary());
+    HeldObject d(NewDictionary());
     dictionarySetBins(d, 0, 100);
     for (int32_t k = 0; k < 300; ++k) SetInt(d, k, k);
     EXPECT_EQ(dictionaryGetBins(d, 0), 100) << "no automatic rehash";
@@ -100,7 +99,7 @@ TEST(DictionaryTest, AssignedBinCountStaysUntilZero)
     dictionarySetBins(d, 0, 7);
     EXPECT_EQ(dictionaryGetBins(d, 0), 7);
     for (int32_t k = 0; k < 400; k += 37) {
-        Held key(intToVariant(k));
+        HeldObject key(intToVariant(k));
         EXPECT_EQ(IntOf(dictionaryValueGetter(d, key)), k);
     }
     dictionaryRemoveAll(d);
@@ -113,21 +112,21 @@ TEST(DictionaryTest, AssignedBinCountStaysUntilZero)
 TEST(DictionaryTest, ImpossibleBinCountRaisesAndKeepsTheTable)
 {
     RaiseRecorder raises;
-    Held d(NewDictionary());
+    HeldObject d(NewDictionary());
     SetInt(d, 1, 2);
     dictionarySetBins(d, 0, 0x7fffffff);
     EXPECT_EQ(raises.raised(), std::vector<std::string>{"OutOfMemoryException"});
     EXPECT_EQ(dictionaryGetBins(d, 0), 61);
-    Held key(intToVariant(1));
+    HeldObject key(intToVariant(1));
     EXPECT_EQ(IntOf(dictionaryValueGetter(d, key)), 2);
 }
 
 TEST(DictionaryTest, KeysMatchByHashAndEquality)
 {
-    Held d(NewDictionary());
-    Held lower(Str("Key")), upper(Str("KEY")), one(intToVariant(1)), oneDouble(doubleToVariant(1.0)),
+    HeldObject d(NewDictionary());
+    HeldObject lower(Str("Key")), upper(Str("KEY")), one(intToVariant(1)), oneDouble(doubleToVariant(1.0)),
         a(intToVariant(10)), b(intToVariant(20)), c(intToVariant(30));
-    Held plain(PlainObject()), other(PlainObject());
+    HeldObject plain(PlainObject()), other(PlainObject());
     dictionaryValueSetter(d, lower, a);
     dictionaryValueSetter(d, upper, b);
     EXPECT_EQ(dictionaryCount(d, 0), 1) << "texts differing only in case are one key";
@@ -142,7 +141,7 @@ TEST(DictionaryTest, KeysMatchByHashAndEquality)
     dictionaryValueSetter(d, plain, c);
     EXPECT_TRUE(dictionaryHasKey(d, plain));
     EXPECT_FALSE(dictionaryHasKey(d, other)) << "objects without a hash method match by identity";
-    Held nilValue(nullptr);
+    HeldObject nilValue(nullptr);
     dictionaryValueSetter(d, nullptr, nullptr);
     EXPECT_TRUE(dictionaryHasKey(d, nullptr)) << "nil is a key like any other";
     EXPECT_EQ(dictionaryCount(d, 0), 5);
@@ -150,9 +149,9 @@ TEST(DictionaryTest, KeysMatchByHashAndEquality)
 
 TEST(DictionaryTest, ReferencesOfKeysAndValues)
 {
-    Held key(Str("k")), first(intToVariant(1)), second(intToVariant(2)), newKey(Str("K"));
+    HeldObject key(Str("k")), first(intToVariant(1)), second(intToVariant(2)), newKey(Str("K"));
     {
-        Held d(NewDictionary());
+        HeldObject d(NewDictionary());
         dictionaryValueSetter(d, key, first);
         EXPECT_EQ(key.object->refCount, 2);
         EXPECT_EQ(first.object->refCount, 2);
@@ -172,9 +171,9 @@ TEST(DictionaryTest, ReferencesOfKeysAndValues)
 TEST(DictionaryTest, RemovalMovesTheLastEntryIntoThePosition)
 {
     RaiseRecorder raises;
-    Held d(NewDictionary());
+    HeldObject d(NewDictionary());
     for (int32_t k : {1, 2, 3, 4}) SetInt(d, k, k * 100);
-    Held two(intToVariant(2)), three(intToVariant(3)), missing(intToVariant(99));
+    HeldObject two(intToVariant(2)), three(intToVariant(3)), missing(intToVariant(99));
     dictionaryRemove(d, two);
     EXPECT_EQ(Keys(d), (std::vector<int32_t>{1, 4, 3}));
     EXPECT_EQ(IntOf(dictionaryValueByIndex(d, 1)), 400);
@@ -198,17 +197,17 @@ TEST(DictionaryTest, RemovalMovesTheLastEntryIntoThePosition)
 
 TEST(DictionaryTest, ManyRemovalsKeepPositionsAndChainsConsistent)
 {
-    Held d(NewDictionary());
+    HeldObject d(NewDictionary());
     for (int32_t k = 0; k < 2000; ++k) SetInt(d, k, k);
     for (int32_t k = 0; k < 2000; k += 3) {
-        Held key(intToVariant(k));
+        HeldObject key(intToVariant(k));
         dictionaryRemove(d, key);
     }
     const DictionaryObject* dict = reinterpret_cast<DictionaryObject*>(d.object);
     ASSERT_EQ(dict->entries.count, 2000u - 667u);
     for (unsigned long i = 0; i < dict->entries.count; ++i) ASSERT_EQ(dict->entries.items[i]->index, (int32_t)i);
     for (int32_t k = 0; k < 2000; ++k) {
-        Held key(intToVariant(k));
+        HeldObject key(intToVariant(k));
         ASSERT_EQ(dictionaryHasKey(d, key) != 0, k % 3 != 0) << k;
     }
 }
@@ -231,10 +230,10 @@ TEST(DictionaryTest, ChangesFromLanguageCodeInsideAChangeAreRefused)
         definition.destructor = StoreFromDestructor;
         definition.className = string("StoringValue");
     }
-    Held d(NewDictionary());
+    HeldObject d(NewDictionary());
     gTarget = d;
     gDestroyed = 0;
-    Held key(intToVariant(1));
+    HeldObject key(intToVariant(1));
     RuntimeObject* value = CreateInstance(&definition);
     dictionaryValueSetter(d, key, value);
     RuntimeUnlockObject(value);

@@ -28,7 +28,7 @@ TextEncodingObject* Fields(RuntimeObject* encoding)
 // getter with the parameter word of its record.
 RuntimeObject* ReadEncodingsProperty(const char* name)
 {
-    Held module(GetEncodingsObject());
+    HeldObject module(GetEncodingsObject());
     for (const InstanceVariable* p = EncodingsClass()->GetPropertyListHead(); p; p = p->Next()) {
         if (p->name == name) {
             typedef RuntimeObject* (*Getter)(RuntimeObject*, int32_t);
@@ -86,7 +86,7 @@ TEST(TextEncoding, EncodingsModulePropertiesInOrder)
         {"SystemDefault", kEncodingISOLatin1, 0x0201, 0},
     };
     for (const Case& c : cases) {
-        Held e(ReadEncodingsProperty(c.name));
+        HeldObject e(ReadEncodingsProperty(c.name));
         ASSERT_NE(nullptr, e.object) << c.name;
         EXPECT_EQ(c.code, Fields(e)->code) << c.name;
         EXPECT_EQ(c.base, textEncodingBaseGetter(e, 0)) << c.name;
@@ -99,16 +99,16 @@ TEST(TextEncoding, EncodingsModulePropertiesInOrder)
 TEST(TextEncoding, SharedAndNewObjects)
 {
     {
-        Held a(ReadEncodingsProperty("UTF8")), b(ReadEncodingsProperty("UTF8"));
+        HeldObject a(ReadEncodingsProperty("UTF8")), b(ReadEncodingsProperty("UTF8"));
         EXPECT_EQ(a.object, b.object);
-        Held fromCode(GetEncodingObjectFromCode(kEncodingUTF8));
+        HeldObject fromCode(GetEncodingObjectFromCode(kEncodingUTF8));
         EXPECT_EQ(a.object, fromCode.object);
-        EXPECT_EQ(a.object, Held(encodingsGetFromCode(nullptr, (int32_t)kEncodingUTF8)).object);
+        EXPECT_EQ(a.object, HeldObject(encodingsGetFromCode(nullptr, (int32_t)kEncodingUTF8)).object);
     }
-    Held a(ReadEncodingsProperty("MacRoman")), b(ReadEncodingsProperty("MacRoman"));
+    HeldObject a(ReadEncodingsProperty("MacRoman")), b(ReadEncodingsProperty("MacRoman"));
     EXPECT_NE(a.object, b.object);
     EXPECT_TRUE(textEncodingEquals(a, b));
-    Held ucs4(ReadEncodingsProperty("UCS4")), utf16(ReadEncodingsProperty("UTF16"));
+    HeldObject ucs4(ReadEncodingsProperty("UCS4")), utf16(ReadEncodingsProperty("UTF16"));
     EXPECT_TRUE(textEncodingEquals(ucs4, utf16));
     EXPECT_FALSE(textEncodingEquals(a, utf16));
     EXPECT_FALSE(textEncodingEquals(a, nullptr));
@@ -116,7 +116,7 @@ TEST(TextEncoding, SharedAndNewObjects)
     EXPECT_TRUE(textEncodingEquals(nullptr, nullptr));
     EXPECT_EQ(nullptr, GetEncodingObjectFromCode(kEncodingUnknown));
     EXPECT_EQ(kEncodingUnknown, GetEncodingFromTEObject(nullptr));
-    EXPECT_EQ(0x0A01u, GetEncodingFromTEObject(Held(getTextEncoding(0x0A01, 0, 0))));
+    EXPECT_EQ(0x0A01u, GetEncodingFromTEObject(HeldObject(getTextEncoding(0x0A01, 0, 0))));
     stringStorage* name = Record("UTF-8", kEncodingASCII);
     EXPECT_EQ(nullptr, getInternetTextEncoding(name));
     RuntimeUnlockString(name);
@@ -133,7 +133,7 @@ TEST(TextEncoding, GetTextEncodingCodes)
         {0x0100, 5, 1, 0x0100},        {0x0A01, 7, 2, 0x0A01}, {0x0201, 0, 0, 0x0201},
     };
     for (const Case& c : cases) {
-        Held e(getTextEncoding(c.base, c.variant, c.format));
+        HeldObject e(getTextEncoding(c.base, c.variant, c.format));
         EXPECT_EQ(c.code, Fields(e)->code) << c.base << "/" << c.format;
         EXPECT_EQ(c.variant, Fields(e)->variant);
     }
@@ -153,7 +153,7 @@ TEST(TextEncoding, InternetNames)
         {0x0201, 0, ""},
     };
     for (const Case& c : cases) {
-        Held e(getTextEncoding(c.base, 0, c.format));
+        HeldObject e(getTextEncoding(c.base, 0, c.format));
         stringStorage* name = textEncodingInternetName(e, 0);
         if (name) {
             EXPECT_EQ(kEncodingASCII, name->encoding);
@@ -182,7 +182,7 @@ TEST(TextEncoding, ChrInEveryKindOfEncoding)
         {0x0201, 0, 0x00010000, std::string("\x01\x00\x00", 3)},
     };
     for (const Case& c : cases) {
-        Held e(getTextEncoding(c.base, 0, c.format));
+        HeldObject e(getTextEncoding(c.base, 0, c.format));
         stringStorage* chr = textEncodingChr(e, c.codePoint);
         ASSERT_NE(nullptr, chr);
         EXPECT_EQ(Fields(e)->code, chr->encoding);
@@ -193,11 +193,11 @@ TEST(TextEncoding, ChrInEveryKindOfEncoding)
 
 TEST(TextEncoding, ConverterReadsBytesAsItsInputEncoding)
 {
-    Held macRoman(getTextEncoding(0, 0, 0)), utf8(getTextEncoding(0x0100, 0, 2)), latin1(getTextEncoding(0x0201, 0, 0));
+    HeldObject macRoman(getTextEncoding(0, 0, 0)), utf8(getTextEncoding(0x0100, 0, 2)), latin1(getTextEncoding(0x0201, 0, 0));
     EXPECT_EQ(nullptr, getTextConverter(nullptr, utf8));
     EXPECT_EQ(nullptr, getTextConverter(utf8, nullptr));
 
-    Held toUTF8(getTextConverter(macRoman, utf8));
+    HeldObject toUTF8(getTextConverter(macRoman, utf8));
     auto* c = reinterpret_cast<TextConverterObject*>(toUTF8.object);
     EXPECT_EQ(0u, c->input);
     EXPECT_EQ(kEncodingUTF8, c->output);
@@ -211,7 +211,7 @@ TEST(TextEncoding, ConverterReadsBytesAsItsInputEncoding)
 
     // Equal codes: the text itself when it carries them, else its bytes
     // tagged with them.
-    Held same(getTextConverter(latin1, latin1));
+    HeldObject same(getTextConverter(latin1, latin1));
     stringStorage* tagged = Record("abc\xE9", kEncodingISOLatin1);
     stringStorage* result = textConverterConvert(same, tagged);
     EXPECT_EQ(tagged, result);
@@ -223,8 +223,8 @@ TEST(TextEncoding, ConverterReadsBytesAsItsInputEncoding)
     EXPECT_EQ(kEncodingUTF8, text->encoding);
 
     // UCS-4 counts as its base, like UTF-16.
-    Held ucs4(getTextEncoding(0x0100, 0, 3));
-    Held fromUCS4(getTextConverter(ucs4, latin1));
+    HeldObject ucs4(getTextEncoding(0x0100, 0, 3));
+    HeldObject fromUCS4(getTextConverter(ucs4, latin1));
     EXPECT_EQ(0x0100u, reinterpret_cast<TextConverterObject*>(fromUCS4.object)->input);
     RuntimeUnlockString(tagged);
     RuntimeUnlockString(text);
@@ -232,20 +232,20 @@ TEST(TextEncoding, ConverterReadsBytesAsItsInputEncoding)
 
 TEST(TextEncoding, EncodingOfAString)
 {
-    Held ascii(StringGetEncoding(nullptr));
+    HeldObject ascii(StringGetEncoding(nullptr));
     EXPECT_EQ(kEncodingASCII, Fields(ascii)->code);
     stringStorage* raw = Record("\x01\x02", kEncodingUnknown);
     EXPECT_EQ(nullptr, StringGetEncoding(raw));
     stringStorage* utf8 = Record("x", kEncodingUTF8);
-    Held shared(StringGetEncoding(utf8));
-    EXPECT_EQ(shared.object, Held(GetEncodingObjectFromCode(kEncodingUTF8)).object);
+    HeldObject shared(StringGetEncoding(utf8));
+    EXPECT_EQ(shared.object, HeldObject(GetEncodingObjectFromCode(kEncodingUTF8)).object);
     RuntimeUnlockString(raw);
     RuntimeUnlockString(utf8);
 }
 
 TEST(TextEncoding, DefineEncodingRetagsWithoutConverting)
 {
-    Held latin1(getTextEncoding(0x0201, 0, 0));
+    HeldObject latin1(getTextEncoding(0x0201, 0, 0));
     EXPECT_EQ(nullptr, StringSetEncoding(nullptr, latin1));
 
     // Shared with another variable: a copy, the other text untouched.
@@ -258,7 +258,7 @@ TEST(TextEncoding, DefineEncodingRetagsWithoutConverting)
     EXPECT_EQ(kEncodingUTF8, other->encoding);
     RuntimeUnlockString(other);
 
-    // Held by the caller alone: re-tagged in place.
+    // HeldObject by the caller alone: re-tagged in place.
     stringStorage* again = StringSetEncoding(text, nullptr);
     EXPECT_EQ(text, again);
     EXPECT_EQ(kEncodingUnknown, text->encoding);
@@ -273,7 +273,7 @@ TEST(TextEncoding, DefineEncodingRetagsWithoutConverting)
 
 TEST(TextEncoding, ConvertEncodingOfAString)
 {
-    Held latin1(getTextEncoding(0x0201, 0, 0)), utf8(GetEncodingObjectFromCode(kEncodingUTF8));
+    HeldObject latin1(getTextEncoding(0x0201, 0, 0)), utf8(GetEncodingObjectFromCode(kEncodingUTF8));
     EXPECT_EQ(nullptr, StringConvertEncoding(nullptr, latin1));
     stringStorage* text = Record("caf\xC3\xA9", kEncodingUTF8);
     stringStorage* same = StringConvertEncoding(text, utf8);
@@ -316,7 +316,7 @@ TEST(TextEncoding, GuessJapaneseEncoding)
     };
     for (const Case& c : cases) {
         stringStorage* text = Record(c.bytes, kEncodingUnknown);
-        Held guess(guessJapaneseEncoding(text));
+        HeldObject guess(guessJapaneseEncoding(text));
         if (c.code == kNone) {
             EXPECT_EQ(nullptr, guess.object) << testing::PrintToString(c.bytes);
         } else {
@@ -328,13 +328,13 @@ TEST(TextEncoding, GuessJapaneseEncoding)
     }
     // A text that carries a code answers with it, fields left at 0.
     stringStorage* utf8 = Record("\x82\xA0", kEncodingUTF8);
-    Held known(guessJapaneseEncoding(utf8));
+    HeldObject known(guessJapaneseEncoding(utf8));
     EXPECT_EQ(kEncodingUTF8, Fields(known)->code);
     EXPECT_EQ(0, Fields(known)->base);
     EXPECT_EQ(0, Fields(known)->format);
     EXPECT_EQ(1, Fields(known)->valid);
     RuntimeUnlockString(utf8);
-    Held empty(guessJapaneseEncoding(nullptr));
+    HeldObject empty(guessJapaneseEncoding(nullptr));
     EXPECT_EQ(kEncodingASCII, Fields(empty)->code);
 }
 

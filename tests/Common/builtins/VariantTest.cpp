@@ -22,7 +22,6 @@
 
 namespace {
 
-typedef HeldObject Held;
 
 std::string Take(stringStorage* record)
 {
@@ -55,7 +54,7 @@ RuntimeObject* PlainObject()
 
 TEST(VariantTest, BoxingAndVarType)
 {
-    Held i(intToVariant(5)), d(doubleToVariant(2.5)), s(Str("x")), b(booleanToVariant(0x101)),
+    HeldObject i(intToVariant(5)), d(doubleToVariant(2.5)), s(Str("x")), b(booleanToVariant(0x101)),
         c(colorToVariant(0xFF)), date(NewDate(0)), plain(PlainObject()), empty(stringToVariant(nullptr));
     EXPECT_EQ(VarType(nullptr), 0);
     EXPECT_EQ(VarType(i), 2);
@@ -72,7 +71,7 @@ TEST(VariantTest, BoxingAndVarType)
 
     // Objects and Dates are themselves, one more reference each.
     const int32_t before = date.object->refCount;
-    Held again(DateToVariant(date)), object(objectToVariant(plain)), value(variantToObject(i));
+    HeldObject again(DateToVariant(date)), object(objectToVariant(plain)), value(variantToObject(i));
     EXPECT_EQ(again.object, date.object);
     EXPECT_EQ(date.object->refCount, before + 1);
     EXPECT_EQ(object.object, plain.object);
@@ -84,7 +83,7 @@ TEST(VariantTest, BoxingAndVarType)
     stringStorage* record = text.GetStringStorage();
     const int32_t references = record->refCount;
     {
-        Held box(stringToVariant(record));
+        HeldObject box(stringToVariant(record));
         EXPECT_EQ(record->refCount, references + 1);
     }
     EXPECT_EQ(record->refCount, references);
@@ -94,7 +93,7 @@ TEST(VariantTest, ConversionMatrix)
 {
     RaiseRecorder raises;
     TypeMismatchExceptionClass();
-    Held i(intToVariant(-7)), d(doubleToVariant(-12.9)), s(Str("12.9")), sn(Str("-12.9")), t(booleanToVariant(1)),
+    HeldObject i(intToVariant(-7)), d(doubleToVariant(-12.9)), s(Str("12.9")), sn(Str("-12.9")), t(booleanToVariant(1)),
         f(booleanToVariant(0)), c(colorToVariant(0x0000FF)), date(NewDate(86400.75)), plain(PlainObject());
     const struct {
         RuntimeObject* value;
@@ -125,11 +124,11 @@ TEST(VariantTest, ConversionMatrix)
 
     // Booleans from text; texts of doubles.
     for (const char* yes : {"TRUE", "true", "1"}) {
-        Held v(Str(yes));
+        HeldObject v(Str(yes));
         EXPECT_EQ(variantToBoolean(v), 1) << yes;
     }
     for (const char* no : {"yes", "", "2"}) {
-        Held v(Str(no));
+        HeldObject v(Str(no));
         EXPECT_EQ(variantToBoolean(v), 0) << no;
     }
     const struct {
@@ -138,10 +137,10 @@ TEST(VariantTest, ConversionMatrix)
     } doubles[] = {{1.5, "1.5"}, {100, "1.0e+2"}, {0, "0.0"}, {0.5, "5.0e-01"}, {2.5, "2.5"}, {-3, "-3.0"},
                    {0.1, "1.0000000000000001e-01"}};
     for (const auto& x : doubles) {
-        Held v(doubleToVariant(x.value));
+        HeldObject v(doubleToVariant(x.value));
         EXPECT_EQ(Take(variantToString(v)), x.text) << x.value;
     }
-    Held zero(doubleToVariant(0.0)), half(doubleToVariant(0.5));
+    HeldObject zero(doubleToVariant(0.0)), half(doubleToVariant(0.5));
     EXPECT_EQ(variantToBoolean(zero), 0);
     EXPECT_EQ(variantToBoolean(half), 1);
 
@@ -174,19 +173,19 @@ TEST(VariantTest, DatesFromEveryType)
         {Str("2004-03-07 10:20:30"), 3161499630.0},
     };
     for (const auto& r : rows) {
-        Held value(r.value);
-        Held date(VariantToDate(value));
+        HeldObject value(r.value);
+        HeldObject date(VariantToDate(value));
         ASSERT_NE(date.object, nullptr);
         EXPECT_EQ(VarType(date), 7);
         EXPECT_EQ(dateTotalSecondsGetter(date, 0), r.seconds);
     }
-    Held date(NewDate(5));
-    Held same(VariantToDate(date));
+    HeldObject date(NewDate(5));
+    HeldObject same(VariantToDate(date));
     EXPECT_EQ(same.object, date.object);
 
     EXPECT_EQ(VariantToDate(nullptr), nullptr);
     EXPECT_EQ(raises.count("NilObjectException"), 1);
-    Held plain(PlainObject());
+    HeldObject plain(PlainObject());
     EXPECT_EQ(VariantToDate(plain), nullptr);
     EXPECT_EQ(raises.count("typeMismatchException"), 1);
 }
@@ -210,7 +209,7 @@ TEST(VariantTest, CommonTypesAndComparison)
         EXPECT_TRUE(alerts.firedOnce("../Common/variant", 1076, "bindex >= 0 && bindex <= 7"));
     }
 
-    Held big(intToVariant(2147483647)), minus(intToVariant(-1)), one(intToVariant(1)), oneD(doubleToVariant(1.0)),
+    HeldObject big(intToVariant(2147483647)), minus(intToVariant(-1)), one(intToVariant(1)), oneD(doubleToVariant(1.0)),
         a(Str("apple")), A(Str("APPLE")), b(Str("banana")), t(booleanToVariant(1)), f(booleanToVariant(0)),
         early(NewDate(10)), late(NewDate(20)), x(PlainObject()), y(PlainObject()), nan(doubleToVariant(NAN));
     const struct {
@@ -237,12 +236,12 @@ TEST(VariantTest, ArithmeticAcrossTypes)
     TypeMismatchExceptionClass();
     RuntimeExceptionClass();
     auto check = [](RuntimeObject* result, int32_t type, const char* text) {
-        Held held(result);
+        HeldObject held(result);
         ASSERT_NE(result, nullptr) << text;
         EXPECT_EQ(VarType(result), type) << text;
         EXPECT_EQ(Take(variantToString(result)), text);
     };
-    Held one(intToVariant(1)), half(doubleToVariant(0.5)), a(Str("a")), b(Str("b")), ten(Str("10")),
+    HeldObject one(intToVariant(1)), half(doubleToVariant(0.5)), a(Str("a")), b(Str("b")), ten(Str("10")),
         three(intToVariant(3)), seven(intToVariant(7)), minusSeven(intToVariant(-7)), max(intToVariant(INT32_MAX)),
         min(intToVariant(INT32_MIN)), minusOne(intToVariant(-1)), zero(intToVariant(0)), t(booleanToVariant(1)),
         early(NewDate(100)), late(NewDate(250));
@@ -269,7 +268,7 @@ TEST(VariantTest, ArithmeticAcrossTypes)
     check(VariantNegate(ten), 5, "-1.0e+1");
     EXPECT_TRUE(raises.raised().empty());
 
-    Held divided(VariantDivide(one, zero));
+    HeldObject divided(VariantDivide(one, zero));
     EXPECT_TRUE(isinf(variantToDouble(divided))) << "floating-point rules";
 
     EXPECT_EQ(VariantAdd(t, t), nullptr);
@@ -291,7 +290,7 @@ TEST(VariantTest, ArithmeticAcrossTypes)
 
 TEST(VariantTest, Hashes)
 {
-    Held one(intToVariant(1)), ab(Str("ab")), AB(Str("AB")), c(colorToVariant(1)), t(booleanToVariant(1)),
+    HeldObject one(intToVariant(1)), ab(Str("ab")), AB(Str("AB")), c(colorToVariant(1)), t(booleanToVariant(1)),
         d(doubleToVariant(1.0)), date(NewDate(1.0)), plain(PlainObject());
     EXPECT_EQ(VariantHash(nullptr), 0);
     EXPECT_EQ(VariantHash(one), 65537);
@@ -304,13 +303,13 @@ TEST(VariantTest, Hashes)
     EXPECT_EQ(VariantHash(date), 0x3FF00000) << "the total seconds";
     const uint32_t address = (uint32_t)(uintptr_t)plain.object;
     EXPECT_EQ((uint32_t)VariantHash(plain), ((address << 16) | (address >> 16)) ^ address);
-    Held accented(Str("\xE9z"));
+    HeldObject accented(Str("\xE9z"));
     EXPECT_EQ(VariantHash(accented), (int32_t)(-23 * 31 + 'Z')) << "bytes count as signed";
 }
 
 TEST(VariantTest, IsNumericAndCStr)
 {
-    Held one(intToVariant(1)), d(doubleToVariant(2.5)), n(Str("1e5")), bad(Str("12 ")), empty(Str("")),
+    HeldObject one(intToVariant(1)), d(doubleToVariant(2.5)), n(Str("1e5")), bad(Str("12 ")), empty(Str("")),
         t(booleanToVariant(1)), c(colorToVariant(5)), date(NewDate(0));
     const struct {
         RuntimeObject* value;
@@ -328,7 +327,7 @@ TEST(VariantTest, IsNumericAndCStr)
     const std::string saved = setlocale(LC_NUMERIC, nullptr);
     setlocale(LC_NUMERIC, german);
     EXPECT_EQ(Take(runCStr(d)), "2,5") << "the user's decimal point";
-    Held comma(Str("2,5"));
+    HeldObject comma(Str("2,5"));
     EXPECT_EQ(Take(runCStr(comma)), "2") << "a number to IsNumeric, but Val stops at the comma";
     setlocale(LC_NUMERIC, saved.c_str());
 }
@@ -364,18 +363,18 @@ RuntimeTableEntry* MethodNamed(RuntimeObject* object, const char* text)
 // the answers stay those of the operators and of VariantCompare.
 TEST(VariantTest, BoxedValuesAnswerAsTheirOperators)
 {
-    Held values[] = {intToVariant(-7),         intToVariant(-7),          intToVariant(65536),
+    HeldObject values[] = {intToVariant(-7),         intToVariant(-7),          intToVariant(65536),
                      colorToVariant(0xFF00FF), colorToVariant(0xFF00FF),  doubleToVariant(0.0),
                      doubleToVariant(-0.0),    doubleToVariant(NAN),      doubleToVariant(2.5),
                      Str("Key"),               Str("KEY"),                Str("keys"),
                      booleanToVariant(2),      booleanToVariant(1),       booleanToVariant(0)};
     typedef int32_t (*HashMethod)(RuntimeObject*);
-    for (const Held& value : values) {
+    for (const HeldObject& value : values) {
         const RuntimeTableEntry* entry = MethodNamed(value, "Operator_Hash%");
         ASSERT_NE(entry, nullptr);
         const HashMethod hash = reinterpret_cast<HashMethod>(entry->function);
         EXPECT_EQ(VariantHash(value), hash(value)) << &value - values;
-        for (const Held& other : values)
+        for (const HeldObject& other : values)
             EXPECT_EQ(VariantEqual(value, other), VariantCompare(value, other) == 0)
                 << &value - values << " " << &other - values;
     }
@@ -386,7 +385,7 @@ TEST(VariantTest, BoxedValuesAnswerAsTheirOperators)
         RuntimeNewClass(integer, integer->methodCount, 0, 0, integer->staticMethodCount, 0);
     ASSERT_NE(derived, nullptr);
     derived->instanceSize = integer->instanceSize;
-    Held mine(RuntimeNewObject(derived));
+    HeldObject mine(RuntimeNewObject(derived));
     RuntimeTableEntry* entry = MethodNamed(mine, "Operator_Hash%");
     ASSERT_NE(entry, nullptr);
     entry->function = (void*)AppThingHash;
@@ -404,7 +403,7 @@ TEST(VariantTest, OperatorsOfAnApplicationClass)
         thing->methodTable[k].function = functions[k];
         thing->methodTable[k].name = string(names[k]).ExtractStringStorage();
     }
-    Held object(RuntimeNewObject(thing));
+    HeldObject object(RuntimeNewObject(thing));
     EXPECT_EQ(VarType(object), 9);
     EXPECT_EQ(variantToInt(object), 42);
     EXPECT_EQ(variantToInt(object), 42) << "from the cache";

@@ -9,7 +9,7 @@
 #include "Common/files/ResourceManager.h"
 #include "Common/kernel/ShutdownTask.h"
 #include "Universal/FileIO/RandomAccessMechanism.h"
-#include "Universal/FolderItemImp/TempFileShutDownTask.h"
+#include "Common/files/TempFileShutDownTask.h"
 
 #include <stdio.h>
 #include <sys/stat.h>
