@@ -2,8 +2,10 @@
  * language lays out an application: it registers its application object
  * (a subclass of the framework's Application with its own event handlers),
  * works with strings and objects, opens a window (a subclass of Window
- * whose Paint event draws a label), starts a Timer, runs the main loop and
- * quits from the timer once the window was drawn. It prints what it does.
+ * whose Paint event draws a label, with a push button and a check box),
+ * starts a Timer and runs the main loop. Clicking the button quits; so does
+ * the timer when nobody clicked within eight seconds of the window being
+ * drawn. It prints what it does.
  *
  * Built into an image and appended to apphost (examples/CMakeLists.txt);
  * run build/examples/demo on an X display. */
@@ -33,6 +35,15 @@ void WindowDefaultConstructor(RuntimeObject*);
 void graphicsForeColorSetter(RuntimeObject*, int, int);
 void RuntimeGraphicsDrawString(RuntimeObject*, void*, int, int, int);
 void RuntimeGraphicsFillRect(RuntimeObject*, int, int, int, int);
+RuntimeObject* WindowAllocateObject(RuntimeObject*, RuntimeClass*);
+void WindowAddControl(RuntimeObject*, void*, RuntimeObject*);
+void intSetter(RuntimeObject*, int, int);
+void ctlPosSetter(RuntimeObject*, int, int);
+void ControlVisibleSetter(RuntimeObject*, int, int);
+void controlEnabledSetter(RuntimeObject*, int, int);
+void pushButtonTitleSetter(RuntimeObject*, int, void*);
+void checkBoxTitleSetter(RuntimeObject*, int, void*);
+int checkBoxValueGetter(RuntimeObject*, int);
 
 QZ_STRING(kApplication, "Application");
 QZ_STRING(kTimer, "Timer");
@@ -44,6 +55,12 @@ QZ_STRING(kName, "greeter");
 QZ_STRING(kWindow, "Window");
 QZ_STRING(kTitle, "QZ demo");
 QZ_STRING(kLabel, "Hello from a language window");
+QZ_STRING(kPushButton, "PushButton");
+QZ_STRING(kCheckBox, "CheckBox");
+QZ_STRING(kButtonName, "SayHello");
+QZ_STRING(kButtonCaption, "Say hello");
+QZ_STRING(kBoxName, "Shout");
+QZ_STRING(kBoxCaption, "Shout");
 
 /* Application events and Timer fields, in the classes' table order. */
 enum { kOpen = 0, kClose = 1, kNewDocument = 3, kOpenDocument = 4 };
@@ -53,6 +70,12 @@ enum { kModeOff = 0, kModeMultiple = 2 };
  * position accessor. */
 enum { kLayout = 0, kCreateControls = 1, kWindowOpen = 3, kWindowClose = 4, kPaint = 10 };
 enum { kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3 };
+/* Control fields: the name, and the index in a control array (this
+ * smallest integer: none). */
+enum { kControlName = 36, kControlIndex = 40, kNoIndex = (int)0x80000000 };
+/* PushButton and CheckBox each add five events after those of their
+ * superclasses, Action first. */
+enum { kOwnEvents = 5 };
 
 static const char* Text(void* record) {
   return record ? (const char*)((struct qzStaticStringHeader*)record)->buffer + 1 : "";
@@ -132,8 +155,45 @@ static void WindowLayout(RuntimeObject* window) {
   WindowVisibleSetter(window, 0, 1);
   printf("window: Layout\n");
 }
+static RuntimeObject* sShout;
+
+static void ButtonAction(RuntimeObject* button) {
+  (void)button;
+  printf("button: Action, %s\n", checkBoxValueGetter(sShout, 0) ? "HELLO, WORLD" : "Hello, world");
+  printf("button: quitting\n");
+  ApplicationQuit(0, 1);
+}
+static void CheckBoxAction(RuntimeObject* box) {
+  printf("check box: Action, Value %s\n", checkBoxValueGetter(box, 0) ? "True" : "False");
+}
+
+/* A control of a subclass whose Action is `action`, named and placed as the
+ * window's designer placed it. */
+static RuntimeObject* AddControl(RuntimeObject* window, void* className, void (*action)(RuntimeObject*),
+                                 void* name, int left, int top, int width, int height) {
+  RuntimeClass* cls = Subclass(RuntimeLookupClass(className), 0);
+  RuntimeObject* control;
+  cls->eventTable[cls->eventCount - kOwnEvents].function = (void*)action;
+  control = WindowAllocateObject(window, cls);
+  stringSetter(control, kControlName, name);
+  intSetter(control, kControlIndex, kNoIndex);
+  ctlPosSetter(control, kLeft, left);
+  ctlPosSetter(control, kTop, top);
+  ctlPosSetter(control, kWidth, width);
+  ctlPosSetter(control, kHeight, height);
+  ControlVisibleSetter(control, 0, 1);
+  controlEnabledSetter(control, 0, 1);
+  WindowAddControl(window, name, control);
+  return control;
+}
+
 static void WindowCreateControls(RuntimeObject* window) {
-  (void)window;
+  RuntimeObject* button =
+      AddControl(window, QZ_STR(kPushButton), ButtonAction, QZ_STR(kButtonName), 20, 76, 100, 28);
+  pushButtonTitleSetter(button, 0, QZ_STR(kButtonCaption));
+  RuntimeUnlockObject(button);
+  sShout = AddControl(window, QZ_STR(kCheckBox), CheckBoxAction, QZ_STR(kBoxName), 150, 80, 120, 22);
+  checkBoxTitleSetter(sShout, 0, QZ_STR(kBoxCaption));
   printf("window: CreateControls\n");
 }
 static void WindowOpen(RuntimeObject* window) {
@@ -167,19 +227,15 @@ static RuntimeObject* OpenWindow(void) {
   return window;
 }
 
-/* A timer that fires three times once the window was drawn, then quits the
- * application. */
+/* A timer that quits the application when nobody clicked the button
+ * within eight seconds (20 ticks) of the window being drawn. */
 static int sTicks;
 
 static void TimerAction(RuntimeObject* timer) {
-  if (!sPainted) return;
-  ++sTicks;
-  printf("timer: Action %d\n", sTicks);
-  if (sTicks == 3) {
-    timerModeSetter(timer, kTimerMode, kModeOff);
-    printf("timer: quitting\n");
-    ApplicationQuit(0, 1);
-  }
+  if (!sPainted || ++sTicks < 20) return;
+  timerModeSetter(timer, kTimerMode, kModeOff);
+  printf("timer: nobody clicked within eight seconds, quitting\n");
+  ApplicationQuit(0, 1);
 }
 
 void ImageMain(void) {
@@ -214,6 +270,7 @@ void ImageMain(void) {
   RuntimeRun();
   printf("main loop: ended\n");
   RuntimeUnlockObject(timer);
+  RuntimeUnlockObject(sShout);
   RuntimeUnlockObject(window);
   RuntimeExit();
 }

@@ -1,6 +1,7 @@
 // The demo application (README command 1) opens a window: run it as a user
-// would, check what it prints, and save a screenshot of its window while it
-// is on screen.
+// would, click its check box and button, check what it prints, and save a
+// screenshot of its window while it is on screen.
+#include "FakeButton.h"
 #include "XQueries.h"
 #include "support/GtkChecks.h"
 #include "support/ProgramRun.h"
@@ -8,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <gdk/gdk.h>
+#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 #include <stdlib.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -28,7 +32,45 @@ uint32_t ScreenPixel(int x, int y)
     return rgb;
 }
 
-void RunTheDemo()
+// What the demo prints up to the drawing of its window.
+const std::vector<std::string> kUntilDrawn = {
+    "Open: the application object is registered",
+    "NewDocument: started without document arguments",
+    "strings: \"Hello, \" + \"world\" = \"Hello, world\"",
+    "strings: \"Hello, world\" equals \"HELLO, WORLD\" without regard to case",
+    "objects: made greeter, a subclass of Object: yes",
+    "objects: 2 references",
+    "objects: greeter is freed with its last reference",
+    "window: Layout",
+    "window: CreateControls",
+    "window: Open",
+    "main loop: running",
+    "window: Paint drew \"Hello from a language window\"",
+};
+
+std::vector<std::string> Expected(std::vector<std::string> then)
+{
+    std::vector<std::string> lines = kUntilDrawn;
+    lines.insert(lines.end(), then.begin(), then.end());
+    for (const char* last : {"window: Close", "Close: the application is quitting", "main loop: ended"})
+        lines.push_back(last);
+    return lines;
+}
+
+// Moves the pointer to that point of the screen and clicks there, as a
+// person would.
+void ClickAt(int x, int y)
+{
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XSync(display, False);
+    FakeButton1(true);
+    FakeButton1(false);
+}
+
+// Runs the demo; once its window is on screen and drawn, saves a
+// screenshot and, when `click`, ticks its check box and clicks its button.
+ProgramResult RunTheDemo(bool click)
 {
     ScratchFolder folder;
     ProgramResult result;
@@ -47,46 +89,53 @@ void RunTheDemo()
             ::Window child = 0;
             int x = 0, y = 0;
             if (XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) &&
-                ScreenPixel(x + 100, y + 21) == 0x2050A0)
+                ScreenPixel(x + 100, y + 21) == 0x2050A0) {
                 shot = SaveTopLevelPNG(window, QZ_SCREENSHOT_DIR "/demo_window.png");
+                if (click) {
+                    ClickAt(x + 160, y + 91);  // the check box, left of its caption
+                    ClickAt(x + 70, y + 90);   // the push button's middle
+                }
+            }
         }
         if (!shot) g_usleep(20000);
     }
     demo.join();
     EXPECT_TRUE(shot) << "the demo's window was on screen, drawn";
+    return result;
+}
 
+void TheDemoRunsUntilItsButtonIsClicked()
+{
+    const ProgramResult result = RunTheDemo(true);
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ((std::vector<std::string>{
-                  "Open: the application object is registered",
-                  "NewDocument: started without document arguments",
-                  "strings: \"Hello, \" + \"world\" = \"Hello, world\"",
-                  "strings: \"Hello, world\" equals \"HELLO, WORLD\" without regard to case",
-                  "objects: made greeter, a subclass of Object: yes",
-                  "objects: 2 references",
-                  "objects: greeter is freed with its last reference",
-                  "window: Layout",
-                  "window: CreateControls",
-                  "window: Open",
-                  "main loop: running",
-                  "window: Paint drew \"Hello from a language window\"",
-                  "timer: Action 1",
-                  "timer: Action 2",
-                  "timer: Action 3",
-                  "timer: quitting",
-                  "window: Close",
-                  "Close: the application is quitting",
-                  "main loop: ended",
-              }),
+    EXPECT_EQ(Expected({"check box: Action, Value True", "button: Action, HELLO, WORLD", "button: quitting"}),
               SplitLines(result.out))
         << result.err;
 }
 
-TEST(DemoWindowDeathTest, TheDemoOpensItsWindow)
+void TheDemoEndsByItselfWhenNobodyClicks()
+{
+    const ProgramResult result = RunTheDemo(false);
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ(Expected({"timer: nobody clicked within eight seconds, quitting"}), SplitLines(result.out))
+        << result.err;
+}
+
+TEST(DemoWindowDeathTest, TheDemoRunsUntilItsButtonIsClicked)
 {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(RunGtkChecksInChild(RunTheDemo), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunGtkChecksInChild(TheDemoRunsUntilItsButtonIsClicked), ::testing::ExitedWithCode(0), "");
+}
+
+// README command 1 runs the demo with nobody at the screen.
+TEST(DemoWindowDeathTest, TheDemoEndsByItselfWhenNobodyClicks)
+{
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(RunGtkChecksInChild(TheDemoEndsByItselfWhenNobodyClicks), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

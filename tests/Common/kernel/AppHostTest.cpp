@@ -131,37 +131,6 @@ TEST_F(AppHostTest, AnExceptionNothingHandlesShowsTheFatalDialogAndExitsWithOne)
         << result.err;
 }
 
-// The demo of the README.
-TEST_F(AppHostTest, TheDemoRuns)
-{
-    const ProgramResult result = RunProgram(DEMO, DEMO, {}, mFolder.path());
-    ASSERT_TRUE(result.exited) << result.err;
-    EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ((std::vector<std::string>{
-                  "Open: the application object is registered",
-                  "NewDocument: started without document arguments",
-                  "strings: \"Hello, \" + \"world\" = \"Hello, world\"",
-                  "strings: \"Hello, world\" equals \"HELLO, WORLD\" without regard to case",
-                  "objects: made greeter, a subclass of Object: yes",
-                  "objects: 2 references",
-                  "objects: greeter is freed with its last reference",
-                  "window: Layout",
-                  "window: CreateControls",
-                  "window: Open",
-                  "main loop: running",
-                  "window: Paint drew \"Hello from a language window\"",
-                  "timer: Action 1",
-                  "timer: Action 2",
-                  "timer: Action 3",
-                  "timer: quitting",
-                  "window: Close",
-                  "Close: the application is quitting",
-                  "main loop: ended",
-              }),
-              SplitLines(result.out))
-        << result.err;
-}
-
 // The same image as the six part files of the current folder, read by an
 // apphost that carries no image.
 TEST_F(AppHostTest, PartFilesInTheCurrentFolder)
