@@ -92,6 +92,8 @@ ProgramResult RunTheDemo(bool click)
                 ScreenPixel(x + 100, y + 21) == 0x2050A0) {
                 shot = SaveTopLevelPNG(window, QZ_SCREENSHOT_DIR "/demo_window.png");
                 if (click) {
+                    // Other tests' windows may come and go on this display.
+                    XRaiseWindow(display, window);
                     ClickAt(x + 160, y + 91);  // the check box, left of its caption
                     ClickAt(x + 70, y + 90);   // the push button's middle
                 }
