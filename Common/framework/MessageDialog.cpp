@@ -1,13 +1,13 @@
 #include "Common/framework/MessageDialog.h"
 
-#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
-#include "Common/Linux/GTKHelper.h"
 #include "Common/builtins/StripAmpersand.h"
-#include "Common/Linux/GTKText.h"
+#include "Common/controls/PushButton.h"
 #include "Common/framework/Pane.h"
-#include "Common/kernel/RuntimeMain.h"
+#include "Common/framework/Screen.h"
+#include "Common/framework/Window.h"
+#include "Common/graphics/Graphics.h"
 #include "Universal/FailedAssertion.h"
 
 namespace {
@@ -16,91 +16,60 @@ const int kIconSize = 32;  // S
 const int kIconLeft = 10;
 const int kIconTop = 12;
 
-// "System" at the default size is GTK's "Sans 9"; the small system font
-// has no face of its own and falls back to the same.
-const char kDialogFont[] = "Sans 9";
-
-class TextMeasure {
-public:
-    TextMeasure() : mContext(gdk_pango_context_get()), mLayout(pango_layout_new(mContext))
-    {
-        PangoFontDescription* font = pango_font_description_from_string(kDialogFont);
-        pango_layout_set_font_description(mLayout, font);
-        pango_font_description_free(font);
-    }
-    ~TextMeasure()
-    {
-        g_object_unref(mLayout);
-        g_object_unref(mContext);
-    }
-    TextMeasure(const TextMeasure&) = delete;
-    TextMeasure& operator=(const TextMeasure&) = delete;
-
-    int Width(const string& text)
-    {
-        Set(text, -1);
-        int width = 0, height = 0;
-        pango_layout_get_pixel_size(mLayout, &width, &height);
-        return width;
-    }
-    int WrapHeight(const string& text, int width)
-    {
-        Set(text, width);
-        int w = 0, height = 0;
-        pango_layout_get_pixel_size(mLayout, &w, &height);
-        return height;
-    }
-
-private:
-    void Set(const string& text, int width)
-    {
-        gchar* utf8 = GtkText(text);
-        pango_layout_set_text(mLayout, utf8, -1);
-        g_free(utf8);
-        pango_layout_set_wrap(mLayout, PANGO_WRAP_WORD_CHAR);
-        pango_layout_set_width(mLayout, width < 0 ? -1 : width * PANGO_SCALE);
-    }
-
-    PangoContext* mContext;
-    PangoLayout* mLayout;
-};
-
 }  // namespace
 
-// The native window of one showing of a dialog, built on GTK directly.
-class MessageDialog::Imp {
+// The native window of one showing of a dialog: a movable modal window
+// that draws the icon and the texts itself and holds up to three push
+// button panes, whose clicks it answers as their delegate.
+class MessageDialog::Imp : public Window, public PushButtonDelegate {
 public:
-    explicit Imp(MessageDialog* dialog);
-    ~Imp();
-    Imp(const Imp&) = delete;
-    Imp& operator=(const Imp&) = delete;
+    Imp(MessageDialog* dialog, QZ::Rect bounds);
+    ~Imp() override;
 
     static int32_t Show(MessageDialog* dialog);
 
+    void Redraw(Graphics* g) override;
+    bool CloseBoxClicked() override;
+    void PushButtonClicked(PushButton* pane) override;
+
 private:
-    GtkWidget* AddButton(GtkWidget* fixed, const string& caption, int left, int top, int width, int height,
-                         const char* name, int32_t response);
-    void Respond(int32_t response);
-    static void ButtonClicked(GtkButton* button, gpointer data);
-    static gboolean CloseBoxClicked(GtkWidget*, GdkEvent*, gpointer data);
-    static gboolean KeyPressed(GtkWidget*, GdkEventKey* event, gpointer data);
+    PushButton* AddButton(const string& caption, QZ::Rect bounds, const char* name);
 
     MessageDialog* mDialog;
-    GtkWidget* mWindow;
-    GtkWidget* mActionButton;
-    GtkWidget* mCancelButton;
-    GtkWidget* mAlternateButton;
-    GtkWidget* mCancelBehaviour;  // the button Escape presses, or null
-    int32_t mResponse;            // -1 until a button ends the dialog
+    PushButton* mActionButton;     // null when not shown
+    PushButton* mCancelButton;
+    PushButton* mAlternateButton;
+    int mIconLeft, mIconTop, mIconSize;
+    QZ::Rect mMessageRect;
+    QZ::Rect mExplanationRect;
+    FontStructure mMessageFont;
+    FontStructure mExplanationFont;
+    FontStructure mButtonFont;
+    // The answer of this showing: -1 until a button or the close box ends
+    // it. Kept per window, so a dialog opened while another one waits (by
+    // a timer, say) cannot overwrite the answer of the one below it.
+    int32_t mResponse;
 };
 
+int32_t MessageDialog::cActionShortcutKey = 0;
+int32_t MessageDialog::cCancelShortcutKey = 0;
+int32_t MessageDialog::cAlternateActionShortcutKey = 0;
+
 MessageDialog::MessageDialog()
-    : icon(kIconNote),
+    : actionButton(nullptr),
+      cancelButton(nullptr),
+      alternateActionButton(nullptr),
+      icon(kIconNote),
       cancelButtonVisible(0),
       alternateActionButtonVisible(0),
       defaultButtonIndex(kActionButton),
       cancelButtonIndex(kCancelButton)
 {
+}
+
+MessageDialog::~MessageDialog()
+{
+    Destroy(false);
 }
 
 int32_t MessageDialog::ShowModal()
@@ -109,49 +78,65 @@ int32_t MessageDialog::ShowModal()
     return Imp::Show(this);
 }
 
-int32_t MessageDialog::Imp::Show(MessageDialog* dialog)
+int32_t MessageDialog::ShowWithin(RuntimeObject*)
 {
-    Imp imp(dialog);
-    gtk_widget_show_all(imp.mWindow);
-    // The dialog's own loop: timers and other windows go on meanwhile.
-    while (gtk_widget_get_visible(imp.mWindow)) ModalEvents(true);
-    return imp.mResponse;
+    return ShowModal();
 }
 
-MessageDialog::Imp::Imp(MessageDialog* dialog)
-    : mDialog(dialog),
-      mWindow(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
+int32_t MessageDialog::Imp::Show(MessageDialog* dialog)
+{
+    QZ::Rect bounds;
+    QZ::SetRect(&bounds, 0, 0, 1, 1);
+    Imp* imp = new Imp(dialog, bounds);
+    // Held until the answer is read: the close box closes the window.
+    imp->Protect();
+    imp->ShowWindow();
+    imp->DoModal();
+    const int32_t response = imp->mResponse;
+    imp->Close();
+    imp->UnprotectCausesDeath();
+    return response;
+}
+
+MessageDialog::Imp::Imp(MessageDialog* dialog, QZ::Rect bounds)
+    : Window(dialog->title, bounds, kMovableModalDialog, false),
+      mDialog(dialog),
       mActionButton(nullptr),
       mCancelButton(nullptr),
       mAlternateButton(nullptr),
-      mCancelBehaviour(nullptr),
+      mIconLeft(kIconLeft),
+      mIconTop(kIconTop),
+      mIconSize(kIconSize),
+      mMessageFont("System", 0),
+      mExplanationFont("SmallSystem", 0),
+      mButtonFont("System", 0),
       mResponse(-1)
 {
-    gtk_widget_set_name(mWindow, "MessageDialog");
-    gchar* title = GtkText(dialog->title);
-    gtk_window_set_title(GTK_WINDOW(mWindow), title);
-    g_free(title);
-    gtk_window_set_modal(GTK_WINDOW(mWindow), TRUE);
-    gtk_window_set_resizable(GTK_WINDOW(mWindow), FALSE);
-    gtk_window_set_type_hint(GTK_WINDOW(mWindow), GDK_WINDOW_TYPE_HINT_DIALOG);
+    if (mGtkWindow) {
+        // Whoever inspects the windows on screen finds the dialog by its
+        // name and what it shows through its record.
+        gtk_widget_set_name(GTK_WIDGET(mGtkWindow), "MessageDialog");
+        g_object_set_data(G_OBJECT(mGtkWindow), "qz-message-dialog", dialog);
+    }
+    const int S = mIconSize;
+    Graphics measure(this);
 
-    TextMeasure measure;
-    const int S = kIconSize;
-    GdkScreen* screen = gdk_screen_get_default();
-    const int screenWidth = gdk_screen_get_width(screen);
-    const int screenHeight = gdk_screen_get_height(screen);
-    int w = measure.Width(dialog->message);
-    const int explanationWidth = measure.Width(dialog->explanation);
+    measure.TextFont(mMessageFont);
+    int w = (int)measure.StringWidth(dialog->message);
+    const int explanationWidth = (int)measure.StringWidth(dialog->explanation);
     if (explanationWidth > w) w = explanationWidth;
     int W0 = w + 36 + S;
-    const double limit = 0.8 * screenWidth;
+    QZ::Rect screen, available;
+    GetScreenRects(0, &screen, &available);
+    const double limit = 0.8 * (available.right - available.left);
     if (W0 > limit) W0 = (int)limit;
 
     if (dialog->actionCaption.IsEmpty()) dialog->actionCaption = string("OK");
     if (dialog->cancelCaption.IsEmpty()) dialog->cancelCaption = string("Cancel");
     if (dialog->alternateCaption.IsEmpty()) dialog->alternateCaption = string("Alternate Action");
+    measure.TextFont(mButtonFont);
     auto buttonWidth = [&measure](const string& caption) {
-        const int width = measure.Width(StripAmpersand(caption, nullptr)) + 28;
+        const int width = (int)measure.StringWidth(StripAmpersand(caption, nullptr)) + 28;
         return width > 69 ? width : 69;
     };
     const int actionWidth = buttonWidth(dialog->actionCaption);
@@ -163,70 +148,41 @@ MessageDialog::Imp::Imp(MessageDialog* dialog)
 
     const int W = S + 36 + B > W0 ? S + 36 + B : W0;
     const int T = W - S - 36;
-    const int m = measure.WrapHeight(dialog->message, T);
-    const int e = measure.WrapHeight(dialog->explanation, T);
+    measure.TextFont(mMessageFont);
+    const int m = (int)measure.GetWrapHeight(dialog->message, T);
+    measure.TextFont(mExplanationFont);
+    const int e = (int)measure.GetWrapHeight(dialog->explanation, T);
     int textHeight = e > 0 ? m + 8 + e : m;
     if (textHeight < S) textHeight = S;
     const int H = textHeight + 62;
 
-    gtk_window_move(GTK_WINDOW(mWindow), (screenWidth - W) / 2, (screenHeight - H) / 2);
-    gtk_widget_set_size_request(mWindow, W, H);
-    GtkWidget* fixed = gtk_fixed_new();
-    gtk_container_add(GTK_CONTAINER(mWindow), fixed);
+    QZ::Rect placed;
+    QZ::SetRect(&placed, 0, 0, (short)W, (short)H);
+    WindowPlacement(&placed, 5, mType);
+    MoveWindow(placed.left, placed.top, 0);
+    SizeWindow(W, H, 0);
 
-    const char* stock = nullptr;
-    switch (dialog->icon) {
-    case kIconNote: stock = GTK_STOCK_DIALOG_INFO; break;
-    case kIconCaution: stock = GTK_STOCK_DIALOG_WARNING; break;
-    case kIconStop: stock = GTK_STOCK_DIALOG_ERROR; break;
-    case kIconQuestion: stock = GTK_STOCK_DIALOG_QUESTION; break;
-    }
-    if (stock) {
-        GtkWidget* image = gtk_image_new_from_stock(stock, GTK_ICON_SIZE_DND);  // 32 pixels
-        gtk_widget_set_name(image, "Icon");
-        gtk_widget_set_size_request(image, S, S);
-        gtk_fixed_put(GTK_FIXED(fixed), image, kIconLeft, kIconTop);
-    }
-
-    PangoFontDescription* font = pango_font_description_from_string(kDialogFont);
-    const int textLeft = S + 26;
-    const int textWidth = W - 10 - textLeft;
-    struct {
-        const string* text;
-        const char* name;
-        int top, height;
-    } texts[2] = {{&dialog->message, "Message", 12, m}, {&dialog->explanation, "Explanation", 12 + m + 8, e}};
-    for (const auto& t : texts) {
-        gchar* utf8 = GtkText(*t.text);
-        GtkWidget* label = gtk_label_new(utf8);
-        g_free(utf8);
-        gtk_widget_set_name(label, t.name);
-        gtk_widget_modify_font(label, font);
-        gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-        gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
-        gtk_misc_set_alignment(GTK_MISC(label), 0, 0);
-        gtk_widget_set_size_request(label, textWidth, t.height);
-        gtk_fixed_put(GTK_FIXED(fixed), label, textLeft, t.top);
-    }
-    pango_font_description_free(font);
+    QZ::SetRect(&mMessageRect, (short)(S + 26), 12, (short)(W - 10), (short)(12 + m));
+    QZ::SetRect(&mExplanationRect, (short)(S + 26), (short)(mMessageRect.bottom + 8), (short)(W - 10),
+                (short)(mMessageRect.bottom + 8 + e));
 
     // A centred row: action, then alternate, then cancel.
-    const int top = H - 35;
-    const int height = 23;
+    const short top = (short)(H - 35), bottom = (short)(H - 12);
     int left = W / 2 - B / 2;
-    mActionButton = AddButton(fixed, dialog->actionCaption, left, top, actionWidth, height, "ActionButton",
-                              kActionButton);
+    QZ::Rect actionRect, alternateRect, cancelRect;
+    QZ::SetRect(&actionRect, (short)left, top, (short)(left + actionWidth), bottom);
     left += actionWidth + 8;
     if (dialog->alternateActionButtonVisible) {
-        mAlternateButton = AddButton(fixed, dialog->alternateCaption, left, top, alternateWidth, height,
-                                     "AlternateActionButton", kAlternateButton);
+        QZ::SetRect(&alternateRect, (short)left, top, (short)(left + alternateWidth), bottom);
         left += alternateWidth + 8;
     }
-    if (dialog->cancelButtonVisible)
-        mCancelButton = AddButton(fixed, dialog->cancelCaption, left, top, cancelWidth, height, "CancelButton",
-                                  kCancelButton);
+    if (dialog->cancelButtonVisible) QZ::SetRect(&cancelRect, (short)left, top, (short)(left + cancelWidth), bottom);
+    mActionButton = AddButton(dialog->actionCaption, actionRect, "ActionButton");
+    if (dialog->alternateActionButtonVisible)
+        mAlternateButton = AddButton(dialog->alternateCaption, alternateRect, "AlternateActionButton");
+    if (dialog->cancelButtonVisible) mCancelButton = AddButton(dialog->cancelCaption, cancelRect, "CancelButton");
 
-    GtkWidget* defaultButton = nullptr;
+    PushButton* defaultButton = nullptr;
     switch (dialog->defaultButtonIndex) {
     case -1: break;
     case 1:
@@ -238,67 +194,69 @@ MessageDialog::Imp::Imp(MessageDialog* dialog)
                             "The MessageDialog's default button behavior was assigned to an invalid button index");
     }
     if (defaultButton) {
-        gtk_widget_set_can_default(defaultButton, TRUE);
-        gtk_window_set_default(GTK_WINDOW(mWindow), defaultButton);
-        gtk_window_set_focus(GTK_WINDOW(mWindow), defaultButton);
+        defaultButton->setDefault(true);
+        defaultButton->SetFocus();
     }
+    PushButton* cancelButton = nullptr;
     switch (dialog->cancelButtonIndex) {
     case -1: break;
     case 0:
-    case 3: mCancelBehaviour = mCancelButton; break;
-    case 1: mCancelBehaviour = mActionButton; break;
-    case 2: mCancelBehaviour = mAlternateButton; break;
+    case 3: cancelButton = mCancelButton; break;
+    case 1: cancelButton = mActionButton; break;
+    case 2: cancelButton = mAlternateButton; break;
     default:
         DisplayRuntimeError(4, "../Common/MessageDialog", 1473, "0",
                             "The MessageDialog's cancel button behavior was assigned to an invalid button index");
     }
-    g_signal_connect(mWindow, "delete-event", G_CALLBACK(CloseBoxClicked), this);
-    g_signal_connect(mWindow, "key-press-event", G_CALLBACK(KeyPressed), this);
+    if (cancelButton) cancelButton->setCancel(true);
 }
 
-MessageDialog::Imp::~Imp()
-{
-    gtk_widget_destroy(mWindow);
-}
+MessageDialog::Imp::~Imp() = default;
 
-GtkWidget* MessageDialog::Imp::AddButton(GtkWidget* fixed, const string& caption, int left, int top, int width,
-                                         int height, const char* name, int32_t response)
+PushButton* MessageDialog::Imp::AddButton(const string& caption, QZ::Rect bounds, const char* name)
 {
-    gchar* text = GtkText(GTKHelper::TranslateMnemonics(caption));
-    GtkWidget* button = gtk_button_new_with_mnemonic(text);
-    g_free(text);
-    gtk_widget_set_name(button, name);
-    gtk_widget_set_size_request(button, width, height);
-    gtk_fixed_put(GTK_FIXED(fixed), button, left, top);
-    g_object_set_data(G_OBJECT(button), "qz-response", GINT_TO_POINTER(response + 1));
-    g_signal_connect(button, "clicked", G_CALLBACK(ButtonClicked), this);
+    // The standard button font; the caption keeps its ampersands, so GTK
+    // shows the mnemonic.
+    PushButton* button = newPushButton(this, FontStructure("System", 12), this, 0, bounds, caption);
+    if (button->mWidget) gtk_widget_set_name(button->mWidget, name);
     return button;
 }
 
-void MessageDialog::Imp::Respond(int32_t response)
+void MessageDialog::Imp::Redraw(Graphics* g)
 {
-    mResponse = response;
-    gtk_widget_hide(mWindow);
-}
-
-void MessageDialog::Imp::ButtonClicked(GtkButton* button, gpointer data)
-{
-    const int32_t response = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "qz-response")) - 1;
-    static_cast<Imp*>(data)->Respond(response);
-}
-
-gboolean MessageDialog::Imp::CloseBoxClicked(GtkWidget*, GdkEvent*, gpointer data)
-{
-    static_cast<Imp*>(data)->Respond(kCancelButton);
-    return TRUE;  // the window is hidden, not destroyed, until the show ends
-}
-
-gboolean MessageDialog::Imp::KeyPressed(GtkWidget*, GdkEventKey* event, gpointer data)
-{
-    Imp* imp = static_cast<Imp*>(data);
-    if (event->keyval == GDK_KEY_Escape && imp->mCancelBehaviour) {
-        gtk_button_clicked(GTK_BUTTON(imp->mCancelBehaviour));
-        return TRUE;
+    Window::Redraw(g);
+    int standardIcon = -1;
+    switch (mDialog->icon) {
+    case kIconNote: standardIcon = 1; break;
+    case kIconCaution: standardIcon = 2; break;
+    case kIconStop: standardIcon = 0; break;
+    case kIconQuestion: standardIcon = 3; break;
     }
-    return FALSE;
+    if (standardIcon >= 0) g->DrawStandardIcon(standardIcon, mIconLeft, mIconTop, mIconSize, mIconSize);
+    g->TextFont(mMessageFont);
+    g->DrawWrapText(mDialog->message, mMessageRect, 0);
+    g->TextFont(mExplanationFont);
+    g->DrawWrapText(mDialog->explanation, mExplanationRect, 0);
+}
+
+bool MessageDialog::Imp::CloseBoxClicked()
+{
+    // As the cancel button, whether or not it is shown; the window then
+    // closes, which ends the modal loop.
+    mResponse = kCancelButton;
+    HideWindow();
+    return false;
+}
+
+void MessageDialog::Imp::PushButtonClicked(PushButton* pane)
+{
+    if (pane == mActionButton)
+        mResponse = kActionButton;
+    else if (pane == mCancelButton)
+        mResponse = kCancelButton;
+    else if (pane == mAlternateButton)
+        mResponse = kAlternateButton;
+    else
+        return;
+    HideWindow();
 }

@@ -30,7 +30,6 @@ QZ_PENDING_CLASS(PrefsMenuItemClass, "PrefsMenuItem")
 QZ_PENDING_CLASS(AppleMenuItemClass, "AppleMenuItem")
 QZ_PENDING_CLASSES(CreateClipboardClass, "Clipboard")
 QZ_PENDING_CLASSES(InitMenuClasses, "_MenuBarInstaller", "MenuBar", "MenuItem")
-QZ_PENDING_CLASSES(InitMessageDialogClasses, "MessageDialogButton", "_ActionButton", "_CancelButton", "_AlternateActionButton", "MessageDialog")
 QZ_PENDING_CLASSES(InitStyledTextClass, "StyledText", "StyleRun", "Paragraph", "Range")
 
 // What the windows and the kernel's quit protocol call of parts not built

@@ -36,6 +36,8 @@ public:
     // Class names of the exceptions raised, in order.
     const std::vector<std::string>& raised() const { return mRaised; }
     const std::vector<std::string>& unhandled() const { return mUnhandled; }
+    // Their Message, in the same order.
+    const std::vector<std::string>& messages() const { return mMessages; }
     int count(const char* className) const
     {
         int n = 0;
@@ -46,6 +48,7 @@ public:
     {
         mRaised.clear();
         mUnhandled.clear();
+        mMessages.clear();
     }
 
     static std::string ClassNameOf(RuntimeObject* exception)
@@ -54,10 +57,16 @@ public:
     }
 
 private:
-    static void Record(RuntimeObject* exception) { sCurrent->mRaised.push_back(ClassNameOf(exception)); }
+    static void Record(RuntimeObject* exception)
+    {
+        sCurrent->mRaised.push_back(ClassNameOf(exception));
+        const stringStorage* message = reinterpret_cast<RuntimeExceptionObject*>(exception)->message;
+        sCurrent->mMessages.push_back(message ? string(const_cast<stringStorage*>(message)).CString() : "");
+    }
     static void Unhandled(RuntimeObject* exception) { sCurrent->mUnhandled.push_back(ClassNameOf(exception)); }
 
     static inline RaiseRecorder* sCurrent = nullptr;
     std::vector<std::string> mRaised;
     std::vector<std::string> mUnhandled;
+    std::vector<std::string> mMessages;
 };

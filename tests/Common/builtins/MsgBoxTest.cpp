@@ -1,6 +1,6 @@
 // MsgBox for real under X: each case finds the message dialog from a GTK
-// timeout while it runs, reads its buttons, default, icon and texts through
-// the GTK API, answers it like a user and checks the result code. One
+// timeout while it runs, reads its buttons and default through the GTK API
+// (its drawn icon and texts from the dialog record it shows), answers it like a user and checks the result code. One
 // child process starts GTK once and goes through every case.
 #include "Common/builtins/MsgBox.h"
 
@@ -17,7 +17,8 @@ namespace {
 
 struct Seen {
     bool found = false;
-    std::string title, defaultButton, icon;
+    std::string title, defaultButton;
+    int32_t icon = -2;
     std::map<std::string, std::string> texts;   // widget name -> label or caption
     std::map<std::string, GtkWidget*> widgets;  // widget name -> widget
 };
@@ -33,20 +34,19 @@ gboolean ReadAndAnswer(gpointer)
     sSeen.found = true;
     const char* title = gtk_window_get_title(GTK_WINDOW(dialog));
     sSeen.title = title ? title : "";
-    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(dialog))));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(WindowFixed(dialog)));
     for (GList* c = children; c; c = c->next) {
         GtkWidget* child = GTK_WIDGET(c->data);
         const std::string name = gtk_widget_get_name(child);
         sSeen.widgets[name] = child;
-        if (GTK_IS_LABEL(child)) sSeen.texts[name] = gtk_label_get_text(GTK_LABEL(child));
-        if (GTK_IS_BUTTON(child)) sSeen.texts[name] = gtk_button_get_label(GTK_BUTTON(child));
-        if (GTK_IS_IMAGE(child)) {
-            gchar* stock = nullptr;
-            gtk_image_get_stock(GTK_IMAGE(child), &stock, nullptr);
-            sSeen.icon = stock ? stock : "";
-        }
+        if (GTK_IS_BUTTON(child)) sSeen.texts[name] = gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(child))));
     }
     g_list_free(children);
+    // The texts and the icon are drawn: read them from the dialog shown.
+    const MessageDialog* shown = ShownMessageDialog(dialog);
+    sSeen.texts["Message"] = shown->message.CString();
+    sSeen.texts["Explanation"] = shown->explanation.CString();
+    sSeen.icon = shown->icon;
     GtkWidget* defaultWidget = gtk_window_get_default_widget(GTK_WINDOW(dialog));
     sSeen.defaultButton = defaultWidget ? gtk_widget_get_name(defaultWidget) : "";
     if (!sScreenshot.empty()) {
@@ -60,10 +60,10 @@ gboolean ReadAndAnswer(gpointer)
         gtk_main_do_event(event);
         gdk_event_free(event);
     } else if (sSeen.widgets.count(sAnswer)) {
-        gtk_button_clicked(GTK_BUTTON(sSeen.widgets[sAnswer]));
+        gtk_widget_activate(sSeen.widgets[sAnswer]);
     } else {
         ADD_FAILURE() << "no " << sAnswer << " to press";
-        gtk_button_clicked(GTK_BUTTON(sSeen.widgets["ActionButton"]));
+        gtk_widget_activate(sSeen.widgets["ActionButton"]);
     }
     return FALSE;
 }
@@ -130,18 +130,14 @@ void IconsAndTexts()
 {
     const struct {
         int32_t bits;
-        const char* icon;
-    } icons[] = {{0x00, ""},
-                 {0x10, GTK_STOCK_DIALOG_ERROR},
-                 {0x20, GTK_STOCK_DIALOG_QUESTION},
-                 {0x30, GTK_STOCK_DIALOG_WARNING},
-                 {0x40, GTK_STOCK_DIALOG_INFO},
-                 {0x50, GTK_STOCK_DIALOG_INFO},
-                 {0x70, GTK_STOCK_DIALOG_INFO}};
+        int32_t icon;
+    } icons[] = {{0x00, MessageDialog::kIconNone},     {0x10, MessageDialog::kIconStop},
+                 {0x20, MessageDialog::kIconQuestion}, {0x30, MessageDialog::kIconCaution},
+                 {0x40, MessageDialog::kIconNote},     {0x50, MessageDialog::kIconNote},
+                 {0x70, MessageDialog::kIconNote}};
     for (const auto& i : icons) {
         EXPECT_EQ(Show("Icon", i.bits, "", "ActionButton"), 1);
         EXPECT_EQ(sSeen.icon, i.icon) << i.bits;
-        EXPECT_EQ(sSeen.widgets.count("Icon"), *i.icon ? 1u : 0u) << i.bits;
     }
 
     // Yes, No and Cancel with No as the default and the question icon.
@@ -151,7 +147,7 @@ void IconsAndTexts()
     EXPECT_EQ(sSeen.texts["Message"], "Save changes?");
     EXPECT_EQ(sSeen.texts["Explanation"], "They are lost otherwise.");
     EXPECT_EQ(sSeen.defaultButton, "AlternateActionButton");
-    EXPECT_EQ(sSeen.icon, GTK_STOCK_DIALOG_QUESTION);
+    EXPECT_EQ(sSeen.icon, MessageDialog::kIconQuestion);
     EXPECT_EQ(Show("Save changes?", 3 + 0x100 + 0x20, "Editor", "close"), 2);
 
     // The one-argument form: one OK button, the note icon, the split.
@@ -171,7 +167,7 @@ void IconsAndTexts()
         EXPECT_EQ(sSeen.texts["Explanation"], s.explanation);
         EXPECT_EQ(Shown("ActionButton"), "OK");
         EXPECT_EQ(Shown("CancelButton"), "-");
-        EXPECT_EQ(sSeen.icon, GTK_STOCK_DIALOG_INFO);
+        EXPECT_EQ(sSeen.icon, MessageDialog::kIconNote);
     }
     Expect("close");
     RuntimeMsgBox(nullptr);

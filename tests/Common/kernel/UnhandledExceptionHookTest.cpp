@@ -10,6 +10,7 @@
 #include "Common/kernel/RuntimeMain.h"
 #include "Common/kernel/ShutdownTask.h"
 #include "support/ChildChecks.h"
+#include "support/GtkChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -78,24 +79,15 @@ gboolean ReadAndPressOK(gpointer)
 {
     GtkWidget* dialog = FindDialog();
     if (!dialog) return TRUE;
-    GtkWidget* ok = nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(dialog))));
-    for (GList* c = children; c; c = c->next) {
-        GtkWidget* child = GTK_WIDGET(c->data);
-        const std::string name = gtk_widget_get_name(child);
-        if (name == "Message") sSeenMessage = gtk_label_get_text(GTK_LABEL(child));
-        if (name == "Explanation") sSeenExplanation = gtk_label_get_text(GTK_LABEL(child));
-        if (name == "Icon") {
-            gchar* stock = nullptr;
-            gtk_image_get_stock(GTK_IMAGE(child), &stock, nullptr);
-            sSeenStopIcon = stock && std::string(stock) == GTK_STOCK_DIALOG_ERROR;
-        }
-        if (name == "ActionButton") ok = child;
-    }
-    g_list_free(children);
+    // The texts and the icon are drawn: read them from the dialog shown.
+    const MessageDialog* shown = ShownMessageDialog(dialog);
+    sSeenMessage = shown->message.CString();
+    sSeenExplanation = shown->explanation.CString();
+    sSeenStopIcon = shown->icon == MessageDialog::kIconStop;
+    GtkWidget* ok = FindControlWidget(dialog, "ActionButton");
     fprintf(stderr, "message [%s] explanation [%s] stop icon %d\n", sSeenMessage.c_str(), sSeenExplanation.c_str(),
             sSeenStopIcon);
-    gtk_button_clicked(GTK_BUTTON(ok));
+    gtk_widget_activate(ok);
     return FALSE;
 }
 

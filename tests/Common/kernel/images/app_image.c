@@ -28,8 +28,9 @@ void* gtk_grab_get_current(void);
 const char* gtk_window_get_title(void*);
 GList* gtk_container_get_children(void*);
 const char* gtk_widget_get_name(void*);
-const char* gtk_label_get_text(void*);
-void gtk_button_clicked(void*);
+int gtk_widget_activate(void*);
+void* g_object_get_data(void*, const char*);
+GList* g_list_last(GList*);
 
 /* app_handlers.S */
 int QuitCatchingEnd(int raiseEnd, RuntimeObject** caught);
@@ -90,34 +91,40 @@ static RuntimeObject* NewException(void) {
 }
 
 /* Reads the fatal dialog (the window holding the grab) and presses its
- * button. */
+ * button. Its icon and texts are drawn: they are read from the dialog
+ * record the window shows (icon at 12, message at 20, explanation at 24). */
+static void PrintText(const char* name, const void* record) {
+  printf("dialog %s [", name);
+  PrintEscaped(QZ_TEXT(record));
+  printf("]\n");
+}
+
 static int AnswerDialog(void* data) {
   void* dialog = gtk_grab_get_current();
+  const char* fields;
   GList* outer;
+  GList* inBox;
   GList* children;
   GList* child;
   void* button = 0;
   (void)data;
   if (!dialog) return 1; /* not up yet */
   printf("dialog title [%s]\n", gtk_window_get_title(dialog));
+  fields = g_object_get_data(dialog, "qz-message-dialog");
+  if (*(const int*)(fields + 12) != -1) printf("dialog icon\n");
+  PrintText("Message", *(void* const*)(fields + 20));
+  PrintText("Explanation", *(void* const*)(fields + 24));
+  /* The buttons sit in the GtkFixed, the last child of the window's box. */
   outer = gtk_container_get_children(dialog);
-  children = gtk_container_get_children(outer->data);
-  for (child = children; child; child = child->next) {
-    const char* name = gtk_widget_get_name(child->data);
-    if (strcmp(name, "Message") == 0 || strcmp(name, "Explanation") == 0) {
-      printf("dialog %s [", name);
-      PrintEscaped(gtk_label_get_text(child->data));
-      printf("]\n");
-    } else if (strcmp(name, "Icon") == 0) {
-      printf("dialog icon\n");
-    } else if (strcmp(name, "ActionButton") == 0) {
-      button = child->data;
-    }
-  }
+  inBox = gtk_container_get_children(outer->data);
+  children = gtk_container_get_children(g_list_last(inBox)->data);
+  for (child = children; child; child = child->next)
+    if (strcmp(gtk_widget_get_name(child->data), "ActionButton") == 0) button = child->data;
   g_list_free(children);
+  g_list_free(inBox);
   g_list_free(outer);
   printf("dialog answered\n");
-  gtk_button_clicked(button);
+  gtk_widget_activate(button);
   return 0;
 }
 
