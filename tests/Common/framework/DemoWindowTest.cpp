@@ -85,6 +85,7 @@ ProgramResult RunTheDemo(bool click)
     const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
     while (!done && !shot && g_get_monotonic_time() < deadline) {
         if (const unsigned long window = FindTopLevelByTitle("QZ demo")) {
+            IgnoreXErrors ignore;
             Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
             ::Window child = 0;
             int x = 0, y = 0;

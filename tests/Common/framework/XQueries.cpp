@@ -31,6 +31,7 @@ ScreenGeometry ReadScreenGeometry()
 
 unsigned long FindTopLevelByTitle(const char* title)
 {
+    IgnoreXErrors ignore;
     Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     ::Window root = 0, parent = 0;
     ::Window* children = nullptr;
@@ -56,6 +57,7 @@ bool SaveTopLevelPNG(unsigned long xWindow, const char* path)
 {
     // The window belongs to another program: the root window's pixels where
     // it lies are read, so nothing of the other program is touched.
+    IgnoreXErrors ignore;
     Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     XWindowAttributes attributes;
     ::Window child = 0;

@@ -17,6 +17,21 @@ struct ScreenGeometry {
 };
 ScreenGeometry ReadScreenGeometry();
 
+// Other programs' windows can go between two requests about them: while
+// one of these lives, an error about a window that is gone is expected,
+// not fatal.
+class IgnoreXErrors {
+public:
+    IgnoreXErrors() { gdk_error_trap_push(); }
+    ~IgnoreXErrors()
+    {
+        gdk_flush();
+        gdk_error_trap_pop();
+    }
+    IgnoreXErrors(const IgnoreXErrors&) = delete;
+    IgnoreXErrors& operator=(const IgnoreXErrors&) = delete;
+};
+
 // The top-level X window (of any program on the display) whose name is
 // `title`, or 0.
 unsigned long FindTopLevelByTitle(const char* title);
