@@ -30,19 +30,19 @@ namespace {
 // Table "t": Name (ID 1, String), Age (ID 2, Integer, default 18).
 void DescribeColumns(TovikTrans& table, bool withCity = false)
 {
-    struct Spec {
+    struct Described {
         const char* name;
         uint32_t id;
         TovikValue defaultValue;
     };
-    const Spec specs[] = {{"Name", 1, Text("")}, {"Age", 2, Int(18)}, {"City", 5, Text("Oslo")}};
-    for (const Spec& spec : specs) {
-        if (spec.id == 5 && !withCity)
+    const Described described[] = {{"Name", 1, Text("")}, {"Age", 2, Int(18)}, {"City", 5, Text("Oslo")}};
+    for (const Described& d : described) {
+        if (d.id == 5 && !withCity)
             continue;
         TovikColumnInfo* column = new TovikColumnInfo;
-        column->name = string(spec.name);
-        column->columnID = spec.id;
-        column->defaultValue = spec.defaultValue;
+        column->name = string(d.name);
+        column->columnID = d.id;
+        column->defaultValue = d.defaultValue;
         table.columns.push_back(column);
     }
 }
