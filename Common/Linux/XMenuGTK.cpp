@@ -8,6 +8,7 @@
 #include "Common/Linux/GTKText.h"
 #include "Common/builtins/StringSearch.h"
 #include "Common/framework/FontStructure.h"
+#include "Common/framework/MenuItemClass.h"
 #include "Common/framework/Window.h"
 #include "Universal/FailedAssertion.h"
 
@@ -47,6 +48,11 @@ void TakeOutOf(GtkWidget* widget, GtkWidget* a, GtkWidget* b)
 }
 
 }  // namespace
+
+Menu* NewMenuImplementation()
+{
+    return new XMenuGTK;
+}
 
 XMenuGTK::XMenuGTK()
     : mCustomAction(nullptr),

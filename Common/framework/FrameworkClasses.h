@@ -10,6 +10,8 @@ ObjectDefinition* MouseCursorClass();
 ObjectDefinition* DragItemClass();
 ObjectDefinition* MDIWindowClass();
 ObjectDefinition* MenuBarClass();
+ObjectDefinition* MenuItemClass();
+ObjectDefinition* MenubarInstallerInterface();
 ObjectDefinition* DockItemClass();
 ObjectDefinition* KeyboardClass();
 ObjectDefinition* QuitMenuItemClass();

@@ -920,7 +920,7 @@ ObjectDefinition* WindowBaseClass()
     properties[16].type = GraphicsClass();
     properties[25].type = MouseCursorClass();
     properties[33].type = DockItemClass();
-    properties[34].type = PendingClassDefinition("MenuItem");
+    properties[34].type = MenuItemClass();
 
     static ObjectParameterTemplate showWithin[2] = {
         {"parentWindow", nullptr, 0, 0, {0, 0}, 0, {0, 0, 0, 0}},

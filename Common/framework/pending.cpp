@@ -9,7 +9,6 @@ QZ_PENDING(DockItemIconGraphicsGetter)
 QZ_PENDING(DockItemResetIcon)
 QZ_PENDING(DockItemIconUpdate)
 QZ_PENDING(getterWinHWND)
-QZ_PENDING(RuntimeEnableMenu)
 
 // The Window class's NewDragItem makes a drag item, which is not built yet.
 QZ_PENDING_SERVICE(formNewDragItem)
@@ -23,13 +22,8 @@ QZ_PENDING_CLASS(ContextualMenuClass, "ContextualMenu")
 QZ_PENDING_CLASS(StyledTextPrinterClass, "StyledTextPrinter")
 QZ_PENDING_CLASS(MouseCursorClass, "MouseCursor")
 QZ_PENDING_CLASS(DragItemClass, "DragItem")
-QZ_PENDING_CLASS(MenuBarClass, "MenuBar")
 QZ_PENDING_CLASS(DockItemClass, "DockItem")
-QZ_PENDING_CLASS(QuitMenuItemClass, "QuitMenuItem")
-QZ_PENDING_CLASS(PrefsMenuItemClass, "PrefsMenuItem")
-QZ_PENDING_CLASS(AppleMenuItemClass, "AppleMenuItem")
 QZ_PENDING_CLASSES(CreateClipboardClass, "Clipboard")
-QZ_PENDING_CLASSES(InitMenuClasses, "_MenuBarInstaller", "MenuBar", "MenuItem")
 QZ_PENDING_CLASSES(InitStyledTextClass, "StyledText", "StyleRun", "Paragraph", "Range")
 
 // What the windows and the kernel's quit protocol call of parts not built
