@@ -10,6 +10,7 @@
 #include "Common/framework/FontStructure.h"
 #include "Common/framework/MenuItemClass.h"
 #include "Common/framework/Window.h"
+#include "Common/kernel/CompiledCodeBarrier.h"
 #include "Universal/FailedAssertion.h"
 
 GtkAccelGroup* XMenuGTK::sAccelGroup = nullptr;
@@ -571,6 +572,8 @@ guint XMenuGTK::CommandKeyValue(const string& key)
 
 void XMenuGTK::ActivateCallBack(GtkMenuItem*, gpointer data)
 {
+    // The handlers of the choice run on the runtime's own account.
+    CompiledCodeBarrier barrier(__builtin_frame_address(0));
     XMenuGTK* item = static_cast<XMenuGTK*>(data);
     if (!item) {
         DisplayRuntimeError(4, kXMenuFile, 612, "parent", nullptr);

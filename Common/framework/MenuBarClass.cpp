@@ -85,6 +85,8 @@ void InitMenuClasses()
     addIntrinsicClass(MenubarInstallerInterface());
     addIntrinsicClass(MenuBarClass());
     addIntrinsicClass(MenuItemClass());
+    // Compiled code dispatches items itself too.
+    AddRelocEntry("RuntimeMenuItemClick", (void*)RuntimeMenuItemClick);
 }
 
 // ---------------------------------------------------------------------------

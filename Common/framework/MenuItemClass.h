@@ -79,6 +79,13 @@ void RuntimeMenuItemRemoveIndex(RuntimeObject* item, int32_t index);
 void RuntimeMenuItemRemoveItem(RuntimeObject* item, RuntimeObject* child);
 void RuntimeMenuItemDefaultConstructor(RuntimeObject* item);
 
+// Hide and show the front window's menu bar. Suspending shows it for a
+// while; resuming hides it again when hiding was asked for.
+void rmbHideMenuBar();
+void rmbShowMenuBar();
+void rmbSuspendMenuBar();
+void rmbResumeMenuBar();
+
 // Puts `installThis` into the bar after the items that bear its name,
 // with the next free index.
 void MenuBarInstallClone(RuntimeObject* menuBar, RuntimeObject* installThis);

@@ -8,6 +8,7 @@
 // UnprotectCausesDeath says it went. Walks over the controls go over a
 // snapshot that holds each control, because handlers change the map.
 #include "Common/framework/RuntimeViewWindow.h"
+#include "Common/framework/MenuItemClass.h"
 
 #include "Common/framework/WindowClass.h"
 #include "Common/graphics/Graphics.h"
@@ -138,9 +139,8 @@ void RuntimeViewWindow::Populate()
 {
     RuntimeView* view = mView;
     RuntimeObject* object = &view->header;
-    // A menu bar set before the window was built is installed by the menu
-    // classes, which are not built yet.
-    if (view->menuBar) ReportPendingEntryPoint("WindowMenuBarSetter");
+    // A menu bar set before the window was built: the window shows its copy.
+    if (view->menuBar) WindowMenuBarSetter(object, 0, view->menuBar);
     if (!view->visible) HideWindow();
 
     // Handlers may close the window (and so delete it) from here on.
@@ -296,8 +296,12 @@ void RuntimeViewWindow::MouseLeave()
 
 void RuntimeViewWindow::Activate()
 {
-    // Showing or hiding the menu bar by MenuBarVisible comes with the menu
-    // classes; until then no window shows one.
+    if (mView) {
+        if (mView->menuBarVisible)
+            rmbShowMenuBar();
+        else
+            rmbHideMenuBar();
+    }
     if (!mClosing) Window::Activate();
     Fire(kWindowActivate);
 }
@@ -444,8 +448,11 @@ bool RuntimeViewWindow::CloseBoxClicked()
     }
     // Close() may delete the window: nothing of it is touched after.
     if (!Unlock()) Close();
-    // Showing or hiding the menu bar by the front window's MenuBarVisible
-    // comes with the menu classes.
+    // The bar follows the window that is now first.
+    if (gRuntimeViewWindowList && gRuntimeViewWindowList->mView && !gRuntimeViewWindowList->mView->menuBarVisible)
+        rmbHideMenuBar();
+    else
+        rmbShowMenuBar();
     return false;
 }
 
@@ -512,6 +519,10 @@ void RuntimeViewWindow::Close()
         }
         delete view->menuHandlers;
         view->menuHandlers = nullptr;
+        // The window's copy of its menu bar goes out of the window and
+        // stops following its master.
+        if (view->ownMenuBar && IsMenuItem(view->menuBar))
+            UninstallMenuBarCopy(static_cast<RunMenuItem*>(view->menuBar));
         // The Graphics property draws on this window: it goes with it.
         RuntimeUnlockObject(view->graphics);
         view->graphics = nullptr;

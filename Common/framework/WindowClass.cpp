@@ -5,7 +5,9 @@
 // window class, and the class description.
 #include <stdio.h>
 
+#include "Common/Linux/GTKHelper.h"
 #include "Common/framework/FrameworkClasses.h"
+#include "Common/framework/MenuItemClass.h"
 #include "Common/framework/MouseCursor.h"
 #include "Common/framework/RuntimeView.h"
 #include "Common/framework/RuntimeViewWindow.h"
@@ -402,9 +404,14 @@ int32_t windowMenusVisibleGetter(RuntimeObject* object, int32_t)
 
 void windowMenusVisibleSetter(RuntimeObject* object, int32_t, int32_t value)
 {
-    // Showing and hiding the menu bar itself comes with the menu classes;
-    // until then no window shows one.
-    if (object) AsView(object)->menuBarVisible = value ? 1 : 0;
+    if (!object) return;
+    RuntimeView* view = AsView(object);
+    view->menuBarVisible = value ? 1 : 0;
+    if (!view->nativeWindow || view->nativeWindow != GTKHelper::GetMenuWindow()) return;
+    if (value)
+        rmbShowMenuBar();
+    else
+        rmbHideMenuBar();
 }
 
 #define QZ_VIEW_FLAG_ACCESSORS(getterName, setterName, field)            \
@@ -587,11 +594,26 @@ void WindowMenuBarSetter(RuntimeObject* object, int32_t, RuntimeObject* menuBar)
                "You don't have an application object and we're expecting one"))
         return;
     RuntimeView* view = AsView(object);
+    RuntimeViewWindow* window = view->nativeWindow;
+    // The copy shown so far leaves the window.
+    if (window && view->menuBar != menuBar && IsMenuItem(view->menuBar))
+        UninstallMenuBarCopy(static_cast<RunMenuItem*>(view->menuBar));
     StoreObject(view->menuBar, menuBar);
     view->ownMenuBar = 1;  // the view holds the reference it just took
-    // A window on screen installs its own copy of the bar: that needs the
-    // menu classes, which are not built yet.
-    if (view->nativeWindow) ReportPendingEntryPoint("WindowMenuBarSetter");
+    if (!window || !IsMenuItem(menuBar)) return;
+    const bool hadBar = GTKHelper::GetMenuBar(window) != nullptr;
+    // The window shows a copy of its own, which follows the bar given.
+    RunMenuItem* copy = InstallMenuBarCopy(static_cast<RunMenuItem*>(menuBar), window);
+    if (!copy) return;
+    RuntimeUnlockObject(view->menuBar);
+    view->menuBar = copy;  // with its creation reference
+    // The content keeps its size below the new bar.
+    if (!hadBar && gtk_widget_get_visible(GTK_WIDGET(window->mGtkWindow))) {
+        gint width = 0, height = 0;
+        gtk_window_get_size(window->mGtkWindow, &width, &height);
+        gtk_window_resize(window->mGtkWindow, width, height + 26);
+    }
+    window->mHasMenuBar = 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -801,6 +823,10 @@ RuntimeObject* WindowAllocateObject(RuntimeObject* object, RuntimeClass* objectC
         void* setIndex = PaneChildMethod(child, "_SetIndex");
         if (Check(setWindow != nullptr, 634, "fp")) CallEventHandler<void>(setWindow, child, object);
         if (Check(setIndex != nullptr, 645, "fp2")) CallEventHandler<void>(setIndex, child, kNotInControlArray);
+    }
+    if (RuntimeObjectIsa(child, LookupObjectDefinition(MenubarInstallerInterface()))) {
+        void* install = interfaceMethodProc(child, MenubarInstallerInterface(), string("_Install"));
+        if (Check(install != nullptr, 651, "fp")) CallEventHandler<void>(install, child, AsView(object)->menuBar);
     }
     return child;
 }

@@ -13,6 +13,7 @@
 #include "Common/framework/PaneWalk.h"
 #include "Common/framework/Window.h"
 #include "Common/kernel/Application.h"
+#include "Common/kernel/CompiledCodeBarrier.h"
 #include "Common/kernel/RuntimeMain.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -142,6 +143,8 @@ gboolean Window::OnMotion(GtkWidget*, GdkEventMotion*, gpointer data)
 
 void Window::OnShow(GtkWidget*, gpointer data)
 {
+    // The enabling pass runs handlers on the runtime's own account.
+    CompiledCodeBarrier barrier(__builtin_frame_address(0));
     Window* window = static_cast<Window*>(data);
     window->Protect();
     if (window->mHasMenuBar) EnableMenus(false, window);

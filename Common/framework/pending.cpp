@@ -13,9 +13,6 @@ QZ_PENDING(getterWinHWND)
 // The Window class's NewDragItem makes a drag item, which is not built yet.
 QZ_PENDING_SERVICE(formNewDragItem)
 
-// The language dispatch of a chosen menu item.
-QZ_PENDING_SERVICE(RuntimeMenuItemClick)
-
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
 QZ_PENDING_CLASS(ContextualMenuClass, "ContextualMenu")

@@ -4,9 +4,7 @@
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(RuntimeFindHookCode)
-QZ_PENDING(RuntimeMenuReference)
 QZ_PENDING(appResourceForkGetter)
-QZ_PENDING(enableMenuItems)
 
 // Window enumeration answers with language Window objects: it needs the
 // Window class.
@@ -34,10 +32,3 @@ QZ_PENDING_SERVICE(RuntimeControlDrawInto)
 // picture changed since it was drawn: it needs the Window, Picture and
 // Canvas classes.
 QZ_PENDING_SERVICE(InvalidateChangedBackdrops)
-
-// Menus are not built yet, so no menu bar holds items to enable. A window
-// that shows a menu bar asks for the pass every time it is shown, so it
-// must stay quiet.
-#include "Common/kernel/RuntimeMain.h"
-
-void EnableMenus(bool, Window*) {}
