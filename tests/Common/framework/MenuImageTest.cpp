@@ -56,6 +56,7 @@ void DispatchOrderEnablingAndCommandKey()
               (std::vector<std::string>{
                   "the window shows a copy: 1",
                   "enabling passes before any menu opened: 1",
+                  "found by name in the front window's bar: 1",
                   "every handler answers False",
                   "  control handler (the button, index -2147483648)",
                   "  window handler (the window, index -2147483648)",

@@ -13,8 +13,11 @@
 #include "Common/Linux/GTKHelper.h"
 #include "Common/Linux/XMenuGTK.h"
 #include "Common/framework/WindowFixtures.h"
+#include "Common/framework/FrameworkClasses.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Common/kernel/RuntimeMain.h"
 #include "Common/kernel/ShutdownTask.h"
+#include "support/CompiledSubclass.h"
 #include "support/GtkChecks.h"
 #include "support/RaiseRecorder.h"
 
@@ -159,6 +162,57 @@ void InstallCloneGoesAfterTheItemsOfItsName()
     }
 }
 
+// A focus pane that records the choices that reach it and handles them.
+class ChoicePane : public LogPane {
+public:
+    using LogPane::LogPane;
+    bool HandleRuntimeMenuCommand(RunMenuItem* item) override
+    {
+        Log() += std::string("pane got ") + item->mImp->mName.CString() + ";";
+        return true;
+    }
+};
+
+int32_t ActionAnswersTrue(RuntimeObject*)
+{
+    Log() += "Action;";
+    return 1;
+}
+
+// The focus pane comes last: after an Action that answers True it sees
+// nothing, and a PrefsMenuItem's choice never reaches it.
+void TheFocusPaneSeesWhatNothingElseHandled()
+{
+    RaiseRecorder raises;
+    TestWindow* window = new TestWindow();
+    ChoicePane* pane = new ChoicePane(window, "focus", R(0, 0, 50, 50));
+    SetFocusPane(pane);
+    CompiledSubclass handled(MenuItemClass());
+    handled.Handle(kMenuItemAction, (void*)ActionAnswersTrue);
+    const struct {
+        const char* what;
+        RuntimeClass* cls;
+        const char* log;
+    } cases[] = {
+        {"a plain item", LookupObjectDefinition(MenuItemClass()), "pane got Choice;"},
+        {"an item whose Action answers True", handled.runtimeClass(), "Action;"},
+        {"a PrefsMenuItem", LookupObjectDefinition(PrefsMenuItemClass()), ""},
+    };
+    for (const auto& c : cases) {
+        RunMenuItem* item = static_cast<RunMenuItem*>(RuntimeNewObject(c.cls));
+        item->mImp->SetName(string("Choice"));
+        Log().clear();
+        EXPECT_EQ(1, RuntimeMenuItemClick(item, 0, window)) << c.what;
+        EXPECT_EQ(c.log, Log()) << c.what;
+        RuntimeUnlockObject(item);
+    }
+    EXPECT_TRUE(raises.raised().empty());
+    EXPECT_EQ(0, RuntimeMenuItemClick(nullptr, 0, window));
+    EXPECT_EQ(std::vector<std::string>{"NilObjectException"}, raises.raised());
+    InvalidateFocus();
+    window->Close();
+}
+
 bool Visible(GtkWidget* widget)
 {
     return widget && gtk_widget_get_visible(widget);
@@ -222,7 +276,7 @@ void HidingTwiceAndShowingOnceShowsTheBar()
     RuntimeUnlockObject(bar);
 }
 
-TEST(MenuItemClassDeathTest, MethodsInstallCloneAndTheBarsVisibility)
+TEST(MenuItemClassDeathTest, MethodsInstallCloneTheBarsVisibilityAndTheFocusPane)
 {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     GTEST_FLAG_SET(death_test_style, "fast");
@@ -230,6 +284,7 @@ TEST(MenuItemClassDeathTest, MethodsInstallCloneAndTheBarsVisibility)
                     InsertAndRemoveCheckTheirIndex();
                     InstallCloneGoesAfterTheItemsOfItsName();
                     HidingTwiceAndShowingOnceShowsTheBar();
+                    TheFocusPaneSeesWhatNothingElseHandled();
                 }),
                 ::testing::ExitedWithCode(0), "");
 }

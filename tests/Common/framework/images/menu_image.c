@@ -48,6 +48,7 @@ void RuntimeMenuItemAppend(RuntimeObject*, RuntimeObject*);
 RuntimeObject* RuntimeMenuItemLookup(RuntimeObject*, void*);
 int RuntimeMenuItemClick(RuntimeObject*, int, void*);
 void enableMenuItems(void);
+RuntimeObject* RuntimeMenuReference(void*);
 
 QZ_STRING(kApplicationName, "Application");
 QZ_STRING(kTimerName, "Timer");
@@ -67,6 +68,7 @@ QZ_STRING(kCopy, "EditCopy");
 QZ_STRING(kCopyText, "Copy");
 QZ_STRING(kIdle, "FileIdle");
 QZ_STRING(kIdleText, "Idle");
+QZ_STRING(kIdleOtherCase, "fileidle");
 QZ_STRING(kManual, "FileManual");
 QZ_STRING(kManualText, "Manual");
 QZ_STRING(kQuit, "FileQuit");
@@ -218,6 +220,9 @@ static void Dispatch(void) {
   printf("the window shows a copy: %d\n", bar != 0 && bar != sBar);
   RuntimeUnlockObject(bar);
   printf("enabling passes before any menu opened: %d\n", sEnablePasses > 0);
+  bar = RuntimeMenuReference(QZ_STR(kIdleOtherCase));
+  printf("found by name in the front window's bar: %d\n", bar != 0 && bar == Find(QZ_STR(kIdle)));
+  RuntimeUnlockObject(bar);
 
   Choose("every handler answers False", 0, 0, 0, 0);
   Choose("the window's handler answers True", 0, 1, 1, 1);
