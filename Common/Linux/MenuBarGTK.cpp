@@ -108,6 +108,12 @@ RunMenuItem* InstallMenuBarCopy(RunMenuItem* bar, Window* window)
     return copy;
 }
 
+bool IsMenuBarCopyOf(RunMenuItem* bar, Window* window)
+{
+    XMenuGTK* imp = Imp(bar);
+    return imp && window && imp->GetOwnerWindow() == window;
+}
+
 void UninstallMenuBarCopy(RunMenuItem* copy)
 {
     XMenuGTK* copyImp = Imp(copy);

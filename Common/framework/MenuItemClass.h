@@ -34,6 +34,8 @@ Menu* NewMenuImplementation();
 // reference for the caller), shown in `window`'s menu bar; none when the
 // bar has no implementation.
 RunMenuItem* InstallMenuBarCopy(RunMenuItem* bar, Window* window);
+// Whether `bar` is the copy that `window` shows.
+bool IsMenuBarCopyOf(RunMenuItem* bar, Window* window);
 // Takes a copy made by InstallMenuBarCopy out of its window: the window
 // is going, and the copy stops following its master.
 void UninstallMenuBarCopy(RunMenuItem* copy);

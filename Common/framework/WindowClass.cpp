@@ -595,6 +595,8 @@ void WindowMenuBarSetter(RuntimeObject* object, int32_t, RuntimeObject* menuBar)
         return;
     RuntimeView* view = AsView(object);
     RuntimeViewWindow* window = view->nativeWindow;
+    // The window already shows that copy.
+    if (window && IsMenuItem(menuBar) && IsMenuBarCopyOf(static_cast<RunMenuItem*>(menuBar), window)) return;
     // The copy shown so far leaves the window.
     if (window && view->menuBar != menuBar && IsMenuItem(view->menuBar))
         UninstallMenuBarCopy(static_cast<RunMenuItem*>(view->menuBar));

@@ -55,6 +55,7 @@ void DispatchOrderEnablingAndCommandKey()
     EXPECT_EQ(SplitLines(result.out),
               (std::vector<std::string>{
                   "the window shows a copy: 1",
+                  "set to its own copy, it keeps it: 1",
                   "enabling passes before any menu opened: 1",
                   "found by name in the front window's bar: 1",
                   "every handler answers False",

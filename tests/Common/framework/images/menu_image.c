@@ -216,9 +216,16 @@ static void Choose(const char* what, int control, int window, int app, int actio
 }
 
 static void Dispatch(void) {
+  RuntimeObject* first;
   RuntimeObject* bar = WindowMenuBarGetter(sWindow, 0);
   printf("the window shows a copy: %d\n", bar != 0 && bar != sBar);
+  /* Given back its own copy, the window keeps it. */
+  WindowMenuBarSetter(sWindow, 0, bar);
+  first = bar;
+  bar = WindowMenuBarGetter(sWindow, 0);
+  printf("set to its own copy, it keeps it: %d\n", bar == first);
   RuntimeUnlockObject(bar);
+  RuntimeUnlockObject(first);
   printf("enabling passes before any menu opened: %d\n", sEnablePasses > 0);
   bar = RuntimeMenuReference(QZ_STR(kIdleOtherCase));
   printf("found by name in the front window's bar: %d\n", bar != 0 && bar == Find(QZ_STR(kIdle)));
