@@ -7,17 +7,29 @@
 # Each target runs a fixed number of inputs from a fixed seed, so a fast and
 # a slow machine try the same inputs: the number in tests/fuzz/<target>.runs
 # (targets differ a hundredfold in speed), else 100000; the argument or
-# QZ_FUZZ_RUNS sets it for every target. QZ_FUZZ_SEED picks another seed. Every run is bounded: a hard
-# wall-clock limit (QZ_FUZZ_WALL_SECONDS, default 900) kills a hung target,
-# and libFuzzer stops one whose memory passes 1024 MB or that asks for a
-# single block over 512 MB; a failed or killed target shows the end of its
-# log and fails the run.
+# QZ_FUZZ_RUNS sets it for every target. QZ_FUZZ_SEED picks another seed.
+#
+# The limits hold on a slow or heavily loaded machine, where every program
+# runs under an emulator and may be stalled for many seconds, yet still end
+# a real fault:
+#   - one input: QZ_FUZZ_TIMEOUT seconds (default 300). An input takes
+#     milliseconds; only a hang comes near this. Under the emulator the
+#     alarm behind it does not always fire (an input stalled past the limit
+#     can finish unreported), so the wall-clock limit is what surely ends a
+#     hang.
+#   - a whole target: QZ_FUZZ_WALL_SECONDS (default 3600) of wall-clock time,
+#     then it is killed; a target takes about a minute on an idle machine.
+#   - memory: libFuzzer stops a target whose memory passes 1024 MB (the
+#     targets stay under 300 MB, and load does not change that) or that asks
+#     for a single block over 512 MB.
+# A failed or killed target shows the end of its log and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-sanitize}
 all_runs=${2:-${QZ_FUZZ_RUNS:-}}
 seed=${QZ_FUZZ_SEED:-1}
-wall=${QZ_FUZZ_WALL_SECONDS:-900}
+wall=${QZ_FUZZ_WALL_SECONDS:-3600}
+unit_timeout=${QZ_FUZZ_TIMEOUT:-300}
 # A smaller quarantine than ASan's 256 MB keeps a long run's memory low;
 # use-after-free is still caught for the most recent 64 MB of frees. The
 # other options are built into the programs; ASAN_OPTIONS set by the caller
@@ -43,9 +55,11 @@ for target in "${targets[@]}"; do
   corpus="$work/$name"
   mkdir -p "$corpus"
   if [ -d "tests/fuzz/corpus/$name" ]; then cp -r "tests/fuzz/corpus/$name/." "$corpus/"; fi
-  # 32-bit programs run through the emulator where the kernel cannot start them.
+  # 32-bit programs run through the emulator where the kernel cannot start
+  # them. The probe is bounded too: a program that hangs even here fails
+  # the real run at its wall-clock limit.
   runner=()
-  if ! "$target" -runs=0 "$work/empty" >/dev/null 2>&1; then runner=(qemu-i386 -L /); fi
+  if ! timeout -k 10 300 "$target" -runs=0 "$work/empty" >/dev/null 2>&1; then runner=(qemu-i386 -L /); fi
   runs=100000
   if [ -n "$all_runs" ]; then
     runs=$all_runs
@@ -65,7 +79,7 @@ for target in "${targets[@]}"; do
   echo "run-fuzzers: $name, $runs inputs from seed $seed (at most ${wall}s)"
   start=$SECONDS
   status=0
-  timeout -k 30 "$wall" "${runner[@]}" "$target" -runs="$runs" -seed="$seed" -timeout=10 \
+  timeout -k 30 "$wall" "${runner[@]}" "$target" -runs="$runs" -seed="$seed" -timeout="$unit_timeout" \
     -rss_limit_mb=1024 -malloc_limit_mb=512 -print_final_stats=1 "${dict[@]}" "${seeds[@]}" \
     -artifact_prefix="$work/$name-" "$corpus" >"$work/$name.log" 2>&1 || status=$?
   tail -n 12 "$work/$name.log"
