@@ -4,20 +4,41 @@
 # seeds stay as committed) and, when there is one, its dictionary
 # tests/fuzz/<target>.dict.
 #   tools/run-fuzzers.sh [build dir] [inputs per target]
-# Each target runs a fixed number of inputs from a fixed seed, so a fast and
-# a slow machine try the same inputs: the number in tests/fuzz/<target>.runs
-# (targets differ a hundredfold in speed), else 100000; the argument or
-# QZ_FUZZ_RUNS sets it for every target. QZ_FUZZ_SEED picks another seed. Every run is bounded: a hard
-# wall-clock limit (QZ_FUZZ_WALL_SECONDS, default 900) kills a hung target,
-# and libFuzzer stops one whose memory passes 1024 MB or that asks for a
-# single block over 512 MB; a failed or killed target shows the end of its
-# log and fails the run.
+# Each target runs a fixed number of inputs from a fixed seed: the number in
+# tests/fuzz/<target>.runs (targets differ a hundredfold in speed), else
+# 100000; the argument or QZ_FUZZ_RUNS sets it for every target. QZ_FUZZ_SEED
+# picks another seed. The seed fixes how a run starts, not every input after
+# it: libFuzzer also mutates with values the code compared, addresses among
+# them, and those differ from one run to the next. So a failure is
+# reproduced from the input the run keeps, not by running the seed again.
+#
+# The limits hold on a slow or heavily loaded machine, where every program
+# runs under an emulator and may be stalled for many seconds, yet still end
+# a real fault:
+#   - one input: QZ_FUZZ_TIMEOUT seconds (default 300). An input takes
+#     milliseconds; only a hang comes near this. Under the emulator the
+#     alarm behind it does not always fire (an input stalled past the limit
+#     can finish unreported), so the wall-clock limit is what surely ends a
+#     hang.
+#   - a whole target: QZ_FUZZ_WALL_SECONDS (default 3600) of wall-clock time,
+#     then it is killed; a target takes about a minute on an idle machine.
+#   - memory: libFuzzer stops a target whose memory passes 1024 MB (the
+#     targets stay under 300 MB, and load does not change that) or that asks
+#     for a single block over 512 MB.
+#
+# Every target's log goes to <build dir>/fuzz-logs/<target>/log, beside any
+# input libFuzzer wrote (crash-, timeout-, oom-, slow-unit-...). When a
+# target fails, that folder is also copied to
+# <build dir>/fuzz-failures/<target>-<UTC time>/, which later runs leave
+# alone; the run prints its path, the head of the report and a command that
+# runs the failing input again, then fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-sanitize}
 all_runs=${2:-${QZ_FUZZ_RUNS:-}}
 seed=${QZ_FUZZ_SEED:-1}
-wall=${QZ_FUZZ_WALL_SECONDS:-900}
+wall=${QZ_FUZZ_WALL_SECONDS:-3600}
+unit_timeout=${QZ_FUZZ_TIMEOUT:-300}
 # A smaller quarantine than ASan's 256 MB keeps a long run's memory low;
 # use-after-free is still caught for the most recent 64 MB of frees. The
 # other options are built into the programs; ASAN_OPTIONS set by the caller
@@ -35,17 +56,37 @@ if [ ${#targets[@]} -eq 0 ]; then
   exit 0
 fi
 
+# Prints where a failed target's log reports the fault (a sanitizer or
+# libFuzzer error, an alarm, a deadly signal), or its end when no such line
+# is found.
+report_head() {  # <log>
+  local log=$1 first
+  first=$(grep -n -m 1 -E '^==[0-9]+== ?ERROR|^ERROR|runtime error:|^ALARM|DEADLYSIGNAL|CHECK failed|uncaught target signal|libFuzzer: run interrupted' "$log" | cut -d: -f1 || true)
+  if [ -n "$first" ]; then
+    sed -n "$((first > 3 ? first - 3 : 1)),$((first + 40))p" "$log"
+  else
+    tail -n 40 "$log"
+  fi
+}
+
+logs="$dir/fuzz-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+logs=$(cd "$logs" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/empty"
 for target in "${targets[@]}"; do
   name=$(basename "$target")
   corpus="$work/$name"
-  mkdir -p "$corpus"
+  out="$logs/$name"
+  mkdir -p "$corpus" "$out"
   if [ -d "tests/fuzz/corpus/$name" ]; then cp -r "tests/fuzz/corpus/$name/." "$corpus/"; fi
-  # 32-bit programs run through the emulator where the kernel cannot start them.
+  # 32-bit programs run through the emulator where the kernel cannot start
+  # them. The probe is bounded too: a program that hangs even here fails
+  # the real run at its wall-clock limit.
   runner=()
-  if ! "$target" -runs=0 "$work/empty" >/dev/null 2>&1; then runner=(qemu-i386 -L /); fi
+  if ! timeout -k 10 300 "$target" -runs=0 "$work/empty" >/dev/null 2>&1; then runner=(qemu-i386 -L /); fi
   runs=100000
   if [ -n "$all_runs" ]; then
     runs=$all_runs
@@ -65,20 +106,29 @@ for target in "${targets[@]}"; do
   echo "run-fuzzers: $name, $runs inputs from seed $seed (at most ${wall}s)"
   start=$SECONDS
   status=0
-  timeout -k 30 "$wall" "${runner[@]}" "$target" -runs="$runs" -seed="$seed" -timeout=10 \
+  timeout -k 30 "$wall" "${runner[@]}" "$target" -runs="$runs" -seed="$seed" -timeout="$unit_timeout" \
     -rss_limit_mb=1024 -malloc_limit_mb=512 -print_final_stats=1 "${dict[@]}" "${seeds[@]}" \
-    -artifact_prefix="$work/$name-" "$corpus" >"$work/$name.log" 2>&1 || status=$?
-  tail -n 12 "$work/$name.log"
+    -artifact_prefix="$out/" "$corpus" >"$out/log" 2>&1 || status=$?
+  if [ "$status" -eq 0 ]; then
+    grep -E '^(Done|stat::)' "$out/log" || true
+    echo "run-fuzzers: $name clean in $((SECONDS - start))s"
+    continue
+  fi
   if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
     echo "run-fuzzers: $name did not finish within ${wall}s and was killed"
   fi
-  if [ "$status" -ne 0 ]; then
-    for artifact in "$work/$name"-*; do
-      [ -e "$artifact" ] && cp "$artifact" . && echo "run-fuzzers: kept $(basename "$artifact")"
-    done
-    echo "run-fuzzers: $name failed (status $status)"
-    exit 1
-  fi
-  echo "run-fuzzers: $name clean in $((SECONDS - start))s"
+  kept="$dir/fuzz-failures/$name-$(date -u +%Y%m%dT%H%M%SZ)"
+  mkdir -p "$kept"
+  cp -r "$out/." "$kept/"
+  kept=$(cd "$kept" && pwd)
+  program="$(cd "$(dirname "$target")" && pwd)/$name"
+  echo "run-fuzzers: $name failed (status $status) after $((SECONDS - start))s; its report:"
+  report_head "$kept/log"
+  echo "run-fuzzers: the whole log and the inputs libFuzzer wrote are kept in $kept"
+  for input in "$kept"/crash-* "$kept"/timeout-* "$kept"/oom-* "$kept"/leak-*; do
+    [ -e "$input" ] || continue
+    echo "run-fuzzers: run it again with: QEMU_RESERVED_VA=$QEMU_RESERVED_VA ${runner[*]}${runner[*]:+ }$program $input"
+  done
+  exit 1
 done
 echo "run-fuzzers: all targets ran clean"
