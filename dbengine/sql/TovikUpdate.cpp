@@ -1,41 +1,40 @@
 #include "dbengine/sql/TovikUpdate.h"
 
+#include <memory>
+
 #include "dbengine/sql/SQLSyntaxNodes.h"
 #include "dbengine/sql/TovikQuery.h"
-#include "dbengine/storage/RowMap.h"
+#include "dbengine/sql/TovikSQL.h"
 #include "dbengine/storage/TovikDatabase.h"
 #include "dbengine/storage/TovikStatus.h"
 
 namespace {
 
-void Report(TovikStatus* status, const TovikStatus& failure)
+string CouldNotEvaluate(const SQLSyntaxNode* value)
 {
-    if (status)
-        *status = failure;
+    return string("Error: Couldn't evaluate ") + DescriptionOf(value) + string(".");
 }
 
-TovikStatus CouldNotEvaluate(const SQLSyntaxNode* node)
-{
-    return TovikStatus(kTEDataException,
-                       string("Error: Couldn't evaluate ") + DescriptionOf(node) + string("."));
-}
-
-// Binds one expression of the statement. A tree that lost an operand, or a
-// binding that reported a failure, is no tree: the statement must not run on
-// it. `failure` then holds what the binding reported, or when it reported
-// nothing that the expression cannot be evaluated; `boundNothing` tells
-// (when asked) whether the binding made no tree at all.
-TovikExpr* BindExpression(const SQLScalarExpNode* node, const SimpleVector<string>& rangeNames,
-                          const TovikTableList& tables, TovikStatus* failure, bool* boundNothing)
+// Binds one SET value; nil, with the status set, when the statement must not
+// run on it. A value that binds to nothing cannot be evaluated; one that
+// lost an operand would fail on every row, so it stops here with the reason
+// the binding gave.
+TovikExpr* BindSetValue(const SQLScalarExpNode* value, const SimpleVector<string>& rangeNames,
+                        const TovikTableList& tables, TovikStatus* status)
 {
     TovikStatus bound;
-    TovikExpr* expr = node->ConvertToTovikExpr(rangeNames, tables, &bound);
-    if (boundNothing)
-        *boundNothing = !expr;
-    if (expr && expr->Valid() && bound.State() == kTEStateSuccess)
-        return expr;
-    delete expr;
-    *failure = bound.State() == kTEStateSuccess ? CouldNotEvaluate(node) : bound;
+    std::unique_ptr<TovikExpr> expr(value ? value->ConvertToTovikExpr(rangeNames, tables, &bound)
+                                          : nullptr);
+    if (!expr) {
+        SetStatus(status, kTEDataException, CouldNotEvaluate(value));
+        return nullptr;
+    }
+    if (expr->Valid() && bound.State() == kTEStateSuccess)
+        return expr.release();
+    if (bound.State() == kTEStateSuccess)
+        SetStatus(status, kTEDataException, CouldNotEvaluate(value));
+    else if (status)
+        *status = bound;
     return nullptr;
 }
 
@@ -51,16 +50,9 @@ const TovikColumnInfo* FindSetColumn(const TovikTable* table, const string& name
     return nullptr;
 }
 
-TovikTable* FindTable(const TovikDatabase& database, const string& name)
-{
-    for (unsigned long i = 0; i < database.tables.count; ++i)
-        if (database.tables.items[i]->Name().Compare(name) == 0)
-            return database.tables.items[i];
-    return nullptr;
-}
-
-// Builds the update from the statement, or reports why it cannot be run.
-bool BindUpdate(const SQLUpdateNode& node, TovikUpdate& update, TovikStatus* failure)
+// Builds the update from the statement; false, with the status set, when
+// it cannot run.
+bool BindUpdate(const SQLUpdateNode& node, TovikUpdate& update, TovikStatus* status)
 {
     SimpleVector<string> rangeNames;
     rangeNames.push_back(node.tableName);
@@ -71,8 +63,7 @@ bool BindUpdate(const SQLUpdateNode& node, TovikUpdate& update, TovikStatus* fai
         const string& name = node.columnNames.items[i];
         const TovikColumnInfo* column = FindSetColumn(update.table, name);
         if (!column) {
-            *failure = TovikStatus(kTEColumnNotFound,
-                                   string("Error: Column ") + name + string(" not found."));
+            ReportColumnNotFound(status, name);
             return false;
         }
         update.setColumns.push_back(column);
@@ -81,20 +72,14 @@ bool BindUpdate(const SQLUpdateNode& node, TovikUpdate& update, TovikStatus* fai
             update.setExpressions.push_back(nullptr);
             continue;
         }
-        bool boundNothing = true;
-        TovikExpr* expr =
-            value ? BindExpression(value, rangeNames, tables, failure, &boundNothing) : nullptr;
-        // A value that binds to nothing at all is reported as one that
-        // cannot be evaluated, whatever the binding said.
-        if (boundNothing)
-            *failure = CouldNotEvaluate(value);
+        TovikExpr* expr = BindSetValue(value, rangeNames, tables, status);
         if (!expr)
             return false;
         update.setExpressions.push_back(expr);
     }
 
     if (node.where) {
-        update.where = BindExpression(node.where, rangeNames, tables, failure, nullptr);
+        update.where = BindCondition(*node.where, rangeNames, tables, status, "WHERE");
         if (!update.where)
             return false;
     }
@@ -179,24 +164,16 @@ bool TovikUpdate::RunUpdate()
     return rewritten;
 }
 
-void ExecuteUpdate(const SQLUpdateNode* node, TovikDatabase& database, TovikStatus* status)
+void ExecuteUpdate(const SQLUpdateNode& node, TovikDatabase& database, TovikStatus* status)
 {
-    if (!node)
-        return;
-    TovikTable* table = FindTable(database, node->tableName);
+    TovikTable* table = FindTable(database, node.tableName);
     if (!table) {
-        Report(status, TovikStatus(kTETableNotFound,
-                                   string("Error: Table ") + node->tableName + string(" not found.")));
+        ReportTableNotFound(status, node.tableName);
         return;
     }
     TovikUpdate update;
     update.database = &database;
     update.table = table;
-    TovikStatus failure;
-    if (!BindUpdate(*node, update, &failure)) {
-        Report(status, failure);
-        return;
-    }
-    if (!update.RunUpdate())
-        Report(status, TovikStatus(kTEDynamicSQLError, string("Error: UPDATE failed.")));
+    if (BindUpdate(node, update, status) && !update.RunUpdate())
+        SetStatus(status, kTEDynamicSQLError, string("Error: UPDATE failed."));
 }

@@ -42,4 +42,4 @@ private:
 
 // Runs an UPDATE; failures are reported in `status` when one is given, and
 // success leaves it as the caller set it.
-void ExecuteUpdate(const SQLUpdateNode* node, TovikDatabase& database, TovikStatus* status);
+void ExecuteUpdate(const SQLUpdateNode& node, TovikDatabase& database, TovikStatus* status);

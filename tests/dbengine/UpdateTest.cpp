@@ -9,7 +9,7 @@
 #include <string>
 
 #include "dbengine/RowMaking.h"
-#include "dbengine/TestDatabase.h"
+#include "dbengine/SQLTesting.h"
 #include "dbengine/sql/SQLSyntaxNodes.h"
 #include "dbengine/sql/TovikSQLParser.h"
 
@@ -17,11 +17,16 @@ namespace {
 
 class Update : public ::testing::Test {
 protected:
+    // Table t declared through its schema rows, as CREATE TABLE writes them
+    // but with defaults of its own.
     void SetUp() override
     {
-        TovikTrans* t = mDatabase.Create(
-            "t", {{"a", kTypeInteger, "42"}, {"b", kTypeString, "none"}});
+        TovikSchema* schema = db().Schema();
+        schema->AddSchemaRow(string("t"), 1, string("a"), kTypeInteger, 0, true, string("42"));
+        schema->AddSchemaRow(string("t"), 2, string("b"), kTypeString, 0, true, string("none"));
+        TovikTrans* t = schema->LoadTable(string("t"), true);
         ASSERT_NE(nullptr, t);
+        db().tables.push_back(t);
         const std::pair<long, const char*> rows[] = {{1, "x"}, {5, "y"}, {7, "z"}, {9, "w"}};
         for (const auto& values : rows) {
             OwnedRow row{{1, Int(values.first)}, {2, Text(values.second)}};
@@ -31,7 +36,7 @@ protected:
         ASSERT_TRUE(db().Commit(&committed));
     }
 
-    TovikDatabase& db() { return mDatabase.db(); }
+    TovikDatabase& db() { return *mSQL.db; }
 
     // Parses and runs one UPDATE with the status given.
     void Run(const char* sql, TovikStatus* status)
@@ -41,14 +46,14 @@ protected:
         ASSERT_NE(nullptr, node) << sql;
         ASSERT_EQ(TovikSQLParser::kNoError, parser.mLastError) << sql;
         ASSERT_TRUE(node->IsUpdate()) << sql;
-        ExecuteUpdate(static_cast<SQLUpdateNode*>(node), db(), status);
+        ExecuteUpdate(*static_cast<SQLUpdateNode*>(node), db(), status);
         delete node;
     }
 
     // "rowID:a:b" per row in row-ID order, joined by blanks.
     std::string Rows()
     {
-        TovikTrans* t = mDatabase.Find("t");
+        TovikTrans* t = mSQL.Table("t");
         SimpleVector<unsigned long> ids;
         t->GetRowIDs(ids);
         // A rewritten record may move in the file, and GetRowIDs follows it.
@@ -64,7 +69,7 @@ protected:
         return text;
     }
 
-    TestDatabase mDatabase;
+    SQLDatabase mSQL;
 };
 
 const char kUnchanged[] = "1:1:x 2:5:y 3:7:z 4:9:w";
@@ -149,12 +154,12 @@ TEST_F(Update, ChangesArePendingUntilCommit)
 {
     TovikStatus status;
     Run("UPDATE t SET b = 'kept' WHERE a = 5", &status);
-    mDatabase.Reopen();
+    mSQL.Reopen();
     EXPECT_EQ(kUnchanged, Rows());
 
     Run("UPDATE t SET b = 'kept' WHERE a = 5", &status);
     ASSERT_TRUE(db().Commit(&status));
-    mDatabase.Reopen();
+    mSQL.Reopen();
     EXPECT_EQ("1:1:x 2:5:kept 3:7:z 4:9:w", Rows());
     EXPECT_EQ(kTEStateSuccess, status.State());
 }
@@ -187,7 +192,7 @@ TEST_F(Update, ValuesThatNeedNoRowAreComputedOnce)
     EXPECT_EQ("1:1:x 2:5:2007-03-02 3:7:2007-03-02 4:9:2007-03-02", Rows());
     db().Rollback();
 
-    TovikTrans* t = mDatabase.Find("t");
+    TovikTrans* t = mSQL.Table("t");
     TovikUpdate update;
     update.database = &db();
     update.table = t;
@@ -212,12 +217,12 @@ TEST_F(Update, AnUpdateWithoutTableOrAssignmentsChangesNothing)
 
     TovikUpdate noAssignments;
     noAssignments.database = &db();
-    noAssignments.table = mDatabase.Find("t");
+    noAssignments.table = mSQL.Table("t");
     EXPECT_TRUE(noAssignments.RunUpdate());
 
     TovikUpdate uneven;
     uneven.database = &db();
-    uneven.table = mDatabase.Find("t");
+    uneven.table = mSQL.Table("t");
     uneven.setColumns.push_back(uneven.table->Column(1));
     EXPECT_TRUE(uneven.RunUpdate());
     EXPECT_EQ(kUnchanged, Rows());
