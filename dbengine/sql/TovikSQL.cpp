@@ -9,6 +9,7 @@
 #include "dbengine/sql/SQLSyntaxNodes.h"
 #include "dbengine/sql/SchemaStatements.h"
 #include "dbengine/sql/TovikSQLParser.h"
+#include "dbengine/sql/TovikUpdate.h"
 #include "dbengine/storage/TovikDatabase.h"
 #include "dbengine/storage/TovikStatus.h"
 #include "dbengine/storage/TovikTempTable.h"
@@ -38,6 +39,8 @@ void TovikSQLExecute(const string& sql, TovikDatabase& database, TovikStatus* st
     const SQLSyntaxNode* node = root.get();
     if (node->IsInsert())
         ExecuteInsert(*static_cast<const SQLInsertNode*>(node), database, status);
+    else if (node->IsUpdate())
+        ExecuteUpdate(*static_cast<const SQLUpdateNode*>(node), database, status);
     else if (node->IsDelete())
         ExecuteDelete(*static_cast<const SQLDeleteNode*>(node), database, status);
     else if (node->IsCreateTable())
