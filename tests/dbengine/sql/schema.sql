@@ -47,8 +47,9 @@ SELECT ColumnID, ColumnName, TypeCode FROM _schema WHERE TableName = 't' ORDER B
 | 3 | c | 14
 | 4 | d | 8
 ALTER TABLE t DROP a CASCADE;
-SELECT a FROM t;
+SELECT b, a FROM t;
 ! 42S22 Error: Column a not found.
+| one
 -- A dropped column's ID is never handed out again.
 ALTER TABLE t ADD a integer;
 SELECT ColumnID, ColumnName FROM _schema WHERE TableName = 't' ORDER BY ColumnID;
