@@ -1,0 +1,179 @@
+#include "dbengine/sql/TovikUpdate.h"
+
+#include <memory>
+
+#include "dbengine/sql/SQLSyntaxNodes.h"
+#include "dbengine/sql/TovikQuery.h"
+#include "dbengine/sql/TovikSQL.h"
+#include "dbengine/storage/TovikDatabase.h"
+#include "dbengine/storage/TovikStatus.h"
+
+namespace {
+
+string CouldNotEvaluate(const SQLSyntaxNode* value)
+{
+    return string("Error: Couldn't evaluate ") + DescriptionOf(value) + string(".");
+}
+
+// Binds one SET value; nil, with the status set, when the statement must not
+// run on it. A value that binds to nothing cannot be evaluated; one that
+// lost an operand would fail on every row, so it stops here with the reason
+// the binding gave.
+TovikExpr* BindSetValue(const SQLScalarExpNode* value, const SimpleVector<string>& rangeNames,
+                        const TovikTableList& tables, TovikStatus* status)
+{
+    TovikStatus bound;
+    std::unique_ptr<TovikExpr> expr(value ? value->ConvertToTovikExpr(rangeNames, tables, &bound)
+                                          : nullptr);
+    if (!expr) {
+        SetStatus(status, kTEDataException, CouldNotEvaluate(value));
+        return nullptr;
+    }
+    if (expr->Valid() && bound.State() == kTEStateSuccess)
+        return expr.release();
+    if (bound.State() == kTEStateSuccess)
+        SetStatus(status, kTEDataException, CouldNotEvaluate(value));
+    else if (status)
+        *status = bound;
+    return nullptr;
+}
+
+// The column the SET assignment names: searched from the last column down to
+// the row ID column, the first name that matches without regard to case.
+const TovikColumnInfo* FindSetColumn(const TovikTable* table, const string& name)
+{
+    for (long number = table->QtyColumns() - 1; number >= 0; --number) {
+        const TovikColumnInfo* column = table->Column(number);
+        if (column && column->name.Compare(name) == 0)
+            return column;
+    }
+    return nullptr;
+}
+
+// Builds the update from the statement; false, with the status set, when
+// it cannot run.
+bool BindUpdate(const SQLUpdateNode& node, TovikUpdate& update, TovikStatus* status)
+{
+    SimpleVector<string> rangeNames;
+    rangeNames.push_back(node.tableName);
+    TovikTableList tables;
+    tables.push_back(update.table);
+
+    for (unsigned long i = 0; i < node.columnNames.count && i < node.values.count; ++i) {
+        const string& name = node.columnNames.items[i];
+        const TovikColumnInfo* column = FindSetColumn(update.table, name);
+        if (!column) {
+            ReportColumnNotFound(status, name);
+            return false;
+        }
+        update.setColumns.push_back(column);
+        const SQLScalarExpNode* value = node.values.items[i];
+        if (value && value->IsKeywordDefault()) {
+            update.setExpressions.push_back(nullptr);
+            continue;
+        }
+        TovikExpr* expr = BindSetValue(value, rangeNames, tables, status);
+        if (!expr)
+            return false;
+        update.setExpressions.push_back(expr);
+    }
+
+    if (node.where) {
+        update.where = BindCondition(*node.where, rangeNames, tables, status, "WHERE");
+        if (!update.where)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TovikUpdate::~TovikUpdate()
+{
+    DeleteExprs(setExpressions);
+    delete where;
+}
+
+void TovikUpdate::FindRowIDs(SimpleVector<unsigned long>& rowIDs)
+{
+    if (!where) {
+        table->GetRowIDs(rowIDs);
+        return;
+    }
+    TovikQuery query;
+    query.database = database;
+    query.tables.push_back(table);
+    TExprField* rowIDField = new TExprField(0, 0);
+    rowIDField->SetName(string("_rowid"));
+    query.outputs.push_back(rowIDField);
+    query.where = where;
+    TovikTempTable* result = query.RunQuery();
+    query.where = nullptr;
+
+    SimpleVector<unsigned long> resultRows;
+    result->GetRowIDs(resultRows);
+    for (unsigned long i = 0; i < resultRows.count; ++i) {
+        TovikValue value;
+        if (result->GetValue(resultRows.items[i], 0, value))
+            rowIDs.push_back((unsigned long)value.GetInteger());
+    }
+    delete result;
+}
+
+bool TovikUpdate::RunUpdate()
+{
+    if (!table)
+        return false;
+    if (setColumns.count == 0 || setColumns.count != setExpressions.count)
+        return true;
+
+    // Values that need no row are computed once and serve every row (a
+    // constant, the clock); the others are computed for each row.
+    TovikRow row;
+    SimpleVector<unsigned long> perRow;
+    for (unsigned long i = 0; i < setColumns.count; ++i) {
+        const TovikColumnInfo* column = setColumns.items[i];
+        const TovikExpr* expr = setExpressions.items[i];
+        TovikValueWithID* value = new TovikValueWithID(column->defaultValue, column->columnID);
+        row.push_back(value);
+        if (expr && !expr->EvaluateInIsolation(*value, database))
+            perRow.push_back(i);
+    }
+
+    SimpleVector<unsigned long> rowIDs;
+    FindRowIDs(rowIDs);
+
+    TovikTableList tables;
+    tables.push_back(table);
+    bool rewritten = true;
+    for (unsigned long r = 0; r < rowIDs.count && rewritten; ++r) {
+        unsigned long* ids = new unsigned long[1];
+        ids[0] = rowIDs.items[r];
+        TovikRecSet recordSet(ids);
+        TovikEvalContext context(&recordSet, nullptr, &tables, database);
+        // Every value is computed before the row is rewritten, so each sees
+        // the row as it was.
+        for (unsigned long i = 0; i < perRow.count && rewritten; ++i) {
+            unsigned long at = perRow.items[i];
+            rewritten = setExpressions.items[at]->Evaluate(context, *row.items[at]);
+        }
+        if (rewritten)
+            table->UpdateRow(rowIDs.items[r], row, false);
+    }
+    DeleteRowValues(row);
+    return rewritten;
+}
+
+void ExecuteUpdate(const SQLUpdateNode& node, TovikDatabase& database, TovikStatus* status)
+{
+    TovikTable* table = FindTable(database, node.tableName);
+    if (!table) {
+        ReportTableNotFound(status, node.tableName);
+        return;
+    }
+    TovikUpdate update;
+    update.database = &database;
+    update.table = table;
+    if (BindUpdate(node, update, status) && !update.RunUpdate())
+        SetStatus(status, kTEDynamicSQLError, string("Error: UPDATE failed."));
+}

@@ -1,0 +1,203 @@
+// Runs every SQL script of tests/dbengine/sql, each on a new database of its
+// own: statements with the state, text and rows each should give (the
+// format is described in tests/dbengine/sql/README).
+#include <ctype.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <string.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dbengine/SQLTesting.h"
+
+namespace {
+
+std::string TrimRight(const std::string& text)
+{
+    size_t end = text.find_last_not_of(" \t\r");
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, strlen(prefix), prefix) == 0;
+}
+
+// The script's names, sorted.
+std::vector<std::string> ScriptNames()
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(QZ_SQL_SCRIPT_DIR)) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".sql") == 0)
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One statement of a script and what it should give.
+struct Step {
+    int line = 0;  // where the statement starts, from 1
+    std::string statement;
+    bool reopen = false;  // the @reopen directive instead of a statement
+    bool stateGiven = false;
+    std::string state;
+    bool textGiven = false;
+    std::string text;
+    std::vector<std::string> rows;  // "| v | v" as written, trimmed
+};
+
+// The steps of a script, or false with `error` saying what is malformed.
+bool ParseScript(const std::string& source, std::vector<Step>& steps, std::string& error)
+{
+    std::vector<std::string> lines = SplitLines(source);
+    Step* open = nullptr;  // a statement still collecting lines
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int number = (int)i + 1;
+        const std::string line = TrimRight(lines[i]);
+        if (open) {
+            open->statement += "\n" + line;
+        } else if (line.find_first_not_of(" \t") == std::string::npos || StartsWith(line, "--")) {
+            continue;
+        } else if (line == "@reopen") {
+            steps.emplace_back();
+            steps.back().line = number;
+            steps.back().reopen = true;
+            continue;
+        } else if (line[0] == '@') {
+            error = "line " + std::to_string(number) + ": unknown directive " + line;
+            return false;
+        } else if (line[0] == '!' || line[0] == '|') {
+            Step* last = steps.empty() || steps.back().reopen ? nullptr : &steps.back();
+            if (!last) {
+                error = "line " + std::to_string(number) + ": no statement before " + line;
+                return false;
+            }
+            if (line[0] == '|') {
+                last->rows.push_back(line);
+                continue;
+            }
+            if (last->stateGiven || !last->rows.empty() || line.size() < 7 || line[1] != ' ' ||
+                (line.size() > 7 && line[7] != ' ')) {
+                error = "line " + std::to_string(number) + ": misplaced or malformed " + line;
+                return false;
+            }
+            last->stateGiven = true;
+            last->state = line.substr(2, 5);
+            last->textGiven = line.size() > 8;
+            if (last->textGiven)
+                last->text = line.substr(8);
+            continue;
+        } else {
+            steps.emplace_back();
+            open = &steps.back();
+            open->line = number;
+            open->statement = line;
+        }
+        if (!open->statement.empty() && open->statement.back() == ';') {
+            open->statement.pop_back();
+            open = nullptr;
+        }
+    }
+    if (open) {
+        error = "line " + std::to_string(open->line) + ": statement without a closing ;";
+        return false;
+    }
+    return true;
+}
+
+bool IsSelect(const std::string& statement)
+{
+    size_t start = statement.find_first_not_of(" \t\n");
+    return start != std::string::npos && strncasecmp(statement.c_str() + start, "select", 6) == 0 &&
+           (statement.size() == start + 6 || !isalnum((unsigned char)statement[start + 6]));
+}
+
+// A result row as a script writes it.
+std::string RowText(const TovikTempTable& result, unsigned long rowID)
+{
+    std::string text = "|";
+    for (long column = 0; column < result.QtyColumns(); ++column) {
+        TovikValue value;
+        result.GetValue(rowID, column, value);
+        text += (column ? " | " : " ") + Str(value.GetString());
+    }
+    return TrimRight(text);
+}
+
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += "\n    " + line;
+    return lines.empty() ? "\n    (no rows)" : text;
+}
+
+class SQLScript : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SQLScript, GivesWhatItExpects)
+{
+    const std::string name = GetParam();
+    std::vector<Step> steps;
+    std::string error;
+    ASSERT_TRUE(ParseScript(ReadTestFile(std::string(QZ_SQL_SCRIPT_DIR "/") + name), steps, error))
+        << name << " " << error;
+
+    SQLDatabase database;
+    for (const Step& step : steps) {
+        if (step.reopen) {
+            database.Reopen();
+            continue;
+        }
+        TovikDatabase& db = *database.db;
+        db.UpdateClock();
+        TovikStatus status;
+        std::vector<std::string> rows;
+        bool select = IsSelect(step.statement);
+        if (select) {
+            TovikTempTable* result = TovikSQLQuery(string(step.statement.c_str()), db, &status);
+            if (result) {
+                SimpleVector<unsigned long> rowIDs;
+                result->GetRowIDs(rowIDs);
+                for (unsigned long r = 0; r < rowIDs.count; ++r)
+                    rows.push_back(RowText(*result, rowIDs.items[r]));
+                delete result;
+            }
+        } else {
+            TovikSQLExecute(string(step.statement.c_str()), db, &status);
+        }
+
+        const std::string state = status.State();
+        const std::string text = Str(status.Description());
+        bool stateMatches = step.stateGiven
+                                ? state == step.state && (!step.textGiven || text == step.text)
+                                : state == kTEStateSuccess || (select && state == kTEStateNoData &&
+                                                               rows.empty());
+        std::string expectedState =
+            step.stateGiven ? step.state + (step.textGiven ? " " + step.text : "")
+                            : std::string("success");
+        EXPECT_TRUE(stateMatches && rows == step.rows)
+            << name << ":" << step.line << ": " << step.statement << "\n  expected " << expectedState
+            << Lines(step.rows) << "\n  actual " << state << " " << text << Lines(rows);
+    }
+}
+
+std::string ScriptTestName(const ::testing::TestParamInfo<std::string>& info)
+{
+    std::string name = info.param.substr(0, info.param.size() - 4);
+    for (char& c : name)
+        if (!isalnum((unsigned char)c))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, SQLScript, ::testing::ValuesIn(ScriptNames()), ScriptTestName);
+
+}  // namespace

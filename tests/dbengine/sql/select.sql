@@ -1,0 +1,179 @@
+-- SELECT over several tables: joins, WHERE, GROUP BY, HAVING, ORDER BY,
+-- aggregates, DISTINCT, INSERT ... SELECT, and the dialect's own rules.
+CREATE TABLE dept (name varchar, city varchar);
+INSERT INTO dept VALUES ('Sales', 'Oslo');
+INSERT INTO dept VALUES ('Research', 'Lima');
+INSERT INTO dept VALUES ('Support', 'Oslo');
+INSERT INTO dept VALUES ('Archive', 'Quito');
+CREATE TABLE emp (name varchar, dept integer, salary integer);
+INSERT INTO emp VALUES ('ann', 1, 300);
+INSERT INTO emp VALUES ('Bob', 1, 200);
+INSERT INTO emp VALUES ('cid', 2, 500);
+INSERT INTO emp VALUES ('Dee', 2, 400);
+INSERT INTO emp VALUES ('eve', 3, 100);
+INSERT INTO emp VALUES ('Fay', 2, 400);
+CREATE TABLE proj (title varchar, lead integer, budget integer);
+INSERT INTO proj VALUES ('Atlas', 3, 1000);
+INSERT INTO proj VALUES ('Beacon', 1, 250);
+INSERT INTO proj VALUES ('Comet', 3, 750);
+COMMIT;
+
+-- One table in table order, then under a WHERE.
+SELECT * FROM dept;
+| 1 | Sales | Oslo
+| 2 | Research | Lima
+| 3 | Support | Oslo
+| 4 | Archive | Quito
+SELECT name FROM emp WHERE salary >= 400 AND NOT dept = 3;
+| cid
+| Dee
+| Fay
+
+-- Joins over two and three tables; texts sort with case (capitals first).
+SELECT e.name AS who, d.name AS place FROM emp e, dept d WHERE e.dept = d._rowid ORDER BY who;
+| Bob | Sales
+| Dee | Research
+| Fay | Research
+| ann | Sales
+| cid | Research
+| eve | Support
+SELECT p.title, e.name, d.city, p.budget - e.salary AS rest FROM proj p, emp e, dept d
+  WHERE p.lead = e._rowid AND e.dept = d._rowid
+  ORDER BY rest DESC;
+| Atlas | cid | Lima | 500
+| Comet | cid | Lima | 250
+| Beacon | ann | Oslo | -50
+-- A table joined with itself: 4 x 4 pairs less the 4 of a row with itself.
+SELECT COUNT(*) FROM dept a, dept b WHERE a.name <> b.name;
+| 12
+-- A department without people joins with nothing.
+SELECT e.name FROM emp e, dept d WHERE e.dept = d._rowid AND d.name = 'Archive';
+! 02000 No records found.
+
+-- Grouping with aggregates, HAVING and ORDER BY on several columns.
+SELECT dept, COUNT(*), SUM(salary), MAX(salary), MIN(salary) FROM emp
+  GROUP BY dept ORDER BY dept;
+| 1 | 2 | 500 | 300 | 200
+| 2 | 3 | 1300 | 500 | 400
+| 3 | 1 | 100 | 100 | 100
+SELECT d.city, COUNT(*) AS people, SUM(e.salary) AS pay FROM emp e, dept d
+  WHERE e.dept = d._rowid GROUP BY d.city HAVING SUM(e.salary) > 500 ORDER BY pay DESC;
+| Lima | 3 | 1300
+| Oslo | 3 | 600
+SELECT salary, name FROM emp ORDER BY salary DESC, name;
+| 500 | cid
+| 400 | Dee
+| 400 | Fay
+| 300 | ann
+| 200 | Bob
+| 100 | eve
+-- An ORDER BY name that is no result column is ignored.
+SELECT name FROM dept ORDER BY nosuch;
+| Sales
+| Research
+| Support
+| Archive
+SELECT COUNT(DISTINCT salary), COUNT(salary), AVG(salary) FROM emp WHERE dept = 1;
+| 2 | 2 | 250
+-- Over no rows: one row of zeros; with GROUP BY no row at all.
+SELECT COUNT(*), SUM(salary), MAX(salary) FROM emp WHERE salary > 1000;
+| 0 | 0 | 0
+SELECT dept, COUNT(*) FROM emp WHERE salary > 1000 GROUP BY dept;
+! 02000
+-- GROUP BY without an aggregate returns every row.
+SELECT dept FROM emp GROUP BY dept;
+| 1
+| 1
+| 2
+| 2
+| 3
+| 2
+
+-- DISTINCT, also over a join.
+SELECT DISTINCT city FROM dept ORDER BY city;
+| Lima
+| Oslo
+| Quito
+SELECT DISTINCT d.city FROM emp e, dept d WHERE e.dept = d._rowid ORDER BY city;
+| Lima
+| Oslo
+
+-- INSERT ... SELECT, with and without a column list.
+CREATE TABLE rich (who varchar, pay integer);
+INSERT INTO rich SELECT name, salary FROM emp WHERE salary >= 400;
+INSERT INTO rich (pay, who) SELECT MAX(salary), 'top' FROM emp;
+INSERT INTO rich SELECT name FROM emp;
+! 21S01
+INSERT INTO rich SELECT name, salary FROM emp WHERE salary > 1000;
+! 02000 No records found.
+SELECT who, pay FROM rich ORDER BY who;
+| Dee | 400
+| Fay | 400
+| cid | 500
+| top | 500
+
+-- Texts: = keeps case, LIKE ignores it; DISTINCT, MIN and MAX and the
+-- grouping ignore case too.
+SELECT name FROM emp WHERE name = 'bob';
+! 02000
+SELECT name FROM emp WHERE name LIKE 'b%' OR name LIKE '%E';
+| Bob
+| Dee
+| eve
+SELECT MIN(name), MAX(name) FROM emp;
+| ann | Fay
+CREATE TABLE g (k varchar, n integer);
+INSERT INTO g VALUES ('a', 1);
+INSERT INTO g VALUES ('A', 256);
+INSERT INTO g VALUES ('b', 1);
+SELECT DISTINCT k FROM g;
+| a
+| b
+SELECT COUNT(DISTINCT k) FROM g;
+| 2
+SELECT k, COUNT(*) FROM g GROUP BY k;
+| A | 2
+| b | 1
+-- Integer group keys go by their bytes in memory: 256 before 1.
+SELECT n, COUNT(*) FROM g GROUP BY n;
+| 256 | 1
+| 1 | 2
+
+-- NULL is an ordinary value: 0 as a number, the text NULL as a text.
+INSERT INTO g VALUES (NULL, NULL);
+SELECT k, n, n + 1, k + '!' FROM g WHERE k = 'NULL';
+| NULL | 0 | 1 | NULL!
+SELECT COUNT(*) FROM g WHERE n = 0;
+| 1
+SELECT NULL = 0, 'a' + NULL, NULL + 1, 'a' + 1, 1 + 'a';
+| 1 | aNULL | 1 | a1 | 1
+
+-- 32-bit integers wrap; integer division truncates; a division that has
+-- no result gives an Integer NULL and never stops the statement.
+SELECT 65536 * 32768, 65536 * 32768 - 1, 65536 * 65536, 7 / 2, -7 / 2, 7.0 / 2;
+| -2147483648 | 2147483647 | 0 | 3 | -3 | 3.5
+SELECT 7 / 0, (65536 * 32768) / -1, 1 + 7 / 0;
+| NULL | NULL | 1
+-- A literal of ten digits is a Double.
+SELECT 2147483647 + 1, 999999999 + 1;
+| 2.147484e+9 | 1000000000
+-- Comparisons: texts with case, numbers as numbers, TRUE against a number.
+SELECT 'abc' = 'ABC', 'abc' LIKE 'ABC', '2' < '10', 2 < 10, 5 = TRUE;
+| 0 | 1 | 0 | 1 | 1
+
+-- A select item that cannot be bound leaves the other columns and its
+-- error; a WHERE that cannot be bound gives no rows and its error.
+SELECT name, nosuch FROM dept WHERE city = 'Lima';
+! 42S22 Error: Column nosuch not found.
+| Research
+SELECT name FROM dept WHERE nosuch = 1;
+! 42S22 Error: Column nosuch not found.
+SELECT name FROM nosuch;
+! 42S02 Error: Table nosuch not found.
+-- With no select item left, every row comes back without columns.
+SELECT x.name FROM dept d;
+! 42S02 Error: Table x not found.
+|
+|
+|
+|
