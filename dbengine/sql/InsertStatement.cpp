@@ -89,12 +89,16 @@ void ExecuteInsertValues(const SQLInsertNode& insert, TovikDatabase& database,
         const SQLScalarExpNode* node = insert.values.items[i];
         TovikValue value = column->defaultValue;
         if (!node->IsKeywordDefault()) {
+            const string failure = string("Couldn't evaluate value for ") + column->name;
             std::unique_ptr<TovikExpr> bound(node->ConvertToTovikExpr(noRangeNames, noTables, status));
-            if (!bound)
+            if (!bound) {
+                // The binding's own report stands; a value lost without one
+                // must still not pass for inserted.
+                SetFailure(status, kTEDataException, failure);
                 return;
+            }
             if (!bound->Valid() || !bound->EvaluateInIsolation(value, &database)) {
-                SetStatus(status, kTEDataException,
-                          string("Couldn't evaluate value for ") + column->name);
+                SetStatus(status, kTEDataException, failure);
                 return;
             }
             value.CoerceToType(column->defaultValue.GetType());

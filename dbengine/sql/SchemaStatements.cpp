@@ -1,7 +1,5 @@
 #include "dbengine/sql/SchemaStatements.h"
 
-#include <string.h>
-
 #include "dbengine/sql/SQLSyntaxNodes.h"
 #include "dbengine/sql/TovikSQL.h"
 #include "dbengine/storage/RowMap.h"
@@ -137,7 +135,7 @@ void ExecuteAlterTable(const SQLAlterTableNode& alter, TovikDatabase& database,
         return;
     long position = -1;
     TovikTrans* table = FindStoredTable(database, alter.tableName, &position, status);
-    if (!table || RefuseIfChanged(*table, alter.tableName, status))
+    if (!table)
         return;
     // Reloading the schema as an ordinary table would leave the database
     // without its schema.
@@ -145,6 +143,8 @@ void ExecuteAlterTable(const SQLAlterTableNode& alter, TovikDatabase& database,
         SetStatus(status, kTEDynamicSQLError, string("Error: Can't alter the schema table."));
         return;
     }
+    if (RefuseIfChanged(*table, alter.tableName, status))
+        return;
     TovikSchema* schema = database.Schema();
     long tableColumn = -1, nameColumn = -1, idColumn = -1;
     if (!schema || FindColumnIDByName(*schema, string("TableName"), &tableColumn) < 0 ||
@@ -255,16 +255,13 @@ void ExecuteCreateIndex(const SQLCreateIndexNode& create, TovikDatabase& databas
 
 void ExecuteDropIndex(const SQLDropIndexNode& drop, TovikDatabase& database, TovikStatus* status)
 {
-    const char* bytes = drop.specifier.CString();
-    const void* dot = memchr(bytes, '.', (size_t)drop.specifier.Length());
-    const long at = dot ? (long)((const char*)dot - bytes) : -1;
-    if (at <= 0 || at + 1 >= drop.specifier.Length()) {
+    string tableName, indexName;
+    if (!SplitAtDot(drop.specifier, &tableName, &indexName) || tableName.IsEmpty() ||
+        indexName.IsEmpty()) {
         SetStatus(status, kTEDynamicSQLError,
                   string("Error: Invalid index specifier (should be TABLE.INDEX)."));
         return;
     }
-    const string tableName = left(drop.specifier, at);
-    const string indexName = mid(drop.specifier, at + 1);
     if (IsSchemaName(tableName)) {
         SetStatus(status, kTEDynamicSQLError, string("Error: Can't drop schema indexes."));
         return;

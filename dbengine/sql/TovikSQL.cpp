@@ -2,6 +2,8 @@
 // to its executor, and the helpers every executor shares.
 #include "dbengine/sql/TovikSQL.h"
 
+#include <string.h>
+
 #include <memory>
 
 #include "dbengine/sql/SQLSyntaxNodes.h"
@@ -150,6 +152,21 @@ void SetFailure(TovikStatus* status, const char* state, const string& text)
 {
     if (status && (status->State() == kTEStateSuccess || status->State() == kTEStateNoData))
         *status = TovikStatus(state, text);
+}
+
+bool SplitAtDot(const string& name, string* before, string* after)
+{
+    const char* bytes = name.CString();
+    const void* dot = memchr(bytes, '.', (size_t)name.Length());
+    if (!dot) {
+        *before = string();
+        *after = name;
+        return false;
+    }
+    const long at = (long)((const char*)dot - bytes);
+    *before = left(name, at);
+    *after = mid(name, at + 1);
+    return true;
 }
 
 void ReportTableNotFound(TovikStatus* status, const string& name)

@@ -88,6 +88,11 @@ void SetStatus(TovikStatus* status, const char* state, const string& text = stri
 // cause an earlier step already reported keeps that report.
 void SetFailure(TovikStatus* status, const char* state, const string& text);
 
+// Splits a name at its first ".": TABLE.COLUMN, TABLE.INDEX. Without a dot
+// the name goes whole to `after`, `before` is empty, and the answer is
+// false.
+bool SplitAtDot(const string& name, string* before, string* after);
+
 // "Error: Table NAME not found." and its kin.
 void ReportTableNotFound(TovikStatus* status, const string& name);
 void ReportColumnNotFound(TovikStatus* status, const string& name);
