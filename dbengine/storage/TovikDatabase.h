@@ -64,6 +64,11 @@ public:
     // it, so the old schema stays until the new one is complete.
     void ReplaceSchemaData(const string& data, TovikStatus* status);
 
+    // Loads every table the schema describes; a new, empty database first
+    // gets two small tables with rows (Movies and Actors), so that an
+    // application bound to a fresh data source has something to show.
+    void FillSampleDatabase();
+
     TovikSchema* Schema() const;
     TovikFileAccess* FileAccess() const { return mFileAccess; }
 
