@@ -8,46 +8,15 @@
 
 #include <string.h>
 
+#include "dbengine/sql/TovikSQL.h"
 #include "dbengine/storage/TovikStatus.h"
 
 namespace {
-
-void Report(TovikStatus* status, const char* state, const string& text)
-{
-    if (status)
-        *status = TovikStatus(state, text);
-}
-
-void ReportTableNotFound(TovikStatus* status, const string& rangeVariable)
-{
-    Report(status, kTETableNotFound,
-           string("Error: Table ") + rangeVariable + string(" not found."));
-}
-
-void ReportColumnNotFound(TovikStatus* status, const string& column)
-{
-    Report(status, kTEColumnNotFound, string("Error: Column ") + column + string(" not found."));
-}
 
 TovikExpr* Bind(const SQLScalarExpNode* node, const SimpleVector<string>& rangeNames,
                 const TovikTableList& tables, TovikStatus* status)
 {
     return node ? node->ConvertToTovikExpr(rangeNames, tables, status) : nullptr;
-}
-
-// A column reference split at its first ".": TABLE.COLUMN or COLUMN.
-void SplitName(const string& name, string* rangeVariable, string* column)
-{
-    const char* bytes = name.CString();
-    const void* dot = memchr(bytes, '.', name.Length());
-    if (!dot) {
-        *rangeVariable = string();
-        *column = name;
-        return;
-    }
-    long at = (long)((const char*)dot - bytes);
-    *rangeVariable = left(name, at);
-    *column = mid(name, at + 1);
 }
 
 // The first FROM position whose range name is `rangeVariable` (without
@@ -181,7 +150,7 @@ TovikExpr* SQLFieldRefNode::ConvertToTovikExpr(const SimpleVector<string>& range
         return new TExprConstant(TovikValue());
     }
     string rangeVariable, column;
-    SplitName(name, &rangeVariable, &column);
+    SplitAtDot(name, &rangeVariable, &column);
     long position = -1, number = -1;
     if (!rangeVariable.IsEmpty()) {
         position = FindRange(rangeNames, rangeVariable);
@@ -214,7 +183,7 @@ void SQLFieldRefNode::ConvertToExprList(const SimpleVector<string>& rangeNames,
                                         SimpleVector<long>* outTableIndexes) const
 {
     string rangeVariable, column;
-    SplitName(name, &rangeVariable, &column);
+    SplitAtDot(name, &rangeVariable, &column);
     if (column.CompareWithCase(string("*")) != 0) {
         TovikExpr* expr = ConvertToTovikExpr(rangeNames, tables, status, outNames,
                                              outTableIndexes);

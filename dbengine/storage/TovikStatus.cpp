@@ -70,3 +70,16 @@ string TovikStatus::Description() const
     // the empty text.
     return string(TovikStateDefaultText(mState));
 }
+
+long TovikErrorCode(const TovikStatus& status)
+{
+    const char* state = status.State();
+    if (!state || state == kTEStateSuccess || state == kTEStateNoData)
+        return 0;
+    if (state == kTEFeatureNotSupported)
+        return 0x0A;
+    long code = 0;
+    for (int i = 0; i < 2 && state[i] >= '0' && state[i] <= '9'; ++i)
+        code = code * 10 + (state[i] - '0');
+    return code;
+}

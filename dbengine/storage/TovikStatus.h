@@ -47,5 +47,12 @@ private:
     string mDescription;
 };
 
+// The number the engine's error-code operation reports for the status: 0
+// for success and no data (and a status without a state); otherwise the
+// state's class, its first two characters, read as a decimal number. The
+// class "0A" (unsupported feature) holds a letter; it reads as the
+// hexadecimal 10, so that this failure is never reported as code 0.
+long TovikErrorCode(const TovikStatus& status);
+
 // The default text of a state; nil for a pointer that is none of them.
 const char* TovikStateDefaultText(const char* state);

@@ -79,3 +79,27 @@ TEST(TovikStatus, StatesCompareByIdentityNotText)
     EXPECT_TRUE(status.Description().IsEmpty());
     EXPECT_TRUE(TovikStatus(nullptr).Description().IsEmpty());
 }
+
+// Applications tell failure from success by a non-zero error code: every
+// failure state has one, the unsupported-feature state included.
+TEST(TovikStatus, ErrorCodesAreZeroOnlyForSuccessAndNoData)
+{
+    const struct {
+        const char* const* state;
+        long code;
+    } cases[] = {
+        {&kTEStateSuccess, 0},          {&kTEStateNoData, 0},
+        {&kTETableNotFound, 42},        {&kTETableAlreadyExists, 42},
+        {&kTEColumnNotFound, 42},       {&kTEWarnStringRightTruncated, 1},
+        {&kTEDynamicSQLError, 7},       {&kTEInsertValuesMismatch, 21},
+        {&kTEInvalidParameter, 22},     {&kTEIntegrityConstraintViolation, 23},
+        {&kTETransactionInProgress, 25}, {&kTEInternalSQLError, 72},
+        {&kTEFeatureNotSupported, 10},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.code, TovikErrorCode(TovikStatus(*c.state, string("text")))) << *c.state;
+    for (const StateCase& c : kStates) {
+        const bool failure = *c.state != kTEStateSuccess && *c.state != kTEStateNoData;
+        EXPECT_EQ(failure, TovikErrorCode(TovikStatus(*c.state)) != 0) << c.code;
+    }
+}

@@ -1,0 +1,98 @@
+// Running SQL text against an open database. TovikSQLQuery runs a SELECT
+// and hands back its result table; TovikSQLExecute runs every other
+// statement. Both parse the text, report the parser's first error in the
+// status, and hand the syntax tree to the executor of its kind. Every
+// executor takes an optional status: a failure sets it (when given) and ends
+// the statement, success leaves it as the caller set it. Changes stay
+// pending in their tables until the database commits.
+#pragma once
+
+#include <stdint.h>
+
+#include "Universal/QZString.h"
+#include "Universal/SimpleVector.h"
+
+class SQLDeleteNode;
+class SQLInsertNode;
+class SQLScalarExpNode;
+class SQLSelectNode;
+class SQLSetOptionNode;
+class TovikDatabase;
+class TovikSQLParser;
+class TovikStatus;
+class TovikTable;
+class TovikTempTable;
+class TovikExpr;
+typedef SimpleVector<TovikTable*> TovikTableList;
+
+// Runs one statement that is not a SELECT (a SELECT is parsed and
+// discarded). A statement kind that has no executor reports
+// kTEFeatureNotSupported.
+void TovikSQLExecute(const string& sql, TovikDatabase& database, TovikStatus* status);
+
+// Runs one SELECT: a new result table owned by the caller, or nil (also for
+// any other statement kind, which runs nothing). The three lists, when
+// given, receive each FROM table's stored name, and each result column's
+// source column name and FROM position (an empty name and -1 for a column
+// that is no plain column).
+TovikTempTable* TovikSQLQuery(const string& sql, TovikDatabase& database, TovikStatus* status,
+                              SimpleVector<string>* tableNames = nullptr,
+                              SimpleVector<string>* columnNames = nullptr,
+                              SimpleVector<long>* columnTables = nullptr);
+
+// Success for no error; otherwise kTEDynamicSQLError with the error's text.
+void SetStatusFromParserError(const TovikSQLParser& parser, TovikStatus* status);
+
+// Binds the SELECT to the database's tables and runs it; nil when the
+// statement cannot run (the status says why).
+TovikTempTable* RunSelectStatement(const SQLSelectNode& select, TovikDatabase& database,
+                                   TovikStatus* status,
+                                   SimpleVector<string>* tableNames = nullptr,
+                                   SimpleVector<string>* columnNames = nullptr,
+                                   SimpleVector<long>* columnTables = nullptr);
+
+void ExecuteInsert(const SQLInsertNode& insert, TovikDatabase& database, TovikStatus* status);
+void InsertDefaultValues(const SQLInsertNode& insert, TovikDatabase& database,
+                         TovikStatus* status);
+void ExecuteInsertValues(const SQLInsertNode& insert, TovikDatabase& database,
+                         TovikStatus* status);
+void ExecuteInsertSelect(const SQLInsertNode& insert, TovikDatabase& database,
+                         TovikStatus* status);
+void ExecuteDelete(const SQLDeleteNode& remove, TovikDatabase& database, TovikStatus* status);
+void ExecuteSetOption(const SQLSetOptionNode& option, TovikDatabase& database,
+                      TovikStatus* status);
+
+// The ID of the table's first column (from number 0 up) whose name equals
+// `name` without regard to case, its number through `number` (may be nil);
+// -1 when there is none.
+long FindColumnIDByName(const TovikTable& table, const string& name, long* number = nullptr);
+
+// ---- Shared by the executors ----
+
+// The first table of the database's table list whose name equals `name`
+// without regard to case, or nil.
+TovikTable* FindTable(const TovikDatabase& database, const string& name);
+// Its position in the table list, or -1.
+long FindTablePosition(const TovikDatabase& database, const string& name);
+
+// Binds a WHERE or HAVING (`clause` names it in the report): nil when it
+// does not bind or lost an operand in binding. A condition that cannot be
+// computed must not let a statement pass for one that matched nothing, so
+// a failure the binding did not report is reported here.
+TovikExpr* BindCondition(const SQLScalarExpNode& condition, const SimpleVector<string>& rangeNames,
+                         const TovikTableList& tables, TovikStatus* status, const char* clause);
+
+// Sets the status, when there is one.
+void SetStatus(TovikStatus* status, const char* state, const string& text = string());
+// Sets it only while it still says success or no data: a failure whose
+// cause an earlier step already reported keeps that report.
+void SetFailure(TovikStatus* status, const char* state, const string& text);
+
+// Splits a name at its first ".": TABLE.COLUMN, TABLE.INDEX. Without a dot
+// the name goes whole to `after`, `before` is empty, and the answer is
+// false.
+bool SplitAtDot(const string& name, string* before, string* after);
+
+// "Error: Table NAME not found." and its kin.
+void ReportTableNotFound(TovikStatus* status, const string& name);
+void ReportColumnNotFound(TovikStatus* status, const string& name);
