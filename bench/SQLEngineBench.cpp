@@ -98,15 +98,8 @@ public:
             if (result) {
                 SimpleVector<unsigned long> ids;
                 result->GetRowIDs(ids);
-                for (unsigned long i = 0; i < ids.count; ++i) {
-                    std::vector<std::string> row;
-                    for (long column = 0; column < result->QtyColumns(); ++column) {
-                        TovikValue value;
-                        result->GetValue(ids.items[i], column, value);
-                        row.push_back(ShellValueText(value));
-                    }
-                    outcome.AddRow(row);
-                }
+                for (unsigned long i = 0; i < ids.count; ++i)
+                    outcome.AddRow(ShellRowValues(*result, ids.items[i]));
             }
         } else {
             TovikSQLExecute(string(sql.c_str()), *mDatabase, &status);
@@ -222,12 +215,14 @@ std::vector<Workload> MakeWorkloads()
     }
     workloads.push_back(insert);
 
-    Workload lookup = {"point lookup on the index", {}, {}, false, false, nullptr};
+    // Indexes keep the covered values of every row in memory, but a query
+    // still enumerates and tests every row of the table.
+    Workload lookup = {"point lookup on the index", {}, {}, false, false, "every row tested; index not searched"};
     for (int i = 0; i < kLookups; ++i)
         lookup.statements.push_back("SELECT k, name FROM bench WHERE k = " + std::to_string(keys[random() % gRows]));
     workloads.push_back(lookup);
 
-    Workload range = {"10% range scan", {}, {}, false, false, nullptr};
+    Workload range = {"10% range scan", {}, {}, false, false, "every row tested; index not searched"};
     for (int i = 0; i < kRangeScans; ++i) {
         const int low = (int)(random() % (gRows - tenth));
         range.statements.push_back("SELECT k, name FROM bench WHERE k >= " + std::to_string(low) + " AND k < " +
@@ -250,6 +245,7 @@ std::vector<Workload> MakeWorkloads()
 
     Add(workloads, "GROUP BY with COUNT and SUM", "SELECT g, COUNT(*), SUM(v) FROM bench GROUP BY g ORDER BY g",
         false, false);
+    workloads.back().note = "groups by sorting a text key per row";
     Add(workloads, "UPDATE 10% and COMMIT", "UPDATE bench SET v = v + 1 WHERE k < " + std::to_string(tenth), true,
         false);
     Add(workloads, "DELETE 10% and COMMIT", "DELETE FROM bench WHERE k >= " + std::to_string(gRows - tenth), true,

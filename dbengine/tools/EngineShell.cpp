@@ -46,16 +46,23 @@ std::string ShellValueText(const TovikValue& value)
     return std::string(value.GetString().CString());
 }
 
-std::string ShellRowText(const TovikTable& table, unsigned long rowID)
+std::vector<std::string> ShellRowValues(const TovikTable& table, unsigned long rowID)
 {
-    std::string text;
+    std::vector<std::string> values;
     for (long column = 0; column < table.QtyColumns(); ++column) {
         TovikValue value;
         table.GetValue(rowID, column, value);
-        if (column > 0)
-            text += " | ";
-        text += ShellValueText(value);
+        values.push_back(ShellValueText(value));
     }
+    return values;
+}
+
+std::string ShellRowText(const TovikTable& table, unsigned long rowID)
+{
+    const std::vector<std::string> values = ShellRowValues(table, rowID);
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i)
+        text += (i > 0 ? " | " : "") + values[i];
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbengine/storage/TovikStatus.h"
 
@@ -22,6 +23,8 @@ std::unique_ptr<TovikDatabase> OpenShellDatabase(const std::string& path, bool n
 
 // The text a value shows in results.
 std::string ShellValueText(const TovikValue& value);
+// The texts of one row's values (row ID), in column order.
+std::vector<std::string> ShellRowValues(const TovikTable& table, unsigned long rowID);
 // The values of one result row (row ID, in column order) joined by " | ".
 std::string ShellRowText(const TovikTable& table, unsigned long rowID);
 // The column names of a result joined by " | ".

@@ -72,15 +72,8 @@ bool RunOurs(TovikDatabase& database, const std::string& sql, Rows* rows, std::s
         if (result) {
             SimpleVector<unsigned long> ids;
             result->GetRowIDs(ids);
-            for (unsigned long i = 0; i < ids.count; ++i) {
-                std::vector<std::string> row;
-                for (long column = 0; column < result->QtyColumns(); ++column) {
-                    TovikValue value;
-                    result->GetValue(ids.items[i], column, value);
-                    row.push_back(ShellValueText(value));
-                }
-                rows->push_back(row);
-            }
+            for (unsigned long i = 0; i < ids.count; ++i)
+                rows->push_back(ShellRowValues(*result, ids.items[i]));
         } else if (IsShellSuccess(status)) {
             status = TovikStatus(kTEInternalSQLError, string("no result table"));
         }
