@@ -67,6 +67,55 @@ void AppendKeyPart(const TovikValue& value, std::string& key)
     key.append(2, '\0');
 }
 
+// True for an operand that reads nothing but table `c`'s row and constants.
+bool ReadsOnlyTable(const TovikExpr* operand, long c)
+{
+    if (dynamic_cast<const TExprConstant*>(operand))
+        return true;
+    const TExprField* field = dynamic_cast<const TExprField*>(operand);
+    return field && field->tableIndex == c;
+}
+
+// Removes from `rowIDs` (keeping the order of the rest) the rows of table
+// `c` that the WHERE rejects whatever the other tables' rows are: a
+// comparison of table c's columns and constants that is the whole WHERE or
+// one operand of a top-level AND, and that gives 0 for the row, makes the
+// WHERE 0 for every record set holding that row. Such rows would be
+// dropped by the test of each copy; leaving them out first spares making
+// and testing the copies. A comparison that fails keeps the row.
+void RemoveRejectedRows(const TovikExpr* where, long c, const TovikRecSet* recordSet, unsigned long count,
+                        const TovikTableList& tables, TovikDatabase* database,
+                        SimpleVector<unsigned long>& rowIDs)
+{
+    SimpleVector<const TExprCompare*> tests;
+    const TExprAnd* conjunction = dynamic_cast<const TExprAnd*>(where);
+    const unsigned long operands = conjunction ? conjunction->operands.count : 1;
+    for (unsigned long i = 0; i < operands; ++i) {
+        const TExprCompare* test =
+            dynamic_cast<const TExprCompare*>(conjunction ? conjunction->operands.items[i] : where);
+        if (test && ReadsOnlyTable(test->left, c) && ReadsOnlyTable(test->right, c) &&
+            (dynamic_cast<const TExprField*>(test->left) || dynamic_cast<const TExprField*>(test->right)))
+            tests.push_back(test);
+    }
+    if (tests.count == 0)
+        return;
+    TovikRecSet* probe = NewRecSet(recordSet, count);
+    const TovikEvalContext context(probe, nullptr, &tables, database);
+    unsigned long kept = 0;
+    for (unsigned long i = 0; i < rowIDs.count; ++i) {
+        probe->rowIDs[c] = rowIDs.items[i];
+        bool rejected = false;
+        for (unsigned long t = 0; t < tests.count && !rejected; ++t) {
+            TovikValue value;
+            rejected = tests.items[t]->Evaluate(context, value) && value.GetInteger() == 0;
+        }
+        if (!rejected)
+            rowIDs.items[kept++] = rowIDs.items[i];
+    }
+    rowIDs.count = kept;
+    delete probe;
+}
+
 }  // namespace
 
 TovikQuery::~TovikQuery()
@@ -141,6 +190,8 @@ TovikTempTable* TovikQuery::RunQuery()
         rowIDs.count = 0;
         if (tables.items[c])
             tables.items[c]->GetRowIDs(rowIDs);
+        if (where)
+            RemoveRejectedRows(where, c, recordSet, count, tables, database, rowIDs);
         for (unsigned long i = 0; i < rowIDs.count; ++i) {
             TovikRecSet* copy = NewRecSet(recordSet, count);
             copy->rowIDs[c] = rowIDs.items[i];

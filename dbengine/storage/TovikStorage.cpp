@@ -37,7 +37,8 @@ TovikStorage::TovikStorage(TovikStream* recordFile, TovikStream* mapFile)
       mRowPositions(1000),
       mMapDirty(false),
       mScratch(nullptr),
-      mScratchSize(0)
+      mScratchSize(0),
+      mLiveRowIDsKept(false)
 {
     long length = mRecordFile->GetLength();
     if (length >= 0 && length < kMetadataSize)
@@ -113,6 +114,17 @@ bool TovikStorage::NextRecord()
     return mCurrentValid && MoveTo(mCurrentEnd) && ReadHeader(true) == kHeaderRead;
 }
 
+const SimpleVector<unsigned long>& TovikStorage::LiveRowIDs()
+{
+    if (!mLiveRowIDsKept) {
+        mLiveRowIDs.count = 0;
+        for (bool more = GoToFirstRecord(); more; more = NextRecord())
+            mLiveRowIDs.push_back(mCurrentRowID);
+        mLiveRowIDsKept = true;
+    }
+    return mLiveRowIDs;
+}
+
 bool TovikStorage::GoToRowID(unsigned long rowID, bool skipDeleted)
 {
     if (mCurrentValid && rowID == mCurrentRowID && !(skipDeleted && mCurrentDeleted))
@@ -179,6 +191,7 @@ bool TovikStorage::WriteRecord(int64_t start,
     WriteRecordBody(bytes + kHeaderSize, values);
 
     mCurrentValid = false;
+    mLiveRowIDsKept = false;
     if (!MoveTo(start) || !mRecordFile->WriteData(bytes, total))
         return false;
     mCurrentStart = start;
@@ -201,6 +214,7 @@ unsigned char* TovikStorage::Scratch(long size)
 
 bool TovikStorage::WriteTag(int64_t start, const char* tag)
 {
+    mLiveRowIDsKept = false;
     return MoveTo(start) && mRecordFile->WriteData(tag, 4);
 }
 
@@ -371,6 +385,7 @@ void TovikStorage::BuildRowPosMap()
     if (result == kHeaderCut && mMapFile && !TagFollows(mCurrentStart + 4))
         mRecordFile->SetLength((long)mCurrentStart);
     mCurrentValid = false;
+    mLiveRowIDsKept = false;
 }
 
 bool TovikStorage::TagFollows(int64_t from)

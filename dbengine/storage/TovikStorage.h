@@ -44,6 +44,11 @@ public:
     // Move to the first, or the next, live record; false at the end.
     bool GoToFirstRecord();
     bool NextRecord();
+    // The row IDs of the live records in the order GoToFirstRecord and
+    // NextRecord visit them. Kept from one walk of the file to the next
+    // write of the record file, so reading them again costs no walk; the
+    // current record is not moved while they are kept.
+    const SimpleVector<unsigned long>& LiveRowIDs();
     // Makes the row's record current, a deleted one too unless
     // `skipDeleted`; false when the row has none.
     bool GoToRowID(unsigned long rowID, bool skipDeleted);
@@ -114,4 +119,8 @@ private:
     // Reused for encoding and reading records.
     unsigned char* mScratch;
     long mScratchSize;
+    // LiveRowIDs, valid while mLiveRowIDsKept; every write of the record
+    // file drops them.
+    SimpleVector<unsigned long> mLiveRowIDs;
+    bool mLiveRowIDsKept;
 };

@@ -318,9 +318,10 @@ void TovikTrans::GetRowIDs(SimpleVector<unsigned long>& rowIDs) const
     rowIDs.count = 0;
     if (mStorage) {
         ForgetCache();
-        for (bool more = mStorage->GoToFirstRecord(); more; more = mStorage->NextRecord())
-            if (!mDeletedRows.FindNode(mStorage->GetRowID()))
-                rowIDs.push_back(mStorage->GetRowID());
+        const SimpleVector<unsigned long>& live = mStorage->LiveRowIDs();
+        for (unsigned long i = 0; i < live.count; ++i)
+            if (!mDeletedRows.FindNode(live.items[i]))
+                rowIDs.push_back(live.items[i]);
     }
     for (unsigned long i = 0; i < mChangedRows.count; ++i) {
         const TTChangedRow* row = mChangedRows.GetItem(mChangedRows.items[i]);

@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "dbengine/StorageTesting.h"
 #include "dbengine/storage/TovikDiskFile.h"
@@ -237,6 +240,49 @@ TEST(RecordFile, UpdateInPlaceOrByMovingTheRecord)
     storage = OpenTable(disk);
     ASSERT_TRUE(storage->GoToRowID(1, false));
     EXPECT_EQ((long)length, storage->GetRecordStart()) << "the saved map points at the new record";
+}
+
+// The kept list of live rows is what a walk of the file finds after every
+// kind of write: appends, updates in place and by moving, deletions.
+TEST(RecordFile, KeptLiveRowIDsFollowEveryWrite)
+{
+    MemoryDisk disk;
+    auto storage = OpenTable(disk);
+    auto walk = [&storage]() {
+        std::vector<unsigned long> ids;
+        for (bool more = storage->GoToFirstRecord(); more; more = storage->NextRecord())
+            ids.push_back(storage->GetRowID());
+        return ids;
+    };
+    auto kept = [&storage]() {
+        const SimpleVector<unsigned long>& ids = storage->LiveRowIDs();
+        return std::vector<unsigned long>(ids.items, ids.items + ids.count);
+    };
+    auto go = [&storage](unsigned long id) { return storage->GoToRowID(id, true); };
+    OwnedRow shortText{{1, Text("ab")}};
+    OwnedRow longText{{1, Text("a text too long for the record it replaces")}};
+    const std::vector<std::pair<const char*, std::function<bool()>>> writes = {
+        {"append 1", [&] { return storage->AddNewRecord(1, shortText.values); }},
+        {"append 2", [&] { return storage->AddNewRecord(2, shortText.values); }},
+        {"append 3", [&] { return storage->AddNewRecord(3, shortText.values); }},
+        {"update 1 in place", [&] { return go(1) && storage->UpdateRecord(shortText.values); }},
+        {"move 1 to the end", [&] { return go(1) && storage->UpdateRecord(longText.values); }},
+        {"delete 3", [&] { return go(3) && storage->DeleteRecord(); }},
+        {"append 4", [&] { return storage->AddNewRecord(4, shortText.values); }},
+    };
+    EXPECT_TRUE(kept().empty());
+    size_t longest = 0;
+    for (const auto& write : writes) {
+        ASSERT_TRUE(write.second()) << write.first;
+        const std::vector<unsigned long> found = kept();
+        EXPECT_EQ(walk(), found) << write.first;
+        EXPECT_EQ(walk(), kept()) << write.first << ": a walk leaves the kept list as it was";
+        longest = std::max(longest, found.size());
+    }
+    EXPECT_EQ(3u, longest);
+    storage.reset();
+    storage = OpenTable(disk);
+    EXPECT_EQ(walk(), kept()) << "after reopening";
 }
 
 TEST(RecordFile, DeletedRecordsAreSkippedButReachedByRowIDUntilTheMapIsRebuilt)

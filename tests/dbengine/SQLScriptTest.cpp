@@ -5,13 +5,14 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <string.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "dbengine/SQLTesting.h"
+#include "dbengine/tools/EngineShell.h"
+#include "dbengine/tools/SQLStatementSplitter.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ std::string TrimRight(const std::string& text)
 {
     size_t end = text.find_last_not_of(" \t\r");
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
-bool StartsWith(const std::string& text, const char* prefix)
-{
-    return text.compare(0, strlen(prefix), prefix) == 0;
 }
 
 // The script's names, sorted.
@@ -55,81 +51,67 @@ struct Step {
 };
 
 // The steps of a script, or false with `error` saying what is malformed.
+// Statements are cut as the engine shell cuts them; the lines between
+// statements carry the expectations and directives.
 bool ParseScript(const std::string& source, std::vector<Step>& steps, std::string& error)
 {
     std::vector<std::string> lines = SplitLines(source);
-    Step* open = nullptr;  // a statement still collecting lines
+    SQLStatementSplitter splitter;
     for (size_t i = 0; i < lines.size(); ++i) {
         const int number = (int)i + 1;
         const std::string line = TrimRight(lines[i]);
-        if (open) {
-            open->statement += "\n" + line;
-        } else if (line.find_first_not_of(" \t") == std::string::npos || StartsWith(line, "--")) {
-            continue;
-        } else if (line == "@reopen") {
-            steps.emplace_back();
-            steps.back().line = number;
-            steps.back().reopen = true;
-            continue;
-        } else if (line[0] == '@') {
-            error = "line " + std::to_string(number) + ": unknown directive " + line;
-            return false;
-        } else if (line[0] == '!' || line[0] == '|') {
-            Step* last = steps.empty() || steps.back().reopen ? nullptr : &steps.back();
-            if (!last) {
-                error = "line " + std::to_string(number) + ": no statement before " + line;
-                return false;
-            }
-            if (line[0] == '|') {
-                last->rows.push_back(line);
+        if (!splitter.HasPartialStatement() && !SQLStatementSplitter::IsSkippedLine(line)) {
+            if (line == "@reopen") {
+                steps.emplace_back();
+                steps.back().line = number;
+                steps.back().reopen = true;
                 continue;
             }
-            if (last->stateGiven || !last->rows.empty() || line.size() < 7 || line[1] != ' ' ||
-                (line.size() > 7 && line[7] != ' ')) {
-                error = "line " + std::to_string(number) + ": misplaced or malformed " + line;
+            if (line[0] == '@') {
+                error = "line " + std::to_string(number) + ": unknown directive " + line;
                 return false;
             }
-            last->stateGiven = true;
-            last->state = line.substr(2, 5);
-            last->textGiven = line.size() > 8;
-            if (last->textGiven)
-                last->text = line.substr(8);
-            continue;
-        } else {
-            steps.emplace_back();
-            open = &steps.back();
-            open->line = number;
-            open->statement = line;
+            if (line[0] == '!' || line[0] == '|') {
+                Step* last = steps.empty() || steps.back().reopen ? nullptr : &steps.back();
+                if (!last) {
+                    error = "line " + std::to_string(number) + ": no statement before " + line;
+                    return false;
+                }
+                if (line[0] == '|') {
+                    last->rows.push_back(line);
+                    continue;
+                }
+                if (last->stateGiven || !last->rows.empty() || line.size() < 7 ||
+                    line[1] != ' ' || (line.size() > 7 && line[7] != ' ')) {
+                    error = "line " + std::to_string(number) + ": misplaced or malformed " + line;
+                    return false;
+                }
+                last->stateGiven = true;
+                last->state = line.substr(2, 5);
+                last->textGiven = line.size() > 8;
+                if (last->textGiven)
+                    last->text = line.substr(8);
+                continue;
+            }
         }
-        if (!open->statement.empty() && open->statement.back() == ';') {
-            open->statement.pop_back();
-            open = nullptr;
+        if (splitter.AddLine(line, number)) {
+            steps.emplace_back();
+            steps.back().line = (int)splitter.StatementLine();
+            steps.back().statement = splitter.Statement();
         }
     }
-    if (open) {
-        error = "line " + std::to_string(open->line) + ": statement without a closing ;";
+    if (splitter.HasPartialStatement()) {
+        error = "line " + std::to_string(splitter.PartialStatementLine()) +
+                ": statement without a closing ;";
         return false;
     }
     return true;
 }
 
-bool IsSelect(const std::string& statement)
-{
-    size_t start = statement.find_first_not_of(" \t\n");
-    return start != std::string::npos && strncasecmp(statement.c_str() + start, "select", 6) == 0 &&
-           (statement.size() == start + 6 || !isalnum((unsigned char)statement[start + 6]));
-}
-
 // A result row as a script writes it.
 std::string RowText(const TovikTempTable& result, unsigned long rowID)
 {
-    std::string text = "|";
-    for (long column = 0; column < result.QtyColumns(); ++column) {
-        TovikValue value;
-        result.GetValue(rowID, column, value);
-        text += (column ? " | " : " ") + Str(value.GetString());
-    }
-    return TrimRight(text);
+    return TrimRight("| " + ShellRowText(result, rowID));
 }
 
 std::string Lines(const std::vector<std::string>& lines)
@@ -160,7 +142,7 @@ TEST_P(SQLScript, GivesWhatItExpects)
         db.UpdateClock();
         TovikStatus status;
         std::vector<std::string> rows;
-        bool select = IsSelect(step.statement);
+        bool select = IsSelectStatement(step.statement);
         if (select) {
             TovikTempTable* result = TovikSQLQuery(string(step.statement.c_str()), db, &status);
             if (result) {

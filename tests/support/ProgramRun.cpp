@@ -21,7 +21,8 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return
 }  // namespace
 
 ProgramResult RunProgram(const std::string& path, const std::string& argv0,
-                         const std::vector<std::string>& arguments, const std::string& directory)
+                         const std::vector<std::string>& arguments, const std::string& directory,
+                         const std::string& inputFile)
 {
     ProgramResult result;
     char outName[] = "/tmp/qzrun-out-XXXXXX";
@@ -50,6 +51,10 @@ ProgramResult RunProgram(const std::string& path, const std::string& argv0,
     pid_t child = fork();
     if (child == 0) {
         if (chdir(directory.c_str()) != 0) _exit(126);
+        if (!inputFile.empty()) {
+            int in = open(inputFile.c_str(), O_RDONLY);
+            if (in < 0 || dup2(in, 0) < 0) _exit(126);
+        }
         dup2(out, 1);
         dup2(err, 2);
         execvp(program.c_str(), argv.data());

@@ -14,9 +14,11 @@ struct ProgramResult {
     std::string err;
 };
 
-// Runs `path` with the given argv[0] and further arguments in `directory`.
+// Runs `path` with the given argv[0] and further arguments in `directory`;
+// its standard input is the file `inputFile` when one is named.
 ProgramResult RunProgram(const std::string& path, const std::string& argv0,
-                         const std::vector<std::string>& arguments, const std::string& directory);
+                         const std::vector<std::string>& arguments, const std::string& directory,
+                         const std::string& inputFile = std::string());
 
 class ScratchFolder {
 public:

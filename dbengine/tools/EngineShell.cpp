@@ -1,0 +1,129 @@
+#include "dbengine/tools/EngineShell.h"
+
+#include <sys/stat.h>
+
+#include <istream>
+#include <ostream>
+
+#include "dbengine/sql/TovikSQL.h"
+#include "dbengine/storage/TovikDatabase.h"
+#include "dbengine/storage/TovikFileAccess.h"
+#include "dbengine/storage/TovikPlainFolderItem.h"
+#include "dbengine/storage/TovikSchema.h"
+#include "dbengine/storage/TovikTempTable.h"
+#include "dbengine/tools/SQLStatementSplitter.h"
+
+std::unique_ptr<TovikDatabase> OpenShellDatabase(const std::string& path, bool newFolder, std::string* error)
+{
+    struct stat info;
+    const bool exists = stat(path.c_str(), &info) == 0;
+    if (!exists && newFolder && mkdir(path.c_str(), 0700) != 0) {
+        if (error)
+            *error = "cannot create the folder " + path;
+        return nullptr;
+    }
+    // Creating is asked only for a missing place: the container would move
+    // an existing file that holds no volume aside and start a new one.
+    TovikPlainFolderItem item{string(path.c_str())};
+    std::unique_ptr<TovikFileAccess> access(new TovikFileAccess(&item, !exists && !newFolder));
+    if (!access->GetFolder()) {
+        if (error)
+            *error = path + " is neither a database folder nor a volume file";
+        return nullptr;
+    }
+    std::unique_ptr<TovikDatabase> database(new TovikDatabase(access.release()));
+    if (!database->Schema()) {
+        if (error)
+            *error = std::string(database->OpenStatus().Description().CString());
+        return nullptr;
+    }
+    database->Schema()->LoadAllTables(database->tables);
+    return database;
+}
+
+std::string ShellValueText(const TovikValue& value)
+{
+    return std::string(value.GetString().CString());
+}
+
+std::vector<std::string> ShellRowValues(const TovikTable& table, unsigned long rowID)
+{
+    std::vector<std::string> values;
+    for (long column = 0; column < table.QtyColumns(); ++column) {
+        TovikValue value;
+        table.GetValue(rowID, column, value);
+        values.push_back(ShellValueText(value));
+    }
+    return values;
+}
+
+std::string ShellRowText(const TovikTable& table, unsigned long rowID)
+{
+    const std::vector<std::string> values = ShellRowValues(table, rowID);
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i)
+        text += (i > 0 ? " | " : "") + values[i];
+    return text;
+}
+
+std::string ShellHeaderText(const TovikTable& table)
+{
+    std::string text;
+    for (long column = 0; column < table.QtyColumns(); ++column) {
+        if (column > 0)
+            text += " | ";
+        text += table.Column(column)->name.CString();
+    }
+    return text;
+}
+
+std::string ShellStatusText(const TovikStatus& status)
+{
+    std::string text = std::string("! ") + status.State();
+    const string description = status.Description();
+    if (!description.IsEmpty())
+        text += std::string(" ") + description.CString();
+    return text;
+}
+
+bool IsShellSuccess(const TovikStatus& status)
+{
+    return status.State() == kTEStateSuccess || status.State() == kTEStateNoData;
+}
+
+TovikStatus RunShellStatement(TovikDatabase& database, const std::string& sql, std::ostream& out)
+{
+    TovikStatus status;
+    database.UpdateClock();
+    const string text(sql.c_str());
+    if (IsSelectStatement(sql)) {
+        std::unique_ptr<TovikTempTable> result(TovikSQLQuery(text, database, &status));
+        if (result) {
+            out << ShellHeaderText(*result) << '\n';
+            SimpleVector<unsigned long> rowIDs;
+            result->GetRowIDs(rowIDs);
+            for (unsigned long i = 0; i < rowIDs.count; ++i)
+                out << ShellRowText(*result, rowIDs.items[i]) << '\n';
+        }
+    } else {
+        TovikSQLExecute(text, database, &status);
+    }
+    out << ShellStatusText(status) << '\n';
+    return status;
+}
+
+long RunShellInput(TovikDatabase& database, std::istream& in, std::ostream& out, std::ostream& err)
+{
+    SQLStatementSplitter splitter;
+    long failures = 0;
+    long lineNumber = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (splitter.AddLine(line, ++lineNumber) && !IsShellSuccess(RunShellStatement(database, splitter.Statement(), out)))
+            ++failures;
+    }
+    if (splitter.HasPartialStatement()) {
+        err << "line " << splitter.PartialStatementLine() << ": statement without ';' at the end of the input, not run\n";
+        ++failures;
+    }
+    return failures;
+}

@@ -1,0 +1,94 @@
+// The engine shell as a person runs it: a program reading SQL from standard
+// input or a file, on a database folder or volume file it creates or opens.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dbengine/DatabasePlaces.h"
+#include "support/ProgramRun.h"
+
+namespace {
+
+class EngineShell : public ::testing::TestWithParam<DatabasePlace> {
+protected:
+    // Runs the shell on the database "db" of the scratch folder with the
+    // given SQL on its standard input.
+    ProgramResult Run(const std::string& sql)
+    {
+        const std::string input = mScratch / "input.sql";
+        EXPECT_TRUE(WriteTestFile(input, sql));
+        std::vector<std::string> arguments;
+        if (!GetParam().inVolume)
+            arguments.push_back("--new-folder");
+        arguments.push_back(mScratch / "db");
+        return RunProgram(DBSHELL, "dbshell", arguments, mScratch.path(), input);
+    }
+    ScratchFolder mScratch;
+};
+
+const char kSuccess[] = "! 00000 Success";
+
+TEST_P(EngineShell, PrintsRowsAndStatusesAndKeepsWhatIsCommitted)
+{
+    ProgramResult first = Run(
+        "-- a table of two rows\n"
+        "CREATE TABLE t (a integer,\n"
+        "                b varchar);\n"
+        "INSERT INTO t VALUES (1, 'x');\n"
+        "INSERT INTO t VALUES (2, 'y');\n"
+        "SELECT a, b, a * 10 AS c FROM t ORDER BY a DESC;\n"
+        "SELECT a FROM t WHERE a > 5;\n"
+        "INSERT INTO nosuch VALUES (1);\n"
+        "COMMIT;\n");
+    ASSERT_TRUE(first.exited) << first.err;
+    EXPECT_EQ(1, first.status) << "one statement failed";
+    const std::vector<std::string> expected = {
+        kSuccess, kSuccess, kSuccess,
+        "a | b | c", "2 | y | 20", "1 | x | 10", kSuccess,
+        "a", "! 02000 No records found.",
+        "! 42S02 Error: Table nosuch not found.",
+        kSuccess};
+    EXPECT_EQ(expected, SplitLines(first.out));
+
+    // Uncommitted changes of a run are gone in the next one.
+    ProgramResult second = Run("INSERT INTO t VALUES (3, 'z');\nSELECT COUNT(*) AS n FROM t;\n");
+    ASSERT_TRUE(second.exited) << second.err;
+    EXPECT_EQ(0, second.status) << second.err;
+    EXPECT_EQ((std::vector<std::string>{kSuccess, "n", "3", kSuccess}), SplitLines(second.out));
+    EXPECT_NE(std::string::npos, second.err.find("not committed")) << second.err;
+
+    ProgramResult third = Run("SELECT COUNT(*) AS n FROM t;\nSELECT b FROM t WHERE a = 2;\n");
+    EXPECT_EQ(0, third.status) << third.err;
+    EXPECT_EQ((std::vector<std::string>{"n", "2", kSuccess, "b", "y", kSuccess}), SplitLines(third.out));
+}
+
+TEST_P(EngineShell, ReportsTextAfterTheLastStatementAndSyntaxErrors)
+{
+    ProgramResult result = Run("SELEKT 1;\nSELECT 1 AS one;\nSELECT\n  2\n");
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(1, result.status);
+    const std::vector<std::string> lines = SplitLines(result.out);
+    ASSERT_EQ(4u, lines.size()) << result.out;
+    EXPECT_EQ(0u, lines[0].find("! 07000 ")) << lines[0];
+    EXPECT_EQ((std::vector<std::string>{"one", "1", kSuccess}), std::vector<std::string>(lines.begin() + 1, lines.end()));
+    EXPECT_NE(std::string::npos, result.err.find("line 3")) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, EngineShell, ::testing::ValuesIn(kDatabasePlaces),
+                         [](const ::testing::TestParamInfo<DatabasePlace>& info) { return std::string(info.param.name); });
+
+TEST(EngineShellPlaces, RefusesAFileThatHoldsNoDatabaseAndLeavesIt)
+{
+    ScratchFolder scratch;
+    const std::string notes = scratch / "notes.txt";
+    ASSERT_TRUE(WriteTestFile(notes, "not a database\n"));
+    ProgramResult result = RunProgram(DBSHELL, "dbshell", {notes}, scratch.path(), notes);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(2, result.status);
+    EXPECT_NE(std::string::npos, result.err.find("notes.txt")) << result.err;
+    EXPECT_EQ("not a database\n", ReadTestFile(notes));
+    EXPECT_EQ("", ReadTestFile(scratch / "notes.txt old"));
+}
+
+}  // namespace
