@@ -15,7 +15,6 @@ QZ_PENDING_SERVICE(formNewDragItem)
 
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
-QZ_PENDING_CLASS(ContextualMenuClass, "ContextualMenu")
 QZ_PENDING_CLASS(StyledTextPrinterClass, "StyledTextPrinter")
 QZ_PENDING_CLASS(MouseCursorClass, "MouseCursor")
 QZ_PENDING_CLASS(DragItemClass, "DragItem")

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <gdk/gdk.h>
-#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 #include <stdlib.h>
 
@@ -19,18 +18,6 @@
 #include <vector>
 
 namespace {
-
-// The colour of one pixel of the screen.
-uint32_t ScreenPixel(int x, int y)
-{
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, x, y, 0, 0, 1,
-                                                     1);
-    if (!pixbuf) return 0xFFFFFFFF;
-    const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
-    const uint32_t rgb = (p[0] << 16) | (p[1] << 8) | p[2];
-    g_object_unref(pixbuf);
-    return rgb;
-}
 
 // What the demo prints up to the drawing of its window.
 const std::vector<std::string> kUntilDrawn = {
@@ -55,17 +42,6 @@ std::vector<std::string> Expected(std::vector<std::string> then)
     for (const char* last : {"window: Close", "Close: the application is quitting", "main loop: ended"})
         lines.push_back(last);
     return lines;
-}
-
-// Moves the pointer to that point of the screen and clicks there, as a
-// person would.
-void ClickAt(int x, int y)
-{
-    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-    XSync(display, False);
-    FakeButton1(true);
-    FakeButton1(false);
 }
 
 // Runs the demo; once its window is on screen and drawn, saves a
@@ -95,8 +71,8 @@ ProgramResult RunTheDemo(bool click)
                 if (click) {
                     // Other tests' windows may come and go on this display.
                     XRaiseWindow(display, window);
-                    ClickAt(x + 160, y + 91);  // the check box, left of its caption
-                    ClickAt(x + 70, y + 90);   // the push button's middle
+                    FakeClickAt(x + 160, y + 91);  // the check box, left of its caption
+                    FakeClickAt(x + 70, y + 90);   // the push button's middle
                 }
             }
         }

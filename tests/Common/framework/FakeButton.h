@@ -1,6 +1,12 @@
-// Presses and releases the pointer's first button on the X server (XTest),
-// as a person would; apart from the panes' code so that X11's own `Window`
-// stays out of it.
+// Presses and releases the pointer's first button and keys on the X server
+// (XTest), as a person would; apart from the panes' code so that X11's own
+// `Window` stays out of it.
 #pragma once
 
 void FakeButton1(bool down);
+// Moves the pointer to that point of the screen.
+void FakePointerTo(int x, int y);
+// Moves the pointer to that point of the screen and clicks there.
+void FakeClickAt(int x, int y);
+// Presses and releases the key of an X key symbol (XK_Down, XK_Escape...).
+void FakeKey(unsigned long keysym);

@@ -29,6 +29,17 @@ ScreenGeometry ReadScreenGeometry()
                           DefaultDepth(display, screen)};
 }
 
+uint32_t ScreenPixel(int x, int y)
+{
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, x, y, 0, 0, 1,
+                                                     1);
+    if (!pixbuf) return 0xFFFFFFFF;
+    const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
+    const uint32_t rgb = (p[0] << 16) | (p[1] << 8) | p[2];
+    g_object_unref(pixbuf);
+    return rgb;
+}
+
 unsigned long FindTopLevelByTitle(const char* title)
 {
     IgnoreXErrors ignore;
@@ -80,4 +91,32 @@ bool SaveTopLevelPNG(unsigned long xWindow, const char* path)
     if (!saved) fprintf(stderr, "SaveTopLevelPNG: cannot write %s\n", path);
     g_object_unref(pixbuf);
     return saved;
+}
+
+bool FindShownPopUp(PopUpPlace* place)
+{
+    IgnoreXErrors ignore;
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    bool found = false;
+    XSync(display, False);
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return false;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable ||
+            !attributes.override_redirect || attributes.c_class != InputOutput)
+            continue;
+        ::Window child = 0;
+        if (!XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &place->x, &place->y,
+                                   &child))
+            continue;
+        place->window = children[i];
+        place->width = attributes.width;
+        place->height = attributes.height;
+        found = true;
+    }
+    if (children) XFree(children);
+    return found;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gdk/gdk.h>
+#include <stdint.h>
 
 // The size limits a window asked the window manager for (WM_NORMAL_HINTS).
 struct SizeLimits {
@@ -32,9 +33,23 @@ public:
     IgnoreXErrors& operator=(const IgnoreXErrors&) = delete;
 };
 
+// The colour (0xRRGGBB) of one pixel of the screen; 0xFFFFFFFF when it
+// cannot be read.
+uint32_t ScreenPixel(int x, int y);
+
 // The top-level X window (of any program on the display) whose name is
 // `title`, or 0.
 unsigned long FindTopLevelByTitle(const char* title);
 // Saves what that window shows as a PNG (folders made as needed); false,
 // with a message on standard error, when it cannot be read or written.
 bool SaveTopLevelPNG(unsigned long xWindow, const char* path);
+
+// Where a pop-up window (a menu) of any program lies on the screen: the
+// viewable override-redirect top-level window that shows something (GTK's
+// input-only helper windows are left out).
+struct PopUpPlace {
+    unsigned long window;
+    int x, y, width, height;
+};
+// True, with its place, when such a window is shown now.
+bool FindShownPopUp(PopUpPlace* place);
