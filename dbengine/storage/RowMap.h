@@ -18,9 +18,14 @@ const unsigned long kInvalidRowID = 0xFFFFFFFFUL;
 long GoodBinCount(long rows);
 
 template <class T>
+class RowMap;
+template <class T>
+void WidenBinsForRows(RowMap<T>& map);
+
+template <class T>
 class RowMap : public SimpleVector<unsigned long> {
 public:
-    explicit RowMap(long rows) : mBinCount(0), mBins(nullptr), mDefaultItem() { Presize(rows); }
+    explicit RowMap(long rows) : mBinCount(0), mBins(nullptr), mDefaultItem(), mListedTwice(false) { Presize(rows); }
     ~RowMap()
     {
         RemoveAll();
@@ -41,6 +46,7 @@ public:
     void RemoveAll()
     {
         resize(0);
+        mListedTwice = false;
         for (long i = 0; i < mBinCount; ++i) {
             while (Node* node = mBins[i]) {
                 mBins[i] = node->next;
@@ -53,6 +59,10 @@ public:
         unsigned long rowID;
         T item;
         Node* next;
+        // Where the row ID was listed when the node was made. Listings only
+        // move down (removals shift later ones), never up, so the listing
+        // lies at or below this position.
+        unsigned long listedAt;
     };
 
     Node* FindNode(unsigned long rowID) const
@@ -76,15 +86,19 @@ public:
         push_back(rowID);
         if (Node* node = FindNode(rowID)) {
             node->item = item;
+            mListedTwice = true;
             return;
         }
         unsigned long bin = Bin(rowID);
-        mBins[bin] = new Node{rowID, item, mBins[bin]};
+        mBins[bin] = new Node{rowID, item, mBins[bin], count - 1};
     }
 
     // The first position of the row ID in the row list, or -1.
     long FindIndex(unsigned long rowID) const
     {
+        if (!mListedTwice)
+            if (const Node* node = FindNode(rowID))
+                return FindSoleListing(rowID, node->listedAt);
         for (unsigned long i = 0; i < count; ++i)
             if (items[i] == rowID)
                 return (long)i;
@@ -99,8 +113,8 @@ public:
             if (node->rowID != rowID)
                 continue;
             *link = node->next;
+            long index = mListedTwice ? FindIndex(rowID) : FindSoleListing(rowID, node->listedAt);
             delete node;
-            long index = FindIndex(rowID);
             if (index >= 0)
                 deleteIdx((unsigned long)index);
             return true;
@@ -122,6 +136,20 @@ public:
     long BinCount() const { return mBinCount; }
 
 private:
+    friend void WidenBinsForRows<T>(RowMap<T>& map);
+
+    // While no row ID was ever listed twice, the row's one listing is found
+    // by walking down from where it was listed, past only the listings
+    // removed since, in place of a scan from the start.
+    long FindSoleListing(unsigned long rowID, unsigned long listedAt) const
+    {
+        unsigned long i = listedAt < count ? listedAt + 1 : count;
+        while (i-- > 0)
+            if (items[i] == rowID)
+                return (long)i;
+        return -1;
+    }
+
     // Unsigned 32-bit arithmetic: the product wraps.
     unsigned long Bin(unsigned long rowID) const
     {
@@ -131,4 +159,41 @@ private:
     long mBinCount;
     Node** mBins;
     T mDefaultItem;
+    // Set once a row ID is listed a second time, until the map is emptied.
+    bool mListedTwice;
 };
+
+// For callers that learn how many rows a map holds only as they arrive: once
+// the map lists more than twice as many rows as it has bins, it is prepared
+// again for four times as many and refilled in list order, so that its row
+// list and items stay exactly as they were while chains stay short.
+template <class T>
+void WidenBinsForRows(RowMap<T>& map)
+{
+    const long rows = map.Count();
+    if (rows <= 2 * map.BinCount())
+        return;
+    const long wanted = rows < 0x4000000L ? 4 * rows : 0x10000000L;
+    if (GoodBinCount(wanted) <= map.BinCount())
+        return;
+    SimpleVector<unsigned long> listed;
+    SimpleVector<typename RowMap<T>::Node*> nodes;
+    for (long i = 0; i < rows; ++i) {
+        listed.push_back(map.items[i]);
+        nodes.push_back(map.FindNode(map.items[i]));
+    }
+    SimpleVector<T> items;
+    for (long i = 0; i < rows; ++i)
+        items.push_back(nodes.items[i] ? nodes.items[i]->item : T());
+    const bool listedTwice = map.mListedTwice;
+    map.Presize(wanted);
+    for (long i = 0; i < rows; ++i) {
+        // A listing left behind by the removal of a row listed twice has no
+        // node, and must not gain one.
+        if (nodes.items[i])
+            map.SetItem(listed.items[i], items.items[i]);
+        else
+            map.push_back(listed.items[i]);
+    }
+    map.mListedTwice = listedTwice;
+}

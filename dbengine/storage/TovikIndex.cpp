@@ -28,6 +28,7 @@ TovikIndexEntry* TovikIndex::NewEntry(unsigned long rowID)
     entry->rowID = rowID;
     mEntries.push_back(entry);
     mEntriesByRowID.SetItem(rowID, entry);
+    WidenBinsForRows(mEntriesByRowID);
     return entry;
 }
 
@@ -47,7 +48,13 @@ void TovikIndex::Add(const TovikKeyList& keys, unsigned long rowID)
 
 void TovikIndex::Delete(const TovikKeyList&, unsigned long rowID)
 {
-    for (unsigned long i = 0; i < mEntries.count; ++i) {
+    // The map lists the rows in entry order, so its position for the row is
+    // the entry's position; the scan below stays for safety.
+    long listed = mEntriesByRowID.FindIndex(rowID);
+    unsigned long first = 0;
+    if (listed >= 0 && (unsigned long)listed < mEntries.count && mEntries.items[listed]->rowID == rowID)
+        first = (unsigned long)listed;
+    for (unsigned long i = first; i < mEntries.count; ++i) {
         if (mEntries.items[i]->rowID != rowID)
             continue;
         delete mEntries.items[i];

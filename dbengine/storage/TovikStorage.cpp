@@ -230,6 +230,7 @@ bool TovikStorage::AddNewRecord(unsigned long rowID, const TovikRow& values)
     if (!MarkRowPosMapDirty() || !WriteRecord(start, end, rowID, values, bodySize))
         return false;
     mRowPositions.SetItem(rowID, start);
+    WidenBinsForRows(mRowPositions);
     return true;
 }
 
@@ -374,6 +375,7 @@ void TovikStorage::BuildRowPosMap()
             if (earlier && mMapFile)
                 WriteTag(earlier->item, kDeletedTag);
             mRowPositions.SetItem(mCurrentRowID, (long)start);
+            WidenBinsForRows(mRowPositions);
             if (!MoveTo(end))
                 break;
         }

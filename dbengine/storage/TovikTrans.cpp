@@ -355,6 +355,7 @@ long TovikTrans::AddRow(TovikRow& values, bool takeOwnership)
     TTChangedRow* row = new TTChangedRow(rowID, false);
     row->AddValues(own, true);
     mChangedRows.SetItem(rowID, row);
+    WidenBinsForRows(mChangedRows);
     AddRowToIndices(rowID);
     if ((uint32_t)rowID > mLastRowIDUsed)
         mLastRowIDUsed = (uint32_t)rowID;
@@ -386,6 +387,7 @@ void TovikTrans::UpdateRow(unsigned long rowID, TovikRow& values, bool takeOwner
         row = new TTChangedRow(rowID, true);
         row->AddValues(own, true);
         mChangedRows.SetItem(rowID, row);
+        WidenBinsForRows(mChangedRows);
     }
     for (unsigned long i = 0; i < affected.count; ++i)
         AddRowToIndex(rowID, affected.items[i]);
@@ -393,8 +395,10 @@ void TovikTrans::UpdateRow(unsigned long rowID, TovikRow& values, bool takeOwner
 
 void TovikTrans::DeleteRow(unsigned long rowID)
 {
-    if (!mDeletedRows.FindNode(rowID))
+    if (!mDeletedRows.FindNode(rowID)) {
         mDeletedRows.SetItem(rowID, 1);
+        WidenBinsForRows(mDeletedRows);
+    }
     if (TTChangedRow* row = mChangedRows.GetItem(rowID)) {
         mChangedRows.RemoveItem(rowID);
         delete row;

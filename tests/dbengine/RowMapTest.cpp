@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
 TEST(RowMap, FindsItemsByRowIDAndListsRowsInTheOrderAdded)
 {
     RowMap<char> map(3);
@@ -75,4 +80,51 @@ TEST(RowMap, RepeatedAndCollidingRowIDs)
     EXPECT_EQ(1021, map.BinCount());
     EXPECT_EQ(0, map.Count());
     EXPECT_EQ(0, map.GetItem(61));
+}
+
+// Removals and widening against a plain model: a list of row IDs and a map
+// of live items. Widening after every addition must leave the list, the
+// items and the first positions exactly as they were, and removals must
+// unlist the first occurrence whether or not a row was ever set twice.
+TEST(RowMap, WideningAndRemovalsKeepTheListAndItems)
+{
+    for (bool repeats : {false, true}) {
+        RowMap<long> map(0);
+        std::vector<unsigned long> listed;
+        std::map<unsigned long, long> live;
+        std::mt19937 random(repeats ? 7 : 11);
+        for (int step = 0; step < 6000; ++step) {
+            unsigned long rowID = random() % 3000;
+            if (random() % 3 != 0) {
+                if (!repeats && live.count(rowID))
+                    continue;
+                // Without repeats a removed row never comes back either, so
+                // no row ID is ever listed twice.
+                if (!repeats && std::find(listed.begin(), listed.end(), rowID) != listed.end())
+                    continue;
+                map.SetItem(rowID, step);
+                WidenBinsForRows(map);
+                listed.push_back(rowID);
+                live[rowID] = step;
+            } else {
+                bool present = live.count(rowID) != 0;
+                ASSERT_EQ(present, map.RemoveItem(rowID));
+                if (present) {
+                    listed.erase(std::find(listed.begin(), listed.end(), rowID));
+                    live.erase(rowID);
+                }
+            }
+        }
+        EXPECT_GT(map.BinCount(), 61);
+        ASSERT_EQ((long)listed.size(), map.Count());
+        for (size_t i = 0; i < listed.size(); ++i)
+            ASSERT_EQ(listed[i], map.GetRowIDByIndex((long)i));
+        for (unsigned long rowID = 0; rowID < 3000; ++rowID) {
+            auto found = live.find(rowID);
+            EXPECT_EQ(found == live.end() ? 0 : found->second, map.GetItem(rowID));
+            EXPECT_EQ(found != live.end(), map.FindNode(rowID) != nullptr);
+            auto first = std::find(listed.begin(), listed.end(), rowID);
+            EXPECT_EQ(first == listed.end() ? -1 : (long)(first - listed.begin()), map.FindIndex(rowID));
+        }
+    }
 }
