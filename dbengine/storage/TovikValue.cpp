@@ -9,12 +9,6 @@
 #include "Universal/NumberText.h"
 #include "Universal/ValueStrings.h"
 
-bool IsTextLikeType(TovikDataType type)
-{
-    return type == kTypeString || type == kTypeDate || type == kTypeTime ||
-           type == kTypeTimestamp || type == kTypeBinary;
-}
-
 void TovikValue::CheckLayout()
 {
     static_assert(sizeof(TovikValue) == 12, "data, type byte, NULL flag");
@@ -51,13 +45,11 @@ TovikValue& TovikValue::operator=(const TovikValue& other)
     return *this;
 }
 
-void TovikValue::ReleaseText()
+void TovikValue::DropText()
 {
-    if (IsTextLikeType(mType) && mData.text) {
-        stringStorage* old = mData.text;
-        mData.text = nullptr;
-        stringStorage::RemoveReference(old);
-    }
+    stringStorage* old = mData.text;
+    mData.text = nullptr;
+    stringStorage::RemoveReference(old);
 }
 
 void TovikValue::SetInteger(long value)

@@ -22,7 +22,12 @@ const TovikDataType kTypeBoolean = 12;    // 32-bit integer, 0 or 1
 const TovikDataType kTypeBinary = 14;     // bytes, held as a text
 
 // String, Date, Time, Timestamp and Binary hold a counted text record.
-bool IsTextLikeType(TovikDataType type);
+// Inline: every value made, copied or dropped asks.
+inline bool IsTextLikeType(TovikDataType type)
+{
+    return type == kTypeString || type == kTypeDate || type == kTypeTime || type == kTypeTimestamp ||
+           type == kTypeBinary;
+}
 
 class TovikValue {
 public:
@@ -65,7 +70,12 @@ public:
 
 private:
     void ZeroData() { mData.number = 0.0; }
-    void ReleaseText();
+    void ReleaseText()
+    {
+        if (IsTextLikeType(mType) && mData.text)
+            DropText();
+    }
+    void DropText();
     // Stores a converted payload after dropping the old reference.
     void StoreText(const string& text, TovikDataType type);
     static void CheckLayout();
