@@ -10,7 +10,7 @@ TovikIndexEntry::~TovikIndexEntry()
 }
 
 TovikIndex::TovikIndex(const SimpleVector<unsigned long>& columnIDs)
-    : mEntriesByRowID(1000), mChanged(true)
+    : mGaps(0), mEntriesByRowID(1000), mChanged(true)
 {
     for (unsigned long i = 0; i < columnIDs.count; ++i)
         mColumnIDs.push_back(columnIDs.items[i]);
@@ -26,6 +26,7 @@ TovikIndexEntry* TovikIndex::NewEntry(unsigned long rowID)
 {
     TovikIndexEntry* entry = new TovikIndexEntry();
     entry->rowID = rowID;
+    entry->slot = mEntries.count;
     mEntries.push_back(entry);
     mEntriesByRowID.SetItem(rowID, entry);
     WidenBinsForRows(mEntriesByRowID);
@@ -48,21 +49,31 @@ void TovikIndex::Add(const TovikKeyList& keys, unsigned long rowID)
 
 void TovikIndex::Delete(const TovikKeyList&, unsigned long rowID)
 {
-    // The map lists the rows in entry order, so its position for the row is
-    // the entry's position; the scan below stays for safety.
-    long listed = mEntriesByRowID.FindIndex(rowID);
-    unsigned long first = 0;
-    if (listed >= 0 && (unsigned long)listed < mEntries.count && mEntries.items[listed]->rowID == rowID)
-        first = (unsigned long)listed;
-    for (unsigned long i = first; i < mEntries.count; ++i) {
-        if (mEntries.items[i]->rowID != rowID)
-            continue;
-        delete mEntries.items[i];
-        mEntries.deleteIdx(i);
-        mEntriesByRowID.RemoveItem(rowID);
-        mChanged = true;
+    TovikIndexEntry* entry = mEntriesByRowID.GetItem(rowID);
+    if (!entry)
         return;
+    mEntries.items[entry->slot] = nullptr;
+    ++mGaps;
+    delete entry;
+    mEntriesByRowID.RemoveItem(rowID);
+    mChanged = true;
+    if (mGaps > 64 && mGaps * 2 > mEntries.count)
+        CloseGaps();
+}
+
+void TovikIndex::CloseGaps() const
+{
+    if (mGaps == 0)
+        return;
+    unsigned long kept = 0;
+    for (unsigned long i = 0; i < mEntries.count; ++i) {
+        if (TovikIndexEntry* entry = mEntries.items[i]) {
+            entry->slot = kept;
+            mEntries.items[kept++] = entry;
+        }
     }
+    mEntries.count = kept;
+    mGaps = 0;
 }
 
 bool TovikIndex::GetColumnValue(unsigned long rowID,
@@ -118,6 +129,7 @@ bool TovikIndex::SaveToFile(TovikStream* file)
         prepared.push_back(value);
     }
     bool ok = true;
+    CloseGaps();
     if (mEntries.count == 0)
         ok = storage.AddNewRecord(kInvalidRowID, prepared);
     for (unsigned long e = 0; ok && e < mEntries.count; ++e) {

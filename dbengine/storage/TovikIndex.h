@@ -19,13 +19,14 @@ class TovikStream;
 typedef SimpleVector<TovikValue*> TovikKeyList;
 
 struct TovikIndexEntry {
-    TovikIndexEntry() : rowID(kInvalidRowID) {}
+    TovikIndexEntry() : rowID(kInvalidRowID), slot(0) {}
     ~TovikIndexEntry();
     TovikIndexEntry(const TovikIndexEntry&) = delete;
     TovikIndexEntry& operator=(const TovikIndexEntry&) = delete;
 
     TovikKeyList values;  // owned, one per covered column in key order
     unsigned long rowID;
+    unsigned long slot;  // its place in the index's entry list, gaps included
 };
 
 class TovikIndex {
@@ -38,8 +39,16 @@ public:
     const string& GetName() const { return mName; }
     void SetName(const string& name) { mName = name; }
     const SimpleVector<unsigned long>& GetColumnIDs() const { return mColumnIDs; }
-    long QtyEntries() const { return (long)mEntries.count; }
-    const TovikIndexEntry* GetEntry(long index) const { return mEntries.items[index]; }
+    long QtyEntries() const
+    {
+        CloseGaps();
+        return (long)mEntries.count;
+    }
+    const TovikIndexEntry* GetEntry(long index) const
+    {
+        CloseGaps();
+        return mEntries.items[index];
+    }
     bool IsChanged() const { return mChanged; }
 
     // Sets the row's values (one key per column, copied): an existing entry
@@ -59,10 +68,16 @@ public:
 
 private:
     TovikIndexEntry* NewEntry(unsigned long rowID);
+    // Drops the gaps deleted entries left in the entry list, keeping the
+    // order of the others.
+    void CloseGaps() const;
 
     string mName;
     SimpleVector<unsigned long> mColumnIDs;
-    SimpleVector<TovikIndexEntry*> mEntries;
+    // A deleted entry leaves a gap (null) until the gaps are closed, so that
+    // deleting many rows does not move the whole list each time.
+    mutable SimpleVector<TovikIndexEntry*> mEntries;
+    mutable unsigned long mGaps;
     RowMap<TovikIndexEntry*> mEntriesByRowID;
     bool mChanged;
 };

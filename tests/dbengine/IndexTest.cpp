@@ -4,6 +4,10 @@
 
 #include <errno.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "dbengine/StorageTesting.h"
 
 namespace {
@@ -171,4 +175,42 @@ TEST(Index, FailedSaveIsReportedAndTheIndexStaysChanged)
     disk.failWrites = EIO;
     EXPECT_FALSE(index.SaveToFile(new MemoryFile(&disk, "t.i.idx")));
     EXPECT_TRUE(index.IsChanged());
+}
+
+// Deleting most rows in a scattered order, adding more between, keeps the
+// entries of the others in the order they were added, in memory and through
+// a save and a load; deleted rows are gone and re-added rows go last.
+TEST(Index, ManyDeletionsKeepTheEntryOrder)
+{
+    TovikIndex index(*Columns({1}));
+    std::vector<unsigned long> expected;
+    for (unsigned long row = 1; row <= 400; ++row) {
+        index.Add(Keys{Int((long)row * 10)}.list, row);
+        expected.push_back(row);
+    }
+    for (unsigned long k = 0; k < 400; ++k) {
+        unsigned long row = (k * 37) % 400 + 1;  // every row once, scattered
+        if (row % 5 == 0)
+            continue;
+        index.Delete(Keys{}.list, row);
+        expected.erase(std::find(expected.begin(), expected.end(), row));
+        if (k % 50 == 0) {
+            index.Add(Keys{Int((long)row)}.list, row);
+            expected.push_back(row);
+        }
+    }
+    std::string want;
+    for (unsigned long row : expected)
+        want += std::to_string(row) + "=3:" + std::to_string(row % 5 == 0 ? row * 10 : row) + "\n";
+    EXPECT_EQ(want, Entries(index));
+    TovikValue value;
+    EXPECT_FALSE(index.GetColumnValue(2, 1, value));
+    ASSERT_TRUE(index.GetColumnValue(5, 1, value));
+    EXPECT_EQ(50, value.GetInteger());
+
+    MemoryDisk disk;
+    ASSERT_TRUE(index.SaveToFile(new MemoryFile(&disk, "t.i.idx")));
+    TovikIndex loaded(*Columns({1}));
+    loaded.LoadFromFile(new MemoryFile(&disk, "t.i.idx"));
+    EXPECT_EQ(want, Entries(loaded));
 }
