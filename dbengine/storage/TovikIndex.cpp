@@ -104,6 +104,8 @@ void TovikIndex::LoadFromFile(TovikStream* file)
         mColumnIDs.resize(0);
         for (unsigned long i = 0; i < values.count; ++i)
             mColumnIDs.push_back(values.items[i]->ColumnID());
+        // The file tells how many entries come: one bin size for all.
+        PresizeFor(storage.QtyRows());
         do {
             unsigned long rowID = storage.GetRowID();
             if (rowID == kInvalidRowID || mEntriesByRowID.FindNode(rowID) ||

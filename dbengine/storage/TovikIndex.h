@@ -50,6 +50,12 @@ public:
         return mEntries.items[index];
     }
     bool IsChanged() const { return mChanged; }
+    // Prepares the lookup by row ID for that many rows; only while empty.
+    void PresizeFor(long rows)
+    {
+        if (mEntries.count == 0)
+            mEntriesByRowID.Presize(rows);
+    }
 
     // Sets the row's values (one key per column, copied): an existing entry
     // keeps its place in the entry order.

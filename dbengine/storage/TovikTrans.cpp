@@ -445,6 +445,7 @@ bool TovikTrans::AddIndex(const string& name, const SimpleVector<unsigned long>&
     mIndexes.push_back(index);
     SimpleVector<unsigned long> rowIDs;
     GetRowIDs(rowIDs);
+    index->PresizeFor((long)rowIDs.count);
     for (unsigned long i = 0; i < rowIDs.count; ++i)
         AddRowToIndex(rowIDs.items[i], mIndexes.count - 1);
     return true;
