@@ -215,14 +215,13 @@ std::vector<Workload> MakeWorkloads()
     }
     workloads.push_back(insert);
 
-    // Indexes keep the covered values of every row in memory, but a query
-    // still enumerates and tests every row of the table.
-    Workload lookup = {"point lookup on the index", {}, {}, false, false, "every row tested; index not searched"};
+    // Queries find rows through a sorted lookup of the index's column.
+    Workload lookup = {"point lookup on the index", {}, {}, false, false, nullptr};
     for (int i = 0; i < kLookups; ++i)
         lookup.statements.push_back("SELECT k, name FROM bench WHERE k = " + std::to_string(keys[random() % gRows]));
     workloads.push_back(lookup);
 
-    Workload range = {"10% range scan", {}, {}, false, false, "every row tested; index not searched"};
+    Workload range = {"10% range scan", {}, {}, false, false, nullptr};
     for (int i = 0; i < kRangeScans; ++i) {
         const int low = (int)(random() % (gRows - tenth));
         range.statements.push_back("SELECT k, name FROM bench WHERE k >= " + std::to_string(low) + " AND k < " +
@@ -235,7 +234,7 @@ std::vector<Workload> MakeWorkloads()
                      {"SELECT COUNT(*), SUM(y), SUM(z) FROM ja, jb WHERE ja.x = jb.x"},
                      false,
                      false,
-                     "nested loops over every pair of rows"};
+                     nullptr};
     for (int i = 0; i < kJoinRows; ++i) {
         join.setup.push_back("INSERT INTO ja VALUES (" + std::to_string(i % 500) + ", " + std::to_string(i) + ")");
         join.setup.push_back("INSERT INTO jb VALUES (" + std::to_string((i * 7) % 1000) + ", " + std::to_string(i) +

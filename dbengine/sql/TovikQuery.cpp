@@ -3,10 +3,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Universal/TextEncodings.h"
 #include "dbengine/storage/RowMap.h"
+#include "dbengine/storage/TovikKeyLookup.h"
 
 namespace {
 
@@ -116,6 +119,166 @@ void RemoveRejectedRows(const TovikExpr* where, long c, const TovikRecSet* recor
     delete probe;
 }
 
+// The operands of the WHERE that must all hold: those of a top-level AND,
+// else the WHERE itself.
+void Conjuncts(const TovikExpr* where, SimpleVector<const TovikExpr*>& operands)
+{
+    const TExprAnd* conjunction = dynamic_cast<const TExprAnd*>(where);
+    if (!conjunction) {
+        operands.push_back(where);
+        return;
+    }
+    for (unsigned long i = 0; i < conjunction->operands.count; ++i)
+        operands.push_back(conjunction->operands.items[i]);
+}
+
+// Narrows `range` to the values v of the column for which `v op bound`
+// holds; false for an operator that names no range (!=).
+bool NarrowRange(unsigned short op, long bound, TovikKeyRange& range)
+{
+    switch (op) {
+    case kCompareEqual:
+        range.EqualTo(bound);
+        return true;
+    case kCompareLess:
+        range.Below(bound);
+        return true;
+    case kCompareLessOrEqual:
+        range.AtMost(bound);
+        return true;
+    case kCompareGreater:
+        range.Above(bound);
+        return true;
+    case kCompareGreaterOrEqual:
+        range.AtLeast(bound);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The same comparison with its operands swapped: 5 < x is x > 5.
+unsigned short Mirrored(unsigned short op)
+{
+    switch (op) {
+    case kCompareLess:
+        return kCompareGreater;
+    case kCompareLessOrEqual:
+        return kCompareGreaterOrEqual;
+    case kCompareGreater:
+        return kCompareLess;
+    case kCompareGreaterOrEqual:
+        return kCompareLessOrEqual;
+    default:
+        return op;
+    }
+}
+
+// One column of the table being bound and the Integers the WHERE allows it.
+struct ColumnRange {
+    long columnNumber;
+    TovikKeyRange range;
+    bool equality;   // an = decides it: the narrowest kind
+    bool joined;     // a bound is another table's column
+};
+
+// Sets `rowIDs` to the rows of table `c` that can satisfy the WHERE by a
+// lookup of one column's values instead of every row, and returns true; false
+// (and nothing set) when no lookup serves.
+//
+// A comparison of a column of table c with an Integer that the record set
+// already decides (a constant, or a column of a table already bound) and
+// that is the WHERE or one operand of its top-level AND bounds the rows that
+// can qualify: the WHERE is 0 for every row whose Integer value lies outside
+// the bounds. So the rows whose value is an Integer within them, with every
+// row whose value is something else (compared by other rules), hold every
+// row the WHERE can keep; and in the table's row order, as the lookup gives
+// them, they are what testing all the rows would keep, in the same order.
+// The tests that follow still decide each of them.
+//
+// The lookup is the table's own for a column an index covers. A column
+// compared with another table's column (an inner table of a join, read once
+// per row of the outer ones) gets one for the query, kept in `made`.
+bool FindRowsByLookup(const TovikExpr* where, long c, const TovikRecSet* recordSet, const TovikTableList& tables,
+                      TovikDatabase* database, std::vector<std::unique_ptr<TovikKeyLookup>>& made,
+                      SimpleVector<unsigned long>& rowIDs)
+{
+    const TovikTable* table = tables.items[c];
+    SimpleVector<const TovikExpr*> operands;
+    Conjuncts(where, operands);
+    std::vector<ColumnRange> ranges;
+    const TovikEvalContext context(recordSet, nullptr, &tables, database);
+    for (unsigned long i = 0; i < operands.count; ++i) {
+        const TExprCompare* test = dynamic_cast<const TExprCompare*>(operands.items[i]);
+        if (!test)
+            continue;
+        const TExprField* column = dynamic_cast<const TExprField*>(test->left);
+        const TovikExpr* other = test->right;
+        unsigned short op = test->op;
+        if (!column || column->tableIndex != c) {
+            column = dynamic_cast<const TExprField*>(test->right);
+            other = test->left;
+            op = Mirrored(op);
+        }
+        if (!column || column->tableIndex != c || !other)
+            continue;
+        const TExprField* otherField = dynamic_cast<const TExprField*>(other);
+        const bool joined = otherField && otherField->tableIndex != c && otherField->tableIndex >= 0 &&
+                            (unsigned long)otherField->tableIndex < tables.count &&
+                            recordSet->rowIDs[otherField->tableIndex] != kInvalidRowID;
+        if (!joined && !dynamic_cast<const TExprConstant*>(other))
+            continue;
+        TovikValue bound;
+        if (!other->Evaluate(context, bound) || bound.GetType() != kTypeInteger)
+            continue;
+        ColumnRange* entry = nullptr;
+        for (ColumnRange& existing : ranges)
+            if (existing.columnNumber == column->columnNumber)
+                entry = &existing;
+        if (!entry) {
+            ranges.push_back(ColumnRange{column->columnNumber, TovikKeyRange(), false, false});
+            entry = &ranges.back();
+        }
+        if (NarrowRange(op, bound.GetInteger(), entry->range)) {
+            entry->equality = entry->equality || op == kCompareEqual;
+            entry->joined = entry->joined || joined;
+        }
+    }
+
+    // An equality first, then any range; the table's own lookups before one
+    // made for the query.
+    const ColumnRange* chosen = nullptr;
+    const TovikKeyLookup* lookup = nullptr;
+    for (int pass = 0; pass < 4 && !lookup; ++pass) {
+        const bool wantEquality = pass % 2 == 0, wantKept = pass < 2;
+        for (const ColumnRange& entry : ranges) {
+            if (entry.range.low == TovikKeyRange().low && entry.range.high == TovikKeyRange().high)
+                continue;  // bounds nothing
+            if (wantEquality && !entry.equality)
+                continue;
+            if (wantKept) {
+                lookup = table->KeptKeyLookup(entry.columnNumber);
+            } else if (entry.joined) {
+                for (const std::unique_ptr<TovikKeyLookup>& mine : made)
+                    if (mine && mine->ColumnNumber() == entry.columnNumber)
+                        lookup = mine.get();
+                if (!lookup) {
+                    made.emplace_back(new TovikKeyLookup(*table, entry.columnNumber));
+                    lookup = made.back().get();
+                }
+            }
+            if (lookup) {
+                chosen = &entry;
+                break;
+            }
+        }
+    }
+    if (!lookup)
+        return false;
+    lookup->FindRows(chosen->range, rowIDs);
+    return true;
+}
+
 }  // namespace
 
 TovikQuery::~TovikQuery()
@@ -168,6 +331,9 @@ TovikTempTable* TovikQuery::RunQuery()
     TovikRecSetList stack;
     stack.push_back(NewRecSet(nullptr, count));
     SimpleVector<unsigned long> rowIDs;
+    // Lookups made for this query, per table; the tables do not change while
+    // it runs.
+    std::vector<std::vector<std::unique_ptr<TovikKeyLookup>>> lookups(count);
     while (stack.count > 0) {
         TovikRecSet* recordSet = stack.items[--stack.count];
         long c = FirstUnbound(recordSet, count);
@@ -188,7 +354,8 @@ TovikTempTable* TovikQuery::RunQuery()
                 c = chosen;
         }
         rowIDs.count = 0;
-        if (tables.items[c])
+        if (tables.items[c] &&
+            !(where && FindRowsByLookup(where, c, recordSet, tables, database, lookups[c], rowIDs)))
             tables.items[c]->GetRowIDs(rowIDs);
         if (where)
             RemoveRejectedRows(where, c, recordSet, count, tables, database, rowIDs);

@@ -37,3 +37,8 @@ bool TovikTable::AddIndex(const string&, const SimpleVector<unsigned long>&)
 }
 
 void TovikTable::GetIndexNames(SimpleVector<string>&) const {}
+
+const TovikKeyLookup* TovikTable::KeptKeyLookup(long) const
+{
+    return nullptr;
+}

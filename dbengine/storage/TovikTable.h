@@ -10,6 +10,8 @@
 #include "Universal/SimpleVector.h"
 #include "dbengine/storage/TovikValue.h"
 
+class TovikKeyLookup;
+
 // A column description. The default value's type is the column's data type;
 // a column without a default holds a NULL of that type.
 struct TovikColumnInfo {
@@ -51,6 +53,11 @@ public:
     // The base has no indexes: it builds none and lists none.
     virtual bool AddIndex(const string& name, const SimpleVector<unsigned long>& columnIDs);
     virtual void GetIndexNames(SimpleVector<string>& names) const;
+    // A lookup of the column's Integer values, made when first asked for
+    // after the table last changed and kept until it changes again; or nil.
+    // A table offers one only for a column an index covers, whose values
+    // are at hand in memory.
+    virtual const TovikKeyLookup* KeptKeyLookup(long columnNumber) const;
 
     const string& Name() const { return mName; }
     void SetName(const string& name) { mName = name; }

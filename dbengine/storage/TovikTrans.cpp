@@ -6,6 +6,7 @@
 
 #include "dbengine/storage/TovikFileAccess.h"
 #include "dbengine/storage/TovikIndex.h"
+#include "dbengine/storage/TovikKeyLookup.h"
 #include "dbengine/storage/TovikStatus.h"
 #include "dbengine/storage/TovikStorage.h"
 #include "dbengine/storage/TovikStream.h"
@@ -177,6 +178,7 @@ void TovikTrans::LoadIndexes()
 
 void TovikTrans::RepairIndexes()
 {
+    ForgetKeyLookups();
     if (!mIndexesStale)
         return;
     mIndexesStale = false;
@@ -247,6 +249,27 @@ void TovikTrans::CoerceToCorrectType(TovikValueWithID& value) const
             return;
         }
     }
+}
+
+void TovikTrans::ForgetKeyLookups() const
+{
+    mKeyLookups.clear();
+}
+
+const TovikKeyLookup* TovikTrans::KeptKeyLookup(long columnNumber) const
+{
+    if (mIndexesStale || columnNumber < 1 || (unsigned long)columnNumber > columns.count)
+        return nullptr;
+    bool covered = false;
+    for (unsigned long i = 0; i < mIndexes.count && !covered; ++i)
+        covered = Covers(mIndexes.items[i], columns.items[columnNumber - 1]->columnID);
+    if (!covered)
+        return nullptr;
+    for (const std::unique_ptr<TovikKeyLookup>& lookup : mKeyLookups)
+        if (lookup->ColumnNumber() == columnNumber)
+            return lookup.get();
+    mKeyLookups.emplace_back(new TovikKeyLookup(*this, columnNumber));
+    return mKeyLookups.back().get();
 }
 
 bool TovikTrans::ContainsRow(unsigned long rowID) const
@@ -337,6 +360,7 @@ long TovikTrans::QtyRows() const
 
 long TovikTrans::AddRow(TovikRow& values, bool takeOwnership)
 {
+    ForgetKeyLookups();
     TovikRow own;
     CopyValues(own, values, takeOwnership);
     unsigned long rowID = NextUnusedRowID();
@@ -365,6 +389,7 @@ long TovikTrans::AddRow(TovikRow& values, bool takeOwnership)
 
 void TovikTrans::UpdateRow(unsigned long rowID, TovikRow& values, bool takeOwnership)
 {
+    ForgetKeyLookups();
     SimpleVector<unsigned long> affected;
     for (unsigned long n = 0; n < mIndexes.count; ++n) {
         for (unsigned long i = 0; i < values.count; ++i) {
@@ -395,6 +420,7 @@ void TovikTrans::UpdateRow(unsigned long rowID, TovikRow& values, bool takeOwner
 
 void TovikTrans::DeleteRow(unsigned long rowID)
 {
+    ForgetKeyLookups();
     if (!mDeletedRows.FindNode(rowID)) {
         mDeletedRows.SetItem(rowID, 1);
         WidenBinsForRows(mDeletedRows);
@@ -522,6 +548,7 @@ bool TovikTrans::Failed(TovikStatus* status, const char* what)
 
 bool TovikTrans::Commit(TovikStatus* status)
 {
+    ForgetKeyLookups();
     RepairIndexes();
     bool ok = true;
     if (mNewTable) {
@@ -590,6 +617,7 @@ bool TovikTrans::Commit(TovikStatus* status)
 
 void TovikTrans::Rollback()
 {
+    ForgetKeyLookups();
     while (mDroppedIndexes.count > 0) {
         mIndexes.push_back(mDroppedIndexes.items[0]);
         mDroppedIndexes.deleteIdx(0);
@@ -624,6 +652,7 @@ void TovikTrans::Rollback()
 
 bool TovikTrans::DeleteStorage()
 {
+    ForgetKeyLookups();
     ForgetCache();
     delete mStorage;
     mStorage = nullptr;

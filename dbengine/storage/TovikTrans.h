@@ -30,6 +30,9 @@
 
 #include <stdint.h>
 
+#include <memory>
+#include <vector>
+
 #include "Universal/QZString.h"
 #include "Universal/SimpleVector.h"
 #include "dbengine/storage/RowMap.h"
@@ -81,6 +84,7 @@ public:
     void DeleteRow(unsigned long rowID) override;
     bool AddIndex(const string& name, const SimpleVector<unsigned long>& columnIDs) override;
     void GetIndexNames(SimpleVector<string>& names) const override;
+    const TovikKeyLookup* KeptKeyLookup(long columnNumber) const override;
     virtual bool DropIndex(const string& name);
 
     bool GetValue(unsigned long rowID, long columnNumber, TovikValue& value, bool useIndexes) const;
@@ -138,6 +142,8 @@ private:
     // Deletes every file of the table's name (a new table's first commit).
     bool DeleteLeftoverFiles();
     void ForgetCache() const;
+    // Every change to the rows, their order or the indexes drops the lookups.
+    void ForgetKeyLookups() const;
     bool Failed(TovikStatus* status, const char* what);
 
     TovikFileAccess* mFileAccess;  // not owned
@@ -153,4 +159,5 @@ private:
     // The row whose stored values are cached; kInvalidRowID for none.
     mutable unsigned long mCachedRowID;
     mutable TovikRow mCachedValues;
+    mutable std::vector<std::unique_ptr<TovikKeyLookup>> mKeyLookups;
 };

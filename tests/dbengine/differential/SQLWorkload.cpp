@@ -33,6 +33,16 @@ public:
             for (const std::string& column : table.texts)
                 create += ", " + column + " varchar";
             workload.setup.push_back(create + ")");
+            // Half the tables get an index on an Integer column, made before
+            // or after the rows: queries then find rows through it.
+            std::string index;
+            if (Chance(50)) {
+                const std::string& column = Chance(25) ? table.id : table.integers[Pick(0, (int)table.integers.size() - 1)];
+                index = "CREATE INDEX " + table.name + "_" + column + " ON " + table.name + " (" + column + ")";
+            }
+            const bool indexFirst = Chance(50);
+            if (indexFirst && !index.empty())
+                workload.setup.push_back(index);
             for (int row = 1; row <= table.rows; ++row) {
                 std::string insert = "INSERT INTO " + table.name + " VALUES (" + std::to_string(row);
                 for (size_t i = 0; i < table.integers.size(); ++i)
@@ -41,6 +51,8 @@ public:
                     insert += ", '" + Word(1, 3) + "'";
                 workload.setup.push_back(insert + ")");
             }
+            if (!indexFirst && !index.empty())
+                workload.setup.push_back(index);
         }
         for (int i = 0; i < queryCount; ++i)
             workload.queries.push_back(Query());
