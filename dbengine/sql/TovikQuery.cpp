@@ -31,6 +31,14 @@ long FirstUnbound(const TovikRecSet* recordSet, unsigned long count)
     return -1;
 }
 
+unsigned long UnboundCount(const TovikRecSet* recordSet, unsigned long count)
+{
+    unsigned long unbound = 0;
+    for (unsigned long i = 0; i < count; ++i)
+        unbound += recordSet->rowIDs[i] == kInvalidRowID;
+    return unbound;
+}
+
 void SetRowValue(TovikRow& row, unsigned long index, const TovikValue& value)
 {
     static_cast<TovikValue&>(*row.items[index]) = value;
@@ -354,10 +362,15 @@ TovikTempTable* TovikQuery::RunQuery()
                 c = chosen;
         }
         rowIDs.count = 0;
-        if (tables.items[c] &&
-            !(where && FindRowsByLookup(where, c, recordSet, tables, database, lookups[c], rowIDs)))
+        const bool lookedUp =
+            where && tables.items[c] && FindRowsByLookup(where, c, recordSet, tables, database, lookups[c], rowIDs);
+        if (!lookedUp && tables.items[c])
             tables.items[c]->GetRowIDs(rowIDs);
-        if (where)
+        // Rows a lookup found mostly qualify. When binding them completes the
+        // record set, the final test decides each, and a first test would
+        // only repeat it.
+        const bool completes = decisive && UnboundCount(recordSet, count) == 1;
+        if (where && !(lookedUp && completes))
             RemoveRejectedRows(where, c, recordSet, count, tables, database, rowIDs);
         for (unsigned long i = 0; i < rowIDs.count; ++i) {
             TovikRecSet* copy = NewRecSet(recordSet, count);
