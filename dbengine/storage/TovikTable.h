@@ -53,10 +53,10 @@ public:
     // The base has no indexes: it builds none and lists none.
     virtual bool AddIndex(const string& name, const SimpleVector<unsigned long>& columnIDs);
     virtual void GetIndexNames(SimpleVector<string>& names) const;
-    // A lookup of the column's Integer values, made when first asked for
-    // after the table last changed and kept until it changes again; or nil.
-    // A table offers one only for a column an index covers, whose values
-    // are at hand in memory.
+    // A lookup of the column's Integer values that the table keeps until it
+    // next changes, or nil. A table offers one only for a column an index
+    // covers, whose values are at hand in memory, and may decline until it
+    // has been asked more than once.
     virtual const TovikKeyLookup* KeptKeyLookup(long columnNumber) const;
 
     const string& Name() const { return mName; }

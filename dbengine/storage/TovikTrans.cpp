@@ -254,6 +254,7 @@ void TovikTrans::CoerceToCorrectType(TovikValueWithID& value) const
 void TovikTrans::ForgetKeyLookups() const
 {
     mKeyLookups.clear();
+    mKeyLookupsAsked.count = 0;
 }
 
 const TovikKeyLookup* TovikTrans::KeptKeyLookup(long columnNumber) const
@@ -268,6 +269,16 @@ const TovikKeyLookup* TovikTrans::KeptKeyLookup(long columnNumber) const
     for (const std::unique_ptr<TovikKeyLookup>& lookup : mKeyLookups)
         if (lookup->ColumnNumber() == columnNumber)
             return lookup.get();
+    // Making one costs about as much as testing every row once, so it is
+    // made when asked for a second time before the next change: a table
+    // changed between single queries is never slower than before.
+    bool asked = false;
+    for (unsigned long i = 0; i < mKeyLookupsAsked.count && !asked; ++i)
+        asked = mKeyLookupsAsked.items[i] == columnNumber;
+    if (!asked) {
+        mKeyLookupsAsked.push_back(columnNumber);
+        return nullptr;
+    }
     mKeyLookups.emplace_back(new TovikKeyLookup(*this, columnNumber));
     return mKeyLookups.back().get();
 }

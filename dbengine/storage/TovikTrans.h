@@ -160,4 +160,5 @@ private:
     mutable unsigned long mCachedRowID;
     mutable TovikRow mCachedValues;
     mutable std::vector<std::unique_ptr<TovikKeyLookup>> mKeyLookups;
+    mutable SimpleVector<long> mKeyLookupsAsked;  // column numbers
 };
