@@ -244,12 +244,14 @@ std::vector<Workload> MakeWorkloads()
 
     Add(workloads, "GROUP BY with COUNT and SUM", "SELECT g, COUNT(*), SUM(v) FROM bench GROUP BY g ORDER BY g",
         false, false);
-    workloads.back().note = "groups by sorting a text key per row";
+    workloads.back().note = "sorts a text key per row, rereads rows by group";
     Add(workloads, "UPDATE 10% and COMMIT", "UPDATE bench SET v = v + 1 WHERE k < " + std::to_string(tenth), true,
         false);
     Add(workloads, "DELETE 10% and COMMIT", "DELETE FROM bench WHERE k >= " + std::to_string(gRows - tenth), true,
         false);
+    workloads.back().note = "a changed index file is written whole";
     Add(workloads, "reopen and count", "SELECT COUNT(*), SUM(v) FROM bench", false, true);
+    workloads.back().note = "an index file is read whole at opening";
     return workloads;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Universal/ByteStrings.h"
 #include "Universal/TextEncodings.h"
 #include "dbengine/storage/RowMap.h"
 #include "dbengine/storage/TovikKeyLookup.h"
@@ -44,17 +45,27 @@ void SetRowValue(TovikRow& row, unsigned long index, const TovikValue& value)
     static_cast<TovikValue&>(*row.items[index]) = value;
 }
 
+// A group key is a text of unknown encoding; its bytes are kept as they are,
+// and compared as such a text compares.
 struct KeyedRecSet {
     TovikRecSet* recordSet;
-    string key;
+    std::string key;
 };
 
-// Case-sensitive order of the group keys.
+// Case-sensitive order of the group keys: byte by byte, unsigned, a text
+// before every longer text it begins.
 int CompareGroupKeys(const void* lhs, const void* rhs)
 {
     const KeyedRecSet* a = *static_cast<KeyedRecSet* const*>(lhs);
     const KeyedRecSet* b = *static_cast<KeyedRecSet* const*>(rhs);
-    return a->key.CompareWithCase(b->key);
+    const int order = a->key.compare(b->key);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+// Group keys equal without regard to case.
+bool SameGroupKey(const std::string& a, const std::string& b)
+{
+    return ustrcmpi(a.data(), (long)a.size(), b.data(), (long)b.size()) == 0;
 }
 
 // One GROUP BY column's part of a group key. An Integer is its four bytes in
@@ -469,14 +480,12 @@ void TovikQuery::SortIntoGroups(TovikRecSetList& list, SimpleVector<unsigned lon
     KeyedRecSet* keyed = new KeyedRecSet[list.count];
     KeyedRecSet** order = new KeyedRecSet*[list.count];
     for (unsigned long i = 0; i < list.count; ++i) {
-        std::string key;
         for (unsigned long f = 0; f < groupBy.count; ++f) {
             TovikValue value;
             Evaluate(groupBy.items[f], list.items[i], value);
-            AppendKeyPart(value, key);
+            AppendKeyPart(value, keyed[i].key);
         }
         keyed[i].recordSet = list.items[i];
-        keyed[i].key = StringFromBytes(key.data(), (long)key.size(), kEncodingUnknown);
         order[i] = &keyed[i];
     }
     qsort(order, list.count, sizeof *order, CompareGroupKeys);
@@ -484,7 +493,7 @@ void TovikQuery::SortIntoGroups(TovikRecSetList& list, SimpleVector<unsigned lon
     unsigned long first = 0;
     for (unsigned long i = 0; i < list.count; ++i) {
         list.items[i] = order[i]->recordSet;
-        if (i == 0 || order[i]->key.Compare(order[first]->key) != 0) {
+        if (i == 0 || !SameGroupKey(order[i]->key, order[first]->key)) {
             groupStarts.push_back(i);
             first = i;
         }

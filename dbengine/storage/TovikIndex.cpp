@@ -10,7 +10,7 @@ TovikIndexEntry::~TovikIndexEntry()
 }
 
 TovikIndex::TovikIndex(const SimpleVector<unsigned long>& columnIDs)
-    : mGaps(0), mEntriesByRowID(1000), mChanged(true)
+    : mGaps(0), mEntriesByRowID(1000), mVacantNodes(0), mChanged(true)
 {
     for (unsigned long i = 0; i < columnIDs.count; ++i)
         mColumnIDs.push_back(columnIDs.items[i]);
@@ -28,8 +28,15 @@ TovikIndexEntry* TovikIndex::NewEntry(unsigned long rowID)
     entry->rowID = rowID;
     entry->slot = mEntries.count;
     mEntries.push_back(entry);
-    mEntriesByRowID.SetItem(rowID, entry);
-    WidenBinsForRows(mEntriesByRowID);
+    // A row deleted earlier takes its vacant node back, without listing the
+    // row a second time.
+    if (RowMap<TovikIndexEntry*>::Node* node = mEntriesByRowID.FindNode(rowID)) {
+        node->item = entry;
+        --mVacantNodes;
+    } else {
+        mEntriesByRowID.SetItem(rowID, entry);
+        WidenBinsForRows(mEntriesByRowID);
+    }
     return entry;
 }
 
@@ -55,10 +62,27 @@ void TovikIndex::Delete(const TovikKeyList&, unsigned long rowID)
     mEntries.items[entry->slot] = nullptr;
     ++mGaps;
     delete entry;
-    mEntriesByRowID.RemoveItem(rowID);
+    // The row's node stays, vacant: taking the row out of the map's row list
+    // would move every row ID listed after it, for each deleted row.
+    mEntriesByRowID.FindNode(rowID)->item = nullptr;
+    ++mVacantNodes;
     mChanged = true;
     if (mGaps > 64 && mGaps * 2 > mEntries.count)
         CloseGaps();
+    if (mVacantNodes > 64 && mVacantNodes * 2 > (unsigned long)mEntriesByRowID.Count())
+        DropVacantNodes();
+}
+
+void TovikIndex::DropVacantNodes()
+{
+    mEntriesByRowID.Presize(mEntriesByRowID.Count() - (long)mVacantNodes);
+    for (unsigned long i = 0; i < mEntries.count; ++i) {
+        if (TovikIndexEntry* entry = mEntries.items[i]) {
+            mEntriesByRowID.SetItem(entry->rowID, entry);
+            WidenBinsForRows(mEntriesByRowID);
+        }
+    }
+    mVacantNodes = 0;
 }
 
 void TovikIndex::CloseGaps() const
@@ -108,7 +132,7 @@ void TovikIndex::LoadFromFile(TovikStream* file)
         PresizeFor(storage.QtyRows());
         do {
             unsigned long rowID = storage.GetRowID();
-            if (rowID == kInvalidRowID || mEntriesByRowID.FindNode(rowID) ||
+            if (rowID == kInvalidRowID || mEntriesByRowID.GetItem(rowID) ||
                 !storage.ReadRecordValues(values) || !HoldsOnlyStoredTypes(values))
                 continue;
             TovikIndexEntry* entry = NewEntry(rowID);

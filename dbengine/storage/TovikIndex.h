@@ -53,8 +53,10 @@ public:
     // Prepares the lookup by row ID for that many rows; only while empty.
     void PresizeFor(long rows)
     {
-        if (mEntries.count == 0)
+        if (mEntries.count == 0) {
             mEntriesByRowID.Presize(rows);
+            mVacantNodes = 0;
+        }
     }
 
     // Sets the row's values (one key per column, copied): an existing entry
@@ -77,6 +79,9 @@ private:
     // Drops the gaps deleted entries left in the entry list, keeping the
     // order of the others.
     void CloseGaps() const;
+    // Lists the entries anew in the lookup by row ID, without the vacant
+    // nodes deleted rows left.
+    void DropVacantNodes();
 
     string mName;
     SimpleVector<unsigned long> mColumnIDs;
@@ -84,6 +89,9 @@ private:
     // deleting many rows does not move the whole list each time.
     mutable SimpleVector<TovikIndexEntry*> mEntries;
     mutable unsigned long mGaps;
+    // A deleted row's node stays with a null item until there are many such
+    // vacant nodes; only lookups use this map, never its row list.
     RowMap<TovikIndexEntry*> mEntriesByRowID;
+    unsigned long mVacantNodes;
     bool mChanged;
 };

@@ -298,7 +298,14 @@ bool TovikTrans::ContainsRow(unsigned long rowID) const
 void TovikTrans::ForgetCache() const
 {
     mCachedRowID = kInvalidRowID;
-    DeleteRowValues(mCachedValues);
+    // The value objects stay for the next record read to fill again. Each
+    // is emptied and tagged with column ID 0, which names no column of the
+    // table, so that a read that fills none of them leaves nothing of this
+    // row: the columns read then give their default values, as before.
+    for (unsigned long i = 0; i < mCachedValues.count; ++i) {
+        mCachedValues.items[i]->SetNull(kTypeNone);
+        mCachedValues.items[i]->SetColumnID(0);
+    }
 }
 
 bool TovikTrans::GetValue(unsigned long rowID, long columnNumber, TovikValue& value) const

@@ -207,6 +207,30 @@ TEST(Index, ManyDeletionsKeepTheEntryOrder)
     EXPECT_FALSE(index.GetColumnValue(2, 1, value));
     ASSERT_TRUE(index.GetColumnValue(5, 1, value));
     EXPECT_EQ(50, value.GetInteger());
+    // Every row is found by its ID exactly while it has an entry.
+    for (unsigned long row = 1; row <= 400; ++row) {
+        const bool listed = std::find(expected.begin(), expected.end(), row) != expected.end();
+        ASSERT_EQ(listed, index.GetColumnValue(row, 1, value)) << row;
+        if (listed) {
+            EXPECT_EQ((long)(row % 5 == 0 ? row * 10 : row), value.GetInteger()) << row;
+        }
+    }
+    // Deleted and added again many times, a row keeps one entry.
+    for (int round = 0; round < 300; ++round) {
+        index.Delete(Keys{}.list, 5);
+        index.Add(Keys{Int(round)}.list, 5);
+    }
+    ASSERT_TRUE(index.GetColumnValue(5, 1, value));
+    EXPECT_EQ(299, value.GetInteger());
+    EXPECT_EQ((long)expected.size(), index.QtyEntries());
+    index.Delete(Keys{}.list, 5);
+    index.Add(Keys{Int(50)}.list, 5);
+    expected.erase(std::find(expected.begin(), expected.end(), 5));
+    expected.push_back(5);
+    want.clear();
+    for (unsigned long row : expected)
+        want += std::to_string(row) + "=3:" + std::to_string(row % 5 == 0 ? row * 10 : row) + "\n";
+    EXPECT_EQ(want, Entries(index));
 
     MemoryDisk disk;
     ASSERT_TRUE(index.SaveToFile(new MemoryFile(&disk, "t.i.idx")));
