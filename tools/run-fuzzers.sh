@@ -22,6 +22,10 @@
 #     hang.
 #   - a whole target: QZ_FUZZ_WALL_SECONDS (default 3600) of wall-clock time,
 #     then it is killed; a target takes about a minute on an idle machine.
+#   - all targets together: QZ_FUZZ_TOTAL_SECONDS (default 2400), so that the
+#     whole run fits the CI's time with the builds and tests before it. A
+#     target gets at most what is left of it; a run that spends it all fails
+#     and names the targets that did not run.
 #   - memory: libFuzzer stops a target whose memory passes 1024 MB (the
 #     targets stay under 300 MB, and load does not change that) or that asks
 #     for a single block over 512 MB.
@@ -38,6 +42,7 @@ dir=${1:-build-sanitize}
 all_runs=${2:-${QZ_FUZZ_RUNS:-}}
 seed=${QZ_FUZZ_SEED:-1}
 wall=${QZ_FUZZ_WALL_SECONDS:-3600}
+total=${QZ_FUZZ_TOTAL_SECONDS:-2400}
 unit_timeout=${QZ_FUZZ_TIMEOUT:-300}
 # A smaller quarantine than ASan's 256 MB keeps a long run's memory low;
 # use-after-free is still caught for the most recent 64 MB of frees. The
@@ -76,8 +81,16 @@ logs=$(cd "$logs" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/empty"
-for target in "${targets[@]}"; do
+for index in "${!targets[@]}"; do
+  target=${targets[$index]}
   name=$(basename "$target")
+  left=$((total - SECONDS))
+  if [ "$left" -le 0 ]; then
+    echo "run-fuzzers: the ${total}s for all targets are spent; not run:" \
+      "$(for t in "${targets[@]:$index}"; do basename "$t"; done | paste -sd' ')"
+    exit 1
+  fi
+  limit=$((wall < left ? wall : left))
   corpus="$work/$name"
   out="$logs/$name"
   mkdir -p "$corpus" "$out"
@@ -103,10 +116,10 @@ for target in "${targets[@]}"; do
     find "$corpus" -type f | paste -sd, >"$work/$name.seeds"
     seeds=(-seed_inputs="@$work/$name.seeds")
   fi
-  echo "run-fuzzers: $name, $runs inputs from seed $seed (at most ${wall}s)"
+  echo "run-fuzzers: $name, $runs inputs from seed $seed (at most ${limit}s)"
   start=$SECONDS
   status=0
-  timeout -k 30 "$wall" "${runner[@]}" "$target" -runs="$runs" -seed="$seed" -timeout="$unit_timeout" \
+  timeout -k 30 "$limit" "${runner[@]}" "$target" -runs="$runs" -seed="$seed" -timeout="$unit_timeout" \
     -rss_limit_mb=1024 -malloc_limit_mb=512 -print_final_stats=1 "${dict[@]}" "${seeds[@]}" \
     -artifact_prefix="$out/" "$corpus" >"$out/log" 2>&1 || status=$?
   if [ "$status" -eq 0 ]; then
@@ -115,7 +128,7 @@ for target in "${targets[@]}"; do
     continue
   fi
   if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-    echo "run-fuzzers: $name did not finish within ${wall}s and was killed"
+    echo "run-fuzzers: $name did not finish within ${limit}s and was killed$([ "$limit" -lt "$wall" ] && echo ", all that was left of the ${total}s for all targets")"
   fi
   kept="$dir/fuzz-failures/$name-$(date -u +%Y%m%dT%H%M%SZ)"
   mkdir -p "$kept"
