@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,19 @@ bool ReadsOnlyTable(const TovikExpr* operand, long c)
     return field && field->tableIndex == c;
 }
 
+// The operands of the WHERE that must all hold: those of a top-level AND,
+// else the WHERE itself.
+void Conjuncts(const TovikExpr* where, SimpleVector<const TovikExpr*>& operands)
+{
+    const TExprAnd* conjunction = dynamic_cast<const TExprAnd*>(where);
+    if (!conjunction) {
+        operands.push_back(where);
+        return;
+    }
+    for (unsigned long i = 0; i < conjunction->operands.count; ++i)
+        operands.push_back(conjunction->operands.items[i]);
+}
+
 // Removes from `rowIDs` (keeping the order of the rest) the rows of table
 // `c` that the WHERE rejects whatever the other tables' rows are: a
 // comparison of table c's columns and constants that is the whole WHERE or
@@ -109,12 +123,11 @@ void RemoveRejectedRows(const TovikExpr* where, long c, const TovikRecSet* recor
                         const TovikTableList& tables, TovikDatabase* database,
                         SimpleVector<unsigned long>& rowIDs)
 {
+    SimpleVector<const TovikExpr*> operands;
+    Conjuncts(where, operands);
     SimpleVector<const TExprCompare*> tests;
-    const TExprAnd* conjunction = dynamic_cast<const TExprAnd*>(where);
-    const unsigned long operands = conjunction ? conjunction->operands.count : 1;
-    for (unsigned long i = 0; i < operands; ++i) {
-        const TExprCompare* test =
-            dynamic_cast<const TExprCompare*>(conjunction ? conjunction->operands.items[i] : where);
+    for (unsigned long i = 0; i < operands.count; ++i) {
+        const TExprCompare* test = dynamic_cast<const TExprCompare*>(operands.items[i]);
         if (test && ReadsOnlyTable(test->left, c) && ReadsOnlyTable(test->right, c) &&
             (dynamic_cast<const TExprField*>(test->left) || dynamic_cast<const TExprField*>(test->right)))
             tests.push_back(test);
@@ -138,41 +151,28 @@ void RemoveRejectedRows(const TovikExpr* where, long c, const TovikRecSet* recor
     delete probe;
 }
 
-// The operands of the WHERE that must all hold: those of a top-level AND,
-// else the WHERE itself.
-void Conjuncts(const TovikExpr* where, SimpleVector<const TovikExpr*>& operands)
-{
-    const TExprAnd* conjunction = dynamic_cast<const TExprAnd*>(where);
-    if (!conjunction) {
-        operands.push_back(where);
-        return;
-    }
-    for (unsigned long i = 0; i < conjunction->operands.count; ++i)
-        operands.push_back(conjunction->operands.items[i]);
-}
-
 // Narrows `range` to the values v of the column for which `v op bound`
-// holds; false for an operator that names no range (!=).
-bool NarrowRange(unsigned short op, long bound, TovikKeyRange& range)
+// holds; an operator that names no range (!=) leaves it whole.
+void NarrowRange(unsigned short op, long bound, TovikKeyRange& range)
 {
     switch (op) {
     case kCompareEqual:
         range.EqualTo(bound);
-        return true;
+        break;
     case kCompareLess:
         range.Below(bound);
-        return true;
+        break;
     case kCompareLessOrEqual:
         range.AtMost(bound);
-        return true;
+        break;
     case kCompareGreater:
         range.Above(bound);
-        return true;
+        break;
     case kCompareGreaterOrEqual:
         range.AtLeast(bound);
-        return true;
+        break;
     default:
-        return false;
+        break;
     }
 }
 
@@ -197,8 +197,8 @@ unsigned short Mirrored(unsigned short op)
 struct ColumnRange {
     long columnNumber;
     TovikKeyRange range;
-    bool equality;   // an = decides it: the narrowest kind
-    bool joined;     // a bound is another table's column
+    bool equality;  // an = decides it: the narrowest kind
+    bool joined;    // a bound is another table's column
 };
 
 // Sets `rowIDs` to the rows of table `c` that can satisfy the WHERE by a
@@ -229,7 +229,7 @@ bool FindRowsByLookup(const TovikExpr* where, long c, const TovikRecSet* recordS
     const TovikEvalContext context(recordSet, nullptr, &tables, database);
     for (unsigned long i = 0; i < operands.count; ++i) {
         const TExprCompare* test = dynamic_cast<const TExprCompare*>(operands.items[i]);
-        if (!test)
+        if (!test || test->op == kCompareNotEqual)
             continue;
         const TExprField* column = dynamic_cast<const TExprField*>(test->left);
         const TovikExpr* other = test->right;
@@ -241,14 +241,11 @@ bool FindRowsByLookup(const TovikExpr* where, long c, const TovikRecSet* recordS
         }
         if (!column || column->tableIndex != c || !other)
             continue;
-        const TExprField* otherField = dynamic_cast<const TExprField*>(other);
-        const bool joined = otherField && otherField->tableIndex != c && otherField->tableIndex >= 0 &&
-                            (unsigned long)otherField->tableIndex < tables.count &&
-                            recordSet->rowIDs[otherField->tableIndex] != kInvalidRowID;
-        if (!joined && !dynamic_cast<const TExprConstant*>(other))
-            continue;
+        // A column of another table evaluates only when that table is bound.
+        const bool joined = dynamic_cast<const TExprField*>(other) != nullptr;
         TovikValue bound;
-        if (!other->Evaluate(context, bound) || bound.GetType() != kTypeInteger)
+        if ((!joined && !dynamic_cast<const TExprConstant*>(other)) || !other->Evaluate(context, bound) ||
+            bound.GetType() != kTypeInteger)
             continue;
         ColumnRange* entry = nullptr;
         for (ColumnRange& existing : ranges)
@@ -258,44 +255,35 @@ bool FindRowsByLookup(const TovikExpr* where, long c, const TovikRecSet* recordS
             ranges.push_back(ColumnRange{column->columnNumber, TovikKeyRange(), false, false});
             entry = &ranges.back();
         }
-        if (NarrowRange(op, bound.GetInteger(), entry->range)) {
-            entry->equality = entry->equality || op == kCompareEqual;
-            entry->joined = entry->joined || joined;
-        }
+        NarrowRange(op, bound.GetInteger(), entry->range);
+        entry->equality = entry->equality || op == kCompareEqual;
+        entry->joined = entry->joined || joined;
     }
 
     // An equality first, then any range; the table's own lookups before one
     // made for the query.
-    const ColumnRange* chosen = nullptr;
-    const TovikKeyLookup* lookup = nullptr;
-    for (int pass = 0; pass < 4 && !lookup; ++pass) {
-        const bool wantEquality = pass % 2 == 0, wantKept = pass < 2;
-        for (const ColumnRange& entry : ranges) {
-            if (entry.range.low == TovikKeyRange().low && entry.range.high == TovikKeyRange().high)
-                continue;  // bounds nothing
-            if (wantEquality && !entry.equality)
-                continue;
-            if (wantKept) {
-                lookup = table->KeptKeyLookup(entry.columnNumber);
-            } else if (entry.joined) {
-                for (const std::unique_ptr<TovikKeyLookup>& mine : made)
-                    if (mine && mine->ColumnNumber() == entry.columnNumber)
-                        lookup = mine.get();
-                if (!lookup) {
-                    made.emplace_back(new TovikKeyLookup(*table, entry.columnNumber));
-                    lookup = made.back().get();
-                }
-            }
-            if (lookup) {
-                chosen = &entry;
-                break;
-            }
+    std::stable_partition(ranges.begin(), ranges.end(), [](const ColumnRange& entry) { return entry.equality; });
+    for (const ColumnRange& entry : ranges) {
+        if (const TovikKeyLookup* lookup = table->KeptKeyLookup(entry.columnNumber)) {
+            lookup->FindRows(entry.range, rowIDs);
+            return true;
         }
     }
-    if (!lookup)
-        return false;
-    lookup->FindRows(chosen->range, rowIDs);
-    return true;
+    for (const ColumnRange& entry : ranges) {
+        if (!entry.joined)
+            continue;
+        const TovikKeyLookup* lookup = nullptr;
+        for (const std::unique_ptr<TovikKeyLookup>& mine : made)
+            if (mine->ColumnNumber() == entry.columnNumber)
+                lookup = mine.get();
+        if (!lookup) {
+            made.emplace_back(new TovikKeyLookup(*table, entry.columnNumber));
+            lookup = made.back().get();
+        }
+        lookup->FindRows(entry.range, rowIDs);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -516,4 +504,26 @@ void AddDistinctRow(TovikTempTable* result, TovikRow& row, TovikRecSet* recordSe
         }
     }
     result->AddRow(row, false, recordSet);
+}
+
+void FindRowIDsWhere(TovikDatabase* database, TovikTable* table, TovikExpr* where,
+                     SimpleVector<unsigned long>& rowIDs)
+{
+    TovikQuery query;
+    query.database = database;
+    query.tables.push_back(table);
+    TExprField* rowIDField = new TExprField(0, 0);
+    rowIDField->SetName(string("_rowid"));
+    query.outputs.push_back(rowIDField);
+    query.where = where;
+    std::unique_ptr<TovikTempTable> result(query.RunQuery());
+    query.where = nullptr;
+
+    SimpleVector<unsigned long> resultRows;
+    result->GetRowIDs(resultRows);
+    for (unsigned long i = 0; i < resultRows.count; ++i) {
+        TovikValue value;
+        if (result->GetValue(resultRows.items[i], 0, value))
+            rowIDs.push_back((unsigned long)value.GetInteger());
+    }
 }

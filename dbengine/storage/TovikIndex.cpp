@@ -56,15 +56,15 @@ void TovikIndex::Add(const TovikKeyList& keys, unsigned long rowID)
 
 void TovikIndex::Delete(const TovikKeyList&, unsigned long rowID)
 {
-    TovikIndexEntry* entry = mEntriesByRowID.GetItem(rowID);
-    if (!entry)
+    RowMap<TovikIndexEntry*>::Node* node = mEntriesByRowID.FindNode(rowID);
+    if (!node || !node->item)
         return;
-    mEntries.items[entry->slot] = nullptr;
+    mEntries.items[node->item->slot] = nullptr;
     ++mGaps;
-    delete entry;
+    delete node->item;
     // The row's node stays, vacant: taking the row out of the map's row list
     // would move every row ID listed after it, for each deleted row.
-    mEntriesByRowID.FindNode(rowID)->item = nullptr;
+    node->item = nullptr;
     ++mVacantNodes;
     mChanged = true;
     if (mGaps > 64 && mGaps * 2 > mEntries.count)

@@ -178,7 +178,6 @@ void TovikTrans::LoadIndexes()
 
 void TovikTrans::RepairIndexes()
 {
-    ForgetKeyLookups();
     if (!mIndexesStale)
         return;
     mIndexesStale = false;

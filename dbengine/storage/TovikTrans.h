@@ -142,7 +142,8 @@ private:
     // Deletes every file of the table's name (a new table's first commit).
     bool DeleteLeftoverFiles();
     void ForgetCache() const;
-    // Every change to the rows, their order or the indexes drops the lookups.
+    // Every change to the rows or their order drops the lookups. None is
+    // made while the indexes await repair.
     void ForgetKeyLookups() const;
     bool Failed(TovikStatus* status, const char* what);
 
