@@ -95,12 +95,9 @@ public:
         TovikStatus status;
         if (sql.compare(0, 6, "SELECT") == 0) {
             std::unique_ptr<TovikTempTable> result(TovikSQLQuery(string(sql.c_str()), *mDatabase, &status));
-            if (result) {
-                SimpleVector<unsigned long> ids;
-                result->GetRowIDs(ids);
-                for (unsigned long i = 0; i < ids.count; ++i)
-                    outcome.AddRow(ShellRowValues(*result, ids.items[i]));
-            }
+            if (result)
+                for (const std::vector<std::string>& values : ShellResultRows(*result))
+                    outcome.AddRow(values);
         } else {
             TovikSQLExecute(string(sql.c_str()), *mDatabase, &status);
         }

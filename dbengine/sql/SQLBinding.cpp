@@ -33,15 +33,10 @@ long FindRange(const SimpleVector<string>& rangeNames, const string& rangeVariab
 // or -1.
 long FindColumn(const TovikTable* table, const string& column)
 {
-    if (!table)
-        return -1;
-    long columns = table->QtyColumns();
-    for (long number = 0; number < columns; ++number) {
-        const TovikColumnInfo* info = table->Column(number);
-        if (info && info->name.Compare(column) == 0)
-            return number;
-    }
-    return -1;
+    long number = -1;
+    if (table)
+        FindColumnIDByName(*table, column, &number);
+    return number;
 }
 
 template <class T>

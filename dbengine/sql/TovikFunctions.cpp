@@ -5,6 +5,7 @@
 #include "Universal/TextEncodingConversion.h"
 #include "Universal/TextEncodings.h"
 #include "Universal/Unicode.h"
+#include "dbengine/sql/TovikSQL.h"
 #include "dbengine/storage/TovikDatabase.h"
 
 namespace {
@@ -268,14 +269,8 @@ bool TovikFuncEval(TovikFuncCode code, TovikDatabase* database, const TovikValue
         break;
     }
     case kFuncLastRowID: {
-        string name = first->GetString();
-        for (unsigned long i = 0; i < database->tables.count; ++i) {
-            TovikTable* table = database->tables.items[i];
-            if (table && table->Name().Compare(name) == 0) {
-                value.SetInteger((long)table->LastRowID());
-                break;
-            }
-        }
+        if (const TovikTable* table = FindTable(*database, first->GetString()))
+            value.SetInteger((long)table->LastRowID());
         break;
     }
     default:

@@ -51,6 +51,12 @@ private:
     void EvaluateOutputs(const TovikEvalContext& context, TovikRow& row);
 };
 
+// The IDs of the table's rows that the WHERE keeps, in the order a query of
+// that one table yields them: the rows DELETE and UPDATE change. The WHERE
+// is lent and stays the caller's.
+void FindRowIDsWhere(TovikDatabase* database, TovikTable* table, TovikExpr* where,
+                     SimpleVector<unsigned long>& rowIDs);
+
 // Adds the row unless an existing row equals it in every column (texts
 // without regard to case, a NULL equal to a NULL); a duplicate's record set
 // is freed.

@@ -96,28 +96,10 @@ TovikUpdate::~TovikUpdate()
 
 void TovikUpdate::FindRowIDs(SimpleVector<unsigned long>& rowIDs)
 {
-    if (!where) {
+    if (where)
+        FindRowIDsWhere(database, table, where, rowIDs);
+    else
         table->GetRowIDs(rowIDs);
-        return;
-    }
-    TovikQuery query;
-    query.database = database;
-    query.tables.push_back(table);
-    TExprField* rowIDField = new TExprField(0, 0);
-    rowIDField->SetName(string("_rowid"));
-    query.outputs.push_back(rowIDField);
-    query.where = where;
-    TovikTempTable* result = query.RunQuery();
-    query.where = nullptr;
-
-    SimpleVector<unsigned long> resultRows;
-    result->GetRowIDs(resultRows);
-    for (unsigned long i = 0; i < resultRows.count; ++i) {
-        TovikValue value;
-        if (result->GetValue(resultRows.items[i], 0, value))
-            rowIDs.push_back((unsigned long)value.GetInteger());
-    }
-    delete result;
 }
 
 bool TovikUpdate::RunUpdate()

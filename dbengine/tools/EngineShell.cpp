@@ -57,6 +57,16 @@ std::vector<std::string> ShellRowValues(const TovikTable& table, unsigned long r
     return values;
 }
 
+std::vector<std::vector<std::string>> ShellResultRows(const TovikTable& table)
+{
+    SimpleVector<unsigned long> rowIDs;
+    table.GetRowIDs(rowIDs);
+    std::vector<std::vector<std::string>> rows;
+    for (unsigned long i = 0; i < rowIDs.count; ++i)
+        rows.push_back(ShellRowValues(table, rowIDs.items[i]));
+    return rows;
+}
+
 std::string ShellRowText(const TovikTable& table, unsigned long rowID)
 {
     const std::vector<std::string> values = ShellRowValues(table, rowID);

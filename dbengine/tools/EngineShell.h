@@ -25,6 +25,8 @@ std::unique_ptr<TovikDatabase> OpenShellDatabase(const std::string& path, bool n
 std::string ShellValueText(const TovikValue& value);
 // The texts of one row's values (row ID), in column order.
 std::vector<std::string> ShellRowValues(const TovikTable& table, unsigned long rowID);
+// The texts of every row's values, in the table's row order.
+std::vector<std::vector<std::string>> ShellResultRows(const TovikTable& table);
 // The values of one result row (row ID, in column order) joined by " | ".
 std::string ShellRowText(const TovikTable& table, unsigned long rowID);
 // The column names of a result joined by " | ".

@@ -70,10 +70,8 @@ bool RunOurs(TovikDatabase& database, const std::string& sql, Rows* rows, std::s
     if (rows) {
         std::unique_ptr<TovikTempTable> result(TovikSQLQuery(string(sql.c_str()), database, &status));
         if (result) {
-            SimpleVector<unsigned long> ids;
-            result->GetRowIDs(ids);
-            for (unsigned long i = 0; i < ids.count; ++i)
-                rows->push_back(ShellRowValues(*result, ids.items[i]));
+            const Rows found = ShellResultRows(*result);
+            rows->insert(rows->end(), found.begin(), found.end());
         } else if (IsShellSuccess(status)) {
             status = TovikStatus(kTEInternalSQLError, string("no result table"));
         }
