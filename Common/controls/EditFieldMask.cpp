@@ -26,7 +26,7 @@ class Characters {
 public:
     explicit Characters(const string& utf8) : mText(utf8)
     {
-        if (mText.GetEncoding() != kEncodingUTF8)
+        if (!mText.IsEmpty() && mText.GetEncoding() != kEncodingUTF8)
             DisplayRuntimeError(4, kRunEditControlFile, 0, "kEncodingUTF8 == s1.Encoding()", nullptr);
         mBytes = mText.PString() + 1;
         mLength = mText.Length();

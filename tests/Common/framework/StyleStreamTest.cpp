@@ -62,7 +62,7 @@ TEST(StyleStream, RecordsAreWrittenByteForByte)
         {"styles", {{1, 1, 1, "system", 0, 0, 0, 9}}, std::string("\x07\x09", 2)},
         {"a font once, then its case changes nothing",
          {{0, 0, 0, "Serif", 0, 0, 0, 12}, {0, 0, 0, "SERIF", 0, 0, 0, 12}, {0, 0, 0, "System", 0, 0, 0, 300}},
-         std::string("\x08\x05Serif\x0C\x00\x0C\x08\x06System\x2C", 18)},
+         std::string("\x08\x05Serif\x0C\x00\x0C\x08\x06System\x2C", 19)},
         {"colour", {{1, 0, 0, "System", 0xFFFF, 0x8080, 0x0101, 12}}, std::string("\x11\xFF\x80\x01\x0C", 5)},
     };
     for (const auto& c : cases) {

@@ -40,7 +40,7 @@ std::vector<std::string> Rows(const StyledTextBaseImp& imp)
     return rows;
 }
 
-StyleRunData* Run(const char* text, unsigned long encoding = kEncodingASCII)
+StyleRunData* NewRun(const char* text, unsigned long encoding = kEncodingASCII)
 {
     StyleRunData* run = NewStyleRun();
     SetStyleRunString(run->text, StringFromBytes(text, (long)strlen(text), encoding));
@@ -50,7 +50,7 @@ StyleRunData* Run(const char* text, unsigned long encoding = kEncodingASCII)
 // A model holding one run of `text`.
 void Fill(StyledTextBaseImp& imp, const char* text, unsigned long encoding = kEncodingASCII)
 {
-    StyleRunData* run = Run(text, encoding);
+    StyleRunData* run = NewRun(text, encoding);
     imp.AppendStyleRun(run);
     RuntimeUnlockObject(&run->header);
     imp.CatRuns();
@@ -176,7 +176,7 @@ TEST(StyleRunModel, RunListOperationsCountCharactersOfTheirEncoding)
                                                    "\xC3\xA9:2+1:000::0:000000"}))
         << "texts are cut by characters";
 
-    StyleRunData* inserted = Run("XY");
+    StyleRunData* inserted = NewRun("XY");
     inserted->italic = 1;
     imp.InsertStyleRun(inserted, 1);
     EXPECT_EQ(Rows(imp), (std::vector<std::string>{"\xC3\xA9:0+1:000::0:000000", "XY:1+2:010::0:000000",
@@ -334,12 +334,20 @@ TEST(StyledTextClass, DescriptionsAndEntryNames)
         addIntrinsicClass(c.d);
         EXPECT_EQ(getIntrinsicClass(string(c.name)), c.d);
         for (InstanceVariable* p = c.d->GetPropertyListHead(); p; p = p->Next()) {
-            if (p->getterName) EXPECT_EQ(resolveRelocEntry(string(p->getterName))->code, p->getter) << p->getterName;
-            if (p->setterName) EXPECT_EQ(resolveRelocEntry(string(p->setterName))->code, p->setter) << p->setterName;
+            if (p->getterName) {
+                EXPECT_EQ(resolveRelocEntry(string(p->getterName))->code, p->getter) << p->getterName;
+            }
+            if (p->setterName) {
+                EXPECT_EQ(resolveRelocEntry(string(p->setterName))->code, p->setter) << p->setterName;
+            }
         }
-        for (ObjectMethod* m = c.d->methods; m; m = m->Next())
-            for (const MethodImplementation& impl : m->record.implementations)
-                if (impl.entryName) EXPECT_EQ(resolveRelocEntry(string(impl.entryName))->code, impl.function);
+        for (ObjectMethod* m = c.d->methods; m; m = m->Next()) {
+            for (const MethodImplementation& impl : m->record.implementations) {
+                if (impl.entryName) {
+                    EXPECT_EQ(resolveRelocEntry(string(impl.entryName))->code, impl.function);
+                }
+            }
+        }
     }
     EXPECT_EQ(ParagraphClass()->super, RangeClass());
     std::vector<std::string> methods;
