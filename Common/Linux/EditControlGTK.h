@@ -177,6 +177,9 @@ private:
     // The widget the text lives in: the text view or the entry.
     GtkWidget* TextWidget() const { return mTextView ? mTextView : mWidget; }
     void ApplyTag(GtkTextTag* tag, bool on, long start, long end);
+    // The buffer's tags whose names begin with the prefix (without regard
+    // to case), added to `tags`.
+    void TagsNamed(const char* prefix, SimpleVector<GtkTextTag*>& tags);
     bool TagCovers(GtkTextTag* tag, long start, long end);
     // The selection, or the character after the insertion point.
     void SelectionOrNextCharacter(long& start, long& end);

@@ -90,45 +90,60 @@ void EditControlGTK::RemoveTagsFromBuffer(long start, long end, const SimpleVect
         return;
     }
     mRunsStale = 1;
-    GtkTextIter at, last;
-    GetTextIterFromRange(start, end, &at, &last);
-    // Tags change only where one toggles: one look per stretch of text.
-    while (gtk_text_iter_compare(&at, &last) < 0) {
-        GSList* tags = gtk_text_iter_get_tags(&at);
-        for (GSList* t = tags; t; t = t->next) {
-            GtkTextTag* tag = GTK_TEXT_TAG(t->data);
-            for (unsigned long i = 0; i < names.count; ++i) {
-                if (BeginsWith(tag->name, names.items[i].CString())) {
-                    gtk_text_buffer_remove_tag(mBuffer, tag, &at, &last);
-                    break;
-                }
-            }
-        }
-        g_slist_free(tags);
-        if (!gtk_text_iter_forward_to_tag_toggle(&at, nullptr)) break;
+    // Every tag of those names goes from the range: where a tag is not,
+    // taking it away changes nothing. Removing changes the buffer, which
+    // ends the iterators on it: they are taken again each time.
+    SimpleVector<GtkTextTag*> tags;
+    for (unsigned long i = 0; i < names.count; ++i) TagsNamed(names.items[i].CString(), tags);
+    for (unsigned long i = 0; i < tags.count; ++i) {
+        GtkTextIter first, last;
+        GetTextIterFromRange(start, end, &first, &last);
+        gtk_text_buffer_remove_tag(mBuffer, tags.items[i], &first, &last);
     }
+}
+
+void EditControlGTK::TagsNamed(const char* prefix, SimpleVector<GtkTextTag*>& tags)
+{
+    struct Search {
+        const char* prefix;
+        SimpleVector<GtkTextTag*>* tags;
+    } search = {prefix, &tags};
+    gtk_text_tag_table_foreach(
+        gtk_text_buffer_get_tag_table(mBuffer),
+        [](GtkTextTag* tag, gpointer data) {
+            Search* s = static_cast<Search*>(data);
+            if (BeginsWith(tag->name, s->prefix)) s->tags->push_back(tag);
+        },
+        &search);
 }
 
 string EditControlGTK::GetRangeTextAttribute(const char* prefix, const string& defaultValue, long start, long end)
 {
     if (!IsMultiline() || !mBuffer) return defaultValue;
-    GtkTextIter at, last;
-    GetTextIterFromRange(start, end, &at, &last);
+    const long characters = gtk_text_buffer_get_char_count(mBuffer);
+    if (end > characters) end = characters;
     const size_t prefixLength = strlen(prefix);
+    SimpleVector<GtkTextTag*> tags;
+    TagsNamed(prefix, tags);
     bool met = false;
     string first;
     string result = defaultValue;
-    while (gtk_text_iter_compare(&at, &last) < 0) {
+    // The value changes only where a tag of the prefix toggles: one look
+    // per stretch between such toggles.
+    for (long offset = start; offset < end;) {
+        GtkTextIter at;
+        gtk_text_buffer_get_iter_at_offset(mBuffer, &at, (gint)offset);
         string value = defaultValue;
-        GSList* tags = gtk_text_iter_get_tags(&at);
-        for (GSList* t = tags; t; t = t->next) {
-            const char* name = GTK_TEXT_TAG(t->data)->name;
-            if (BeginsWith(name, prefix)) {
-                value = FromGtkText(name + prefixLength, (long)strlen(name + prefixLength));
-                break;
+        long next = end;
+        for (unsigned long i = 0; i < tags.count; ++i) {
+            GtkTextTag* tag = tags.items[i];
+            if (gtk_text_iter_has_tag(&at, tag)) value = FromGtkText(tag->name + prefixLength, (long)strlen(tag->name + prefixLength));
+            GtkTextIter toggle = at;
+            if (gtk_text_iter_forward_to_tag_toggle(&toggle, tag)) {
+                const long t = gtk_text_iter_get_offset(&toggle);
+                if (t < next) next = t;
             }
         }
-        g_slist_free(tags);
         if (!met) {
             met = true;
             first = value;
@@ -136,7 +151,7 @@ string EditControlGTK::GetRangeTextAttribute(const char* prefix, const string& d
         } else if (value.Compare(first) != 0) {
             return string("");
         }
-        if (!gtk_text_iter_forward_to_tag_toggle(&at, nullptr)) break;
+        offset = next > offset ? next : offset + 1;
     }
     return result;
 }

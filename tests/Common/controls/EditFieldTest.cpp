@@ -524,8 +524,18 @@ void StyledFields(Fixture& f)
     RuntimeUnlockObject(text);
 }
 
+// A warning of the toolkit (an iterator used after the buffer changed, text
+// it refuses) is a fault of the field.
+void FailOnToolkitWarning(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer)
+{
+    ADD_FAILURE() << domain << ": " << message;
+}
+
 void EditFieldsUnderX()
 {
+    for (const char* domain : {"Gtk", "Gdk", "GLib-GObject", "Pango"})
+        g_log_set_handler(domain, (GLogLevelFlags)(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL), FailOnToolkitWarning,
+                          nullptr);
     GTKHelper::Init();
     auto* w = new NativeWindow("edits", R(100, 100, 660, 420));
     WindowObject windowObject;

@@ -77,7 +77,9 @@ static int KeyDown(RuntimeObject* field, void* key) {
 static void TextChange(RuntimeObject* field) {
   printf("TextChange %s\n", Name(field));
 }
+static int sSelChanges;
 static void SelChange(RuntimeObject* field) {
+  ++sSelChanges;
   if (sRecording) printf("SelChange %s\n", Name(field));
 }
 static void EnableMenuItems(RuntimeObject* field) {
@@ -180,13 +182,15 @@ static void Tick(RuntimeObject* timer) {
     PrintText("opened with", sShown);
     RuntimeSetFocus(sTyped);
     PointAtWindow();
+    sSelChanges = 0;
     sRecording = 1;
     printf("typing a\n");
     Press(XK_a);
     ++sStep;
     break;
   case 1:
-    if (!Waited(TextIs(sTyped, "a"))) return;
+    /* The key's release, which reports the moved caret, came too. */
+    if (!Waited(TextIs(sTyped, "a") && sSelChanges == 1)) return;
     PrintText("typed", sTyped);
     printf("typing b\n");
     Press(XK_b);
@@ -199,7 +203,7 @@ static void Tick(RuntimeObject* timer) {
     ++sStep;
     break;
   case 3:
-    if (!Waited(TextIs(sTyped, "aa"))) return;
+    if (!Waited(TextIs(sTyped, "aa") && sSelChanges == 2)) return;
     PrintText("typed", sTyped);
     sRecording = 0;
     printf("copy and paste\n");
