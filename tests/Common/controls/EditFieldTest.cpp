@@ -86,6 +86,28 @@ TEST(EditFieldClass, DescribesItsRecordAndBindsEveryEntryName)
     RuntimeUnlockObject(o);
 }
 
+// The string form of the key press hands the byte form the key's first
+// byte in Mac Roman, 0 for no key.
+TEST(EditControlDelegate, StringKeyPressGivesTheFirstMacRomanByte)
+{
+    struct Bytes final : EditControlDelegate {
+        bool EditControlHandleKeyPress(EditControl*, unsigned char character, unsigned char keyCode,
+                                       short modifiers) override
+        {
+            seen.push_back(std::to_string(character) + "/" + std::to_string(keyCode) + "/" +
+                           std::to_string(modifiers));
+            return character == 'q';
+        }
+        using EditControlDelegate::EditControlHandleKeyPress;
+        std::vector<std::string> seen;
+    } delegate;
+    EditControlDelegate& base = delegate;
+    EXPECT_FALSE(base.EditControlHandleKeyPress(nullptr, string(""), 7, 0x200));
+    EXPECT_TRUE(base.EditControlHandleKeyPress(nullptr, string("qz"), 1, 0));
+    EXPECT_FALSE(base.EditControlHandleKeyPress(nullptr, StringFromBytes("\xC3\xA9", 2, kEncodingUTF8), 0, 0));
+    EXPECT_EQ(delegate.seen, (std::vector<std::string>{"0/7/512", "113/1/0", "142/0/0"}));
+}
+
 // ---------------------------------------------------------------------------
 // Under X
 
@@ -253,6 +275,19 @@ void OffsetsAndEncodings(Fixture& f)
         pane->SetSelection(2, 100);
         EXPECT_EQ(pane->GetSelEnd(), 4) << "positions past the text are its end";
     }
+    // Focus: refused when the pane says so, disabled or hidden.
+    EditControlGTK* p = PaneOf(single);
+    EXPECT_TRUE(p->AcceptFocus());
+    p->mRefusesFocus = 1;
+    EXPECT_FALSE(p->AcceptFocus());
+    p->mRefusesFocus = 0;
+    controlEnabledSetter(&single->header, 0, 0);
+    EXPECT_FALSE(p->AcceptFocus());
+    controlEnabledSetter(&single->header, 0, 1);
+    p->SetTabPanelVisible(0);
+    EXPECT_FALSE(p->AcceptFocus()) << "hidden on its tab page";
+    p->SetTabPanelVisible(1);
+    EXPECT_TRUE(p->AcceptFocus());
     EXPECT_EQ(PaneOf(single)->CharPosAtXY(5, 5), 1);
     EXPECT_EQ(PaneOf(single)->LineNumAtCharPos(3), 0);
     EXPECT_EQ(PaneOf(single)->CharPosAtLineNum(3), 1);
