@@ -64,7 +64,14 @@ void EditControlGTK::SetText(string text)
     mRunsStale = 1;
     const string utf8 = GtkUTF8(text);
     if (mBuffer) {
+        // The buffer reports the deletion of the old text and the insertion
+        // of the new one: the delegate hears of one change, as from an
+        // entry.
+        SubPane* self = this;
+        g_signal_handlers_block_by_func(mBuffer, (gpointer)TextChangedCallBack, self);
         gtk_text_buffer_set_text(mBuffer, utf8.CString(), (gint)utf8.Length());
+        g_signal_handlers_unblock_by_func(mBuffer, (gpointer)TextChangedCallBack, self);
+        TextChangedCallBack(mBuffer, self);
     } else {
         gtk_entry_set_text(GTK_ENTRY(mWidget), utf8.CString());
     }

@@ -20,7 +20,7 @@ string GtkUTF8(const string& text)
 
 gchar* GtkText(const string& text)
 {
-    const string utf8 = GtkUTF8(text);
+    const string utf8 = text.GetUTF8String();
     return g_strndup(utf8.CString(), (gsize)utf8.Length());
 }
 

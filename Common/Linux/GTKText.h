@@ -6,12 +6,13 @@
 
 #include "Universal/QZString.h"
 
-// The text as GTK wants it (valid UTF-8, NUL-terminated), in a buffer the
-// caller frees with g_free.
+// The text as GTK wants it (UTF-8, NUL-terminated), in a buffer the caller
+// frees with g_free. Bytes no conversion could read stay as they are.
 gchar* GtkText(const string& text);
-// The text converted to UTF-8; bytes that are no UTF-8 even then (text
-// tagged UTF-8 that is not, or that no conversion could read) become
-// U+FFFD, so that GTK never refuses it.
+// The text converted to UTF-8 for widgets that refuse anything else (the
+// edit control's entry and text buffer): bytes that are no UTF-8 even then
+// (text tagged UTF-8 that is not, or that no conversion could read) become
+// U+FFFD.
 string GtkUTF8(const string& text);
 // Bytes from GTK, tagged UTF-8 (empty for none).
 string FromGtkText(const gchar* text, long length);

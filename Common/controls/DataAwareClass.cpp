@@ -1,6 +1,7 @@
 #include "Common/controls/DataAwareClass.h"
 
 #include "Common/framework/RuntimeView.h"
+#include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/RuntimeControl.h"
 
 // The DataControl's side of the binding.
@@ -34,4 +35,21 @@ void DataAwareClass::BindOwner(RuntimeObject* owner, int32_t kind)
 void DataAwareClass::UnbindOwner(RuntimeObject* owner, int32_t kind)
 {
     if (mBoundDataControl && owner) DataControlDelBindControl(mBoundDataControl, owner, kind);
+}
+
+void DataAwareClass::SetDataSource(RuntimeObject* control, int32_t offset, stringStorage* name, DataAwareClass* pane)
+{
+    if (!control) return;
+    stringSetter(control, offset, name);
+    if (!pane) return;
+    pane->RemoveBinding();
+    pane->mDataControlName = string(*reinterpret_cast<stringStorage**>(reinterpret_cast<char*>(control) + offset));
+    pane->InitializeBinding();
+}
+
+void DataAwareClass::SetDataField(RuntimeObject* control, int32_t offset, stringStorage* name, DataAwareClass* pane)
+{
+    if (!control) return;
+    stringSetter(control, offset, name);
+    if (pane) pane->InitializeBinding();
 }

@@ -16,6 +16,13 @@ public:
     virtual void InitializeBinding() = 0;
     virtual void RemoveBinding() = 0;
 
+    // The DataSource and DataField setters of data-bound controls: the name
+    // is stored in the control's string field at `offset`; with a pane, a
+    // new DataSource rebinds it under the new name and a new DataField
+    // binds it again.
+    static void SetDataSource(RuntimeObject* control, int32_t offset, stringStorage* name, DataAwareClass* pane);
+    static void SetDataField(RuntimeObject* control, int32_t offset, stringStorage* name, DataAwareClass* pane);
+
     string mDataControlName;                      // "" by default
     RuntimeObject* mBoundDataControl = nullptr;  // not counted; null when unbound
 

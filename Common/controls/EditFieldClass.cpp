@@ -508,20 +508,12 @@ stringStorage* EditDataSourceGetter(RuntimeObject* object, int32_t)
 
 void EditDataSourceSetter(RuntimeObject* object, int32_t, stringStorage* name)
 {
-    if (!object) return;
-    stringSetter(object, offsetof(EditFieldControl, dataSource), name);
-    if (EditControl* pane = FieldPane(object)) {
-        pane->RemoveBinding();
-        pane->mDataControlName = string(AsField(object)->dataSource);
-        pane->InitializeBinding();
-    }
+    DataAwareClass::SetDataSource(object, offsetof(EditFieldControl, dataSource), name, FieldPane(object));
 }
 
 void EditDataFieldSetter(RuntimeObject* object, int32_t, stringStorage* name)
 {
-    if (!object) return;
-    stringSetter(object, offsetof(EditFieldControl, dataField), name);
-    if (EditControl* pane = FieldPane(object)) pane->InitializeBinding();
+    DataAwareClass::SetDataField(object, offsetof(EditFieldControl, dataField), name, FieldPane(object));
 }
 
 void editBindValue(RuntimeObject* object, RuntimeObject* source)

@@ -296,6 +296,10 @@ void OffsetsAndEncodings(Fixture& f)
     EXPECT_EQ(editCharPosAtLineNum(&multi->header, 0), 1);
     EXPECT_EQ(editCharPosAtLineNum(&multi->header, 2), 6);
     EXPECT_EQ(editLineNumAtCharPos(&multi->header, 4), 1);
+    Events().clear();
+    SetText(multi, string("replaced"));
+    EXPECT_EQ(Events(), "TextChange lines;") << "one text change for one assignment";
+    SetText(multi, string("ab\ncd"));
 
     // The multi-line text as a file: its bytes, no styles.
     ScratchFolder folder;
