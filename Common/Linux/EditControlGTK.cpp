@@ -90,7 +90,10 @@ EditControlGTK::EditControlGTK(EditControlDelegate* delegate, ContainerPane* par
     else
         g_signal_connect(mWidget, "changed", G_CALLBACK(TextChangedCallBack), self);
     GtkWidget* text = TextWidget();
-    g_signal_connect(text, "grab-focus", G_CALLBACK(GTKHelper::GenericFocusCallBack), self);
+    // After the widget's own focus grab, which selects an entry's whole
+    // text: the field's focus handling (a display format puts back its
+    // text and selection) has the last word.
+    g_signal_connect_after(text, "grab-focus", G_CALLBACK(GTKHelper::GenericFocusCallBack), self);
     g_signal_connect(text, "button-press-event", G_CALLBACK(GTKHelper::GenericButtonPressedCallBack), self);
     g_signal_connect(text, "button-release-event", G_CALLBACK(ButtonReleasedCallBack), self);
     g_signal_connect(text, "key-release-event", G_CALLBACK(KeyReleasedCallBack), self);

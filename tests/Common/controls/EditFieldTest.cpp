@@ -418,9 +418,17 @@ void MaskAndFormat(Fixture& f)
     Settle();
     EXPECT_EQ(TextOf(formatted), "1234.5") << "the unformatted text comes back with the focus";
     EXPECT_EQ(Events(), "GotFocus formatted;");
+    // A caret (no selection) is kept as a caret while the format shows.
+    PaneOf(formatted)->SetSelStart(2);
     masked->mPane->SetFocus();
     Settle();
     EXPECT_EQ(TextOf(formatted), "1,234.50");
+    formatted->mPane->SetFocus();
+    Settle();
+    EXPECT_EQ(editSelStartGetter(&formatted->header, 0), 2);
+    EXPECT_EQ(editSelLengthGetter(&formatted->header, 0), 0);
+    masked->mPane->SetFocus();
+    Settle();
     SetText(formatted, string("no number"));
     EXPECT_EQ(TextOf(formatted), "0.00") << "text assigned while unfocused is formatted at once";
 }
