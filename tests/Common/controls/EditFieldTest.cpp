@@ -364,10 +364,18 @@ void ClipboardAndReadOnly(Fixture& f)
             if (GetFocusPane() != ro->mPane) ro->mPane->SetFocus();
             Type(f.w, key);
         }
+        Settle();
+        EXPECT_EQ(TextOf(ro), "fixed") << (multiline ? "multi-line" : "single-line");
         p->SetSelection(0, 2);
         p->EditCut();
+        EXPECT_EQ(TextOf(ro), "fixed") << (multiline ? "multi-line" : "single-line");
+        // A paste into a writable field at the same time shows when the
+        // clipboard's answer has come.
+        const std::string before = TextOf(clip);
+        pane->SetSelStart(0x7FFF);
         p->EditPaste();
-        Settle();
+        pane->EditPaste();
+        EXPECT_TRUE(WaitFor([&] { return TextOf(clip) != before; }));
         EXPECT_EQ(TextOf(ro), "fixed") << (multiline ? "multi-line" : "single-line");
     }
 }
