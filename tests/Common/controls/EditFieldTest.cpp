@@ -9,7 +9,10 @@
 #include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/controls/ControlClasses.h"
 #include "Common/controls/EditFieldControl.h"
+#include "Common/framework/MenuItemClass.h"
 #include "Common/framework/StyledTextObjects.h"
+#include "Common/graphics/Drawable.h"
+#include "Common/graphics/Graphics.h"
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/KernelClasses.h"
 #include "Common/kernel/RectControl.h"
@@ -586,6 +589,110 @@ void FailOnToolkitWarning(const gchar* domain, GLogLevelFlags, const gchar* mess
     ADD_FAILURE() << domain << ": " << message;
 }
 
+RunMenuItem* Item(const char* name)
+{
+    RunMenuItem* item = CreateRunMenuItem();
+    string text(name);
+    RuntimeMenuItemNameSetter(item, 0, text.GetStringStorage());
+    return item;
+}
+
+// The darkest pixel's x in the row band [top, bottom) of a drawing, -1
+// when nothing there is darker than mid-grey.
+int FirstDarkColumn(Graphics* g, int left, int right, int top, int bottom)
+{
+    for (int x = left; x < right; ++x) {
+        for (int y = top; y < bottom; ++y) {
+            QZ::RGBColor c;
+            g->getPixel(x, y, c);
+            if (c.red < 0x8000 && c.green < 0x8000 && c.blue < 0x8000) return x;
+        }
+    }
+    return -1;
+}
+
+void MenuCommandsSettingsAndDrawing(Fixture& f)
+{
+    // The intrinsic edit items: a password field neither cuts nor copies;
+    // a read-only one only copies; Paste needs text on the clipboard.
+    RuntimeControl* pw = NewControl(*f.cls, f.w, f.windowObject, "pw", R(20, 260, 220, 284), [](RuntimeObject* o) {
+        White(o);
+        Field(reinterpret_cast<RuntimeControl*>(o))->password = 1;
+    });
+    RuntimeControl* ro = NewControl(*f.cls, f.w, f.windowObject, "ro2", R(20, 290, 220, 314), [](RuntimeObject* o) {
+        White(o);
+        Field(reinterpret_cast<RuntimeControl*>(o))->readOnly = 1;
+    });
+    RunMenuItem* cut = Item("EditCut");
+    RunMenuItem* copy = Item("EditCopy");
+    RunMenuItem* clear = Item("EditClear");
+    RunMenuItem* paste = Item("editPASTE");
+    SetText(pw, string("secret"));
+    PaneOf(pw)->SetSelection(0, 3);
+    EXPECT_FALSE(PaneOf(pw)->HandleRuntimeMenuCommand(cut));
+    EXPECT_FALSE(PaneOf(pw)->HandleRuntimeMenuCommand(copy));
+    EXPECT_TRUE(PaneOf(pw)->HandleRuntimeMenuCommand(clear));
+    EXPECT_EQ(TextOf(pw), "ret");
+    SetText(ro, string("fixed"));
+    PaneOf(ro)->SetSelection(0, 2);
+    EXPECT_FALSE(PaneOf(ro)->HandleRuntimeMenuCommand(cut));
+    EXPECT_FALSE(PaneOf(ro)->HandleRuntimeMenuCommand(clear));
+    EXPECT_FALSE(PaneOf(ro)->HandleRuntimeMenuCommand(paste));
+    EXPECT_TRUE(PaneOf(ro)->HandleRuntimeMenuCommand(copy));
+    EXPECT_TRUE(WaitFor([] { return IsTextOnClipboard(); }));
+    gtk_clipboard_clear(GTKHelper::GetClipboard());
+    EXPECT_FALSE(IsTextOnClipboard());
+    PaneOf(pw)->SetSelStart(3);
+    EXPECT_FALSE(PaneOf(pw)->HandleRuntimeMenuCommand(paste)) << "nothing to paste: not handled";
+    gtk_clipboard_set_text(GTKHelper::GetClipboard(), "ABC", 3);
+    EXPECT_TRUE(PaneOf(pw)->HandleRuntimeMenuCommand(paste));
+    EXPECT_TRUE(WaitFor([&] { return TextOf(pw) == "retABC"; })) << TextOf(pw);
+    for (RunMenuItem* item : {cut, copy, clear, paste}) RuntimeUnlockObject(item);
+
+    // Settings of single-line and multi-line fields.
+    EditControlGTK* single = PaneOf(pw);
+    single->setLimitText(4);
+    EXPECT_EQ(gtk_entry_get_max_length(GTK_ENTRY(single->mWidget)), 4);
+    EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(single->mWidget))) << "a password field hides its characters";
+    single->setLimitText(0);
+    RuntimeControl* wrapped = NewControl(*f.cls, f.w, f.windowObject, "wrapped", R(240, 310, 340, 340),
+                                         [](RuntimeObject* o) { Field(reinterpret_cast<RuntimeControl*>(o))->multiLine = 1; });
+    RuntimeControl* unwrapped =
+        NewControl(*f.cls, f.w, f.windowObject, "unwrapped", R(350, 310, 450, 340), [](RuntimeObject* o) {
+            Field(reinterpret_cast<RuntimeControl*>(o))->multiLine = 1;
+            Field(reinterpret_cast<RuntimeControl*>(o))->scrollBarHorizontal = 1;
+        });
+    EXPECT_EQ(gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(PaneOf(wrapped)->mTextView)), GTK_WRAP_WORD);
+    EXPECT_EQ(gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(PaneOf(unwrapped)->mTextView)), GTK_WRAP_NONE);
+    EditControlGTK* multi = PaneOf(wrapped);
+    multi->mRunsStale = 0;
+    multi->SetAlignment(3);
+    EXPECT_EQ(multi->mRunsStale, 1);
+    EXPECT_EQ(gtk_text_view_get_justification(GTK_TEXT_VIEW(multi->mTextView)), GTK_JUSTIFY_RIGHT);
+    multi->mRunsStale = 0;
+    multi->SetAlignment(3);
+    EXPECT_EQ(multi->mRunsStale, 0) << "the same alignment again changes nothing";
+    multi->SetAlignment(5);
+    EXPECT_EQ(multi->mAlignment, 5);
+    EXPECT_EQ(gtk_text_view_get_justification(GTK_TEXT_VIEW(multi->mTextView)), GTK_JUSTIFY_RIGHT);
+    EXPECT_EQ(multi->getPrintingObject(nullptr, 100), nullptr) << "no StyledTextPrinter on this platform";
+
+    // Drawn into a picture, a single-line field's text starts at x = 4
+    // whatever its alignment.
+    RuntimeControl* drawn = NewControl(*f.cls, f.w, f.windowObject, "drawn", R(240, 350, 440, 374), White);
+    SetText(drawn, string("W"));
+    EditAlignmentSetter(&drawn->header, 0, 3);
+    DrawablePane* picture = new DrawablePane(QZ::Rect{0, 0, 420, 660}, 24, 0);
+    Graphics* g = picture->getGraphics();
+    g->SetOrigin(0, 0);
+    drawn->mPane->DrawIntoOffscreen(g);
+    const int x = FirstDarkColumn(g, 240, 440, 352, 372);
+    EXPECT_GE(x, 244);
+    EXPECT_LE(x, 248);
+    g->Release();
+    picture->removeReference();
+}
+
 void EditFieldsUnderX()
 {
     for (const char* domain : {"Gtk", "Gdk", "GLib-GObject", "Pango"})
@@ -608,6 +715,7 @@ void EditFieldsUnderX()
     ClipboardAndReadOnly(f);
     MaskAndFormat(f);
     StyledFields(f);
+    MenuCommandsSettingsAndDrawing(f);
     w->Close();
     Settle();
 }
