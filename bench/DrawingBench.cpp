@@ -10,20 +10,13 @@
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <time.h>
 
+#include "BestOfRounds.h"
 #include "Common/Linux/GTKHelper.h"
 #include "Common/graphics/Drawable.h"
 #include "Common/graphics/Graphics.h"
 
 namespace {
-
-double Now()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
 
 void Sync()
 {
@@ -32,28 +25,10 @@ void Sync()
 
 const char* const kTexts[] = {"Hello, world", "The quick brown fox", "Drawing bench 123", "caf\xC3\xA9"};
 
-// The best of six rounds of each, the two taking turns, so that a change
-// of the machine's load falls on both alike.
 template <class Ours, class Straight>
 void Best(Ours ours, Straight straight, double* oursBest, double* straightBest)
 {
-    *oursBest = *straightBest = 1e9;
-    for (int round = 0; round < 6; ++round) {
-        for (int turn = 0; turn < 2; ++turn) {
-            // Whichever runs first in a round runs slower: they take turns.
-            const int side = (turn + round) % 2;
-            Sync();
-            const double start = Now();
-            if (side == 0)
-                ours();
-            else
-                straight();
-            Sync();
-            const double t = Now() - start;
-            double* best = side == 0 ? oursBest : straightBest;
-            if (t < *best) *best = t;
-        }
-    }
+    BestOfRounds([](int) {}, Sync, ours, straight, oursBest, straightBest);
 }
 
 }  // namespace

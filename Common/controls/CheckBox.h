@@ -3,6 +3,7 @@
 // interface through which the pane reports changes, mouse and focus.
 #pragma once
 
+#include "Common/controls/DataAwareClass.h"
 #include "Common/framework/FontStructure.h"
 #include "Common/framework/SubPane.h"
 #include "Common/kernel/RuntimeObject.h"
@@ -26,23 +27,10 @@ protected:
     ~CheckBoxDelegate() = default;
 };
 
-// The binding part of data-bound panes: the name of the DataControl to
-// bind to and the one bound.
-class DataAwareClass {
-public:
-    virtual void InitializeBinding() = 0;
-    virtual void RemoveBinding() = 0;
-
-    string mDataControlName;  // "" by default
-
-protected:
-    ~DataAwareClass() = default;
-};
-
 class CheckBox : public ContainerPane, public DataAwareClass {
 public:
     CheckBox(SubPane* parent, int tabPanelIndex, QZ::Rect bounds)
-        : ContainerPane(parent, tabPanelIndex, bounds), mBoundDataControl(nullptr), mOwner(nullptr)
+        : ContainerPane(parent, tabPanelIndex, bounds), mOwner(nullptr)
     {
     }
 
@@ -60,7 +48,6 @@ public:
     // binds nothing any more.
     virtual void ForgetDelegate() = 0;
 
-    RuntimeObject* mBoundDataControl;  // not counted; null when unbound
     RuntimeObject* mOwner;             // the language control, not counted
 };
 

@@ -178,20 +178,14 @@ stringStorage* CheckBoxDataSourceGetter(RuntimeObject* object, int32_t)
 
 void CheckBoxDataSourceSetter(RuntimeObject* object, int32_t, stringStorage* name)
 {
-    if (!object) return;
-    stringSetter(object, offsetof(CheckBoxControl, dataSource), name);
-    if (CheckBox* pane = BoxPane(object)) {
-        pane->RemoveBinding();
-        pane->mDataControlName = string(AsBox(object)->dataSource);
-        pane->InitializeBinding();
-    }
+    DataAwareClass::SetDataSource(object, offsetof(CheckBoxControl, dataSource), name,
+                                  object ? BoxPane(object) : nullptr);
 }
 
 void CheckBoxDataFieldSetter(RuntimeObject* object, int32_t, stringStorage* name)
 {
-    if (!object) return;
-    stringSetter(object, offsetof(CheckBoxControl, dataField), name);
-    if (CheckBox* pane = BoxPane(object)) pane->InitializeBinding();
+    DataAwareClass::SetDataField(object, offsetof(CheckBoxControl, dataField), name,
+                                 object ? BoxPane(object) : nullptr);
 }
 
 void checkBoxAddDataNotificationReceiver(RuntimeObject* object, RuntimeObject* receiver)

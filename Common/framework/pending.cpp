@@ -15,12 +15,10 @@ QZ_PENDING_SERVICE(formNewDragItem)
 
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
-QZ_PENDING_CLASS(StyledTextPrinterClass, "StyledTextPrinter")
 QZ_PENDING_CLASS(MouseCursorClass, "MouseCursor")
 QZ_PENDING_CLASS(DragItemClass, "DragItem")
 QZ_PENDING_CLASS(DockItemClass, "DockItem")
 QZ_PENDING_CLASSES(CreateClipboardClass, "Clipboard")
-QZ_PENDING_CLASSES(InitStyledTextClass, "StyledText", "StyleRun", "Paragraph", "Range")
 
 // What the windows and the kernel's quit protocol call of parts not built
 // yet.

@@ -1,0 +1,49 @@
+// Typing into edit fields as a person would: an image appended to apphost
+// moves the pointer over its window and types through the X server
+// (XTest); what its fields raise and hold is printed in order.
+#include "support/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(EditFieldImage, TypingThroughTheXServer)
+{
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    ScratchFolder folder;
+    const ProgramResult result = RunProgram(EDIT_IMAGE, EDIT_IMAGE, {}, folder.path());
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ(SplitLines(result.out), (std::vector<std::string>{
+                                          "opened with: set before opening",
+                                          "typing a",
+                                          "KeyDown typed a",
+                                          "TextChange typed",
+                                          "EnableMenuItems typed",
+                                          "SelChange typed",
+                                          "typed: a",
+                                          "typing b",
+                                          "KeyDown typed b",
+                                          "typing a",
+                                          "KeyDown typed a",
+                                          "TextChange typed",
+                                          "EnableMenuItems typed",
+                                          "SelChange typed",
+                                          "typed: aa",
+                                          "copy and paste",
+                                          "TextChange typed",
+                                          "pasted: aaaa",
+                                          "typing z into the read-only field",
+                                          "KeyDown ro z",
+                                          "KeyDown ro a",
+                                          "read-only: fixed",
+                                          "quitting",
+                                          "main loop ended",
+                                      }))
+        << result.err;
+}
+
+}  // namespace

@@ -1,0 +1,730 @@
+// The EditField class and its GTK pane: the description; under X, in one
+// child process: the events of typing (fed to GTK as the X server sends
+// them), text set before and after the window opens, offsets in
+// characters whatever the encoding, the clipboard, read-only fields,
+// lines and files of multi-line fields, the Mask and the Format on a
+// field, text tags and style runs of styled fields, the style stream, and
+// a screenshot of styled text in two fonts and colours.
+#include "Common/Linux/EditControlGTK.h"
+#include "Common/Linux/FolderItemImpUnix.h"
+#include "Common/controls/ControlClasses.h"
+#include "Common/controls/EditFieldControl.h"
+#include "Common/framework/MenuItemClass.h"
+#include "Common/framework/StyledTextObjects.h"
+#include "Common/graphics/Drawable.h"
+#include "Common/graphics/Graphics.h"
+#include "Common/kernel/FieldAccessors.h"
+#include "Common/kernel/KernelClasses.h"
+#include "Common/kernel/RectControl.h"
+#include "Common/kernel/RuntimeMain.h"
+#include "ControlFixtures.h"
+#include "support/GtkChecks.h"
+#include "support/ProgramRun.h"
+#include "support/Screenshot.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace controltest;
+using namespace panetest;
+
+namespace {
+
+std::string Text(const string& s)
+{
+    return std::string(s.CString(), (size_t)s.Length());
+}
+
+std::string Owned(stringStorage* s)
+{
+    return Text(OwningString(s));
+}
+
+TEST(EditFieldClass, DescribesItsRecordAndBindsEveryEntryName)
+{
+    ObjectDefinition* d = EditClass();
+    EXPECT_EQ(d->className, string("EditField"));
+    EXPECT_EQ(d->super, RectControlClass());
+    EXPECT_EQ(d->objectSize, 188);
+    EXPECT_EQ(d->destructor, RuntimeEditDestructor);
+    EXPECT_EQ(d->hookInstances->function, (void*)EditCreatePane);
+    const std::vector<std::string> rows = PropertyRows(d);
+    ASSERT_EQ(rows.size(), 43u);
+    EXPECT_EQ(rows[0], "Text:editTextGetter:editTextSetter");
+    EXPECT_EQ(rows[1], "TextStyleData:editTextStyleDataGetter:-");
+    EXPECT_EQ(rows[12], "ScrollBar:editScrollBarGetter:editScrollBarSetter");
+    EXPECT_EQ(rows[13], "TextFont:editTextFontGetter:editTextFontSetter");
+    EXPECT_EQ(rows[32], "SelTextColor:editSelTextColorGetter:editSelTextColorSetter");
+    EXPECT_EQ(rows[41], "Mask:stringGetter:EditMaskSetter");
+    EXPECT_EQ(rows[42], "StyledText:StyledTextObjectGetter:StyledTextObjectSetter");
+    EXPECT_EQ(HookRows(d), (std::vector<std::string>{
+                               "KeyDown(Key As String)Boolean", "GotFocus()", "LostFocus()",
+                               "MouseDown(X As Integer, Y As Integer)Boolean", "MouseUp(X As Integer, Y As Integer)",
+                               "SelChange()", "TextChange()", "EnableMenuItems()",
+                               "ValidationError(InvalidText As String, StartPosition As Integer)"}));
+    int methods = 0;
+    for (ObjectMethod* m = d->methods; m; m = m->Next()) ++methods;
+    EXPECT_EQ(methods, 18);
+    ExpectEntryNamesResolve(d);
+    // editSetString is also a row of the static table.
+    EXPECT_EQ(resolveRelocEntry(string("editSetString"))->code, (void*)editSetString);
+
+    // Without a pane: stored values, and 0, False or nil for the rest.
+    CompiledSubclass cls(EditClass());
+    RuntimeObject* o = cls.New();
+    string text("kept");
+    editTextSetter(o, 0, text.GetStringStorage());
+    EXPECT_EQ(Owned(editTextGetter(o, 0)), "kept");
+    editSelStartSetter(o, 0, 3);
+    EXPECT_EQ(editSelStartGetter(o, 0), 0);
+    EXPECT_EQ(editSelTextGetter(o, 0), nullptr);
+    EXPECT_EQ(editSelBoldGetter(o, 0), 0);
+    EXPECT_EQ(editTextStyleDataGetter(o, 0), nullptr);
+    EXPECT_EQ(StyledTextObjectGetter(o, 0), nullptr);
+    editMultiLineSetter(o, 0, 1);
+    EXPECT_EQ(editMultiLineGetter(o, 0), 1);
+    RuntimeUnlockObject(o);
+}
+
+// The string form of the key press hands the byte form the key's first
+// byte in Mac Roman, 0 for no key.
+TEST(EditControlDelegate, StringKeyPressGivesTheFirstMacRomanByte)
+{
+    struct Bytes final : EditControlDelegate {
+        bool EditControlHandleKeyPress(EditControl*, unsigned char character, unsigned char keyCode,
+                                       short modifiers) override
+        {
+            seen.push_back(std::to_string(character) + "/" + std::to_string(keyCode) + "/" +
+                           std::to_string(modifiers));
+            return character == 'q';
+        }
+        using EditControlDelegate::EditControlHandleKeyPress;
+        std::vector<std::string> seen;
+    } delegate;
+    EditControlDelegate& base = delegate;
+    EXPECT_FALSE(base.EditControlHandleKeyPress(nullptr, string(""), 7, 0x200));
+    EXPECT_TRUE(base.EditControlHandleKeyPress(nullptr, string("qz"), 1, 0));
+    EXPECT_FALSE(base.EditControlHandleKeyPress(nullptr, StringFromBytes("\xC3\xA9", 2, kEncodingUTF8), 0, 0));
+    EXPECT_EQ(delegate.seen, (std::vector<std::string>{"0/7/512", "113/1/0", "142/0/0"}));
+}
+
+// ---------------------------------------------------------------------------
+// Under X
+
+bool sKeyDownTakesB = false;
+RuntimeObject* sAssignInTextChange = nullptr;
+
+std::string NameOf(RuntimeObject* control)
+{
+    return string(reinterpret_cast<RuntimeControl*>(control)->mName).CString();
+}
+
+int32_t KeyDown(RuntimeObject* field, stringStorage* key)
+{
+    const std::string k = key ? std::string(reinterpret_cast<const char*>(key->buffer + 1), key->length) : "";
+    Events() += "KeyDown " + NameOf(field) + " " + k + ";";
+    return sKeyDownTakesB && k == "b";
+}
+
+void TextChange(RuntimeObject* field)
+{
+    Events() += "TextChange " + NameOf(field) + ";";
+    if (sAssignInTextChange == field) {
+        string inner("inner");
+        editTextSetter(field, 0, inner.GetStringStorage());
+    }
+}
+
+void SelChange(RuntimeObject* field)
+{
+    Events() += "SelChange " + NameOf(field) + ";";
+}
+
+void EnableMenuItems(RuntimeObject* field)
+{
+    Events() += "EnableMenuItems " + NameOf(field) + ";";
+}
+
+void GotFocus(RuntimeObject* field)
+{
+    Events() += "GotFocus " + NameOf(field) + ";";
+}
+
+void ValidationError(RuntimeObject* field, stringStorage* text, int32_t start)
+{
+    Events() += "ValidationError " + NameOf(field) + " " + Owned(text ? (stringStorage::AddReference(text), text) : nullptr) +
+                " " + std::to_string(start) + ";";
+}
+
+struct Fixture {
+    NativeWindow* w;
+    WindowObject* windowObject;
+    CompiledSubclass* cls;
+};
+
+EditFieldControl* Field(RuntimeControl* c)
+{
+    return reinterpret_cast<EditFieldControl*>(c);
+}
+
+EditControlGTK* PaneOf(RuntimeControl* c)
+{
+    return static_cast<EditControlGTK*>(c->mPane);
+}
+
+void White(RuntimeObject* o)
+{
+    Field(reinterpret_cast<RuntimeControl*>(o))->backColor = 0xFFFFFF;
+}
+
+void SetText(RuntimeControl* c, const string& text)
+{
+    editTextSetter(&c->header, 0, text.GetStringStorage());
+}
+
+std::string TextOf(RuntimeControl* c)
+{
+    return Owned(editTextGetter(&c->header, 0));
+}
+
+void Typing(Fixture& f)
+{
+    static const char* sBefore = "before";
+    RuntimeControl* typed = NewControl(*f.cls, f.w, f.windowObject, "typed", R(20, 20, 220, 44), White);
+    RuntimeControl* before = NewControl(*f.cls, f.w, f.windowObject, "before", R(20, 50, 220, 74), [](RuntimeObject* o) {
+        White(o);
+        string text(sBefore);
+        editTextSetter(o, 0, text.GetStringStorage());
+    });
+    f.w->Show();
+    EXPECT_EQ(Events(), "GotFocus typed;") << "text set before the window opened raised nothing";
+    EXPECT_EQ(TextOf(before), "before");
+    EXPECT_EQ(Text(PaneOf(before)->GetText(kEncodingUTF8)), "before");
+
+    EXPECT_EQ(GetFocusPane(), typed->mPane) << "the first field took the focus";
+    Events().clear();
+    Type(f.w, GDK_KEY_a);
+    Settle();
+    EXPECT_EQ(Events(), "KeyDown typed a;TextChange typed;EnableMenuItems typed;SelChange typed;");
+    EXPECT_EQ(TextOf(typed), "a");
+
+    sKeyDownTakesB = true;
+    Events().clear();
+    Type(f.w, GDK_KEY_b);
+    Settle();
+    EXPECT_EQ(Events(), "KeyDown typed b;") << "a key KeyDown takes goes no further";
+    EXPECT_EQ(TextOf(typed), "a");
+    sKeyDownTakesB = false;
+
+    // Assigned afterwards: one TextChange; assigned again inside it: none.
+    Events().clear();
+    SetText(before, string("after"));
+    EXPECT_EQ(Events(), "TextChange before;");
+    sAssignInTextChange = &before->header;
+    Events().clear();
+    SetText(before, string("outer"));
+    sAssignInTextChange = nullptr;
+    EXPECT_EQ(Events(), "TextChange before;");
+    EXPECT_EQ(TextOf(before), "inner");
+}
+
+void OffsetsAndEncodings(Fixture& f)
+{
+    RuntimeControl* single = NewControl(*f.cls, f.w, f.windowObject, "offsets", R(20, 80, 220, 104), White);
+    RuntimeControl* multi = NewControl(*f.cls, f.w, f.windowObject, "lines", R(240, 20, 440, 120), [](RuntimeObject* o) {
+        White(o);
+        Field(reinterpret_cast<RuntimeControl*>(o))->multiLine = 1;
+        Field(reinterpret_cast<RuntimeControl*>(o))->scrollBarVertical = 1;
+    });
+    Events().clear();
+    struct {
+        const char* name;
+        string text;
+        const char* utf8;
+        long characters;
+    } cases[] = {
+        {"UTF-8", StringFromBytes("h\xC3\xA9llo", 6, kEncodingUTF8), "h\xC3\xA9llo", 5},
+        {"Mac Roman", StringFromBytes("h\x8Ello", 5, kEncodingMacRoman), "h\xC3\xA9llo", 5},
+        {"Latin-1", StringFromBytes("h\xE9llo", 5, 0x0201), "h\xC3\xA9llo", 5},
+        {"UTF-16", StringFromBytes("h\0\xE9\0l\0l\0o\0", 10, kEncodingUTF16), "h\xC3\xA9llo", 5},
+        {"not UTF-8 at all", StringFromBytes("a\xFF" "b", 3, kEncodingUTF8), "a\xEF\xBF\xBD" "b", 3},
+    };
+    for (RuntimeControl* c : {single, multi}) {
+        EditControlGTK* pane = PaneOf(c);
+        for (const auto& k : cases) {
+            SetText(c, k.text);
+            EXPECT_EQ(TextOf(c), k.utf8) << k.name;
+            EXPECT_EQ(pane->GetTextLength(), k.characters) << k.name;
+            pane->SetSelection(1, 3);
+            EXPECT_EQ(editSelStartGetter(&c->header, 0), 1) << k.name;
+            EXPECT_EQ(editSelLengthGetter(&c->header, 0), 2) << k.name;
+        }
+        SetText(c, cases[0].text);
+        pane->SetSelection(1, 3);
+        EXPECT_EQ(Owned(editSelTextGetter(&c->header, 0)), "\xC3\xA9l");
+        EXPECT_EQ(Text(pane->GetSelText(kEncodingMacRoman)), "\x8El") << "asked for Mac Roman";
+        string replacement = StringFromBytes("\x9F", 1, kEncodingMacRoman);  // ü
+        editSelTextSetter(&c->header, 0, replacement.GetStringStorage());
+        EXPECT_EQ(TextOf(c), "h\xC3\xBClo");
+        // Nothing selected, cursor at 3.
+        pane->SetSelStart(3);
+        EXPECT_EQ(pane->GetSelStart(), 3);
+        EXPECT_EQ(pane->GetSelEnd(), c == single ? 0 : 3);
+        EXPECT_EQ(pane->GetSelLength(), 0);
+        EXPECT_FALSE(pane->HasSelection());
+        pane->SetSelection(2, 100);
+        EXPECT_EQ(pane->GetSelEnd(), 4) << "positions past the text are its end";
+    }
+    // Focus: refused when the pane says so, disabled or hidden.
+    EditControlGTK* p = PaneOf(single);
+    EXPECT_TRUE(p->AcceptFocus());
+    p->mRefusesFocus = 1;
+    EXPECT_FALSE(p->AcceptFocus());
+    p->mRefusesFocus = 0;
+    controlEnabledSetter(&single->header, 0, 0);
+    EXPECT_FALSE(p->AcceptFocus());
+    controlEnabledSetter(&single->header, 0, 1);
+    p->SetTabPanelVisible(0);
+    EXPECT_FALSE(p->AcceptFocus()) << "hidden on its tab page";
+    p->SetTabPanelVisible(1);
+    EXPECT_TRUE(p->AcceptFocus());
+    EXPECT_EQ(PaneOf(single)->CharPosAtXY(5, 5), 1);
+    EXPECT_EQ(PaneOf(single)->LineNumAtCharPos(3), 0);
+    EXPECT_EQ(PaneOf(single)->CharPosAtLineNum(3), 1);
+    SetText(multi, string("ab\ncd"));
+    EXPECT_EQ(editCharPosAtLineNum(&multi->header, 1), 4);
+    EXPECT_EQ(editCharPosAtLineNum(&multi->header, 0), 1);
+    EXPECT_EQ(editCharPosAtLineNum(&multi->header, 2), 6);
+    EXPECT_EQ(editLineNumAtCharPos(&multi->header, 4), 1);
+    Events().clear();
+    SetText(multi, string("replaced"));
+    EXPECT_EQ(Events(), "TextChange lines;") << "one text change for one assignment";
+    SetText(multi, string("ab\ncd"));
+
+    // The multi-line text as a file: its bytes, no styles.
+    ScratchFolder folder;
+    FolderItemImpUnix out(string((folder / "saved.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
+    PaneOf(multi)->saveToFile(&out);
+    EXPECT_EQ(ReadTestFile(folder / "saved.txt"), "ab\ncd");
+    SetText(multi, string(""));
+    FolderItemImpUnix empty(string((folder / "empty.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
+    PaneOf(multi)->saveToFile(&empty);
+    EXPECT_EQ(ReadTestFile(folder / "empty.txt"), "") << "an empty field makes an empty file";
+    ASSERT_TRUE(WriteTestFile(folder / "in.txt", "loaded\nl\xC3\xAF" "ne"));
+    FolderItemImpUnix in(string((folder / "in.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
+    PaneOf(multi)->loadFromFile(&in);
+    EXPECT_EQ(TextOf(multi), "loaded\nl\xC3\xAF" "ne");
+    ASSERT_TRUE(WriteTestFile(folder / "one.txt", "abc"));
+    FolderItemImpUnix one(string((folder / "one.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
+    PaneOf(single)->loadFromFile(&one);
+    EXPECT_EQ(TextOf(single), "abc") << "exactly the file's bytes";
+    FolderItemImpUnix missing(string((folder / "missing.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
+    PaneOf(single)->loadFromFile(&missing);
+    EXPECT_EQ(TextOf(single), "abc") << "no file, no change";
+}
+
+void ClipboardAndReadOnly(Fixture& f)
+{
+    RuntimeControl* clip = NewControl(*f.cls, f.w, f.windowObject, "clip", R(20, 110, 220, 134), White);
+    SetText(clip, string("copy me"));
+    EditControlGTK* pane = PaneOf(clip);
+    pane->SetSelection(0, 4);
+    editCopyToClipboard(&clip->header);
+    EXPECT_TRUE(WaitFor([] { return IsTextOnClipboard(); }));
+    pane->SetSelStart(7);
+    editPasteFromClipboard(&clip->header);
+    EXPECT_TRUE(WaitFor([&] { return TextOf(clip) == "copy mecopy"; })) << TextOf(clip);
+    pane->SetSelection(5, 7);
+    pane->EditCut();
+    EXPECT_EQ(TextOf(clip), "copy copy");
+    pane->SetSelStart(9);
+    pane->EditPaste();
+    EXPECT_TRUE(WaitFor([&] { return TextOf(clip) == "copy copyme"; })) << TextOf(clip);
+
+    // Read-only fields never change: typing, cutting, pasting, Tab and
+    // Return.
+    for (bool multiline : {false, true}) {
+        static bool sMulti;
+        sMulti = multiline;
+        RuntimeControl* ro = NewControl(*f.cls, f.w, f.windowObject, multiline ? "romulti" : "ro",
+                                        multiline ? R(240, 130, 440, 200) : R(20, 140, 220, 164),
+                                        [](RuntimeObject* o) {
+                                            White(o);
+                                            Field(reinterpret_cast<RuntimeControl*>(o))->readOnly = 1;
+                                            Field(reinterpret_cast<RuntimeControl*>(o))->acceptTabs = 1;
+                                            Field(reinterpret_cast<RuntimeControl*>(o))->multiLine = sMulti;
+                                        });
+        SetText(ro, string("fixed"));
+        EditControlGTK* p = PaneOf(ro);
+        EXPECT_TRUE(p->IsReadOnly());
+        ro->mPane->SetFocus();
+        Settle();
+        p->SetSelection(0, 2);
+        for (guint key : {GDK_KEY_z, GDK_KEY_Return, GDK_KEY_Tab}) {
+            if (GetFocusPane() != ro->mPane) ro->mPane->SetFocus();
+            Type(f.w, key);
+        }
+        Settle();
+        EXPECT_EQ(TextOf(ro), "fixed") << (multiline ? "multi-line" : "single-line");
+        p->SetSelection(0, 2);
+        p->EditCut();
+        EXPECT_EQ(TextOf(ro), "fixed") << (multiline ? "multi-line" : "single-line");
+        // A paste into a writable field at the same time shows when the
+        // clipboard's answer has come.
+        const std::string before = TextOf(clip);
+        pane->SetSelStart(0x7FFF);
+        p->EditPaste();
+        pane->EditPaste();
+        EXPECT_TRUE(WaitFor([&] { return TextOf(clip) != before; }));
+        EXPECT_EQ(TextOf(ro), "fixed") << (multiline ? "multi-line" : "single-line");
+    }
+}
+
+void MaskAndFormat(Fixture& f)
+{
+    RuntimeControl* masked = NewControl(*f.cls, f.w, f.windowObject, "masked", R(20, 170, 220, 194), White);
+    struct {
+        const char* text;
+        int caret;
+        const char* mask;
+        const char* shown;
+        int selStart;
+        const char* events;
+    } cases[] = {
+        {"", 0, "(###)", "(", 1, "TextChange masked;"},
+        {"(555", 4, "(###) ###-####", "(555) ", 6, "TextChange masked;"},
+        {"12a", 3, "###", "12", 2, "TextChange masked;ValidationError masked 12a 3;"},
+        {"aBC", 0, ">?<??", "Abc", 0, "TextChange masked;"},
+    };
+    for (const auto& c : cases) {
+        string mask("");
+        EditMaskSetter(&masked->header, 0, mask.GetStringStorage());
+        SetText(masked, string(c.text));
+        PaneOf(masked)->SetSelStart(c.caret);
+        Events().clear();
+        string m(c.mask);
+        EditMaskSetter(&masked->header, 0, m.GetStringStorage());
+        EXPECT_EQ(TextOf(masked), c.shown) << c.mask;
+        EXPECT_EQ(editSelStartGetter(&masked->header, 0), c.selStart) << c.mask;
+        EXPECT_EQ(Events(), c.events) << c.mask;
+    }
+
+    // A display format, shown while the field is not the focus.
+    RuntimeControl* formatted =
+        NewControl(*f.cls, f.w, f.windowObject, "formatted", R(20, 200, 220, 224), [](RuntimeObject* o) {
+            White(o);
+            string format("#,##0.00"), text("1234.5");
+            stringSetter(o, offsetof(EditFieldControl, format), format.GetStringStorage());
+            editTextSetter(o, 0, text.GetStringStorage());
+        });
+    EXPECT_EQ(Text(PaneOf(formatted)->GetText(kEncodingUTF8)), "1,234.50") << "formatted when the pane is made";
+    EXPECT_EQ(TextOf(formatted), "1,234.50");
+    EXPECT_EQ(Owned(stringGetter(&formatted->header, offsetof(EditFieldControl, formattedText))), "1,234.50");
+    PaneOf(formatted)->SetSelection(1, 3);
+    Events().clear();
+    formatted->mPane->SetFocus();
+    Settle();
+    EXPECT_EQ(TextOf(formatted), "1234.5") << "the unformatted text comes back with the focus";
+    EXPECT_EQ(Events(), "GotFocus formatted;");
+    // A caret (no selection) is kept as a caret while the format shows.
+    PaneOf(formatted)->SetSelStart(2);
+    masked->mPane->SetFocus();
+    Settle();
+    EXPECT_EQ(TextOf(formatted), "1,234.50");
+    formatted->mPane->SetFocus();
+    Settle();
+    EXPECT_EQ(editSelStartGetter(&formatted->header, 0), 2);
+    EXPECT_EQ(editSelLengthGetter(&formatted->header, 0), 0);
+    masked->mPane->SetFocus();
+    Settle();
+    SetText(formatted, string("no number"));
+    EXPECT_EQ(TextOf(formatted), "0.00") << "text assigned while unfocused is formatted at once";
+}
+
+// "text|bold|font|size|colour" per run of the field's StyledText object.
+std::vector<std::string> RunRows(RuntimeObject* styled)
+{
+    std::vector<std::string> rows;
+    for (int32_t i = 0; i < StyledTextRunCountGetter(styled, 0); ++i) {
+        StyleRunData* run = reinterpret_cast<StyleRunData*>(StyledTextRunGetter(styled, i));
+        char colour[8];
+        snprintf(colour, sizeof colour, "%06X", run->textColor);
+        rows.push_back(Owned(run->text ? (stringStorage::AddReference(run->text), run->text) : nullptr) + "|" +
+                       std::to_string(run->bold) + "|" +
+                       Owned(run->font ? (stringStorage::AddReference(run->font), run->font) : nullptr) + "|" +
+                       std::to_string(run->size) + "|" + colour);
+        RuntimeUnlockObject(&run->header);
+    }
+    return rows;
+}
+
+bool HasTag(EditControlGTK* pane, const char* name)
+{
+    return gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(pane->mBuffer), name) != nullptr;
+}
+
+void StyledFields(Fixture& f)
+{
+    auto styledMulti = [](RuntimeObject* o) {
+        White(o);
+        EditFieldControl* field = Field(reinterpret_cast<RuntimeControl*>(o));
+        field->styled = field->multiLine = field->scrollBarVertical = 1;
+        field->font.textSize = 12;
+    };
+    RuntimeControl* styled = NewControl(*f.cls, f.w, f.windowObject, "styled", R(240, 210, 540, 300), styledMulti);
+    EditControlGTK* pane = PaneOf(styled);
+    RuntimeObject* text = StyledTextObjectGetter(&styled->header, 0);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(RunRows(text), (std::vector<std::string>{"|0||0|000000"})) << "an empty field has one empty run";
+
+    // Tags by name: colours 0-4 red, then 2-6 blue.
+    SetText(styled, string("abcdefgh"));
+    pane->SetColorRange(0, 5, 0xFF0000);
+    pane->SetColorRange(2, 5, 0x0000FF);
+    EXPECT_TRUE(HasTag(pane, "foregroundColorFFFF00000000"));
+    EXPECT_TRUE(HasTag(pane, "foregroundColor00000000FFFF"));
+    EXPECT_EQ(pane->GetColorRange(0, 2, nullptr), 0xFF0000u);
+    EXPECT_EQ(pane->GetColorRange(2, 5, nullptr), 0x0000FFu);
+    pane->SetSelection(1, 3);
+    QZ::RGBColor colour;
+    pane->getSelectionTextColor(&colour);
+    EXPECT_EQ(colour.red + colour.green + colour.blue, 0) << "a mixed selection answers black";
+    pane->SetSizeRange(0, 1, 12);
+    pane->SetSizeRange(1, 1, 0);
+    GtkTextTag* size = gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(pane->mBuffer), "fontSize9");
+    ASSERT_NE(size, nullptr);
+    gint pangoSize = 0;
+    g_object_get(size, "size", &pangoSize, nullptr);
+    EXPECT_EQ(pangoSize, 9216);
+    EXPECT_EQ(pane->GetSizeRange(0, 2, nullptr), 12);
+    EXPECT_TRUE(HasTag(pane, "bold") && HasTag(pane, "italic") && HasTag(pane, "underline"));
+    pane->SetFontRange(0, 1, string("Serif"));
+    pane->SetFontRange(1, 1, string("Monospace"));
+    pane->SetFontRange(2, 1, string("Serif"));
+    EXPECT_TRUE(HasTag(pane, "fontNameSerif"));
+    EXPECT_EQ(Text(pane->GetFontRange(0, 3, nullptr)), "") << "A, B, A is mixed";
+    EXPECT_EQ(Text(pane->GetFontRange(3, 2, nullptr)), "System");
+
+    // Runs: "abc" with b bold; insertion and ranges count characters.
+    SetText(styled, string("abc"));
+    StyledTextSetBold(text, 1, 1, 1);
+    EXPECT_EQ(RunRows(text),
+              (std::vector<std::string>{"a|0|System|12|000000", "b|1|System|12|000000", "c|0|System|12|000000"}));
+    StyledTextSetter(text, 0, nullptr);
+    for (const char* piece : {"\xC3\xA9\xC3\xA9", "cd"}) {
+        StyleRunData* run = NewStyleRun();
+        SetStyleRunString(run->text, StringFromBytes(piece, (long)strlen(piece), kEncodingUTF8));
+        run->size = 12;
+        run->bold = piece[0] == 'c';
+        AppendStyledTextRun(text, &run->header);
+        RuntimeUnlockObject(&run->header);
+    }
+    StyleRunData* inserted = NewStyleRun();
+    SetStyleRunString(inserted->text, string("X"));
+    inserted->textColor = 0x00FF00;
+    inserted->size = 12;
+    InsertStyledTextRun(text, &inserted->header, 1);
+    RuntimeUnlockObject(&inserted->header);
+    EXPECT_EQ(TextOf(styled), "\xC3\xA9\xC3\xA9X" "cd") << "inserted after two characters of two bytes";
+    RuntimeObject* range = TextRangeGetter(text, 2);
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(reinterpret_cast<RangeObject*>(range)->start, 3);
+    EXPECT_EQ(reinterpret_cast<RangeObject*>(range)->length, 2);
+    EXPECT_EQ(RangeEndPosGetter(range, 0), 5);
+    RuntimeUnlockObject(range);
+
+    // The stream restores every style of every character.
+    pane->SetItalicRange(0, 2, true);
+    pane->SetUnderlineRange(3, 1, true);
+    pane->SetFontRange(3, 2, string("Serif"));
+    pane->SetSizeRange(4, 1, 20);
+    const string stream = pane->GetTextStyle();
+    const std::vector<std::string> runsBefore = RunRows(text);
+    const string whole = pane->GetText(kEncodingUTF8);
+    pane->SetTextAndStyle(string("plain"), string(""));
+    EXPECT_EQ(RunRows(text), (std::vector<std::string>{"plain|0|System|12|000000"}));
+    pane->SetTextAndStyle(whole, stream);
+    EXPECT_EQ(RunRows(text), runsBefore);
+    EXPECT_EQ(Text(pane->GetTextStyle()), Text(stream));
+    EXPECT_EQ(pane->GetSelStart(), 5) << "the insertion point ends at the end";
+    EXPECT_EQ(Owned(editTextStyleDataGetter(&styled->header, 0)), Text(stream));
+
+    // An unstyled single-line "ab" in System 12.
+    RuntimeControl* plain =
+        NewControl(*f.cls, f.w, f.windowObject, "plainstyle", R(20, 230, 220, 254), [](RuntimeObject* o) {
+            White(o);
+            Field(reinterpret_cast<RuntimeControl*>(o))->font.textFont = string("System").ExtractStringStorage();
+            Field(reinterpret_cast<RuntimeControl*>(o))->font.textSize = 12;
+        });
+    SetText(plain, string("ab"));
+    EXPECT_EQ(Owned(editTextStyleDataGetter(&plain->header, 0)), std::string("\x00\x0C\x00\x0C", 4));
+
+    // Two fonts and two colours, to look at.
+    SetText(styled, string("Serif in red, monospace in blue"));
+    pane->SetFontRange(0, 12, string("Serif"));
+    pane->SetColorRange(0, 12, 0xCC0000);
+    pane->SetSizeRange(0, 12, 18);
+    pane->SetBoldRange(0, 5, true);
+    pane->SetFontRange(14, 17, string("Monospace"));
+    pane->SetColorRange(14, 17, 0x0000CC);
+    pane->SetSizeRange(14, 17, 14);
+    pane->SetItalicRange(27, 4, true);
+    Settle();
+    EXPECT_TRUE(SaveWindowPNG(GTK_WIDGET(f.w->mGtkWindow), QZ_SCREENSHOT_DIR "/edit_fields.png"));
+
+    // Once the pane closed, the StyledText object reaches nothing.
+    styled->mPane->Close();
+    EXPECT_EQ(StyledTextRunCountGetter(text, 0), 0);
+    StyledTextSetBold(text, 0, 1, 1);
+    RuntimeUnlockObject(text);
+}
+
+// A warning of the toolkit (an iterator used after the buffer changed, text
+// it refuses) is a fault of the field.
+void FailOnToolkitWarning(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer)
+{
+    ADD_FAILURE() << domain << ": " << message;
+}
+
+RunMenuItem* Item(const char* name)
+{
+    RunMenuItem* item = CreateRunMenuItem();
+    string text(name);
+    RuntimeMenuItemNameSetter(item, 0, text.GetStringStorage());
+    return item;
+}
+
+// The darkest pixel's x in the row band [top, bottom) of a drawing, -1
+// when nothing there is darker than mid-grey.
+int FirstDarkColumn(Graphics* g, int left, int right, int top, int bottom)
+{
+    for (int x = left; x < right; ++x) {
+        for (int y = top; y < bottom; ++y) {
+            QZ::RGBColor c;
+            g->getPixel(x, y, c);
+            if (c.red < 0x8000 && c.green < 0x8000 && c.blue < 0x8000) return x;
+        }
+    }
+    return -1;
+}
+
+void MenuCommandsSettingsAndDrawing(Fixture& f)
+{
+    // The intrinsic edit items: a password field neither cuts nor copies;
+    // a read-only one only copies; Paste needs text on the clipboard.
+    RuntimeControl* pw = NewControl(*f.cls, f.w, f.windowObject, "pw", R(20, 260, 220, 284), [](RuntimeObject* o) {
+        White(o);
+        Field(reinterpret_cast<RuntimeControl*>(o))->password = 1;
+    });
+    RuntimeControl* ro = NewControl(*f.cls, f.w, f.windowObject, "ro2", R(20, 290, 220, 314), [](RuntimeObject* o) {
+        White(o);
+        Field(reinterpret_cast<RuntimeControl*>(o))->readOnly = 1;
+    });
+    RunMenuItem* cut = Item("EditCut");
+    RunMenuItem* copy = Item("EditCopy");
+    RunMenuItem* clear = Item("EditClear");
+    RunMenuItem* paste = Item("editPASTE");
+    SetText(pw, string("secret"));
+    PaneOf(pw)->SetSelection(0, 3);
+    EXPECT_FALSE(PaneOf(pw)->HandleRuntimeMenuCommand(cut));
+    EXPECT_FALSE(PaneOf(pw)->HandleRuntimeMenuCommand(copy));
+    EXPECT_TRUE(PaneOf(pw)->HandleRuntimeMenuCommand(clear));
+    EXPECT_EQ(TextOf(pw), "ret");
+    SetText(ro, string("fixed"));
+    PaneOf(ro)->SetSelection(0, 2);
+    EXPECT_FALSE(PaneOf(ro)->HandleRuntimeMenuCommand(cut));
+    EXPECT_FALSE(PaneOf(ro)->HandleRuntimeMenuCommand(clear));
+    EXPECT_FALSE(PaneOf(ro)->HandleRuntimeMenuCommand(paste));
+    EXPECT_TRUE(PaneOf(ro)->HandleRuntimeMenuCommand(copy));
+    EXPECT_TRUE(WaitFor([] { return IsTextOnClipboard(); }));
+    gtk_clipboard_clear(GTKHelper::GetClipboard());
+    EXPECT_FALSE(IsTextOnClipboard());
+    PaneOf(pw)->SetSelStart(3);
+    EXPECT_FALSE(PaneOf(pw)->HandleRuntimeMenuCommand(paste)) << "nothing to paste: not handled";
+    gtk_clipboard_set_text(GTKHelper::GetClipboard(), "ABC", 3);
+    EXPECT_TRUE(PaneOf(pw)->HandleRuntimeMenuCommand(paste));
+    EXPECT_TRUE(WaitFor([&] { return TextOf(pw) == "retABC"; })) << TextOf(pw);
+    for (RunMenuItem* item : {cut, copy, clear, paste}) RuntimeUnlockObject(item);
+
+    // Settings of single-line and multi-line fields.
+    EditControlGTK* single = PaneOf(pw);
+    single->setLimitText(4);
+    EXPECT_EQ(gtk_entry_get_max_length(GTK_ENTRY(single->mWidget)), 4);
+    EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(single->mWidget))) << "a password field hides its characters";
+    single->setLimitText(0);
+    RuntimeControl* wrapped = NewControl(*f.cls, f.w, f.windowObject, "wrapped", R(240, 310, 340, 340),
+                                         [](RuntimeObject* o) { Field(reinterpret_cast<RuntimeControl*>(o))->multiLine = 1; });
+    RuntimeControl* unwrapped =
+        NewControl(*f.cls, f.w, f.windowObject, "unwrapped", R(350, 310, 450, 340), [](RuntimeObject* o) {
+            Field(reinterpret_cast<RuntimeControl*>(o))->multiLine = 1;
+            Field(reinterpret_cast<RuntimeControl*>(o))->scrollBarHorizontal = 1;
+        });
+    EXPECT_EQ(gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(PaneOf(wrapped)->mTextView)), GTK_WRAP_WORD);
+    EXPECT_EQ(gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(PaneOf(unwrapped)->mTextView)), GTK_WRAP_NONE);
+    EditControlGTK* multi = PaneOf(wrapped);
+    multi->mRunsStale = 0;
+    multi->SetAlignment(3);
+    EXPECT_EQ(multi->mRunsStale, 1);
+    EXPECT_EQ(gtk_text_view_get_justification(GTK_TEXT_VIEW(multi->mTextView)), GTK_JUSTIFY_RIGHT);
+    multi->mRunsStale = 0;
+    multi->SetAlignment(3);
+    EXPECT_EQ(multi->mRunsStale, 0) << "the same alignment again changes nothing";
+    multi->SetAlignment(5);
+    EXPECT_EQ(multi->mAlignment, 5);
+    EXPECT_EQ(gtk_text_view_get_justification(GTK_TEXT_VIEW(multi->mTextView)), GTK_JUSTIFY_RIGHT);
+    EXPECT_EQ(multi->getPrintingObject(nullptr, 100), nullptr) << "no StyledTextPrinter on this platform";
+
+    // Drawn into a picture, a single-line field's text starts at x = 4
+    // whatever its alignment.
+    RuntimeControl* drawn = NewControl(*f.cls, f.w, f.windowObject, "drawn", R(240, 350, 440, 374), White);
+    SetText(drawn, string("W"));
+    EditAlignmentSetter(&drawn->header, 0, 3);
+    DrawablePane* picture = new DrawablePane(QZ::Rect{0, 0, 420, 660}, 24, 0);
+    Graphics* g = picture->getGraphics();
+    g->SetOrigin(0, 0);
+    drawn->mPane->DrawIntoOffscreen(g);
+    const int x = FirstDarkColumn(g, 240, 440, 352, 372);
+    EXPECT_GE(x, 244);
+    EXPECT_LE(x, 248);
+    g->Release();
+    picture->removeReference();
+}
+
+void EditFieldsUnderX()
+{
+    for (const char* domain : {"Gtk", "Gdk", "GLib-GObject", "Pango"})
+        g_log_set_handler(domain, (GLogLevelFlags)(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL), FailOnToolkitWarning,
+                          nullptr);
+    GTKHelper::Init();
+    auto* w = new NativeWindow("edits", R(100, 100, 660, 420));
+    WindowObject windowObject;
+    CompiledSubclass cls(EditClass());
+    Handle(cls, EditHooks[kEditKeyDown], (void*)KeyDown);
+    Handle(cls, EditHooks[kEditTextChange], (void*)TextChange);
+    Handle(cls, EditHooks[kEditSelChange], (void*)SelChange);
+    Handle(cls, EditHooks[kEditEnableMenuItems], (void*)EnableMenuItems);
+    Handle(cls, EditHooks[kEditGotFocus], (void*)GotFocus);
+    Handle(cls, EditHooks[kEditValidationError], (void*)ValidationError);
+    Fixture f = {w, &windowObject, &cls};
+    Events().clear();
+    Typing(f);
+    OffsetsAndEncodings(f);
+    ClipboardAndReadOnly(f);
+    MaskAndFormat(f);
+    StyledFields(f);
+    MenuCommandsSettingsAndDrawing(f);
+    w->Close();
+    Settle();
+}
+
+TEST(EditFieldDeathTest, UnderX)
+{
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(RunGtkChecksInChild(EditFieldsUnderX), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
