@@ -91,10 +91,7 @@ private:
         RuntimeObject* object = &mOwningControl->header;
         void* handler = FindObjectCode(object, sIPCSocketHooks[event].hook);
         if (!handler) return;
-        if (SocketCallerScope::CompiledCallerWaits())
-            CallEventHandler<void>(handler, object);
-        else
-            CallEventHandlerFromRuntime<void>(handler, object);
+        CallEventHandler<void>(handler, object);
     }
 };
 
@@ -126,7 +123,6 @@ void Open(RuntimeObject* object, long line, bool listen)
 {
     IPCSocketControl* control = Checked(object, line);
     if (!control) return;
-    SocketCallerScope caller(true);
     RuntimeLockObject(object);
     if (stringStorage::Length(control->path) == 0) {
         control->manager->IPCSocketError(control->mImp, InvalidStateError);
@@ -154,7 +150,6 @@ void IPCSocketPoll(RuntimeObject* object)
 {
     IPCSocketControl* control = Checked(object, 210);
     if (!control) return;
-    SocketCallerScope caller(true);
     RuntimeLockObject(object);
     control->mImp->Poll();
     RuntimeUnlockObject(object);
@@ -238,7 +233,6 @@ void IPCSocketFlush(RuntimeObject* object)
     IPCSocketControl* control = Checked(object, 320);
     if (!control) return;
     // As a TCPSocket's Flush: what is written is sent, not thrown away.
-    SocketCallerScope caller(true);
     RuntimeLockObject(object);
     FlushSocket(control->mImp->mEngine);
     RuntimeUnlockObject(object);

@@ -45,10 +45,17 @@ void Watch(unsigned long slot, int descriptor, gushort events)
 {
     if (slot == sWatched.count) {
         GPollFD* record = new GPollFD();
+        record->fd = descriptor;
         sWatched.push_back(record);
         g_source_add_poll(sSource, record);
+    } else if (sWatched.items[slot]->fd != descriptor) {
+        // The context keeps its records ordered by descriptor: a record
+        // changes its descriptor only while out of it.
+        GPollFD* record = sWatched.items[slot];
+        g_source_remove_poll(sSource, record);
+        record->fd = descriptor;
+        g_source_add_poll(sSource, record);
     }
-    sWatched.items[slot]->fd = descriptor;
     sWatched.items[slot]->events = events;
     sWatched.items[slot]->revents = 0;
 }

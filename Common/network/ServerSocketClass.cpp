@@ -52,7 +52,6 @@ void ServerSocketListen(RuntimeObject* object)
 {
     TCPSocket* socket = ListeningSocketOf(object);
     if (!socket) return;
-    SocketCallerScope caller(true);
     RuntimeLockObject(object);
     // A new Listen starts from a new, empty pool.
     if (socket->GetLastError() || socket->mServing) CloseSocketObject(object);

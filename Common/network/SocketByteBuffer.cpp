@@ -1,74 +1,116 @@
 #include "Common/network/SocketByteBuffer.h"
 
-#include <stdlib.h>
 #include <string.h>
 
-namespace {
-
-// An emptied buffer keeps this much memory for the next bytes; more goes
-// back, so that an idle connection holds no large block.
-const long kKeptCapacity = 64 * 1024;
-const long kLargestBuffer = 0x7FFFFFFF / 2;
-
-}  // namespace
-
-SocketByteBuffer::~SocketByteBuffer()
+void SocketByteBuffer::Append(const string& text)
 {
-    free(mBytes);
+    stringStorage* record = text.GetStringStorage();
+    if (!record || record->length <= 0) return;
+    stringStorage::AddReference(record);
+    Adopt(record);
 }
 
 bool SocketByteBuffer::Append(const void* bytes, long count)
 {
     if (count <= 0) return true;
-    const long length = Length();
-    if (count > kLargestBuffer - length) return false;
-    if (mEnd + count > mCapacity) {
-        // Reclaim what left the front when that is at least as much as what
-        // stays: each byte is moved at most once per doubling.
-        if (mStart > 0 && mStart >= length) {
-            memmove(mBytes, mBytes + mStart, (size_t)length);
-            mStart = 0;
-            mEnd = length;
-        }
-        if (mEnd + count > mCapacity) {
-            long capacity = mCapacity > 0 ? mCapacity : 4096;
-            while (capacity < mEnd + count) capacity = capacity > kLargestBuffer / 2 ? kLargestBuffer : 2 * capacity;
-            unsigned char* grown = static_cast<unsigned char*>(realloc(mBytes, (size_t)capacity));
-            if (!grown) return false;
-            mBytes = grown;
-            mCapacity = capacity;
-        }
-    }
-    memcpy(mBytes + mEnd, bytes, (size_t)count);
-    mEnd += count;
+    stringStorage* record = stringStorage::Allocate(count);
+    if (!record) return false;
+    memcpy(record->buffer + 1, bytes, (size_t)count);
+    Adopt(record);
     return true;
+}
+
+void SocketByteBuffer::Adopt(stringStorage* record)
+{
+    if (!record) return;
+    if (record->length <= 0) {
+        stringStorage::RemoveReference(record);
+        return;
+    }
+    mPieces.push_back(record);
+    mLength += record->length;
+}
+
+const unsigned char* SocketByteBuffer::FirstPiece(long& count) const
+{
+    if (mHead >= mPieces.count) {
+        count = 0;
+        return nullptr;
+    }
+    const stringStorage* first = mPieces.items[mHead];
+    count = first->length - mOffset;
+    return first->buffer + 1 + mOffset;
+}
+
+void SocketByteBuffer::DropFirst()
+{
+    stringStorage::RemoveReference(mPieces.items[mHead++]);
+    mOffset = 0;
+    if (mHead == mPieces.count) {
+        mPieces.count = 0;
+        mPieces.resize(0);
+        mHead = 0;
+    } else if (mHead >= 64 && 2 * mHead >= mPieces.count) {
+        // Give back the slots of the pieces gone, moving each waiting one
+        // once.
+        const unsigned long waiting = mPieces.count - mHead;
+        for (unsigned long i = 0; i < waiting; ++i) mPieces.items[i] = mPieces.items[mHead + i];
+        mPieces.count = waiting;
+        mHead = 0;
+    }
 }
 
 void SocketByteBuffer::Consume(long count)
 {
-    if (count <= 0) return;
-    if (count >= Length()) {
-        mStart = mEnd = 0;
-        if (mCapacity > kKeptCapacity) Clear();
+    if (count >= mLength) {
+        Clear();
         return;
     }
-    mStart += count;
+    mLength -= count;
+    while (count > 0) {
+        const long first = mPieces.items[mHead]->length - mOffset;
+        if (count < first) {
+            mOffset += count;
+            return;
+        }
+        count -= first;
+        DropFirst();
+    }
 }
 
 void SocketByteBuffer::Clear()
 {
-    free(mBytes);
-    mBytes = nullptr;
-    mStart = mEnd = mCapacity = 0;
+    for (unsigned long i = mHead; i < mPieces.count; ++i) stringStorage::RemoveReference(mPieces.items[i]);
+    mPieces.count = 0;
+    mPieces.resize(0);
+    mHead = 0;
+    mOffset = 0;
+    mLength = 0;
 }
 
 string SocketByteBuffer::Front(long count, bool take)
 {
-    if (count > Length()) count = Length();
+    if (count > mLength) count = mLength;
     if (count <= 0) return string();
-    string front = StringFromBytes(Bytes(), count, kEncodingUnknown);
-    // Bytes that found no room in a string stay here, where a later read
-    // can still have them.
-    if (take && front.Length() == count) Consume(count);
+    stringStorage* first = mPieces.items[mHead];
+    string front;
+    if (mOffset == 0 && count == first->length && first->encoding == kEncodingUnknown) {
+        // The whole first piece: the record itself (its bytes never change).
+        front = string(first);
+    } else {
+        stringStorage* joined = stringStorage::Allocate(count);
+        if (!joined) return string();
+        long done = 0;
+        long offset = mOffset;
+        for (unsigned long i = mHead; done < count; ++i, offset = 0) {
+            const stringStorage* piece = mPieces.items[i];
+            long part = piece->length - offset;
+            if (part > count - done) part = count - done;
+            memcpy(joined->buffer + 1 + done, piece->buffer + 1 + offset, (size_t)part);
+            done += part;
+        }
+        front = OwningString(joined);
+    }
+    if (take) Consume(count);
     return front;
 }

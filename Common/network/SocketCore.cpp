@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <stdarg.h>
 
+#include "Common/kernel/CompiledCodeBarrier.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Common/kernel/RuntimeObject.h"
 #include "Common/network/NetworkClasses.h"
@@ -273,8 +274,9 @@ bool DoNetIdle(bool ownerlessOnly)
 {
     bool busy = false;
     if (gSocketList.count == 0) return false;
-    // The runtime polls on its own account: handlers run behind a barrier.
-    SocketCallerScope caller(false);
+    // The runtime polls on its own account: what the handlers fired below
+    // leave unhandled goes no further than here.
+    CompiledCodeBarrier barrier(__builtin_frame_address(0));
     for (unsigned long i = gSocketList.count; i-- > 0;) {
         // Handlers may remove sockets: the index is checked against the
         // list as it is now.

@@ -126,23 +126,6 @@ private:
 // running its handlers ends. Nil is ignored.
 void DisposeSocket(SocketCore* socket);
 
-// Who waits for the handlers that sockets fire: compiled code inside a
-// socket method (an exception a handler leaves goes on to it), or the
-// runtime on its own account (network idle: handlers run behind a barrier).
-// A scope sets it for its length.
-class SocketCallerScope {
-public:
-    explicit SocketCallerScope(bool compiledCaller) : mSaved(sCompiledCaller) { sCompiledCaller = compiledCaller; }
-    ~SocketCallerScope() { sCompiledCaller = mSaved; }
-    SocketCallerScope(const SocketCallerScope&) = delete;
-    SocketCallerScope& operator=(const SocketCallerScope&) = delete;
-    static bool CompiledCallerWaits() { return sCompiledCaller; }
-
-private:
-    bool mSaved;
-    static inline bool sCompiledCaller = false;
-};
-
 // The registered sockets, in the order they were registered; not owned.
 extern SimpleVector<SocketCore*> gSocketList;
 extern bool gNetConnected;

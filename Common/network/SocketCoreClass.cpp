@@ -95,7 +95,6 @@ void socketPoll(RuntimeObject* object)
 {
     SocketCore* socket = object ? AsSocketObject(object)->socket : nullptr;
     if (!socket) return;
-    SocketCallerScope caller(true);
     RuntimeLockObject(object);
     socket->Poll();
     RuntimeUnlockObject(object);
@@ -110,7 +109,6 @@ void SocketPurge(RuntimeObject* object)
 void SocketConnect(RuntimeObject* object)
 {
     if (!object || !AsSocketObject(object)->socket) return;
-    SocketCallerScope caller(true);
     RuntimeLockObject(object);
     if (TCPSocket* tcp = TCPEngineOf(object)) {
         PrepareTCPSocketObject(object, tcp);

@@ -8,15 +8,6 @@
 
 namespace {
 
-// Compiled code waiting in a socket method takes what its handlers leave
-// unhandled; the runtime's own polls call them behind a barrier.
-template <class Result, class... Arguments>
-Result CallSocketHandler(void* handler, Arguments... arguments)
-{
-    if (SocketCallerScope::CompiledCallerWaits()) return CallEventHandler<Result>(handler, arguments...);
-    return CallEventHandlerFromRuntime<Result>(handler, arguments...);
-}
-
 // The handler of the event for an object of the class (or a subclass).
 void* HandlerOf(RuntimeObject* object, ObjectDefinition* definition, const ObjectHookTemplate& event)
 {
@@ -26,6 +17,9 @@ void* HandlerOf(RuntimeObject* object, ObjectDefinition* definition, const Objec
 
 }  // namespace
 
+// Handlers are called directly: compiled code waiting in a socket method
+// takes what they leave unhandled, and network idle, polling on the
+// runtime's own account, stops it with a barrier of its own.
 bool IsObjectOf(RuntimeObject* object, ObjectDefinition* definition)
 {
     return object && RuntimeObjectIsa(object, LookupObjectDefinition(definition)) != 0;
@@ -35,21 +29,21 @@ void socketFireConnectedEvent(SocketControl* socket)
 {
     RuntimeObject* object = &socket->core.header;
     if (void* handler = HandlerOf(object, TCPSocketClass(), TCPSocketHooks[kTCPSocketConnected]))
-        CallSocketHandler<void>(handler, object);
+        CallEventHandler<void>(handler, object);
 }
 
 void socketFireDataReceivedEvent(SocketCoreControl* socket)
 {
     RuntimeObject* object = &socket->header;
     if (void* handler = HandlerOf(object, SocketCoreClass(), SocketCoreHooks[kSocketDataAvailable]))
-        CallSocketHandler<void>(handler, object);
+        CallEventHandler<void>(handler, object);
 }
 
 void socketFireSendCompleteEvent(SocketCoreControl* socket, unsigned char userAborted)
 {
     RuntimeObject* object = &socket->header;
     if (void* handler = HandlerOf(object, SocketCoreClass(), SocketCoreHooks[kSocketSendComplete]))
-        CallSocketHandler<void>(handler, object, (int32_t)(userAborted != 0));
+        CallEventHandler<void>(handler, object, (int32_t)(userAborted != 0));
 }
 
 bool socketFireSendProgressEvent(SocketControl* socket, unsigned long sent, unsigned long left)
@@ -57,7 +51,7 @@ bool socketFireSendProgressEvent(SocketControl* socket, unsigned long sent, unsi
     RuntimeObject* object = &socket->core.header;
     void* handler = HandlerOf(object, TCPSocketClass(), TCPSocketHooks[kTCPSocketSendProgress]);
     if (!handler) return false;
-    return (CallSocketHandler<int32_t>(handler, object, (int32_t)sent, (int32_t)left) & 0xFF) != 0;
+    return (CallEventHandler<int32_t>(handler, object, (int32_t)sent, (int32_t)left) & 0xFF) != 0;
 }
 
 void socketFireErrorEvent(SocketCoreControl* socket)
@@ -65,7 +59,7 @@ void socketFireErrorEvent(SocketCoreControl* socket)
     if (socket->socket) socket->lastErrorCode = socket->socket->GetLastError();
     RuntimeObject* object = &socket->header;
     if (void* handler = HandlerOf(object, SocketCoreClass(), SocketCoreHooks[kSocketError]))
-        CallSocketHandler<void>(handler, object);
+        CallEventHandler<void>(handler, object);
 }
 
 RuntimeObject* ServerSocketFireAddSocketEvent(ServerSocketControl* server)
@@ -74,7 +68,7 @@ RuntimeObject* ServerSocketFireAddSocketEvent(ServerSocketControl* server)
     RuntimeObject* added = nullptr;
     RuntimeLockObject(object);
     if (void* handler = HandlerOf(object, ServerSocketClass(), ServerSocketHooks[kServerSocketAddSocket]))
-        added = CallSocketHandler<RuntimeObject*>(handler, object);
+        added = CallEventHandler<RuntimeObject*>(handler, object);
     if (!added) RaiseNilObjectException();
     RuntimeUnlockObject(object);
     return added;
@@ -84,5 +78,5 @@ void ServerSocketFireErrorEvent(ServerSocketControl* server, long code)
 {
     RuntimeObject* object = &server->core.header;
     if (void* handler = HandlerOf(object, ServerSocketClass(), ServerSocketHooks[kServerSocketError]))
-        CallSocketHandler<void>(handler, object, (int32_t)code);
+        CallEventHandler<void>(handler, object, (int32_t)code);
 }

@@ -179,7 +179,7 @@ void TCPSocket::Connect(const string& address, long port)
 
 void TCPSocket::SendData(const string& text)
 {
-    if (!mSendBuffer.Append(text)) SocketError(OutOfMemoryError);
+    mSendBuffer.Append(text);
 }
 
 void TCPSocket::ReadData(string& out, long count)

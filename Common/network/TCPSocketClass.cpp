@@ -141,7 +141,6 @@ void SocketListen(RuntimeObject* object)
 {
     TCPSocket* socket = TCPEngineOf(object);
     if (!socket) return;
-    SocketCallerScope caller(true);
     RuntimeLockObject(object);
     PrepareTCPSocketObject(object, socket);
     socket->Listen((unsigned long)AsSocketObject(object)->port);
@@ -186,7 +185,6 @@ void SocketDisconnect(RuntimeObject* object)
 {
     TCPSocket* socket = TCPEngineOf(object);
     if (!socket || !socket->IsConnected()) return;
-    SocketCallerScope caller(true);
     RuntimeLockObject(object);
     CloseSocketObject(object);
     socket->mLastError = LostConnection;
@@ -208,7 +206,6 @@ void TCPSocketFlush(RuntimeObject* object)
     if (!CheckedSocketObject(object, 540, true)) return;
     TCPSocket* socket = TCPEngineOf(object);
     if (!socket) return;
-    SocketCallerScope caller(true);
     RuntimeLockObject(object);
     FlushSocket(socket);
     RuntimeUnlockObject(object);

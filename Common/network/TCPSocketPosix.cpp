@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <netinet/in.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/un.h>
 
 #include "Common/kernel/ObjectDefinitionConverter.h"
@@ -13,11 +14,11 @@
 
 namespace {
 
-// One receive area for every TCP socket, made at the first receive and
-// kept: a receive takes up to a socket's buffer size at once, and no socket
-// needs an area of that size of its own.
-const long kReceiveAreaSize = 1048576;
-unsigned char* sReceiveArea;
+// Small pieces waiting to be sent go out together, gathered into one area
+// shared by every socket; a large piece is sent from its own record.
+const long kGatherAreaSize = 256 * 1024;
+const long kGatherBelow = 64 * 1024;
+unsigned char* sGatherArea;
 
 bool WouldBlock(int error)
 {
@@ -323,9 +324,20 @@ void TCPSocketPosix::CompleteConnection()
 
 void TCPSocketPosix::SendFromBuffer()
 {
-    const long length = mSendBuffer.Length();
-    if (length == 0) return;
-    const int sent = SendWithoutSignal(mDescriptor, mSendBuffer.Bytes(), (size_t)length);
+    const long total = mSendBuffer.Length();
+    long length;
+    const unsigned char* bytes = mSendBuffer.FirstPiece(length);
+    if (!bytes) return;
+    if (length < kGatherBelow && total > length) {
+        if (!sGatherArea) sGatherArea = static_cast<unsigned char*>(malloc(kGatherAreaSize));
+        if (sGatherArea) {
+            string front = mSendBuffer.Front(total < kGatherAreaSize ? total : kGatherAreaSize, false);
+            length = front.Length();
+            memcpy(sGatherArea, front.CString(), (size_t)length);
+            bytes = sGatherArea;
+        }
+    }
+    const int sent = SendWithoutSignal(mDescriptor, bytes, (size_t)length);
     if (sent < 0) {
         if (WouldBlock(errno))
             mWantWrite = true;
@@ -334,28 +346,42 @@ void TCPSocketPosix::SendFromBuffer()
         return;
     }
     mSendBuffer.Consume(sent);
-    mWantWrite = sent != length;
+    mWantWrite = sent != total;
     mSentCount += (uint32_t)sent;
     mSendProgressPending = true;
 }
 
 bool TCPSocketPosix::RecvToBuffer()
 {
-    if (!sReceiveArea) sReceiveArea = static_cast<unsigned char*>(malloc(kReceiveAreaSize));
-    if (!sReceiveArea) {
+    // The bytes land in a record of their own, sized to what waits: a read
+    // of everything hands that record over as it is, and an idle socket
+    // holds no large area.
+    int waiting = 0;
+    if (gSocketFunctions.v_ioctl(mDescriptor, FIONREAD, &waiting) != 0 || waiting < 1) waiting = 1;
+    long wanted = waiting < mBufferSize ? waiting : mBufferSize;
+    if (wanted > kLargestReceive) wanted = kLargestReceive;
+    stringStorage* record = stringStorage::Allocate(wanted);
+    if (!record) {
         SocketError(ENOMEM);
         return false;
     }
-    const long wanted = mBufferSize < kReceiveAreaSize ? mBufferSize : kReceiveAreaSize;
-    const long received = (long)gSocketFunctions.v_recv(mDescriptor, sReceiveArea, (size_t)wanted, 0);
+    const long received = (long)gSocketFunctions.v_recv(mDescriptor, record->buffer + 1, (size_t)wanted, 0);
     if (received > 0) {
-        if (!mReceiveBuffer.Append(sReceiveArea, received)) {
-            SocketError(ENOMEM);
-            return false;
+        if (received < wanted) {
+            stringStorage* exact = stringStorage::Allocate(received);
+            if (exact) memcpy(exact->buffer + 1, record->buffer + 1, (size_t)received);
+            stringStorage::RemoveReference(record);
+            record = exact;
+            if (!record) {
+                SocketError(ENOMEM);
+                return false;
+            }
         }
+        mReceiveBuffer.Adopt(record);
         mDataPending = true;
         return true;
     }
+    stringStorage::RemoveReference(record);
     if (received == 0) {
         ReportEngineError(LostConnection);
         return false;
@@ -379,14 +405,19 @@ void TCPSocketPosix::DoAccept()
         TakeConnection(accepted, mBufferSize, nullptr);
         return;
     }
+    // A connection that finds the pool empty (not filled yet, or run dry)
+    // asks for sockets before it is turned away: one that comes before the
+    // first fill, or after the handler once had none to give, is served.
     RuntimeObject* waiting = mPool->TakeLast();
-    // Asking for more sockets when a connection found none is what lets a
-    // server whose pool ran dry serve again.
-    mAddSocketPending = true;
+    if (!waiting) {
+        mPool->AddSocketEvent();
+        waiting = mPool ? mPool->TakeLast() : nullptr;
+    }
     if (!waiting) {
         gSocketFunctions.v_close(accepted);
         return;
     }
+    mAddSocketPending = true;
     TCPSocketPosix* pooled =
         static_cast<TCPSocketPosix*>(reinterpret_cast<SocketCoreControl*>(waiting)->socket);
     pooled->TakeConnection(accepted, mBufferSize, this);

@@ -39,6 +39,8 @@ public:
     void ReportEngineError(long code);
 
     int mDescriptor;
+    // The socket buffer size in effect; one receive takes at most this
+    // much (and at most kLargestReceive).
     long mBufferSize;
     bool mLocalMode;
     string mPath;
@@ -73,6 +75,12 @@ private:
 // A received burst stops being read while this much waits unread: the peer
 // is held back by the connection's own flow control, not by memory.
 const long kReceiveBufferLimit = 16L * 1024 * 1024;
+
+// The most one receive takes, whatever the buffer size. A larger record
+// would be memory new from the system at every receive (blocks this large
+// are mapped and unmapped each time), which costs far more than the extra
+// receives it saves.
+const long kLargestReceive = 256L * 1024;
 
 // The TCP mapping of error numbers to the socket error codes.
 long MapTCPErrorNumber(long error);

@@ -132,7 +132,6 @@ int32_t SocketJoinMulticastGroup(RuntimeObject* object, stringStorage* group)
 {
     UDPSocket* socket = UDPEngineOf(object);
     if (!socket) return 0;
-    SocketCallerScope caller(true);
     RuntimeLockObject(object);
     const bool joined = socket->JoinMulticastGroup(string(group));
     RuntimeUnlockObject(object);
@@ -143,7 +142,6 @@ void SocketLeaveMulticastGroup(RuntimeObject* object, stringStorage* group)
 {
     UDPSocket* socket = UDPEngineOf(object);
     if (!socket) return;
-    SocketCallerScope caller(true);
     RuntimeLockObject(object);
     socket->LeaveMulticastGroup(string(group));
     RuntimeUnlockObject(object);
@@ -176,7 +174,6 @@ void UDPSocketWriteDatagram(RuntimeObject* object, RuntimeObject* datagramObject
         address = host;
     }
     const string data(datagram->data);
-    SocketCallerScope caller(true);
     RuntimeLockObject(object);
     socket->Send(new Datagram(address.CString(), port, data.CString(), data.Length()));
     RuntimeUnlockObject(object);

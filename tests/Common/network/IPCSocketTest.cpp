@@ -42,6 +42,7 @@ bool Exists(const std::string& path)
 
 class IPCSocketTest : public ::testing::Test {
 protected:
+    void TearDown() override { CloseEverySocket(); }
     void SetUp() override
     {
         ASSERT_EQ(NetInit(), 0);

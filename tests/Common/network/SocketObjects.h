@@ -110,6 +110,25 @@ inline void SetString(RuntimeObject* object, int32_t offset, const char* text)
     stringSetter(object, offset, value.GetStringStorage());
 }
 
+// Closes every registered socket, so that none of one test's connections
+// reports into the next test's log.
+inline void CloseEverySocket()
+{
+    for (unsigned long i = gSocketList.count; i-- > 0;) {
+        if (i >= gSocketList.count) continue;
+        SocketCore* socket = gSocketList.items[i];
+        RuntimeObject* owner = socket->OwnerObject();
+        if (!owner) {
+            socket->Shutdown(false);
+            continue;
+        }
+        RuntimeLockObject(owner);
+        socket->Shutdown(false);
+        socket->Reset(true);
+        RuntimeUnlockObject(owner);
+    }
+}
+
 inline std::string Text(stringStorage* storage)
 {
     std::string text(stringStorage::CString(storage), (size_t)stringStorage::Length(storage));

@@ -3,6 +3,7 @@
 // writing, Disconnect, EOF and the error flags, Flush, the pool of a server.
 #include "Common/kernel/ExceptionClasses.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Common/network/NetworkUtilities.h"
 #include "Common/network/ServerSocketPackage.h"
 #include "Common/network/SocketAccess.h"
 #include "Common/network/TCPSocketPosix.h"
@@ -21,6 +22,9 @@ using nettest::PumpUntil;
 
 const int32_t kAddress = offsetof(SocketControl, address);
 
+RuntimeObject* sDropped;
+RuntimeObject* sFreed;
+
 std::vector<std::string> EventsOf(const std::string& label)
 {
     std::vector<std::string> events;
@@ -32,6 +36,7 @@ std::vector<std::string> EventsOf(const std::string& label)
 
 class TCPSocketClassTest : public ::testing::Test {
 protected:
+    void TearDown() override { CloseEverySocket(); }
     void SetUp() override
     {
         ASSERT_EQ(NetInit(), 0);
@@ -169,7 +174,6 @@ TEST_F(TCPSocketClassTest, ASocketThatOnlyItsConnectionHoldsGoesWithTheConnectio
     EXPECT_EQ(client->refCount, 2) << "the connection holds its object";
     clientHeld.object = nullptr;
     RuntimeUnlockObject(client);
-    static RuntimeObject* sFreed;
     sFreed = nullptr;
     SetObjectDestructionMonitor([](RuntimeObject* object) {
         if (Labels()[object] == "client") sFreed = object;
@@ -179,11 +183,8 @@ TEST_F(TCPSocketClassTest, ASocketThatOnlyItsConnectionHoldsGoesWithTheConnectio
     SetObjectDestructionMonitor(nullptr);
     EXPECT_TRUE(freed);
     EXPECT_TRUE(Logged("client Error 102"));
-    EXPECT_EQ(Log().back(), "client Error 102") << "nothing fires after the error";
+    EXPECT_EQ(EventsOf("client").back(), "Error 102") << "nothing fires after the error";
 }
-
-RuntimeObject* sDropped;
-RuntimeObject* sFreed;
 
 // Closes its socket and lets the test's reference to it go, from inside
 // the socket's own event pass.
@@ -217,6 +218,52 @@ TEST_F(TCPSocketClassTest, AHandlerThatDropsTheLastReferenceEndsItsSocketAfterTh
     ASSERT_TRUE(freed);
     EXPECT_FALSE(IsRegistered(engine));
     ASSERT_TRUE(PumpUntil([&] { return Logged("client Error 102"); }));
+}
+
+TEST_F(TCPSocketClassTest, TheRowsForPluginsAndTheDebugger)
+{
+    HeldObject server(NewLabelled(TCPSocketSubclass(), "server"));
+    HeldObject client(NewLabelled(TCPSocketSubclass(), "client"));
+    SocketPortSetter(server, 0, 0);
+    pluginSocketListen(server);
+    string loopback("127.0.0.1");
+    socketDirectConnect(client, loopback.GetStringStorage(), SocketPortGetter(server, 0));
+    ASSERT_TRUE(PumpUntil([&] { return SocketIsConnected(server, 0) && SocketIsConnected(client, 0); }));
+    EXPECT_EQ(Text(stringGetter(client, kAddress)), "127.0.0.1");
+    EXPECT_TRUE(socketGetEvents(client) & kSocketConnectedEvent);
+    EXPECT_EQ(socketGetEvents(client), 0) << "collected and cleared";
+    string text("plug-in");
+    SocketWrite(client, text.GetStringStorage());
+    ASSERT_TRUE(PumpUntil([&] { return SocketBytesAvailable(server, 0) == 7; }));
+    EXPECT_EQ(Text(pluginSocketLookahead(server)), "plug-in");
+    EXPECT_EQ(Text(pluginSocketRead(server, 4)), "plug");
+    EXPECT_EQ(Text(pluginSocketReadAll(server)), "-in");
+    EXPECT_EQ(Text(socketLocalAddressGetter(client, 0)), std::string(DottedAddress(GetLocalIPAddress(-1)).CString()));
+
+    // The debugger sees the registered sockets that have an owner.
+    int32_t owned = 0;
+    for (unsigned long i = 0; i < gSocketList.count; ++i) owned += gSocketList.items[i]->mOwner != nullptr;
+    EXPECT_EQ(DebuggerSocketCount(), owned);
+    bool sawClient = false;
+    for (int32_t i = 0; i < owned; ++i) {
+        RuntimeObject* found = DebuggerSocketLookup(i);
+        sawClient = sawClient || found == client.object;
+        RuntimeUnlockObject(found);
+    }
+    EXPECT_TRUE(sawClient);
+    EXPECT_EQ(DebuggerSocketLookup(owned), nullptr);
+}
+
+TEST_F(TCPSocketClassTest, AnObjectMadeFromAConnectedDescriptorIsServed)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    HeldObject socket(MakeFromStream(pair[0]));
+    ASSERT_TRUE(socket.object);
+    EXPECT_TRUE(SocketIsConnected(socket, 0));
+    ASSERT_EQ(write(pair[1], "made", 4), 4);
+    ASSERT_TRUE(PumpUntil([&] { return SocketBytesAvailable(socket, 0) == 4; }));
+    close(pair[1]);
 }
 
 // ---------------------------------------------------------------------------
@@ -257,7 +304,11 @@ protected:
         }
         sServer = subclass->New();
     }
-    void TearDown() override { RuntimeUnlockObject(sServer); }
+    void TearDown() override
+    {
+        RuntimeUnlockObject(sServer);
+        TCPSocketClassTest::TearDown();
+    }
     ServerSocketControl* Server() const { return reinterpret_cast<ServerSocketControl*>(sServer); }
     TCPSocket* Listener() const { return static_cast<TCPSocket*>(Server()->core.socket); }
     long Waiting() const { return Listener()->mPool ? (long)Listener()->mPool->pool.count : -1; }
@@ -320,22 +371,31 @@ TEST_F(ServerSocketTest, AHandlerThatReturnsNilRaisesForEachTryAndNeverLoops)
     nettest::Pump(3);
     EXPECT_EQ(sAddSocketCalls, 12) << "the first fill, once";
     EXPECT_EQ(raises.count("NilObjectException"), 12);
-    // A connection that finds the pool empty is dropped, and asks for a
-    // refill: ten more tries, no more.
+    // A connection that finds the pool empty asks for a refill first: ten
+    // more tries, no more, and without a socket it is turned away.
     Peer peer;
     ASSERT_TRUE(peer.Connect(port));
     ASSERT_TRUE(PumpUntil([&] { return sAddSocketCalls > 12; }));
     nettest::Pump(3);
     EXPECT_EQ(sAddSocketCalls, 22);
+    EXPECT_EQ(raises.count("NilObjectException"), 22);
     EXPECT_TRUE(peer.SeesClose());
     // The handler supplies sockets again: the next connection is served.
     sAddNil = false;
     Peer second;
     ASSERT_TRUE(second.Connect(port));
-    ASSERT_TRUE(PumpUntil([&] { return Waiting() > 0; }));
-    Peer third;
-    ASSERT_TRUE(third.Connect(port));
     ASSERT_TRUE(PumpUntil([&] { return Logged("pooled9 Connected"); }));
+    EXPECT_EQ(sAddSocketCalls, 32);
+}
+
+TEST_F(ServerSocketTest, AConnectionBeforeTheFirstFillIsServed)
+{
+    const int port = Listen(1);
+    Peer early;
+    ASSERT_TRUE(early.Connect(port));
+    ASSERT_TRUE(PumpUntil([&] { return Logged("pooled10 Connected"); }));
+    EXPECT_EQ(sAddSocketCalls, 11) << "the first fill, made for the connection";
+    EXPECT_EQ(Waiting(), 10);
 }
 
 TEST_F(ServerSocketTest, StoppingFromInsideAddSocketEndsTheFill)

@@ -250,11 +250,12 @@ TEST_F(TCPSocketTest, BufferSizesSettleOnTheFirstTheSystemTakesAndLimitEachRecei
         long largestTaken;
         long settled;
     };
-    const Case cases[] = {{2000000, 1048576}, {800000, 786432}, {600000, 589824}, {9000, 8192}};
+    const Case cases[] = {{2000000, 1048576}, {800000, 786432}, {600000, 589824}, {20000, 18682}, {9000, 8192}};
     static long sLargest;
-    static long sAsked;
+    static long sMostAsked;
     for (const Case& c : cases) {
         sLargest = c.largestTaken;
+        sMostAsked = 0;
         SwappedCall<decltype(gSocketFunctions.v_setsockopt)> refuse(
             gSocketFunctions.v_setsockopt, [](int fd, int level, int name, const void* value, socklen_t length) noexcept {
                 if (level == SOL_SOCKET && name == SO_SNDBUF && *(const int*)value > sLargest) {
@@ -265,7 +266,7 @@ TEST_F(TCPSocketTest, BufferSizesSettleOnTheFirstTheSystemTakesAndLimitEachRecei
             });
         SwappedCall<decltype(gSocketFunctions.v_recv)> count(
             gSocketFunctions.v_recv, [](int fd, void* area, size_t length, int flags) noexcept -> ssize_t {
-                sAsked = (long)length;
+                if ((long)length > sMostAsked) sMostAsked = (long)length;
                 return ::recv(fd, area, length, flags);
             });
         Peer listener;
@@ -274,9 +275,11 @@ TEST_F(TCPSocketTest, BufferSizesSettleOnTheFirstTheSystemTakesAndLimitEachRecei
         client->Connect(string("127.0.0.1"), port);
         EXPECT_EQ(client->mBufferSize, c.settled) << c.largestTaken;
         Peer server = listener.Accept();
-        ASSERT_TRUE(server.Send("x"));
-        ASSERT_TRUE(PumpUntil([&] { return client->BytesAvailable() == 1; }));
-        EXPECT_EQ(sAsked, c.settled) << c.largestTaken;
+        const std::string bytes(600000, 'r');
+        ASSERT_TRUE(server.Send(bytes));
+        ASSERT_TRUE(PumpUntil([&] { return client->BytesAvailable() == bytes.size(); }));
+        EXPECT_LE(sMostAsked, std::min(c.settled, kLargestReceive)) << c.largestTaken;
+        EXPECT_EQ(client.ReadAll(), bytes);
     }
 }
 

@@ -44,6 +44,7 @@ struct RawUDP {
 
 class UDPSocketTest : public ::testing::Test {
 protected:
+    void TearDown() override { CloseEverySocket(); }
     void SetUp() override
     {
         ASSERT_EQ(NetInit(), 0);
