@@ -253,27 +253,16 @@ ObjectDefinition* IPCSocketClass()
         {0, "LastErrorCode", &integerType, QZ_ACCESSOR(IPCSocketLastErrorGetter), nullptr, nullptr, 0, 0},
         {0, "IsConnected", &booleanType, QZ_ACCESSOR(IPCSocketIsConnected), nullptr, nullptr, 0, 0},
     };
-    static ObjectParameterTemplate readParameters[2] = {
-        {"byteCount", &integerType, 0, 0, {0, 0}, 0, {0, 0, 0, 0}},
-        {"encoding", nullptr, 0, 1, {0, 0}, 0, {0, 0, 0, 0}},
-    };
-    static ObjectParameterTemplate encodingParameter[1] = {
-        {"encoding", nullptr, 0, 1, {0, 0}, 0, {0, 0, 0, 0}},
-    };
-    static ObjectParameterTemplate writeParameters[1] = {
-        {"Text", &stringType, 0, 0, {0, 0}, 0, {0, 0, 0, 0}},
-    };
-    readParameters[1].parameterType = TextEncodingClass();
-    encodingParameter[0].parameterType = TextEncodingClass();
+    StreamParameters& stream = SocketStreamParameters();
     static PropertyMethod methods[12];
     SetUpMethod(methods[0], "Close", nullptr, 0, nullptr, QZ_ACCESSOR(IPCSocketClose));
     SetUpMethod(methods[1], "Poll", nullptr, 0, nullptr, QZ_ACCESSOR(IPCSocketPoll));
     SetUpMethod(methods[2], "Connect", nullptr, 0, nullptr, QZ_ACCESSOR(IPCSocketConnect));
     SetUpMethod(methods[3], "Listen", nullptr, 0, nullptr, QZ_ACCESSOR(IPCSocketListen));
-    SetUpMethod(methods[4], "Read", readParameters, 2, &stringType, QZ_ACCESSOR(IPCSocketRead));
-    SetUpMethod(methods[5], "ReadAll", encodingParameter, 1, &stringType, QZ_ACCESSOR(IPCSocketReadAll));
-    SetUpMethod(methods[6], "Write", writeParameters, 1, nullptr, QZ_ACCESSOR(IPCSocketWrite));
-    SetUpMethod(methods[7], "Lookahead", encodingParameter, 1, &stringType, QZ_ACCESSOR(IPCSocketLookahead));
+    SetUpMethod(methods[4], "Read", stream.read, 2, &stringType, QZ_ACCESSOR(IPCSocketRead));
+    SetUpMethod(methods[5], "ReadAll", stream.encoding, 1, &stringType, QZ_ACCESSOR(IPCSocketReadAll));
+    SetUpMethod(methods[6], "Write", stream.write, 1, nullptr, QZ_ACCESSOR(IPCSocketWrite));
+    SetUpMethod(methods[7], "Lookahead", stream.encoding, 1, &stringType, QZ_ACCESSOR(IPCSocketLookahead));
     SetUpMethod(methods[8], "EOF", nullptr, 0, &booleanType, QZ_ACCESSOR(IPCSocketEOF));
     SetUpMethod(methods[9], "ReadError", nullptr, 0, &booleanType, QZ_ACCESSOR(IPCSocketHadError));
     SetUpMethod(methods[10], "Flush", nullptr, 0, nullptr, QZ_ACCESSOR(IPCSocketFlush));

@@ -33,3 +33,13 @@ void UDPSocketBind(RuntimeObject* object);
 stringStorage* LabelledText(string text, RuntimeObject* encoding);
 
 extern ObjectConstantTemplate SocketErrorConstants[7];
+
+// The parameters of the stream members that TCPSocket and IPCSocket both
+// have: Read(byteCount, encoding = Nil), ReadAll and Lookahead(encoding =
+// Nil), Write(Text).
+struct StreamParameters {
+    ObjectParameterTemplate read[2];
+    ObjectParameterTemplate encoding[1];
+    ObjectParameterTemplate write[1];
+};
+StreamParameters& SocketStreamParameters();

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "Common/network/FrontQueue.h"
+
 void SocketByteBuffer::Append(const string& text)
 {
     stringStorage* record = text.GetStringStorage();
@@ -44,20 +46,9 @@ const unsigned char* SocketByteBuffer::FirstPiece(long& count) const
 
 void SocketByteBuffer::DropFirst()
 {
-    stringStorage::RemoveReference(mPieces.items[mHead++]);
+    stringStorage::RemoveReference(mPieces.items[mHead]);
     mOffset = 0;
-    if (mHead == mPieces.count) {
-        mPieces.count = 0;
-        mPieces.resize(0);
-        mHead = 0;
-    } else if (mHead >= 64 && 2 * mHead >= mPieces.count) {
-        // Give back the slots of the pieces gone, moving each waiting one
-        // once.
-        const unsigned long waiting = mPieces.count - mHead;
-        for (unsigned long i = 0; i < waiting; ++i) mPieces.items[i] = mPieces.items[mHead + i];
-        mPieces.count = waiting;
-        mHead = 0;
-    }
+    DropFront(mPieces, mHead);
 }
 
 void SocketByteBuffer::Consume(long count)

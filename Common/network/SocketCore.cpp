@@ -153,6 +153,14 @@ void SocketCore::Reset(unsigned char hard)
     mHoldsOwnerReference = false;
 }
 
+long MapErrorNumber(long error, const SocketErrorMapping* table, unsigned long count)
+{
+    for (unsigned long i = 0; i < count; ++i) {
+        if (table[i].error == error) return table[i].code;
+    }
+    return error;
+}
+
 void DisposeSocket(SocketCore* socket)
 {
     if (!socket) return;
@@ -248,6 +256,16 @@ int SelectDescriptor(int descriptor, bool& read, bool& write, bool& exceptional,
     write = result > 0 && asked[1] && FD_ISSET(descriptor, &sets[1]);
     exceptional = result > 0 && asked[2] && FD_ISSET(descriptor, &sets[2]);
     return result;
+}
+
+long BoundPort(int descriptor)
+{
+    struct sockaddr_storage local;
+    socklen_t length = sizeof local;
+    if (descriptor < 0 || gSocketFunctions.v_getsockname(descriptor, (struct sockaddr*)&local, &length) != 0 ||
+        local.ss_family != AF_INET)
+        return -1;
+    return gSocketFunctions.v_ntohs(((struct sockaddr_in*)&local)->sin_port);
 }
 
 long NetInit()

@@ -35,6 +35,15 @@ enum : int32_t {
     OutOfMemoryError = 108,
 };
 
+// One row of a back end's table from error numbers to socket error codes.
+struct SocketErrorMapping {
+    long error;
+    long code;
+};
+// The code of the error number in the table; the number itself when the
+// table does not list it.
+long MapErrorNumber(long error, const SocketErrorMapping* table, unsigned long count);
+
 // Bits of the events word.
 enum : uint32_t {
     kSocketConnectedEvent = 0x01,
@@ -174,6 +183,9 @@ extern SocketFunctions gSocketFunctions;
 // all). The select's result: above 0 ready, 0 not, below 0 failed (errno).
 // Descriptors of any number are asked safely, also those past FD_SETSIZE.
 int SelectDescriptor(int descriptor, bool& read, bool& write, bool& exceptional, long milliseconds);
+
+// The local port of an IPv4 descriptor (host order), or -1.
+long BoundPort(int descriptor);
 
 // 0 when the network layer is ready (also when it already was), 100
 // (OpenDriverError) when the socket function table cannot be set up.

@@ -257,6 +257,19 @@ ObjectHookTemplate TCPSocketHooks[2] = {
     {0, "SendProgress", "bytesSent As Integer, bytesLeft As Integer", "Boolean", nullptr, 0},
 };
 
+StreamParameters& SocketStreamParameters()
+{
+    static StreamParameters parameters = {
+        {{"byteCount", &integerType, 0, 0, {0, 0}, 0, {0, 0, 0, 0}},
+         {"encoding", nullptr, 0, 1, {0, 0}, 0, {0, 0, 0, 0}}},
+        {{"encoding", nullptr, 0, 1, {0, 0}, 0, {0, 0, 0, 0}}},
+        {{"Text", &stringType, 0, 0, {0, 0}, 0, {0, 0, 0, 0}}},
+    };
+    parameters.read[1].parameterType = TextEncodingClass();
+    parameters.encoding[0].parameterType = TextEncodingClass();
+    return parameters;
+}
+
 ObjectDefinition* TCPSocketClass()
 {
     static ObjectDefinition definition;
@@ -269,27 +282,16 @@ ObjectDefinition* TCPSocketClass()
         {0, "BytesAvailable", &integerType, QZ_ACCESSOR(SocketBytesAvailable), nullptr, nullptr, 0, 0},
         {0, "BytesLeftToSend", &integerType, QZ_ACCESSOR(TCPSocketBytesLeftToSend), nullptr, nullptr, 0, 0},
     };
-    static ObjectParameterTemplate readParameters[2] = {
-        {"byteCount", &integerType, 0, 0, {0, 0}, 0, {0, 0, 0, 0}},
-        {"encoding", nullptr, 0, 1, {0, 0}, 0, {0, 0, 0, 0}},
-    };
-    static ObjectParameterTemplate encodingParameter[1] = {
-        {"encoding", nullptr, 0, 1, {0, 0}, 0, {0, 0, 0, 0}},
-    };
-    static ObjectParameterTemplate writeParameters[1] = {
-        {"Text", &stringType, 0, 0, {0, 0}, 0, {0, 0, 0, 0}},
-    };
-    readParameters[1].parameterType = TextEncodingClass();
-    encodingParameter[0].parameterType = TextEncodingClass();
+    StreamParameters& stream = SocketStreamParameters();
     static PropertyMethod methods[12];
     SetUpMethod(methods[0], "Listen", nullptr, 0, nullptr, QZ_ACCESSOR(SocketListen));
-    SetUpMethod(methods[1], "Read", readParameters, 2, &stringType, QZ_ACCESSOR(socketRead));
-    SetUpMethod(methods[2], "ReadAll", encodingParameter, 1, &stringType, QZ_ACCESSOR(SocketReadAll));
-    SetUpMethod(methods[3], "Write", writeParameters, 1, nullptr, QZ_ACCESSOR(SocketWrite));
+    SetUpMethod(methods[1], "Read", stream.read, 2, &stringType, QZ_ACCESSOR(socketRead));
+    SetUpMethod(methods[2], "ReadAll", stream.encoding, 1, &stringType, QZ_ACCESSOR(SocketReadAll));
+    SetUpMethod(methods[3], "Write", stream.write, 1, nullptr, QZ_ACCESSOR(SocketWrite));
     SetUpMethod(methods[4], "PPPConnect", nullptr, 0, nullptr, QZ_ACCESSOR(socketPPPConnect));
     SetUpMethod(methods[5], "PPPDisconnect", nullptr, 0, nullptr, QZ_ACCESSOR(socketPPPDisconnect));
     SetUpMethod(methods[6], "Disconnect", nullptr, 0, nullptr, QZ_ACCESSOR(SocketDisconnect));
-    SetUpMethod(methods[7], "Lookahead", encodingParameter, 1, &stringType, QZ_ACCESSOR(socketLookahead));
+    SetUpMethod(methods[7], "Lookahead", stream.encoding, 1, &stringType, QZ_ACCESSOR(socketLookahead));
     SetUpMethod(methods[8], "EOF", nullptr, 0, &booleanType, QZ_ACCESSOR(TCPSocketEof));
     SetUpMethod(methods[9], "ReadError", nullptr, 0, &booleanType, QZ_ACCESSOR(socketLastErrorCode));
     SetUpMethod(methods[10], "Flush", nullptr, 0, nullptr, QZ_ACCESSOR(TCPSocketFlush));

@@ -43,30 +43,14 @@ int SendWithoutSignal(int descriptor, const void* bytes, size_t length)
 
 long MapTCPErrorNumber(long error)
 {
-    switch (error) {
-    case EPERM:
-    case EACCES:
-        return InvalidPortError;
-    case ENOENT:
-    case ENETUNREACH:
-    case ENOTCONN:
-    case ETIMEDOUT:
-    case ECONNREFUSED:
-        return NameResolutionError;
-    case ENOMEM:
-    case ENFILE:
-    case ENOBUFS:
-        return OutOfMemoryError;
-    case EPIPE:
-    case ENETRESET:
-    case ECONNABORTED:
-    case ECONNRESET:
-        return LostConnection;
-    case EADDRINUSE:
-        return AddressInUseError;
-    default:
-        return error;
-    }
+    static const SocketErrorMapping kTable[] = {
+        {EPERM, InvalidPortError},           {EACCES, InvalidPortError},        {ENOENT, NameResolutionError},
+        {ENETUNREACH, NameResolutionError},  {ENOTCONN, NameResolutionError},   {ETIMEDOUT, NameResolutionError},
+        {ECONNREFUSED, NameResolutionError}, {ENOMEM, OutOfMemoryError},        {ENFILE, OutOfMemoryError},
+        {ENOBUFS, OutOfMemoryError},         {EPIPE, LostConnection},           {ENETRESET, LostConnection},
+        {ECONNABORTED, LostConnection},      {ECONNRESET, LostConnection},      {EADDRINUSE, AddressInUseError},
+    };
+    return MapErrorNumber(error, kTable, sizeof kTable / sizeof kTable[0]);
 }
 
 TCPSocket* CreateTCPSocket(SocketControl* owner, TCPSocketDelegate* delegate)
@@ -451,13 +435,7 @@ bool TCPSocketPosix::MoreDataToReceive()
 
 long TCPSocketPosix::ActualPortBoundTo()
 {
-    struct sockaddr_storage local;
-    socklen_t length = sizeof local;
-    if (mDescriptor < 0 ||
-        gSocketFunctions.v_getsockname(mDescriptor, (struct sockaddr*)&local, &length) != 0 ||
-        local.ss_family != AF_INET)
-        return -1;
-    return gSocketFunctions.v_ntohs(((struct sockaddr_in*)&local)->sin_port);
+    return BoundPort(mDescriptor);
 }
 
 string TCPSocketPosix::GetRemoteAddress()

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "Common/network/FrontQueue.h"
 #include "Common/network/SocketControls.h"
 #include "Common/network/SocketEvents.h"
 
@@ -122,20 +123,9 @@ void UDPSocket::Send(Datagram* datagram)
 Datagram* UDPSocket::Read()
 {
     if (mReceivedHead >= mReceived.count) return nullptr;
-    Datagram* oldest = mReceived.items[mReceivedHead++];
+    Datagram* oldest = mReceived.items[mReceivedHead];
     mReceivedBytes -= oldest->length;
-    if (mReceivedHead == mReceived.count) {
-        mReceived.count = 0;
-        mReceived.resize(0);
-        mReceivedHead = 0;
-    } else if (mReceivedHead >= 1024 && 2 * mReceivedHead >= mReceived.count) {
-        // Give back the slots already read, moving each waiting one once.
-        const unsigned long waiting = mReceived.count - mReceivedHead;
-        for (unsigned long i = 0; i < waiting; ++i) mReceived.items[i] = mReceived.items[mReceivedHead + i];
-        mReceived.count = waiting;
-        mReceivedHead = 0;
-        mReceived.resize(waiting + 16);
-    }
+    DropFront(mReceived, mReceivedHead);
     return oldest;
 }
 

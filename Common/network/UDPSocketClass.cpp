@@ -224,11 +224,7 @@ ObjectDefinition* UDPSocketClass()
     static ObjectParameterTemplate datagramParameter[1] = {
         {"data", nullptr, 0, 0, {0, 0}, 0, {0, 0, 0, 0}},
     };
-    static ObjectParameterTemplate encodingParameter[1] = {
-        {"encoding", nullptr, 0, 1, {0, 0}, 0, {0, 0, 0, 0}},
-    };
     datagramParameter[0].parameterType = DatagramClassLookup();
-    encodingParameter[0].parameterType = TextEncodingClass();
     static PropertyMethod methods[5];
     SetUpMethod(methods[0], "JoinMulticastGroup", groupParameter, 1, &booleanType,
                 QZ_ACCESSOR(SocketJoinMulticastGroup));
@@ -236,7 +232,7 @@ ObjectDefinition* UDPSocketClass()
                 QZ_ACCESSOR(SocketLeaveMulticastGroup));
     SetUpMethod(methods[2], "Write", writeParameters, 2, nullptr, QZ_ACCESSOR(UDPSocketWrite));
     SetUpMethod(methods[3], "Write", datagramParameter, 1, nullptr, QZ_ACCESSOR(UDPSocketWriteDatagram));
-    SetUpMethod(methods[4], "Read", encodingParameter, 1, DatagramClassLookup(), QZ_ACCESSOR(UDPReadDatagram));
+    SetUpMethod(methods[4], "Read", SocketStreamParameters().encoding, 1, DatagramClassLookup(), QZ_ACCESSOR(UDPReadDatagram));
 
     definition.super = SocketCoreClass();
     definition.nonGUI = 1;

@@ -8,28 +8,16 @@
 
 long MapUDPErrorNumber(long error)
 {
-    switch (error) {
-    case EPERM:
-    case EACCES:
-    case EADDRNOTAVAIL:
-        return InvalidPortError;
-    case ENETUNREACH:
-    case ENOTCONN:
-    case ETIMEDOUT:
-    case ECONNREFUSED:
-        return NameResolutionError;
-    case ENOMEM:
-    case ENFILE:
-    case ENOBUFS:
-        return OutOfMemoryError;
-    case EPIPE:
-    case ECONNABORTED:
-        return LostConnection;
-    case EADDRINUSE:
-        return AddressInUseError;
-    default:
-        return error;
-    }
+    // Unlike TCP's: ENOENT, ENETRESET and ECONNRESET stay as they are, and
+    // an address not available is a port error.
+    static const SocketErrorMapping kTable[] = {
+        {EPERM, InvalidPortError},           {EACCES, InvalidPortError},      {EADDRNOTAVAIL, InvalidPortError},
+        {ENETUNREACH, NameResolutionError},  {ENOTCONN, NameResolutionError}, {ETIMEDOUT, NameResolutionError},
+        {ECONNREFUSED, NameResolutionError}, {ENOMEM, OutOfMemoryError},      {ENFILE, OutOfMemoryError},
+        {ENOBUFS, OutOfMemoryError},         {EPIPE, LostConnection},         {ECONNABORTED, LostConnection},
+        {EADDRINUSE, AddressInUseError},
+    };
+    return MapErrorNumber(error, kTable, sizeof kTable / sizeof kTable[0]);
 }
 
 UDPSocket* CreateUDPSocket(UDPSocketControl* owner, UDPSocketDelegate* delegate)
@@ -248,13 +236,7 @@ void UDPSocketPosix::Poll()
 
 long UDPSocketPosix::ActualPortBoundTo()
 {
-    struct sockaddr_storage local;
-    socklen_t length = sizeof local;
-    if (mDescriptor < 0 ||
-        gSocketFunctions.v_getsockname(mDescriptor, (struct sockaddr*)&local, &length) != 0 ||
-        local.ss_family != AF_INET)
-        return -1;
-    return gSocketFunctions.v_ntohs(((struct sockaddr_in*)&local)->sin_port);
+    return BoundPort(mDescriptor);
 }
 
 bool UDPSocketPosix::ChangeMembership(const string& group, int option)

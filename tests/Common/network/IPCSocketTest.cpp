@@ -40,14 +40,11 @@ bool Exists(const std::string& path)
     return lstat(path.c_str(), &status) == 0;
 }
 
-class IPCSocketTest : public ::testing::Test {
+class IPCSocketTest : public SocketObjectTest {
 protected:
-    void TearDown() override { CloseEverySocket(); }
     void SetUp() override
     {
-        ASSERT_EQ(NetInit(), 0);
-        Log().clear();
-        Labels().clear();
+        SocketObjectTest::SetUp();
         static CompiledSubclass* subclass = nullptr;
         if (!subclass) {
             subclass = new CompiledSubclass(IPCSocketClass());

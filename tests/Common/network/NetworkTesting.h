@@ -55,6 +55,13 @@ public:
     explicit Peer(int descriptor = -1) : mDescriptor(descriptor) {}
     ~Peer() { Close(); }
     Peer(Peer&& other) : mDescriptor(other.mDescriptor) { other.mDescriptor = -1; }
+    Peer& operator=(Peer&& other)
+    {
+        Close();
+        mDescriptor = other.mDescriptor;
+        other.mDescriptor = -1;
+        return *this;
+    }
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
 

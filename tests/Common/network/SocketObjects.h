@@ -14,6 +14,8 @@
 #include "Common/network/SocketEvents.h"
 #include "support/CompiledSubclass.h"
 
+#include <gtest/gtest.h>
+
 namespace sockettest {
 
 // Every event fired, as "label Event" (with its arguments).
@@ -128,6 +130,19 @@ inline void CloseEverySocket()
         RuntimeUnlockObject(owner);
     }
 }
+
+// The fixture of the tests with socket objects: the network layer up, the
+// log empty, and no socket of the test left open after it.
+class SocketObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(NetInit(), 0);
+        Log().clear();
+        Labels().clear();
+    }
+    void TearDown() override { CloseEverySocket(); }
+};
 
 inline std::string Text(stringStorage* storage)
 {

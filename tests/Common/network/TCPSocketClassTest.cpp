@@ -34,14 +34,11 @@ std::vector<std::string> EventsOf(const std::string& label)
     return events;
 }
 
-class TCPSocketClassTest : public ::testing::Test {
+class TCPSocketClassTest : public SocketObjectTest {
 protected:
-    void TearDown() override { CloseEverySocket(); }
     void SetUp() override
     {
-        ASSERT_EQ(NetInit(), 0);
-        Log().clear();
-        Labels().clear();
+        SocketObjectTest::SetUp();
         AbortSending() = false;
     }
     // A TCPSocket listening on a port of its own, and one connected to it.

@@ -30,6 +30,18 @@ struct EngineSocket {
     }
 };
 
+// An engine socket connected to a peer of the test's own.
+struct Connection {
+    Peer listener;
+    EngineSocket client;
+    Peer server;
+    Connection()
+    {
+        client->Connect(string("127.0.0.1"), listener.Listen());
+        server = listener.Accept();
+    }
+};
+
 // Puts the table's entry back when the test ends.
 template <class Function>
 struct SwappedCall {
@@ -46,11 +58,9 @@ protected:
 
 TEST_F(TCPSocketTest, ConnectsAndFiresItsEventsInOrder)
 {
-    Peer listener;
-    const int port = listener.Listen();
-    EngineSocket client;
-    client->Connect(string("127.0.0.1"), port);
-    Peer server = listener.Accept();
+    Connection connection;
+    EngineSocket& client = connection.client;
+    Peer& server = connection.server;
     ASSERT_TRUE(server.IsOpen());
     ASSERT_TRUE(PumpUntil([&] { return client.delegate.Saw("Connected"); }));
     EXPECT_TRUE(client->IsConnected());
@@ -74,11 +84,9 @@ TEST_F(TCPSocketTest, ConnectsAndFiresItsEventsInOrder)
 
 TEST_F(TCPSocketTest, ThePeerClosingIsError102AndTheBytesStayReadable)
 {
-    Peer listener;
-    const int port = listener.Listen();
-    EngineSocket client;
-    client->Connect(string("127.0.0.1"), port);
-    Peer server = listener.Accept();
+    Connection connection;
+    EngineSocket& client = connection.client;
+    Peer& server = connection.server;
     ASSERT_TRUE(server.Send("last words"));
     server.Close();
     ASSERT_TRUE(PumpUntil([&] { return client.delegate.Saw("Error"); }));
@@ -231,11 +239,9 @@ TEST_F(TCPSocketTest, ReadDataTakesWhatIsAskedAndNoMore)
 
 TEST_F(TCPSocketTest, WritesGoOutAsTheirBytesWhateverTheirEncodings)
 {
-    Peer listener;
-    const int port = listener.Listen();
-    EngineSocket client;
-    client->Connect(string("127.0.0.1"), port);
-    Peer server = listener.Accept();
+    Connection connection;
+    EngineSocket& client = connection.client;
+    Peer& server = connection.server;
     string latin = StringFromBytes("\xe9", 1, 0x0201);      // é in ISO 8859-1
     string utf8 = StringFromBytes("\xc3\xa9", 2, 0x08000100);  // é in UTF-8
     client->SendData(latin);
@@ -269,12 +275,10 @@ TEST_F(TCPSocketTest, BufferSizesSettleOnTheFirstTheSystemTakesAndLimitEachRecei
                 if ((long)length > sMostAsked) sMostAsked = (long)length;
                 return ::recv(fd, area, length, flags);
             });
-        Peer listener;
-        const int port = listener.Listen();
-        EngineSocket client;
-        client->Connect(string("127.0.0.1"), port);
+        Connection connection;
+        EngineSocket& client = connection.client;
         EXPECT_EQ(client->mBufferSize, c.settled) << c.largestTaken;
-        Peer server = listener.Accept();
+        Peer& server = connection.server;
         const std::string bytes(600000, 'r');
         ASSERT_TRUE(server.Send(bytes));
         ASSERT_TRUE(PumpUntil([&] { return client->BytesAvailable() == bytes.size(); }));
@@ -318,11 +322,9 @@ TEST_F(TCPSocketTest, APlainListenerTakesOneConnectionAndAnAbortedOneDoesNotStop
 
 TEST_F(TCPSocketTest, AFloodingPeerIsHeldBackInsteadOfFillingMemory)
 {
-    Peer listener;
-    const int port = listener.Listen();
-    EngineSocket client;
-    client->Connect(string("127.0.0.1"), port);
-    Peer server = listener.Accept();
+    Connection connection;
+    EngineSocket& client = connection.client;
+    Peer& server = connection.server;
     ASSERT_TRUE(PumpUntil([&] { return client->IsConnected(); }));
     fcntl(server.fd(), F_SETFL, fcntl(server.fd(), F_GETFL, 0) | O_NONBLOCK);
     const std::string chunk(256 * 1024, 'f');
@@ -350,11 +352,9 @@ TEST_F(TCPSocketTest, AFloodingPeerIsHeldBackInsteadOfFillingMemory)
 
 TEST_F(TCPSocketTest, APeerThatResetsHalfWayIsALostConnection)
 {
-    Peer listener;
-    const int port = listener.Listen();
-    EngineSocket client;
-    client->Connect(string("127.0.0.1"), port);
-    Peer server = listener.Accept();
+    Connection connection;
+    EngineSocket& client = connection.client;
+    Peer& server = connection.server;
     std::string garbage;
     for (int i = 0; i < 100000; ++i) garbage += (char)(i * 7919 >> 3);
     ASSERT_TRUE(server.Send(garbage));
@@ -376,11 +376,9 @@ TEST_F(TCPSocketTest, DescriptorsPastTheSelectSetLimitArePolledSafely)
         getrlimit(RLIMIT_NOFILE, &limit);
     }
     if (limit.rlim_cur <= (rlim_t)high) GTEST_SKIP() << "cannot open descriptor " << high;
-    Peer listener;
-    const int port = listener.Listen();
-    EngineSocket client;
-    client->Connect(string("127.0.0.1"), port);
-    Peer server = listener.Accept();
+    Connection connection;
+    EngineSocket& client = connection.client;
+    Peer& server = connection.server;
     ASSERT_TRUE(PumpUntil([&] { return client->IsConnected(); }));
     ASSERT_EQ(dup2(client->mDescriptor, high), high);
     close(client->mDescriptor);

@@ -42,15 +42,8 @@ struct RawUDP {
     }
 };
 
-class UDPSocketTest : public ::testing::Test {
+class UDPSocketTest : public SocketObjectTest {
 protected:
-    void TearDown() override { CloseEverySocket(); }
-    void SetUp() override
-    {
-        ASSERT_EQ(NetInit(), 0);
-        Log().clear();
-        Labels().clear();
-    }
     // A UDPSocket bound to a free port of its own; its number.
     int Bind(RuntimeObject* socket)
     {
