@@ -38,6 +38,7 @@ TEST(SocketImage, SocketsWorkUnderTheMainLoop)
                          "  from 127.0.0.1, the sender's port 1",
                          "udp got: second",
                          "  from 127.0.0.1, the sender's port 1",
+                         "udp packets left 0",
                          "ipc connected",
                          "ipc listener got: over ipc",
                          "socket file after the client closed: 1",

@@ -34,6 +34,7 @@ void ServerSocketSetMinSockets(RuntimeObject*, int, int);
 void UDPSocketWrite(RuntimeObject*, void*, void*);
 void UDPSocketWriteDatagram(RuntimeObject*, RuntimeObject*);
 RuntimeObject* UDPReadDatagram(RuntimeObject*, RuntimeObject*);
+int PacketsAvailableGetter(RuntimeObject*, int);
 void IPCSocketConnect(RuntimeObject*);
 void IPCSocketListen(RuntimeObject*);
 void IPCSocketWrite(RuntimeObject*, void*);
@@ -170,14 +171,18 @@ static void StartIPCStep(void) {
 static void UDPDataAvailable(RuntimeObject* socket) {
   RuntimeObject* datagram;
   if (socket != sUDPA) return;
-  while ((datagram = UDPReadDatagram(sUDPA, 0)) != 0) {
+  while (PacketsAvailableGetter(sUDPA, 0) > 0) {
+    datagram = UDPReadDatagram(sUDPA, 0);
     void* address = stringGetter(datagram, kDatagramAddress);
     PrintRead("udp got", stringGetter(datagram, kDatagramData));
     printf("  from %s, the sender's port %d\n", QZ_TEXT(address),
            intGetter(datagram, kDatagramPort) == sPortB);
     RuntimeUnlockString(address);
     RuntimeUnlockObject(datagram);
-    if (++sDatagrams == 2) StartIPCStep();
+    if (++sDatagrams == 2) {
+      printf("udp packets left %d\n", PacketsAvailableGetter(sUDPA, 0));
+      StartIPCStep();
+    }
   }
 }
 
