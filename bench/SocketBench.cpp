@@ -1,9 +1,12 @@
 // Moves the same bytes over loopback TCP two ways and prints the times and
-// their ratio: through a pair of the language's TCPSocket objects (writes
+// their ratios: through a pair of the language's TCPSocket objects (writes
 // and reads through their entry points, network idle turning as the main
-// loop turns it), and through plain blocking sockets, a writer thread and a
-// reading thread, with the same socket buffer sizes. The sides take turns;
-// each keeps its best of several rounds.
+// loop turns it, all on one thread as in the runtime), and through plain
+// blocking sockets, a writer thread and a reading thread, with the same
+// socket buffer sizes. Elapsed time favours the plain sockets' two threads
+// on a machine with processors to spare; processor time counts the work of
+// both sides alike. The sides take turns; each keeps its best of several
+// rounds.
 //
 //   build/bench/socket_bench [megabytes [rounds]]
 #include <netinet/in.h>
@@ -28,16 +31,33 @@ namespace {
 const long kChunk = 1024 * 1024;
 const int kBufferSize = 1024 * 1024;
 
-double Now()
+double Clock(clockid_t clock)
 {
     struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
 }
 
+double Now()
+{
+    return Clock(CLOCK_MONOTONIC);
+}
+
+// Elapsed and processor seconds of one run.
+struct Times {
+    double elapsed;
+    double processor;
+};
+
+struct Stopwatch {
+    double start = Now();
+    double startProcessor = Clock(CLOCK_PROCESS_CPUTIME_ID);
+    Times Read() const { return {Now() - start, Clock(CLOCK_PROCESS_CPUTIME_ID) - startProcessor}; }
+};
+
 // --- The language's TCPSocket pair.
 
-double RunTCPSockets(long total)
+Times RunTCPSockets(long total)
 {
     RuntimeObject* server = CreateInstance(TCPSocketClass());
     RuntimeObject* client = CreateInstance(TCPSocketClass());
@@ -50,7 +70,7 @@ double RunTCPSockets(long total)
     std::vector<char> bytes((size_t)kChunk, 'b');
     string chunk = StringFromBytes(bytes.data(), kChunk, kEncodingUnknown);
     long written = 0, received = 0;
-    const double start = Now();
+    const Stopwatch watch;
     while (received < total) {
         // Keep about one chunk queued ahead of the system's buffers, as an
         // application writing in its SendProgress would.
@@ -65,7 +85,7 @@ double RunTCPSockets(long total)
             stringStorage::RemoveReference(piece);
         }
     }
-    const double took = Now() - start;
+    const Times took = watch.Read();
     socketClose(client);
     socketClose(server);
     RuntimeUnlockObject(client);
@@ -100,7 +120,7 @@ void SetBuffers(int descriptor)
     setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
 }
 
-double RunPlainSockets(long total)
+Times RunPlainSockets(long total)
 {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     SetBuffers(listener);
@@ -119,7 +139,7 @@ double RunPlainSockets(long total)
     std::vector<char> buffer((size_t)kBufferSize);
     Writer writer = {client, total};
     long received = 0;
-    const double start = Now();
+    const Stopwatch watch;
     pthread_t thread;
     pthread_create(&thread, nullptr, WriteAll, &writer);
     while (received < total) {
@@ -127,8 +147,8 @@ double RunPlainSockets(long total)
         if (n <= 0) break;
         received += n;
     }
-    const double took = Now() - start;
     pthread_join(thread, nullptr);
+    const Times took = watch.Read();
     close(server);
     close(client);
     close(listener);
@@ -140,23 +160,28 @@ double RunPlainSockets(long total)
 int main(int argc, char** argv)
 {
     const long megabytes = argc > 1 ? atol(argv[1]) : 100;
-    const int rounds = argc > 2 ? atoi(argv[2]) : 3;
+    const int rounds = argc > 2 ? atoi(argv[2]) : 5;
     const long total = megabytes * kChunk;
     if (NetInit() != 0) {
         fprintf(stderr, "the network layer cannot start\n");
         return 1;
     }
-    double ours = 1e9, plain = 1e9;
+    Times ours = {1e9, 1e9}, plain = {1e9, 1e9};
     for (int round = 0; round < rounds; ++round) {
-        const double a = RunTCPSockets(total);
-        const double b = RunPlainSockets(total);
-        if (a < ours) ours = a;
-        if (b < plain) plain = b;
-        printf("round %d: TCPSocket pair %.3f s, plain sockets %.3f s\n", round + 1, a, b);
+        const Times a = RunTCPSockets(total);
+        const Times b = RunPlainSockets(total);
+        ours = {a.elapsed < ours.elapsed ? a.elapsed : ours.elapsed,
+                a.processor < ours.processor ? a.processor : ours.processor};
+        plain = {b.elapsed < plain.elapsed ? b.elapsed : plain.elapsed,
+                 b.processor < plain.processor ? b.processor : plain.processor};
+        printf("round %d: TCPSocket pair %.3f s (processor %.3f s), plain sockets %.3f s (processor %.3f s)\n",
+               round + 1, a.elapsed, a.processor, b.elapsed, b.processor);
     }
     printf("%ld MB over loopback, best of %d rounds:\n", megabytes, rounds);
-    printf("  TCPSocket pair   %8.3f s  %8.1f MB/s\n", ours, megabytes / ours);
-    printf("  plain sockets    %8.3f s  %8.1f MB/s\n", plain, megabytes / plain);
-    printf("  ratio (TCPSocket / plain): %.2f\n", ours / plain);
+    printf("                   elapsed      MB/s   processor\n");
+    printf("  TCPSocket pair   %7.3f s %8.1f   %7.3f s\n", ours.elapsed, megabytes / ours.elapsed, ours.processor);
+    printf("  plain sockets    %7.3f s %8.1f   %7.3f s\n", plain.elapsed, megabytes / plain.elapsed, plain.processor);
+    printf("  ratio (TCPSocket / plain): elapsed %.2f, processor %.2f\n", ours.elapsed / plain.elapsed,
+           ours.processor / plain.processor);
     return 0;
 }

@@ -302,7 +302,9 @@ bool DoNetIdle(bool ownerlessOnly)
         SocketCore* socket = gSocketList.items[i];
         if (ownerlessOnly && socket->mOwner) continue;
         socket->Poll();
-        if (i < gSocketList.count) {
+        // Once one socket is busy the answer is known: the others are not
+        // asked (asking what waits to be received costs a system call).
+        if (!busy && i < gSocketList.count) {
             SocketCore* now = gSocketList.items[i];
             if (now->MoreDataToSend() || now->MoreDataToReceive()) busy = true;
         }
