@@ -1,7 +1,6 @@
 // The IPCSocket class: a stream connection to another process of this
 // machine through a socket file at Path, with the events Connected,
 // DataAvailable and Error.
-#include "Common/builtins/TextEncodingClass.h"
 #include "Common/controls/CaptionAndFont.h"
 #include "Common/controls/ControlRouter.h"
 #include "Common/kernel/BuiltinTypes.h"

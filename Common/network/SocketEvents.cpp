@@ -6,6 +6,10 @@
 #include "Common/network/NetworkClasses.h"
 #include "Common/network/SocketCore.h"
 
+// Handlers are called directly: compiled code waiting in a socket method
+// takes what they leave unhandled, and network idle, polling on the
+// runtime's own account, stops it with a barrier of its own.
+
 namespace {
 
 // The handler of the event for an object of the class (or a subclass).
@@ -17,9 +21,6 @@ void* HandlerOf(RuntimeObject* object, ObjectDefinition* definition, const Objec
 
 }  // namespace
 
-// Handlers are called directly: compiled code waiting in a socket method
-// takes what they leave unhandled, and network idle, polling on the
-// runtime's own account, stops it with a barrier of its own.
 bool IsObjectOf(RuntimeObject* object, ObjectDefinition* definition)
 {
     return object && RuntimeObjectIsa(object, LookupObjectDefinition(definition)) != 0;

@@ -3,7 +3,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "Common/builtins/TextEncodingClass.h"
 #include "Common/controls/CaptionAndFont.h"
 #include "Common/controls/ControlRouter.h"
 #include "Common/kernel/BuiltinTypes.h"
