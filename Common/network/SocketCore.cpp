@@ -3,20 +3,17 @@
 #include <errno.h>
 #include <stdarg.h>
 
+#include "Common/kernel/CompiledCodeBarrier.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Common/kernel/RuntimeObject.h"
 #include "Common/network/NetworkClasses.h"
+#include "Common/network/NetworkWake.h"
 
 SimpleVector<SocketCore*> gSocketList;
 bool gNetConnected;
 SocketFunctions gSocketFunctions;
 
 namespace {
-
-RuntimeObject* OwnerObject(SocketCoreControl* owner)
-{
-    return reinterpret_cast<RuntimeObject*>(owner);
-}
 
 bool sSocketCompatTried;
 bool sSocketCompatReady;
@@ -58,7 +55,9 @@ SocketCore::SocketCore(SocketCoreControl* owner)
       mLastError(0),
       mEvents(0),
       mConnected(false),
-      mHoldsOwnerReference(false)
+      mHoldsOwnerReference(false),
+      mBusy(0),
+      mDisposeRequested(false)
 {
     NetInit();
     // The base's own reset: a derived reset cannot run before the derived
@@ -72,16 +71,33 @@ SocketCore::~SocketCore()
     SocketCore::Shutdown(true);
 }
 
+bool IsRegistered(const SocketCore* socket)
+{
+    for (unsigned long i = 0; i < gSocketList.count; ++i) {
+        if (gSocketList.items[i] == socket) return true;
+    }
+    return false;
+}
+
+void SocketCore::Register()
+{
+    if (!IsRegistered(this)) gSocketList.push_back(this);
+}
+
+void SocketCore::HoldOwner()
+{
+    // A socket registered again without a shutdown keeps the one reference
+    // it holds: a second one would never be given back.
+    if (!mOwner || mHoldsOwnerReference) return;
+    RuntimeLockObject(OwnerObject());
+    mHoldsOwnerReference = true;
+}
+
 void SocketCore::Listen(unsigned long port)
 {
-    RuntimeObject* owner = OwnerObject(mOwner);
-    if (owner && RuntimeObjectIsa(owner, LookupObjectDefinition(TCPSocketClass()))) {
-        RuntimeLockObject(owner);
-        mHoldsOwnerReference = true;
-    }
-    bool listed = false;
-    for (unsigned long i = 0; i < gSocketList.count; ++i) listed = listed || gSocketList.items[i] == this;
-    if (!listed) gSocketList.push_back(this);
+    RuntimeObject* owner = OwnerObject();
+    if (owner && RuntimeObjectIsa(owner, LookupObjectDefinition(TCPSocketClass()))) HoldOwner();
+    Register();
     mPort = (uint32_t)port;
 }
 
@@ -90,7 +106,7 @@ void SocketCore::Poll() {}
 void SocketCore::FireEvents()
 {
     if (!(mEvents & kSocketErrorEvent)) return;
-    RuntimeObject* owner = OwnerObject(mOwner);
+    RuntimeObject* owner = OwnerObject();
     const bool referenced = owner && owner->refCount > 1;
     Shutdown(false);
     // Without another holder the owner, and this socket with it, may be gone.
@@ -118,7 +134,7 @@ void SocketCore::Shutdown(unsigned char destroying)
     if (destroying || !mHoldsOwnerReference) return;
     mHoldsOwnerReference = false;
     // May destroy the owner and, through it, this socket: touch nothing after.
-    RuntimeUnlockObject(OwnerObject(mOwner));
+    RuntimeUnlockObject(OwnerObject());
 }
 
 void SocketCore::Reset(unsigned char hard)
@@ -135,6 +151,27 @@ void SocketCore::Reset(unsigned char hard)
     mSentCount = 0;
     mConnected = false;
     mHoldsOwnerReference = false;
+}
+
+long MapErrorNumber(long error, const SocketErrorMapping* table, unsigned long count)
+{
+    for (unsigned long i = 0; i < count; ++i) {
+        if (table[i].error == error) return table[i].code;
+    }
+    return error;
+}
+
+void DisposeSocket(SocketCore* socket)
+{
+    if (!socket) return;
+    // The owner is on its way out: nothing may reach it any more, and its
+    // reference is not the socket's to give back.
+    socket->mOwner = nullptr;
+    socket->mHoldsOwnerReference = false;
+    if (socket->mBusy)
+        socket->mDisposeRequested = true;
+    else
+        delete socket;
 }
 
 uint32_t SocketCore::GetEvents()
@@ -179,17 +216,64 @@ bool SetupSocketCompat()
     f.v_getaddrinfo = &::getaddrinfo;
     f.v_freeaddrinfo = &::freeaddrinfo;
     f.v_inet_ntop = &::inet_ntop;
+    f.v_poll = &::poll;
     sSocketCompatReady = true;
     return sSocketCompatReady;
 }
 
 void CleanupSocketCompat() {}
 
+int SelectDescriptor(int descriptor, bool& read, bool& write, bool& exceptional, long milliseconds)
+{
+    if (descriptor < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    const int timeout = (int)milliseconds;
+    if (descriptor >= FD_SETSIZE) {
+        // A select set holds no bit for it: ask poll, and read its answer as
+        // select would give it (an error or hang-up is ready to read, an
+        // error ready to write).
+        struct pollfd one = {descriptor, (short)((read ? POLLIN : 0) | (write ? POLLOUT : 0) | (exceptional ? POLLPRI : 0)), 0};
+        const int result = gSocketFunctions.v_poll(&one, 1, timeout);
+        const short got = result > 0 ? one.revents : 0;
+        read = read && (got & (POLLIN | POLLHUP | POLLERR));
+        write = write && (got & (POLLOUT | POLLERR));
+        exceptional = exceptional && (got & POLLPRI);
+        return result < 0 ? result : (read || write || exceptional ? 1 : 0);
+    }
+    fd_set sets[3];
+    const bool asked[3] = {read, write, exceptional};
+    fd_set* chosen[3];
+    for (int k = 0; k < 3; ++k) {
+        FD_ZERO(&sets[k]);
+        if (asked[k]) FD_SET(descriptor, &sets[k]);
+        chosen[k] = asked[k] ? &sets[k] : nullptr;
+    }
+    struct timeval wait = {timeout / 1000, (timeout % 1000) * 1000};
+    const int result = gSocketFunctions.v_select(descriptor + 1, chosen[0], chosen[1], chosen[2], &wait);
+    read = result > 0 && asked[0] && FD_ISSET(descriptor, &sets[0]);
+    write = result > 0 && asked[1] && FD_ISSET(descriptor, &sets[1]);
+    exceptional = result > 0 && asked[2] && FD_ISSET(descriptor, &sets[2]);
+    return result;
+}
+
+long BoundPort(int descriptor)
+{
+    struct sockaddr_storage local;
+    socklen_t length = sizeof local;
+    if (descriptor < 0 || gSocketFunctions.v_getsockname(descriptor, (struct sockaddr*)&local, &length) != 0 ||
+        local.ss_family != AF_INET)
+        return -1;
+    return gSocketFunctions.v_ntohs(((struct sockaddr_in*)&local)->sin_port);
+}
+
 long NetInit()
 {
     if (gNetConnected) return 0;
     if (!SetupSocketCompat()) return OpenDriverError;
     gNetConnected = true;
+    StartNetworkWake();
     return 0;
 }
 
@@ -208,6 +292,9 @@ bool DoNetIdle(bool ownerlessOnly)
 {
     bool busy = false;
     if (gSocketList.count == 0) return false;
+    // The runtime polls on its own account: what the handlers fired below
+    // leave unhandled goes no further than here.
+    CompiledCodeBarrier barrier(__builtin_frame_address(0));
     for (unsigned long i = gSocketList.count; i-- > 0;) {
         // Handlers may remove sockets: the index is checked against the
         // list as it is now.
@@ -215,7 +302,9 @@ bool DoNetIdle(bool ownerlessOnly)
         SocketCore* socket = gSocketList.items[i];
         if (ownerlessOnly && socket->mOwner) continue;
         socket->Poll();
-        if (i < gSocketList.count) {
+        // Once one socket is busy the answer is known: the others are not
+        // asked (asking what waits to be received costs a system call).
+        if (!busy && i < gSocketList.count) {
             SocketCore* now = gSocketList.items[i];
             if (now->MoreDataToSend() || now->MoreDataToReceive()) busy = true;
         }

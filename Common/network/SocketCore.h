@@ -10,12 +10,15 @@
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "Universal/SimpleVector.h"
+
+struct RuntimeObject;
 
 // The language object that owns a socket (TCPSocket, UDPSocket or
 // ServerSocket); it begins with the object header.
@@ -31,6 +34,15 @@ enum : int32_t {
     InvalidPortError = 107,
     OutOfMemoryError = 108,
 };
+
+// One row of a back end's table from error numbers to socket error codes.
+struct SocketErrorMapping {
+    long error;
+    long code;
+};
+// The code of the error number in the table; the number itself when the
+// table does not list it.
+long MapErrorNumber(long error, const SocketErrorMapping* table, unsigned long count);
 
 // Bits of the events word.
 enum : uint32_t {
@@ -67,6 +79,13 @@ public:
     // error, the events word, the port, the sent count and the flags.
     virtual void Reset(unsigned char hard);
 
+    // Enters the socket in the socket list unless it is there already.
+    void Register();
+    // Takes one reference on the owner, unless the socket holds one.
+    void HoldOwner();
+    // The owner as the language object it is (nil when none).
+    RuntimeObject* OwnerObject() const { return reinterpret_cast<RuntimeObject*>(mOwner); }
+
     int32_t GetLastError() const { return mLastError; }
     bool IsConnected() const { return mConnected; }
     // The events word; cleared by reading.
@@ -85,11 +104,41 @@ public:
     uint32_t mEvents;
     bool mConnected;
     bool mHoldsOwnerReference;
+
+    // Handlers run inside the socket's own operations and may drop the last
+    // reference to the socket's owner, whose destroy hook disposes of the
+    // socket: while an operation runs (mBusy), the deletion waits for it.
+    uint16_t mBusy;
+    bool mDisposeRequested;
 };
+
+// Held by every socket operation that runs handlers, for its whole length
+// (declare it first): when the outermost one ends on a socket whose disposal
+// was asked for meanwhile, the socket is deleted then, so the operation must
+// not touch it after the guard's end.
+class SocketBusyGuard {
+public:
+    explicit SocketBusyGuard(SocketCore* socket) : mSocket(socket) { ++socket->mBusy; }
+    ~SocketBusyGuard()
+    {
+        if (--mSocket->mBusy == 0 && mSocket->mDisposeRequested) delete mSocket;
+    }
+    SocketBusyGuard(const SocketBusyGuard&) = delete;
+    SocketBusyGuard& operator=(const SocketBusyGuard&) = delete;
+
+private:
+    SocketCore* mSocket;
+};
+
+// What the destroy hook of a socket's owner does with the socket: it forgets
+// the owner (which is going) and is deleted now, or when the operation
+// running its handlers ends. Nil is ignored.
+void DisposeSocket(SocketCore* socket);
 
 // The registered sockets, in the order they were registered; not owned.
 extern SimpleVector<SocketCore*> gSocketList;
 extern bool gNetConnected;
+bool IsRegistered(const SocketCore* socket);
 
 // Every call into the system's socket library goes through this table.
 struct SocketFunctions {
@@ -123,8 +172,20 @@ struct SocketFunctions {
     decltype(&::getaddrinfo) v_getaddrinfo;
     decltype(&::freeaddrinfo) v_freeaddrinfo;
     decltype(&::inet_ntop) v_inet_ntop;
+    // Asks about descriptors that a select set cannot hold.
+    decltype(&::poll) v_poll;
 };
 extern SocketFunctions gSocketFunctions;
+
+// Which of reading, writing and an exceptional condition one descriptor is
+// ready for, asked through the table's select (each flag asks on the way in
+// and answers on the way out), waiting at most `milliseconds` (0: not at
+// all). The select's result: above 0 ready, 0 not, below 0 failed (errno).
+// Descriptors of any number are asked safely, also those past FD_SETSIZE.
+int SelectDescriptor(int descriptor, bool& read, bool& write, bool& exceptional, long milliseconds);
+
+// The local port of an IPv4 descriptor (host order), or -1.
+long BoundPort(int descriptor);
 
 // 0 when the network layer is ready (also when it already was), 100
 // (OpenDriverError) when the socket function table cannot be set up.

@@ -1,0 +1,90 @@
+// The only concrete TCP engine socket: TCPSocket on a non-blocking BSD
+// stream socket. Each poll asks the system with a zero-time-out select what
+// the descriptor is ready for, then accepts, receives, sends or completes
+// the connection, and fires the events. In local mode it is a stream
+// socket on a file-system path (the IPC sockets).
+#pragma once
+
+#include "Common/network/TCPSocket.h"
+
+class TCPSocketPosix : public TCPSocket {
+public:
+    explicit TCPSocketPosix(SocketControl* owner);
+    ~TCPSocketPosix() override;
+
+    void Listen(unsigned long port) override;
+    void Poll() override;
+    bool MoreDataToReceive() override;
+    long ActualPortBoundTo() override;
+    // In local mode the end that made the socket file removes it.
+    void Shutdown(unsigned char destroying) override;
+    void Reset(unsigned char hard) override;
+    void Connect(const string& address, long port) override;
+    void SendData(const string& text) override;
+    string GetRemoteAddress() override;
+    // Maps an error number, records it, copies it to the owner and runs
+    // the event pass; false for 0.
+    bool SocketError(long code) override;
+
+    // A stream socket of the mode's family, with large buffers, not
+    // blocking; false (the error reported) when none can be made.
+    bool SetupSocketDescriptor();
+    void SetupBufferSizes(long size);
+    void SetBlocking(long blocking);
+    void SendFromBuffer();
+    // False when the socket can no longer be used (the error is reported).
+    bool RecvToBuffer();
+    void DoAccept();
+    // Reports one of the engine's own codes (102, 103), unmapped.
+    void ReportEngineError(long code);
+
+    int mDescriptor;
+    // The socket buffer size in effect; one receive takes at most this
+    // much (and at most kLargestReceive).
+    long mBufferSize;
+    bool mLocalMode;
+    string mPath;
+    bool mListeningDescriptor;
+    bool mWantWrite;
+    // The socket file this end made by binding (it removes it); empty when
+    // it made none.
+    string mSocketFile;
+
+    // What the descriptor is watched for: reading, unless the receive
+    // buffer is full; writing while connecting or with bytes waiting.
+    bool WantsRead() const;
+    bool WantsWrite() const { return !mConnected || mWantWrite; }
+    // A poll would fire an event whatever the descriptor is ready for.
+    bool HasEventsDue() const;
+
+private:
+    bool mEngineCode;
+    // Closes the descriptor (removing the socket file this end made).
+    void CloseDescriptor();
+    // The connection attempt's outcome once the descriptor is ready:
+    // connected, or the failure reported (SO_ERROR).
+    void CompleteConnection();
+    // Whether the path fits a local address (the error reported if not);
+    // fills the address and its length.
+    bool LocalAddress(struct sockaddr_un& address, socklen_t& length);
+    // Hands an accepted descriptor to this socket (a plain listener) or to
+    // a pooled socket of the server.
+    void TakeConnection(int descriptor, long bufferSize, TCPSocket* server);
+};
+
+// A received burst stops being read while this much waits unread: the peer
+// is held back by the connection's own flow control, not by memory.
+const long kReceiveBufferLimit = 16L * 1024 * 1024;
+
+// The most one receive takes, whatever the buffer size. A larger record
+// would be memory new from the system at every receive (blocks this large
+// are mapped and unmapped each time), which costs far more than the extra
+// receives it saves.
+const long kLargestReceive = 256L * 1024;
+
+// The TCP mapping of error numbers to the socket error codes.
+long MapTCPErrorNumber(long error);
+
+// A TCPSocket object whose engine socket is connected on the descriptor.
+struct RuntimeObject;
+RuntimeObject* MakeFromStream(long descriptor);

@@ -1,0 +1,192 @@
+// The IPCSocket class through its entry points, on socket files in a
+// scratch folder: a pair that exchanges data, who removes the socket file,
+// paths the address cannot hold, and the error of an empty Path.
+#include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Common/network/IPCSocket.h"
+#include "Common/network/TCPSocketPosix.h"
+#include "support/HeldObject.h"
+#include "support/ProgramRun.h"
+#include "tests/Common/network/NetworkTesting.h"
+#include "tests/Common/network/SocketObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace sockettest;
+using nettest::PumpUntil;
+
+const int32_t kPath = 32;
+const int32_t kLastErrorCode = 36;
+
+enum { kConnected, kDataAvailable, kError };
+
+void OnIPCConnected(RuntimeObject* self) { Note(self, "Connected"); }
+void OnIPCData(RuntimeObject* self) { Note(self, "DataAvailable"); }
+void OnIPCError(RuntimeObject* self) { Note(self, "Error " + std::to_string(intGetter(self, kLastErrorCode))); }
+
+long OpenDescriptors()
+{
+    long count = 0;
+    for (int fd = 0; fd < 4096; ++fd) count += fcntl(fd, F_GETFD) != -1;
+    return count;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+class IPCSocketTest : public SocketObjectTest {
+protected:
+    void SetUp() override
+    {
+        SocketObjectTest::SetUp();
+        static CompiledSubclass* subclass = nullptr;
+        if (!subclass) {
+            subclass = new CompiledSubclass(IPCSocketClass());
+            RuntimeClass* runtime = subclass->runtimeClass();
+            (void)runtime;
+            subclass->Handle(kConnected, (void*)OnIPCConnected);
+            subclass->Handle(kDataAvailable, (void*)OnIPCData);
+            subclass->Handle(kError, (void*)OnIPCError);
+        }
+        mSubclass = subclass;
+    }
+    RuntimeObject* New(const std::string& label, const std::string& path)
+    {
+        RuntimeObject* socket = NewLabelled(*mSubclass, label);
+        SetString(socket, kPath, path.c_str());
+        return socket;
+    }
+    // A listener at the path and a client connected to it.
+    void Pair(HeldObject& listener, HeldObject& client)
+    {
+        IPCSocketListen(listener);
+        IPCSocketConnect(client);
+        ASSERT_TRUE(PumpUntil([&] { return Logged("listener Connected") && Logged("client Connected"); }));
+    }
+    ScratchFolder mFolder;
+    CompiledSubclass* mSubclass;
+};
+
+TEST_F(IPCSocketTest, APairExchangesDataAndOnlyTheListenerRemovesTheFile)
+{
+    const std::string path = mFolder / "pipe";
+    HeldObject listener(New("listener", path));
+    HeldObject client(New("client", path));
+    Pair(listener, client);
+    EXPECT_TRUE(IPCSocketIsConnected(client, 0));
+    EXPECT_TRUE(Exists(path));
+
+    string question("question");
+    IPCSocketWrite(client, question.GetStringStorage());
+    IPCSocketFlush(client);
+    ASSERT_TRUE(PumpUntil([&] { return Logged("listener DataAvailable"); }));
+    EXPECT_EQ(Text(IPCSocketLookahead(listener, nullptr)), "question");
+    EXPECT_EQ(Text(IPCSocketRead(listener, 3, nullptr)), "que");
+    EXPECT_EQ(Text(IPCSocketReadAll(listener, nullptr)), "stion");
+    string answer("answer");
+    IPCSocketWrite(listener, answer.GetStringStorage());
+    ASSERT_TRUE(PumpUntil([&] { return Logged("client DataAvailable"); }));
+    EXPECT_EQ(Text(IPCSocketReadAll(client, nullptr)), "answer");
+
+    // The client going leaves the listener's file where it is.
+    IPCSocketClose(client);
+    EXPECT_TRUE(Exists(path));
+    ASSERT_TRUE(PumpUntil([&] { return Logged("listener Error 102"); }));
+    EXPECT_FALSE(Exists(path)) << "the listener's end shut down with the error";
+    EXPECT_TRUE(IPCSocketHadError(listener));
+    EXPECT_TRUE(IPCSocketEOF(listener));
+}
+
+TEST_F(IPCSocketTest, ConnectCloseConnectAgain)
+{
+    const std::string path = mFolder / "again";
+    HeldObject listener(New("listener", path));
+    HeldObject client(New("client", path));
+    IPCSocketListen(listener);
+    IPCSocketConnect(client);
+    IPCSocketClose(client);
+    EXPECT_FALSE(IPCSocketIsConnected(client, 0));
+    Log().clear();
+    IPCSocketConnect(client);
+    ASSERT_TRUE(PumpUntil([&] { return Logged("client Connected"); }));
+    EXPECT_EQ(IPCSocketLastErrorGetter(client, 0), 0);
+}
+
+TEST_F(IPCSocketTest, NoListenerIs103AndAnEmptyPathIs106)
+{
+    HeldObject nobody(New("nobody", mFolder / "nobody"));
+    IPCSocketConnect(nobody);
+    EXPECT_EQ(Log(), std::vector<std::string>{"nobody Error 103"});
+    HeldObject empty(New("empty", ""));
+    IPCSocketListen(empty);
+    EXPECT_TRUE(Logged("empty Error 106"));
+    // ReadError reads what the last Error left.
+    EXPECT_TRUE(IPCSocketHadError(empty));
+}
+
+TEST_F(IPCSocketTest, APathLongerThanTheAddressHoldsIsRefused)
+{
+    // The address holds 107 bytes and a NUL; cut short, a longer path would
+    // name another file.
+    std::string path = mFolder.path() + "/";
+    while (path.size() < 107) path += 'p';
+    const std::string fits = path;
+    path += "-beyond";
+    HeldObject listener(New("listener", path));
+    IPCSocketListen(listener);
+    EXPECT_EQ(Log(), std::vector<std::string>{"listener Error " + std::to_string(ENAMETOOLONG)});
+    EXPECT_FALSE(Exists(fits));
+    HeldObject client(New("client", path));
+    IPCSocketConnect(client);
+    EXPECT_TRUE(Logged("client Error " + std::to_string(ENAMETOOLONG)));
+}
+
+TEST_F(IPCSocketTest, FlushKeepsWhatThePeerCouldNotTakeYet)
+{
+    const std::string path = mFolder / "flush";
+    HeldObject listener(New("listener", path));
+    HeldObject client(New("client", path));
+    Pair(listener, client);
+    // More than the system's buffers hold while nobody reads.
+    const std::string big(4 * 1024 * 1024, 'q');
+    string text = StringFromBytes(big.data(), (long)big.size(), kEncodingUnknown);
+    IPCSocketWrite(client, text.GetStringStorage());
+    IPCSocketFlush(client);
+    IPCSocket* imp = reinterpret_cast<IPCSocket**>(client.object)[7];
+    EXPECT_GT(imp->mEngine->BytesLeftToSend(), 0u) << "kept for later polls, not thrown away";
+    std::string received;
+    ASSERT_TRUE(PumpUntil([&] {
+        received += Text(IPCSocketReadAll(listener, nullptr));
+        return received.size() >= big.size();
+    }));
+    EXPECT_EQ(received, big);
+}
+
+TEST_F(IPCSocketTest, AnEngineSocketConnectedTwiceIsListedOnceAndGoesWithItsOwner)
+{
+    const std::string path = mFolder / "twice";
+    HeldObject listener(New("listener", path));
+    IPCSocketListen(listener);
+    const long descriptorsBefore = OpenDescriptors();
+    {
+        IPCSocket socket(nullptr);
+        for (int i = 0; i < 2; ++i) {
+            socket.SetPipeName(string(path.c_str()));
+            socket.Connect();
+        }
+        int listed = 0;
+        for (unsigned long i = 0; i < gSocketList.count; ++i) listed += gSocketList.items[i] == socket.mEngine;
+        EXPECT_EQ(listed, 1);
+        EXPECT_EQ(OpenDescriptors(), descriptorsBefore + 1) << "the first connection was closed, not lost";
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
+    EXPECT_TRUE(Exists(path)) << "the listener's file";
+}
+
+}  // namespace

@@ -1,0 +1,437 @@
+// The TCPSocket and ServerSocket classes through their entry points, as
+// compiled code calls them, on loopback: events in their order, reading and
+// writing, Disconnect, EOF and the error flags, Flush, the pool of a server.
+#include "Common/kernel/ExceptionClasses.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Common/network/NetworkUtilities.h"
+#include "Common/network/ServerSocketPackage.h"
+#include "Common/network/SocketAccess.h"
+#include "Common/network/TCPSocketPosix.h"
+#include "support/HeldObject.h"
+#include "support/RaiseRecorder.h"
+#include "tests/Common/network/NetworkTesting.h"
+#include "tests/Common/network/SocketObjects.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace sockettest;
+using nettest::Peer;
+using nettest::PumpUntil;
+
+const int32_t kAddress = offsetof(SocketControl, address);
+
+RuntimeObject* sDropped;
+RuntimeObject* sFreed;
+
+std::vector<std::string> EventsOf(const std::string& label)
+{
+    std::vector<std::string> events;
+    for (const std::string& entry : Log()) {
+        if (entry.compare(0, label.size() + 1, label + " ") == 0) events.push_back(entry.substr(label.size() + 1));
+    }
+    return events;
+}
+
+class TCPSocketClassTest : public SocketObjectTest {
+protected:
+    void SetUp() override
+    {
+        SocketObjectTest::SetUp();
+        AbortSending() = false;
+    }
+    // A TCPSocket listening on a port of its own, and one connected to it.
+    void Connect(HeldObject& server, HeldObject& client, const char* address = "127.0.0.1")
+    {
+        SocketPortSetter(server, 0, 0);
+        SocketListen(server);
+        const int32_t port = SocketPortGetter(server, 0);
+        ASSERT_GT(port, 0) << "Port reads the port bound to";
+        SetString(client, kAddress, address);
+        SocketPortSetter(client, 0, port);
+        SocketConnect(client);
+        ASSERT_TRUE(PumpUntil([&] { return SocketIsConnected(server, 0) && Logged("client Connected"); }));
+    }
+};
+
+TEST_F(TCPSocketClassTest, ExchangesDataWithEventsInTheirOrder)
+{
+    HeldObject server(NewLabelled(TCPSocketSubclass(), "server"));
+    HeldObject client(NewLabelled(TCPSocketSubclass(), "client"));
+    EXPECT_EQ(SocketPortGetter(client, 0), 0) << "Port reads the stored port before any bind";
+    // "localhost" in any case is the loopback address.
+    Connect(server, client, "LocalHost");
+    EXPECT_EQ(Text(socketRemoteAddressGetter(client, 0)), "127.0.0.1");
+    EXPECT_FALSE(TCPSocketEof(client)) << "connected: not at the end, even with nothing waiting";
+
+    string ping("ping");
+    SocketWrite(client, ping.GetStringStorage());
+    EXPECT_EQ(TCPSocketBytesLeftToSend(client, 0), 4);
+    ASSERT_TRUE(PumpUntil([&] { return SocketBytesAvailable(server, 0) == 4; }));
+    EXPECT_EQ(Text(socketLookahead(server, nullptr)), "ping");
+    EXPECT_EQ(Text(socketRead(server, 2, nullptr)), "pi");
+    EXPECT_EQ(Text(SocketReadAll(server, nullptr)), "ng");
+    ASSERT_TRUE(PumpUntil([&] { return Logged("client SendComplete done"); }));
+    // How the two sockets' events interleave depends on the turns; each
+    // socket's own order is fixed.
+    EXPECT_EQ(EventsOf("client"), (std::vector<std::string>{"Connected", "SendProgress 4 0", "SendComplete done"}));
+    EXPECT_EQ(EventsOf("server"), (std::vector<std::string>{"Connected", "DataAvailable"}));
+}
+
+TEST_F(TCPSocketClassTest, DisconnectEndsBothSidesAndTheFlagsFollowTheError)
+{
+    HeldObject server(NewLabelled(TCPSocketSubclass(), "server"));
+    HeldObject client(NewLabelled(TCPSocketSubclass(), "client"));
+    Connect(server, client);
+    string bye("bye");
+    SocketWrite(client, bye.GetStringStorage());
+    TCPSocketFlush(client);
+    SocketDisconnect(client);
+    EXPECT_TRUE(Logged("client Error 102"));
+    EXPECT_EQ(socketLastErrorCode(client, 0), 102);
+    EXPECT_FALSE(SocketIsConnected(client, 0));
+
+    ASSERT_TRUE(PumpUntil([&] { return Logged("server Error 102"); }));
+    EXPECT_FALSE(TCPSocketEof(server)) << "bytes still wait";
+    EXPECT_EQ(Text(SocketReadAll(server, nullptr)), "bye");
+    EXPECT_TRUE(TCPSocketEof(server));
+    EXPECT_NE(socketLastErrorCode(server, 0), 0) << "ReadError and WriteError answer True";
+
+    // Disconnect on a socket that is not connected does nothing.
+    Log().clear();
+    SocketDisconnect(client);
+    EXPECT_TRUE(Log().empty());
+
+    // The next Listen clears the error.
+    SocketPortSetter(server, 0, 0);
+    SocketListen(server);
+    EXPECT_EQ(socketLastErrorCode(server, 0), 0);
+}
+
+TEST_F(TCPSocketClassTest, ASendProgressThatAnswersTrueDropsTheRest)
+{
+    HeldObject server(NewLabelled(TCPSocketSubclass(), "server"));
+    HeldObject client(NewLabelled(TCPSocketSubclass(), "client"));
+    Connect(server, client);
+    // More than the system takes in one go, so that bytes are left.
+    std::string big(32 * 1024 * 1024, 'x');
+    string text = StringFromBytes(big.data(), (long)big.size(), kEncodingUnknown);
+    AbortSending() = true;
+    SocketWrite(client, text.GetStringStorage());
+    ASSERT_TRUE(PumpUntil([&] { return Logged("client SendComplete aborted"); }));
+    EXPECT_EQ(TCPSocketBytesLeftToSend(client, 0), 0);
+    EXPECT_EQ(CountOf("client SendComplete done"), 0);
+    // The flag was the last handler's answer, for that SendComplete only.
+    AbortSending() = false;
+    string more("more");
+    SocketWrite(client, more.GetStringStorage());
+    ASSERT_TRUE(PumpUntil([&] { return Logged("client SendComplete done"); }));
+}
+
+TEST_F(TCPSocketClassTest, FlushSendsEverythingOrGivesUpOnAPeerThatTakesNothing)
+{
+    HeldObject client(NewLabelled(TCPSocketSubclass(), "client"));
+    Peer listener;
+    const int port = listener.Listen();
+    SetString(client, kAddress, "127.0.0.1");
+    SocketPortSetter(client, 0, port);
+    SocketConnect(client);
+    Peer peer = listener.Accept();
+    ASSERT_TRUE(PumpUntil([&] { return Logged("client Connected"); }));
+
+    string small("flushed");
+    SocketWrite(client, small.GetStringStorage());
+    TCPSocketFlush(client);
+    EXPECT_EQ(TCPSocketBytesLeftToSend(client, 0), 0);
+    EXPECT_TRUE(Logged("client SendProgress 7 0"));
+    EXPECT_FALSE(Logged("client SendComplete done")) << "SendComplete comes with a later poll";
+    EXPECT_EQ(peer.Receive(7), "flushed");
+
+    // A peer that reads nothing: Flush returns once nothing went out for a
+    // while, and what is left stays queued.
+    std::string big(48 * 1024 * 1024, 'y');
+    string text = StringFromBytes(big.data(), (long)big.size(), kEncodingUnknown);
+    SocketWrite(client, text.GetStringStorage());
+    const double start = nettest::Now();
+    TCPSocketFlush(client);
+    const double took = nettest::Now() - start;
+    EXPECT_GE(took, kFlushStallMilliseconds / 1000.0 * 0.9);
+    EXPECT_LT(took, 60.0);
+    EXPECT_GT(TCPSocketBytesLeftToSend(client, 0), 0);
+    EXPECT_EQ(socketLastErrorCode(client, 0), 0);
+}
+
+TEST_F(TCPSocketClassTest, ASocketThatOnlyItsConnectionHoldsGoesWithTheConnection)
+{
+    HeldObject server(NewLabelled(TCPSocketSubclass(), "server"));
+    RuntimeObject* client = NewLabelled(TCPSocketSubclass(), "client");
+    HeldObject clientHeld(client);
+    Connect(server, clientHeld);
+    EXPECT_EQ(client->refCount, 2) << "the connection holds its object";
+    clientHeld.object = nullptr;
+    RuntimeUnlockObject(client);
+    sFreed = nullptr;
+    SetObjectDestructionMonitor([](RuntimeObject* object) {
+        if (Labels()[object] == "client") sFreed = object;
+    });
+    CloseSocketObject(server);
+    const bool freed = PumpUntil([&] { return sFreed != nullptr; });
+    SetObjectDestructionMonitor(nullptr);
+    EXPECT_TRUE(freed);
+    EXPECT_TRUE(Logged("client Error 102"));
+    EXPECT_EQ(EventsOf("client").back(), "Error 102") << "nothing fires after the error";
+}
+
+// Closes its socket and lets the test's reference to it go, from inside
+// the socket's own event pass.
+void ClosesAndDrops(RuntimeObject* self)
+{
+    Note(self, "DataAvailable");
+    socketClose(self);
+    RuntimeObject* dropped = sDropped;
+    sDropped = nullptr;
+    RuntimeUnlockObject(dropped);
+}
+
+TEST_F(TCPSocketClassTest, AHandlerThatDropsTheLastReferenceEndsItsSocketAfterThePass)
+{
+    CompiledSubclass dropping(TCPSocketClass());
+    dropping.Handle(EventIndex(SocketCoreHooks[kSocketDataAvailable]), (void*)ClosesAndDrops);
+    HeldObject server(NewLabelled(dropping, "server"));
+    HeldObject client(NewLabelled(TCPSocketSubclass(), "client"));
+    Connect(server, client);
+    sDropped = server.object;
+    server.object = nullptr;
+    SocketCore* engine = AsSocketObject(sDropped)->socket;
+    sFreed = nullptr;
+    SetObjectDestructionMonitor([](RuntimeObject* object) {
+        if (Labels()[object] == "server") sFreed = object;
+    });
+    string data("data");
+    SocketWrite(client, data.GetStringStorage());
+    const bool freed = PumpUntil([&] { return sFreed != nullptr; });
+    SetObjectDestructionMonitor(nullptr);
+    ASSERT_TRUE(freed);
+    EXPECT_FALSE(IsRegistered(engine));
+    ASSERT_TRUE(PumpUntil([&] { return Logged("client Error 102"); }));
+}
+
+TEST_F(TCPSocketClassTest, TheRowsForPluginsAndTheDebugger)
+{
+    HeldObject server(NewLabelled(TCPSocketSubclass(), "server"));
+    HeldObject client(NewLabelled(TCPSocketSubclass(), "client"));
+    SocketPortSetter(server, 0, 0);
+    pluginSocketListen(server);
+    string loopback("127.0.0.1");
+    socketDirectConnect(client, loopback.GetStringStorage(), SocketPortGetter(server, 0));
+    ASSERT_TRUE(PumpUntil([&] { return SocketIsConnected(server, 0) && SocketIsConnected(client, 0); }));
+    EXPECT_EQ(Text(stringGetter(client, kAddress)), "127.0.0.1");
+    EXPECT_TRUE(socketGetEvents(client) & kSocketConnectedEvent);
+    EXPECT_EQ(socketGetEvents(client), 0) << "collected and cleared";
+    string text("plug-in");
+    SocketWrite(client, text.GetStringStorage());
+    ASSERT_TRUE(PumpUntil([&] { return SocketBytesAvailable(server, 0) == 7; }));
+    EXPECT_EQ(Text(pluginSocketLookahead(server)), "plug-in");
+    EXPECT_EQ(Text(pluginSocketRead(server, 4)), "plug");
+    EXPECT_EQ(Text(pluginSocketReadAll(server)), "-in");
+    EXPECT_EQ(Text(socketLocalAddressGetter(client, 0)), std::string(DottedAddress(GetLocalIPAddress(-1)).CString()));
+
+    // The debugger sees the registered sockets that have an owner.
+    int32_t owned = 0;
+    for (unsigned long i = 0; i < gSocketList.count; ++i) owned += gSocketList.items[i]->mOwner != nullptr;
+    EXPECT_EQ(DebuggerSocketCount(), owned);
+    bool sawClient = false;
+    for (int32_t i = 0; i < owned; ++i) {
+        RuntimeObject* found = DebuggerSocketLookup(i);
+        sawClient = sawClient || found == client.object;
+        RuntimeUnlockObject(found);
+    }
+    EXPECT_TRUE(sawClient);
+    EXPECT_EQ(DebuggerSocketLookup(owned), nullptr);
+}
+
+TEST_F(TCPSocketClassTest, AnObjectMadeFromAConnectedDescriptorIsServed)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    HeldObject socket(MakeFromStream(pair[0]));
+    ASSERT_TRUE(socket.object);
+    EXPECT_TRUE(SocketIsConnected(socket, 0));
+    ASSERT_EQ(write(pair[1], "made", 4), 4);
+    ASSERT_TRUE(PumpUntil([&] { return SocketBytesAvailable(socket, 0) == 4; }));
+    close(pair[1]);
+}
+
+// ---------------------------------------------------------------------------
+// ServerSocket.
+
+RuntimeObject* sServer;
+int sAddSocketCalls;
+bool sAddNil;
+std::vector<RuntimeObject*> sSupplied;
+
+RuntimeObject* OnAddSocket(RuntimeObject*)
+{
+    ++sAddSocketCalls;
+    if (sAddNil) return nullptr;
+    RuntimeObject* socket = NewLabelled(TCPSocketSubclass(), "pooled" + std::to_string(sSupplied.size()));
+    sSupplied.push_back(socket);
+    return socket;
+}
+
+void OnServerError(RuntimeObject*, int32_t code)
+{
+    Log().push_back("server Error " + std::to_string(code));
+}
+
+class ServerSocketTest : public TCPSocketClassTest {
+protected:
+    void SetUp() override
+    {
+        TCPSocketClassTest::SetUp();
+        sAddSocketCalls = 0;
+        sAddNil = false;
+        sSupplied.clear();
+        static CompiledSubclass* subclass = nullptr;
+        if (!subclass) {
+            subclass = new CompiledSubclass(ServerSocketClass());
+            subclass->Handle(EventIndex(ServerSocketHooks[kServerSocketAddSocket]), (void*)OnAddSocket);
+            subclass->Handle(EventIndex(ServerSocketHooks[kServerSocketError]), (void*)OnServerError);
+        }
+        sServer = subclass->New();
+    }
+    void TearDown() override
+    {
+        RuntimeUnlockObject(sServer);
+        TCPSocketClassTest::TearDown();
+    }
+    ServerSocketControl* Server() const { return reinterpret_cast<ServerSocketControl*>(sServer); }
+    TCPSocket* Listener() const { return static_cast<TCPSocket*>(Server()->core.socket); }
+    long Waiting() const { return Listener()->mPool ? (long)Listener()->mPool->pool.count : -1; }
+    int Listen(int minimum)
+    {
+        ServerSocketSetMinSockets(sServer, 0, minimum);
+        Server()->core.port = 0;
+        ServerSocketListen(sServer);
+        EXPECT_TRUE(serverSocketIsListening(sServer, 0));
+        return (int)Listener()->ActualPortBoundTo();
+    }
+};
+
+TEST_F(ServerSocketTest, ANewServerReadsOneForItsLimits)
+{
+    EXPECT_EQ(Server()->minimumSocketsAvailable, 1);
+    EXPECT_EQ(Server()->maximumSocketsConnected, 1);
+    EXPECT_FALSE(serverSocketIsListening(sServer, 0));
+}
+
+TEST_F(ServerSocketTest, ThePoolFillsHandsOutConnectionsAndRefills)
+{
+    const int port = Listen(2);
+    ServerSocketSetMaxSockets(sServer, 0, 1);  // limits nothing
+    nettest::Pump(1);
+    EXPECT_EQ(sAddSocketCalls, 12);
+    EXPECT_EQ(Waiting(), 12);
+
+    std::vector<Peer> peers(11);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(peers[i].Connect(port));
+        ASSERT_TRUE(PumpUntil([&] { return Waiting() == 11 - i; })) << i;
+    }
+    EXPECT_EQ(sAddSocketCalls, 12) << "ten hand-offs, with two or more left: no AddSocket";
+    ASSERT_TRUE(peers[10].Connect(port));
+    ASSERT_TRUE(PumpUntil([&] { return sAddSocketCalls > 12; }));
+    EXPECT_EQ(sAddSocketCalls, 22);
+    EXPECT_EQ(Waiting(), 11);
+    for (int i = 0; i < 11; ++i) EXPECT_TRUE(Logged("pooled" + std::to_string(11 - i) + " Connected")) << i;
+    TCPSocketPosix* handedEngine = static_cast<TCPSocketPosix*>(AsSocketObject(sSupplied[11])->socket);
+    EXPECT_TRUE(fcntl(handedEngine->mDescriptor, F_GETFL, 0) & O_NONBLOCK) << "a handed-off connection";
+
+    // StopListening lets the waiting sockets go; the connections stay.
+    RuntimeObject* handed = sSupplied[11];
+    RuntimeLockObject(handed);
+    ServerSocketClose(sServer);
+    EXPECT_FALSE(serverSocketIsListening(sServer, 0));
+    EXPECT_EQ(Waiting(), 0);
+    EXPECT_TRUE(SocketIsConnected(handed, 0));
+    ASSERT_TRUE(peers[0].Send("still here"));
+    ASSERT_TRUE(PumpUntil([&] { return SocketBytesAvailable(handed, 0) == 10; }));
+    RuntimeUnlockObject(handed);
+}
+
+TEST_F(ServerSocketTest, AHandlerThatReturnsNilRaisesForEachTryAndNeverLoops)
+{
+    RaiseRecorder raises;
+    sAddNil = true;
+    const int port = Listen(2);
+    nettest::Pump(3);
+    EXPECT_EQ(sAddSocketCalls, 12) << "the first fill, once";
+    EXPECT_EQ(raises.count("NilObjectException"), 12);
+    // A connection that finds the pool empty asks for a refill first: ten
+    // more tries, no more, and without a socket it is turned away.
+    Peer peer;
+    ASSERT_TRUE(peer.Connect(port));
+    ASSERT_TRUE(PumpUntil([&] { return sAddSocketCalls > 12; }));
+    nettest::Pump(3);
+    EXPECT_EQ(sAddSocketCalls, 22);
+    EXPECT_EQ(raises.count("NilObjectException"), 22);
+    EXPECT_TRUE(peer.SeesClose());
+    // The handler supplies sockets again: the next connection is served.
+    sAddNil = false;
+    Peer second;
+    ASSERT_TRUE(second.Connect(port));
+    ASSERT_TRUE(PumpUntil([&] { return Logged("pooled9 Connected"); }));
+    EXPECT_EQ(sAddSocketCalls, 32);
+}
+
+TEST_F(ServerSocketTest, AConnectionBeforeTheFirstFillIsServed)
+{
+    const int port = Listen(1);
+    Peer early;
+    ASSERT_TRUE(early.Connect(port));
+    ASSERT_TRUE(PumpUntil([&] { return Logged("pooled10 Connected"); }));
+    EXPECT_EQ(sAddSocketCalls, 11) << "the first fill, made for the connection";
+    EXPECT_EQ(Waiting(), 10);
+}
+
+TEST_F(ServerSocketTest, StoppingFromInsideAddSocketEndsTheFill)
+{
+    static int sCalls;
+    sCalls = 0;
+    CompiledSubclass stopping(ServerSocketClass());
+    stopping.Handle(EventIndex(ServerSocketHooks[kServerSocketAddSocket]), (void*)+[](RuntimeObject* server) {
+        if (++sCalls == 3) ServerSocketClose(server);
+        return CreateInstance(TCPSocketClass());
+    });
+    HeldObject server(stopping.New());
+    ServerSocketListen(server);
+    nettest::Pump(2);
+    EXPECT_EQ(sCalls, 3) << "nothing more is asked of a server that stopped";
+    EXPECT_FALSE(serverSocketIsListening(server, 0));
+    TCPSocket* listener = static_cast<TCPSocket*>(AsSocketObject(server)->socket);
+    EXPECT_EQ(listener->mPool->pool.count, 0u);
+}
+
+TEST_F(ServerSocketTest, TheSameSocketReturnedTwiceWaitsOnce)
+{
+    static RuntimeObject* sOnly;
+    sOnly = NewLabelled(TCPSocketSubclass(), "only");
+    CompiledSubclass same(ServerSocketClass());
+    same.Handle(EventIndex(ServerSocketHooks[kServerSocketAddSocket]), (void*)+[](RuntimeObject*) {
+        RuntimeLockObject(sOnly);
+        return sOnly;
+    });
+    HeldObject server(same.New());
+    reinterpret_cast<ServerSocketControl*>(server.object)->minimumSocketsAvailable = 1;
+    ServerSocketListen(server);
+    nettest::Pump(1);
+    TCPSocket* listener = static_cast<TCPSocket*>(AsSocketObject(server)->socket);
+    EXPECT_EQ(listener->mPool->pool.count, 1u);
+    EXPECT_EQ(sOnly->refCount, 2) << "the caller's and the pool's";
+    ServerSocketClose(server);
+    EXPECT_EQ(sOnly->refCount, 1);
+    RuntimeUnlockObject(sOnly);
+}
+
+}  // namespace

@@ -1,0 +1,393 @@
+// The TCP engine socket on loopback, reporting to a delegate: connecting,
+// the order of its events, the peer going away, refused and unresolvable
+// connections, the error table, and peers that misbehave.
+#include "Common/network/TCPSocketPosix.h"
+#include "Common/network/UDPSocketPosix.h"
+#include "tests/Common/network/NetworkTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+namespace {
+
+using nettest::Peer;
+using nettest::PumpUntil;
+using nettest::RecordingDelegate;
+
+// An engine socket without owner, deleted with the test.
+struct EngineSocket {
+    RecordingDelegate delegate;
+    TCPSocketPosix* socket;
+    EngineSocket() : socket(static_cast<TCPSocketPosix*>(CreateTCPSocket(nullptr, &delegate))) {}
+    ~EngineSocket() { delete socket; }
+    TCPSocketPosix* operator->() const { return socket; }
+    std::string ReadAll()
+    {
+        string bytes;
+        socket->ReadDataAll(bytes);
+        return std::string(bytes.CString(), (size_t)bytes.Length());
+    }
+};
+
+// An engine socket connected to a peer of the test's own.
+struct Connection {
+    Peer listener;
+    EngineSocket client;
+    Peer server;
+    Connection()
+    {
+        client->Connect(string("127.0.0.1"), listener.Listen());
+        server = listener.Accept();
+    }
+};
+
+// Puts the table's entry back when the test ends.
+template <class Function>
+struct SwappedCall {
+    Function& slot;
+    Function saved;
+    SwappedCall(Function& s, Function replacement) : slot(s), saved(s) { slot = replacement; }
+    ~SwappedCall() { slot = saved; }
+};
+
+class TCPSocketTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(NetInit(), 0); }
+};
+
+TEST_F(TCPSocketTest, ConnectsAndFiresItsEventsInOrder)
+{
+    Connection connection;
+    EngineSocket& client = connection.client;
+    Peer& server = connection.server;
+    ASSERT_TRUE(server.IsOpen());
+    ASSERT_TRUE(PumpUntil([&] { return client.delegate.Saw("Connected"); }));
+    EXPECT_TRUE(client->IsConnected());
+    EXPECT_TRUE(IsRegistered(client.socket));
+
+    // Two writes of the peer that arrive before one pass: one DataAvailable.
+    ASSERT_TRUE(server.Send("ab"));
+    ASSERT_TRUE(server.Send("cd"));
+    ASSERT_TRUE(PumpUntil([&] { return client->BytesAvailable() == 4; }));
+    EXPECT_EQ(client.delegate.Count("DataAvailable"), 1);
+    EXPECT_EQ(std::string(client->Lookahead().CString()), "abcd");
+    EXPECT_EQ(client.ReadAll(), "abcd");
+
+    client->SendData(string("hello"));
+    ASSERT_TRUE(PumpUntil([&] { return client.delegate.Saw("SendComplete"); }));
+    EXPECT_EQ(server.Receive(5), "hello");
+    EXPECT_EQ(client.delegate.sent, 5u);
+    EXPECT_EQ(client.delegate.events,
+              (std::vector<std::string>{"Connected", "DataAvailable", "SendProgress", "SendComplete"}));
+}
+
+TEST_F(TCPSocketTest, ThePeerClosingIsError102AndTheBytesStayReadable)
+{
+    Connection connection;
+    EngineSocket& client = connection.client;
+    Peer& server = connection.server;
+    ASSERT_TRUE(server.Send("last words"));
+    server.Close();
+    ASSERT_TRUE(PumpUntil([&] { return client.delegate.Saw("Error"); }));
+    EXPECT_EQ(client.delegate.errors, std::vector<long>{LostConnection});
+    EXPECT_EQ(client->GetLastError(), LostConnection);
+    EXPECT_FALSE(IsRegistered(client.socket));
+    EXPECT_EQ(client.ReadAll(), "last words");
+}
+
+TEST_F(TCPSocketTest, ARefusedPortIs103WithoutAFalseConnected)
+{
+    const int port = nettest::UnusedPort();
+    EngineSocket client;
+    client->Connect(string("127.0.0.1"), port);
+    ASSERT_TRUE(PumpUntil([&] { return client.delegate.Saw("Error"); }));
+    EXPECT_EQ(client.delegate.errors, std::vector<long>{NameResolutionError});
+    EXPECT_FALSE(client.delegate.Saw("Connected"));
+    EXPECT_FALSE(client->IsConnected());
+}
+
+// A connection the system reports as in progress, then as ready to write,
+// with its failure pending: readiness says the attempt is over, the
+// socket's error how it went.
+int ConnectInProgress(int, const struct sockaddr*, socklen_t) noexcept
+{
+    errno = EINPROGRESS;
+    return -1;
+}
+
+int ReadyToWrite(int count, fd_set* read, fd_set* write, fd_set* exceptional, struct timeval*) noexcept
+{
+    const int descriptor = count - 1;
+    const unsigned long bits = 8 * sizeof(unsigned long);
+    unsigned long* sets[3] = {(unsigned long*)read, (unsigned long*)write, (unsigned long*)exceptional};
+    for (unsigned long* set : sets) {
+        if (set) set[descriptor / bits] &= ~(1UL << (descriptor % bits));
+    }
+    if (!write) return 0;
+    sets[1][descriptor / bits] |= 1UL << (descriptor % bits);
+    return 1;
+}
+
+int UnreachablePending(int fd, int level, int name, void* value, socklen_t* length) noexcept
+{
+    if (level == SOL_SOCKET && name == SO_ERROR) {
+        *(int*)value = EHOSTUNREACH;
+        return 0;
+    }
+    return ::getsockopt(fd, level, name, value, length);
+}
+
+TEST_F(TCPSocketTest, TheOutcomeOfAConnectionInProgressComesFromTheSocketsError)
+{
+    EngineSocket client;
+    {
+        SwappedCall<decltype(gSocketFunctions.v_connect)> later(gSocketFunctions.v_connect, ConnectInProgress);
+        client->Connect(string("127.0.0.1"), 9);
+    }
+    EXPECT_TRUE(client.delegate.events.empty()) << "nothing is known yet";
+    SwappedCall<decltype(gSocketFunctions.v_select)> ready(gSocketFunctions.v_select, ReadyToWrite);
+    SwappedCall<decltype(gSocketFunctions.v_getsockopt)> failed(gSocketFunctions.v_getsockopt, UnreachablePending);
+    client->Poll();
+    EXPECT_EQ(client.delegate.events, std::vector<std::string>{"Error"});
+    EXPECT_EQ(client.delegate.errors, std::vector<long>{EHOSTUNREACH}) << "the attempt's own error";
+    EXPECT_FALSE(client->IsConnected());
+}
+
+TEST_F(TCPSocketTest, AnUnresolvableNameIs103AtOnce)
+{
+    EngineSocket client;
+    // Not a host name at all: no resolver is asked, so no network is needed.
+    client->Connect(string("no such host!.invalid"), 80);
+    EXPECT_EQ(client.delegate.events, std::vector<std::string>{"Error"});
+    EXPECT_EQ(client.delegate.errors, std::vector<long>{NameResolutionError});
+    EXPECT_FALSE(IsRegistered(client.socket));
+}
+
+TEST_F(TCPSocketTest, NoDescriptorIsOneErrorNotTwo)
+{
+    SwappedCall<decltype(gSocketFunctions.v_socket)> none(gSocketFunctions.v_socket, [](int, int, int) noexcept {
+        errno = EMFILE;
+        return -1;
+    });
+    EngineSocket client;
+    client->Connect(string("127.0.0.1"), 9);
+    EXPECT_EQ(client.delegate.errors, std::vector<long>{EMFILE});
+    EngineSocket listener;
+    listener->Listen(0);
+    EXPECT_EQ(listener.delegate.errors, std::vector<long>{EMFILE});
+}
+
+TEST_F(TCPSocketTest, SendsNeverRaiseSIGPIPEAndAcceptedConnectionsNeverBlock)
+{
+    static int sFlags;
+    sFlags = -1;
+    SwappedCall<decltype(gSocketFunctions.v_send)> flags(
+        gSocketFunctions.v_send, [](int fd, const void* bytes, size_t length, int how) noexcept -> ssize_t {
+            sFlags = how;
+            return ::send(fd, bytes, length, how);
+        });
+    EngineSocket listener;
+    listener->Listen(0);
+    Peer client;
+    ASSERT_TRUE(client.Connect((int)listener->ActualPortBoundTo()));
+    ASSERT_TRUE(PumpUntil([&] { return listener.delegate.Saw("Connected"); }));
+    EXPECT_TRUE(fcntl(listener->mDescriptor, F_GETFL, 0) & O_NONBLOCK) << "an accepted connection";
+    listener->SendData(string("to a peer that may be gone"));
+    ASSERT_TRUE(PumpUntil([&] { return listener->BytesLeftToSend() == 0; }));
+    EXPECT_TRUE(sFlags & MSG_NOSIGNAL);
+}
+
+TEST(SocketErrorTable, ErrorNumbersMapToTheSocketCodes)
+{
+    struct Row {
+        long error;
+        long tcp;
+        long udp;
+    };
+    const Row rows[] = {
+        {EPERM, 107, 107},       {EACCES, 107, 107},        {EADDRNOTAVAIL, EADDRNOTAVAIL, 107},
+        {ENOENT, 103, ENOENT},   {ENETUNREACH, 103, 103},   {ENOTCONN, 103, 103},
+        {ETIMEDOUT, 103, 103},   {ECONNREFUSED, 103, 103},  {ENOMEM, 108, 108},
+        {ENFILE, 108, 108},      {ENOBUFS, 108, 108},       {EPIPE, 102, 102},
+        {ENETRESET, 102, ENETRESET}, {ECONNABORTED, 102, 102}, {ECONNRESET, 102, ECONNRESET},
+        {EADDRINUSE, 105, 105},  {EMFILE, EMFILE, EMFILE},  {EINVAL, EINVAL, EINVAL},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(MapTCPErrorNumber(row.error), row.tcp) << "TCP, error " << row.error;
+        EXPECT_EQ(MapUDPErrorNumber(row.error), row.udp) << "UDP, error " << row.error;
+    }
+}
+
+TEST_F(TCPSocketTest, ReadDataTakesWhatIsAskedAndNoMore)
+{
+    struct Case {
+        long count;
+        const char* result;
+        const char* left;
+    };
+    const Case cases[] = {{3, "abc", "def"}, {0, "", "abcdef"}, {-2, "", "abcdef"}, {99, "abcdef", ""}};
+    for (const Case& c : cases) {
+        EngineSocket socket;
+        socket->mReceiveBuffer.Append("abcdef", 6);
+        string out;
+        socket->ReadData(out, c.count);
+        EXPECT_STREQ(out.CString(), c.result) << c.count;
+        EXPECT_STREQ(socket->Lookahead().CString(), c.left) << c.count;
+    }
+}
+
+TEST_F(TCPSocketTest, WritesGoOutAsTheirBytesWhateverTheirEncodings)
+{
+    Connection connection;
+    EngineSocket& client = connection.client;
+    Peer& server = connection.server;
+    string latin = StringFromBytes("\xe9", 1, 0x0201);      // é in ISO 8859-1
+    string utf8 = StringFromBytes("\xc3\xa9", 2, 0x08000100);  // é in UTF-8
+    client->SendData(latin);
+    client->SendData(utf8);
+    ASSERT_TRUE(PumpUntil([&] { return client.delegate.Saw("SendComplete"); }));
+    EXPECT_EQ(server.Receive(3), std::string("\xe9\xc3\xa9"));
+}
+
+TEST_F(TCPSocketTest, BufferSizesSettleOnTheFirstTheSystemTakesAndLimitEachReceive)
+{
+    struct Case {
+        long largestTaken;
+        long settled;
+    };
+    const Case cases[] = {{2000000, 1048576}, {800000, 786432}, {600000, 589824}, {20000, 18682}, {9000, 8192}};
+    static long sLargest;
+    static long sMostAsked;
+    for (const Case& c : cases) {
+        sLargest = c.largestTaken;
+        sMostAsked = 0;
+        SwappedCall<decltype(gSocketFunctions.v_setsockopt)> refuse(
+            gSocketFunctions.v_setsockopt, [](int fd, int level, int name, const void* value, socklen_t length) noexcept {
+                if (level == SOL_SOCKET && name == SO_SNDBUF && *(const int*)value > sLargest) {
+                    errno = ENOBUFS;
+                    return -1;
+                }
+                return ::setsockopt(fd, level, name, value, length);
+            });
+        SwappedCall<decltype(gSocketFunctions.v_recv)> count(
+            gSocketFunctions.v_recv, [](int fd, void* area, size_t length, int flags) noexcept -> ssize_t {
+                if ((long)length > sMostAsked) sMostAsked = (long)length;
+                return ::recv(fd, area, length, flags);
+            });
+        Connection connection;
+        EngineSocket& client = connection.client;
+        EXPECT_EQ(client->mBufferSize, c.settled) << c.largestTaken;
+        Peer& server = connection.server;
+        const std::string bytes(600000, 'r');
+        ASSERT_TRUE(server.Send(bytes));
+        ASSERT_TRUE(PumpUntil([&] { return client->BytesAvailable() == bytes.size(); }));
+        EXPECT_LE(sMostAsked, std::min(c.settled, kLargestReceive)) << c.largestTaken;
+        EXPECT_EQ(client.ReadAll(), bytes);
+    }
+}
+
+TEST_F(TCPSocketTest, APlainListenerTakesOneConnectionAndAnAbortedOneDoesNotStopIt)
+{
+    EngineSocket listener;
+    listener->Listen(0);
+    const long port = listener->ActualPortBoundTo();
+    ASSERT_GT(port, 0);
+    // The first connection goes away before it is taken: the system says
+    // so when it is accepted, and the listener goes on listening.
+    static bool sAborted;
+    sAborted = false;
+    {
+        SwappedCall<decltype(gSocketFunctions.v_accept)> abort(
+            gSocketFunctions.v_accept, [](int fd, struct sockaddr* address, socklen_t* length) noexcept {
+                if (sAborted) return ::accept(fd, address, length);
+                sAborted = true;
+                errno = ECONNABORTED;
+                return -1;
+            });
+        Peer first;
+        ASSERT_TRUE(first.Connect((int)port));
+        ASSERT_TRUE(PumpUntil([&] { return sAborted; }));
+        EXPECT_TRUE(listener.delegate.events.empty());
+        EXPECT_TRUE(IsRegistered(listener.socket));
+        ASSERT_TRUE(PumpUntil([&] { return listener.delegate.Saw("Connected"); }));
+    }
+    // It became the connection: a second client waits in vain.
+    Peer second;
+    second.Connect((int)port);
+    nettest::Pump(20);
+    EXPECT_EQ(listener.delegate.Count("Connected"), 1);
+    EXPECT_FALSE(listener->mListeningDescriptor);
+}
+
+TEST_F(TCPSocketTest, AFloodingPeerIsHeldBackInsteadOfFillingMemory)
+{
+    Connection connection;
+    EngineSocket& client = connection.client;
+    Peer& server = connection.server;
+    ASSERT_TRUE(PumpUntil([&] { return client->IsConnected(); }));
+    fcntl(server.fd(), F_SETFL, fcntl(server.fd(), F_GETFL, 0) | O_NONBLOCK);
+    const std::string chunk(256 * 1024, 'f');
+    long written = 0;
+    int refusedTurns = 0;
+    // The application reads nothing; the peer writes while it can.
+    const double deadline = nettest::Now() + 60;
+    while (refusedTurns < 50 && written < 80L * 1024 * 1024 && nettest::Now() < deadline) {
+        const ssize_t n = send(server.fd(), chunk.data(), chunk.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            written += n;
+            refusedTurns = 0;
+        } else {
+            ++refusedTurns;
+        }
+        nettest::Pump(2);
+    }
+    EXPECT_EQ(refusedTurns, 50) << "the peer was never held back; it wrote " << written;
+    EXPECT_GE((long)client->BytesAvailable(), kReceiveBufferLimit);
+    EXPECT_LE((long)client->BytesAvailable(), kReceiveBufferLimit + client->mBufferSize);
+    // Reading lets the rest in.
+    client.ReadAll();
+    ASSERT_TRUE(PumpUntil([&] { return client->BytesAvailable() > 0; }));
+}
+
+TEST_F(TCPSocketTest, APeerThatResetsHalfWayIsALostConnection)
+{
+    Connection connection;
+    EngineSocket& client = connection.client;
+    Peer& server = connection.server;
+    std::string garbage;
+    for (int i = 0; i < 100000; ++i) garbage += (char)(i * 7919 >> 3);
+    ASSERT_TRUE(server.Send(garbage));
+    client->SendData(string("something for a peer that will not read it"));
+    server.Reset();
+    ASSERT_TRUE(PumpUntil([&] { return client.delegate.Saw("Error"); }));
+    EXPECT_EQ(client.delegate.errors, std::vector<long>{LostConnection});
+    EXPECT_LE((long)client->BytesAvailable(), (long)garbage.size());
+}
+
+TEST_F(TCPSocketTest, DescriptorsPastTheSelectSetLimitArePolledSafely)
+{
+    struct rlimit limit;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const int high = 1500;
+    if (limit.rlim_cur <= (rlim_t)high) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limit.rlim_cur <= (rlim_t)high) GTEST_SKIP() << "cannot open descriptor " << high;
+    Connection connection;
+    EngineSocket& client = connection.client;
+    Peer& server = connection.server;
+    ASSERT_TRUE(PumpUntil([&] { return client->IsConnected(); }));
+    ASSERT_EQ(dup2(client->mDescriptor, high), high);
+    close(client->mDescriptor);
+    client->mDescriptor = high;
+    ASSERT_TRUE(server.Send("far"));
+    ASSERT_TRUE(PumpUntil([&] { return client->BytesAvailable() == 3; }));
+    client->SendData(string("back"));
+    ASSERT_TRUE(PumpUntil([&] { return client->BytesLeftToSend() == 0; }));
+    EXPECT_EQ(server.Receive(4), "back");
+}
+
+}  // namespace
