@@ -437,7 +437,8 @@ bool qzdbDatabase::addContentsRecord(uint32_t root, const string& name)
 {
     long nameLength = name.Length();
     long length = (long)sizeof(qzdbContentsRecord) + nameLength;
-    if (length > maxRecordBlockLength) return fail(ENAMETOOLONG);
+    // Its key is 01 01, the name and 00.
+    if (nameLength + 3 > kMaxRecordKeyLength) return fail(ENAMETOOLONG);
     uint8_t* record = (uint8_t*)OSalloc(length, kMemFullFatal);
     qzdbContentsRecord* c = reinterpret_cast<qzdbContentsRecord*>(record);
     nstoreshort(c->header.length, (uint16_t)length);

@@ -563,6 +563,13 @@ bool qzdbCursor::buildIndexRecord(long count, uint32_t child, uint32_t childStre
     long keyLength;
     bool mustFree;
     if (!getRecordKey(firstRecord, childStreamType, &key, &keyLength, &mustFree)) return false;
+    // Keys are refused longer when rows are written; one from elsewhere
+    // that is longer still cannot go into an index block.
+    if (keyLength > kMaxRecordKeyLength) {
+        disposeRecordKey(key, mustFree);
+        mDatabase->setLastError(ENAMETOOLONG);
+        return false;
+    }
     long size = (long)sizeof(qzdbIndexRecord) + keyLength;
     uint8_t* e = (uint8_t*)OSalloc(size, kMemFullFatal);
     qzdbIndexRecord* index = reinterpret_cast<qzdbIndexRecord*>(e);
@@ -643,17 +650,19 @@ qzdbFile* qzdbCursor::getUpdateFile()
 bool qzdbCursor::updateCurrentRecord(uint8_t* record, long length, const uint8_t* key, long keyLength)
 {
     ensurePlace();
-    // Refused before anything changes: no block holds a longer record.
+    // Refused before anything changes: no block holds a longer record, and
+    // no index block two entries of a longer key.
     if (!mHead || length > maxRecordBlockLength || length < (long)sizeof(qzdbRowRecord) ||
-        RecordLength(record) != length)
+        RecordLength(record) != length || keyLength > kMaxRecordKeyLength)
         return false;
     uint8_t* current = mHead->lockEntireRecordData();
     if (!current) return false;
-    if (RecordState(current) == kRecordDeleted) {
+    uint32_t type = mHead->mLockedBlock->streamType();
+    if (RecordState(current) == kRecordDeleted || type == kIndexBlock ||
+        WriteStoredRecordKey(record, type, mKeyColumns, mKeyCount, nullptr, -1) > kMaxRecordKeyLength) {
         mHead->unlockRecordData();
         return false;
     }
-    uint32_t type = mHead->mLockedBlock->streamType();
     const uint8_t* currentKey;
     long currentKeyLength;
     bool mustFree;

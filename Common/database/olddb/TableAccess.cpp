@@ -119,22 +119,25 @@ bool lowAddTableRecord(qzdbEngineError* error, qzdbDatabase* database, const str
     bool mustFree, found = false;
     bool inserted = false;
     bool searched = cursor->getRecordKey(record, kTableLeafBlock, &key, &keyLength, &mustFree);
+    // Two index entries of the key must fit in one block: a longer key is
+    // never stored, so it needs no search.
+    bool keyTooLong = searched && keyLength > kMaxRecordKeyLength;
     if (searched) {
-        searched = cursor->findInsertionPoint(key, keyLength, &found);
+        searched = !keyTooLong && cursor->findInsertionPoint(key, keyLength, &found);
         qzdbCursor::disposeRecordKey(key, mustFree);
     }
-    if (searched) {
-        if (unique && found) {
-            if (error) {
-                error->code = kOldErrorPrimaryKeyViolation;
-                error->message = string("Insert failed: primary key violation");
-            }
-        } else if (length <= maxRecordBlockLength) {
-            inserted = cursor->insertRecordAtThumb(record, length);
-        } else if (error) {
+    if (searched && unique && found) {
+        if (error) {
+            error->code = kOldErrorPrimaryKeyViolation;
+            error->message = string("Insert failed: primary key violation");
+        }
+    } else if (keyTooLong || (searched && length > maxRecordBlockLength)) {
+        if (error) {
             error->code = kOldErrorDataTooLong;
             error->message = string("Insert failed: data too long");
         }
+    } else if (searched) {
+        inserted = cursor->insertRecordAtThumb(record, length);
     }
     delete cursor;
     return inserted;

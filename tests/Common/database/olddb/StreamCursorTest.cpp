@@ -3,6 +3,7 @@
 // the blocks they are in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "Common/database/olddb/RecordBlock.h"
@@ -432,4 +433,52 @@ TEST(OldDbStreams, AScanThatGrowsEveryRowItPassesMeetsEachRowOnce)
             for (const Bytes& r : LiveRows(t.database, "t", kKeyOnFirst)) EXPECT_EQ(grown, ColumnText(r, 3).size());
         }
     }
+}
+
+TEST(OldDbStreams, KeysThatCannotFitTwoToAnIndexBlockAreRefused)
+{
+    // An index entry is 12 bytes and the key: two of 4087 bytes fill a
+    // block. A text key field is the text's length and 2.
+    const size_t kLongest = 4073;
+    struct Case {
+        size_t length;
+        bool accepted;
+    };
+    for (const Case& c : {Case{kLongest, true}, Case{kLongest + 1, false}, Case{6000, false}, Case{8149, false},
+                          Case{8158, false}}) {
+        SCOPED_TRACE(c.length);
+        Table t;
+        qzdbEngineError error = {0, string()};
+        // Forty rows whose keys differ only at their end.
+        for (int i = 0; i < 40; ++i) {
+            std::string key = std::string(c.length - 4, 'k') + Name(i);
+            EXPECT_EQ(c.accepted, t.Add(key, i, 0, true, &error));
+            EXPECT_EQ(c.accepted ? 0 : 2006, error.code);
+        }
+        std::vector<std::string> keys = t.Keys();
+        EXPECT_EQ(c.accepted ? 40u : 0u, keys.size());
+        if (!c.accepted) continue;
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+        qzdbCursor* cursor = t.Cursor();
+        int depth = 0;
+        ASSERT_TRUE(cursor->nextRecord());
+        for (qzdbRecordThumb* th = cursor->head(); th; th = th->mParent) ++depth;
+        EXPECT_LE(depth, 8);
+        // An update to a key that is too long changes nothing.
+        TestRow row;
+        std::string longer = keys[0] + "x";
+        row.Text(1, longer).Integer(2, 0);
+        Bytes record = row.Record();
+        Bytes key = KeyOf(longer);
+        EXPECT_FALSE(updateTableCursorRecord(cursor, record.data(), (long)record.size(), key.data(), (long)key.size()));
+        delete cursor;
+        EXPECT_EQ(keys, t.Keys());
+    }
+    // So is a table whose name makes too long a key in the contents stream
+    // (01 01, the name, 00).
+    Table t;
+    EXPECT_TRUE(t.database->createTable(string(std::string(4072, 'n').c_str())));
+    EXPECT_FALSE(t.database->createTable(string(std::string(4073, 'm').c_str())));
+    EXPECT_EQ(ENAMETOOLONG, t.database->lastError());
+    EXPECT_EQ(nullptr, getTableCursor(t.database, string(std::string(4073, 'm').c_str()), nullptr, nullptr, 0));
 }
