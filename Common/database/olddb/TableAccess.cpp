@@ -13,7 +13,6 @@ qzdbCursor* getTableCursor(qzdbDatabase* database, const string& name, keyConstr
 
 bool tableCursorNextRow(qzdbCursor* cursor)
 {
-    if (!cursor->head()) return false;
     while (cursor->nextRecord())
         if (cursor->isOnValidRecord()) return true;
     return false;
@@ -98,8 +97,10 @@ bool iterateTableRecordsByKey(qzdbDatabase* database, const string& name, const 
         if (c == 0 && live) FillValueArea(record, (uint8_t*)valueArea, tuples, count);
         cursor->unlockRecordData();
         // Rows lie in key order under any key column list that begins the
-        // stream's own: past the last equal key, nothing more can match.
-        if (c > 0) break;
+        // stream's own: past the last equal key, nothing more can match. A
+        // deleted record out of that order (a file written elsewhere) does
+        // not end the walk.
+        if (c > 0 && live) break;
         if (c == 0 && live) callback(valueArea, tuples, count);
     }
     delete cursor;

@@ -55,8 +55,9 @@ bool lowAddTableRecord(qzdbEngineError* error, qzdbDatabase* database, const str
                        uint8_t* record, long length, const uint8_t* keyColumns, long keyCount,
                        bool unique);
 // Replaces the cursor's current live row by `record` (with a new row id):
-// in place when `key` is the row's key, otherwise when the cursor is
-// destroyed or the transaction commits. A record longer than a block, or a
-// key longer than kMaxRecordKeyLength, is refused before anything changes.
+// at once when `key` is the row's key (the cursor stays on the old row, the
+// new one lies before it), otherwise when the cursor is destroyed or the
+// transaction commits. A record longer than a block, or a key longer than
+// kMaxRecordKeyLength, is refused before anything changes.
 bool updateTableCursorRecord(qzdbCursor* cursor, uint8_t* record, long length, const uint8_t* key,
                              long keyLength);

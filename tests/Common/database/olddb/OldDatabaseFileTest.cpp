@@ -607,3 +607,83 @@ TEST(OldDbFile, ARecoveryAppliesTheWholeJournalOrRefusesAndKeepsIt)
         delete database;
     }
 }
+
+namespace {
+
+// A row whose key an update changed waits in its cursor; the one given is
+// moved to the key `to`.
+bool MoveRow(qzdbCursor* cursor, const std::string& to, size_t payload)
+{
+    TestRow row;
+    row.Text(1, to).Integer(2, 0).Text(3, std::string(payload, 'm'));
+    Bytes record = row.Record();
+    Bytes key = row.Key(kKeyOnFirst);
+    return updateTableCursorRecord(cursor, record.data(), (long)record.size(), key.data(), (long)key.size());
+}
+
+}  // namespace
+
+TEST(OldDbFile, ACommitThatCannotPlaceMovedRowsFailsAndKeepsTheCommittedState)
+{
+    MemoryStore store, journal;
+    qzdbDatabase database;
+    MemoryFile* file = new MemoryFile(&store, &journal, false);
+    ASSERT_TRUE(database.Create(file));
+    ASSERT_TRUE(database.createTable(string("t")));
+    // One leaf, nearly full: the moved row needs a new block.
+    for (int i = 0; i < 7; ++i) {
+        TestRow row;
+        row.Text(1, "k" + std::to_string(i)).Integer(2, i).Text(3, std::string(1000, 'p'));
+        ASSERT_TRUE(AddRow(&database, "t", row, kKeyOnFirst, true));
+    }
+    ASSERT_TRUE(database.commitTransaction());
+    std::vector<std::string> committed = KeysOf(&database, "t");
+
+    // A scan kept open moves its row; the commit must place it.
+    qzdbCursor* scan = getTableCursor(&database, string("t"), nullptr, kKeyOnFirst.data(), 1);
+    ASSERT_TRUE(tableCursorNextRow(scan));
+    ASSERT_TRUE(MoveRow(scan, "z", 1000));
+    file->refuseGrowth = true;
+    EXPECT_FALSE(database.commitTransaction());
+    EXPECT_EQ(ENOSPC, database.lastError());
+    Bytes header(store.bytes.begin(), store.bytes.begin() + 64);
+    EXPECT_EQ(1u, Big32(header, 12)) << "the transaction is still running";
+    // The row waited: once the file can grow, the commit places it.
+    file->refuseGrowth = false;
+    EXPECT_TRUE(database.commitTransaction());
+    std::vector<std::string> moved = {"k1", "k2", "k3", "k4", "k5", "k6", "z"};
+    EXPECT_EQ(moved, KeysOf(&database, "t"));
+    // The scan goes on after its row, and does not meet it again.
+    std::vector<std::string> rest;
+    while (tableCursorNextRow(scan)) {
+        uint8_t* record = scan->lockEntireRecordData();
+        rest.push_back(ColumnText(BytesOf(record, RecordLength(record)), 1));
+        scan->unlockRecordData();
+    }
+    EXPECT_EQ(std::vector<std::string>(moved.begin(), moved.end() - 1), rest);
+    delete scan;
+
+    // A cursor that closes when its row cannot be placed loses a change of
+    // the transaction: it can only roll back.
+    for (int i = 0; i < 4; ++i) {
+        TestRow row;
+        row.Text(1, "n" + std::to_string(i)).Integer(2, i).Text(3, std::string(1000, 'q'));
+        ASSERT_TRUE(AddRow(&database, "t", row, kKeyOnFirst, true));
+    }
+    ASSERT_TRUE(database.commitTransaction());
+    committed = KeysOf(&database, "t");
+    uint32_t blocks = database.blockCount();
+    scan = getTableCursor(&database, string("t"), nullptr, kKeyOnFirst.data(), 1);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(tableCursorNextRow(scan));
+    ASSERT_TRUE(MoveRow(scan, "a", 3000));
+    file->refuseGrowth = true;
+    delete scan;
+    file->refuseGrowth = false;
+    EXPECT_FALSE(database.commitTransaction());
+    EXPECT_EQ(ENOSPC, database.lastError());
+    EXPECT_TRUE(database.rollbackTransaction());
+    EXPECT_EQ(committed, KeysOf(&database, "t"));
+    EXPECT_EQ(blocks, database.blockCount());
+    EXPECT_TRUE(database.Close());
+}
+
