@@ -17,6 +17,8 @@ TEST(MemoryBlockImage, EntryPointsFromCompiledCode)
                   "unhandled: OutOfBoundsException",
                   "unhandled: OutOfBoundsException",
                   "note: a Ptr",
+                  "unhandled: NilObjectException",
+                  "unhandled: NilObjectException",
                   "note: sizes, comparison and slices",
                   "unhandled: OutOfBoundsException",
                   "unhandled: UnsupportedFormatException",
