@@ -53,3 +53,6 @@ QZ_PENDING_CLASS(ComboBoxClass, "ComboBox")
 QZ_PENDING_CLASS(NotePlayerClass, "NotePlayer")
 QZ_PENDING_CLASS(MovieClass, "Movie")
 QZ_PENDING_CLASS(TabPanelClass, "TabPanel")
+
+// The EditField service that ties a field to a data notifier.
+QZ_PENDING_SERVICE(editBindValue)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/database/DatabaseMembers.h"
 #include "Common/database/DatabaseShutdownContext.h"
 
 namespace {
