@@ -29,9 +29,9 @@ editedField* EditOf(DatabaseCursorObject* cursor, int32_t column)
     return nullptr;
 }
 
-// The field's value through one of two readers: of the pending edit's text,
-// or of the engine's value. `empty` at EOF or BOF, on a closed RecordSet or
-// without valueOp.
+// The field's value through one of two readers: of the pending edit's text
+// (when `fromEdit` is given), or of the engine's value. `empty` at EOF or
+// BOF, on a closed RecordSet or without valueOp.
 template <class Result>
 Result ReadField(DatabaseFieldObject* field, Result empty, Result (*fromEdit)(const string&),
                  Result (*fromEngine)(const EngineValue&))
@@ -40,7 +40,8 @@ Result ReadField(DatabaseFieldObject* field, Result empty, Result (*fromEdit)(co
     if (!cursor || cursor->eof || cursor->bof || !cursor->dbCursor || !cursor->cursorTable ||
         !cursor->cursorTable->valueOp)
         return empty;
-    if (editedField* edit = EditOf(cursor, field->column)) return fromEdit(string(edit->value));
+    editedField* edit = fromEdit ? EditOf(cursor, field->column) : nullptr;
+    if (edit) return fromEdit(string(edit->value));
     ZIRUzaCursorDefinition* table = cursor->cursorTable;
     const void* data = nullptr;
     EngineValue value = {nullptr, 0, 0};
@@ -100,11 +101,6 @@ RuntimeObject* EnginePicture(const EngineValue& value)
 {
     string bytes;
     return EngineValuePictureBytes(value, bytes) ? PictureFromJPEGBytes(bytes) : nullptr;
-}
-
-string NoEdit(const string&)
-{
-    return string();
 }
 
 string BooleanText(bool value)
@@ -173,7 +169,7 @@ stringStorage* cursorFieldNativeValueGetter(DatabaseFieldObject* field, int32_t)
 {
     QZ_ENTRY_FRAME();
     // The engine's bytes, whatever is pending.
-    return ReadField(field, string(), NoEdit, EngineValueBytes).ExtractStringStorage();
+    return ReadField<string>(field, string(), nullptr, EngineValueBytes).ExtractStringStorage();
 }
 
 RuntimeObject* cursorFieldDateValueGetter(DatabaseFieldObject* field, int32_t)
