@@ -142,6 +142,7 @@ TEST_F(RecordSets, NativeValueNameAndIndexesFollowTheEngine)
     EXPECT_EQ("hi", Take(cursorFieldNativeValueGetter(byName.field(), 0)));
     Held number(cursorGetFieldByIndex(rows.rs(), 1));
     EXPECT_EQ(std::string("\x04\x03\x02\x01", 4), Take(cursorFieldNativeValueGetter(number.field(), 0)));
+    EXPECT_EQ(nullptr, cursorFieldJPEGGetter(number.field(), 0)) << "only bytes can hold a picture";
     EXPECT_EQ(nullptr, cursorGetFieldByName(rows.rs(), S("missing")));
     EXPECT_EQ(nullptr, cursorGetFieldByIndex(rows.rs(), 0));
     EXPECT_EQ(nullptr, cursorGetFieldByIndex(rows.rs(), 3));
