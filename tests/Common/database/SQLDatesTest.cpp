@@ -3,39 +3,13 @@
 #include "Common/builtins/DateClass.h"
 #include "Common/database/SQLDateHelpers.h"
 
-#include <gtest/gtest.h>
+#include "support/ZoneSetting.h"
 
-#include <stdlib.h>
-#include <time.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-// Sets TZ for the test's life (POSIX rules: no zone files needed).
-class TimeZone {
-public:
-    explicit TimeZone(const char* zone)
-    {
-        const char* old = getenv("TZ");
-        mHad = old != nullptr;
-        if (old) mOld = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TimeZone()
-    {
-        if (mHad)
-            setenv("TZ", mOld.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool mHad;
-    std::string mOld;
-};
 
 TEST(SQLDates, TextsRoundTripInTwoTimeZones)
 {
@@ -54,7 +28,7 @@ TEST(SQLDates, TextsRoundTripInTwoTimeZones)
         {{1, 1, 1, 9, 5, 0}, "0001-01-01 09:05:00"},
     };
     for (const char* zone : {"EST5EDT,M3.2.0,M11.1.0", "IST-5:30"}) {
-        TimeZone tz(zone);
+        ZoneSetting tz(zone);
         for (const Moment& m : moments) {
             SCOPED_TRACE(std::string(zone) + " " + m.text);
             const int* f = m.fields;
