@@ -50,6 +50,11 @@ bool CallInterface(RuntimeObject* object, ObjectDefinition* interfaceDefinition,
     return true;
 }
 
+BinderObject* AsBinder(RuntimeObject* object)
+{
+    return reinterpret_cast<BinderObject*>(object);
+}
+
 bool IsA(RuntimeObject* object, ObjectDefinition* definition)
 {
     return object && RuntimeObjectIsa(object, LookupObjectDefinition(definition)) != 0;
@@ -74,7 +79,7 @@ void Rebind(BinderObject* binder, RuntimeObject* source, RuntimeObject* destinat
 
 void BinderDestructor(RuntimeObject* object)
 {
-    BinderObject* binder = reinterpret_cast<BinderObject*>(object);
+    BinderObject* binder = AsBinder(object);
     SetWeakObjectReference(&binder->source, nullptr);
     SetWeakObjectReference(&binder->destination, nullptr);
 }
@@ -83,19 +88,21 @@ void BinderDestructor(RuntimeObject* object)
 
 extern "C" {
 
-void enablingBinderBind(BinderObject* binder, RuntimeObject* source, RuntimeObject* destination)
+void enablingBinderBind(RuntimeObject* object, RuntimeObject* source, RuntimeObject* destination)
 {
     QZ_ENTRY_FRAME();
+    BinderObject* binder = AsBinder(object);
     if (!binder) return;
     RuntimeLockObject(&binder->header);
     Rebind(binder, source, destination);
-    enablingBinderReload(binder);
+    enablingBinderReload(object);
     RuntimeUnlockObject(&binder->header);
 }
 
-void enablingBinderReload(BinderObject* binder)
+void enablingBinderReload(RuntimeObject* object)
 {
     QZ_ENTRY_FRAME();
+    BinderObject* binder = AsBinder(object);
     if (!binder) return;
     RuntimeLockObject(&binder->header);
     // A source that provides no Boolean disables its destination.
@@ -105,25 +112,27 @@ void enablingBinderReload(BinderObject* binder)
     RuntimeUnlockObject(&binder->header);
 }
 
-void actionBinderBind(BinderObject*, RuntimeObject* source, RuntimeObject* destination)
+void actionBinderBind(RuntimeObject*, RuntimeObject* source, RuntimeObject* destination)
 {
     QZ_ENTRY_FRAME();
     CallInterface(source, ActionSourceClass(), "addActionNotificationReceiver", destination);
 }
 
-void stringBinderBind(BinderObject* binder, RuntimeObject* source, RuntimeObject* destination)
+void stringBinderBind(RuntimeObject* object, RuntimeObject* source, RuntimeObject* destination)
 {
     QZ_ENTRY_FRAME();
+    BinderObject* binder = AsBinder(object);
     if (!binder) return;
     RuntimeLockObject(&binder->header);
     Rebind(binder, source, destination);
-    stringBinderReload(binder);
+    stringBinderReload(object);
     RuntimeUnlockObject(&binder->header);
 }
 
-void stringBinderReload(BinderObject* binder)
+void stringBinderReload(RuntimeObject* object)
 {
     QZ_ENTRY_FRAME();
+    BinderObject* binder = AsBinder(object);
     if (!binder) return;
     RuntimeLockObject(&binder->header);
     stringStorage* received = nullptr;
@@ -138,7 +147,7 @@ void stringBinderReload(BinderObject* binder)
     RuntimeUnlockObject(&binder->header);
 }
 
-void listBinderBind(BinderObject*, RuntimeObject* source, RuntimeObject* destination)
+void listBinderBind(RuntimeObject*, RuntimeObject* source, RuntimeObject* destination)
 {
     QZ_ENTRY_FRAME();
     CallInterface(destination, ListInterfaceClass(), "BindList", source);

@@ -45,11 +45,13 @@ struct BinderObject {
 };
 static_assert(sizeof(BinderObject) == 32, "a binder is its header, source and destination");
 
+// The binders' methods, called as methods of plain objects (a broadcast
+// calls DataChanged through the dataNotificationReceiver interface).
 extern "C" {
-void enablingBinderBind(BinderObject* binder, RuntimeObject* source, RuntimeObject* destination);
-void enablingBinderReload(BinderObject* binder);
-void actionBinderBind(BinderObject* binder, RuntimeObject* source, RuntimeObject* destination);
-void stringBinderBind(BinderObject* binder, RuntimeObject* source, RuntimeObject* destination);
-void stringBinderReload(BinderObject* binder);
-void listBinderBind(BinderObject* binder, RuntimeObject* source, RuntimeObject* destination);
+void enablingBinderBind(RuntimeObject* binder, RuntimeObject* source, RuntimeObject* destination);
+void enablingBinderReload(RuntimeObject* binder);
+void actionBinderBind(RuntimeObject* binder, RuntimeObject* source, RuntimeObject* destination);
+void stringBinderBind(RuntimeObject* binder, RuntimeObject* source, RuntimeObject* destination);
+void stringBinderReload(RuntimeObject* binder);
+void listBinderBind(RuntimeObject* binder, RuntimeObject* source, RuntimeObject* destination);
 }

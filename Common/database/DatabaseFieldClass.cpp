@@ -247,16 +247,16 @@ void CursorFieldValueSetter(DatabaseFieldObject* field, int32_t, RuntimeObject* 
     SetPendingValue(field, text);
 }
 
-stringStorage* databaseCursorFieldGetString(DatabaseFieldObject* field)
+stringStorage* databaseCursorFieldGetString(RuntimeObject* field)
 {
     QZ_ENTRY_FRAME();
-    return cursorFieldStringValueGetter(field, 0);
+    return cursorFieldStringValueGetter(reinterpret_cast<DatabaseFieldObject*>(field), 0);
 }
 
-void databaseCursorFieldSetString(DatabaseFieldObject* field, stringStorage* value)
+void databaseCursorFieldSetString(RuntimeObject* field, stringStorage* value)
 {
     QZ_ENTRY_FRAME();
-    SetPendingValue(field, string(value));
+    SetPendingValue(reinterpret_cast<DatabaseFieldObject*>(field), string(value));
 }
 
 }  // extern "C"

@@ -51,6 +51,7 @@ int32_t CursorFieldBooleanValueGetter(DatabaseFieldObject* field, int32_t parame
 void CursorFieldBooleanValueSetter(DatabaseFieldObject* field, int32_t parameter, int32_t value);
 RuntimeObject* CursorFieldValueGetter(DatabaseFieldObject* field, int32_t parameter);
 void CursorFieldValueSetter(DatabaseFieldObject* field, int32_t parameter, RuntimeObject* value);
-stringStorage* databaseCursorFieldGetString(DatabaseFieldObject* field);
-void databaseCursorFieldSetString(DatabaseFieldObject* field, stringStorage* value);
+// The StringProvider methods, called as methods of plain objects.
+stringStorage* databaseCursorFieldGetString(RuntimeObject* field);
+void databaseCursorFieldSetString(RuntimeObject* field, stringStorage* value);
 }

@@ -308,13 +308,13 @@ TEST_F(DataBinding, TheEnablingBinderFollowsItsSourcesBoolean)
     RuntimeObject* binder = NewBinder(EnablingBinderClass());
 
     source->value = 1;
-    enablingBinderBind(AsBinder(binder), &source->header, control);
+    enablingBinderBind(binder, &source->header, control);
     EXPECT_EQ(1, controlEnabledGetter(control, 0));
     source->value = 0;
     source->receivers.DataChanged();
     EXPECT_EQ(0, controlEnabledGetter(control, 0));
     // Bound again to the same source it is listed once.
-    enablingBinderBind(AsBinder(binder), &source->header, control);
+    enablingBinderBind(binder, &source->header, control);
     source->value = 1;
     source->receivers.DataChanged();
     EXPECT_EQ(1, controlEnabledGetter(control, 0));
@@ -322,14 +322,14 @@ TEST_F(DataBinding, TheEnablingBinderFollowsItsSourcesBoolean)
     EXPECT_EQ(2, binder->refCount) << "the source's list holds the binder once";
 
     // A source that provides no Boolean, or none, disables.
-    enablingBinderBind(AsBinder(binder), &other->header, control);
+    enablingBinderBind(binder, &other->header, control);
     EXPECT_EQ(0, controlEnabledGetter(control, 0));
     EXPECT_EQ(nullptr, source->receivers.head) << "the registration moved";
     controlEnabledSetter(control, 0, 1);
     other->receivers.DataChanged();
     EXPECT_EQ(0, controlEnabledGetter(control, 0));
     controlEnabledSetter(control, 0, 1);
-    enablingBinderBind(AsBinder(binder), nullptr, control);
+    enablingBinderBind(binder, nullptr, control);
     EXPECT_EQ(0, controlEnabledGetter(control, 0));
 
     RuntimeUnlockObject(binder);
@@ -353,7 +353,7 @@ TEST_F(DataBinding, TheStringBinderGivesTextAndAvailability)
     Source* source = NewSource(full);
     source->text = "hello";
     source->available = 0;
-    stringBinderBind(AsBinder(binder), &source->header, destination);
+    stringBinderBind(binder, &source->header, destination);
     EXPECT_EQ((Log{"add", "setString 'hello'"}), TakeEvents());
     EXPECT_EQ(0, controlEnabledGetter(destination, 0));
     source->text = "again";
@@ -365,12 +365,12 @@ TEST_F(DataBinding, TheStringBinderGivesTextAndAvailability)
     // No string provided: the empty text; no availability: enabled.
     Source* silent = NewSource(plain);
     controlEnabledSetter(destination, 0, 0);
-    stringBinderBind(AsBinder(binder), &silent->header, destination);
+    stringBinderBind(binder, &silent->header, destination);
     EXPECT_EQ((Log{"remove", "add", "setString ''"}), TakeEvents());
     EXPECT_EQ(1, controlEnabledGetter(destination, 0));
     // A control without StringInterface only has Enabled set.
     source->available = 0;
-    stringBinderBind(AsBinder(binder), &source->header, bareControl);
+    stringBinderBind(binder, &source->header, bareControl);
     EXPECT_EQ((Log{"remove", "add"}), TakeEvents());
     EXPECT_EQ(0, controlEnabledGetter(bareControl, 0));
 
@@ -388,7 +388,7 @@ TEST_F(DataBinding, ABinderNeverTouchesAnObjectThatWasDestroyed)
     source->text = "x";
     RuntimeObject* destination = RuntimeNewObject(destinationClass);
     RuntimeObject* binder = NewBinder(StringBinderClass());
-    stringBinderBind(AsBinder(binder), &source->header, destination);
+    stringBinderBind(binder, &source->header, destination);
     TakeEvents();
 
     // The destination goes: the binder forgets it, and the source's next
@@ -404,7 +404,7 @@ TEST_F(DataBinding, ABinderNeverTouchesAnObjectThatWasDestroyed)
     EXPECT_EQ(nullptr, AsBinder(binder)->source);
     EXPECT_EQ(1, binder->refCount);
     RuntimeObject* control = RuntimeNewObject(controlClass);
-    stringBinderBind(AsBinder(binder), nullptr, control);
+    stringBinderBind(binder, nullptr, control);
     EXPECT_EQ(Log{}, TakeEvents());
     EXPECT_EQ(control, AsBinder(binder)->destination);
     RuntimeUnlockObject(binder);
@@ -427,8 +427,8 @@ TEST_F(DataBinding, ActionAndListBindersConnectSourceAndDestinationThemselves)
     RuntimeObject* target = RuntimeNewObject(controlClass);
     RuntimeObject* actions = NewBinder(ActionBinderClass());
     RuntimeObject* lists = NewBinder(ListBinderClass());
-    actionBinderBind(AsBinder(actions), button, target);
-    listBinderBind(AsBinder(lists), target, box);
+    actionBinderBind(actions, button, target);
+    listBinderBind(lists, target, box);
     EXPECT_EQ(target, sAdded);
     EXPECT_EQ(target, sBoundTo);
     EXPECT_EQ(nullptr, AsBinder(actions)->source) << "these binders keep nothing";

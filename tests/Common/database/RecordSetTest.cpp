@@ -108,7 +108,7 @@ TEST_F(RecordSets, EveryColumnTypeConvertsToEveryValue)
         Held field(cursorGetFieldByIndex(rows.rs(), 1));
         DatabaseFieldObject* f = field.field();
         EXPECT_EQ(c.text, Take(cursorFieldStringValueGetter(f, 0)));
-        EXPECT_EQ(c.text, Take(databaseCursorFieldGetString(f)));
+        EXPECT_EQ(c.text, Take(databaseCursorFieldGetString(field.object)));
         EXPECT_DOUBLE_EQ(c.number, cursorFieldDoubleValueGetter(f, 0));
         EXPECT_EQ((int32_t)trunc(c.number), cursorFieldIntegerValueGetter(f, 0));
         EXPECT_EQ(c.boolean, CursorFieldBooleanValueGetter(f, 0) != 0);
@@ -251,7 +251,7 @@ TEST_F(RecordSets, EditsAreKeptOnlyWhileEditingAndReadBackUntilTheNextMove)
         {[&] { CursorFieldValueSetter(a.field(), 0, Held(booleanToVariant(1)).object); }, "true", true, 0},
         {[&] { CursorFieldValueSetter(a.field(), 0, Held(stringToVariant(S("it"))).object); }, "it", false, 0},
         {[&] { CursorFieldValueSetter(a.field(), 0, date); }, "2040-02-29 13:14:15", true, 2040},
-        {[&] { databaseCursorFieldSetString(a.field(), S("0")); }, "0", false, 0},
+        {[&] { databaseCursorFieldSetString(a.object, S("0")); }, "0", false, 0},
         {[&] { cursorFieldStringValueSetter(a.field(), 0, nullptr); }, "", false, 0},
     };
     for (const Case& c : cases) {
