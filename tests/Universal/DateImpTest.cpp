@@ -7,6 +7,7 @@
 #include "Universal/UnitTest.h"
 
 #include "support/AlertRecorder.h"
+#include "support/ZoneSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -229,30 +230,6 @@ TEST(DateImpTest, ParseReadsTheShortAndLongForms)
 // with it in either hemisphere, and with a half-hour offset and change.
 const char* const kZones[] = {"UTC0", "IST-5:30", "EST5EDT,M3.2.0,M11.1.0", "CET-1CEST,M3.5.0,M10.5.0/3",
                               "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0"};
-
-class ZoneSetting {
-public:
-    explicit ZoneSetting(const char* zone)
-    {
-        const char* old = getenv("TZ");
-        mHad = old != nullptr;
-        if (old) mOld = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneSetting()
-    {
-        if (mHad)
-            setenv("TZ", mOld.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool mHad;
-    std::string mOld;
-};
 
 // Dates are local wall-clock time: fields, seconds and text never move
 // with the zone or with a daylight-saving change, and a new date starts at

@@ -130,7 +130,7 @@ void ButtonsUnderX()
     Handle(cls, PushButtonHooks[kButtonAction], (void*)Action);
     Handle(cls, PushButtonHooks[kButtonMouseDown], (void*)MouseDown);
     Handle(cls, PushButtonHooks[kButtonMouseUp], (void*)MouseUp);
-    ReceiverClass receivers("actionNotificationReceiver", PerformAction);
+    ReceiverClass receivers(ActionNotificationReceiverClass(), "PerformAction", PerformAction);
 
     auto* w = new NativeWindow("buttons", R(100, 100, 400, 300));
     WindowObject windowObject;

@@ -214,8 +214,8 @@ void CheckBoxes(NativeWindow* w, WindowObject* windowObject)
     Handle(cls, CheckBoxHooks[0], (void*)BoxAction);
     Handle(cls, CheckBoxHooks[1], (void*)MouseDown);
     Handle(cls, CheckBoxHooks[2], (void*)MouseUp);
-    ReceiverClass dataReceivers("dataNotificationReceiver", Notified);
-    ReceiverClass actionReceivers("actionNotificationReceiver", Notified);
+    ReceiverClass dataReceivers(DataNotificationReceiverClass(), "dataChanged", Notified);
+    ReceiverClass actionReceivers(ActionNotificationReceiverClass(), "PerformAction", Notified);
 
     Events().clear();
     RuntimeControl* box = NewControl(cls, w, windowObject, "box", R(20, 20, 160, 44), CheckedBeforeOpening);
@@ -297,7 +297,7 @@ RuntimeControl* RadioButtons(NativeWindow* w, WindowObject* windowObject)
     Handle(cls, RadioButtonHooks[0], (void*)RadioAction);
     Handle(cls, RadioButtonHooks[1], (void*)MouseDown);
     Handle(cls, RadioButtonHooks[2], (void*)MouseUp);
-    ReceiverClass actionReceivers("actionNotificationReceiver", Notified);
+    ReceiverClass actionReceivers(ActionNotificationReceiverClass(), "PerformAction", Notified);
     static int page;
     page = 0;
     auto setPage = [](RuntimeObject* o) { reinterpret_cast<RuntimeControl*>(o)->mTabPanelIndex = page; };
