@@ -18,9 +18,15 @@ namespace {
 
 // Parses the text with the database's escape character; the tree (or nil)
 // belongs to the caller, and the status says whether the parse succeeded.
+// A text holding a NUL byte is refused whole: the tokenizer would end the
+// statement there and run only what comes before it.
 std::unique_ptr<SQLSyntaxNode> Parse(const string& sql, const TovikDatabase& database,
                                      TovikSQLParser& parser, TovikStatus* status)
 {
+    if (sql.Length() > 0 && memchr(sql.CString(), 0, (size_t)sql.Length())) {
+        SetStatus(status, kTEDynamicSQLError, string("SQL Error: NUL byte in statement"));
+        return nullptr;
+    }
     if (!database.escape.IsEmpty())
         parser.mEscapeChar = (unsigned char)database.escape.CString()[0];
     std::unique_ptr<SQLSyntaxNode> root(parser.Evaluate(sql));

@@ -329,6 +329,13 @@ bool TovikTrans::GetValue(unsigned long rowID, long columnNumber, TovikValue& va
                 return true;
             }
         }
+        // A column an added row leaves out reads as it will once committed
+        // (a record without the column gives its default), with or without
+        // an index, whose key is read here too.
+        if (!changed->update) {
+            value = column->defaultValue;
+            return true;
+        }
     }
     if (useIndexes && !mIndexesStale)
         for (unsigned long i = 0; i < mIndexes.count; ++i)

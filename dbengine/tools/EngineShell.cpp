@@ -105,7 +105,8 @@ TovikStatus RunShellStatement(TovikDatabase& database, const std::string& sql, s
 {
     TovikStatus status;
     database.UpdateClock();
-    const string text(sql.c_str());
+    // Every byte of the statement goes to the engine, which refuses a NUL.
+    const string text = StringFromBytes(sql.data(), (long)sql.size(), kEncodingASCII);
     if (IsSelectStatement(sql)) {
         std::unique_ptr<TovikTempTable> result(TovikSQLQuery(text, database, &status));
         if (result) {
