@@ -1,11 +1,7 @@
 #include "dbengine/storage/TovikDatabase.h"
 
-#include <errno.h>
 #include <string.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -34,12 +30,16 @@ void Report(TovikStatus* status, const char* state, const char* message)
 
 }  // namespace
 
-TovikDatabase::TovikDatabase() : mFileAccess(nullptr), mLockDescriptor(-1) {}
+TovikDatabase::TovikDatabase() : mFileAccess(nullptr) {}
 
-TovikDatabase::TovikDatabase(TovikFileAccess* fileAccess) : mFileAccess(fileAccess), mLockDescriptor(-1)
+TovikDatabase::TovikDatabase(TovikFileAccess* fileAccess) : mFileAccess(fileAccess)
 {
-    if (!Lock())
+    // The container holds the lock; a second opening got none and has no
+    // files.
+    if (mFileAccess && mFileAccess->HeldElsewhere()) {
+        mOpenStatus = TovikStatus(kTEInvalidTransactionState, string("The database is already open elsewhere."));
         return;
+    }
     tables.push_back(new TovikSchema(mFileAccess));
 }
 
@@ -49,33 +49,6 @@ TovikDatabase::~TovikDatabase()
     for (unsigned long i = 0; i < dropped.count; ++i)
         delete dropped.items[i];
     delete mFileAccess;
-    if (mLockDescriptor >= 0)
-        close(mLockDescriptor);
-}
-
-bool TovikDatabase::Lock()
-{
-    const string path = mFileAccess ? mFileAccess->HostPath() : string();
-    // A database with no place in the host's file system (a volume the
-    // caller handed over as an object) cannot be reached by another process
-    // through a path.
-    if (path.IsEmpty())
-        return true;
-    mLockDescriptor = open(path.CString(), O_RDONLY | O_CLOEXEC);
-    if (mLockDescriptor < 0)
-        return true;
-    if (flock(mLockDescriptor, LOCK_EX | LOCK_NB) == 0)
-        return true;
-    if (errno != EWOULDBLOCK) {
-        // A file system without locks: nothing to hold.
-        close(mLockDescriptor);
-        mLockDescriptor = -1;
-        return true;
-    }
-    close(mLockDescriptor);
-    mLockDescriptor = -1;
-    mOpenStatus = TovikStatus(kTEInvalidTransactionState, string("The database is already open elsewhere."));
-    return false;
 }
 
 void TovikDatabase::DeleteTables()

@@ -6,8 +6,8 @@
 // statement, so CURRENT_DATE and its kin give the statement's start time for
 // every row.
 //
-// A database is open once at a time: the opening takes an advisory lock on
-// the folder or volume file, and a second opening (by another process, or
+// A database is open once at a time: its container holds an advisory lock
+// on the folder or volume file, and a second opening (by another process, or
 // another in this one) gets no schema and a status saying the database is
 // already open.
 #pragma once
@@ -84,12 +84,10 @@ public:
 
 private:
     void DeleteTables();
-    bool Lock();
 
     string mCurrentDate;
     string mCurrentTime;
     string mCurrentTimestamp;
     TovikFileAccess* mFileAccess;  // owned
     TovikStatus mOpenStatus;
-    int mLockDescriptor;  // -1 when no lock is held
 };

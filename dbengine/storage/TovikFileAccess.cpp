@@ -41,14 +41,15 @@ RandomAccessMechanism* BigEndian(RandomAccessMechanism* stream)
 
 }  // namespace
 
-TovikFileAccess::TovikFileAccess(TovikFolderItem* item, bool create) : mFolder(nullptr), mVolume(nullptr)
+TovikFileAccess::TovikFileAccess(TovikFolderItem* item, bool create)
+    : mFolder(nullptr), mVolume(nullptr), mHeldElsewhere(false)
 {
     CreateOrOpenDataFolder(item, create);
 }
 
 TovikFileAccess::~TovikFileAccess()
 {
-    // The folder's items lie in the volume: they go first.
+    // The folder's items lie in the volume: they go first; the lock last.
     delete mFolder;
     delete mVolume;
 }
@@ -60,30 +61,59 @@ bool TovikFileAccess::CreateOrOpenDataFolder(TovikFolderItem* item, bool create)
     delete mVolume;
     mVolume = nullptr;
     mHostPath = string();
+    mHeldElsewhere = false;
+    mLock.Release();
     if (!item)
         return false;
     mHostPath = item->HostPath();
-    const bool exists = item->Exists();
-    if (exists && item->IsDirectory()) {
-        mFolder = item->Clone();
-        if (!mFolder)
-            return false;
-        // A root the plug-in made on a volume it opened hands the volume on.
-        mVolume = item->PluginVolume();
+    if (SetUp(item, create))
         return true;
+    mLock.Release();
+    return false;
+}
+
+bool TovikFileAccess::SetUp(TovikFolderItem* item, bool create)
+{
+    // A file that holds no volume is moved aside and a new one made and
+    // locked in its place: a second round.
+    for (int round = 0; round < 2; ++round) {
+        bool created = false;
+        if (!mHostPath.IsEmpty()) {
+            const TovikPlaceLock::Result locked = mLock.Take(mHostPath.CString(), create, &created);
+            if (locked == TovikPlaceLock::kHeldElsewhere)
+                mHeldElsewhere = true;
+            if (locked != TovikPlaceLock::kLocked && locked != TovikPlaceLock::kUnlocked)
+                return false;
+        }
+        const bool exists = item->Exists();
+        if (exists && item->IsDirectory()) {
+            mFolder = item->Clone();
+            // A root the plug-in made on a volume it opened hands the volume
+            // on.
+            mVolume = mFolder ? item->PluginVolume() : nullptr;
+            return mFolder != nullptr;
+        }
+        if (exists && !created) {
+            RandomAccessMechanism* stream = BigEndian(item->OpenVolumeStream());
+            if (stream && UseVolume(new VHFSVolume(stream, true)))
+                return true;
+            if (!create)
+                return false;
+            // A file that holds no volume is kept under another name.
+            if (!MoveAside(item))
+                return false;
+            mLock.Release();
+            if (!mHostPath.IsEmpty())
+                continue;
+        } else if (!create) {
+            return false;
+        }
+        // The new file (made and locked above, where the place has a path) is
+        // formatted.
+        RandomAccessMechanism* stream = BigEndian(item->CreateVolumeStream(string(kVolumeFileType)));
+        return stream && UseVolume(VHFSVolume::Create(stream, true));
     }
-    if (exists) {
-        RandomAccessMechanism* stream = BigEndian(item->OpenVolumeStream());
-        if (stream && UseVolume(new VHFSVolume(stream, true)))
-            return true;
-    }
-    if (!create)
-        return false;
-    // A file that holds no volume is kept under another name.
-    if (exists && !MoveAside(item))
-        return false;
-    RandomAccessMechanism* stream = BigEndian(item->CreateVolumeStream(string(kVolumeFileType)));
-    return stream && UseVolume(VHFSVolume::Create(stream, true));
+    return false;
 }
 
 bool TovikFileAccess::UseVolume(VHFSVolume* volume)
