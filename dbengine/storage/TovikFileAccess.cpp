@@ -1,6 +1,7 @@
 #include "dbengine/storage/TovikFileAccess.h"
 
 #include <string.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -18,6 +19,9 @@ namespace {
 const long kChildOptions = 64;
 const char kInnerFileType[] = "Tovk/BINA";
 const char kVolumeFileType[] = "????/BINA";
+// The longest name a folder of the host's file system is taken to hold when
+// it does not say.
+const long kUsualLongestName = 255;
 // How many " old" names a file that holds no volume may be moved to.
 const int kAsideNames = 100;
 
@@ -42,7 +46,7 @@ RandomAccessMechanism* BigEndian(RandomAccessMechanism* stream)
 }  // namespace
 
 TovikFileAccess::TovikFileAccess(TovikFolderItem* item, bool create)
-    : mFolder(nullptr), mVolume(nullptr), mHeldElsewhere(false)
+    : mFolder(nullptr), mVolume(nullptr), mHeldElsewhere(false), mLongestName(kUsualLongestName)
 {
     CreateOrOpenDataFolder(item, create);
 }
@@ -66,10 +70,19 @@ bool TovikFileAccess::CreateOrOpenDataFolder(TovikFolderItem* item, bool create)
     if (!item)
         return false;
     mHostPath = item->HostPath();
-    if (SetUp(item, create))
-        return true;
-    mLock.Release();
-    return false;
+    if (!SetUp(item, create)) {
+        mLock.Release();
+        return false;
+    }
+    mLongestName = kUsualLongestName;
+    if (mVolume || mFolder->IsVirtual()) {
+        mLongestName = kLongestVolumeName;
+    } else if (!mHostPath.IsEmpty()) {
+        const long longest = pathconf(mHostPath.CString(), _PC_NAME_MAX);
+        if (longest > 0)
+            mLongestName = longest;
+    }
+    return true;
 }
 
 bool TovikFileAccess::SetUp(TovikFolderItem* item, bool create)
@@ -155,6 +168,11 @@ bool TovikFileAccess::IsValidFileName(const string& name)
     if (length == 0 || memchr(text, '/', (size_t)length) || memchr(text, 0, (size_t)length))
         return false;
     return !(length == 1 && text[0] == '.') && !(length == 2 && text[0] == '.' && text[1] == '.');
+}
+
+bool TovikFileAccess::CanHoldName(const string& name) const
+{
+    return mFolder && IsValidFileName(name) && FileNameBytes(name).Length() <= mLongestName;
 }
 
 TovikFolderItem* TovikFileAccess::Child(const string& name)

@@ -65,6 +65,10 @@ public:
     void FindFiles(const string& prefix, SimpleVector<string>& names);
 
     static bool IsValidFileName(const string& name);
+    // True when the container can hold a file of that name under that very
+    // name: a valid name no longer than the container's names may be (a
+    // volume's 223 bytes, or what the folder's file system allows).
+    bool CanHoldName(const string& name) const;
 
 private:
     // The child of that name (new, for the caller), or null.
@@ -84,4 +88,5 @@ private:
     string mHostPath;
     TovikPlaceLock mLock;
     bool mHeldElsewhere;
+    long mLongestName;  // bytes of the longest file name the folder holds
 };

@@ -11,6 +11,13 @@
 // rebuilt from the records at opening. All integers are big-endian; the
 // metadata block is opaque here.
 //
+// Damage: what an interruption cannot explain is damage, and is reported
+// (IsDamaged) rather than read around: a record past the end of the file, a
+// broken record header or body, a map that reads "RMap" but lists a row
+// where its live record is not. A map marked dirty or missing is rebuilt,
+// and a record cut short at the end under it is an append that never
+// finished: neither is damage.
+//
 // Surviving an interruption: the map is marked "Drty" (and handed to the
 // system) before the record file changes, so a map that reads "RMap" always
 // matches the records. An update that moves a record appends the new record
@@ -81,6 +88,12 @@ public:
     // flushes the map; false when any write failed.
     bool FlushToDisk();
 
+    // The files show damage (see above); found when they are opened or
+    // first walked or read, and kept from then on.
+    bool IsDamaged() const { return mDamaged; }
+    // A read of the files failed (the system reported an error); kept.
+    bool ReadFailed() const { return mReadFailed; }
+
 private:
     enum HeaderResult { kHeaderRead, kHeaderAtEnd, kHeaderBroken, kHeaderCut };
 
@@ -101,6 +114,9 @@ private:
 
     bool MarkRowPosMapDirty();
     bool LoadRowPosMap();
+    // True when every position the loaded map lists lies inside the record
+    // file's records.
+    bool MapFitsTheRecords();
     void BuildRowPosMap();
     bool SaveRowPosMap();
     // True when a record tag lies anywhere from `from` to the end of the
@@ -123,4 +139,9 @@ private:
     // file drops them.
     SimpleVector<unsigned long> mLiveRowIDs;
     bool mLiveRowIDsKept;
+    bool mDamaged;
+    bool mReadFailed;
+    // While the map is rebuilt, a record cut short at the end is judged by
+    // the rebuild, not taken for damage at once.
+    bool mRebuilding;
 };

@@ -97,6 +97,7 @@ TovikTrans::TovikTrans(TovikFileAccess* fileAccess, const string& name, bool new
       mLastColumnIDUsed(0),
       mNewTable(newTable),
       mIndexesStale(false),
+      mWriteFailed(false),
       mCachedRowID(kInvalidRowID)
 {
     mName = name;
@@ -108,7 +109,8 @@ TovikTrans::TovikTrans(TovikFileAccess* fileAccess, const string& name, bool new
     }
     LoadMetadata();
     mLastRowID = mLastRowIDUsed;
-    mIndexesStale = !mNewTable && mStorage && mFileAccess->ContainsFile(mName + string(kCommitMarkerSuffix));
+    mIndexesStale = !mNewTable && mStorage &&
+                    (mIndexesStale || mFileAccess->ContainsFile(mName + string(kCommitMarkerSuffix)));
 }
 
 TovikTrans::~TovikTrans()
@@ -143,7 +145,7 @@ void TovikTrans::RecoverNewFiles()
     // old one was deleted; any other new file may be cut short.
     for (unsigned long i = 0; i < names.count; ++i) {
         const string& file = names.items[i];
-        if (!EndsWith(file, kNewSuffix))
+        if (!EndsWith(file, kNewSuffix) || !IsOwnFile(file, nullptr))
             continue;
         const string finalName = left(file, file.Length() - (long)strlen(kNewSuffix));
         if (mFileAccess->ContainsFile(finalName))
@@ -160,15 +162,18 @@ void TovikTrans::LoadIndexes()
     mFileAccess->FindFiles(prefix, names);
     for (unsigned long i = 0; i < names.count; ++i) {
         const string& file = names.items[i];
-        if (!EndsWith(file, kIndexSuffix))
+        string name;
+        if (!EndsWith(file, kIndexSuffix) || !IsOwnFile(file, &name))
             continue;
         TovikStream* stream = mFileAccess->OpenFile(file, false, true);
         if (!stream)
             continue;
         SimpleVector<unsigned long> none;
         TovikIndex* index = new TovikIndex(none);
-        index->SetName(mid(file, prefix.Length(), file.Length() - prefix.Length() - (long)strlen(kIndexSuffix)));
-        index->LoadFromFile(stream);
+        index->SetName(name);
+        // An index is built from the rows: a damaged file is built again.
+        if (!index->LoadFromFile(stream))
+            mIndexesStale = true;
         if (index->GetColumnIDs().count > 0)
             mIndexes.push_back(index);
         else
@@ -176,9 +181,77 @@ void TovikTrans::LoadIndexes()
     }
 }
 
+bool TovikTrans::IsOwnFile(const string& file, string* indexName) const
+{
+    if (indexName)
+        *indexName = string();
+    const string prefix = mName + string(".");
+    if (file.Length() <= prefix.Length() || left(file, prefix.Length()).Compare(prefix) != 0)
+        return false;
+    string rest = mid(file, prefix.Length());
+    if (EndsWith(rest, kNewSuffix))
+        rest = left(rest, rest.Length() - (long)strlen(kNewSuffix));
+    for (const char* suffix : {kRecordSuffix, kMapSuffix, kCommitMarkerSuffix})
+        if (rest.Compare(string(suffix + 1)) == 0)
+            return true;
+    const long indexSuffix = (long)strlen(kIndexSuffix);
+    if (rest.Length() <= indexSuffix || !EndsWith(rest, kIndexSuffix))
+        return false;
+    const string index = left(rest, rest.Length() - indexSuffix);
+    // "n.x.i.idx" is the index i of a table "n.x" where that table has its
+    // record file, not the index "x.i" of "n".
+    const char* bytes = index.CString();
+    for (long at = 0; at < index.Length(); ++at)
+        if (bytes[at] == '.' && mFileAccess->ContainsFile(prefix + left(index, at) + string(kRecordSuffix)))
+            return false;
+    if (indexName)
+        *indexName = index;
+    return true;
+}
+
+bool TovikTrans::CanHoldFiles(const TovikFileAccess& fileAccess, const string& table, const string& index)
+{
+    // The longest names: a file written anew beside the old one. (An index
+    // of a table with a period in its name is told by that table's record
+    // file; only new tables are refused the period.)
+    if (index.Length() > 0)
+        return fileAccess.CanHoldName(table + string(".") + index + string(kIndexSuffix) + string(kNewSuffix));
+    return table.Length() > 0 && !memchr(table.CString(), '.', (size_t)table.Length()) &&
+           fileAccess.CanHoldName(table + string(kRecordSuffix) + string(kNewSuffix));
+}
+
+TovikStatus TovikTrans::FilesProblem() const
+{
+    const char* problem = nullptr;
+    if (!mStorage && !mNewTable)
+        problem = "Error: Unable to open the record file of table ";
+    else if (mWriteFailed)
+        problem = "Error: Unable to finish writing table ";
+    else if (mStorage && mStorage->ReadFailed())
+        problem = "Error: Unable to read table ";
+    else if (mStorage && mStorage->IsDamaged())
+        problem = "Error: Damaged files of table ";
+    if (!problem)
+        return TovikStatus();
+    return TovikStatus(kTEInternalSQLError, string(problem) + mName + string("."));
+}
+
+bool TovikTrans::CheckFiles() const
+{
+    if ((mStorage || mNewTable) && !mWriteFailed && !(mStorage && (mStorage->ReadFailed() || mStorage->IsDamaged())))
+        return true;
+    NoteReadProblem(FilesProblem());
+    return false;
+}
+
 void TovikTrans::RepairIndexes()
 {
     if (!mIndexesStale)
+        return;
+    // Indexes are never built from files that cannot be read whole.
+    SimpleVector<unsigned long> rowIDs;
+    GetRowIDs(rowIDs);
+    if (!CheckFiles())
         return;
     mIndexesStale = false;
     for (unsigned long n = 0; n < mIndexes.count; ++n) {
@@ -188,8 +261,6 @@ void TovikTrans::RepairIndexes()
         delete old;
         mIndexes.items[n] = index;
     }
-    SimpleVector<unsigned long> rowIDs;
-    GetRowIDs(rowIDs);
     for (unsigned long i = 0; i < rowIDs.count; ++i)
         AddRowToIndices(rowIDs.items[i]);
     if (CommitIndices())
@@ -284,6 +355,7 @@ const TovikKeyLookup* TovikTrans::KeptKeyLookup(long columnNumber) const
 
 bool TovikTrans::ContainsRow(unsigned long rowID) const
 {
+    CheckFiles();
     if (mChangedRows.FindNode(rowID))
         return true;
     TovikValue unused;
@@ -316,6 +388,7 @@ bool TovikTrans::GetValue(unsigned long rowID, long columnNumber, TovikValue& va
 {
     if (columnNumber < 0 || (unsigned long)columnNumber > columns.count)
         return false;
+    CheckFiles();
     if (columnNumber == 0) {
         value.SetInteger((long)rowID);
         return true;
@@ -375,15 +448,23 @@ void TovikTrans::GetRowIDs(SimpleVector<unsigned long>& rowIDs) const
         if (row && !row->update && !mDeletedRows.FindNode(row->rowID))
             rowIDs.push_back(row->rowID);
     }
+    // After the walk, which finds damage the opening could not.
+    CheckFiles();
 }
 
 long TovikTrans::QtyRows() const
 {
+    CheckFiles();
     return (mStorage ? mStorage->QtyRows() : 0) + mChangedRows.Count();
 }
 
 long TovikTrans::AddRow(TovikRow& values, bool takeOwnership)
 {
+    if (!CheckFiles()) {
+        if (takeOwnership)
+            DeleteRowValues(values);
+        return -1;
+    }
     ForgetKeyLookups();
     TovikRow own;
     CopyValues(own, values, takeOwnership);
@@ -413,6 +494,11 @@ long TovikTrans::AddRow(TovikRow& values, bool takeOwnership)
 
 void TovikTrans::UpdateRow(unsigned long rowID, TovikRow& values, bool takeOwnership)
 {
+    if (!CheckFiles()) {
+        if (takeOwnership)
+            DeleteRowValues(values);
+        return;
+    }
     ForgetKeyLookups();
     SimpleVector<unsigned long> affected;
     for (unsigned long n = 0; n < mIndexes.count; ++n) {
@@ -444,6 +530,8 @@ void TovikTrans::UpdateRow(unsigned long rowID, TovikRow& values, bool takeOwner
 
 void TovikTrans::DeleteRow(unsigned long rowID)
 {
+    if (!CheckFiles())
+        return;
     ForgetKeyLookups();
     if (!mDeletedRows.FindNode(rowID)) {
         mDeletedRows.SetItem(rowID, 1);
@@ -557,7 +645,7 @@ bool TovikTrans::DeleteLeftoverFiles()
     mFileAccess->FindFiles(mName + string("."), names);
     bool ok = true;
     for (unsigned long i = 0; i < names.count; ++i)
-        if (!mFileAccess->DeleteFile(names.items[i]))
+        if (IsOwnFile(names.items[i], nullptr) && !mFileAccess->DeleteFile(names.items[i]))
             ok = false;
     return ok;
 }
@@ -574,6 +662,15 @@ bool TovikTrans::Commit(TovikStatus* status)
 {
     ForgetKeyLookups();
     RepairIndexes();
+    // Files that cannot be used are not written; changes meant for them are
+    // reported lost.
+    if (!CheckFiles()) {
+        const bool changes = HasChangesToCommit();
+        Rollback();
+        if (changes && status)
+            *status = FilesProblem();
+        return !changes;
+    }
     bool ok = true;
     if (mNewTable) {
         // Files a former table of this name left behind are not this table's.
@@ -636,6 +733,10 @@ bool TovikTrans::Commit(TovikStatus* status)
     if (ok && marked && !mFileAccess->DeleteFile(marker))
         ok = Failed(status, "the commit marker");
     ForgetCache();
+    // What the files hold is no longer known, nor do the indexes in memory
+    // match them: the table is used no more until it is loaded again.
+    if (!ok)
+        mWriteFailed = true;
     return ok;
 }
 

@@ -26,6 +26,16 @@
 //   leaves written are never handed out again.
 // - Commit checks every write and flushes the files to the disk; a failure
 //   is reported through the status.
+//
+// A table's files are exactly these names, so no table ever takes another's
+// files for its own. Table names hold no period (the period parts the table
+// from the index in an index file's name); of a table whose name has one
+// (which engines once accepted, as "n.x" beside "n"), the index files are
+// told from those of the shorter name's table by its record file.
+//
+// A table whose files would not open, read or be written, or show damage,
+// says so through ReadProblem whenever it is used, takes no changes, and
+// writes nothing at a commit: it never passes for empty or unchanged.
 #pragma once
 
 #include <stdint.h>
@@ -122,6 +132,15 @@ public:
     // then reads do not use the indexes.
     void RepairIndexes();
 
+    // True when the container can hold every file of a table of that name
+    // (or, when `index` is not empty, of its index of that name) under names
+    // of its own.
+    static bool CanHoldFiles(const TovikFileAccess& fileAccess, const string& table, const string& index);
+
+    // Why the table's files cannot give or take its rows (see above);
+    // success when nothing stands in the way.
+    TovikStatus FilesProblem() const;
+
     // Made for a table created in the open transaction and not committed.
     bool IsNewTable() const { return mNewTable; }
     TovikFileAccess* FileAccess() const { return mFileAccess; }
@@ -139,8 +158,15 @@ private:
     void LoadIndexes();
     bool SaveIndex(TovikIndex* index);
     string IndexFileName(const TovikIndex* index) const;
-    // Deletes every file of the table's name (a new table's first commit).
+    // True when `file` is one of the table's own files: its record file, map
+    // or commit marker, an index file (`indexName`, when given, gets the
+    // index's name; empty for the others), or any of these written anew.
+    bool IsOwnFile(const string& file, string* indexName) const;
+    // Deletes every file of the table's own (a new table's first commit).
     bool DeleteLeftoverFiles();
+    // True when the files can be used; otherwise notes the problem for the
+    // statement that uses the table.
+    bool CheckFiles() const;
     void ForgetCache() const;
     // Every change to the rows or their order drops the lookups. None is
     // made while the indexes await repair.
@@ -157,6 +183,7 @@ private:
     uint32_t mLastColumnIDUsed;
     bool mNewTable;  // no files of its own yet
     bool mIndexesStale;  // a commit was cut short: RepairIndexes is due
+    bool mWriteFailed;   // a commit could not write everything
     // The row whose stored values are cached; kInvalidRowID for none.
     mutable unsigned long mCachedRowID;
     mutable TovikRow mCachedValues;
