@@ -40,7 +40,11 @@ public:
     const TovikStatus& OpenStatus() const { return mOpenStatus; }
     bool TransactionInProgress() const;
     // Commits every table (the schema first), then deletes the files of the
-    // tables dropped. False, with the status set, when a write failed.
+    // tables dropped: all of it or nothing, through the commit journal
+    // (TovikCommitJournal.h), which the opening uses to undo a commit cut
+    // short. False, with the status set, when a write failed: the database
+    // then holds what it held before the commit, reloaded, and the pending
+    // changes are gone.
     bool Commit(TovikStatus* status = nullptr);
     // Discards every pending change and reloads the tables from the schema.
     void Rollback();
@@ -84,6 +88,15 @@ public:
 
 private:
     void DeleteTables();
+    // The commit's steps through the journal; `journaled` says whether there
+    // was anything to journal (else nothing was done).
+    bool WriteCommit(TovikStatus* status, bool* journaled);
+    // After a failed commit: the files back as committed, the tables loaded
+    // again from them.
+    void RestoreCommitted(TovikStatus* status);
+    // Commits table by table, without a journal: a commit with nothing to
+    // write, or a database without files.
+    bool CommitTables(TovikStatus* status);
 
     string mCurrentDate;
     string mCurrentTime;

@@ -41,6 +41,7 @@ TovikStorage::TovikStorage(TovikStream* recordFile, TovikStream* mapFile)
       mLiveRowIDsKept(false),
       mDamaged(false),
       mReadFailed(false),
+      mHeldBelow(0),
       mRebuilding(false)
 {
     long length = mRecordFile->GetLength();
@@ -230,7 +231,7 @@ bool TovikStorage::WriteRecord(int64_t start,
 
     mCurrentValid = false;
     mLiveRowIDsKept = false;
-    if (!MoveTo(start) || !mRecordFile->WriteData(bytes, total))
+    if (!Put(start, bytes, total))
         return false;
     mCurrentStart = start;
     mCurrentRowID = rowID;
@@ -253,7 +254,44 @@ unsigned char* TovikStorage::Scratch(long size)
 bool TovikStorage::WriteTag(int64_t start, const char* tag)
 {
     mLiveRowIDsKept = false;
-    return MoveTo(start) && mRecordFile->WriteData(tag, 4);
+    return Put(start, (const unsigned char*)tag, 4);
+}
+
+bool TovikStorage::Put(int64_t offset, const unsigned char* bytes, long length)
+{
+    if (offset >= mHeldBelow)
+        return MoveTo(offset) && mRecordFile->WriteData(bytes, length);
+    HeldWrite held;
+    held.offset = offset;
+    held.before.resize((size_t)length);
+    if (!MoveTo(offset) || !mRecordFile->ReadData(held.before.data(), length, nullptr))
+        return false;
+    held.after.assign(bytes, bytes + length);
+    mHeldWrites.push_back(std::move(held));
+    return true;
+}
+
+long TovikStorage::FileLength() const
+{
+    return mRecordFile->GetLength();
+}
+
+void TovikStorage::HoldOverwrites(int64_t length)
+{
+    mHeldBelow = length;
+    mHeldWrites.clear();
+}
+
+bool TovikStorage::WriteHeldWrites()
+{
+    mHeldBelow = 0;
+    bool ok = true;
+    for (const HeldWrite& held : mHeldWrites)
+        ok = ok && MoveTo(held.offset) && mRecordFile->WriteData(held.after.data(), (long)held.after.size());
+    mHeldWrites.clear();
+    mLiveRowIDsKept = false;
+    mCurrentValid = false;
+    return ok;
 }
 
 bool TovikStorage::AddNewRecord(unsigned long rowID, const TovikRow& values)
@@ -331,7 +369,7 @@ bool TovikStorage::WriteMetadata(const string& text)
     long length = text.Length() < kMetadataSize ? text.Length() : kMetadataSize;
     if (length > 0)
         memcpy(block, text.CString(), (size_t)length);
-    return mRecordFile->SeekFromStart(0) && mRecordFile->WriteData(block, kMetadataSize);
+    return Put(0, block, kMetadataSize);
 }
 
 bool TovikStorage::FlushToDisk()

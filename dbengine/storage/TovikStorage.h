@@ -28,6 +28,10 @@
 // is cut away, so that later appends stay reachable.
 #pragma once
 
+#include <stdint.h>
+
+#include <vector>
+
 #include "dbengine/storage/RowMap.h"
 #include "dbengine/storage/TovikTable.h"
 
@@ -88,6 +92,26 @@ public:
     // flushes the map; false when any write failed.
     bool FlushToDisk();
 
+    // The record file's length, writes not yet handed over included.
+    long FileLength() const;
+
+    // Writes that change the first `length` bytes of the record file (a
+    // record rewritten in place, a tag, the metadata block) are held back
+    // from here on, each with the bytes it replaces, while appends go on:
+    // a commit of the whole database adds what it adds first, keeps a copy
+    // of what it will overwrite, and only then overwrites. Reads of held
+    // bytes see what the file holds until the writes are made.
+    struct HeldWrite {
+        int64_t offset;
+        std::vector<unsigned char> before;
+        std::vector<unsigned char> after;
+    };
+    void HoldOverwrites(int64_t length);
+    const std::vector<HeldWrite>& HeldWrites() const { return mHeldWrites; }
+    // Makes the held writes, in their order, and holds no more; false when
+    // one failed.
+    bool WriteHeldWrites();
+
     // The files show damage (see above); found when they are opened or
     // first walked or read, and kept from then on.
     bool IsDamaged() const { return mDamaged; }
@@ -108,6 +132,8 @@ private:
                      const TovikRow& values,
                      long bodySize);
     bool WriteTag(int64_t start, const char* tag);
+    // Writes at `offset`, or holds the write back (see HoldOverwrites).
+    bool Put(int64_t offset, const unsigned char* bytes, long length);
     // The reused buffer, at least `size` bytes.
     unsigned char* Scratch(long size);
     bool ReadCurrentValues(TovikRow& values, bool* wholeRecord);
@@ -141,6 +167,9 @@ private:
     bool mLiveRowIDsKept;
     bool mDamaged;
     bool mReadFailed;
+    // Writes below mHeldBelow are held back while it is not 0.
+    int64_t mHeldBelow;
+    std::vector<HeldWrite> mHeldWrites;
     // While the map is rebuilt, a record cut short at the end is judged by
     // the rebuild, not taken for damage at once.
     bool mRebuilding;

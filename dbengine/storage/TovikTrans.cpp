@@ -4,27 +4,18 @@
 
 #include <memory>
 
+#include "dbengine/storage/TovikCommitJournal.h"
 #include "dbengine/storage/TovikFileAccess.h"
 #include "dbengine/storage/TovikIndex.h"
 #include "dbengine/storage/TovikKeyLookup.h"
 #include "dbengine/storage/TovikStatus.h"
 #include "dbengine/storage/TovikStorage.h"
 #include "dbengine/storage/TovikStream.h"
+#include "dbengine/storage/TovikTableFiles.h"
 
 namespace {
 
 const long kPreparedRows = 1000;
-const char kRecordSuffix[] = ".dat";
-const char kMapSuffix[] = ".map";
-const char kIndexSuffix[] = ".idx";
-const char kNewSuffix[] = ".new";
-const char kCommitMarkerSuffix[] = ".cmt";
-
-bool EndsWith(const string& text, const char* suffix)
-{
-    const long n = (long)strlen(suffix);
-    return text.Length() >= n && right(text, n).Compare(string(suffix)) == 0;
-}
 
 const TovikColumnInfo& RowIDColumn()
 {
@@ -98,6 +89,10 @@ TovikTrans::TovikTrans(TovikFileAccess* fileAccess, const string& name, bool new
       mNewTable(newTable),
       mIndexesStale(false),
       mWriteFailed(false),
+      mCommitLength(-1),
+      mStoredMetadataKnown(false),
+      mStoredLastRowID(0),
+      mStoredLastColumnID(0),
       mCachedRowID(kInvalidRowID)
 {
     mName = name;
@@ -183,30 +178,7 @@ void TovikTrans::LoadIndexes()
 
 bool TovikTrans::IsOwnFile(const string& file, string* indexName) const
 {
-    if (indexName)
-        *indexName = string();
-    const string prefix = mName + string(".");
-    if (file.Length() <= prefix.Length() || left(file, prefix.Length()).Compare(prefix) != 0)
-        return false;
-    string rest = mid(file, prefix.Length());
-    if (EndsWith(rest, kNewSuffix))
-        rest = left(rest, rest.Length() - (long)strlen(kNewSuffix));
-    for (const char* suffix : {kRecordSuffix, kMapSuffix, kCommitMarkerSuffix})
-        if (rest.Compare(string(suffix + 1)) == 0)
-            return true;
-    const long indexSuffix = (long)strlen(kIndexSuffix);
-    if (rest.Length() <= indexSuffix || !EndsWith(rest, kIndexSuffix))
-        return false;
-    const string index = left(rest, rest.Length() - indexSuffix);
-    // "n.x.i.idx" is the index i of a table "n.x" where that table has its
-    // record file, not the index "x.i" of "n".
-    const char* bytes = index.CString();
-    for (long at = 0; at < index.Length(); ++at)
-        if (bytes[at] == '.' && mFileAccess->ContainsFile(prefix + left(index, at) + string(kRecordSuffix)))
-            return false;
-    if (indexName)
-        *indexName = index;
-    return true;
+    return IsTableFile(*mFileAccess, mName, file, indexName);
 }
 
 bool TovikTrans::CanHoldFiles(const TovikFileAccess& fileAccess, const string& table, const string& index)
@@ -281,9 +253,15 @@ void TovikTrans::LoadMetadata()
     mLastRowIDUsed = 0;
     mLastColumnIDUsed = 0;
     string block;
+    mStoredMetadataKnown = false;
     if (mStorage && mStorage->ReadMetadata(&block) && block.Length() >= TovikStorage::kMetadataSize) {
         mLastRowIDUsed = HostWord(block.CString());
         mLastColumnIDUsed = HostWord(block.CString() + 4);
+        // Only a block of the two words and zeros is left as it is.
+        const char* rest = block.CString() + 8;
+        mStoredMetadataKnown = rest[0] == 0 && !memcmp(rest, rest + 1, TovikStorage::kMetadataSize - 9);
+        mStoredLastRowID = mLastRowIDUsed;
+        mStoredLastColumnID = mLastColumnIDUsed;
     }
     if (mLastRowIDUsed == 0) {
         SimpleVector<unsigned long> rowIDs;
@@ -303,10 +281,17 @@ bool TovikTrans::SaveMetadata()
 {
     if (!mStorage)
         return true;
+    if (mStoredMetadataKnown && mStoredLastRowID == mLastRowIDUsed && mStoredLastColumnID == mLastColumnIDUsed)
+        return true;
     char block[8];
     memcpy(block, &mLastRowIDUsed, 4);
     memcpy(block + 4, &mLastColumnIDUsed, 4);
-    return mStorage->WriteMetadata(StringFromBytes(block, sizeof block, kEncodingUnknown));
+    if (!mStorage->WriteMetadata(StringFromBytes(block, sizeof block, kEncodingUnknown)))
+        return false;
+    mStoredMetadataKnown = true;
+    mStoredLastRowID = mLastRowIDUsed;
+    mStoredLastColumnID = mLastColumnIDUsed;
+    return true;
 }
 
 void TovikTrans::CoerceToCorrectType(TovikValueWithID& value) const
@@ -615,7 +600,7 @@ bool TovikTrans::HasChangesToCommit() const
 
 string TovikTrans::IndexFileName(const TovikIndex* index) const
 {
-    return mName + string(".") + index->GetName() + string(kIndexSuffix);
+    return ::IndexFileName(mName, index->GetName());
 }
 
 bool TovikTrans::SaveIndex(TovikIndex* index)
@@ -658,7 +643,93 @@ bool TovikTrans::Failed(TovikStatus* status, const char* what)
     return false;
 }
 
-bool TovikTrans::Commit(TovikStatus* status)
+bool TovikTrans::HasWorkToCommit() const
+{
+    if (HasChangesToCommit() || mNewTable || mDroppedIndexes.count > 0)
+        return true;
+    for (unsigned long n = 0; n < mIndexes.count; ++n)
+        if (mIndexes.items[n]->IsChanged())
+            return true;
+    return !mStoredMetadataKnown || mStoredLastRowID != mLastRowIDUsed || mStoredLastColumnID != mLastColumnIDUsed;
+}
+
+void TovikTrans::NoteCommit(TovikCommitJournal& journal)
+{
+    mCommitLength = -1;
+    if (FilesProblem().State() != kTEStateSuccess || !HasWorkToCommit())
+        return;
+    if (mNewTable) {
+        journal.NoteNewTable(mName);
+    } else if (mStorage) {
+        mCommitLength = mStorage->FileLength();
+        journal.NoteLength(TableFileName(mName, kRecordSuffix), mCommitLength);
+        if (HasChangesToCommit())
+            journal.NoteDerived(TableFileName(mName, kMapSuffix));
+        for (unsigned long n = 0; n < mIndexes.count; ++n) {
+            const string file = IndexFileName(mIndexes.items[n]);
+            if (mIndexes.items[n]->IsChanged() && !mFileAccess->ContainsFile(file))
+                journal.NoteMade(file);
+        }
+        for (unsigned long n = 0; n < mDroppedIndexes.count; ++n) {
+            const string file = IndexFileName(mDroppedIndexes.items[n]);
+            if (mFileAccess->ContainsFile(file))
+                journal.NoteDeleteAfter(file);
+        }
+    }
+    if (mIndexes.count > 0 || mDroppedIndexes.count > 0)
+        journal.NoteIndexes(mName);
+}
+
+void TovikTrans::NoteOverwrites(TovikCommitJournal& journal) const
+{
+    if (!mStorage)
+        return;
+    const string file = TableFileName(mName, kRecordSuffix);
+    for (const TovikStorage::HeldWrite& held : mStorage->HeldWrites())
+        journal.NoteOverwrite(file, held.offset, held.before);
+}
+
+bool TovikTrans::FinishCommit(TovikStatus* status)
+{
+    if (!mStorage || mCommitLength < 0)
+        return true;
+    mCommitLength = -1;
+    const bool written = mStorage->WriteHeldWrites() && mStorage->FlushToDisk();
+    ForgetCache();
+    if (written)
+        return true;
+    mWriteFailed = true;
+    return Failed(status, "the rows");
+}
+
+void TovikTrans::NoteSetAside(TovikCommitJournal& journal)
+{
+    mAsideFiles.resize(0);
+    SimpleVector<string> names;
+    mFileAccess->FindFiles(mName + string("."), names);
+    // Files written anew are left: whoever takes the name next deletes
+    // them, and the table needs them back only when they are complete.
+    for (unsigned long i = 0; i < names.count; ++i) {
+        if (!IsOwnFile(names.items[i], nullptr) || EndsWith(names.items[i], kNewSuffix))
+            continue;
+        journal.NoteSetAside(names.items[i], names.items[i] + string(kAsideSuffix));
+        mAsideFiles.push_back(names.items[i]);
+    }
+}
+
+bool TovikTrans::SetAside()
+{
+    ForgetKeyLookups();
+    ForgetCache();
+    delete mStorage;
+    mStorage = nullptr;
+    bool ok = true;
+    for (unsigned long i = 0; i < mAsideFiles.count; ++i)
+        ok = mFileAccess->RenameFile(mAsideFiles.items[i], mAsideFiles.items[i] + string(kAsideSuffix)) && ok;
+    return ok;
+}
+
+bool TovikTrans::Commit(TovikStatus* status, TovikCommitJournal* journal)
 {
     ForgetKeyLookups();
     RepairIndexes();
@@ -681,9 +752,15 @@ bool TovikTrans::Commit(TovikStatus* status)
         if (!mStorage)
             ok = Failed(status, "the record file");
     }
+    // In a commit of the whole database, what lies in the file now is held
+    // until the journal keeps a copy of what will replace it; the journal
+    // also rebuilds the indexes of a commit it undoes, so no marker is
+    // needed.
+    if (journal && mStorage && mCommitLength >= 0)
+        mStorage->HoldOverwrites(mCommitLength);
     const string marker = mName + string(kCommitMarkerSuffix);
     bool marked = false;
-    if (mStorage && mIndexes.count > 0 && HasChangesToCommit()) {
+    if (!journal && mStorage && mIndexes.count > 0 && HasChangesToCommit()) {
         // Flushed before the first row is written: a crash from here on
         // leaves it, and the indexes are rebuilt.
         TovikStream* stream = mFileAccess->OpenFile(marker, true, false);
@@ -717,9 +794,10 @@ bool TovikTrans::Commit(TovikStatus* status)
         if (mStorage->GoToRowID(mDeletedRows.items[i], true) && !mStorage->DeleteRecord())
             ok = Failed(status, "a deletion");
     mDeletedRows.Presize(kPreparedRows);
+    // The journal deletes them once the commit is done.
     for (unsigned long i = 0; i < mDroppedIndexes.count; ++i) {
         const string file = IndexFileName(mDroppedIndexes.items[i]);
-        if (ok && mFileAccess->ContainsFile(file) && !mFileAccess->DeleteFile(file))
+        if (!journal && ok && mFileAccess->ContainsFile(file) && !mFileAccess->DeleteFile(file))
             ok = Failed(status, "an index");
         delete mDroppedIndexes.items[i];
     }

@@ -27,11 +27,8 @@
 // - Commit checks every write and flushes the files to the disk; a failure
 //   is reported through the status.
 //
-// A table's files are exactly these names, so no table ever takes another's
-// files for its own. Table names hold no period (the period parts the table
-// from the index in an index file's name); of a table whose name has one
-// (which engines once accepted, as "n.x" beside "n"), the index files are
-// told from those of the shorter name's table by its record file.
+// A table's files are exactly these names (TovikTableFiles.h), so no table
+// ever takes another's files for its own.
 //
 // A table whose files would not open, read or be written, or show damage,
 // says so through ReadProblem whenever it is used, takes no changes, and
@@ -48,6 +45,7 @@
 #include "dbengine/storage/RowMap.h"
 #include "dbengine/storage/TovikTable.h"
 
+class TovikCommitJournal;
 class TovikFileAccess;
 class TovikIndex;
 class TovikStatus;
@@ -100,8 +98,29 @@ public:
     bool GetValue(unsigned long rowID, long columnNumber, TovikValue& value, bool useIndexes) const;
 
     // Writes every pending change; false, with the status set, when a write
-    // failed (the pending changes are gone either way).
-    bool Commit(TovikStatus* status);
+    // failed (the pending changes are gone either way). With a journal, the
+    // step of a commit of the whole database (TovikDatabase::Commit) that
+    // adds what it adds and holds back what it overwrites (NoteCommit
+    // first, then NoteOverwrites and FinishCommit).
+    bool Commit(TovikStatus* status, TovikCommitJournal* journal = nullptr);
+    // Notes in the journal what the commit will change, before anything
+    // changes; nothing for a table without work to commit.
+    void NoteCommit(TovikCommitJournal& journal);
+    // Notes the bytes the held-back writes will replace.
+    void NoteOverwrites(TovikCommitJournal& journal) const;
+    // Makes the held-back writes; false, with the status set, when one
+    // failed.
+    bool FinishCommit(TovikStatus* status);
+    // A table dropped in the committed transaction: notes its files, which
+    // SetAside then closes and renames aside, until the commit is done and
+    // they are deleted.
+    void NoteSetAside(TovikCommitJournal& journal);
+    bool SetAside();
+    // Rows, indexes or metadata to write.
+    bool HasWorkToCommit() const;
+    // The files could not be brought back to a committed state: the table
+    // is used no more.
+    void MarkUnwritten() { mWriteFailed = true; }
     void Rollback();
     // Rows added, changed or deleted; index changes do not count.
     bool HasChangesToCommit() const;
@@ -184,6 +203,15 @@ private:
     bool mNewTable;  // no files of its own yet
     bool mIndexesStale;  // a commit was cut short: RepairIndexes is due
     bool mWriteFailed;   // a commit could not write everything
+    // The record file's length when the commit of the whole database began,
+    // below which its writes are held back; -1 outside such a commit.
+    long mCommitLength;
+    // The metadata the record file holds, when it could be read.
+    bool mStoredMetadataKnown;
+    uint32_t mStoredLastRowID;
+    uint32_t mStoredLastColumnID;
+    // The files of a dropped table that SetAside renames.
+    SimpleVector<string> mAsideFiles;
     // The row whose stored values are cached; kInvalidRowID for none.
     mutable unsigned long mCachedRowID;
     mutable TovikRow mCachedValues;

@@ -119,8 +119,9 @@ TEST(TableFileFaults, ATableWhoseRecordFileWillNotOpenSaysSo)
 }
 
 // After a commit that could not write (the file size limit here, in a child
-// process that the limit cannot outlive), the table shows its committed
-// rows or an error, never an empty success.
+// process that the limit cannot outlive), the database is as the last
+// commit left it: the table shows its committed rows, never an empty
+// success.
 TEST(TableFileFaults, AFailedCommitLeavesCommittedRowsOrAnError)
 {
     SQLDatabase sql;
@@ -139,14 +140,16 @@ TEST(TableFileFaults, AFailedCommitLeavesCommittedRowsOrAnError)
         const bool failed = sql.Exec("COMMIT").substr(0, 5) == "72000";
         std::string status;
         const std::string count = sql.Query("SELECT COUNT(*) FROM t", &status);
-        const bool honest = status == kSuccess ? count == "3" : status.substr(0, 5) != "02000";
+        const bool honest = status == kSuccess && count == "3";
         fprintf(stderr, "commit %s; then %s gives %s\n", failed ? "failed" : "passed", count.c_str(), status.c_str());
         _exit(!failed ? 1 : honest ? 0 : 2);
     }
     int code = -1;
     ASSERT_EQ(child, waitpid(child, &code, 0));
     ASSERT_TRUE(WIFEXITED(code));
-    EXPECT_EQ(0, WEXITSTATUS(code)) << "1: the commit passed, 2: an empty table with success";
+    EXPECT_EQ(0, WEXITSTATUS(code)) << "1: the commit passed, 2: not the committed rows";
+    sql.Reopen();
+    EXPECT_EQ("3", sql.Query("SELECT COUNT(*) FROM t"));
 }
 
 }  // namespace
