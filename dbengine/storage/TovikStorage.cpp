@@ -388,9 +388,11 @@ bool TovikStorage::FlushToDisk()
 
 bool TovikStorage::MarkRowPosMapDirty()
 {
+    // In a commit of the whole database the journal deletes the map of a
+    // commit it undoes: the mark need not reach the disk first.
     if (!mMapDirty && mMapFile) {
         if (!mMapFile->SeekFromStart(0) || !mMapFile->WriteData(kMapDirtyTag, 4) ||
-            !mMapFile->FlushToDisk())
+            (mHeldBelow == 0 && !mMapFile->FlushToDisk()))
             return false;
     }
     mMapDirty = true;

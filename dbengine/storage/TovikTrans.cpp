@@ -742,6 +742,11 @@ bool TovikTrans::Commit(TovikStatus* status, TovikCommitJournal* journal)
             *status = FilesProblem();
         return !changes;
     }
+    // Nothing to write: the files are left alone.
+    if (!HasWorkToCommit()) {
+        ForgetCache();
+        return true;
+    }
     bool ok = true;
     if (mNewTable) {
         // Files a former table of this name left behind are not this table's.
@@ -802,7 +807,9 @@ bool TovikTrans::Commit(TovikStatus* status, TovikCommitJournal* journal)
         delete mDroppedIndexes.items[i];
     }
     mDroppedIndexes.resize(0);
-    if (ok && mStorage && !mStorage->FlushToDisk())
+    // In a commit of the whole database, FinishCommit flushes, once the held
+    // writes are made.
+    if (ok && mStorage && !(journal && mCommitLength >= 0) && !mStorage->FlushToDisk())
         ok = Failed(status, "the rows");
     if (ok && !CommitIndices())
         ok = Failed(status, "an index");

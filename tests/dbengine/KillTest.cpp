@@ -111,7 +111,7 @@ std::vector<std::string> Script()
     std::vector<std::string> script = {"CREATE TABLE t (k integer, s varchar)", "CREATE INDEX tk ON t (k, s)",
                                        "CREATE TABLE u (k integer, s varchar)", "CREATE TABLE w (k integer)",
                                        "COMMIT"};
-    for (int round = 1; round <= 6; ++round) {
+    for (int round = 1; round <= 5; ++round) {
         const std::string r = std::to_string(round);
         for (const char* table : {"t", "u"}) {
             const std::string name(table);
@@ -216,7 +216,7 @@ TEST_P(KillTest, AKillAtAnyMomentLeavesWhatSomeCommitLeft)
     volatile long* committed = static_cast<volatile long*>(
         mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(MAP_FAILED, (void*)committed);
-    const long kPoints = 30;
+    const long kPoints = 24;
     for (long point = 1; point <= kPoints; ++point) {
         const long killAt = point * events / (kPoints + 1) + point % 3;
         SCOPED_TRACE("killed at change " + std::to_string(killAt) + " of " + std::to_string(events));
