@@ -717,12 +717,17 @@ void TovikTrans::NoteSetAside(TovikCommitJournal& journal)
     }
 }
 
-bool TovikTrans::SetAside()
+void TovikTrans::CloseStorage()
 {
     ForgetKeyLookups();
     ForgetCache();
     delete mStorage;
     mStorage = nullptr;
+}
+
+bool TovikTrans::SetAside()
+{
+    CloseStorage();
     bool ok = true;
     for (unsigned long i = 0; i < mAsideFiles.count; ++i)
         ok = mFileAccess->RenameFile(mAsideFiles.items[i], mAsideFiles.items[i] + string(kAsideSuffix)) && ok;
@@ -862,10 +867,7 @@ void TovikTrans::Rollback()
 
 bool TovikTrans::DeleteStorage()
 {
-    ForgetKeyLookups();
-    ForgetCache();
-    delete mStorage;
-    mStorage = nullptr;
+    CloseStorage();
     bool ok = true;
     const string files[] = {mName + string(kRecordSuffix), mName + string(kMapSuffix)};
     for (const string& file : files)

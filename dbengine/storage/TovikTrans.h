@@ -172,6 +172,8 @@ public:
 
 private:
     void OpenStorage();
+    // Closes the files (flushing them); the table has no storage after.
+    void CloseStorage();
     // Puts complete files written anew in place and deletes the others.
     void RecoverNewFiles();
     void LoadIndexes();
