@@ -178,7 +178,9 @@ class KillTest : public ::testing::TestWithParam<DatabasePlace> {};
 TEST_P(KillTest, AKillAtAnyMomentLeavesWhatSomeCommitLeft)
 {
     const DatabasePlace& place = GetParam();
-    ScratchFolder scratch;
+    // A kill leaves what the system has of the files whatever the disk
+    // does; in memory, the many waits for the disk cost nothing.
+    ScratchFolder scratch(MemoryBackedFolder());
     // Once through without a kill: the content after each COMMIT, and how
     // many changes the files receive.
     std::vector<std::string> states;

@@ -107,7 +107,9 @@ class StoredTableCrash : public ::testing::TestWithParam<DatabasePlace> {};
 TEST_P(StoredTableCrash, ACommitKilledAtAnyWriteLeavesOldOrNewRows)
 {
     const DatabasePlace& place = GetParam();
-    ScratchFolder scratch;
+    // A crash of the program leaves what the system has of the files
+    // whatever the disk does; in memory, waiting for the disk costs nothing.
+    ScratchFolder scratch(MemoryBackedFolder());
     const std::string base = scratch / "base";
     {
         Table t(place, base);
