@@ -318,9 +318,9 @@ bool TovikCommitJournal::Write()
 {
     const string name(kFileName);
     if (!mStream) {
-        // A journal found here was dealt with when the database opened;
-        // one left since is no commit's.
-        if (mFiles.ContainsFile(name) && !mFiles.DeleteFile(name))
+        // One left by a commit whose end could not delete everything is
+        // finished first.
+        if (mFiles.ContainsFile(name) && !Recover(mFiles))
             return false;
         mStream = mFiles.OpenFile(name, true, false);
         if (!mStream || !mStream->WriteData(kJournalTag, 4))
