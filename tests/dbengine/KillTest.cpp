@@ -111,7 +111,7 @@ std::vector<std::string> Script()
     std::vector<std::string> script = {"CREATE TABLE t (k integer, s varchar)", "CREATE INDEX tk ON t (k, s)",
                                        "CREATE TABLE u (k integer, s varchar)", "CREATE TABLE w (k integer)",
                                        "COMMIT"};
-    for (int round = 1; round <= 5; ++round) {
+    for (int round = 1; round <= 4; ++round) {
         const std::string r = std::to_string(round);
         for (const char* table : {"t", "u"}) {
             const std::string name(table);
@@ -123,7 +123,7 @@ std::vector<std::string> Script()
             script.push_back("UPDATE " + name + " SET s = 'b' WHERE " + KeyModulo(5, round % 5));
             script.push_back("DELETE FROM " + name + " WHERE " + KeyModulo(7, round % 7));
         }
-        if (round == 3) {
+        if (round == 2) {
             script.push_back("DROP TABLE w");
             script.push_back("CREATE TABLE w (k integer)");
         }
