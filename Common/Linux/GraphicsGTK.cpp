@@ -13,6 +13,9 @@
 #include "Common/Linux/GTKText.h"
 #include "Common/framework/SubPane.h"
 #include "Common/framework/Window.h"
+#include "Common/graphics/Object2D.h"
+#include "Common/graphics/ShapePlotter.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Universal/FailedAssertion.h"
 
 namespace {
@@ -325,6 +328,54 @@ void Graphics::FillOval(const QZ::Rect& r)
     if (!Prepare(this, r, &m, &d, &gc)) return;
     gdk_draw_arc(d, gc, TRUE, m.left, m.top, m.right - m.left - 1, m.bottom - m.top - 1, 0, 360 * 64);
     gdk_draw_arc(d, gc, FALSE, m.left, m.top, m.right - m.left - 1, m.bottom - m.top - 1, 0, 360 * 64);
+}
+
+namespace {
+
+// A rounded rectangle as a shape of the mapped rectangle's size, placed by
+// its centre relative to the target pane and plotted.
+void RoundRect(Graphics* g, const QZ::Rect& r, int ovalWidth, int ovalHeight, bool fill)
+{
+    if (!g->mPane) return;
+    QZ::Rect m = GTKHelper::TranslateRect(g, r, false);
+    Normalise(m);
+    RuntimeObject* object = CreateInstance(RoundRectShapeClass());
+    if (!object) return;
+    RoundRectShapeObject* shape = reinterpret_cast<RoundRectShapeObject*>(object);
+    RectShapeObject& rect = shape->rect;
+    rect.width = m.right - m.left - 1;
+    rect.height = m.bottom - m.top - 1;
+    shape->cornerWidth = ovalWidth;
+    shape->cornerHeight = ovalHeight;
+    const QZ::RGBColor& c = g->mForeColor;
+    const int32_t colour = (c.red / 257) << 16 | (c.green / 257) << 8 | (c.blue / 257);
+    if (fill) {
+        rect.base.fill = 1.0;
+        rect.base.border = 0;
+        rect.base.borderWidth = 0;
+        rect.base.fillColor = colour;
+    } else {
+        rect.base.fill = 0;
+        rect.base.border = 1.0;
+        rect.base.borderWidth = g->mPenWidth;
+        rect.base.borderColor = colour;
+    }
+    ShapePlotter plotter(g);
+    plotter.Plot(&rect.base, rect.width / 2 + r.left - g->mPane->mBounds.left,
+                 rect.height / 2 + r.top - g->mPane->mBounds.top);
+    RuntimeUnlockObject(object);
+}
+
+}  // namespace
+
+void Graphics::FrameRoundRect(const QZ::Rect& r, int ovalWidth, int ovalHeight)
+{
+    RoundRect(this, r, ovalWidth, ovalHeight, false);
+}
+
+void Graphics::FillRoundRect(const QZ::Rect& r, int ovalWidth, int ovalHeight)
+{
+    RoundRect(this, r, ovalWidth, ovalHeight, true);
 }
 
 void Graphics::EraseRect(const QZ::Rect& r)

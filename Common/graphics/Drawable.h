@@ -116,8 +116,8 @@ public:
     void ReleaseGC() override {}
     GdkDrawable* GetGdkDrawable() override;
 
-    // Drawing through an intermediate surface is not offered here.
-    bool IsValid() { return false; }
+    // The surface has pixels to draw into and from.
+    bool IsValid() { return mPixmap != nullptr; }
 
     GdkGC* mGC;
     GdkPixmap* mPixmap;
