@@ -468,14 +468,16 @@ void Graphics::DrawPolygon(const int32_t* elements, long upperBound, unsigned ch
     if (!gc) return;
     const long n = count / 2;
     if (n < 1) return;
-    GdkPoint* points = g_new(GdkPoint, n);
+    // Small polygons (every shape's rectangle) need no allocation.
+    GdkPoint few[16];
+    GdkPoint* points = n <= 16 ? few : g_new(GdkPoint, n);
     for (long i = 0; i < n; ++i) {
         points[i].x = elements[2 * i + 1] + dx;
         points[i].y = elements[2 * i + 2] + dy;
     }
     gdk_draw_polygon(drawable, gc, fill ? TRUE : FALSE, points, (gint)n);
     if (fill) gdk_draw_polygon(drawable, gc, FALSE, points, (gint)n);
-    g_free(points);
+    if (points != few) g_free(points);
 }
 
 void Graphics::DrawStandardIcon(int icon, int x, int y, long width, long height)

@@ -118,8 +118,13 @@ public:
 
     // The surface has pixels to draw into and from.
     bool IsValid() { return mPixmap != nullptr; }
+    // A context of its own for single pixels, so that their colours never
+    // reach the drawing contexts that share mGC (made on first use; null
+    // without pixels).
+    GdkGC* PixelGC();
 
     GdkGC* mGC;
+    GdkGC* mPixelGC;
     GdkPixmap* mPixmap;
     long mGeneration;
     int mPixmapWidth;

@@ -212,14 +212,10 @@ void rgbSurfaceSetPixel(RuntimeObject* surface, int32_t x, int32_t y, int32_t co
     GdkColor c = {0, (guint16)(((colour >> 16) & 0xFF) * 257), (guint16)(((colour >> 8) & 0xFF) * 257),
                   (guint16)((colour & 0xFF) * 257)};
     gdk_colormap_alloc_color(gdk_drawable_get_colormap(pane->mPixmap), &c, FALSE, TRUE);
-    GdkGC* gc = pane->GetGC();
-    // The context is the pane's, shared with the picture's Graphics, whose
-    // colour stays as it was.
-    GdkGCValues kept;
-    gdk_gc_get_values(gc, &kept);
+    GdkGC* gc = pane->PixelGC();
+    if (!gc) return;
     gdk_gc_set_foreground(gc, &c);
     gdk_draw_point(pane->mPixmap, gc, x, y);
-    gdk_gc_set_foreground(gc, &kept.foreground);
 }
 
 void rgbSurfaceSeedFill(RuntimeObject* surface, int32_t x, int32_t y, int32_t colour)

@@ -37,26 +37,25 @@ PointXY Bezier(const CurveShapeObject* c, double t)
 
 }  // namespace
 
-int32_t CutToInt32(double value)
+int32_t CutToIntSaturated(double value)
 {
+    if (value > -2147483649.0 && value < 2147483648.0) return (int32_t)value;
     if (!(value == value)) return 0;
-    if (value >= 2147483647.0) return INT32_MAX;
-    if (value <= -2147483648.0) return INT32_MIN;
-    return (int32_t)value;
-}
-
-int16_t CutToInt16(double value)
-{
-    if (!(value == value)) return 0;
-    if (value >= 32767.0) return INT16_MAX;
-    if (value <= -32768.0) return INT16_MIN;
-    return (int16_t)value;
+    return value > 0 ? INT32_MAX : INT32_MIN;
 }
 
 void TransformPoints(const Object2DObject* shape, SimpleVector<PointXY>& points)
 {
     const double r = shape->rotation, s = shape->scale;
     const bool rotate = fabs(r) > 0.00001;
+    if (!rotate && s == 1) {
+        // Most shapes: only moved (x times 1 is x).
+        for (unsigned long i = 0; i < points.count; ++i) {
+            points.items[i].x += shape->x;
+            points.items[i].y += shape->y;
+        }
+        return;
+    }
     const double c = rotate ? cos(r) : 1, n = rotate ? sin(r) : 0;
     for (unsigned long i = 0; i < points.count; ++i) {
         PointXY& p = points.items[i];
@@ -72,7 +71,7 @@ void TransformPoints(const Object2DObject* shape, SimpleVector<PointXY>& points)
 
 void GetRectPolyPoints(const RectShapeObject* shape, SimpleVector<PointXY>& points)
 {
-    const double w = shape->width / 2, h = shape->height / 2;
+    const double w = shape->width * 0.5, h = shape->height * 0.5;
     SetPointCount(points, 4);
     points.items[0] = PointXY{w, h};
     points.items[1] = PointXY{-w, h};

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include "Common/graphics/Object2D.h"
 #include "Universal/SimpleVector.h"
@@ -31,6 +32,26 @@ void GetFigurePolyPoints(const Group2DObject* figure, SimpleVector<PointXY>& poi
 
 // A double cut toward zero to 32 bits, saturating at the ends of the range;
 // not-a-number gives 0.
-int32_t CutToInt32(double value);
+int32_t CutToIntSaturated(double value);
+inline int32_t CutToInt32(double value)
+{
+    // Below 2^31 in magnitude (an exponent below 31) the value fits: a test
+    // of its bits, cheaper than comparing doubles where floating point is
+    // emulated.
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    const uint32_t exponent = (uint32_t)(bits >> 52) & 0x7FF;
+    if (exponent < 1023) return 0;  // below 1 in magnitude
+    if (exponent >= 1023 + 31) return CutToIntSaturated(value);
+    // The whole part from the bits alone, without the floating-point
+    // unit's conversion.
+    const uint64_t mantissa = (bits & 0xFFFFFFFFFFFFFull) | 0x10000000000000ull;
+    const int32_t whole = (int32_t)(mantissa >> (1075 - exponent));
+    return (bits >> 63) ? -whole : whole;
+}
 // The same to 16 bits.
-int16_t CutToInt16(double value);
+inline int16_t CutToInt16(double value)
+{
+    const int32_t v = CutToInt32(value);
+    return v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : (int16_t)v;
+}

@@ -116,11 +116,14 @@ bool Bordered(const Object2DObject* shape)
 }  // namespace
 
 ShapePlotter::ShapePlotter(Graphics* g)
-    : mCanvas(g ? new GraphicsShapeCanvas(g) : nullptr), mOwnsCanvas(true), mDX(0), mDY(0)
+    : mCanvas(g ? new GraphicsShapeCanvas(g) : nullptr), mOwnsCanvas(true), mDX(0), mDY(0), mMoved(false)
 {
 }
 
-ShapePlotter::ShapePlotter(ShapeCanvas* canvas) : mCanvas(canvas), mOwnsCanvas(false), mDX(0), mDY(0) {}
+ShapePlotter::ShapePlotter(ShapeCanvas* canvas)
+    : mCanvas(canvas), mOwnsCanvas(false), mDX(0), mDY(0), mMoved(false)
+{
+}
 
 ShapePlotter::~ShapePlotter()
 {
@@ -139,7 +142,7 @@ void ShapePlotter::ApplyBorderColor(const Object2DObject* shape)
 
 void ShapePlotter::Outline(SimpleVector<PointXY>& points)
 {
-    if (mDX == 0 && mDY == 0) return;
+    if (!mMoved) return;
     for (unsigned long i = 0; i < points.count; ++i) {
         points.items[i].x += mDX;
         points.items[i].y += mDY;
@@ -175,11 +178,14 @@ void ShapePlotter::Plot(Object2DObject* shape, double dx, double dy)
     if (!shape || !mCanvas) return;
     mCanvas->StoreState();
     const double keptX = mDX, keptY = mDY;
+    const bool keptMoved = mMoved;
     mDX += dx;
     mDY += dy;
+    mMoved = mDX != 0 || mDY != 0;
     Plot(shape, 128L);
     mDX = keptX;
     mDY = keptY;
+    mMoved = keptMoved;
     mCanvas->RestoreState();
 }
 
@@ -268,14 +274,17 @@ void ShapePlotter::PlotOval(OvalShapeObject* oval)
     GetRectPolyPoints(&rect, mPoints);
     Outline(mPoints);
     // Only an oval whose rectangle stays parallel to the axes is drawn as a
-    // native oval.
+    // native oval; an unturned one does (its sides are exactly so) unless
+    // its tolerance is below 0.
     const double tolerance = (rect.width + rect.height) * base.scale * 0.01;
-    for (int i = 0; i < 4; ++i) {
-        const PointXY& a = mPoints.items[i];
-        const PointXY& b = mPoints.items[(i + 1) % 4];
-        if (!(fabs(b.x - a.x) <= tolerance || fabs(b.y - a.y) <= tolerance)) {
-            PlotRect(&rect);
-            return;
+    if (fabs(base.rotation) > 0.00001 || !(tolerance >= 0)) {
+        for (int i = 0; i < 4; ++i) {
+            const PointXY& a = mPoints.items[i];
+            const PointXY& b = mPoints.items[(i + 1) % 4];
+            if (!(fabs(b.x - a.x) <= tolerance || fabs(b.y - a.y) <= tolerance)) {
+                PlotRect(&rect);
+                return;
+            }
         }
     }
     const PointXY c0 = mPoints.items[0], c2 = mPoints.items[2];

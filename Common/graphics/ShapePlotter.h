@@ -63,6 +63,7 @@ private:
     bool mOwnsCanvas;
     // Added to every shape coordinate: the offset of Plot(shape, dx, dy).
     double mDX, mDY;
+    bool mMoved;  // the offset is not 0
     SimpleVector<PointXY> mPoints;
     SimpleVector<int32_t> mPolygon;
 };

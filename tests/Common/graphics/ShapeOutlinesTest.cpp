@@ -256,7 +256,9 @@ TEST(ShapeOutlines, DoublesBecomeIntegersWithinTheirRange)
         int16_t to16;
     } cases[] = {
         {12.9, 12, 12}, {-12.9, -12, -12}, {1e10, INT32_MAX, INT16_MAX}, {-1e10, INT32_MIN, INT16_MIN},
-        {40000, 40000, INT16_MAX}, {NAN, 0, 0}, {INFINITY, INT32_MAX, INT16_MAX},
+        {40000, 40000, INT16_MAX}, {NAN, 0, 0}, {INFINITY, INT32_MAX, INT16_MAX}, {-INFINITY, INT32_MIN, INT16_MIN},
+        {0.7, 0, 0}, {-0.7, 0, 0}, {1, 1, 1}, {-32768.9, -32768, INT16_MIN}, {2147483647.9, INT32_MAX, INT16_MAX},
+        {-2147483648.5, INT32_MIN, INT16_MIN}, {2147483648.0, INT32_MAX, INT16_MAX}, {123456.75, 123456, INT16_MAX},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CutToInt32(c.value), c.to32) << c.value;
