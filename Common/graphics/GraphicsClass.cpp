@@ -53,6 +53,12 @@ QZ::RGBColor Unpacked(int32_t colour)
                         (uint16_t)((colour & 0xFF) * 257)};
 }
 
+int32_t FaceBit(RuntimeObject* object, int32_t bit)
+{
+    Graphics* g = ContextOf(object);
+    return g && (g->mTextFace & bit) ? 1 : 0;
+}
+
 void SetFaceBit(RuntimeObject* object, int32_t bit, int32_t on)
 {
     Graphics* g = ContextOf(object);
@@ -77,6 +83,14 @@ bool PolygonOf(RuntimeArray* points, const int32_t** elements, int32_t* upperBou
     if ((int64_t)points->bufferLength < ((int64_t)*upperBound + 1) * 4) return false;
     *elements = static_cast<const int32_t*>(points->buffer);
     return true;
+}
+
+// A stock icon 32 pixels square: 0 stop, 1 note, 2 caution.
+void Icon(RuntimeObject* object, int icon, int32_t x, int32_t y)
+{
+    Graphics* g = ContextOf(object);
+    const QZ::Point d = OffsetOf(g);
+    if (g) g->DrawStandardIcon(icon, x + d.h, y + d.v, 32, 32);
 }
 
 void Polygon(RuntimeObject* object, RuntimeArray* points, unsigned char fill)
@@ -180,8 +194,7 @@ int32_t graphicsLastPageGetter(RuntimeObject* object, int32_t)
 int32_t graphicsBoldGetter(RuntimeObject* object, int32_t)
 {
     QZ_ENTRY_FRAME();
-    Graphics* g = ContextOf(object);
-    return g && (g->mTextFace & 1) ? 1 : 0;
+    return FaceBit(object, 1);
 }
 
 void graphicsBoldSetter(RuntimeObject* object, int32_t, int32_t on)
@@ -193,8 +206,7 @@ void graphicsBoldSetter(RuntimeObject* object, int32_t, int32_t on)
 int32_t graphicsItalicGetter(RuntimeObject* object, int32_t)
 {
     QZ_ENTRY_FRAME();
-    Graphics* g = ContextOf(object);
-    return g && (g->mTextFace & 2) ? 1 : 0;
+    return FaceBit(object, 2);
 }
 
 void graphicsItalicSetter(RuntimeObject* object, int32_t, int32_t on)
@@ -206,8 +218,7 @@ void graphicsItalicSetter(RuntimeObject* object, int32_t, int32_t on)
 int32_t graphicsUnderlineGetter(RuntimeObject* object, int32_t)
 {
     QZ_ENTRY_FRAME();
-    Graphics* g = ContextOf(object);
-    return g && (g->mTextFace & 4) ? 1 : 0;
+    return FaceBit(object, 4);
 }
 
 void graphicsUnderlineSetter(RuntimeObject* object, int32_t, int32_t on)
@@ -367,25 +378,19 @@ void RuntimeGraphicsNextPage(RuntimeObject* object)
 void graphicsDrawStopIcon(RuntimeObject* object, int32_t x, int32_t y)
 {
     QZ_ENTRY_FRAME();
-    Graphics* g = ContextOf(object);
-    const QZ::Point d = OffsetOf(g);
-    if (g) g->DrawStandardIcon(0, x + d.h, y + d.v, 32, 32);
+    Icon(object, 0, x, y);
 }
 
 void graphicsDrawNoteIcon(RuntimeObject* object, int32_t x, int32_t y)
 {
     QZ_ENTRY_FRAME();
-    Graphics* g = ContextOf(object);
-    const QZ::Point d = OffsetOf(g);
-    if (g) g->DrawStandardIcon(1, x + d.h, y + d.v, 32, 32);
+    Icon(object, 1, x, y);
 }
 
 void graphicsDrawCautionIcon(RuntimeObject* object, int32_t x, int32_t y)
 {
     QZ_ENTRY_FRAME();
-    Graphics* g = ContextOf(object);
-    const QZ::Point d = OffsetOf(g);
-    if (g) g->DrawStandardIcon(2, x + d.h, y + d.v, 32, 32);
+    Icon(object, 2, x, y);
 }
 
 int32_t graphicsPixelGetter(RuntimeObject* object, int32_t x, int32_t y)

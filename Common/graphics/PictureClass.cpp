@@ -34,6 +34,12 @@ PictureObject* AsPicture(RuntimeObject* object)
     return reinterpret_cast<PictureObject*>(object);
 }
 
+// The picture's surface, or null (none, or a vector picture).
+Drawable* SurfaceOf(RuntimeObject* picture)
+{
+    return picture ? AsPicture(picture)->drawable : nullptr;
+}
+
 void DestroyPicture(RuntimeObject* object)
 {
     PictureObject* p = AsPicture(object);
@@ -229,14 +235,14 @@ RuntimeObject* pictureRGBSurfaceGetter(RuntimeObject* picture, int32_t)
 int32_t pictureImageCountGetter(RuntimeObject* picture, int32_t)
 {
     QZ_ENTRY_FRAME();
-    Drawable* d = picture ? AsPicture(picture)->drawable : nullptr;
+    Drawable* d = SurfaceOf(picture);
     return d ? d->getPageCount() : 0;
 }
 
 RuntimeObject* pictureIndexedImage(RuntimeObject* picture, int32_t index)
 {
     QZ_ENTRY_FRAME();
-    Drawable* d = picture ? AsPicture(picture)->drawable : nullptr;
+    Drawable* d = SurfaceOf(picture);
     return d ? NewPictureWithSurface(d->getIndexedPage(index)) : nullptr;
 }
 
@@ -270,35 +276,35 @@ RuntimeObject* pictureMaskGetter(RuntimeObject* picture, int32_t)
 int32_t PictureDepthGetter(RuntimeObject* picture, int32_t)
 {
     QZ_ENTRY_FRAME();
-    Drawable* d = picture ? AsPicture(picture)->drawable : nullptr;
+    Drawable* d = SurfaceOf(picture);
     return d ? (int32_t)d->GetPictureDepth() : 0;
 }
 
 int32_t PictureHResGetter(RuntimeObject* picture, int32_t)
 {
     QZ_ENTRY_FRAME();
-    Drawable* d = picture ? AsPicture(picture)->drawable : nullptr;
+    Drawable* d = SurfaceOf(picture);
     return d ? (int32_t)d->GetHorizontalRes() : 72;
 }
 
 void PictureHResSetter(RuntimeObject* picture, int32_t, int32_t dpi)
 {
     QZ_ENTRY_FRAME();
-    Drawable* d = picture ? AsPicture(picture)->drawable : nullptr;
+    Drawable* d = SurfaceOf(picture);
     if (d) d->SetHorizontalRes(dpi);
 }
 
 int32_t PictureVResGetter(RuntimeObject* picture, int32_t)
 {
     QZ_ENTRY_FRAME();
-    Drawable* d = picture ? AsPicture(picture)->drawable : nullptr;
+    Drawable* d = SurfaceOf(picture);
     return d ? (int32_t)d->GetVerticalRes() : 72;
 }
 
 void PictureVResSetter(RuntimeObject* picture, int32_t, int32_t dpi)
 {
     QZ_ENTRY_FRAME();
-    Drawable* d = picture ? AsPicture(picture)->drawable : nullptr;
+    Drawable* d = SurfaceOf(picture);
     if (d) d->SetVerticalRes(dpi);
 }
 
