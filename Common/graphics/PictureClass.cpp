@@ -3,6 +3,7 @@
 // picture as a BMP file.
 #include "Common/graphics/PictureObject.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "Common/files/FolderItemObject.h"
@@ -349,8 +350,14 @@ stringStorage* PicturePacker(RuntimeObject* picture)
         }
         if (temporary) surface = pictureRGBSurfaceGetter(temporary, 0);
     }
-    uint32_t* pixels = reinterpret_cast<uint32_t*>(bytes + 8);
-    if (!surface || !ReadSurfacePixels(surface, pixels)) memset(pixels, 0, (size_t)(size - 8));
+    // The block's pixels follow the text record's length byte, so they are
+    // not aligned for 32-bit stores: they are read apart and copied.
+    uint32_t* pixels = static_cast<uint32_t*>(malloc((size_t)(size - 8) + 4));
+    if (pixels && surface && ReadSurfacePixels(surface, pixels))
+        memcpy(bytes + 8, pixels, (size_t)(size - 8));
+    else
+        memset(bytes + 8, 0, (size_t)(size - 8));
+    free(pixels);
     RuntimeUnlockObject(surface);
     RuntimeUnlockObject(temporary);
     return block.ExtractStringStorage();
