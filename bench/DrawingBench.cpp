@@ -125,15 +125,15 @@ void Pictures(long calls)
 
 // The kinds of shape of the group, by index: 0 a rectangle, 1 a turned
 // rectangle, 2 an oval.
-struct ShapeSpec {
+struct ShapeRecipe {
     int kind;
     double x, y, w, h, rotation;
     uint32_t colour;
 };
 
-ShapeSpec Spec(long i)
+ShapeRecipe Recipe(long i)
 {
-    return ShapeSpec{(int)(i % 3), (double)(20 + i * 13 % 360), (double)(20 + i * 29 % 360), (double)(8 + i % 30),
+    return ShapeRecipe{(int)(i % 3), (double)(20 + i * 13 % 360), (double)(20 + i * 29 % 360), (double)(8 + i % 30),
                      (double)(6 + i % 20), (i % 3 == 1) ? 0.1 * (double)(i % 31) : 0.0,
                      (uint32_t)(i * 2654435761u) & 0xFFFFFF};
 }
@@ -147,7 +147,7 @@ void Shapes(long calls)
     RuntimeObject* g = pictureGraphicsGetter(target, 0);
     RuntimeObject* group = CreateInstance(Group2DClass());
     for (long i = 0; i < calls; ++i) {
-        const ShapeSpec s = Spec(i);
+        const ShapeRecipe s = Recipe(i);
         RuntimeObject* shape = CreateInstance(s.kind == 2 ? OvalShapeClass() : RectShapeClass());
         RectShapeObject* r = reinterpret_cast<RectShapeObject*>(shape);
         r->width = s.w;
@@ -165,7 +165,7 @@ void Shapes(long calls)
     double ours, straight;
     Best([&] { RuntimeGraphicsDrawObjectXY(g, group, 0, 0); }, [&] {
         for (long i = 0; i < calls; ++i) {
-            const ShapeSpec s = Spec(i);
+            const ShapeRecipe s = Recipe(i);
             GdkColor c = Colour(s.colour);
             gdk_colormap_alloc_color(colormap, &c, FALSE, TRUE);
             gdk_gc_set_foreground(gc, &c);
