@@ -1,10 +1,13 @@
 // Background tasks, pollables and the wait-cursor and command-stop state.
 #include "Common/kernel/BackgroundTask.h"
 
+#include "Common/Linux/GTKHelper.h"
+
 #include "Universal/Toolbox.h"
 
 #include <gtest/gtest.h>
 
+#include <gdk/gdkkeysyms.h>
 #include <glib.h>
 #include <time.h>
 
@@ -145,8 +148,19 @@ TEST(BackgroundTaskTest, PollablesArePolledLastAddedFirstAndMayRemoveThemselves)
     EXPECT_EQ(gLog, "");
 }
 
+// The flag is whether Escape is down, as the key snooper saw it go down
+// and up.
 TEST(BackgroundTaskTest, CommandStopFollowsTheEscapeKey)
 {
+    GdkEventKey escape = {};
+    escape.keyval = GDK_KEY_Escape;
+    EXPECT_FALSE(CheckCommandStop());
+    escape.type = GDK_KEY_PRESS;
+    GTKHelper::KeySnooperCallBack(nullptr, &escape, nullptr);
+    EXPECT_TRUE(CheckCommandStop()) << "Escape is down";
+    EXPECT_TRUE(CheckCommandStop()) << "and stays down until it is released";
+    escape.type = GDK_KEY_RELEASE;
+    GTKHelper::KeySnooperCallBack(nullptr, &escape, nullptr);
     EXPECT_FALSE(CheckCommandStop());
     ClearCommandStop();
     EXPECT_FALSE(CheckCommandStop());
