@@ -47,7 +47,8 @@ void SleepTicks(int ticks)
 TEST(BackgroundTaskTest, TriggerRunsDueTasksNewestFirstAndSkipsThemUntilTheirPeriodPassed)
 {
     gLog.clear();
-    EXPECT_FALSE(HasBackgroundTask());
+    // Tasks of the process (the threads' dispatcher, once started) stay.
+    const bool others = HasBackgroundTask();
     {
         // a's period is long enough that no stall of a loaded machine
         // reaches it; its passing is simulated by moving the last run back.
@@ -62,7 +63,9 @@ TEST(BackgroundTaskTest, TriggerRunsDueTasksNewestFirstAndSkipsThemUntilTheirPer
         TriggerBackgroundTasks();
         EXPECT_EQ(gLog, "babba");
     }
-    EXPECT_FALSE(HasBackgroundTask());
+    EXPECT_EQ(HasBackgroundTask(), others);
+    TriggerBackgroundTasks();
+    EXPECT_EQ(gLog, "babba") << "deleted tasks leave the list";
 }
 
 TEST(BackgroundTaskTest, ATaskThatDeletesAnotherDuringTheWalkStaysInsideTheList)
