@@ -5,27 +5,7 @@
 
 QZ_PENDING(selectColor)
 
-// Services of the GTK port not built yet: RectControl's NewDragItem and the
-// standard cursors.
-QZ_PENDING_SERVICE(controlNewDragItem)
+// Services of the GTK port not built yet: the standard cursors.
 QZ_PENDING_SERVICE(getArrowCursor)
 QZ_PENDING_SERVICE(getIBeamCursor)
 QZ_PENDING_SERVICE(getWatchCursor)
-
-// Drop registration of panes and the drag itself (see GTKDragHelper.h).
-#include "Common/Linux/GTKDragHelper.h"
-
-void GTKDragHelper::RegisterPaneForTextDrop(SubPane*)
-{
-    ReportPendingEntryPoint("GTKDragHelper::RegisterPaneForTextDrop");
-}
-
-void GTKDragHelper::RegisterPaneForFileDrop(SubPane*)
-{
-    ReportPendingEntryPoint("GTKDragHelper::RegisterPaneForFileDrop");
-}
-
-void GTKDragHelper::UpdateDragProgress()
-{
-    ReportPendingEntryPoint("GTKDragHelper::UpdateDragProgress");
-}

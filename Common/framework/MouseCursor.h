@@ -1,6 +1,6 @@
 // Mouse cursors as the pane framework sees them: the cursor record that
-// panes, windows and the application carry. The cursor objects and the
-// established cursor are not built yet.
+// panes, windows and the application carry, and the MouseCursor objects
+// that hold one. The established cursor is not built yet.
 #pragma once
 
 #include <stdint.h>
@@ -24,3 +24,8 @@ void EstablishCursor(MouseCursor* cursor);
 MouseCursor* GetEstablishedCursor();
 // The cursor record of a MouseCursor object, or none.
 MouseCursor* CursorOfObject(RuntimeObject* object);
+// A new MouseCursor object (one reference) owning the record; none, with
+// the record disposed of, when no object can be made.
+RuntimeObject* NewMouseCursorObject(MouseCursor* cursor);
+// Drops the record's GDK cursor reference and deletes it (none: nothing).
+void DisposeMouseCursor(MouseCursor* cursor);

@@ -10,15 +10,9 @@ QZ_PENDING(DockItemResetIcon)
 QZ_PENDING(DockItemIconUpdate)
 QZ_PENDING(getterWinHWND)
 
-// The Window class's NewDragItem makes a drag item, which is not built yet.
-QZ_PENDING_SERVICE(formNewDragItem)
-
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
-QZ_PENDING_CLASS(MouseCursorClass, "MouseCursor")
-QZ_PENDING_CLASS(DragItemClass, "DragItem")
 QZ_PENDING_CLASS(DockItemClass, "DockItem")
-QZ_PENDING_CLASSES(CreateClipboardClass, "Clipboard")
 
 // What the windows and the kernel's quit protocol call of parts not built
 // yet.
@@ -33,11 +27,5 @@ void EstablishCursor(MouseCursor*)
 // there is none; the windows ask on every pointer move.
 MouseCursor* GetEstablishedCursor()
 {
-    return nullptr;
-}
-
-MouseCursor* CursorOfObject(RuntimeObject*)
-{
-    ReportPendingEntryPoint("CursorOfObject");
     return nullptr;
 }
