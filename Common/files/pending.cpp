@@ -6,8 +6,6 @@
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(RuntimeGetBitmapFromResourceManager)
-QZ_PENDING(RuntimeGetCursorFromResourceManager)
-QZ_PENDING(RuntimeGetSoundFromResourceManager)
 QZ_PENDING(RuntimeGetTextFileFromResourceManager)
 QZ_PENDING(FolderItemOpenResourceMovie)
 QZ_PENDING(RuntimeRegisterFileType)
@@ -53,7 +51,6 @@ QZ_PENDING_CLASS(KeyChainItemClass, "KeyChainItem")
 QZ_PENDING_CLASS(OLEObjectClass, "OLEObject")
 QZ_PENDING_CLASS(OLEParameterClass, "OLEParameter")
 QZ_PENDING_CLASS(OLEContainerClass, "OLEContainer")
-QZ_PENDING_CLASS(SoundClass, "Sound")
 QZ_PENDING_CLASSES(CreateTextInputStreamClass, "TextInputStream")
 QZ_PENDING_CLASSES(CreateTextOutputStreamClass, "TextOutputStream")
 QZ_PENDING_CLASSES(CreateBinaryStreamClass, "BinaryStream")
