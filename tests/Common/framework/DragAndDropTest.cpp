@@ -11,7 +11,13 @@
 #include "support/HeldObject.h"
 #include "Universal/StringEntryPoints.h"
 
+#include "Common/files/FolderItemObject.h"
+#include "Universal/FolderItemImp/FolderItemImp.h"
+
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -145,6 +151,155 @@ TEST(DragAndDropDeathTest, DragAcrossTwoPanesDropsOnce)
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run -a -s \"-noreset\")";
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(RunGtkChecksInChild(DragAcrossTwoPanes), ::testing::ExitedWithCode(0), "");
+}
+
+// ---------------------------------------------------------------------------
+// Drops from another program: a second process offers a URI list and a
+// text through GTK's drag sources; the pointer drags each onto a pane of
+// this process that accepts files and text.
+
+class ReadingDropPane : public LogPane {
+public:
+    using LogPane::LogPane;
+    void DropObject(int, int) override
+    {
+        DragItemObject* item = GTKDragHelper::GetCurrentDragObject();
+        if (!item) return;
+        Log() += "drop";
+        do {
+            if (RuntimeObject* folder = dragItemFolderItemGetter(&item->header, 0)) {
+                Log() += std::string(" path ") + FolderItemGetImp(folder)->GetAbsolutePath().CString();
+                RuntimeUnlockObject(folder);
+            }
+            if (DragItemTextAvailable(&item->header)) Log() += " text " + TextOf(item);
+        } while (DragItemNextItem(&item->header));
+        Log() += ";";
+    }
+};
+
+const char kURIs[] = "file:///tmp/a%20b\r\nfile:///tmp/c\r\n";
+const char kWords[] = "dropped words";
+
+void GiveDragData(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint info, guint, gpointer)
+{
+    const char* data = info == 0 ? kURIs : kWords;
+    gtk_selection_data_set(selection, selection->target, 8, reinterpret_cast<const guchar*>(data),
+                           (gint)strlen(data));
+}
+
+GtkWidget* Source(GtkWidget* box, const char* target, guint info)
+{
+    GtkWidget* source = gtk_event_box_new();
+    gtk_widget_set_size_request(source, 100, 100);
+    GtkTargetEntry entry = {const_cast<gchar*>(target), 0, info};
+    gtk_drag_source_set(source, GDK_BUTTON1_MASK, &entry, 1, GDK_ACTION_COPY);
+    g_signal_connect(source, "drag-data-get", G_CALLBACK(GiveDragData), nullptr);
+    gtk_box_pack_start(GTK_BOX(box), source, FALSE, FALSE, 0);
+    return source;
+}
+
+gboolean QuitOnInput(GIOChannel*, GIOCondition, gpointer)
+{
+    gtk_main_quit();
+    return FALSE;
+}
+
+// The second process: two sources side by side at (700, 100) of the
+// screen, URI list on the left, text on the right, until told to stop.
+[[noreturn]] void OtherProgram(int fromFirst, int toFirst)
+{
+    if (!gtk_init_check(nullptr, nullptr)) _exit(3);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* box = gtk_hbox_new(FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
+    Source(box, "text/uri-list", 0);
+    Source(box, "text/plain", 1);
+    gtk_window_move(GTK_WINDOW(window), 700, 100);
+    gtk_widget_show_all(window);
+    while (!GTK_WIDGET_MAPPED(window)) gtk_main_iteration();
+    gdk_display_sync(gdk_display_get_default());
+    if (write(toFirst, "r", 1) != 1) _exit(4);
+    GIOChannel* channel = g_io_channel_unix_new(fromFirst);
+    g_io_add_watch(channel, (GIOCondition)(G_IO_IN | G_IO_HUP), QuitOnInput, nullptr);
+    gtk_main();
+    _exit(0);
+}
+
+// Presses at `from`, moves in small steps to `to` and releases there,
+// letting both programs answer between the steps.
+void DragOnScreen(int fromX, int fromY, int toX, int toY)
+{
+    auto pause = [](int ms = 40) {
+        const gint64 until = g_get_monotonic_time() + ms * 1000;
+        while (g_get_monotonic_time() < until) {
+            Settle();
+            g_usleep(2000);
+        }
+    };
+    FakePointerTo(fromX, fromY);
+    // The other program sees the pointer come in before the press.
+    pause(300);
+    FakeButton1(true);
+    pause();
+    for (int i = 1; i <= 12; ++i) {
+        FakePointerTo(fromX + (toX - fromX) * i / 12, fromY + (toY - fromY) * i / 12);
+        pause();
+    }
+    pause();
+    FakeButton1(false);
+}
+
+void DropsFromAnotherProgram()
+{
+    int down[2], up[2];
+    ASSERT_EQ(pipe(down), 0);
+    ASSERT_EQ(pipe(up), 0);
+    fflush(nullptr);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        close(down[1]);
+        close(up[0]);
+        OtherProgram(down[0], up[1]);
+    }
+    close(down[0]);
+    close(up[1]);
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    char ready = 0;
+    struct pollfd p = {up[0], POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 60000), 1);
+    ASSERT_EQ(read(up[0], &ready, 1), 1);
+
+    gWindow = new NativeWindow("Drops", R(100, 100, 400, 250));
+    auto* target = new ReadingDropPane(gWindow, "target", R(20, 20, 220, 120));
+    Place(target, gtk_event_box_new());
+    // Registered for both: the targets add up, the drop comes once.
+    target->acceptFileDrop(string("special/any"));
+    target->acceptTypeDrop(string("TEXT"));
+    gWindow->Show();
+    Log().clear();
+
+    gint left = 0, top = 0;
+    gdk_window_get_origin(gWindow->TopGdkWindow(), &left, &top);
+    DragOnScreen(750, 150, left + 100, top + 60);
+    EXPECT_TRUE(WaitFor([] { return Log().find(';') != std::string::npos; }));
+    DragOnScreen(850, 150, left + 120, top + 70);
+    EXPECT_TRUE(WaitFor([] { return Log().find(';') != Log().rfind(';'); }));
+    Settle();
+    EXPECT_EQ(Log(), "drop path /tmp/a b path /tmp/c;drop text dropped words;");
+
+    ASSERT_EQ(write(down[1], "q", 1), 1);
+    int status = -1;
+    EXPECT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    gWindow->Close();
+}
+
+TEST(DragAndDropDeathTest, DropsFromAnotherProgramArriveOnce)
+{
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run -a -s \"-noreset\")";
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(RunChecksInChild(DropsFromAnotherProgram), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
