@@ -21,27 +21,12 @@
 #include "Common/graphics/RGBSurface.h"
 #include "SurfacePixels.h"
 #include "support/GtkChecks.h"
+#include "support/EntryStrings.h"
 #include "support/HeldObject.h"
-#include "Universal/StringEntryPoints.h"
 
 namespace {
 
-std::string Text(stringStorage* storage)
-{
-    const string text(storage);
-    if (storage) RuntimeUnlockString(storage);
-    return std::string(text.CString(), (size_t)text.Length());
-}
-
-// A string passed to an entry point, alive until the end of the call.
-struct S {
-    string text;
-    S(const char* bytes, unsigned long encoding = kEncodingUTF8)
-        : text(StringFromBytes(bytes, (long)strlen(bytes), encoding))
-    {
-    }
-    operator stringStorage*() const { return text.GetStringStorage(); }
-};
+using S = ArgText;
 
 // A picture `width` wide whose pixel (x, y) is `seed` + x * 0x10 + y * 0x1000.
 RuntimeObject* Patterned(int width, int height, uint32_t seed)
@@ -101,18 +86,18 @@ void WithinOneProcess()
     clipboardSetText(nullptr, S("Gr\xfc\xdf" "e", kEncodingISOLatin1));
     EXPECT_EQ(clipboardTextAvailable(nullptr), 1);
     EXPECT_TRUE(IsTextOnClipboard()) << "the edit fields ask the same";
-    EXPECT_EQ(Text(clipboardTextGetter(nullptr, 0)), "Gr\xc3\xbc\xc3\x9f" "e");
+    EXPECT_EQ(TakeText(clipboardTextGetter(nullptr, 0)), "Gr\xc3\xbc\xc3\x9f" "e");
     // Close changes nothing; every object sees the one clipboard.
     clipboardClose(nullptr);
     clipboardTextSetter(nullptr, 0, S("second"));
-    EXPECT_EQ(Text(clipboardTextGetter(nullptr, 0)), "second");
+    EXPECT_EQ(TakeText(clipboardTextGetter(nullptr, 0)), "second");
 
     EXPECT_EQ(clipboardMacDataAvailable(nullptr, S("QzNeverMade")), 0);
-    EXPECT_EQ(Text(clipboardMacData(nullptr, S("QzNeverMade"))), "");
+    EXPECT_EQ(TakeText(clipboardMacData(nullptr, S("QzNeverMade"))), "");
     clipboardAddMacData(nullptr, S("typed data"), S("abcd"));
     EXPECT_EQ(clipboardMacDataAvailable(nullptr, S("abcd")), 1);
-    EXPECT_EQ(Text(clipboardMacData(nullptr, S("abcd"))), "typed data");
-    EXPECT_EQ(Text(clipboardTextGetter(nullptr, 0)), "second") << "typed data has a selection of its own";
+    EXPECT_EQ(TakeText(clipboardMacData(nullptr, S("abcd"))), "typed data");
+    EXPECT_EQ(TakeText(clipboardTextGetter(nullptr, 0)), "second") << "typed data has a selection of its own";
 
     HeldObject picture(Patterned(5, 3, 0x102030));
     clipboardPictureSetter(nullptr, 0, picture);
@@ -134,9 +119,9 @@ void Peer(int fromFirst, int toFirst)
     RunChecksInChild([&] {
         char step = 0;
         ASSERT_EQ(read(fromFirst, &step, 1), 1);
-        EXPECT_EQ(Text(clipboardTextGetter(nullptr, 0)), "from the first \xe2\x82\xac");
+        EXPECT_EQ(TakeText(clipboardTextGetter(nullptr, 0)), "from the first \xe2\x82\xac");
         EXPECT_EQ(clipboardMacDataAvailable(nullptr, S("wxyz")), 1);
-        EXPECT_EQ(Text(clipboardMacData(nullptr, S("wxyz"))), "typed by the first");
+        EXPECT_EQ(TakeText(clipboardMacData(nullptr, S("wxyz"))), "typed by the first");
         ASSERT_EQ(write(toFirst, "t", 1), 1);
         ASSERT_EQ(read(fromFirst, &step, 1), 1);
         {
@@ -179,7 +164,7 @@ void WithASecondProcess()
     clipboardPictureSetter(nullptr, 0, picture);
     ASSERT_EQ(write(down[1], "p", 1), 1);
     EXPECT_EQ(ReceiveWhilePumping(up[0]), 'r') << "the second process read the picture";
-    EXPECT_EQ(Text(clipboardTextGetter(nullptr, 0)), "from the second");
+    EXPECT_EQ(TakeText(clipboardTextGetter(nullptr, 0)), "from the second");
     ASSERT_EQ(write(down[1], "n", 1), 1);
     EXPECT_EQ(ReceiveWhilePumping(up[0]), 's');
     {

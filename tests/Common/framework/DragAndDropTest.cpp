@@ -8,8 +8,8 @@
 #include "FakeButton.h"
 #include "WindowFixtures.h"
 #include "support/GtkChecks.h"
+#include "support/EntryStrings.h"
 #include "support/HeldObject.h"
-#include "Universal/StringEntryPoints.h"
 
 #include "Common/files/FolderItemObject.h"
 #include "Universal/FolderItemImp/FolderItemImp.h"
@@ -27,10 +27,7 @@ namespace {
 
 std::string TextOf(DragItemObject* item)
 {
-    stringStorage* storage = dragItemTextGetter(&item->header, 0);
-    const string text(storage);
-    if (storage) RuntimeUnlockString(storage);
-    return text.CString();
+    return TakeText(dragItemTextGetter(&item->header, 0));
 }
 
 // The drag highlight draws through a handler of its own on "expose-event"

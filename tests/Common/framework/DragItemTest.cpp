@@ -12,27 +12,12 @@
 #include <vector>
 
 #include "Common/Linux/GTKDragHelper.h"
+#include "support/EntryStrings.h"
 #include "support/HeldObject.h"
-#include "Universal/StringEntryPoints.h"
 
 namespace {
 
-std::string Text(stringStorage* storage)
-{
-    const string text(storage);
-    if (storage) RuntimeUnlockString(storage);
-    return std::string(text.CString(), (size_t)text.Length());
-}
-
-// A string passed to an entry point, alive until the end of the call.
-struct S {
-    string text;
-    S(const char* bytes, unsigned long encoding = kEncodingUTF8)
-        : text(StringFromBytes(bytes, (long)strlen(bytes), encoding))
-    {
-    }
-    operator stringStorage*() const { return text.GetStringStorage(); }
-};
+using S = ArgText;
 
 TEST(DragItemTest, ItemsKeepTheirOwnFlavours)
 {
@@ -40,20 +25,20 @@ TEST(DragItemTest, ItemsKeepTheirOwnFlavours)
     RuntimeObject* item = held;
     EXPECT_EQ(DragItemNextItem(item), 0) << "a new item has one item";
     EXPECT_EQ(DragItemTextAvailable(item), 0);
-    EXPECT_EQ(Text(dragItemTextGetter(item, 0)), "");
+    EXPECT_EQ(TakeText(dragItemTextGetter(item, 0)), "");
 
     dragItemTextSetter(item, 0, S("first"));
     dragItemTextSetter(item, 0, S("first again"));
     DragItemAddItem(item, 1, 2, 3, 4);
     EXPECT_EQ(DragItemTextAvailable(item), 0) << "the new item starts empty";
     dragItemTextSetter(item, 0, S("second"));
-    EXPECT_EQ(Text(dragItemTextGetter(item, 0)), "second");
+    EXPECT_EQ(TakeText(dragItemTextGetter(item, 0)), "second");
 
     DragItemObject* drag = reinterpret_cast<DragItemObject*>(item);
     drag->mCurrentItem = 0;
-    EXPECT_EQ(Text(dragItemTextGetter(item, 0)), "first again") << "setting twice replaces";
+    EXPECT_EQ(TakeText(dragItemTextGetter(item, 0)), "first again") << "setting twice replaces";
     EXPECT_EQ(DragItemNextItem(item), 1);
-    EXPECT_EQ(Text(dragItemTextGetter(item, 0)), "second");
+    EXPECT_EQ(TakeText(dragItemTextGetter(item, 0)), "second");
     EXPECT_EQ(DragItemNextItem(item), 0) << "no move past the last item";
     EXPECT_EQ(drag->mCurrentItem, 1);
 
@@ -80,11 +65,11 @@ TEST(DragItemTest, TypedDataSitsBehindItsType)
         GetDragItemEntry(reinterpret_cast<DragItemObject*>(item.object), kDragFlavourMacData, false, string());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(std::string(entry->text.CString()), "abcdxyz");
-    EXPECT_EQ(Text(DragItemGetMacData(item, S("abcd"))), "xyz");
-    EXPECT_EQ(Text(DragItemGetMacData(item, S("ABCD"))), "xyz") << "the type's case is ignored";
+    EXPECT_EQ(TakeText(DragItemGetMacData(item, S("abcd"))), "xyz");
+    EXPECT_EQ(TakeText(DragItemGetMacData(item, S("ABCD"))), "xyz") << "the type's case is ignored";
     EXPECT_EQ(DragItemMacDataAvailable(item, S("abcd")), 1);
     EXPECT_EQ(DragItemMacDataAvailable(item, S("wxyz")), 0);
-    EXPECT_EQ(Text(DragItemGetMacData(item, S("wxyz"))), "");
+    EXPECT_EQ(TakeText(DragItemGetMacData(item, S("wxyz"))), "");
 
     // Two types on one item, each replaced on its own; bytes stay bytes.
     DragItemSetPrivateMacData(item, S("wxyz"), S("other"));
@@ -92,8 +77,8 @@ TEST(DragItemTest, TypedDataSitsBehindItsType)
     string bytes;
     bytes.ConstructFromBuffer(binary.data(), 3);
     DragItemSetMacData(item, S("abcd"), bytes.GetStringStorage());
-    EXPECT_EQ(Text(DragItemGetMacData(item, S("abcd"))), binary);
-    EXPECT_EQ(Text(DragItemGetMacData(item, S("wxyz"))), "other");
+    EXPECT_EQ(TakeText(DragItemGetMacData(item, S("abcd"))), binary);
+    EXPECT_EQ(TakeText(DragItemGetMacData(item, S("wxyz"))), "other");
     EXPECT_EQ(DragItemPictureAvailable(item), 0);
     EXPECT_EQ(dragItemPictureGetter(item, 0), nullptr);
     EXPECT_EQ(dragItemFolderItemGetter(item, 0), nullptr);
