@@ -222,9 +222,16 @@ gboolean QuitOnInput(GIOChannel*, GIOCondition, gpointer)
     _exit(0);
 }
 
-// Presses at `from`, moves in small steps to `to` and releases there,
-// letting both programs answer between the steps.
-void DragOnScreen(int fromX, int fromY, int toX, int toY)
+gboolean CountMotion(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer count)
+{
+    ++*static_cast<int*>(count);
+    return FALSE;
+}
+
+// Presses at `from`, moves in small steps to `to` and releases there once
+// the target has seen the drag move over it, letting both programs answer
+// between the steps.
+void DragOnScreen(int fromX, int fromY, int toX, int toY, const int& targetMotions)
 {
     auto pause = [](int ms = 40) {
         const gint64 until = g_get_monotonic_time() + ms * 1000;
@@ -242,7 +249,10 @@ void DragOnScreen(int fromX, int fromY, int toX, int toY)
         FakePointerTo(fromX + (toX - fromX) * i / 12, fromY + (toY - fromY) * i / 12);
         pause();
     }
-    pause();
+    // A release before the drag reached the target would drop nowhere.
+    const int before = targetMotions;
+    FakePointerTo(toX + 1, toY + 1);
+    EXPECT_TRUE(WaitFor([&] { return targetMotions > before; })) << "the drag reached the target";
     FakeButton1(false);
 }
 
@@ -273,14 +283,16 @@ void DropsFromAnotherProgram()
     // Registered for both: the targets add up, the drop comes once.
     target->acceptFileDrop(string("special/any"));
     target->acceptTypeDrop(string("TEXT"));
+    int motions = 0;
+    g_signal_connect(target->mWidget, "drag-motion", G_CALLBACK(CountMotion), &motions);
     gWindow->Show();
     Log().clear();
 
     gint left = 0, top = 0;
     gdk_window_get_origin(gWindow->TopGdkWindow(), &left, &top);
-    DragOnScreen(750, 150, left + 100, top + 60);
+    DragOnScreen(750, 150, left + 100, top + 60, motions);
     EXPECT_TRUE(WaitFor([] { return Log().find(';') != std::string::npos; }));
-    DragOnScreen(850, 150, left + 120, top + 70);
+    DragOnScreen(850, 150, left + 120, top + 70, motions);
     EXPECT_TRUE(WaitFor([] { return Log().find(';') != Log().rfind(';'); }));
     Settle();
     EXPECT_EQ(Log(), "drop path /tmp/a b path /tmp/c;drop text dropped words;");
