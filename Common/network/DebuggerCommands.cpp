@@ -15,6 +15,8 @@
 #include "Universal/FailedAssertion.h"
 #include "Universal/StringEntryPoints.h"
 
+#include <string.h>
+
 namespace {
 
 const char kSupportFile[] = "Common/DebuggerSupport";
@@ -204,15 +206,29 @@ bool GetterMayRead(void* function, RuntimeObject* object, int32_t selector)
         if (getter.function != function) continue;
         if (selector < 0 || !object->objectClass || selector > object->objectClass->instanceSize - getter.width)
             return false;
-        void* field = *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + selector);
-        if (getter.holds == FieldGetter::kObject)
-            return !field || IsLiveObject(static_cast<RuntimeObject*>(field));
+        if (getter.holds == FieldGetter::kPlain) return true;
+        void* field;
+        memcpy(&field, reinterpret_cast<char*>(object) + selector, sizeof field);
+        if (getter.holds == FieldGetter::kObject) return !field || IsLiveObject(static_cast<RuntimeObject*>(field));
         string text;
-        if (getter.holds == FieldGetter::kString)
-            return !field || ReadStringRecord(static_cast<stringStorage*>(field), text);
-        return true;
+        return !field || ReadStringRecord(static_cast<stringStorage*>(field), text);
     }
     return true;
+}
+
+// The debugger may name any entry point, and the stub calls it in the
+// accessor form, as compiled code calls getters: under cdecl a function
+// that takes fewer arguments leaves the others alone. The checker of call
+// types would take every such call for a fault.
+#if defined(__clang__)
+#define QZ_ANY_ENTRY_SHAPE __attribute__((no_sanitize("function")))
+#else
+#define QZ_ANY_ENTRY_SHAPE
+#endif
+template <typename Result>
+QZ_ANY_ENTRY_SHAPE Result CallAccessor(void* code, RuntimeObject* object, int32_t selector)
+{
+    return reinterpret_cast<Result (*)(RuntimeObject*, int32_t)>(code)(object, selector);
 }
 
 void CallGetter(DebuggerCommand command, const string& echo, const DebuggerRequest& request)
@@ -225,25 +241,25 @@ void CallGetter(DebuggerCommand command, const string& echo, const DebuggerReque
     const int32_t selector = request.value;
     switch (command) {
     case DebuggerCommand::kCallBooleanGetter: {
-        const int32_t value = reinterpret_cast<int32_t (*)(RuntimeObject*, int32_t)>(code)(object, selector);
+        const int32_t value = CallAccessor<int32_t>(code, object, selector);
         Reply("VALPVB", echo, string(value ? "01" : "00"));
         break;
     }
     case DebuggerCommand::kCallIntegerGetter:
-        Reply("VALPVI", echo, Hex32(reinterpret_cast<int32_t (*)(RuntimeObject*, int32_t)>(code)(object, selector)));
+        Reply("VALPVI", echo, Hex32(CallAccessor<int32_t>(code, object, selector)));
         break;
     case DebuggerCommand::kCallSingleGetter: {
-        const float value = reinterpret_cast<float (*)(RuntimeObject*, int32_t)>(code)(object, selector);
+        const float value = CallAccessor<float>(code, object, selector);
         Reply("VALPVF", echo, DebuggerConnection::enhex(&value, 4));
         break;
     }
     case DebuggerCommand::kCallDoubleGetter: {
-        const double value = reinterpret_cast<double (*)(RuntimeObject*, int32_t)>(code)(object, selector);
+        const double value = CallAccessor<double>(code, object, selector);
         Reply("VALPVD", echo, DebuggerConnection::enhex(&value, 8));
         break;
     }
     case DebuggerCommand::kCallObjectGetter: {
-        RuntimeObject* value = reinterpret_cast<RuntimeObject* (*)(RuntimeObject*, int32_t)>(code)(object, selector);
+        RuntimeObject* value = CallAccessor<RuntimeObject*>(code, object, selector);
         // Nobody else holds a new object: the reference is kept, so that
         // the debugger can still look at it, and nothing is answered.
         if (value && value->refCount <= 1) break;
@@ -252,13 +268,13 @@ void CallGetter(DebuggerCommand command, const string& echo, const DebuggerReque
         break;
     }
     case DebuggerCommand::kCallVariantGetter: {
-        RuntimeObject* value = reinterpret_cast<RuntimeObject* (*)(RuntimeObject*, int32_t)>(code)(object, selector);
+        RuntimeObject* value = CallAccessor<RuntimeObject*>(code, object, selector);
         Reply("VALPVV", echo, ValueDescription(value));
         RuntimeUnlockObject(value);
         break;
     }
     case DebuggerCommand::kCallStringGetter: {
-        stringStorage* value = reinterpret_cast<stringStorage* (*)(RuntimeObject*, int32_t)>(code)(object, selector);
+        stringStorage* value = CallAccessor<stringStorage*>(code, object, selector);
         Reply("VALPVS", echo, DebuggerConnection::TransferEncodeString(OwningString(value)));
         break;
     }

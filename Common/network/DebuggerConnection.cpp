@@ -102,8 +102,8 @@ string DebuggerConnection::TransferDecodeString(const string& text)
     const long split = colon ? (long)((const unsigned char*)colon - bytes) : length;
     uint32_t encoding = 0;
     dehex(StringFromBytes(bytes, split, kEncodingASCII), &encoding, 4);
-    const string digits = rtrim(colon ? StringFromBytes(bytes + split + 1, length - split - 1, kEncodingASCII)
-                                      : string());
+    const string digits =
+        rtrim(colon ? StringFromBytes(bytes + split + 1, length - split - 1, kEncodingASCII) : string());
     const long count = digits.Length();
     if (count == 0) return string();
     string result;
@@ -205,8 +205,8 @@ void DebuggerConnection::DeliverLine(const unsigned char* bytes, long length)
     const void* blank = length > 0 ? memchr(bytes, ' ', (size_t)length) : nullptr;
     const long commandLength = blank ? (long)((const unsigned char*)blank - bytes) : length;
     const string command = StringFromBytes(bytes, commandLength, kEncodingUnknown);
-    const string payload = blank ? StringFromBytes(bytes + commandLength + 1, length - commandLength - 1, kEncodingUnknown)
-                                 : string();
+    const string payload =
+        blank ? StringFromBytes(bytes + commandLength + 1, length - commandLength - 1, kEncodingUnknown) : string();
     DelegateMessage(command, payload);
 }
 

@@ -34,7 +34,7 @@ public:
     virtual void DebuggerConnectionClosed() = 0;
 
 protected:
-    ~DebuggerConnectionDelegate() {}
+    ~DebuggerConnectionDelegate() = default;
 };
 
 class DebuggerConnection {

@@ -111,7 +111,8 @@ bool ReadStringRecord(const stringStorage* record, string& out)
     string text;
     if (header.length > 0) {
         text.AllocateBuffer(header.length);
-        if (text.IsEmpty() || !ReadTargetMemory((uintptr_t)header.buffer + 1, text.MutableChar(0), (size_t)header.length))
+        if (text.IsEmpty() ||
+            !ReadTargetMemory((uintptr_t)header.buffer + 1, text.MutableChar(0), (size_t)header.length))
             return false;
     }
     text.SetEncoding(header.encoding);

@@ -218,18 +218,18 @@ TEST_F(DebuggerCommandsTest, AddressesThatDesignateNothingUsableGetNoReplyAndCha
     static void* pointsAtInts = notAnObject;
     const std::string g = Hex32Of(&garbage), n = Hex32Of(&pointsAtInts);
 
-    for (const std::string& request :
-         std::vector<std::string>{"DW " + missing, "DW " + straddling, "DB 00000010", "DL " + missing, "DS " + g, "DS " + n,
-          "DO " + g, "DO " + n, "DV " + n, "DOC " + Hex32Of(notAnObject), "DABB " + Hex32Of(notAnObject),
-          "DABB " + missing, "DPVI " + Hex32Of(notAnObject) + " intGetter 00000000"})
-        EXPECT_EQ(Ask(request), Lines{}) << request;
+    const std::vector<std::string> reads = {
+        "DW " + missing, "DW " + straddling, "DB 00000010", "DL " + missing, "DS " + g, "DS " + n, "DO " + g,
+        "DO " + n, "DV " + n, "DOC " + Hex32Of(notAnObject), "DABB " + Hex32Of(notAnObject), "DABB " + missing,
+        "DPVI " + Hex32Of(notAnObject) + " intGetter 00000000"};
+    for (const std::string& request : reads) EXPECT_EQ(Ask(request), Lines{}) << request;
     EXPECT_EQ(Ask("DW " + readOnly), Lines{"VAL32 " + readOnly + " 11111111"});
 
-    for (const std::string& request : std::vector<std::string>{"SW " + readOnly + " 00000000", "SB " + readOnly + " 00000000",
-                                       "SL " + readOnly + " 0000000000000000", "SW " + missing + " 00000000",
-                                       "SW " + straddling + " 00000000", "SS " + g + " 00000600:41",
-                                       "SS " + n + " 00000600:41", "SS " + readOnly + " 00000600:41"})
-        EXPECT_EQ(Ask(request), Lines{}) << request;
+    const std::vector<std::string> writes = {
+        "SW " + readOnly + " 00000000",  "SB " + readOnly + " 00000000", "SL " + readOnly + " 0000000000000000",
+        "SW " + missing + " 00000000",   "SW " + straddling + " 00000000", "SS " + g + " 00000600:41",
+        "SS " + n + " 00000600:41",      "SS " + readOnly + " 00000600:41"};
+    for (const std::string& request : writes) EXPECT_EQ(Ask(request), Lines{}) << request;
     EXPECT_EQ(area[0], 0x11);
     EXPECT_EQ(area[page - 1], 0x11);
     EXPECT_EQ(garbage, (void*)0x10);

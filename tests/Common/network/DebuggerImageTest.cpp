@@ -53,7 +53,8 @@ public:
     {
         const std::string got = Ask(request);
         const std::string wanted = ReplyWord(request) + " " + request.substr(request.find(' ') + 1) + " " + answer;
-        if (got != wanted) throw std::runtime_error("to [" + request + "] expected [" + wanted + "], got [" + got + "]");
+        if (got != wanted)
+            throw std::runtime_error("to [" + request + "] expected [" + wanted + "], got [" + got + "]");
     }
     // The value a reply ends with (after its last blank).
     static std::string LastField(const std::string& line) { return line.substr(line.rfind(' ') + 1); }
@@ -71,7 +72,8 @@ public:
             if (line.compare(0, 4, "SFR ") != 0 || colon == std::string::npos || end < colon)
                 throw std::runtime_error("not a frame: [" + line + "]");
             std::string name;
-            for (size_t i = colon + 1; i + 1 < end; i += 2) name += (char)strtol(line.substr(i, 2).c_str(), nullptr, 16);
+            for (size_t i = colon + 1; i + 1 < end; i += 2)
+                name += (char)strtol(line.substr(i, 2).c_str(), nullptr, 16);
             names.push_back(name);
         }
     }
@@ -99,7 +101,8 @@ struct SessionRun {
     std::vector<std::string> transcript;
     std::string Report() const
     {
-        std::string text = "debugger: " + (failure.empty() ? std::string("script completed") : failure) + "\nreceived:\n";
+        std::string text = "debugger: " + (failure.empty() ? std::string("script completed") : failure);
+        text += "\nreceived:\n";
         for (const std::string& line : transcript) text += "  " + line + "\n";
         return text + "output:\n" + result.out + "errors:\n" + result.err;
     }
