@@ -62,6 +62,7 @@ QZ_PENDING_CLASSES(InitFolderItemDialogClasses, "FolderItemDialog", "OpenDialog"
 QZ_PENDING_CLASSES(RegisterAppleEventClasses, "AppleEvent", "AppleEventRecord", "AppleEventDescList", "AppleEventObjectSpecifier", "AppleEventTemplate", "AppleEventTarget")
 
 // Global functions of files and system services not built yet.
+QZ_PENDING_SERVICE(FolderItemOpenJPEG)
 QZ_PENDING_SERVICE(RuntimeGetFolderItem)
 QZ_PENDING_SERVICE(RuntimeGetTrueFolderItem)
 QZ_PENDING_SERVICE(RuntimeSelectFolder)
