@@ -63,13 +63,14 @@ string ValueDescription(RuntimeObject* value)
     return text;
 }
 
-// The reply of a query: the request's payload, a blank and the answer.
-void Reply(const char* command, const string& echo, const string& answer)
+// The reply of a query: its word, the request's payload, a blank and the
+// answer.
+void Reply(DebuggerCommand command, const string& echo, const string& answer)
 {
     string payload = echo;
     payload += " ";
     payload += answer;
-    SendDebuggerReply(string(command), payload);
+    SendDebuggerReply(string(DebuggerReplyWord(command)), payload);
 }
 
 // The reference held in the variable at `address`; false when the
@@ -80,11 +81,11 @@ bool ReadReference(int32_t address, T*& out)
     return ReadTargetMemory((uintptr_t)(uint32_t)address, &out, sizeof out);
 }
 
-void ReadMemory(const char* reply, const string& echo, int32_t address, unsigned bytes)
+void ReadMemory(DebuggerCommand command, const string& echo, int32_t address, unsigned bytes)
 {
     unsigned char value[8];
     if (ReadTargetMemory((uintptr_t)(uint32_t)address, value, bytes))
-        Reply(reply, echo, DebuggerConnection::enhex(value, bytes));
+        Reply(command, echo, DebuggerConnection::enhex(value, bytes));
 }
 
 void ReadString(const string& echo, int32_t address)
@@ -93,7 +94,7 @@ void ReadString(const string& echo, int32_t address)
     if (!ReadReference(address, record)) return;
     string text;
     if (record && !ReadStringRecord(record, text)) return;
-    Reply("VALS", echo, DebuggerConnection::TransferEncodeString(text));
+    Reply(DebuggerCommand::kReadString, echo, DebuggerConnection::TransferEncodeString(text));
 }
 
 void ReadObject(const string& echo, int32_t address, bool variant)
@@ -102,16 +103,16 @@ void ReadObject(const string& echo, int32_t address, bool variant)
     RuntimeObject* object;
     if (!ReadReference(address, object) || (object && !IsLiveObject(object))) return;
     if (variant)
-        Reply("VALV", echo, ValueDescription(object));
+        Reply(DebuggerCommand::kReadVariant, echo, ValueDescription(object));
     else
-        Reply("VALO", echo, ObjectDescription(object));
+        Reply(DebuggerCommand::kReadObject, echo, ObjectDescription(object));
 }
 
 void ObjectClass(const string& echo, int32_t reference)
 {
     RuntimeObject* object = reinterpret_cast<RuntimeObject*>((intptr_t)reference);
     if (!object || !IsLiveObject(object) || !object->objectClass) return;
-    Reply("VALOC", echo, string(object->objectClass->name));
+    Reply(DebuggerCommand::kObjectClass, echo, string(object->objectClass->name));
 }
 
 void WriteString(int32_t address, const string& text)
@@ -138,7 +139,7 @@ void ArrayBounds(const string& echo, int32_t reference)
         answer += " ";
         answer += Hex32(RuntimeUBound2Param(array, d));
     }
-    Reply("VALABB", echo, answer);
+    Reply(DebuggerCommand::kArrayBounds, echo, answer);
 }
 
 void Watch(SimpleVector<int>& list, int32_t reference)
@@ -242,20 +243,20 @@ void CallGetter(DebuggerCommand command, const string& echo, const DebuggerReque
     switch (command) {
     case DebuggerCommand::kCallBooleanGetter: {
         const int32_t value = CallAccessor<int32_t>(code, object, selector);
-        Reply("VALPVB", echo, string(value ? "01" : "00"));
+        Reply(command, echo, string(value ? "01" : "00"));
         break;
     }
     case DebuggerCommand::kCallIntegerGetter:
-        Reply("VALPVI", echo, Hex32(CallAccessor<int32_t>(code, object, selector)));
+        Reply(command, echo, Hex32(CallAccessor<int32_t>(code, object, selector)));
         break;
     case DebuggerCommand::kCallSingleGetter: {
         const float value = CallAccessor<float>(code, object, selector);
-        Reply("VALPVF", echo, DebuggerConnection::enhex(&value, 4));
+        Reply(command, echo, DebuggerConnection::enhex(&value, 4));
         break;
     }
     case DebuggerCommand::kCallDoubleGetter: {
         const double value = CallAccessor<double>(code, object, selector);
-        Reply("VALPVD", echo, DebuggerConnection::enhex(&value, 8));
+        Reply(command, echo, DebuggerConnection::enhex(&value, 8));
         break;
     }
     case DebuggerCommand::kCallObjectGetter: {
@@ -263,19 +264,19 @@ void CallGetter(DebuggerCommand command, const string& echo, const DebuggerReque
         // Nobody else holds a new object: the reference is kept, so that
         // the debugger can still look at it, and nothing is answered.
         if (value && value->refCount <= 1) break;
-        Reply("VALPVO", echo, ObjectDescription(value));
+        Reply(command, echo, ObjectDescription(value));
         RuntimeUnlockObject(value);
         break;
     }
     case DebuggerCommand::kCallVariantGetter: {
         RuntimeObject* value = CallAccessor<RuntimeObject*>(code, object, selector);
-        Reply("VALPVV", echo, ValueDescription(value));
+        Reply(command, echo, ValueDescription(value));
         RuntimeUnlockObject(value);
         break;
     }
     case DebuggerCommand::kCallStringGetter: {
         stringStorage* value = CallAccessor<stringStorage*>(code, object, selector);
-        Reply("VALPVS", echo, DebuggerConnection::TransferEncodeString(OwningString(value)));
+        Reply(command, echo, DebuggerConnection::TransferEncodeString(OwningString(value)));
         break;
     }
     default:
@@ -320,7 +321,7 @@ void StackCrawl()
             frame = slots[0];
         }
     }
-    SendDebuggerReply(string("SC"), string());
+    SendDebuggerReply(string(DebuggerReplyWord(DebuggerCommand::kStackCrawl)), string());
 }
 
 }  // namespace
@@ -351,9 +352,9 @@ bool DispatchDebuggerCommand(const string& command, const string& payload)
     case DebuggerCommand::kStep: Step(1); break;
     case DebuggerCommand::kStepOver: Step(2); break;
     case DebuggerCommand::kStepOut: Step(3); break;
-    case DebuggerCommand::kReadByte: ReadMemory("VAL8", echo, number, 1); break;
-    case DebuggerCommand::kReadWord: ReadMemory("VAL32", echo, number, 4); break;
-    case DebuggerCommand::kReadDouble: ReadMemory("VAL64", echo, number, 8); break;
+    case DebuggerCommand::kReadByte: ReadMemory(request.command, echo, number, 1); break;
+    case DebuggerCommand::kReadWord: ReadMemory(request.command, echo, number, 4); break;
+    case DebuggerCommand::kReadDouble: ReadMemory(request.command, echo, number, 8); break;
     case DebuggerCommand::kReadString: ReadString(echo, number); break;
     case DebuggerCommand::kReadObject: ReadObject(echo, number, false); break;
     case DebuggerCommand::kReadVariant: ReadObject(echo, number, true); break;
@@ -366,8 +367,8 @@ bool DispatchDebuggerCommand(const string& command, const string& payload)
     case DebuggerCommand::kWriteWord: WriteTargetMemory((uintptr_t)(uint32_t)number, &request.value, 4); break;
     case DebuggerCommand::kWriteDouble: WriteTargetMemory((uintptr_t)(uint32_t)number, &request.real, 8); break;
     case DebuggerCommand::kWriteString: WriteString(number, request.text); break;
-    case DebuggerCommand::kProcessID: SendDebuggerReply(string("PID"), string()); break;
-    case DebuggerCommand::kGlobalBase: SendDebuggerReply(string("TOC"), Hex32(stub.sTargetGlobalDataAddr)); break;
+    case DebuggerCommand::kProcessID: SendDebuggerReply(string(DebuggerReplyWord(request.command)), string()); break;
+    case DebuggerCommand::kGlobalBase: SendDebuggerReply(string(DebuggerReplyWord(request.command)), Hex32(stub.sTargetGlobalDataAddr)); break;
     case DebuggerCommand::kStackCrawl: StackCrawl(); break;
     case DebuggerCommand::kWatchObject: Watch(stub.sObjectWatchList, number); break;
     case DebuggerCommand::kUnwatchObject: Unwatch(stub.sObjectWatchList, number); break;

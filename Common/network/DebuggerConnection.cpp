@@ -1,6 +1,8 @@
 #include "Common/network/DebuggerConnection.h"
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "Common/network/TCPSocketPosix.h"
 #include "Universal/ByteOrder.h"
@@ -36,6 +38,19 @@ void WaitForEngine(TCPSocket* socket, long milliseconds)
     bool write = engine->WantsWrite();
     bool exceptional = true;
     SelectDescriptor(engine->mDescriptor, read, write, exceptional, milliseconds);
+}
+
+// The socket file lies in a folder every user may write to, and the end at
+// the other side of it may read and write all of the program's memory: it
+// must run as this user, or as the administrator.
+bool PeerIsThisUser(int descriptor)
+{
+    struct ucred peer;
+    socklen_t length = sizeof peer;
+    if (descriptor < 0 || getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+        length != sizeof peer)
+        return false;
+    return peer.uid == geteuid() || peer.uid == 0;
 }
 
 }  // namespace
@@ -137,7 +152,7 @@ string DebuggerConnection::FramedLine(const string& command, const string& paylo
 
 // --- The connection -------------------------------------------------------
 
-DebuggerConnection::DebuggerConnection() : mClosed(false), mReading(false), mReadAgain(false) {}
+DebuggerConnection::DebuggerConnection() : mClosed(false), mReadPasses(0) {}
 
 DebuggerConnection::~DebuggerConnection() {}
 
@@ -335,7 +350,14 @@ void IPCSocketConnection::WaitForTraffic(long milliseconds)
 
 void IPCSocketConnection::IPCSocketConnected(IPCSocket* socket)
 {
-    if (socket == mSocket) DelegateOpened();
+    if (socket != mSocket) return;
+    // Another user's program at the other end is not the debugger: it is
+    // let go as a place nobody answers at, so the connection never opens.
+    if (!PeerIsThisUser(mSocket->mEngine ? mSocket->mEngine->mDescriptor : -1)) {
+        mSocket->Close();
+        return;
+    }
+    DelegateOpened();
 }
 
 void IPCSocketConnection::IPCSocketDataReceived(IPCSocket* socket)

@@ -156,10 +156,9 @@ private:
 
     SimpleVector<DebuggerConnectionDelegate*> mDelegates;
     bool mClosed;
-    // A reader runs: data reported meanwhile (from code its delegates ran)
-    // is read when it is done.
-    bool mReading;
-    bool mReadAgain;
+    // Readers begun so far: one that sees the count move while it handles
+    // a line knows that a reader inside it took further bytes.
+    unsigned long mReadPasses;
 };
 
 // The local transport: a stream socket on the file "/tmp/QZLocalDebug".
@@ -212,15 +211,17 @@ private:
 template <class Transport>
 void DebuggerConnection::ReadLines(Transport& transport)
 {
-    if (mReading) {
-        mReadAgain = true;
-        return;
-    }
-    mReading = true;
-    do {
-        mReadAgain = false;
-        // One look at what waits serves every line in it: nothing else
-        // takes bytes from the transport while this runs.
+    // A delegate may read on inside a line (a stop reached from a command's
+    // code pumps the connection for the debugger's next lines): every
+    // reader counts itself, and one that finds that another ran while its
+    // line was handled looks again at what is left instead of at bytes
+    // already taken.
+    unsigned long pass = ++mReadPasses;
+    bool look = true;
+    while (look && !mClosed) {
+        look = false;
+        // One look at what waits serves every line in it while nothing
+        // else takes bytes from the transport.
         const string waiting = transport.Lookahead();
         const unsigned char* bytes = waiting.PString() + 1;
         const long length = waiting.Length();
@@ -237,7 +238,11 @@ void DebuggerConnection::ReadLines(Transport& transport)
             transport.ReadData(taken, lineLength + 1);
             DeliverLine(bytes + start, lineLength);
             start += lineLength + 1;
+            if (mReadPasses != pass) {
+                pass = mReadPasses;
+                look = true;
+                break;
+            }
         }
-    } while (mReadAgain && !mClosed);
-    mReading = false;
+    }
 }

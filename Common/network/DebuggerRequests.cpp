@@ -20,45 +20,48 @@ struct CommandRow {
     const char* word;
     DebuggerCommand command;
     Payload payload;
+    // The word of the runtime's answer; none for a command answered by
+    // nothing.
+    const char* reply;
 };
 
 const CommandRow kCommands[] = {
-    {"RUN", DebuggerCommand::kRun, Payload::kNone},
-    {"QUIT", DebuggerCommand::kQuit, Payload::kNone},
-    {"BR", DebuggerCommand::kSetBreakpoint, Payload::kAddress},
-    {"BRC", DebuggerCommand::kClearBreakpoint, Payload::kAddress},
-    {"BRLA", DebuggerCommand::kAllocateBreakpoints, Payload::kAddress},
-    {"STEP", DebuggerCommand::kStep, Payload::kNone},
-    {"STEPOVER", DebuggerCommand::kStepOver, Payload::kNone},
-    {"STEPOUT", DebuggerCommand::kStepOut, Payload::kNone},
-    {"DW", DebuggerCommand::kReadWord, Payload::kAddress},
-    {"DL", DebuggerCommand::kReadDouble, Payload::kAddress},
-    {"DS", DebuggerCommand::kReadString, Payload::kAddress},
-    {"DO", DebuggerCommand::kReadObject, Payload::kAddress},
-    {"DV", DebuggerCommand::kReadVariant, Payload::kAddress},
-    {"DOC", DebuggerCommand::kObjectClass, Payload::kAddress},
-    {"SB", DebuggerCommand::kWriteByte, Payload::kTwoNumbers},
-    {"SW", DebuggerCommand::kWriteWord, Payload::kTwoNumbers},
-    {"SL", DebuggerCommand::kWriteDouble, Payload::kNumberReal},
-    {"SS", DebuggerCommand::kWriteString, Payload::kNumberText},
-    {"PID", DebuggerCommand::kProcessID, Payload::kNone},
-    {"TOC", DebuggerCommand::kGlobalBase, Payload::kNone},
-    {"SC", DebuggerCommand::kStackCrawl, Payload::kNone},
-    {"OWLS", DebuggerCommand::kWatchObject, Payload::kAddress},
-    {"OWLR", DebuggerCommand::kUnwatchObject, Payload::kAddress},
-    {"DABB", DebuggerCommand::kArrayBounds, Payload::kAddress},
-    {"AWLS", DebuggerCommand::kWatchArray, Payload::kAddress},
-    {"AWLR", DebuggerCommand::kUnwatchArray, Payload::kAddress},
-    {"DPVB", DebuggerCommand::kCallBooleanGetter, Payload::kGetterCall},
-    {"DPVI", DebuggerCommand::kCallIntegerGetter, Payload::kGetterCall},
-    {"DPVF", DebuggerCommand::kCallSingleGetter, Payload::kGetterCall},
-    {"DPVD", DebuggerCommand::kCallDoubleGetter, Payload::kGetterCall},
-    {"DPVO", DebuggerCommand::kCallObjectGetter, Payload::kGetterCall},
-    {"DPVV", DebuggerCommand::kCallVariantGetter, Payload::kGetterCall},
-    {"DPVS", DebuggerCommand::kCallStringGetter, Payload::kGetterCall},
-    {"SwitchToDebugger", DebuggerCommand::kSwitchToDebugger, Payload::kNone},
-    {"GetHWND", DebuggerCommand::kGetHWND, Payload::kNone},
-    {"DB", DebuggerCommand::kReadByte, Payload::kAddress},
+    {"RUN", DebuggerCommand::kRun, Payload::kNone, nullptr},
+    {"QUIT", DebuggerCommand::kQuit, Payload::kNone, nullptr},
+    {"BR", DebuggerCommand::kSetBreakpoint, Payload::kAddress, nullptr},
+    {"BRC", DebuggerCommand::kClearBreakpoint, Payload::kAddress, nullptr},
+    {"BRLA", DebuggerCommand::kAllocateBreakpoints, Payload::kAddress, nullptr},
+    {"STEP", DebuggerCommand::kStep, Payload::kNone, nullptr},
+    {"STEPOVER", DebuggerCommand::kStepOver, Payload::kNone, nullptr},
+    {"STEPOUT", DebuggerCommand::kStepOut, Payload::kNone, nullptr},
+    {"DW", DebuggerCommand::kReadWord, Payload::kAddress, "VAL32"},
+    {"DL", DebuggerCommand::kReadDouble, Payload::kAddress, "VAL64"},
+    {"DS", DebuggerCommand::kReadString, Payload::kAddress, "VALS"},
+    {"DO", DebuggerCommand::kReadObject, Payload::kAddress, "VALO"},
+    {"DV", DebuggerCommand::kReadVariant, Payload::kAddress, "VALV"},
+    {"DOC", DebuggerCommand::kObjectClass, Payload::kAddress, "VALOC"},
+    {"SB", DebuggerCommand::kWriteByte, Payload::kTwoNumbers, nullptr},
+    {"SW", DebuggerCommand::kWriteWord, Payload::kTwoNumbers, nullptr},
+    {"SL", DebuggerCommand::kWriteDouble, Payload::kNumberReal, nullptr},
+    {"SS", DebuggerCommand::kWriteString, Payload::kNumberText, nullptr},
+    {"PID", DebuggerCommand::kProcessID, Payload::kNone, "PID"},
+    {"TOC", DebuggerCommand::kGlobalBase, Payload::kNone, "TOC"},
+    {"SC", DebuggerCommand::kStackCrawl, Payload::kNone, "SC"},
+    {"OWLS", DebuggerCommand::kWatchObject, Payload::kAddress, nullptr},
+    {"OWLR", DebuggerCommand::kUnwatchObject, Payload::kAddress, nullptr},
+    {"DABB", DebuggerCommand::kArrayBounds, Payload::kAddress, "VALABB"},
+    {"AWLS", DebuggerCommand::kWatchArray, Payload::kAddress, nullptr},
+    {"AWLR", DebuggerCommand::kUnwatchArray, Payload::kAddress, nullptr},
+    {"DPVB", DebuggerCommand::kCallBooleanGetter, Payload::kGetterCall, "VALPVB"},
+    {"DPVI", DebuggerCommand::kCallIntegerGetter, Payload::kGetterCall, "VALPVI"},
+    {"DPVF", DebuggerCommand::kCallSingleGetter, Payload::kGetterCall, "VALPVF"},
+    {"DPVD", DebuggerCommand::kCallDoubleGetter, Payload::kGetterCall, "VALPVD"},
+    {"DPVO", DebuggerCommand::kCallObjectGetter, Payload::kGetterCall, "VALPVO"},
+    {"DPVV", DebuggerCommand::kCallVariantGetter, Payload::kGetterCall, "VALPVV"},
+    {"DPVS", DebuggerCommand::kCallStringGetter, Payload::kGetterCall, "VALPVS"},
+    {"SwitchToDebugger", DebuggerCommand::kSwitchToDebugger, Payload::kNone, nullptr},
+    {"GetHWND", DebuggerCommand::kGetHWND, Payload::kNone, nullptr},
+    {"DB", DebuggerCommand::kReadByte, Payload::kAddress, "VAL8"},
 };
 
 const long kMostFields = 3;
@@ -132,6 +135,14 @@ const char* DebuggerCommandWord(DebuggerCommand command)
         if (row.command == command) return row.word;
     }
     return "";
+}
+
+const char* DebuggerReplyWord(DebuggerCommand command)
+{
+    for (const CommandRow& row : kCommands) {
+        if (row.command == command) return row.reply;
+    }
+    return nullptr;
 }
 
 bool ResumesProgram(DebuggerCommand command)

@@ -69,6 +69,9 @@ struct DebuggerRequest {
 
 // The command's word as the protocol spells it ("RUN", "DPVB", ...).
 const char* DebuggerCommandWord(DebuggerCommand command);
+// The word the runtime's answer to the command begins with ("VAL32" for
+// "DW", "SC" for "SC", ...); null for a command answered by nothing.
+const char* DebuggerReplyWord(DebuggerCommand command);
 // RUN, STEP, STEPOVER and STEPOUT let a stopped program go on.
 bool ResumesProgram(DebuggerCommand command);
 

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <functional>
 
@@ -171,6 +173,28 @@ TEST(DebuggerLineReader, ALineLongerThanTheLimitRefusesThePeer)
     connection.AddDelegate(&log);
     connection.Receive("XX\rRUN\r");
     EXPECT_EQ(log.calls, (std::vector<std::string>{"[XX][]", "closed"}));
+}
+
+TEST(DebuggerLineReader, ADelegateThatReadsOnInsideALineGetsTheNextLinesThereAndOnlyOnce)
+{
+    // As a stop reached from a command's code pumps the connection: the
+    // lines after the one being handled arrive inside it, and the outer
+    // reader goes on after them.
+    RecordingConnection connection;
+    LineLog log;
+    log.onMessage = [&] {
+        if (log.calls.back() != "[GETTER][]") return;
+        log.calls.push_back("stop begins");
+        connection.Receive("");
+        log.calls.push_back("stop ends");
+    };
+    connection.AddDelegate(&log);
+    connection.Receive("GETTER\rDW 1\rRUN\rTOC");
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"[GETTER][]", "stop begins", "[DW][1]", "[RUN][]", "stop ends"}));
+    EXPECT_EQ(connection.transport.bytes, "TOC");
+    connection.Receive("\r");
+    EXPECT_EQ(log.calls.back(), "[TOC][]");
+    EXPECT_EQ(log.calls.size(), 6u);
 }
 
 TEST(DebuggerConnectionDelegates, AreCalledLastAddedFirstAndMayRemoveThemselves)
@@ -377,6 +401,43 @@ TEST(DebuggerTransports, CarryLinesBothWaysAndReportThePeerGone)
         ASSERT_TRUE(nettest::PumpUntil([&] { return atProgram.calls.back() == "closed"; }));
         program->Close();
     }
+}
+
+// Whoever listens on the socket file as another user is no debugger: the
+// runtime's end hangs up at once and never reports the connection opened.
+TEST(DebuggerTransports, TheLocalSocketOpensOnlyToAProgramOfTheSameUser)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs to listen as another user";
+    EndpointLock lock;
+    if (SomeoneListensLocally()) GTEST_SKIP() << "another program listens on " << kDebuggerPipePath;
+    const pid_t stranger = fork();
+    ASSERT_GE(stranger, 0);
+    if (stranger == 0) {
+        // Listens as nobody; ends with 0 when the connection it takes is
+        // closed from the other side, with nothing read.
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        DebuggerPeer peer;
+        std::string why;
+        if (!peer.ListenLocal(why) || !peer.Accept(60)) _exit(3);
+        _exit(peer.SeesEnd(60) && peer.Unread().empty() ? 0 : 4);
+    }
+    // The stranger's socket file appears once it listens (it may not be
+    // probed: it takes one connection only).
+    struct stat file;
+    const double deadline = Now() + 60;
+    while (stat(kDebuggerPipePath, &file) != 0 && Now() < deadline) poll(nullptr, 0, 10);
+
+    Ref<DebuggerConnection> program = DebuggerConnection::New(string("127.0.0.1"));
+    LineLog log;
+    program->AddDelegate(&log);
+    program->Connect();
+    int status = -1;
+    ASSERT_TRUE(nettest::PumpUntil([&] { return waitpid(stranger, &status, WNOHANG) == stranger; }, 120));
+    nettest::Pump(10);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(log.calls, std::vector<std::string>{});
+    program->Close();
+    unlink(kDebuggerPipePath);
 }
 
 // Objects that say when they go, and may let go of further handles then.

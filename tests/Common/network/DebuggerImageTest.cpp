@@ -318,4 +318,41 @@ TEST(DebuggerImage, ADebuggerThatHangsUpWhileStoppedEndsTheProgramWithStatusOne)
     EXPECT_EQ(run.result.out, "") << report;
 }
 
+TEST(DebuggerImage, WithNoDebuggerListeningTheAlertComesAfterFiveSecondsAndTheProgramEndsWithStatusOne)
+{
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    EndpointLock lock;
+    if (SomeoneListensLocally()) GTEST_SKIP() << "another program listens on " << kDebuggerPipePath;
+
+    setenv("QZ_DEBUG_SCENARIO", "nopeer", 1);
+    ScratchFolder folder;
+    const ProgramResult result = RunProgram(DEBUG_IMAGE, DEBUG_IMAGE, {}, folder.path());
+    unsetenv("QZ_DEBUG_SCENARIO");
+    const std::string report = "output:\n" + result.out + "errors:\n" + result.err;
+    ASSERT_TRUE(result.exited) << report;
+    EXPECT_EQ(result.status, 1) << report;
+    const std::vector<std::string> lines = SplitLines(result.out);
+    ASSERT_GE(lines.size(), 2u) << report;
+    // Whole seconds of the wall clock: five ticks of 300 may read as 4 or
+    // more; an emulated run may take much longer.
+    const long seconds = strtol(lines[0].c_str() + strlen("alert after "), nullptr, 10);
+    EXPECT_EQ(lines[0].compare(0, 12, "alert after "), 0) << report;
+    EXPECT_GE(seconds, 4) << report;
+    EXPECT_LT(seconds, 120) << report;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+              (std::vector<std::string>{
+                  "Failed Assertion: 7",
+                  "Press OK to Continue",
+                  "Press Cancel to Quit.",
+                  "",
+                  "Please report what caused this error",
+                  "along with the information below.",
+                  "",
+                  "DebuggerSupport: 0",
+                  "Failure Condition: Could not locate the target IDE for debugging.",
+                  "Since we could not locate the target IDE to start a debug session, this application will now exit.",
+              }))
+        << report;
+}
+
 }  // namespace

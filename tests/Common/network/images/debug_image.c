@@ -10,12 +10,28 @@
  *            functions stepped through, and an exception stops the program
  *   tcp      the debugger is named "localhost" (TCP): Break before the
  *            first line does nothing, after it stops
+ *   nopeer   nobody listens: the alert that ends the program is answered
+ *            with OK as a person would; the seconds it took to come and
+ *            its text are printed
  * It prints what it sees of the debugger's changes. */
 #include "runtime_image.h"
 
 int printf(const char*, ...);
 char* getenv(const char*);
 int strcmp(const char*, const char*);
+long time(long*);
+
+/* What the nopeer scenario uses of GLib and GTK to find the alert. */
+typedef struct GList { void* data; struct GList* next; struct GList* prev; } GList;
+unsigned g_timeout_add(unsigned interval, int (*function)(void*), void* data);
+GList* gtk_window_list_toplevels(void);
+void g_list_free(GList* list);
+unsigned long gtk_message_dialog_get_type(void);
+int g_type_check_instance_is_a(void* instance, unsigned long type);
+int gtk_widget_get_visible(void* widget);
+void g_object_get(void* object, const char* name, ...);
+void g_free(void* memory);
+void gtk_dialog_response(void* dialog, int response);
 
 void DebugRuntimeInit(void);
 void RuntimeDebuggerEntry(int line);
@@ -77,6 +93,28 @@ static RuntimeObject* MakeThing(void) {
   return thing;
 }
 
+static long sStarted;
+
+/* Runs from the alert's own loop: answers it with OK (GTK_RESPONSE_OK). */
+static int AnswerAlert(void* unused) {
+  GList* windows = gtk_window_list_toplevels();
+  GList* w;
+  void* alert = 0;
+  char* text = 0;
+  (void)unused;
+  for (w = windows; w; w = w->next)
+    if (g_type_check_instance_is_a(w->data, gtk_message_dialog_get_type()) && gtk_widget_get_visible(w->data))
+      alert = w->data;
+  g_list_free(windows);
+  if (!alert) return 1;
+  g_object_get(alert, "text", &text, (void*)0);
+  printf("alert after %ld s\n", time(0) - sStarted);
+  printf("%s\n", text ? text : "(no text)");
+  g_free(text);
+  gtk_dialog_response(alert, -5);
+  return 0;
+}
+
 __attribute__((noinline)) int Inner(int x) {
   RuntimeDebuggerEntry(20);
   x += 1;
@@ -123,6 +161,7 @@ __attribute__((noinline)) void Session(void) {
 void ImageMain(void) {
   const char* scenario = getenv("QZ_DEBUG_SCENARIO");
   const int tcp = scenario && strcmp(scenario, "tcp") == 0;
+  const int nopeer = scenario && strcmp(scenario, "nopeer") == 0;
   RuntimeClass* appClass;
   RuntimeObject* app;
   if (tcp) RemoteDebuggerStartup(QZ_STR(kLocalhost));
@@ -135,6 +174,10 @@ void ImageMain(void) {
   if (tcp) {
     RuntimeDebuggerBreak();
     printf("Break without a debugger went on\n");
+  }
+  if (nopeer) {
+    g_timeout_add(100, AnswerAlert, 0);
+    sStarted = time(0);
   }
   RuntimeDebuggerEntry(1);
   if (tcp) {
