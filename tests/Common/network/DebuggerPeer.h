@@ -15,21 +15,16 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "Common/network/DebuggerConnection.h"
+#include "tests/Common/network/NetworkTesting.h"
 
 namespace debugtest {
 
-inline double Now()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
-}
+using nettest::Now;
 
 // Held while a test uses the debugger's socket file or port: the tests of
 // every build on this machine take their turns.
