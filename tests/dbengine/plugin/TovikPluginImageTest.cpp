@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -164,6 +165,42 @@ TEST(TovikPluginImage, AnApplicationKeepsWhatItCommittedAcrossRuns)
     ASSERT_TRUE(second.exited) << second.err;
     EXPECT_EQ(0, second.status) << second.err;
     EXPECT_EQ(kSecondRun, second.out) << second.err;
+}
+
+// The dynamic symbols of a library or program, as nm lists them.
+std::set<std::string> DynamicSymbols(const std::string& file, const char* which)
+{
+    std::set<std::string> names;
+    const std::string command = std::string("nm -D ") + which + " '" + file + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return names;
+    char line[4096];
+    while (fgets(line, sizeof line, pipe)) {
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;) fields.push_back(word);
+        if (!fields.empty()) names.insert(fields.back());
+    }
+    pclose(pipe);
+    return names;
+}
+
+// Besides its two entries the plug-in exports only the core library it
+// carries, which apphost exports too, so the plug-in binds to apphost's; it
+// links against no runtime service, every one is found by name.
+TEST(TovikPluginLibrary, ExportsItsEntriesAndTheCoreLibraryOnly)
+{
+    const std::set<std::string> exported = DynamicSymbols(TOVIKDB_PLUGIN, "--defined-only");
+    const std::set<std::string> apphost = DynamicSymbols(APPHOST, "--defined-only");
+    ASSERT_GT(exported.size(), 2u) << "nm lists the library's symbols";
+    std::set<std::string> own;
+    for (const std::string& name : exported)
+        if (!apphost.count(name)) own.insert(name);
+    EXPECT_EQ((std::set<std::string>{"PluginEntry", "ZEFAPluginMain"}), own);
+    for (const std::string& name : DynamicSymbols(TOVIKDB_PLUGIN, "--undefined-only")) {
+        for (const char* prefix : {"ZEFA", "ZIRUza", "Runtime", "Plugin", "Register"})
+            EXPECT_NE(0u, name.rfind(prefix, 0)) << name << " is linked, not resolved";
+    }
 }
 
 }  // namespace
