@@ -14,20 +14,12 @@ RuntimeObject* FolderItemGetRelative(RuntimeObject* object, stringStorage* saveI
 
 namespace {
 
-// The path of the FolderItem object's item, "(nil)" for nil; releases it.
-std::string Take(RuntimeObject* object)
-{
-    const std::string path = PathOf(FolderItemGetImp(object));
-    RuntimeUnlockObject(object);
-    return path;
-}
-
 class FolderItemPaths : public UnixFolderItemTest {
 protected:
     std::string Get(const std::string& path, int32_t mode = 0)
     {
         const string text = S(path);
-        return Take(RuntimeGetFolderItem(text.GetStringStorage(), mode));
+        return TakePath(RuntimeGetFolderItem(text.GetStringStorage(), mode));
     }
 };
 
@@ -79,14 +71,14 @@ TEST_F(FolderItemPaths, GetRelativeReadsASaveInfoStringFromTheFolder)
     ItemPtr picture = Item(At("pics/a.png"));
     const string relative = picture->GetSaveInfo(base.get(), kSaveInfoRelativeMode);
     RuntimeObject* folder = NewFolderItemObject(Item(At("docs")).release());
-    EXPECT_EQ(At("pics/a.png"), Take(FolderItemGetRelative(folder, relative.GetStringStorage())));
+    EXPECT_EQ(At("pics/a.png"), TakePath(FolderItemGetRelative(folder, relative.GetStringStorage())));
     // Bytes that are no SaveInfo string name nothing.
     const string plain = S("pics/a.png");
-    EXPECT_EQ("(nil)", Take(FolderItemGetRelative(folder, plain.GetStringStorage())));
+    EXPECT_EQ("(nil)", TakePath(FolderItemGetRelative(folder, plain.GetStringStorage())));
     RuntimeUnlockObject(folder);
 
     RaiseRecorder raises;
-    EXPECT_EQ("(nil)", Take(FolderItemGetRelative(nullptr, relative.GetStringStorage())));
+    EXPECT_EQ("(nil)", TakePath(FolderItemGetRelative(nullptr, relative.GetStringStorage())));
     EXPECT_EQ(std::vector<std::string>{"NilObjectException"}, raises.raised());
 }
 

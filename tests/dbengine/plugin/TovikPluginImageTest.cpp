@@ -81,36 +81,36 @@ const char kFirstRun[] = R"(volume: connect 0, create 1, connect 1
 last row IDs: people 3, nosuch 0
 rows: 3, fields 9, types 3 5 3 7 8 9 10 12 14
 row 1
-  _rowid: '1' integer 1 double 1 boolean 1 vartype 2
-  name: 'Ann' integer 0 double 0 boolean 0 vartype 8
-  age: '31' integer 31 double 31 boolean 1 vartype 2
-  score: '2.5' integer 2 double 2.5 boolean 1 vartype 5
-  born: '1850-06-01' integer 0 double 0 boolean 0 vartype 7 date 1850-06-01 00:00:00
-  at: '09:05:00' integer 0 double 0 boolean 0 vartype 7 date 0001-01-01 09:05:00
-  stamp: '2040-02-29 13:14:15' integer 0 double 0 boolean 0 vartype 7 date 2040-02-29 13:14:15
-  ok: 'true' integer 1 double 1 boolean 1 vartype 11
-  photo: 'A' integer 0 double 0 boolean 0 vartype 8
+  _rowid: text '1' integer 1 double 1 boolean 1 vartype 2
+  name: text 'Ann' integer 0 double 0 boolean 0 vartype 8
+  age: text '31' integer 31 double 31 boolean 1 vartype 2
+  score: text '2.5' integer 2 double 2.5 boolean 1 vartype 5
+  born: text '1850-06-01' integer 0 double 0 boolean 0 vartype 7 date 1850-06-01 00:00:00
+  at: text '09:05:00' integer 0 double 0 boolean 0 vartype 7 date 0001-01-01 09:05:00
+  stamp: text '2040-02-29 13:14:15' integer 0 double 0 boolean 0 vartype 7 date 2040-02-29 13:14:15
+  ok: text 'true' integer 1 double 1 boolean 1 vartype 11
+  photo: text 'A' integer 0 double 0 boolean 0 vartype 8
 row 2
-  _rowid: '2' integer 2 double 2 boolean 1 vartype 2
-  name: 'Bob' integer 0 double 0 boolean 0 vartype 8
-  age: '42' integer 42 double 42 boolean 1 vartype 2
-  score: '-1.25' integer -1 double -1.25 boolean 1 vartype 5
-  born: '2004-03-07' integer 0 double 0 boolean 0 vartype 7 date 2004-03-07 00:00:00
-  at: '23:59:59' integer 0 double 0 boolean 0 vartype 7 date 0001-01-01 23:59:59
-  stamp: '1999-12-31 00:00:01' integer 0 double 0 boolean 0 vartype 7 date 1999-12-31 00:00:01
-  ok: 'false' integer 0 double 0 boolean 0 vartype 11
-  photo: 'B' integer 0 double 0 boolean 0 vartype 8
+  _rowid: text '2' integer 2 double 2 boolean 1 vartype 2
+  name: text 'Bob' integer 0 double 0 boolean 0 vartype 8
+  age: text '42' integer 42 double 42 boolean 1 vartype 2
+  score: text '-1.25' integer -1 double -1.25 boolean 1 vartype 5
+  born: text '2004-03-07' integer 0 double 0 boolean 0 vartype 7 date 2004-03-07 00:00:00
+  at: text '23:59:59' integer 0 double 0 boolean 0 vartype 7 date 0001-01-01 23:59:59
+  stamp: text '1999-12-31 00:00:01' integer 0 double 0 boolean 0 vartype 7 date 1999-12-31 00:00:01
+  ok: text 'false' integer 0 double 0 boolean 0 vartype 11
+  photo: text 'B' integer 0 double 0 boolean 0 vartype 8
 error 0, code 0, message Success [00000]
 row 3
-  _rowid: '3' integer 3 double 3 boolean 1 vartype 2
-  name: 'Cy' integer 0 double 0 boolean 0 vartype 8
-  age: '7' integer 7 double 7 boolean 1 vartype 2
-  score: '0' integer 0 double 0 boolean 0 vartype 5
-  born: '0-00-00' integer 0 double 0 boolean 0 vartype 7 date 0001-11-30 00:00:00
-  at: '00:00:00' integer 0 double 0 boolean 0 vartype 7 date 0001-01-01 00:00:00
-  stamp: '0-00-00 00:00:00' integer 0 double 0 boolean 0 vartype 7 date 0001-11-30 00:00:00
-  ok: 'false' integer 0 double 0 boolean 0 vartype 11
-  photo: '(nil)' integer 0 double 0 boolean 0 vartype 8
+  _rowid: text '3' integer 3 double 3 boolean 1 vartype 2
+  name: text 'Cy' integer 0 double 0 boolean 0 vartype 8
+  age: text '7' integer 7 double 7 boolean 1 vartype 2
+  score: text '0' integer 0 double 0 boolean 0 vartype 5
+  born: text '0-00-00' integer 0 double 0 boolean 0 vartype 7 date 0001-11-30 00:00:00
+  at: text '00:00:00' integer 0 double 0 boolean 0 vartype 7 date 0001-01-01 00:00:00
+  stamp: text '0-00-00 00:00:00' integer 0 double 0 boolean 0 vartype 7 date 0001-11-30 00:00:00
+  ok: text 'false' integer 0 double 0 boolean 0 vartype 11
+  photo: text '' integer 0 double 0 boolean 0 vartype 8
 error 0, code 0, message Success [00000]
 error 0, code 0, message Success [00000]
 kept: [Ann | 31] [Bob O'Neil | 42]

@@ -8,51 +8,19 @@
  *            tables, fields and indexes; reads errors; and opens the data
  *            source of its 'DBAS' resource, which fills a new database;
  *   "second" opens all three again and prints what they hold. */
-#include "runtime_image.h"
+#include "database_members.h"
 
-int printf(const char*, ...);
 char* getenv(const char*);
 int strcmp(const char*, const char*);
 
-void** RuntimeAllocatePluginEntrypointsTable(int count);
-void* RuntimeLookupPluginEntrypoint(void* name);
-void RuntimeUnlockString(void*);
-RuntimeObject* RuntimeGetDatabaseFromResource(int id);
 RuntimeObject* RuntimeGetFolderItem(void* path, int mode);
 void objSetter(RuntimeObject*, int, RuntimeObject*);
-
-/* Database, RecordSet and DatabaseField members, by their entry names. */
-RuntimeObject* databaseSQLSelect(RuntimeObject*, void*);
-void databaseSQLExecute(RuntimeObject*, void*);
 void databaseCommit(RuntimeObject*);
 void databaseRollback(RuntimeObject*);
 void databaseClose(RuntimeObject*);
 RuntimeObject* databaseTableSchema(RuntimeObject*);
 RuntimeObject* databaseFieldSchema(RuntimeObject*, void*);
-int databaseErrorGetter(RuntimeObject*, int);
-int databaseErrorCodeGetter(RuntimeObject*, int);
-void* databaseErrorStringGetter(RuntimeObject*, int);
-int cursorEOFGetter(RuntimeObject*, int);
-int cursorFieldCount(RuntimeObject*, int);
-void cursorMoveNext(RuntimeObject*);
 void cursorClose(RuntimeObject*);
-RuntimeObject* cursorGetFieldByIndex(RuntimeObject*, int);
-RuntimeObject* cursorGetFieldByName(RuntimeObject*, void*);
-void cursorEdit(RuntimeObject*);
-void cursorUpdate(RuntimeObject*);
-void cursorDeleteRecord(RuntimeObject*);
-int RecordSetRecordCount(RuntimeObject*);
-int RecordSetColumnType(RuntimeObject*, int);
-void* cursorFieldNameGetter(RuntimeObject*, int);
-void* cursorFieldStringValueGetter(RuntimeObject*, int);
-void cursorFieldStringValueSetter(RuntimeObject*, int, void*);
-int cursorFieldIntegerValueGetter(RuntimeObject*, int);
-double cursorFieldDoubleValueGetter(RuntimeObject*, int);
-int CursorFieldBooleanValueGetter(RuntimeObject*, int);
-RuntimeObject* cursorFieldDateValueGetter(RuntimeObject*, int);
-RuntimeObject* CursorFieldValueGetter(RuntimeObject*, int);
-void* dateSQLDateTimeGetter(RuntimeObject*, int);
-int VarType(RuntimeObject*);
 
 QZ_STRING(kClassName, "ZEFADatabase");
 QZ_STRING(kConnect, "ZEFADatabase.Connect() As Boolean");
@@ -99,11 +67,6 @@ static int (*sConnect)(RuntimeObject*);
 static int (*sCreate)(RuntimeObject*);
 static int (*sLastRowID)(RuntimeObject*, void*);
 
-static void PrintText(const char* label, void* text) {
-  printf("%s%s", label, text ? QZ_TEXT(text) : "(nil)");
-  RuntimeUnlockString(text);
-}
-
 static void PrintError(RuntimeObject* database) {
   printf("error %d, code %d, ", databaseErrorGetter(database, 0), databaseErrorCodeGetter(database, 0));
   PrintText("message ", databaseErrorStringGetter(database, 0));
@@ -123,19 +86,6 @@ static RuntimeObject* NewDatabase(void* name) {
   objSetter(database, kDatabaseFileField, file);
   RuntimeUnlockObject(file);
   return database;
-}
-
-static void PrintField(RuntimeObject* field) {
-  RuntimeObject* date = cursorFieldDateValueGetter(field, 0);
-  RuntimeObject* value = CursorFieldValueGetter(field, 0);
-  PrintText("  ", cursorFieldNameGetter(field, 0));
-  PrintText(": '", cursorFieldStringValueGetter(field, 0));
-  printf("' integer %d double %g boolean %d vartype %d", cursorFieldIntegerValueGetter(field, 0),
-         cursorFieldDoubleValueGetter(field, 0), CursorFieldBooleanValueGetter(field, 0), VarType(value));
-  if (date) PrintText(" date ", dateSQLDateTimeGetter(date, 0));
-  printf("\n");
-  RuntimeUnlockObject(date);
-  RuntimeUnlockObject(value);
 }
 
 /* Every row of a RecordSet, its values joined by " | "; the RecordSet is
