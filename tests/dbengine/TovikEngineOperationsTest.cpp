@@ -92,6 +92,9 @@ TEST_F(EngineOperations, ErrorsReadAsTheirStatesClassAndDescription)
     EXPECT_EQ(" [07000]", parse.substr(parse.size() - 8));
     EXPECT_EQ(nullptr, Select("select * from nosuch"));
     EXPECT_EQ("42: Error: Table nosuch not found. [42S02]", Error());
+    // Each statement's status replaces the last one's, a success too.
+    Exec("create table t (a integer)");
+    EXPECT_EQ("0: Success [00000]", Error());
 
     struct Case {
         const char* const* state;

@@ -113,7 +113,7 @@ row 3
   photo: text '' integer 0 double 0 boolean 0 vartype 8
 error 0, code 0, message Success [00000]
 error 0, code 0, message Success [00000]
-kept: [Ann | 31] [Bob O'Neil | 42]
+kept: [Ann | 32] [Bob O'Neil | 42]
 tables: [people]
 fields: [name | 5 | false | 1 | 0] [age | 3 | false | 1 | 0] [score | 7 | false | 1 | 0] [born | 8 | false | 1 | 0] [at | 9 | false | 1 | 0] [stamp | 10 | false | 1 | 0] [ok | 12 | false | 1 | 0] [photo | 14 | false | 1 | 0]
 indexes: [byage]
@@ -133,7 +133,7 @@ ending
 )";
 
 const char kSecondRun[] = R"(volume: connect 1
-kept: [Ann | 31] [Bob O'Neil | 42]
+kept: [Ann | 32] [Bob O'Neil | 42]
 folder: connect 1
 notes: [kept]
 data source: opened

@@ -3,8 +3,9 @@
  * QZ_TOVIK_RUN says which run this is:
  *   "first"  makes a database in the volume file people.qzd and one in the
  *            folder folderdb beside the application through the class
- *            ZEFADatabase; creates, fills, commits, rolls back, queries,
- *            walks, edits and deletes through Database and RecordSet; lists
+ *            ZEFADatabase; creates, fills, updates, deletes, commits, rolls
+ *            back and queries through Database; walks, edits and deletes
+ *            through RecordSet; lists
  *            tables, fields and indexes; reads errors; and opens the data
  *            source of its 'DBAS' resource, which fills a new database;
  *   "second" opens all three again and prints what they hold. */
@@ -43,6 +44,9 @@ QZ_STRING(kInsertBob,
 QZ_STRING(kInsertCy, "INSERT INTO people (name, age) VALUES ('Cy', 7)");
 QZ_STRING(kInsertDee, "INSERT INTO people (name, age) VALUES ('Dee', 99)");
 QZ_STRING(kCommit, "COMMIT");
+QZ_STRING(kUpdateAnn, "UPDATE people SET age = 32 WHERE name = 'Ann'");
+QZ_STRING(kInsertEve, "INSERT INTO people (name, age) VALUES ('Eve', 50)");
+QZ_STRING(kDeleteEve, "DELETE FROM people WHERE name = 'Eve'");
 QZ_STRING(kRollback, "ROLLBACK");
 QZ_STRING(kSelectAll, "SELECT * FROM people");
 QZ_STRING(kSelectKept, "SELECT name, age FROM people ORDER BY age");
@@ -176,6 +180,10 @@ static void FirstRun(void) {
   WalkAndChange(people);
   databaseCommit(people);
   PrintError(people);
+  Execute(people, QZ_STR(kUpdateAnn));
+  Execute(people, QZ_STR(kInsertEve));
+  Execute(people, QZ_STR(kDeleteEve));
+  Execute(people, QZ_STR(kCommit));
   Query(people, "kept", QZ_STR(kSelectKept));
   PrintRows("tables", databaseTableSchema(people));
   PrintRows("fields", databaseFieldSchema(people, QZ_STR(kPeople)));
