@@ -33,10 +33,20 @@ void* ServiceAddress(ServiceKey key)
     return slot.address;
 }
 
+// The call crosses into the runtime by a plain cdecl contract: the runtime
+// names its pointer parameters by its own types (a Database record where the
+// plug-in sees an object), so the undefined-behaviour sanitizer's check of
+// the callee's C++ type does not apply.
+#if defined(__clang__)
+#define TOVIK_RUNTIME_CALL __attribute__((no_sanitize("function")))
+#else
+#define TOVIK_RUNTIME_CALL
+#endif
+
 // Calls the service through its address; without one, answers the result
 // type's zero (nothing for a service without result).
 template <typename Result, typename... Parameters, typename... Arguments>
-Result CallService(ServiceKey key, Arguments... arguments)
+TOVIK_RUNTIME_CALL Result CallService(ServiceKey key, Arguments... arguments)
 {
     void* address = ServiceAddress(key);
     if (!address) return Result();
