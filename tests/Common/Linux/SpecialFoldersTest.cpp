@@ -143,7 +143,7 @@ TEST_F(SpecialFoldersTest, TemporaryFilesAreNewEmptyAndPrivate)
     // All seven characters of the name vary, the first as well.
     std::set<char> firsts;
     for (int i = 0; i < 40; ++i) {
-        const std::string path = Take(getTemporaryFolderItem());
+        const std::string path = TakePath(getTemporaryFolderItem());
         firsts.insert(path[5]);
         unlink(path.c_str());
     }
