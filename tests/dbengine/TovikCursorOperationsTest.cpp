@@ -143,7 +143,7 @@ TEST_F(CursorOperations, EveryTypeIsHandedOutInItsValueForm)
          "n integer)");
     Exec("insert into v (i, s, d, dt, tm, ts, b, bin) values (-5, 'Grüße', 2.5, '2007-03-02', '13:04:05', "
          "'2040-02-29 23:59:58', true, 'x\\y')");
-    dbCursor* cursor = Select("select * from v");
+    dbCursor* cursor = Select("select *, null as z from v");
     ASSERT_NE(nullptr, cursor);
     ASSERT_TRUE(TovikCursorNext(cursor));
     // Column 0 is the row ID.
@@ -160,9 +160,10 @@ TEST_F(CursorOperations, EveryTypeIsHandedOutInItsValueForm)
         {6, 10, 10, "07 F8 00 02 00 1D 00 17 00 3B 00 3A"},
         {7, 12, 12, "01"},
         {8, 14, 14, "78 5C 79"},
-        // A NULL: no data, and its own type (a column left out of an
-        // INSERT holds an untyped NULL).
-        {9, 3, 0, ""},
+        // A column left out of the INSERT reads its default.
+        {9, 3, 3, "00 00 00 00"},
+        // A NULL: no data, and its own type.
+        {10, 0, 0, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.type, TovikCursorColumnType(cursor, c.column)) << c.column;
