@@ -100,11 +100,44 @@ bool CallGetterMethod(RuntimeObject* object, const char* name, const char* suffi
     return true;
 }
 
-typedef int32_t (*IntGetterProc)(RuntimeObject*, int32_t);
-typedef double (*DoubleGetterProc)(RuntimeObject*, int32_t);
-typedef float (*SingleGetterProc)(RuntimeObject*, int32_t);
-typedef stringStorage* (*StringGetterProc)(RuntimeObject*, int32_t);
-typedef RuntimeObject* (*ObjectGetterProc)(RuntimeObject*, int32_t);
+template <typename T>
+T CallGetter(const FoundProperty& p, RuntimeObject* object)
+{
+    return reinterpret_cast<T (*)(RuntimeObject*, int32_t)>(p.accessor)(object, p.parameter);
+}
+
+template <typename T>
+void CallSetter(const FoundProperty& p, RuntimeObject* object, T value)
+{
+    reinterpret_cast<void (*)(RuntimeObject*, int32_t, T)>(p.accessor)(object, p.parameter, value);
+}
+
+// A read by name: the property when there is one (`readProperty` answers
+// whether its kind is taken), else a getter method of the name whose
+// declaration ends in `suffix`, else what `readItself` makes of the object.
+template <typename T, typename ReadProperty, typename ReadItself>
+int32_t GetValue(RuntimeObject* object, const char* name, T* value, const char* suffix, ReadProperty readProperty,
+                 ReadItself readItself)
+{
+    if (!value) return 0;
+    FoundProperty p;
+    switch (FindProperty(object, name, false, &p)) {
+    case kNoAccessor: return 0;
+    case kFound: return readProperty(p) ? 1 : 0;
+    case kNoProperty: break;
+    }
+    if (!object || !name) return 0;
+    if (CallGetterMethod(object, name, suffix, value)) return 1;
+    return readItself() ? 1 : 0;
+}
+
+// A write by name: `store` answers whether the property's kind is taken.
+template <typename Store>
+int32_t SetValue(RuntimeObject* object, const char* name, Store store)
+{
+    FoundProperty p;
+    return FindProperty(object, name, true, &p) == kFound && store(p) ? 1 : 0;
+}
 
 }  // namespace
 
@@ -113,182 +146,145 @@ extern "C" {
 int32_t ZEFAGetPropValueInt(RuntimeObject* object, const char* name, int32_t* value)
 {
     QZ_ENTRY_FRAME();
-    if (!value) return 0;
-    FoundProperty p;
-    switch (FindProperty(object, name, false, &p)) {
-    case kNoAccessor: return 0;
-    case kFound:
-        switch (p.code) {
-        case 'i':
-        case 'c': *value = reinterpret_cast<IntGetterProc>(p.accessor)(object, p.parameter); return 1;
-        case 'd': *value = FPToInt(reinterpret_cast<DoubleGetterProc>(p.accessor)(object, p.parameter)); return 1;
-        case 'f': *value = SingleToInt(reinterpret_cast<SingleGetterProc>(p.accessor)(object, p.parameter)); return 1;
-        default: return 0;
-        }
-    case kNoProperty: break;
-    }
-    if (!object || !name) return 0;
-    // A getter method gives the value; so does the object itself for the
-    // names of its own value, and its variant type for "Type".
-    if (CallGetterMethod(object, name, "() as Integer", value)) return 1;
-    if (IsNamed(name, "Value", "IntegerValue")) return ConvertObjectToInt(object, value) ? 1 : 0;
-    if (ustrcmpi(name, "Type") == 0) {
-        *value = VarType(object);
-        return 1;
-    }
-    return 0;
+    return GetValue(
+        object, name, value, "() as Integer",
+        [&](const FoundProperty& p) {
+            switch (p.code) {
+            case 'i':
+            case 'c': *value = CallGetter<int32_t>(p, object); return true;
+            // Fractions are cut toward zero.
+            case 'd': *value = FPToInt(CallGetter<double>(p, object)); return true;
+            case 'f': *value = SingleToInt(CallGetter<float>(p, object)); return true;
+            default: return false;
+            }
+        },
+        [&] {
+            if (IsNamed(name, "Value", "IntegerValue")) return ConvertObjectToInt(object, value);
+            if (ustrcmpi(name, "Type") != 0) return false;
+            *value = VarType(object);
+            return true;
+        });
 }
 
 int32_t ZEFAGetPropValueDouble(RuntimeObject* object, const char* name, double* value)
 {
     QZ_ENTRY_FRAME();
-    if (!value) return 0;
-    FoundProperty p;
-    switch (FindProperty(object, name, false, &p)) {
-    case kNoAccessor: return 0;
-    case kFound:
-        switch (p.code) {
-        case 'i':
-        case 'c': *value = reinterpret_cast<IntGetterProc>(p.accessor)(object, p.parameter); return 1;
-        case 'd': *value = reinterpret_cast<DoubleGetterProc>(p.accessor)(object, p.parameter); return 1;
-        case 'f': *value = reinterpret_cast<SingleGetterProc>(p.accessor)(object, p.parameter); return 1;
-        default: return 0;
-        }
-    case kNoProperty: break;
-    }
-    if (!object || !name) return 0;
-    if (CallGetterMethod(object, name, "() as Double", value)) return 1;
-    if (IsNamed(name, "Value", "DoubleValue")) return ConvertObjectToDouble(object, value) ? 1 : 0;
-    return 0;
+    return GetValue(
+        object, name, value, "() as Double",
+        [&](const FoundProperty& p) {
+            switch (p.code) {
+            case 'i':
+            case 'c': *value = CallGetter<int32_t>(p, object); return true;
+            case 'd': *value = CallGetter<double>(p, object); return true;
+            case 'f': *value = CallGetter<float>(p, object); return true;
+            default: return false;
+            }
+        },
+        [&] { return IsNamed(name, "Value", "DoubleValue") && ConvertObjectToDouble(object, value); });
 }
 
 int32_t ZEFAGetPropValueString(RuntimeObject* object, const char* name, stringStorage** value)
 {
     QZ_ENTRY_FRAME();
-    if (!value) return 0;
-    FoundProperty p;
-    switch (FindProperty(object, name, false, &p)) {
-    case kNoAccessor: return 0;
-    case kFound:
-        if (p.code != 's') return 0;
-        *value = reinterpret_cast<StringGetterProc>(p.accessor)(object, p.parameter);
-        return 1;
-    case kNoProperty: break;
-    }
-    if (!object || !name) return 0;
-    if (CallGetterMethod(object, name, "() as String", value)) return 1;
-    if (IsNamed(name, "Value", "StringValue")) return ConvertObjectToString(object, value) ? 1 : 0;
-    return 0;
+    return GetValue(
+        object, name, value, "() as String",
+        [&](const FoundProperty& p) {
+            if (p.code != 's') return false;
+            *value = CallGetter<stringStorage*>(p, object);
+            return true;
+        },
+        [&] { return IsNamed(name, "Value", "StringValue") && ConvertObjectToString(object, value); });
 }
 
 int32_t ZEFAGetPropValueObject(RuntimeObject* object, const char* name, RuntimeObject** value)
 {
     QZ_ENTRY_FRAME();
-    if (!value) return 0;
-    FoundProperty p;
-    switch (FindProperty(object, name, false, &p)) {
-    case kNoAccessor: return 0;
-    case kFound:
-        if (p.code != 'o') return 0;
-        *value = reinterpret_cast<ObjectGetterProc>(p.accessor)(object, p.parameter);
-        return 1;
-    case kNoProperty: break;
-    }
-    if (!object || !name) return 0;
-    if (CallGetterMethod(object, name, "() as Object", value)) return 1;
-    if (IsNamed(name, "Value", "ObjectValue")) {
-        RuntimeLockObject(object);
-        *value = object;
-        return 1;
-    }
-    if (ustrcmpi(name, "DateValue") == 0) return ConvertObjectToDate(object, value) ? 1 : 0;
-    return 0;
+    return GetValue(
+        object, name, value, "() as Object",
+        [&](const FoundProperty& p) {
+            if (p.code != 'o') return false;
+            *value = CallGetter<RuntimeObject*>(p, object);
+            return true;
+        },
+        [&] {
+            if (IsNamed(name, "Value", "ObjectValue")) {
+                RuntimeLockObject(object);
+                *value = object;
+                return true;
+            }
+            return ustrcmpi(name, "DateValue") == 0 && ConvertObjectToDate(object, value);
+        });
 }
 
 int32_t ZEFAGetPropValueBool(RuntimeObject* object, const char* name, bool* value)
 {
     QZ_ENTRY_FRAME();
-    if (!value) return 0;
-    FoundProperty p;
-    switch (FindProperty(object, name, false, &p)) {
-    case kNoAccessor: return 0;
-    case kFound:
-        if (p.code != 'b') return 0;
-        *value = reinterpret_cast<IntGetterProc>(p.accessor)(object, p.parameter) != 0;
-        return 1;
-    case kNoProperty: break;
-    }
-    if (!object || !name) return 0;
-    int32_t viaMethod = 0;
-    if (CallGetterMethod(object, name, "() as Boolean", &viaMethod)) {
-        *value = (viaMethod & 0xFF) != 0;
-        return 1;
-    }
-    if (IsNamed(name, "Value", "BooleanValue")) return ConvertObjectToBoolean(object, value) ? 1 : 0;
-    return 0;
+    return GetValue(
+        object, name, value, "() as Boolean",
+        [&](const FoundProperty& p) {
+            if (p.code != 'b') return false;
+            *value = CallGetter<int32_t>(p, object) != 0;
+            return true;
+        },
+        [&] { return IsNamed(name, "Value", "BooleanValue") && ConvertObjectToBoolean(object, value); });
 }
 
 int32_t ZEFASetPropValueInt(RuntimeObject* object, const char* name, int32_t value)
 {
     QZ_ENTRY_FRAME();
-    FoundProperty p;
-    if (FindProperty(object, name, true, &p) != kFound) return 0;
-    switch (p.code) {
-    case 'i':
-    case 'c': reinterpret_cast<void (*)(RuntimeObject*, int32_t, int32_t)>(p.accessor)(object, p.parameter, value); return 1;
-    case 'd':
-        reinterpret_cast<void (*)(RuntimeObject*, int32_t, double)>(p.accessor)(object, p.parameter, (double)value);
-        return 1;
-    case 'f':
-        reinterpret_cast<void (*)(RuntimeObject*, int32_t, float)>(p.accessor)(object, p.parameter, (float)value);
-        return 1;
-    default: return 0;
-    }
+    return SetValue(object, name, [&](const FoundProperty& p) {
+        switch (p.code) {
+        case 'i':
+        case 'c': CallSetter<int32_t>(p, object, value); return true;
+        case 'd': CallSetter<double>(p, object, value); return true;
+        case 'f': CallSetter<float>(p, object, (float)value); return true;
+        default: return false;
+        }
+    });
 }
 
 int32_t ZEFASetPropValueDouble(RuntimeObject* object, const char* name, double value)
 {
     QZ_ENTRY_FRAME();
-    FoundProperty p;
-    if (FindProperty(object, name, true, &p) != kFound) return 0;
-    switch (p.code) {
-    case 'i':
-    case 'c':
-        reinterpret_cast<void (*)(RuntimeObject*, int32_t, int32_t)>(p.accessor)(object, p.parameter, FPToInt(value));
-        return 1;
-    case 'd': reinterpret_cast<void (*)(RuntimeObject*, int32_t, double)>(p.accessor)(object, p.parameter, value); return 1;
-    case 'f':
-        reinterpret_cast<void (*)(RuntimeObject*, int32_t, float)>(p.accessor)(object, p.parameter, (float)value);
-        return 1;
-    default: return 0;
-    }
+    return SetValue(object, name, [&](const FoundProperty& p) {
+        switch (p.code) {
+        case 'i':
+        case 'c': CallSetter<int32_t>(p, object, FPToInt(value)); return true;
+        case 'd': CallSetter<double>(p, object, value); return true;
+        case 'f': CallSetter<float>(p, object, (float)value); return true;
+        default: return false;
+        }
+    });
 }
 
 int32_t ZEFASetPropValueString(RuntimeObject* object, const char* name, stringStorage* value)
 {
     QZ_ENTRY_FRAME();
-    FoundProperty p;
-    if (FindProperty(object, name, true, &p) != kFound || p.code != 's') return 0;
-    reinterpret_cast<void (*)(RuntimeObject*, int32_t, stringStorage*)>(p.accessor)(object, p.parameter, value);
-    return 1;
+    return SetValue(object, name, [&](const FoundProperty& p) {
+        if (p.code != 's') return false;
+        CallSetter<stringStorage*>(p, object, value);
+        return true;
+    });
 }
 
 int32_t ZEFASetPropValueObject(RuntimeObject* object, const char* name, RuntimeObject* value)
 {
     QZ_ENTRY_FRAME();
-    FoundProperty p;
-    if (FindProperty(object, name, true, &p) != kFound || p.code != 'o') return 0;
-    reinterpret_cast<void (*)(RuntimeObject*, int32_t, RuntimeObject*)>(p.accessor)(object, p.parameter, value);
-    return 1;
+    return SetValue(object, name, [&](const FoundProperty& p) {
+        if (p.code != 'o') return false;
+        CallSetter<RuntimeObject*>(p, object, value);
+        return true;
+    });
 }
 
 int32_t ZEFASetPropValueBoolean(RuntimeObject* object, const char* name, bool value)
 {
     QZ_ENTRY_FRAME();
-    FoundProperty p;
-    if (FindProperty(object, name, true, &p) != kFound || p.code != 'b') return 0;
-    reinterpret_cast<void (*)(RuntimeObject*, int32_t, int32_t)>(p.accessor)(object, p.parameter, value ? 1 : 0);
-    return 1;
+    return SetValue(object, name, [&](const FoundProperty& p) {
+        if (p.code != 'b') return false;
+        CallSetter<int32_t>(p, object, value ? 1 : 0);
+        return true;
+    });
 }
 
 }  // extern "C"
