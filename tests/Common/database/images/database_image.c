@@ -43,11 +43,7 @@ void ImageMain(void) {
   name = cursorGetFieldByName(rows, QZ_STR(kName));
   while (!cursorEOFGetter(rows, 0)) {
     printf("row %d\n", ++row);
-    for (i = 1; i <= cursorFieldCount(rows, 0); ++i) {
-      RuntimeObject* field = cursorGetFieldByIndex(rows, i);
-      PrintField(field);
-      RuntimeUnlockObject(field);
-    }
+    PrintRowFields(rows);
     if (row == 1) {
       cursorEdit(rows);
       cursorFieldStringValueSetter(name, 0, QZ_STR(kNewName));

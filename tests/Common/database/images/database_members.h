@@ -61,4 +61,14 @@ static void PrintField(RuntimeObject* field) {
   RuntimeUnlockObject(value);
 }
 
+/* Every field of the RecordSet's current row, as PrintField prints it. */
+static void PrintRowFields(RuntimeObject* rows) {
+  int i;
+  for (i = 1; i <= cursorFieldCount(rows, 0); ++i) {
+    RuntimeObject* field = cursorGetFieldByIndex(rows, i);
+    PrintField(field);
+    RuntimeUnlockObject(field);
+  }
+}
+
 #endif

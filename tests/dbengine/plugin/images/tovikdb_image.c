@@ -137,11 +137,7 @@ static void WalkAndChange(RuntimeObject* database) {
   printf("\n");
   while (!cursorEOFGetter(rows, 0)) {
     printf("row %d\n", ++row);
-    for (i = 1; i <= cursorFieldCount(rows, 0); ++i) {
-      RuntimeObject* field = cursorGetFieldByIndex(rows, i);
-      PrintField(field);
-      RuntimeUnlockObject(field);
-    }
+    PrintRowFields(rows);
     if (row == 2) {
       cursorEdit(rows);
       cursorFieldStringValueSetter(name, 0, QZ_STR(kNewName));
