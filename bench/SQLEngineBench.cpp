@@ -5,7 +5,7 @@
 // Bulk workloads: the rows inserted in one transaction (timed once per
 // side), point lookups on an indexed Integer column, 10% range scans, a
 // join of two 1,000-row tables, GROUP BY with COUNT and SUM over every row,
-// SELECT DISTINCT over 8,000 values, UPDATE and DELETE of 10% with COMMIT,
+// SELECT DISTINCT over about 8,000 values, UPDATE and DELETE of 10% with COMMIT,
 // and a count after reopening. Single-row workloads, timed per statement:
 // INSERT of one row with its COMMIT, UPDATE of one row followed by a SELECT
 // by an indexed key, UPDATE of one row with its COMMIT, and reopening
@@ -258,8 +258,8 @@ std::vector<Workload> MakeWorkloads()
 
     workloads.push_back(
         Make("GROUP BY with COUNT and SUM", {"SELECT g, COUNT(*), SUM(v) FROM bench GROUP BY g ORDER BY g"}, false));
-    workloads.push_back(Make("DISTINCT over 8,000 values",
-                             {"SELECT DISTINCT k - k % " + std::to_string(std::max(1, gRows / kDistinctValues)) +
+    workloads.push_back(Make("DISTINCT over about 8,000 values",
+                             {"SELECT DISTINCT k / " + std::to_string(std::max(1, gRows / kDistinctValues)) +
                               " FROM bench"},
                              false));
 
