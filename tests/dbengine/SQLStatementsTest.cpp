@@ -103,19 +103,14 @@ TEST(SQLStatements, ExecuteGivenASelectRunsNothingAndSucceeds)
     EXPECT_EQ(kSuccess, sql.Exec("SELECT a FROM t"));
 }
 
-// However the engine came to UPDATE, the statement either changes the row
-// or says it cannot: never success without the change.
+// UPDATE has its executor: it succeeds and changes the row, never passes
+// for done without the change nor reports the feature missing.
 TEST(SQLStatements, NoStatementKindPassesForDoneWithoutEffect)
 {
     SQLDatabase sql;
     Fill(sql);
-    const std::string status = sql.Exec("UPDATE t SET a = 9 WHERE a = 1");
-    const std::string rows = sql.Query("SELECT a FROM t ORDER BY a");
-    if (status == kSuccess)
-        EXPECT_EQ("2;9", rows);
-    else
-        EXPECT_EQ("0A000 Error: Unsupported SQL feature.|1;2", status + "|" + rows)
-            << "and nothing changed";
+    EXPECT_EQ(kSuccess, sql.Exec("UPDATE t SET a = 9 WHERE a = 1"));
+    EXPECT_EQ("2;9", sql.Query("SELECT a FROM t ORDER BY a"));
 }
 
 // The text of a statement is all of its bytes: one with a NUL byte inside
