@@ -123,6 +123,16 @@ long DecodeRecord(const unsigned char* bytes, long available, TovikRow& row)
     return TovikStorage::kHeaderSize + body;
 }
 
+// Reads the record of `length` bytes at `offset` of the plain file and
+// decodes it into `row`.
+void ReadPlainRecord(int plain, long offset, long length, std::vector<unsigned char>& bytes, TovikRow& row)
+{
+    bytes.resize((size_t)length);
+    if (pread(plain, bytes.data(), bytes.size(), offset) != length)
+        exit(1);
+    DecodeRecord(bytes.data(), length, row);
+}
+
 // Encodes a record of `row` for `rowID` into `bytes`.
 void EncodeRecord(unsigned long rowID, const TovikRow& row, std::vector<unsigned char>& bytes)
 {
@@ -261,9 +271,7 @@ int main(int argc, char** argv)
         [&] {
             std::vector<unsigned char> bytes;
             for (unsigned long id : order) {
-                bytes.resize((size_t)lengths[id]);
-                sink += pread(plain, bytes.data(), bytes.size(), offsets[id]);
-                DecodeRecord(bytes.data(), (long)bytes.size(), row);
+                ReadPlainRecord(plain, offsets[id], lengths[id], bytes, row);
                 sink += row.items[0]->GetInteger();
             }
         });
@@ -289,10 +297,7 @@ int main(int argc, char** argv)
             std::vector<unsigned char> bytes;
             for (unsigned long i = 0; i < rows; i += 10) {
                 const unsigned long id = order[i];
-                bytes.resize((size_t)lengths[id]);
-                if (pread(plain, bytes.data(), bytes.size(), offsets[id]) != lengths[id])
-                    exit(1);
-                DecodeRecord(bytes.data(), (long)bytes.size(), row);
+                ReadPlainRecord(plain, offsets[id], lengths[id], bytes, row);
                 static_cast<TovikValue&>(*row.items[0]) = *number;
                 std::vector<unsigned char> record;
                 EncodeRecord(id, row, record);
@@ -324,10 +329,7 @@ int main(int argc, char** argv)
             const unsigned long first = 5 + (unsigned long)(moves % 5);
             for (unsigned long i = first; i < rows; i += 10) {
                 const unsigned long id = order[i];
-                bytes.resize((size_t)lengths[id]);
-                if (pread(plain, bytes.data(), bytes.size(), offsets[id]) != lengths[id])
-                    exit(1);
-                DecodeRecord(bytes.data(), (long)bytes.size(), row);
+                ReadPlainRecord(plain, offsets[id], lengths[id], bytes, row);
                 static_cast<TovikValue&>(*row.items[1]) = *text;
                 EncodeRecord(id, row, record);
                 if (pwrite(plain, record.data(), record.size(), plainEnd) != (ssize_t)record.size() ||
