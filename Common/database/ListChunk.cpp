@@ -210,6 +210,18 @@ RandomAccessMechanism* getListChunk(ListChunk* list, int32_t index)
     return list->storage;
 }
 
+long listChunkLength(ListChunk* list, int32_t index)
+{
+    if (!list || index < 0 || index >= list->count) return -1;
+    uint32_t offsets[2];
+    const int wanted = index + 1 < list->count ? 8 : 4;
+    int got = 0;
+    if (!list->offsets->SeekFromStart(4L * index) || !list->offsets->ReadData(offsets, wanted, &got) || got != wanted)
+        return -1;
+    const long end = wanted == 8 ? (long)offsets[1] : (long)list->storage->GetLength();
+    return end >= (long)offsets[0] ? end - (long)offsets[0] : -1;
+}
+
 RandomAccessMechanism* getChunkStorage(ListChunk* list)
 {
     return list ? list->storage : nullptr;

@@ -25,6 +25,9 @@ void dropLastListChunk(ListChunk* list);
 // The storage positioned at the start of chunk `index` (0-based), or nil
 // when there is no such chunk or it cannot be reached.
 RandomAccessMechanism* getListChunk(ListChunk* list, int32_t index);
+// The bytes chunk `index` holds (up to the next chunk, or the storage's
+// end), or -1 when there is no such chunk or it cannot be found.
+long listChunkLength(ListChunk* list, int32_t index);
 // The storage, wherever it is positioned.
 RandomAccessMechanism* getChunkStorage(ListChunk* list);
 // 0 for nil.

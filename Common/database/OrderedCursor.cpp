@@ -36,10 +36,14 @@ namespace {
 // the bookkeeping of a batch stays bounded as well.
 enum : long { kMaxBatchRows = 32768 };
 
+enum ValueClass : int32_t { kNumber, kText, kOther };
+
 struct LoadedValue {
     uint8_t* data;  // inside the record's block; none when the length is 0
     int32_t type;
     int32_t length;
+    int32_t kind;   // how the value sorts (ValueClass)
+    double number;  // the value of a number
 };
 
 // One row of the source: its values in column order, and its place in the
@@ -51,10 +55,49 @@ struct LoadedRecord {
     LoadedValue values[1];  // `count` of them, then the bytes
 };
 
-// A row being read: its values' types, lengths and bytes gathered before
-// the record is made in one piece.
+void Classify(LoadedValue& v)
+{
+    v.kind = kOther;
+    v.number = 0;
+    switch (v.type) {
+    case 2:
+        if (v.length < 2) return;
+        int16_t s;
+        memcpy(&s, v.data, 2);
+        v.number = s;
+        break;
+    case 3:
+        if (v.length < 4) return;
+        int32_t i;
+        memcpy(&i, v.data, 4);
+        v.number = i;
+        break;
+    case 6:
+        if (v.length < 4) return;
+        float f;
+        memcpy(&f, v.data, 4);
+        v.number = f;
+        break;
+    case 7:
+        if (v.length < 8) return;
+        memcpy(&v.number, v.data, 8);
+        break;
+    case 5:
+    case 15:
+        v.kind = kText;
+        return;
+    default:
+        return;
+    }
+    v.kind = kNumber;
+}
+
+// A row being read or written: its bytes in the chunk format (per value a
+// 16-bit type, a 32-bit length and the bytes, in host order), and its
+// values' types, lengths and places in those bytes before a record is made
+// of them in one piece.
 struct RowScratch {
-    SimpleVector<LoadedValue> values;  // data holds the offset into `bytes` + 1, or 0
+    SimpleVector<LoadedValue> values;  // data holds the offset into `bytes`
     uint8_t* bytes = nullptr;
     long used = 0, capacity = 0;
     ~RowScratch()
@@ -81,29 +124,57 @@ struct RowScratch {
         used += length;
         return room;
     }
+    // Appends a value in the chunk format.
     void Add(int32_t type, const void* data, int32_t length)
     {
-        LoadedValue v = {nullptr, type, length > 0 ? length : 0};
-        if (v.length > 0) {
-            const long at = used;
-            memcpy(Room(v.length), data, (size_t)v.length);
-            v.data = (uint8_t*)(uintptr_t)(at + 1);
+        if (length < 0 || !data) length = 0;
+        const uint16_t type16 = (uint16_t)type;
+        memcpy(Room(2), &type16, 2);
+        memcpy(Room(4), &length, 4);
+        const long at = used;
+        if (length > 0) memcpy(Room(length), data, (size_t)length);
+        values.push_back(LoadedValue{(uint8_t*)(uintptr_t)at, type, length, kOther, 0});
+    }
+    // Reads the values of `count` columns from bytes in the chunk format;
+    // false when they are not all there.
+    bool Parse(int32_t count)
+    {
+        values.count = 0;
+        long at = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            if (at + 6 > used) return false;
+            uint16_t type;
+            int32_t length;
+            memcpy(&type, bytes + at, 2);
+            memcpy(&length, bytes + at + 2, 4);
+            at += 6;
+            if (length < 0 || length > used - at) return false;
+            values.push_back(LoadedValue{(uint8_t*)(uintptr_t)at, type, length, kOther, 0});
+            at += length;
         }
-        values.push_back(v);
+        return true;
     }
     LoadedRecord* Make(uint32_t arrival) const
     {
         const int32_t count = (int32_t)values.count;
+        long payload = 0;
+        for (int32_t i = 0; i < count; ++i) payload += values.items[i].length;
         const long header = (long)offsetof(LoadedRecord, values) + (long)sizeof(LoadedValue) * (count > 0 ? count : 1);
-        LoadedRecord* record = (LoadedRecord*)OSalloc(header + used, kMemFullFatal);
+        LoadedRecord* record = (LoadedRecord*)OSalloc(header + payload, kMemFullFatal);
         record->arrival = arrival;
         record->count = count;
-        uint8_t* bytes = (uint8_t*)record + header;
-        if (used) memcpy(bytes, this->bytes, (size_t)used);
+        uint8_t* next = (uint8_t*)record + header;
         for (int32_t i = 0; i < count; ++i) {
-            record->values[i] = values.items[i];
-            const uintptr_t at = (uintptr_t)values.items[i].data;
-            record->values[i].data = at ? bytes + (at - 1) : nullptr;
+            LoadedValue v = values.items[i];
+            const long at = (long)(uintptr_t)v.data;
+            v.data = nullptr;
+            if (v.length > 0) {
+                memcpy(next, bytes + at, (size_t)v.length);
+                v.data = next;
+                next += v.length;
+            }
+            Classify(v);
+            record->values[i] = v;
         }
         return record;
     }
@@ -116,47 +187,6 @@ void DisposeRecord(LoadedRecord* record, long* budget)
     if (budget)
         for (int32_t i = 0; i < record->count; ++i) *budget += record->values[i].length;
     OSfree(record);
-}
-
-enum ValueClass { kNumber, kText, kOther };
-
-ValueClass ClassOf(const LoadedValue& v)
-{
-    switch (v.type) {
-    case 2: return v.length >= 2 ? kNumber : kOther;
-    case 3:
-    case 6: return v.length >= 4 ? kNumber : kOther;
-    case 7: return v.length >= 8 ? kNumber : kOther;
-    case 5:
-    case 15: return kText;
-    default: return kOther;
-    }
-}
-
-double NumberOf(const LoadedValue& v)
-{
-    switch (v.type) {
-    case 2: {
-        int16_t n;
-        memcpy(&n, v.data, 2);
-        return n;
-    }
-    case 3: {
-        int32_t n;
-        memcpy(&n, v.data, 4);
-        return n;
-    }
-    case 6: {
-        float f;
-        memcpy(&f, v.data, 4);
-        return f;
-    }
-    default: {
-        double d;
-        memcpy(&d, v.data, 8);
-        return d;
-    }
-    }
 }
 
 int CompareTexts(const LoadedValue& a, const LoadedValue& b)
@@ -172,16 +202,15 @@ int CompareTexts(const LoadedValue& a, const LoadedValue& b)
 // Values of a row that arrived later (`aLater`) than b's.
 int CompareValues(const LoadedValue& a, const LoadedValue& b, bool aLater)
 {
-    const ValueClass ca = ClassOf(a), cb = ClassOf(b);
-    if (ca != cb) return ca < cb ? -1 : 1;
-    if (ca == kNumber) {
-        const double x = NumberOf(a), y = NumberOf(b);
+    if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+    if (a.kind == kNumber) {
+        const double x = a.number, y = b.number;
         // NaN after every number, equal to itself.
         const bool nx = isnan(x), ny = isnan(y);
         if (nx || ny) return nx == ny ? 0 : nx ? 1 : -1;
         return x < y ? -1 : x > y ? 1 : 0;
     }
-    if (ca == kText) return CompareTexts(a, b);
+    if (a.kind == kText) return CompareTexts(a, b);
     return aLater ? 1 : -1;
 }
 
@@ -202,34 +231,29 @@ int CompareRecords(const LoadedRecord* a, const LoadedRecord* b, bool aLater, in
     return aLater ? -1 : 1;
 }
 
-bool WriteRecord(RandomAccessMechanism* storage, const LoadedRecord* record)
-{
-    for (int32_t i = 0; i < record->count; ++i) {
-        const LoadedValue& v = record->values[i];
-        if (!storage->WriteShort(v.type) || !storage->WriteLong(v.length) ||
-            (v.length > 0 && !storage->WriteData(v.data, v.length)))
-            return false;
-    }
-    return true;
-}
-
-// The next row of a run's storage; nil when none can be read whole.
-LoadedRecord* ReadRecord(RandomAccessMechanism* storage, int32_t count, uint32_t arrival, RowScratch& scratch)
+// Appends the record as a new chunk of the list, in one write.
+bool WriteRecord(ListChunk* list, const LoadedRecord* record, RowScratch& scratch)
 {
     scratch.Clear();
-    for (int32_t i = 0; i < count; ++i) {
-        short type;
-        int length;
-        int got = 0;
-        if (!storage->ReadShort(type) || !storage->ReadLong(length) || length < 0 ||
-            length > storage->GetLength() - storage->GetPosition())
-            return nullptr;
-        const long at = scratch.used;
-        uint8_t* room = scratch.Room(length);
-        if (length > 0 && (!storage->ReadData(room, length, &got) || got != length)) return nullptr;
-        scratch.values.push_back(LoadedValue{length > 0 ? (uint8_t*)(uintptr_t)(at + 1) : nullptr, (uint16_t)type,
-                                             length});
+    for (int32_t i = 0; i < record->count; ++i) {
+        const LoadedValue& v = record->values[i];
+        scratch.Add(v.type, v.data, v.length);
     }
+    RandomAccessMechanism* storage = addListChunk(list);
+    return storage && storage->WriteData(scratch.bytes, (int)scratch.used);
+}
+
+// Row `index` of a list, read in one piece; nil when it cannot be read whole.
+LoadedRecord* ReadRecord(ListChunk* list, int32_t index, int32_t count, uint32_t arrival, RowScratch& scratch)
+{
+    const long length = listChunkLength(list, index);
+    RandomAccessMechanism* storage = length >= 0 ? getListChunk(list, index) : nullptr;
+    if (!storage) return nullptr;
+    scratch.Clear();
+    int got = 0;
+    uint8_t* room = scratch.Room(length);
+    if (length > 0 && (!storage->ReadData(room, (int)length, &got) || got != length)) return nullptr;
+    if (!scratch.Parse(count)) return nullptr;
     return scratch.Make(arrival);
 }
 
@@ -246,32 +270,25 @@ bool MergeRuns(Run older, Run newer, int32_t columns, int32_t keyCount, const so
 {
     ListChunk* out = newListChunk();
     if (!out) return false;
-    RandomAccessMechanism* a = getChunkStorage(older.chunks);
-    RandomAccessMechanism* b = getChunkStorage(newer.chunks);
     RowScratch scratch;
-    bool ok = a->SeekFromStart(0) && b->SeekFromStart(0);
     int32_t readA = 0, readB = 0;
     // Rows of one run keep their order, so only which run a row came from
     // decides between the two.
-    LoadedRecord* ra = ok && readA < older.rows ? ReadRecord(a, columns, 0, scratch) : nullptr;
-    LoadedRecord* rb = ok && readB < newer.rows ? ReadRecord(b, columns, 1, scratch) : nullptr;
-    if (ra) ++readA;
-    if (rb) ++readB;
+    LoadedRecord* ra = readA < older.rows ? ReadRecord(older.chunks, readA++, columns, 0, scratch) : nullptr;
+    LoadedRecord* rb = readB < newer.rows ? ReadRecord(newer.chunks, readB++, columns, 1, scratch) : nullptr;
+    bool ok = (ra || older.rows == 0) && (rb || newer.rows == 0);
     while (ok && (ra || rb)) {
         const bool takeNewer = rb && (!ra || CompareRecords(rb, ra, true, keyCount, keys) <= 0);
         LoadedRecord*& taken = takeNewer ? rb : ra;
-        RandomAccessMechanism* storage = addListChunk(out);
-        ok = storage && WriteRecord(storage, taken);
+        ok = WriteRecord(out, taken, scratch);
         DisposeRecord(taken, nullptr);
         taken = nullptr;
         if (takeNewer && readB < newer.rows) {
-            rb = ReadRecord(b, columns, 1, scratch);
+            rb = ReadRecord(newer.chunks, readB++, columns, 1, scratch);
             ok = ok && rb;
-            ++readB;
         } else if (!takeNewer && readA < older.rows) {
-            ra = ReadRecord(a, columns, 0, scratch);
+            ra = ReadRecord(older.chunks, readA++, columns, 0, scratch);
             ok = ok && ra;
-            ++readA;
         }
     }
     DisposeRecord(ra, nullptr);
@@ -313,9 +330,9 @@ struct Sorter {
         });
         Run run = {newListChunk(), (int32_t)batch.count};
         bool ok = run.chunks != nullptr;
+        RowScratch scratch;
         for (unsigned long i = 0; i < batch.count; ++i) {
-            RandomAccessMechanism* storage = ok ? addListChunk(run.chunks) : nullptr;
-            ok = storage && WriteRecord(storage, batch.items[i]);
+            ok = ok && WriteRecord(run.chunks, batch.items[i], scratch);
             DisposeRecord(batch.items[i], &budget);
         }
         batch.count = 0;
@@ -481,9 +498,7 @@ void OrderedValue(void* handle, int32_t index, const void** data, uint8_t* type,
         return;
     if (state->cachedRow != state->currentRow) {
         ForgetRow(state);
-        RandomAccessMechanism* storage = getListChunk(state->chunks, state->currentRow);
-        if (!storage) return;
-        state->cached = ReadRecord(storage, state->columnCount, 0, *state->scratch);
+        state->cached = ReadRecord(state->chunks, state->currentRow, state->columnCount, 0, *state->scratch);
         if (!state->cached) return;
         state->cachedRow = state->currentRow;
     }
