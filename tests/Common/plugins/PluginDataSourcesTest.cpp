@@ -105,7 +105,8 @@ TEST(DatabaseServices, SettingsHandleAndConnectedFlag)
     EXPECT_EQ(0, database.connected);
 
     int handle = 0;
-    static int closes = 0;
+    static int closes;
+    closes = 0;
     ZIRUzaEngineDefinition engine = {};
     engine.closeOp = [](void*) { ++closes; };
     ZEFAConstructDBDatabase(&database, &handle, &engine);
