@@ -3,9 +3,12 @@
 // DELETE hand an engine.
 #include "TableEngine.h"
 
+#include "Common/database/ConditionValues.h"
 #include "Common/database/DatabaseShutdownContext.h"
 
 #include <gtest/gtest.h>
+
+#include <string.h>
 
 namespace {
 
@@ -185,6 +188,34 @@ TEST_F(Conditions, AreBoundedInLength)
     for (int i = 1; i < kMaxConditionComparisons; ++i) where += " and c = " + std::to_string(i);
     EXPECT_EQ('(', Parse(where)[0]);
     EXPECT_EQ("200 Too many conditions in WHERE clause", Parse(where + " or d = 1"));
+}
+
+TEST(LikePatterns, MatchByBytesAndStayFlatOnLongPatterns)
+{
+    struct Case {
+        const char* value;
+        const char* pattern;
+        bool match;
+    };
+    const Case cases[] = {
+        {"abc", "abc", true},   {"abc", "ABC", false}, {"abc", "a_c", true},  {"ac", "a_c", false},
+        {"abc", "%", true},     {"", "%", true},       {"", "", true},        {"a", "", false},
+        {"abcbc", "%bc", true}, {"abcbd", "%bc", false}, {"aXbYc", "a%b%c", true}, {"acb", "a%b%c", false},
+        {"x%y", "x%y", true},   {"mississippi", "%iss%pi", true}, {"mississippi", "%iss%ssx%", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.match, MatchLikePattern((const uint8_t*)c.value, (long)strlen(c.value), (const uint8_t*)c.pattern,
+                                            (long)strlen(c.pattern)))
+            << c.value << " LIKE " << c.pattern;
+    // A pattern of many "%_" pairs against a long value: a matcher that
+    // recursed per "%" would run out of stack or time here.
+    std::string value(20000, 'a'), pattern;
+    for (int i = 0; i < 20000; ++i) pattern += "%_";
+    EXPECT_TRUE(MatchLikePattern((const uint8_t*)value.data(), (long)value.size(), (const uint8_t*)pattern.data(),
+                                 (long)pattern.size()));
+    pattern += "b";
+    EXPECT_FALSE(MatchLikePattern((const uint8_t*)value.data(), (long)value.size(), (const uint8_t*)pattern.data(),
+                                  (long)pattern.size()));
 }
 
 TEST(ColumnConstraints, KeepOnlyWhatAnEngineCanBeHanded)
