@@ -31,7 +31,6 @@ QZ_PENDING(systemSetKeyScript)
 QZ_PENDING(fileVRefNumGetter)
 QZ_PENDING(fileDirIDGetter)
 QZ_PENDING(SystemGetCommandLine)
-QZ_PENDING(FolderItemFromPath)
 QZ_PENDING(ZEFApathFromFolderItem)
 
 // Class builders and registration functions not built yet (see
