@@ -9,17 +9,5 @@ QZ_PENDING(DebugRuntimeInit)
 QZ_PENDING(RuntimeDebuggerEntry)
 QZ_PENDING(RuntimeDebuggerShutdown)
 
-// Class builders and registration functions not built yet (see
-// Common/kernel/Pending.h): each registers the class's name and nothing else.
-QZ_PENDING_CLASS(SerialControlClass, "Serial")
-QZ_PENDING_CLASS(SerialPortClass, "SerialPort")
-
-// The main loop gives every open Serial object its polling step each turn.
-// Until the Serial class is built no Serial object can exist, so there is
-// none to poll; building the class replaces this.
-#include "Common/network/SerialPorts.h"
-
-void RunFireSerial() {}
-
 // Break: stops in the remote debugger.
 QZ_PENDING_SERVICE(RuntimeDebuggerBreak)
