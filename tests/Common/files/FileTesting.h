@@ -19,6 +19,12 @@ inline std::string Take(stringStorage* text)
     return std::string(owned.CString(), (size_t)owned.Length());
 }
 
+// The bytes of a string.
+inline std::string Str(const string& text)
+{
+    return std::string(text.CString(), (size_t)text.Length());
+}
+
 // The encoding code of a string record handed over with one reference.
 inline unsigned long EncodingOf(stringStorage* text, std::string* bytes = nullptr)
 {
