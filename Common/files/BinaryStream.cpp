@@ -1,7 +1,6 @@
 // BinaryStream: typed values, Pascal strings and raw bytes at any position
 // of a file. Multi-byte values are stored big-endian unless LittleEndian is
 // set; the flag is read at every call.
-#include <errno.h>
 #include <string.h>
 
 #include "Common/builtins/TextEncodingClass.h"
@@ -176,24 +175,7 @@ stringStorage* BinaryStreamReadPString(RuntimeObject* object, RuntimeObject* enc
 stringStorage* BinaryStreamRead(RuntimeObject* object, int32_t count, RuntimeObject* encoding)
 {
     RandomAccessMechanism* handle = HandleOf(object, __LINE__);
-    if (!handle) return nullptr;
-    const long left = (long)handle->GetLength() - handle->GetPosition();
-    const long want = count < left ? count : left;
-    if (want <= 0) return nullptr;
-    stringStorage* text = stringStorage::Allocate(want);
-    if (!text) {
-        handle->lastError = ENOMEM;
-        return nullptr;
-    }
-    int got = 0;
-    handle->ReadData(text->buffer + 1, (int)want, &got);
-    if (got == want) {
-        text->encoding = GetEncodingFromTEObject(encoding);
-        return text;
-    }
-    stringStorage* fitted = TaggedBytes(text->buffer + 1, got, encoding, handle);
-    stringStorage::RemoveReference(text);
-    return fitted;
+    return handle ? ReadString(handle, nullptr, 0, count, encoding) : nullptr;
 }
 
 void BinaryStreamWriteByte(RuntimeObject* object, int32_t value)

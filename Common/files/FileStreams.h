@@ -77,10 +77,20 @@ inline int32_t StreamLastError(const RandomAccessMechanism* handle, int32_t save
 {
     return handle ? handle->lastError : savedError;
 }
-// The string record of `length` bytes, tagged with the code of the
-// TextEncoding object (kEncodingUnknown for nil); nil for no bytes. Nil too
-// when the memory cannot be had, which is then the handle's last error.
+// The string record of `length` bytes tagged with an encoding code; nil for
+// no bytes. Nil too when the memory cannot be had, which is then the
+// handle's last error (ENOMEM).
+stringStorage* BytesTagged(const void* bytes, long length, uint32_t encoding, RandomAccessMechanism* handle);
+// The same, tagged with the code of a TextEncoding object
+// (kEncodingUnknown for nil).
 stringStorage* TaggedBytes(const void* bytes, long length, RuntimeObject* encoding, RandomAccessMechanism* handle);
+
+// Reads up to `count` bytes, the first `have` of them already in hand at
+// `first` (what a stream's own buffer held), the rest from the handle: a
+// new string record of the bytes that came, tagged as TaggedBytes does.
+// A count far beyond the file never asks for memory the file cannot fill.
+stringStorage* ReadString(RandomAccessMechanism* handle, const uint8_t* first, long have, long count,
+                          RuntimeObject* encoding);
 
 // The one parameter record "encoding As TextEncoding = nil" of ReadLine,
 // ReadAll and ReadPString.

@@ -23,11 +23,6 @@
 
 namespace {
 
-// Counts up to this size are read into a string of that size at once;
-// larger ones are first held against what the file still has, so that a
-// huge count never asks for memory the file cannot fill.
-const long kReadWithoutSizing = 64 * 1024;
-
 TextInputStreamObject* AsInput(RuntimeObject* object)
 {
     return reinterpret_cast<TextInputStreamObject*>(object);
@@ -55,14 +50,16 @@ bool Refill(TextInputStreamObject* stream)
 // skipped and reported instead of ending the program.
 class LineBytes {
 public:
-    LineBytes() : mData(nullptr), mLength(0), mCapacity(0), mFailed(false), mUsed(false) {}
-    ~LineBytes() { free(mData); }
+    LineBytes() : mData(nullptr), mLength(0), mCapacity(0), mFailed(false) {}
+    ~LineBytes()
+    {
+        if (mData) free(mData);
+    }
     LineBytes(const LineBytes&) = delete;
     LineBytes& operator=(const LineBytes&) = delete;
 
     void Append(const uint8_t* bytes, long count)
     {
-        mUsed = true;
         if (mFailed || count <= 0) return;
         if (count > mCapacity - mLength) {
             long capacity = mCapacity ? mCapacity : 4096;
@@ -84,7 +81,6 @@ public:
         memcpy(mData + mLength, bytes, (size_t)count);
         mLength += count;
     }
-    bool used() const { return mUsed; }
     bool failed() const { return mFailed; }
     const uint8_t* data() const { return mData; }
     long length() const { return mLength; }
@@ -101,17 +97,33 @@ private:
     long mLength;
     long mCapacity;
     bool mFailed;
-    bool mUsed;
 };
 
-// The first line end (CR or LF) in [from, to) of a byte text, or -1.
+// True when one of the word's four bytes is zero.
+inline bool HasZeroByte(uint32_t word)
+{
+    return ((word - 0x01010101u) & ~word & 0x80808080u) != 0;
+}
+
+// The first line end (CR or LF) in [from, to) of a byte text, or -1. Lines
+// are short: four bytes are looked at a time, without a call. A byte b
+// with b | 7 == 0x0F is 8 to 15, among them CR (13) and LF (10); only a
+// word that holds one is looked at byte by byte.
 long FindByteLineEnd(const uint8_t* buffer, long from, long to)
 {
-    const void* lf = memchr(buffer + from, '\n', (size_t)(to - from));
-    const long lfAt = lf ? static_cast<const uint8_t*>(lf) - buffer : to;
-    const void* cr = memchr(buffer + from, '\r', (size_t)(lfAt - from));
-    if (cr) return static_cast<const uint8_t*>(cr) - buffer;
-    return lf ? lfAt : -1;
+    long at = from;
+    for (; at + 4 <= to; at += 4) {
+        uint32_t word;
+        memcpy(&word, buffer + at, 4);
+        if (!HasZeroByte((word | 0x07070707u) ^ 0x0F0F0F0Fu)) continue;
+        for (long k = at; k < at + 4; ++k) {
+            if (buffer[k] == '\n' || buffer[k] == '\r') return k;
+        }
+    }
+    for (; at < to; ++at) {
+        if (buffer[at] == '\n' || buffer[at] == '\r') return at;
+    }
+    return -1;
 }
 
 uint16_t UnitAt(const uint8_t* buffer, long at)
@@ -131,10 +143,20 @@ long FindUnitLineEnd(const uint8_t* buffer, long from, long to)
     return -1;
 }
 
-// Steps over an LF that follows a CR, refilling first when the CR ended
-// the buffer.
-void SkipLineFeedAfterReturn(TextInputStreamObject* stream, long width)
+// The first line end in the unread part of the buffer, or -1.
+long FindLineEnd(const TextInputStreamObject* stream, long width)
 {
+    return width == 2 ? FindUnitLineEnd(stream->buffer, stream->bufferPosition, stream->bufferFill)
+                      : FindByteLineEnd(stream->buffer, stream->bufferPosition, stream->bufferFill);
+}
+
+// Steps over the line end at `end`, and over an LF that follows a CR,
+// refilling first when the CR ended the buffer.
+void StepOverLineEnd(TextInputStreamObject* stream, long end, long width)
+{
+    const uint16_t unit = width == 2 ? UnitAt(stream->buffer, end) : stream->buffer[end];
+    stream->bufferPosition = (int32_t)(end + width);
+    if (unit != '\r') return;
     if (stream->bufferPosition >= stream->bufferFill && !Refill(stream)) return;
     if (stream->bufferFill - stream->bufferPosition < width) return;
     const uint16_t next = width == 2 ? UnitAt(stream->buffer, stream->bufferPosition)
@@ -142,79 +164,56 @@ void SkipLineFeedAfterReturn(TextInputStreamObject* stream, long width)
     if (next == '\n') stream->bufferPosition += (int32_t)width;
 }
 
-stringStorage* ReadLine(TextInputStreamObject* stream, RuntimeObject* encoding)
+// A line that runs past the buffer: gathered over the fills until its end
+// or the end of the file.
+stringStorage* ReadLongLine(TextInputStreamObject* stream, uint32_t code, long width)
 {
-    const bool units = GetEncodingFromTEObject(encoding) == kEncodingUTF16;
-    const long width = units ? 2 : 1;
     LineBytes gathered;
     for (;;) {
-        const long from = stream->bufferPosition;
-        const long to = stream->bufferFill;
-        const long end = units ? FindUnitLineEnd(stream->buffer, from, to) : FindByteLineEnd(stream->buffer, from, to);
-        if (end < 0) {
-            gathered.Append(stream->buffer + from, to - from);
-            stream->bufferPosition = (int32_t)to;
-            if (!Refill(stream)) break;
-            continue;
+        const long end = FindLineEnd(stream, width);
+        const long to = end >= 0 ? end : stream->bufferFill;
+        gathered.Append(stream->buffer + stream->bufferPosition, to - stream->bufferPosition);
+        if (end >= 0) {
+            StepOverLineEnd(stream, end, width);
+            break;
         }
-        const bool isReturn = (units ? UnitAt(stream->buffer, end) : stream->buffer[end]) == '\r';
-        stringStorage* line = nullptr;
-        if (!gathered.used())
-            line = TaggedBytes(stream->buffer + from, end - from, encoding, stream->mechanism);
-        else
-            gathered.Append(stream->buffer + from, end - from);
-        stream->bufferPosition = (int32_t)(end + width);
-        if (isReturn) SkipLineFeedAfterReturn(stream, width);
-        if (!gathered.used()) return line;
-        break;
+        stream->bufferPosition = (int32_t)to;
+        if (!Refill(stream)) break;
     }
     if (gathered.failed()) {
         stream->mechanism->lastError = ENOMEM;
         return nullptr;
     }
-    return TaggedBytes(gathered.data(), gathered.length(), encoding, stream->mechanism);
+    return BytesTagged(gathered.data(), gathered.length(), code, stream->mechanism);
 }
 
-// A string record of `count` bytes with the text not yet filled in, for a
-// read; nil, with ENOMEM recorded, when the memory cannot be had.
-stringStorage* ReadTarget(long count, RandomAccessMechanism* handle)
+stringStorage* ReadLine(TextInputStreamObject* stream, RuntimeObject* encoding)
 {
-    stringStorage* text = stringStorage::Allocate(count);
-    if (!text) handle->lastError = ENOMEM;
-    return text;
+    const uint32_t code = encoding ? reinterpret_cast<TextEncodingObject*>(encoding)->code : kEncodingUnknown;
+    const long width = code == kEncodingUTF16 ? 2 : 1;
+    // Most lines end in the fill of the buffer they start in.
+    const long end = FindLineEnd(stream, width);
+    if (end < 0) return ReadLongLine(stream, code, width);
+    stringStorage* line =
+        BytesTagged(stream->buffer + stream->bufferPosition, end - stream->bufferPosition, code, stream->mechanism);
+    StepOverLineEnd(stream, end, width);
+    return line;
 }
 
 stringStorage* Read(TextInputStreamObject* stream, long count, RuntimeObject* encoding)
 {
-    RandomAccessMechanism* handle = stream->mechanism;
     const long unread = stream->bufferFill - stream->bufferPosition;
+    const uint8_t* first = stream->buffer + stream->bufferPosition;
     if (unread >= count) {
-        stringStorage* text = TaggedBytes(stream->buffer + stream->bufferPosition, count, encoding, handle);
+        stringStorage* text = TaggedBytes(first, count, encoding, stream->mechanism);
         if (text) stream->bufferPosition += (int32_t)count;
         return text;
     }
-    if (count > kReadWithoutSizing) {
-        const long length = handle->GetLength();
-        if (length >= 0) {
-            const long left = length - handle->GetPosition();
-            if (unread + (left > 0 ? left : 0) < count) count = unread + (left > 0 ? left : 0);
-        }
-    }
-    stringStorage* text = ReadTarget(count, handle);
-    if (!text) return nullptr;
-    memcpy(text->buffer + 1, stream->buffer + stream->bufferPosition, (size_t)unread);
-    stream->bufferPosition = stream->bufferFill = 0;
-    int got = 0;
-    if (count > unread) handle->ReadData(text->buffer + 1 + unread, (int)(count - unread), &got);
-    const long total = unread + (got > 0 ? got : 0);
-    if (total == count) {
-        text->encoding = GetEncodingFromTEObject(encoding);
-        return text;
-    }
-    // A short read: the bytes that came, in a record of their size.
-    stringStorage* fitted = TaggedBytes(text->buffer + 1, total, encoding, handle);
-    stringStorage::RemoveReference(text);
-    return fitted;
+    stringStorage* text = ReadString(stream->mechanism, first, unread, count, encoding);
+    // The buffer's bytes went into the text; without one (no memory) they
+    // stay for the next read.
+    if (text) stream->bufferPosition = stream->bufferFill = 0;
+    return text;
 }
 
 RuntimeObject* EncodingOrDefault(TextInputStreamObject* stream, RuntimeObject* encoding)

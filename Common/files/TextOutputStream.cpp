@@ -1,6 +1,8 @@
 // TextOutputStream: text written to a file as the bytes it holds, lines
 // ended by the Delimiter property or the platform's end of line, brought to
 // each line's encoding.
+#include <string.h>
+
 #include "Common/builtins/EndOfLine.h"
 #include "Common/files/FileStreams.h"
 #include "Common/kernel/BuiltinTypes.h"
@@ -36,15 +38,15 @@ void WriteBytes(RandomAccessMechanism* handle, const string& text)
 
 // The delimiter brought to an encoding. Lines of a file mostly share one
 // encoding and one delimiter, so the last conversion is kept.
-string DelimiterIn(const string& delimiter, unsigned long encoding)
+const string& DelimiterIn(const string& delimiter, unsigned long encoding)
 {
     static string sSource;
     static unsigned long sSourceEncoding;
     static unsigned long sTarget;
     static string sConverted;
-    if (sSource.GetStringStorage() && sTarget == encoding && sSourceEncoding == delimiter.GetEncoding() &&
-        sSource.CompareWithCase(delimiter) == 0)
-        return sConverted;
+    const bool same = delimiter.GetStringStorage() == sSource.GetStringStorage() ||
+                      (sSourceEncoding == delimiter.GetEncoding() && sSource.CompareWithCase(delimiter) == 0);
+    if (sSource.GetStringStorage() && sTarget == encoding && same) return sConverted;
     sConverted = ConvertEncoding(delimiter, encoding);
     sSource = delimiter;
     sSourceEncoding = delimiter.GetEncoding();
@@ -56,6 +58,22 @@ const string& PlatformEndOfLine()
 {
     static const string sEndOfLine = OwningString(RuntimeEndOfLine(nullptr));
     return sEndOfLine;
+}
+
+// The line and its delimiter, in one write when they are short.
+void WriteLineAndDelimiter(RandomAccessMechanism* handle, const stringStorage* line, const stringStorage* delimiter)
+{
+    const long lineLength = stringStorage::Length(line);
+    const long delimiterLength = stringStorage::Length(delimiter);
+    char joined[256];
+    if (lineLength + delimiterLength > (long)sizeof joined) {
+        if (lineLength) handle->WriteData(stringStorage::CString(line), (int)lineLength);
+        if (delimiterLength) handle->WriteData(stringStorage::CString(delimiter), (int)delimiterLength);
+        return;
+    }
+    memcpy(joined, stringStorage::CString(line), (size_t)lineLength);
+    memcpy(joined + lineLength, stringStorage::CString(delimiter), (size_t)delimiterLength);
+    if (lineLength + delimiterLength > 0) handle->WriteData(joined, (int)(lineLength + delimiterLength));
 }
 
 void DestroyTextOutputStream(RuntimeObject* object)
@@ -98,22 +116,24 @@ void TextOutputStreamWrite(RuntimeObject* object, stringStorage* text)
     if (TextOutputStreamObject* stream = OpenOutput(object)) WriteBytes(stream->mechanism, string(text));
 }
 
-void TextOutputStreamWriteLine(RuntimeObject* object, stringStorage* text)
+void TextOutputStreamWriteLine(RuntimeObject* object, stringStorage* line)
 {
     QZ_ENTRY_FRAME();
     TextOutputStreamObject* stream = OpenOutput(object);
     if (!stream) return;
-    const string line(text);
-    WriteBytes(stream->mechanism, line);
-    const unsigned long encoding = line.GetEncoding();
-    const string own(stream->delimiter);
-    if (own.IsEmpty()) {
-        WriteBytes(stream->mechanism, DelimiterIn(PlatformEndOfLine(), encoding));
-    } else if (own.GetEncoding() == kEncodingUnknown || own.GetEncoding() == encoding) {
-        WriteBytes(stream->mechanism, own);
-    } else {
-        WriteBytes(stream->mechanism, DelimiterIn(own, encoding));
-    }
+    const unsigned long encoding = line ? line->encoding : kEncodingASCII;
+    const stringStorage* own = stringStorage::Length(stream->delimiter) ? stream->delimiter : nullptr;
+    // The Delimiter property is written as it is when it has no encoding
+    // or already the line's; the platform's end of line always takes the
+    // line's encoding.
+    const stringStorage* delimiter;
+    if (!own)
+        delimiter = DelimiterIn(PlatformEndOfLine(), encoding).GetStringStorage();
+    else if (own->encoding == kEncodingUnknown || own->encoding == encoding)
+        delimiter = own;
+    else
+        delimiter = DelimiterIn(string(stream->delimiter), encoding).GetStringStorage();
+    WriteLineAndDelimiter(stream->mechanism, line, delimiter);
 }
 
 void TextOutputStreamClose(RuntimeObject* object)
