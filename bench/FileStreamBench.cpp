@@ -105,14 +105,17 @@ void StreamWriteBlocks(const std::string& path, const Data& data)
     RuntimeUnlockObject(stream);
 }
 
-long StreamReadBlocks(const std::string& path)
+// Reads the file in 4 KB blocks through a stream that `open` makes, until
+// `atEnd` says so.
+template <class Open, class AtEnd, class Read>
+long ReadBlocks(const std::string& path, Open open, AtEnd atEnd, Read read)
 {
     Item item(path);
-    RuntimeObject* stream = FolderItemOpenBinaryFile(item.object, 0);
-    Check(stream != nullptr, "OpenAsBinaryFile");
+    RuntimeObject* stream = open(item.object);
+    Check(stream != nullptr, "opening the file");
     long bytes = 0;
-    while (!BinaryStreamEOF(stream)) {
-        stringStorage* block = BinaryStreamRead(stream, kBlock, nullptr);
+    while (!atEnd(stream)) {
+        stringStorage* block = read(stream, (int32_t)kBlock, nullptr);
         bytes += stringStorage::Length(block);
         stringStorage::RemoveReference(block);
     }
@@ -120,19 +123,15 @@ long StreamReadBlocks(const std::string& path)
     return bytes;
 }
 
+long StreamReadBlocks(const std::string& path)
+{
+    return ReadBlocks(
+        path, [](RuntimeObject* item) { return FolderItemOpenBinaryFile(item, 0); }, BinaryStreamEOF, BinaryStreamRead);
+}
+
 long TextStreamReadBlocks(const std::string& path)
 {
-    Item item(path);
-    RuntimeObject* stream = FolderItemOpenTextFile(item.object);
-    Check(stream != nullptr, "OpenAsTextFile");
-    long bytes = 0;
-    while (!TextInputStreamEOF(stream)) {
-        stringStorage* block = TextInputStreamRead(stream, kBlock, nullptr);
-        bytes += stringStorage::Length(block);
-        stringStorage::RemoveReference(block);
-    }
-    RuntimeUnlockObject(stream);
-    return bytes;
+    return ReadBlocks(path, FolderItemOpenTextFile, TextInputStreamEOF, TextInputStreamRead);
 }
 
 // --- stdio.

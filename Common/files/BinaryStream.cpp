@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "Common/builtins/TextEncodingClass.h"
+#include "Common/files/OwningObject.h"
 #include "Common/files/FileStreams.h"
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
@@ -47,26 +48,27 @@ void ToFileOrder(RuntimeObject* object, uint8_t* bytes, int count)
     }
 }
 
-// Reads a value of `count` bytes in host order; false unless all came.
-bool ReadValue(RuntimeObject* object, void* value, int count, long line)
+// A value read in the file's byte order; 0 unless all its bytes came.
+template <class Value>
+Value ReadValue(RuntimeObject* object, long line)
 {
     RandomAccessMechanism* handle = HandleOf(object, line);
-    if (!handle) return false;
+    if (!handle) return 0;
+    Value value = 0;
     int got = 0;
-    handle->ReadData(value, count, &got);
-    if (got != count) return false;
-    ToFileOrder(object, static_cast<uint8_t*>(value), count);
-    return true;
+    handle->ReadData(&value, (int)sizeof value, &got);
+    if (got != (int)sizeof value) return 0;
+    ToFileOrder(object, reinterpret_cast<uint8_t*>(&value), (int)sizeof value);
+    return value;
 }
 
-void WriteValue(RuntimeObject* object, const void* value, int count, long line)
+template <class Value>
+void WriteValue(RuntimeObject* object, Value value, long line)
 {
     RandomAccessMechanism* handle = HandleOf(object, line);
     if (!handle) return;
-    uint8_t bytes[8];
-    memcpy(bytes, value, (size_t)count);
-    ToFileOrder(object, bytes, count);
-    handle->WriteData(bytes, count);
+    ToFileOrder(object, reinterpret_cast<uint8_t*>(&value), (int)sizeof value);
+    handle->WriteData(&value, (int)sizeof value);
 }
 
 void DestroyBinaryStream(RuntimeObject* object)
@@ -78,14 +80,7 @@ void DestroyBinaryStream(RuntimeObject* object)
 
 RuntimeObject* NewBinaryStream(RandomAccessMechanism* handle)
 {
-    if (!handle) return nullptr;
-    RuntimeObject* object = CreateInstance(BinaryStreamClass());
-    if (!object) {
-        delete handle;
-        return nullptr;
-    }
-    AsBinary(object)->mechanism = handle;
-    return object;
+    return NewOwningObject(BinaryStreamClass(), handle);
 }
 
 extern "C" {
@@ -124,38 +119,32 @@ int32_t BinaryStreamLastErrorGetter(RuntimeObject* object, int32_t)
 
 int32_t BinaryStreamReadByte(RuntimeObject* object)
 {
-    uint8_t value = 0;
-    return ReadValue(object, &value, 1, __LINE__) ? value : 0;
+    return ReadValue<uint8_t>(object, __LINE__);
 }
 
 int32_t BinaryStreamReadShort(RuntimeObject* object)
 {
-    int16_t value = 0;
-    return ReadValue(object, &value, 2, __LINE__) ? value : 0;
+    return ReadValue<int16_t>(object, __LINE__);
 }
 
 int32_t BinaryStreamReadLong(RuntimeObject* object)
 {
-    int32_t value = 0;
-    return ReadValue(object, &value, 4, __LINE__) ? value : 0;
+    return ReadValue<int32_t>(object, __LINE__);
 }
 
 double BinaryStreamReadFloat(RuntimeObject* object)
 {
-    float value = 0;
-    return ReadValue(object, &value, 4, __LINE__) ? value : 0;
+    return ReadValue<float>(object, __LINE__);
 }
 
 double BinaryStreamReadDouble(RuntimeObject* object)
 {
-    double value = 0;
-    return ReadValue(object, &value, 8, __LINE__) ? value : 0;
+    return ReadValue<double>(object, __LINE__);
 }
 
 int32_t BinaryStreamReadBoolean(RuntimeObject* object)
 {
-    uint8_t value = 0;
-    return ReadValue(object, &value, 1, __LINE__) && value != 0 ? 1 : 0;
+    return ReadValue<uint8_t>(object, __LINE__) != 0 ? 1 : 0;
 }
 
 stringStorage* BinaryStreamReadPString(RuntimeObject* object, RuntimeObject* encoding)
@@ -180,36 +169,32 @@ stringStorage* BinaryStreamRead(RuntimeObject* object, int32_t count, RuntimeObj
 
 void BinaryStreamWriteByte(RuntimeObject* object, int32_t value)
 {
-    const uint8_t byte = (uint8_t)value;
-    WriteValue(object, &byte, 1, __LINE__);
+    WriteValue<uint8_t>(object, (uint8_t)value, __LINE__);
 }
 
 void BinaryStreamWriteShort(RuntimeObject* object, int32_t value)
 {
-    const int16_t word = (int16_t)value;
-    WriteValue(object, &word, 2, __LINE__);
+    WriteValue<int16_t>(object, (int16_t)value, __LINE__);
 }
 
 void BinaryStreamWriteLong(RuntimeObject* object, int32_t value)
 {
-    WriteValue(object, &value, 4, __LINE__);
+    WriteValue<int32_t>(object, value, __LINE__);
 }
 
 void BinaryStreamWriteFloat(RuntimeObject* object, double value)
 {
-    const float single = (float)value;
-    WriteValue(object, &single, 4, __LINE__);
+    WriteValue<float>(object, (float)value, __LINE__);
 }
 
 void BinaryStreamWriteDouble(RuntimeObject* object, double value)
 {
-    WriteValue(object, &value, 8, __LINE__);
+    WriteValue<double>(object, value, __LINE__);
 }
 
 void BinaryStreamWriteBoolean(RuntimeObject* object, int32_t value)
 {
-    const uint8_t byte = value ? 1 : 0;
-    WriteValue(object, &byte, 1, __LINE__);
+    WriteValue<uint8_t>(object, value ? 1 : 0, __LINE__);
 }
 
 void BinaryStreamWritePString(RuntimeObject* object, stringStorage* text)

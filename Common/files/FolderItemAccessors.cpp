@@ -21,6 +21,35 @@ stringStorage* Text(const string& text)
     return text.ExtractStringStorage();
 }
 
+// The getters that forward to one query of the item: nothing without one.
+template <bool (FolderItemImp::*Query)()>
+int32_t Flag(RuntimeObject* object)
+{
+    FolderItemImp* item = ItemOf(object);
+    return item && (item->*Query)() ? 1 : 0;
+}
+
+template <int32_t (FolderItemImp::*Query)()>
+int32_t Number(RuntimeObject* object)
+{
+    FolderItemImp* item = ItemOf(object);
+    return item ? (item->*Query)() : 0;
+}
+
+template <string (FolderItemImp::*Query)()>
+stringStorage* Words(RuntimeObject* object)
+{
+    FolderItemImp* item = ItemOf(object);
+    return item ? Text((item->*Query)()) : nullptr;
+}
+
+// The setters of a Boolean: the missing item is reported.
+template <bool (FolderItemImp::*Change)(bool)>
+void SetFlag(RuntimeObject* object, int32_t value, long line)
+{
+    if (FolderItemImp* item = RequireItem(object, line)) (item->*Change)(value != 0);
+}
+
 // A four-character code as the four bytes it holds in memory, Mac Roman.
 stringStorage* CodeText(uint32_t code)
 {
@@ -53,20 +82,17 @@ extern "C" {
 
 stringStorage* fileAbsolutePathGetter(RuntimeObject* object, int32_t)
 {
-    FolderItemImp* item = ItemOf(object);
-    return item ? Text(item->GetAbsolutePath()) : nullptr;
+    return Words<&FolderItemImp::GetAbsolutePath>(object);
 }
 
 int32_t fileCountGetter(RuntimeObject* object, int32_t)
 {
-    FolderItemImp* item = ItemOf(object);
-    return item ? item->GetChildCount() : 0;
+    return Number<&FolderItemImp::GetChildCount>(object);
 }
 
 stringStorage* fileNameGetter(RuntimeObject* object, int32_t)
 {
-    FolderItemImp* item = ItemOf(object);
-    return item ? Text(item->GetName()) : nullptr;
+    return Words<&FolderItemImp::GetName>(object);
 }
 
 void fileNameSetter(RuntimeObject* object, int32_t, stringStorage* name)
@@ -76,77 +102,67 @@ void fileNameSetter(RuntimeObject* object, int32_t, stringStorage* name)
 
 stringStorage* FileDisplayNameGetter(RuntimeObject* object, int32_t)
 {
-    FolderItemImp* item = ItemOf(object);
-    return item ? Text(item->GetDisplayName()) : nullptr;
+    return Words<&FolderItemImp::GetDisplayName>(object);
 }
 
 int32_t fileSizeGetter(RuntimeObject* object, int32_t)
 {
-    FolderItemImp* item = ItemOf(object);
-    return item ? item->GetLength() : 0;
+    return Number<&FolderItemImp::GetLength>(object);
 }
 
 int32_t fileRFSizeGetter(RuntimeObject* object, int32_t)
 {
-    FolderItemImp* item = ItemOf(object);
-    return item ? item->GetResourceForkLength() : 0;
+    return Number<&FolderItemImp::GetResourceForkLength>(object);
 }
 
 int32_t FileExtensionVisibleGetter(RuntimeObject* object, int32_t)
 {
-    FolderItemImp* item = ItemOf(object);
-    return item && item->GetExtensionVisible() ? 1 : 0;
+    return Flag<&FolderItemImp::GetExtensionVisible>(object);
 }
 
 void FileExtensionVisibleSetter(RuntimeObject* object, int32_t, int32_t visible)
 {
-    if (FolderItemImp* item = RequireItem(object, __LINE__)) item->SetExtensionVisible(visible != 0);
+    SetFlag<&FolderItemImp::SetExtensionVisible>(object, visible, __LINE__);
 }
 
 int32_t fileLockedGetter(RuntimeObject* object, int32_t)
 {
-    FolderItemImp* item = ItemOf(object);
-    return item && item->GetLocked() ? 1 : 0;
+    return Flag<&FolderItemImp::GetLocked>(object);
 }
 
 void fileLockedSetter(RuntimeObject* object, int32_t, int32_t locked)
 {
-    if (FolderItemImp* item = RequireItem(object, __LINE__)) item->SetLocked(locked != 0);
+    SetFlag<&FolderItemImp::SetLocked>(object, locked, __LINE__);
 }
 
 int32_t fileExistsGetter(RuntimeObject* object, int32_t)
 {
-    FolderItemImp* item = ItemOf(object);
-    return item && item->Exists() ? 1 : 0;
+    return Flag<&FolderItemImp::Exists>(object);
 }
 
 int32_t fileAliasGetter(RuntimeObject* object, int32_t)
 {
-    FolderItemImp* item = ItemOf(object);
-    return item && item->IsAlias() ? 1 : 0;
+    return Flag<&FolderItemImp::IsAlias>(object);
 }
 
 int32_t fileVisibleGetter(RuntimeObject* object, int32_t)
 {
-    FolderItemImp* item = ItemOf(object);
-    return item && item->GetVisible() ? 1 : 0;
+    return Flag<&FolderItemImp::GetVisible>(object);
 }
 
 void fileVisibleSetter(RuntimeObject* object, int32_t, int32_t visible)
 {
-    if (FolderItemImp* item = RequireItem(object, __LINE__)) item->SetVisible(visible != 0);
+    SetFlag<&FolderItemImp::SetVisible>(object, visible, __LINE__);
 }
 
 int32_t fileDirectoryGetter(RuntimeObject* object, int32_t)
 {
-    FolderItemImp* item = ItemOf(object);
-    return item && item->IsDirectory() ? 1 : 0;
+    return Flag<&FolderItemImp::IsDirectory>(object);
 }
 
 stringStorage* fileTypeGetter(RuntimeObject* object, int32_t)
 {
-    FolderItemImp* item = ItemOf(object);
-    return item ? Text(item->GetTypeString()) : nullptr;
+    return Words<&FolderItemImp::GetTypeString>(object);
 }
 
 RuntimeObject* folderParentGetter(RuntimeObject* object, int32_t)
@@ -225,14 +241,12 @@ RuntimeObject* folderVirtVolGetter(RuntimeObject* object, int32_t)
 
 int32_t FolderItemIsCurrentlyReadable(RuntimeObject* object, int32_t)
 {
-    FolderItemImp* item = ItemOf(object);
-    return item && item->IsCurrentlyReadable() ? 1 : 0;
+    return Flag<&FolderItemImp::IsCurrentlyReadable>(object);
 }
 
 int32_t FolderItemIsCurrentlyWriteable(RuntimeObject* object, int32_t)
 {
-    FolderItemImp* item = ItemOf(object);
-    return item && item->IsCurrentlyWriteable() ? 1 : 0;
+    return Flag<&FolderItemImp::IsCurrentlyWriteable>(object);
 }
 
 int32_t FolderItemGetLastError(RuntimeObject* object, int32_t)
@@ -254,14 +268,12 @@ void FolderItemSetLastError(RuntimeObject* object, int32_t, int32_t error)
 
 int32_t fileVRefNumGetter(RuntimeObject* object, int32_t)
 {
-    FolderItemImp* item = ItemOf(object);
-    return item ? item->GetVRefNum() : 0;
+    return Number<&FolderItemImp::GetVRefNum>(object);
 }
 
 int32_t fileDirIDGetter(RuntimeObject* object, int32_t)
 {
-    FolderItemImp* item = ItemOf(object);
-    return item ? item->GetDirID() : 0;
+    return Number<&FolderItemImp::GetDirID>(object);
 }
 
 stringStorage* FileShellPathGetter(RuntimeObject* object, int32_t)

@@ -4,6 +4,7 @@
 // FolderItemPaths.cpp, FolderItemAccessors.cpp and FolderItemMembers.cpp,
 // the volume members in VirtVolClass.cpp.
 #include "Common/controls/ControlClasses.h"
+#include "Common/files/OwningObject.h"
 #include "Common/files/FileClasses.h"
 #include "Common/files/FileStreams.h"
 #include "Common/files/FolderItemEntryPoints.h"
@@ -201,14 +202,7 @@ ObjectDefinition* FolderItemClass()
 
 RuntimeObject* NewFolderItemObject(FolderItemImp* item)
 {
-    if (!item) return nullptr;
-    RuntimeObject* object = CreateInstance(FolderItemClass());
-    if (!object) {
-        delete item;
-        return nullptr;
-    }
-    reinterpret_cast<FolderItemObject*>(object)->mImp = item;
-    return object;
+    return NewOwningObject(FolderItemClass(), item);
 }
 
 extern "C" FolderItemImp* FolderItemGetImp(RuntimeObject* object)

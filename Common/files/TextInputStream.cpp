@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "Common/builtins/TextEncodingClass.h"
+#include "Common/files/OwningObject.h"
 #include "Common/files/FileStreams.h"
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
@@ -241,14 +242,7 @@ void DestroyTextInputStream(RuntimeObject* object)
 
 RuntimeObject* NewTextInputStream(RandomAccessMechanism* handle)
 {
-    if (!handle) return nullptr;
-    RuntimeObject* object = CreateInstance(TextInputStreamClass());
-    if (!object) {
-        delete handle;
-        return nullptr;
-    }
-    AsInput(object)->mechanism = handle;
-    return object;
+    return NewOwningObject(TextInputStreamClass(), handle);
 }
 
 extern "C" {

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "Common/builtins/EndOfLine.h"
+#include "Common/files/OwningObject.h"
 #include "Common/files/FileStreams.h"
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
@@ -88,14 +89,7 @@ void DestroyTextOutputStream(RuntimeObject* object)
 
 RuntimeObject* NewTextOutputStream(RandomAccessMechanism* handle)
 {
-    if (!handle) return nullptr;
-    RuntimeObject* object = CreateInstance(TextOutputStreamClass());
-    if (!object) {
-        delete handle;
-        return nullptr;
-    }
-    AsOutput(object)->mechanism = handle;
-    return object;
+    return NewOwningObject(TextOutputStreamClass(), handle);
 }
 
 extern "C" {

@@ -3,6 +3,7 @@
 // for the volume's root folder. Every item inside the volume keeps the
 // VirtualVolume object alive, so the volume stays open while any is in use;
 // the destroy hook then deletes the volume, which closes its file.
+#include "Common/files/OwningObject.h"
 #include "Common/files/FileClasses.h"
 #include "Common/files/FolderItemEntryPoints.h"
 #include "Common/files/FolderItemObject.h"
@@ -39,14 +40,7 @@ RandomAccessMechanism* AsVolumeFile(RandomAccessMechanism* handle)
 
 RuntimeObject* NewVirtVolObject(VHFSVolume* volume)
 {
-    if (!volume) return nullptr;
-    RuntimeObject* object = CreateInstance(VirtVolClass());
-    if (!object) {
-        delete volume;
-        return nullptr;
-    }
-    reinterpret_cast<VirtVolObject*>(object)->mVolume = volume;
-    return object;
+    return NewOwningObject(VirtVolClass(), volume);
 }
 
 extern "C" {
