@@ -42,7 +42,7 @@ stringStorage* ReadString(RandomAccessMechanism* handle, const uint8_t* first, l
         handle->lastError = ENOMEM;
         return nullptr;
     }
-    memcpy(text->buffer + 1, first, (size_t)have);
+    if (have > 0) memcpy(text->buffer + 1, first, (size_t)have);
     int got = 0;
     if (count > have) handle->ReadData(text->buffer + 1 + have, (int)(count - have), &got);
     const long total = have + (got > 0 ? got : 0);
