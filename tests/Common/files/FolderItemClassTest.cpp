@@ -209,4 +209,24 @@ TEST(FolderItemClass, PathServicesOfPluginsAndTheOlderDatabase)
     EXPECT_TRUE(fileExistsGetter(created, 0));
 }
 
+TEST(FolderItemClass, PathsFromTheUserAreOnlyPaths)
+{
+    ScratchFolder folder;
+    const std::string hostile = "-x; touch p $(touch q) `touch r`";
+    ASSERT_TRUE(WriteTestFile(folder / hostile, "payload"));
+    HeldObject source(ItemAt(folder / hostile));
+    const string name = Text("sp ace 'quo\"te;");
+    HeldObject here(ItemAt(folder.path()));
+    HeldObject copy(FolderChild(here, name.GetStringStorage()));
+    FolderItemCopyFileTo(source, copy);
+    EXPECT_EQ(ReadTestFile(folder / "sp ace 'quo\"te;"), "payload");
+    const string moved = Text("&& touch s |");
+    HeldObject target(FolderChild(here, moved.GetStringStorage()));
+    FolderItemMoveFileTo(copy, target);
+    EXPECT_EQ(ReadTestFile(folder / "&& touch s |"), "payload");
+    FolderItemDelete(target);
+    FolderItemDelete(source);
+    EXPECT_EQ(fileCountGetter(here, 0), 0) << "nothing else was made, nothing is left";
+}
+
 }  // namespace
