@@ -25,10 +25,16 @@
 
 SerialControl* gSerialList;
 int32_t gSerialSuspendCount;
+const char kSerialSource[] = "Common/runSerial";
+const char kSerialPosixSource[] = "Common/SerialPosix";
+
+SerialControl* CheckedSerial(RuntimeObject* object, long line, const char* source, const char* message)
+{
+    if (!object) DisplayRuntimeError(4, source, line, "ctl", message);
+    return reinterpret_cast<SerialControl*>(object);
+}
 
 namespace {
-
-const char kSerialSource[] = "Common/runSerial";
 
 // Walks over the list that are under way: an object leaving the list moves
 // every walk that was about to visit it on to the one after it.
@@ -41,12 +47,6 @@ SerialWalk* sWalks;
 SerialControl* AsSerial(RuntimeObject* object)
 {
     return reinterpret_cast<SerialControl*>(object);
-}
-
-SerialControl* CheckedSerial(RuntimeObject* object, long line, const char* message = nullptr)
-{
-    if (!object) DisplayRuntimeError(4, kSerialSource, line, "ctl", message);
-    return AsSerial(object);
 }
 
 // A buffer field as a string the caller owns; the field is left empty.
@@ -199,7 +199,7 @@ void serialClose(RuntimeObject* object)
 
 void serialWrite(RuntimeObject* object, stringStorage* text)
 {
-    SerialControl* control = CheckedSerial(object, __LINE__, "Have no serial control, so cannot write");
+    SerialControl* control = CheckedSerial(object, __LINE__, kSerialSource, "Have no serial control, so cannot write");
     if (!control || stringStorage::Length(text) == 0) return;
     if (!control->isOpen && !serialOpen(object)) return;
     string pending = TakeBuffer(control->pendingWrite);
@@ -250,20 +250,12 @@ void serialFlush(RuntimeObject* object)
 
 void serialSetBreak(RuntimeObject* object)
 {
-    if (!object) {
-        DisplayRuntimeError(4, "Common/SerialPosix", __LINE__, "ctl", nullptr);
-        return;
-    }
-    AsSerial(object)->breakFlag = 1;
+    if (SerialControl* control = CheckedSerial(object, __LINE__, kSerialPosixSource)) control->breakFlag = 1;
 }
 
 void serialClearBreak(RuntimeObject* object)
 {
-    if (!object) {
-        DisplayRuntimeError(4, "Common/SerialPosix", __LINE__, "ctl", nullptr);
-        return;
-    }
-    AsSerial(object)->breakFlag = 0;
+    if (SerialControl* control = CheckedSerial(object, __LINE__, kSerialPosixSource)) control->breakFlag = 0;
 }
 
 int32_t SerialEof(RuntimeObject* object)

@@ -91,6 +91,13 @@ extern ObjectHookTemplate SerialHooks[2];
 extern SerialControl* gSerialList;
 extern int32_t gSerialSuspendCount;
 
+// The object as a Serial; a nil object is reported (the condition "ctl",
+// the source "Common/runSerial" unless another is named) and given back.
+extern const char kSerialSource[];
+extern const char kSerialPosixSource[];
+SerialControl* CheckedSerial(RuntimeObject* object, long line, const char* source = kSerialSource,
+                             const char* message = nullptr);
+
 // Fires the Error event of the object (nothing without a handler); the
 // back end calls it after storing LastErrorCode.
 void FireSerialError(SerialControl* control);

@@ -25,11 +25,6 @@ string gSerialDeviceBase;
 
 namespace {
 
-SerialControl* AsSerial(RuntimeObject* object)
-{
-    return reinterpret_cast<SerialControl*>(object);
-}
-
 // The rates a device reports that are also codes of the speed table, with
 // the codes they are kept as.
 const struct {
@@ -244,11 +239,8 @@ extern "C" {
 
 int32_t serialOpen(RuntimeObject* object)
 {
-    SerialControl* control = AsSerial(object);
-    if (!control) {
-        DisplayRuntimeError(4, "Common/runSerial", __LINE__, "ctl", nullptr);
-        return 0;
-    }
+    SerialControl* control = CheckedSerial(object, __LINE__);
+    if (!control) return 0;
     if (!SerialBackEndUsable()) return 0;
     if (control->isOpen) return 1;
     SerialPortObject* port = reinterpret_cast<SerialPortObject*>(control->serialPort);
@@ -271,7 +263,7 @@ int32_t serialOpen(RuntimeObject* object)
 
 void serialReset(RuntimeObject* object)
 {
-    SerialControl* control = AsSerial(object);
+    SerialControl* control = CheckedSerial(object, __LINE__);
     if (!control || !control->isOpen || !control->savedSettings) return;
     struct termios settings = *control->savedSettings;
     SetFlag(settings.c_cflag, HUPCL, !control->leaveDTROnClose);
@@ -292,21 +284,16 @@ void serialReset(RuntimeObject* object)
 
 void serialLeaveDTROnClose(RuntimeObject* object)
 {
-    if (!object) {
-        DisplayRuntimeError(4, "Common/runSerial", __LINE__, "ctl", nullptr);
-        return;
-    }
-    AsSerial(object)->leaveDTROnClose = 1;
+    SerialControl* control = CheckedSerial(object, __LINE__);
+    if (!control) return;
+    control->leaveDTROnClose = 1;
     serialReset(object);
 }
 
 void serialXmitWait(RuntimeObject* object)
 {
-    SerialControl* control = AsSerial(object);
-    if (!control) {
-        DisplayRuntimeError(4, "Common/SerialPosix", __LINE__, "ctl", nullptr);
-        return;
-    }
+    SerialControl* control = CheckedSerial(object, __LINE__, kSerialPosixSource);
+    if (!control) return;
     while (control->pendingWrite) {
         const string pending(control->pendingWrite);
         const long taken = control->WriteData(pending.CString(), pending.Length());
@@ -322,11 +309,8 @@ void serialXmitWait(RuntimeObject* object)
 
 int32_t LineStateGetter(RuntimeObject* object, int32_t selector)
 {
-    SerialControl* control = AsSerial(object);
-    if (!control) {
-        DisplayRuntimeError(4, "Common/runSerial", __LINE__, "ctl", nullptr);
-        return 0;
-    }
+    SerialControl* control = CheckedSerial(object, __LINE__);
+    if (!control) return 0;
     if (!control->isOpen) return 0;
     static const int kLines[] = {TIOCM_DTR, TIOCM_RTS, TIOCM_CTS, TIOCM_CAR, TIOCM_RNG, TIOCM_DSR};
     if (selector < 0 || selector > 5) return 0;
