@@ -3,8 +3,8 @@
 // empty string; setters and ShellPath report the missing item.
 #include <string.h>
 
-#include "Common/builtins/DateClass.h"
 #include "Common/builtins/BuiltinClasses.h"
+#include "Common/builtins/DateClass.h"
 #include "Common/files/FolderItemObject.h"
 #include "Common/files/VirtVolObject.h"
 #include "Common/kernel/ExceptionRaising.h"

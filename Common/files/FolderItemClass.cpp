@@ -3,14 +3,14 @@
 // 21 constants, in the order compiled code binds them. The members are in
 // FolderItemPaths.cpp, FolderItemAccessors.cpp and FolderItemMembers.cpp,
 // the volume members in VirtVolClass.cpp.
+#include "Common/builtins/BuiltinClasses.h"
 #include "Common/controls/ControlClasses.h"
-#include "Common/files/OwningObject.h"
 #include "Common/files/FileClasses.h"
 #include "Common/files/FileStreams.h"
 #include "Common/files/FolderItemEntryPoints.h"
 #include "Common/files/FolderItemObject.h"
+#include "Common/files/OwningObject.h"
 #include "Common/graphics/GraphicsClasses.h"
-#include "Common/builtins/BuiltinClasses.h"
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/ObjectDefinition.h"

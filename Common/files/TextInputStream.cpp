@@ -8,8 +8,8 @@
 #include <string.h>
 
 #include "Common/builtins/TextEncodingClass.h"
-#include "Common/files/OwningObject.h"
 #include "Common/files/FileStreams.h"
+#include "Common/files/OwningObject.h"
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/FieldAccessors.h"

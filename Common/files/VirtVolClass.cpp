@@ -3,10 +3,10 @@
 // for the volume's root folder. Every item inside the volume keeps the
 // VirtualVolume object alive, so the volume stays open while any is in use;
 // the destroy hook then deletes the volume, which closes its file.
-#include "Common/files/OwningObject.h"
 #include "Common/files/FileClasses.h"
 #include "Common/files/FolderItemEntryPoints.h"
 #include "Common/files/FolderItemObject.h"
+#include "Common/files/OwningObject.h"
 #include "Common/files/VirtVolObject.h"
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
