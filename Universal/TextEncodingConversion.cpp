@@ -324,6 +324,7 @@ unsigned long ConvertToSameEncoding(string* s1, string* s2)
         ((t1 == kEncodingUTF16 || t2 == kEncodingUTF16) && t1 != kEncodingUTF8 && t2 != kEncodingUTF8)
             ? kEncodingUTF16
             : kEncodingUTF8;
+    const string original1 = *s1, original2 = *s2;
     string* sides[2] = {s1, s2};
     for (string* side : sides) {
         if (side->GetEncoding() == target)
@@ -331,8 +332,13 @@ unsigned long ConvertToSameEncoding(string* s1, string* s2)
         *side = ConvertEncoding(*side, target);
         // A side that could not be converted keeps its own bytes: the pair has
         // no common encoding then, and claiming the target would mislabel them.
-        if (side->IsEmpty() || side->GetEncoding() != target)
+        // Both sides go back to what they were, so that no caller meets one
+        // converted and one not (offsets into the one would cut the other).
+        if (side->IsEmpty() || side->GetEncoding() != target) {
+            *s1 = original1;
+            *s2 = original2;
             return kEncodingUnknown;
+        }
     }
     return target;
 }

@@ -18,6 +18,8 @@ public:
     static void _Error(const char* message, const char* file, long line);
 
     static UnitTest* cTests;  // most recently registered first
+    // The test registered before this one, or nil: a driver walks the list.
+    UnitTest* Next() const { return mNext; }
 
 protected:
     ~UnitTest() = default;

@@ -85,6 +85,9 @@ public:
     bool CopyFileTo(FolderItemImp* destination) override;
     bool MoveFileTo(FolderItemImp* destination) override;
     bool Launch(bool activate) override;
+    // Formats 0, 4 and 350 (any other raises UnsupportedFormatException):
+    // a 24-bit BMP file of the picture's pixels.
+    bool SaveAsPicture(PictureObject* picture, ePictureFormat format) override;
     // Slot 72, after the shared ones: the path from the base's folder to
     // this item, components separated by a backslash.
     virtual string GetRelativePath(FolderItemImpUnix* base);

@@ -63,6 +63,10 @@ public:
     static gboolean GenericButtonReleasedCallBack(GtkWidget* widget, GdkEventButton* event, gpointer pane);
     static void GenericFocusCallBack(GtkWidget* widget, gpointer pane);
     static gboolean GenericPaintCallBack(GtkWidget* widget, GdkEventExpose* event, gpointer pane);
+    // Shows a window's GtkWindow. GTK focuses the first widget of its own
+    // order as it shows a window; that grab makes no pane the focus pane:
+    // the window's show handler focuses the pane the runtime's order names.
+    static void ShowWindowWidget(GtkWidget* window);
 
     // Puts a new pane's widget into its window's GtkFixed at the pane's
     // bounds, shown when `show` is set.

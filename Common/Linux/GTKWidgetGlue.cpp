@@ -34,9 +34,25 @@ gboolean GTKHelper::GenericButtonReleasedCallBack(GtkWidget*, GdkEventButton*, g
     return FALSE;
 }
 
+namespace {
+
+// Set while GTK shows a window (see ShowWindowWidget).
+bool sShowingWindow = false;
+
+}  // namespace
+
 void GTKHelper::GenericFocusCallBack(GtkWidget*, gpointer data)
 {
+    if (sShowingWindow) return;
     SetFocusPane(static_cast<SubPane*>(data));
+}
+
+void GTKHelper::ShowWindowWidget(GtkWidget* window)
+{
+    const bool outer = !sShowingWindow;
+    sShowingWindow = true;
+    gtk_widget_show(window);
+    if (outer) sShowingWindow = false;
 }
 
 gboolean GTKHelper::GenericPaintCallBack(GtkWidget*, GdkEventExpose*, gpointer data)

@@ -13,6 +13,9 @@
 #include "Common/Linux/GTKText.h"
 #include "Common/framework/SubPane.h"
 #include "Common/framework/Window.h"
+#include "Common/graphics/Object2D.h"
+#include "Common/graphics/ShapePlotter.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Universal/FailedAssertion.h"
 
 namespace {
@@ -327,6 +330,54 @@ void Graphics::FillOval(const QZ::Rect& r)
     gdk_draw_arc(d, gc, FALSE, m.left, m.top, m.right - m.left - 1, m.bottom - m.top - 1, 0, 360 * 64);
 }
 
+namespace {
+
+// A rounded rectangle as a shape of the mapped rectangle's size, placed by
+// its centre relative to the target pane and plotted.
+void RoundRect(Graphics* g, const QZ::Rect& r, int ovalWidth, int ovalHeight, bool fill)
+{
+    if (!g->mPane) return;
+    QZ::Rect m = GTKHelper::TranslateRect(g, r, false);
+    Normalise(m);
+    RuntimeObject* object = CreateInstance(RoundRectShapeClass());
+    if (!object) return;
+    RoundRectShapeObject* shape = reinterpret_cast<RoundRectShapeObject*>(object);
+    RectShapeObject& rect = shape->rect;
+    rect.width = m.right - m.left - 1;
+    rect.height = m.bottom - m.top - 1;
+    shape->cornerWidth = ovalWidth;
+    shape->cornerHeight = ovalHeight;
+    const QZ::RGBColor& c = g->mForeColor;
+    const int32_t colour = (c.red / 257) << 16 | (c.green / 257) << 8 | (c.blue / 257);
+    if (fill) {
+        rect.base.fill = 1.0;
+        rect.base.border = 0;
+        rect.base.borderWidth = 0;
+        rect.base.fillColor = colour;
+    } else {
+        rect.base.fill = 0;
+        rect.base.border = 1.0;
+        rect.base.borderWidth = g->mPenWidth;
+        rect.base.borderColor = colour;
+    }
+    ShapePlotter plotter(g);
+    plotter.Plot(&rect.base, rect.width / 2 + r.left - g->mPane->mBounds.left,
+                 rect.height / 2 + r.top - g->mPane->mBounds.top);
+    RuntimeUnlockObject(object);
+}
+
+}  // namespace
+
+void Graphics::FrameRoundRect(const QZ::Rect& r, int ovalWidth, int ovalHeight)
+{
+    RoundRect(this, r, ovalWidth, ovalHeight, false);
+}
+
+void Graphics::FillRoundRect(const QZ::Rect& r, int ovalWidth, int ovalHeight)
+{
+    RoundRect(this, r, ovalWidth, ovalHeight, true);
+}
+
 void Graphics::EraseRect(const QZ::Rect& r)
 {
     if (!mPane) return;
@@ -417,14 +468,16 @@ void Graphics::DrawPolygon(const int32_t* elements, long upperBound, unsigned ch
     if (!gc) return;
     const long n = count / 2;
     if (n < 1) return;
-    GdkPoint* points = g_new(GdkPoint, n);
+    // Small polygons (every shape's rectangle) need no allocation.
+    GdkPoint few[16];
+    GdkPoint* points = n <= 16 ? few : g_new(GdkPoint, n);
     for (long i = 0; i < n; ++i) {
         points[i].x = elements[2 * i + 1] + dx;
         points[i].y = elements[2 * i + 2] + dy;
     }
     gdk_draw_polygon(drawable, gc, fill ? TRUE : FALSE, points, (gint)n);
     if (fill) gdk_draw_polygon(drawable, gc, FALSE, points, (gint)n);
-    g_free(points);
+    if (points != few) g_free(points);
 }
 
 void Graphics::DrawStandardIcon(int icon, int x, int y, long width, long height)

@@ -4,6 +4,7 @@
 // return a new FolderItem object (one reference for the caller) or nil; as
 // entry points of compiled code, each opens a standard frame.
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "Common/Linux/FolderItemImpUnix.h"
@@ -190,8 +191,13 @@ RuntimeObject* getTemporaryFolderItem()
 {
     QZ_ENTRY_FRAME();
     // Created exclusively, empty, readable and writable by the owner only;
-    // the system retries with new names while a name is taken.
+    // the system retries with new names while a name is taken. It replaces
+    // the last six of the seven characters: the first is drawn here.
+    static const char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char drawn = 0;
+    if (getentropy(&drawn, 1) != 0) drawn = (unsigned char)clock();
     char path[] = "/tmp/XXXXXXX";
+    path[5] = kNameCharacters[drawn % (sizeof kNameCharacters - 1)];
     const int file = mkstemp(path);
     if (file < 0) return nullptr;
     close(file);

@@ -29,9 +29,14 @@ MemoryBlockObject* Block(RuntimeObject* object)
 
 // Whether `width` bytes at `offset` lie inside the block; raises
 // OutOfBoundsException when they do not. A block of size 0 wraps a foreign
-// pointer whose length nobody knows: it is read and written without limit.
+// pointer whose length nobody knows: it is read and written without limit,
+// unless that pointer is nil (NilObjectException: there are no bytes).
 bool Inside(const MemoryBlockObject* m, int32_t offset, int64_t width)
 {
+    if (!m->data) {
+        RaiseNilObjectException();
+        return false;
+    }
     if (m->size == 0) return true;
     if (offset < 0 || (int64_t)offset + width > m->size) {
         RaiseOutOfBoundsException();
@@ -248,12 +253,12 @@ extern "C" void memorySetPString(RuntimeObject* block, int32_t offset, stringSto
 extern "C" stringStorage* memoryGetCString(RuntimeObject* block, int32_t offset)
 {
     const MemoryBlockObject* m = Block(block);
+    if (!Inside(m, offset, 1)) return nullptr;
     if (m->size == 0) {
         const char* from = reinterpret_cast<const char*>(m->data + offset);
         return TextOf(m->data + offset, (long)strlen(from), kEncodingASCII);
     }
     // In a block of known size the text must end inside it.
-    if (!Inside(m, offset, 1)) return nullptr;
     const void* nul = memchr(m->data + offset, 0, (size_t)(m->size - offset));
     if (!nul) {
         RaiseOutOfBoundsException();

@@ -20,12 +20,22 @@ const unsigned char* TextOf(const string& s) { return s.PString() + 1; }
 
 bool IsUTF16(const string& s) { return s.GetEncoding() == kEncodingUTF16; }
 
+// The end of a match of `matchLength` bytes at `at`, never beyond the source.
+long MatchEnd(long at, long matchLength, long length)
+{
+    return at + matchLength < length ? at + matchLength : length;
+}
+
 // The source with every recorded match (byte offsets, in order, not
-// overlapping) of `matchLength` bytes replaced, built in one allocation.
+// overlapping) of `matchLength` bytes replaced, built in one allocation. The
+// size is that of the cuts the copy makes, so a match cut short by the end
+// of the source cannot make the copy outgrow the result.
 string Rebuild(const string& source, const SimpleVector<long>& matches, long matchLength, const string& replacement)
 {
     const long length = source.Length(), replacementLength = replacement.Length();
-    int64_t total = length + (int64_t)matches.count * (replacementLength - matchLength);
+    int64_t total = length;
+    for (unsigned long i = 0; i < matches.count; ++i)
+        total += replacementLength - (MatchEnd(matches.items[i], matchLength, length) - matches.items[i]);
     if (total <= 0) return string();
     if (total > 0x7FFFFFF0) HandleMemoryFull(kMemFullFatal);
     stringStorage* result = stringStorage::Allocate((long)total, IsUTF16(source) ? 1 : 0);
@@ -40,8 +50,8 @@ string Rebuild(const string& source, const SimpleVector<long>& matches, long mat
         memcpy(out, TextOf(replacement), (size_t)replacementLength);
         out += replacementLength;
         // A case-insensitive match is taken to cover the search text's
-        // bytes; never beyond the source.
-        from = at + matchLength < length ? at + matchLength : length;
+        // bytes.
+        from = MatchEnd(at, matchLength, length);
     }
     memcpy(out, in + from, (size_t)(length - from));
     result->encoding = source.GetEncoding();
@@ -51,11 +61,12 @@ string Rebuild(const string& source, const SimpleVector<long>& matches, long mat
 }
 
 // The step from one match to the next search, in the unit the search
-// counts: 16-bit units in UTF-16, bytes otherwise; at least one, so an odd
-// byte left over in UTF-16 cannot keep a search in place.
+// counts: 16-bit units in UTF-16, bytes otherwise. It covers the whole
+// match, a lone byte after the units of a UTF-16 search text included, so
+// matches never overlap; at least one, so no search stays in place.
 long StepOf(const string& source, const string& find)
 {
-    long step = IsUTF16(source) ? find.Length() / 2 : find.Length();
+    long step = IsUTF16(source) ? (find.Length() + 1) / 2 : find.Length();
     return step > 0 ? step : 1;
 }
 
@@ -133,7 +144,9 @@ struct FieldSearch {
     int32_t Find(int32_t from, const string& source, const string& delimiter) const
     {
         switch (kind) {
-        case kUpperBytes: return InStrUpperBytes0(from, source, delimiter);
+        // A delimiter shorter than one unit upper-cases to nothing, which
+        // would match everywhere: like an empty delimiter, it is never found.
+        case kUpperBytes: return delimiter.Length() < 2 ? -1 : InStrUpperBytes0(from, source, delimiter);
         case kExact: return InStrB(from, source, delimiter);
         default: return InStr(from, source, delimiter, true);
         }

@@ -30,10 +30,15 @@ int32_t SearchUTF16(const string& source, const string& find, int64_t d)
 {
     const unsigned char* s = TextOf(source);
     const unsigned char* f = TextOf(find);
-    long sourceUnits = source.Length() / 2, findUnits = find.Length() / 2;
+    long findUnits = find.Length() / 2;
     // A lone byte is no unit of text: it matches nowhere.
     if (findUnits == 0) return 0;
-    for (long candidate = (long)d; candidate <= sourceUnits - findUnits; ++candidate) {
+    // A match is cut out with all of the search text's bytes, a lone byte
+    // after its units included, so all of them lie inside the source.
+    const long room = source.Length() - find.Length();
+    if (room < 0) return 0;
+    const long last = room / 2;
+    for (long candidate = (long)d; candidate <= last; ++candidate) {
         long i = 0;
         while (i < findUnits && UnicodeCharCompare(UnitAt(s, candidate + i), UnitAt(f, i), true) == 0) ++i;
         if (i == findUnits) return (int32_t)(candidate + 1);
@@ -109,7 +114,13 @@ int32_t InStrCore(int32_t start, const string& sourceIn, const string& findIn, b
     if (!findIn.GetStringStorage() || findIn.GetEncoding() == sourceIn.GetEncoding())
         return InStrSameEncoding(start, sourceIn, findIn, byteOffsets);
     string source = sourceIn, find = findIn;
+    // Without a common encoding both copies stay as they were, and their
+    // bytes are searched as they are.
     ConvertToSameEncoding(&source, &find);
+    // A byte offset cuts the source itself, so it is never taken from a
+    // converted copy: the search text comes to the source's encoding instead.
+    if (byteOffsets && source.GetStringStorage() != sourceIn.GetStringStorage())
+        return InStrSameEncoding(start, sourceIn, ConvertEncoding(findIn, sourceIn.GetEncoding()), byteOffsets);
     return InStrSameEncoding(start, source, find, byteOffsets);
 }
 

@@ -6,12 +6,12 @@
 #include "Common/controls/CheckBoxControl.h"
 #include "Common/controls/ControlClasses.h"
 #include "Common/controls/ToggleActions.h"
+#include "Common/database/DataBindClasses.h"
 #include "Common/framework/SubPaneWatcher.h"
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/KernelClasses.h"
-#include "Common/kernel/Pending.h"
 #include "Common/kernel/RelocEntry.h"
 
 namespace {
@@ -262,7 +262,7 @@ ObjectDefinition* CheckBoxClass()
     static ObjectParameterTemplate receiverParameters[1] = {
         {"receiver", nullptr, 0, 0, {0, 0}, 0, {0, 0, 0, 0}},
     };
-    receiverParameters[0].parameterType = PendingClassDefinition("dataNotificationReceiver");
+    receiverParameters[0].parameterType = DataNotificationReceiverClass();
     static ObjectParameterTemplate partParameters[1] = {
         {"v", &stringType, 0, 0, {0, 0}, 0, {0, 0, 0, 0}},
     };
@@ -283,9 +283,9 @@ ObjectDefinition* CheckBoxClass()
     definition.SetPropertyListHead(FillInstances(properties, 10));
     definition.methods = FillMethods(methods, 5);
     definition.staticRecords = 1;
-    definition.addInterface(PendingClassDefinition("BooleanProvider"));
-    definition.addInterface(PendingClassDefinition("dataNotifier"));
-    definition.addInterface(PendingClassDefinition("bindingPartInterface"));
+    definition.addInterface(BooleanProviderClass());
+    definition.addInterface(DataNotifierClass());
+    definition.addInterface(BindingPartInterfaceClass());
     definition.className = string("CheckBox");
     return &definition;
 }

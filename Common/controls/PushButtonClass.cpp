@@ -6,11 +6,11 @@
 #include "Common/controls/CaptionAndFont.h"
 #include "Common/controls/ControlClasses.h"
 #include "Common/controls/PushButtonControl.h"
+#include "Common/database/DataBindClasses.h"
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/KernelClasses.h"
-#include "Common/kernel/Pending.h"
 #include "Common/kernel/RelocEntry.h"
 
 namespace {
@@ -194,7 +194,7 @@ ObjectDefinition* PushButtonClass()
     static ObjectParameterTemplate receiverParameters[1] = {
         {"receiver", nullptr, 0, 0, {0, 0}, 0, {0, 0, 0, 0}},
     };
-    receiverParameters[0].parameterType = PendingClassDefinition("actionNotificationReceiver");
+    receiverParameters[0].parameterType = ActionNotificationReceiverClass();
     static PropertyMethod methods[3];
     SetUpMethod(methods[0], "addActionNotificationReceiver", receiverParameters, 1, nullptr,
                 QZ_ACCESSOR(pbAddActionNotificationReceiver));
@@ -210,7 +210,7 @@ ObjectDefinition* PushButtonClass()
     definition.SetPropertyListHead(FillInstances(properties, 8));
     definition.methods = FillMethods(methods, 3);
     definition.staticRecords = 1;
-    definition.addInterface(PendingClassDefinition("actionSource"));
+    definition.addInterface(ActionSourceClass());
     definition.className = string("PushButton");
     return &definition;
 }

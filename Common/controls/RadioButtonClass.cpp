@@ -5,11 +5,11 @@
 #include "Common/controls/ControlClasses.h"
 #include "Common/controls/RadioButtonControl.h"
 #include "Common/controls/ToggleActions.h"
+#include "Common/database/DataBindClasses.h"
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/KernelClasses.h"
-#include "Common/kernel/Pending.h"
 #include "Common/kernel/RelocEntry.h"
 
 namespace {
@@ -214,7 +214,7 @@ ObjectDefinition* RadioButtonClass()
     definition.SetPropertyListHead(FillInstances(properties, 7));
     definition.methods = FillMethods(methods, 1);
     definition.staticRecords = 1;
-    definition.addInterface(PendingClassDefinition("bindingPartInterface"));
+    definition.addInterface(BindingPartInterfaceClass());
     definition.className = string("RadioButton");
     return &definition;
 }

@@ -1,9 +1,9 @@
 #include "Common/controls/ToggleActions.h"
 
+#include "Common/database/DataBindClasses.h"
 #include "Common/database/NotifierHandler.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
-#include "Common/kernel/Pending.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ ObjectDefinition* BuildToggleActionClass(ObjectDefinition& definition, const cha
     static ObjectParameterTemplate receiverParameters[1] = {
         {"receiver", nullptr, 0, 0, {0, 0}, 0, {0, 0, 0, 0}},
     };
-    receiverParameters[0].parameterType = PendingClassDefinition("actionNotificationReceiver");
+    receiverParameters[0].parameterType = ActionNotificationReceiverClass();
     PropertyMethod methods[2];
     SetUpMethod(methods[0], "addActionNotificationReceiver", receiverParameters, 1, nullptr, add, addName);
     SetUpMethod(methods[1], "removeActionNotificationReceiver", receiverParameters, 1, nullptr, remove,
@@ -77,7 +77,7 @@ ObjectDefinition* BuildToggleActionClass(ObjectDefinition& definition, const cha
     definition.destructor = destructor;
     definition.methods = FillMethods(methods, 2);
     definition.staticRecords = 1;
-    definition.addInterface(PendingClassDefinition("actionSource"));
+    definition.addInterface(ActionSourceClass());
     definition.className = string(className);
     return &definition;
 }

@@ -51,3 +51,5 @@ QZ_PENDING_CLASS(ComboBoxClass, "ComboBox")
 QZ_PENDING_CLASS(NotePlayerClass, "NotePlayer")
 QZ_PENDING_CLASS(MovieClass, "Movie")
 QZ_PENDING_CLASS(TabPanelClass, "TabPanel")
+
+// The EditField service that ties a field to a data notifier.

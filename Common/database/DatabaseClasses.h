@@ -5,6 +5,13 @@
 class ObjectDefinition;
 
 ObjectDefinition* DatabaseClass();
+ObjectDefinition* DatabaseCursorDeprecatedClass();  // DatabaseCursor
+ObjectDefinition* DatabaseRecordSetClass();          // RecordSet
+ObjectDefinition* DatabaseCursorFieldDeprecatedClass();  // DatabaseCursorField
+ObjectDefinition* DatabaseCursorFieldClass();        // DatabaseField
+ObjectDefinition* DatabaseRecordClass();
+ObjectDefinition* ScrollableCursorClass();
+ObjectDefinition* ZEFADatabaseOldFormatClass();
 ObjectDefinition* DatabaseQueryClass();
 ObjectDefinition* DataControlActionClass();
 ObjectDefinition* DataControlClass();

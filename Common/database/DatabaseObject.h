@@ -1,43 +1,14 @@
-// The instance records of Database and RecordSet, and the operation table of
-// a database engine, as the runtime, compiled code and engine plug-ins all
-// see them: the layouts are a contract.
+// The instance records of Database, RecordSet and DatabaseField as the
+// runtime, compiled code and engine plug-ins all see them: the layouts are a
+// contract.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include "Common/database/EngineDefinitions.h"
 #include "Common/kernel/RuntimeObject.h"
 #include "Universal/StringStorage.h"
-
-// The operations of a database engine, one word each; an empty slot means
-// the engine does not offer the operation. The engine owns the table.
-struct ZIRUzaEngineDefinition {
-    int32_t tableVersion;
-    int32_t hostMark;
-    void (*closeOp)(void* dbDatabase);
-    void* tableListOp;
-    void* columnListOp;
-    void* sqlSelectOp;
-    void* sqlExecuteOp;
-    void* createTableOp;
-    void* insertRowOp;
-    void* tableCursorOp;
-    void* updateRowsOp;
-    void* addColumnOp;
-    void* indexListOp;
-    void* errorCodeOp;
-    void* errorTextOp;
-    void* commitOp;
-    void* rollbackOp;
-    void* propertyOp;
-    void* typeListOp;
-};
-static_assert(sizeof(ZIRUzaEngineDefinition) == 76, "an engine table is 19 words");
-static_assert(offsetof(ZIRUzaEngineDefinition, closeOp) == 8 && offsetof(ZIRUzaEngineDefinition, sqlSelectOp) == 20 &&
-                  offsetof(ZIRUzaEngineDefinition, errorCodeOp) == 52 &&
-                  offsetof(ZIRUzaEngineDefinition, propertyOp) == 68 &&
-                  offsetof(ZIRUzaEngineDefinition, typeListOp) == 72,
-              "engine table slot offsets");
 
 // A Database object; engine plug-ins know it as ZIRUzaDatabaseStruct.
 // Subclasses of engines append their own data after it.
@@ -65,9 +36,42 @@ static_assert(offsetof(DatabaseObject, dbDatabase) == 24 && offsetof(DatabaseObj
               "Database field offsets");
 static_assert(sizeof(DatabaseObject) == 72, "a Database instance is 72 bytes");
 
-// A RecordSet object: the engine cursor is its first field.
+// A RecordSet (and DatabaseCursor) object over one engine cursor.
 struct DatabaseCursorObject {
     RuntimeObject header;
     void* dbCursor;  // the engine's cursor; null once closed
+    int32_t rowCounter;  // MoveNext calls so far, the first one included
+    DatabaseObject* owningDatabase;  // counted; set by Database.SQLSelect
+    ZIRUzaCursorDefinition* cursorTable;
+    uint8_t eof;
+    uint8_t bof;      // the cursor had no row when it was made
+    uint8_t editing;  // between Edit and Update
+    editedField* edits;  // each holds one reference to its value
+    stringStorage* sqlText;  // the statement that made the cursor, counted
 };
-static_assert(offsetof(DatabaseCursorObject, dbCursor) == 24, "the engine cursor follows the object header");
+static_assert(offsetof(DatabaseCursorObject, dbCursor) == 24 && offsetof(DatabaseCursorObject, rowCounter) == 28 &&
+                  offsetof(DatabaseCursorObject, owningDatabase) == 32 &&
+                  offsetof(DatabaseCursorObject, cursorTable) == 36 && offsetof(DatabaseCursorObject, eof) == 40 &&
+                  offsetof(DatabaseCursorObject, bof) == 41 && offsetof(DatabaseCursorObject, editing) == 42 &&
+                  offsetof(DatabaseCursorObject, edits) == 44 && offsetof(DatabaseCursorObject, sqlText) == 48,
+              "RecordSet field offsets");
+static_assert(sizeof(DatabaseCursorObject) == 52, "a RecordSet instance is 52 bytes");
+
+// A DatabaseField (and DatabaseCursorField): one column of whatever row its
+// RecordSet is on.
+struct DatabaseFieldObject {
+    RuntimeObject header;
+    DatabaseCursorObject* cursor;  // counted
+    int32_t column;                // 0-based
+};
+static_assert(offsetof(DatabaseFieldObject, cursor) == 24 && offsetof(DatabaseFieldObject, column) == 28 &&
+                  sizeof(DatabaseFieldObject) == 32,
+              "DatabaseField layout");
+
+// A DatabaseRecord: the head of its column list, newest column first.
+struct DatabaseRecordObject {
+    RuntimeObject header;
+    DatabaseRecordColumn* columns;  // owned
+};
+static_assert(offsetof(DatabaseRecordObject, columns) == 24 && sizeof(DatabaseRecordObject) == 28,
+              "DatabaseRecord layout");

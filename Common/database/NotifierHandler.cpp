@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Common/database/DataBindClasses.h"
 #include "Common/kernel/CompiledCalls.h"
 #include "Universal/QZString.h"
 #include "Universal/SimpleVector.h"
@@ -38,26 +39,7 @@ void NotifierHandler::Clear()
     }
 }
 
-namespace {
-
-// The receiver's method table for the named interface, with at least
-// `slot` + 1 entries; null when its class does not implement it.
-RuntimeTableEntry* InterfaceTable(RuntimeObject* receiver, const char* interfaceName, int32_t slot)
-{
-    RuntimeClass* cls = receiver->objectClass;
-    if (!cls) return nullptr;
-    const string name(interfaceName);
-    for (int32_t i = 0; i < cls->interfaceCount; ++i) {
-        const RuntimeInterfaceEntry& entry = cls->interfaces()[i];
-        if (!entry.interfaceClass || string(entry.interfaceClass->name) != name) continue;
-        if (entry.methodCount > slot && entry.methodTable) return entry.methodTable;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-void NotifierHandler::Notify(const char* interfaceName, int32_t slot)
+void NotifierHandler::Notify(ObjectDefinition* interfaceDefinition, const char* name)
 {
     SimpleVector<RuntimeObject*> receivers;
     for (Entry* e = head; e; e = e->next) {
@@ -66,19 +48,23 @@ void NotifierHandler::Notify(const char* interfaceName, int32_t slot)
     }
     for (unsigned long i = 0; i < receivers.count; ++i) {
         RuntimeObject* receiver = receivers.items[i];
-        if (RuntimeTableEntry* table = InterfaceTable(receiver, interfaceName, slot)) {
-            if (void* method = table[slot].function) CallEventHandlerFromRuntime<void>(method, receiver);
-        }
+        if (void* method = InterfaceMethod(receiver, interfaceDefinition, name))
+            CallEventHandlerFromRuntime<void>(method, receiver);
         RuntimeUnlockObject(receiver);
     }
 }
 
 void ActionNotifierHandler::PerformAction()
 {
-    Notify("actionNotificationReceiver", 0);
+    Notify(ActionNotificationReceiverClass(), "PerformAction");
 }
 
 void DataNotifierHandler::DataChanged()
 {
-    Notify("dataNotificationReceiver", 0);
+    Notify(DataNotificationReceiverClass(), "DataChanged");
+}
+
+void ListDataNotifierHandler::DataReload()
+{
+    Notify(ListDataNotificationReceiverClass(), "listDataReload");
 }

@@ -4,22 +4,13 @@
 #include "Common/database/DatabaseClasses.h"
 #include "Common/kernel/Pending.h"
 
-QZ_PENDING(RuntimeGetDatabaseFromResource)
-QZ_PENDING(getDatabaseProperty)
-QZ_PENDING(ZEFADatabaseSetError)
-QZ_PENDING(PluginRegisterDBEngine)
-QZ_PENDING(PluginRegisterDBCursor)
-QZ_PENDING(ZIRUzaCursorFromDBCursor)
-QZ_PENDING(ZIRUzaDatabaseFromDBDatabase)
-
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
-QZ_PENDING_CLASS(DatabaseClass, "Database")
+QZ_PENDING_CLASS(ScrollableCursorClass, "ScrollableCursor")
+QZ_PENDING_CLASS(ZEFADatabaseOldFormatClass, "ZEFADatabaseOldFormat")
 QZ_PENDING_CLASS(DatabaseQueryClass, "DatabaseQuery")
 QZ_PENDING_CLASS(DataControlActionClass, "DataControlAction")
 QZ_PENDING_CLASS(DataControlClass, "DataControl")
-QZ_PENDING_CLASSES(CreateDatabaseClasses, "Database", "DatabaseCursor", "DatabaseCursorField", "RecordSet", "DatabaseField", "DatabaseRecord", "ScrollableCursor", "ZEFADatabaseOldFormat")
-QZ_PENDING_CLASSES(CreateDataBindClasses, "StringProvider", "BooleanProvider", "StringInterface", "ListInterface", "DataAvailableProvider", "dataNotifier", "dataNotificationReceiver", "listSelectionNotifier", "listSelectionNotificationReceiver", "listDataProvider", "listDataNotifier", "listDataNotificationReceiver", "tupleInterface", "actionSource", "actionNotificationReceiver", "bindingInterface", "enablingBinder", "actionBinder", "stringBinder", "listBinder", "bindingPartInterface")
 
 // The global functions that make and open the older built-in databases.
 QZ_PENDING_SERVICE(newZEFADatabase)
@@ -29,3 +20,9 @@ QZ_PENDING_SERVICE(openZEFADatabase)
 QZ_PENDING_SERVICE(DataControlAddBindControl)
 QZ_PENDING_SERVICE(DataControlDelBindControl)
 QZ_PENDING_SERVICE(DataControlRepopulateData)
+
+// The runtime's own SQL layer for engines that take no SQL text, and the
+// older built-in engine's connection by data source.
+QZ_PENDING_SERVICE(runtimeSQLSelect)
+QZ_PENDING_SERVICE(runtimeSQLExecute)
+QZ_PENDING_SERVICE(connectZEFADatabase)

@@ -7,6 +7,8 @@
 
 #include "Universal/SimpleVector.h"
 
+struct RuntimeObject;
+
 struct ResourceEntry {
     uint32_t type;        // four-character code, first character in the most significant byte
     uint16_t id;
@@ -30,6 +32,10 @@ public:
     // The entry at a 0-based index; an index outside the table is reported
     // and gives an all-zero entry.
     ResourceEntry GetResourceByIndex(long index) const;
+    // The database the 'DBAS' resource of this id describes, opened by its
+    // engine type name (one reference); null without the resource, when it
+    // is cut short, or when its engine opens nothing.
+    RuntimeObject* GetDatabase(uint16_t id) const;
 
 private:
     // Entries are never removed or changed.

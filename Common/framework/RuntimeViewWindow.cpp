@@ -11,8 +11,10 @@
 #include "Common/framework/MenuItemClass.h"
 
 #include "Common/framework/WindowClass.h"
+#include "Common/graphics/Drawable.h"
 #include "Common/graphics/Graphics.h"
 #include "Common/graphics/GraphicsObject.h"
+#include "Common/graphics/PictureObject.h"
 #include "Common/kernel/CompiledCalls.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Common/kernel/Pending.h"
@@ -349,9 +351,15 @@ void RuntimeViewWindow::DropObject(int, int)
 // ---------------------------------------------------------------------------
 // Drawing, place and size
 
-void RuntimeViewWindow::RedrawBackdrop(Graphics*)
+void RuntimeViewWindow::RedrawBackdrop(Graphics* context)
 {
-    // A backdrop picture is drawn first once the Picture class exists.
+    Drawable* image = mView && mView->backdrop ? reinterpret_cast<PictureObject*>(mView->backdrop)->drawable : nullptr;
+    if (image && context) {
+        mView->backdropGeneration = (int32_t)image->getGeneration();
+        int width = 0, height = 0;
+        image->getSize(width, height);
+        context->CopyFromOffscreen(0, 0, image, 0, 0, width, height, 0);
+    }
     void* handler = Handler(mView, kWindowPaint);
     if (!handler) return;
     RuntimeObject* g = NewGraphicsObject(getGraphics());

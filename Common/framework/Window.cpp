@@ -356,7 +356,8 @@ void Window::AboutToYield()
         if (window->mClosing) continue;
         window->DetectMoveAndResize();
         GtkWidget* widget = GTK_WIDGET(window->mGtkWindow);
-        if (!window->mClosing && window->mWindowVisible && !GTK_WIDGET_VISIBLE(widget)) gtk_widget_show(widget);
+        if (!window->mClosing && window->mWindowVisible && !GTK_WIDGET_VISIBLE(widget))
+            GTKHelper::ShowWindowWidget(widget);
     }
     for (unsigned long i = 0; i < windows.count; ++i) windows.items[i]->Unlock();
 }

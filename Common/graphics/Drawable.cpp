@@ -85,7 +85,7 @@ void Drawable::DrawPiece(Graphics* g, const QZ::Rect& src, const QZ::Rect& dst, 
 void Drawable::PrimitiveDrawPiece(Graphics*, const QZ::Rect&, const QZ::Rect&, unsigned char, unsigned char) {}
 
 DrawablePane::DrawablePane(QZ::Rect bounds, int depth, unsigned char)
-    : Drawable(), Pane(bounds), mGC(nullptr), mPixmap(nullptr), mGeneration(0)
+    : Drawable(), Pane(bounds), mGC(nullptr), mPixelGC(nullptr), mPixmap(nullptr), mGeneration(0)
 {
     mPixmapWidth = bounds.right - bounds.left;
     mPixmapHeight = bounds.bottom - bounds.top;
@@ -106,6 +106,13 @@ DrawablePane::~DrawablePane()
 {
     if (mPixmap) g_object_unref(mPixmap);
     if (mGC) g_object_unref(mGC);
+    if (mPixelGC) g_object_unref(mPixelGC);
+}
+
+GdkGC* DrawablePane::PixelGC()
+{
+    if (!mPixelGC && mPixmap) mPixelGC = gdk_gc_new(mPixmap);
+    return mPixelGC;
 }
 
 void DrawablePane::lockDescription(drawableDescription* description)
@@ -157,27 +164,29 @@ void DrawablePane::DrawPrimitive(Graphics* g, const QZ::Rect* dst, unsigned char
 
 namespace {
 
-// The pixels of `area` of a pixmap with an opaque alpha channel, scaled to
-// width x height (nearest neighbour) when that differs; none when they
-// cannot be read.
-GdkPixbuf* ReadPixels(GdkPixmap* pixmap, const GdkRectangle& area, int width, int height)
+// The pixels of `area` of a pixmap, with an opaque alpha channel when
+// `alpha`, scaled to width x height (nearest neighbour) when that differs;
+// none when they cannot be read.
+GdkPixbuf* ReadPixels(GdkPixmap* pixmap, const GdkRectangle& area, int width, int height, bool alpha)
 {
     // A mask smaller than its picture has no pixels for the whole area.
     gint pixmapWidth = 0, pixmapHeight = 0;
     gdk_drawable_get_size(pixmap, &pixmapWidth, &pixmapHeight);
     if (area.x + area.width > pixmapWidth || area.y + area.height > pixmapHeight) return nullptr;
-    GdkPixbuf* read = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, area.width, area.height);
+    GdkPixbuf* read = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, area.width, area.height);
     if (!read) return nullptr;
     if (!gdk_pixbuf_get_from_drawable(read, pixmap, nullptr, area.x, area.y, 0, 0, area.width, area.height)) {
         g_object_unref(read);
         return nullptr;
     }
-    guchar* pixels = gdk_pixbuf_get_pixels(read);
-    const int stride = gdk_pixbuf_get_rowstride(read);
-    for (int y = 0; y < area.height; ++y)
-        for (int x = 0; x < area.width; ++x) pixels[y * stride + x * 4 + 3] = 255;
+    if (alpha) {
+        guchar* pixels = gdk_pixbuf_get_pixels(read);
+        const int stride = gdk_pixbuf_get_rowstride(read);
+        for (int y = 0; y < area.height; ++y)
+            for (int x = 0; x < area.width; ++x) pixels[y * stride + x * 4 + 3] = 255;
+    }
     if (width == area.width && height == area.height) return read;
-    GdkPixbuf* scaled = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+    GdkPixbuf* scaled = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, width, height);
     if (scaled)
         gdk_pixbuf_scale(read, scaled, 0, 0, width, height, 0, 0, (double)width / area.width,
                          (double)height / area.height, GDK_INTERP_NEAREST);
@@ -215,14 +224,16 @@ void DrawablePane::PrimitiveDrawPiece(Graphics* g, const QZ::Rect& src, const QZ
     if (to.right <= to.left || to.bottom <= to.top) return;
 
     const GdkRectangle area = {left, top, right - left, bottom - top};
-    GdkPixbuf* pixels = ReadPixels(mPixmap, area, width, height);
+    // Opaque pixels need no alpha channel, which would have them blended
+    // with what lies under them.
+    DrawablePane* mask = dynamic_cast<DrawablePane*>(mMask);
+    GdkPixbuf* pixels = ReadPixels(mPixmap, area, width, height, mask || transparent);
     if (!pixels) return;
     guchar* bytes = gdk_pixbuf_get_pixels(pixels);
     const int stride = gdk_pixbuf_get_rowstride(pixels);
-    DrawablePane* mask = dynamic_cast<DrawablePane*>(mMask);
     if (mask) {
         // Black mask pixels are opaque, white ones transparent.
-        GdkPixbuf* maskPixels = mask->mPixmap ? ReadPixels(mask->mPixmap, area, width, height) : nullptr;
+        GdkPixbuf* maskPixels = mask->mPixmap ? ReadPixels(mask->mPixmap, area, width, height, true) : nullptr;
         if (maskPixels) {
             const guchar* m = gdk_pixbuf_get_pixels(maskPixels);
             const int maskStride = gdk_pixbuf_get_rowstride(maskPixels);

@@ -116,10 +116,15 @@ public:
     void ReleaseGC() override {}
     GdkDrawable* GetGdkDrawable() override;
 
-    // Drawing through an intermediate surface is not offered here.
-    bool IsValid() { return false; }
+    // The surface has pixels to draw into and from.
+    bool IsValid() { return mPixmap != nullptr; }
+    // A context of its own for single pixels, so that their colours never
+    // reach the drawing contexts that share mGC (made on first use; null
+    // without pixels).
+    GdkGC* PixelGC();
 
     GdkGC* mGC;
+    GdkGC* mPixelGC;
     GdkPixmap* mPixmap;
     long mGeneration;
     int mPixmapWidth;

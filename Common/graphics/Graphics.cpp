@@ -79,6 +79,12 @@ void Graphics::Release()
     delete this;
 }
 
+void Graphics::DetachPane()
+{
+    ReleaseGC();
+    mPane = nullptr;
+}
+
 void Graphics::TextFont(const FontStructure& font)
 {
     TextFont(font.name);

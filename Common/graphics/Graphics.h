@@ -36,6 +36,9 @@ public:
 
     // Deletes the context.
     void Release();
+    // Gives the native context back and forgets the target pane: the
+    // context draws nothing from then on (its pane is going).
+    void DetachPane();
     void Flush() {}
     void SelectGraphics() {}
     void DeselectGraphics() {}
@@ -80,6 +83,11 @@ public:
     void FrameOval(const QZ::Rect& r);
     // A filled oval includes its outline.
     void FillOval(const QZ::Rect& r);
+    // Rounded rectangles, drawn as rounded-rectangle shapes placed relative
+    // to the target pane (the origin not applied); the frame is as wide as
+    // the pen.
+    void FrameRoundRect(const QZ::Rect& r, int ovalWidth, int ovalHeight);
+    void FillRoundRect(const QZ::Rect& r, int ovalWidth, int ovalHeight);
     // Points relative to the target pane, the origin not applied: pairs
     // (x, y) read from elements 1, 2, 3, ... of an Integer array's element
     // buffer whose upper bound is `upperBound`. A filled polygon includes

@@ -23,3 +23,11 @@ static_assert(offsetof(RuntimeGraphics, mGraphics) == 24 && offsetof(RuntimeGrap
 // A new Graphics object owning `context`, with one reference for the
 // caller; none (and the context released) when there is no context.
 RuntimeObject* NewGraphicsObject(Graphics* context);
+
+extern "C" {
+// DrawPicture(image, x, y, w1, h1, sx, sy, w2, h2): w1 by h1 drawn from the
+// w2 by h2 part of the picture at sx, sy; -10000 as a size stands for the
+// picture's own (w1, h1) or the size drawn (w2, h2).
+void RuntimeGraphicsDrawPicture(RuntimeObject* graphics, RuntimeObject* image, int32_t x, int32_t y, int32_t w1,
+                                int32_t h1, int32_t sx, int32_t sy, int32_t w2, int32_t h2);
+}

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "Common/kernel/ExceptionRaising.h"
+#include "Common/kernel/WeakObjectReference.h"
 #include "Universal/ByteStrings.h"
 #include "Universal/FailedAssertion.h"
 #include "Universal/SimpleVector.h"
@@ -73,6 +74,7 @@ void FreeObject(RuntimeObject* object)
 
 void ReleaseObject(RuntimeObject* object)
 {
+    ClearWeakObjectReferences(object);
     for (RuntimeClass* c = object->objectClass; c; c = c->superclass) {
         if (c->destroyHook) c->destroyHook(object);
     }

@@ -21,6 +21,9 @@
 
 #include <gtk/gtk.h>
 
+#include <stdio.h>
+#include <stdlib.h>
+
 namespace {
 
 const long kMainThreadStackSize = 262144;
@@ -56,7 +59,17 @@ void StartGtk(int argc, char** argv)
     gDocumentArgv = new char*[argc + 1];
     for (int i = 0; i <= argc; ++i) gDocumentArgv[i] = argv[i];
     gtk_set_locale();
-    gtk_init(&gDocumentArgc, &gDocumentArgv);
+    if (!gtk_init_check(&gDocumentArgc, &gDocumentArgv)) {
+        // GTK's own words, then what a person can do about them.
+        const char* display = gdk_get_display_arg_name();
+        if (!display) display = getenv("DISPLAY");
+        fprintf(stderr, "cannot open display: %s\n", display ? display : "");
+        fputs("This application needs an X display: name one in the DISPLAY environment variable "
+              "(for example DISPLAY=:0), or run the application under a virtual X server "
+              "(xvfb-run -a APPLICATION).\n",
+              stderr);
+        exit(1);
+    }
 }
 
 int RuntimeMain(int argc, char** argv)

@@ -1,8 +1,9 @@
 // Installing and loading plug-in libraries (see PluginLoading.h).
 //
 // A resource holds a length byte, the library's file name and the library.
-// A file of that name in the application's folder is used as it is: that is
-// how a plug-in is shipped beside an application. Otherwise the library is
+// A file of that name in the application's folder, or at that absolute
+// path, is used as it is: that is how a plug-in is shipped beside an
+// application. Otherwise the library is
 // written to a new temporary file, which is unlinked as soon as the dynamic
 // loader has it (whether or not it loaded), so no copy outlives the process
 // however it ends.
@@ -35,14 +36,21 @@ const char kResourceTooShort[] = "The plug-in resource is shorter than its file 
 const char kInvalidFileName[] = "The plug-in file name is not valid.";
 const char kWriteFailed[] = "Failed to write the temporary copy of the plug-in.";
 
-// A name that stays inside the application's folder: not empty, not "."
-// or "..", without "/" or NUL.
-bool IsPlainFileName(const unsigned char* name, long length)
+// A name the loader accepts: a plain file name of the application's folder
+// (not empty, not "." or "..", without "/"), or an absolute path ("/...")
+// without ".." parts; never a NUL.
+bool IsPluginFileName(const unsigned char* name, long length)
 {
     if (length == 0) return false;
-    if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'))) return false;
-    for (long i = 0; i < length; ++i) {
-        if (name[i] == '/' || name[i] == 0) return false;
+    const bool absolute = name[0] == '/';
+    long partStart = 0;
+    for (long i = 0; i <= length; ++i) {
+        if (i < length && name[i] == 0) return false;
+        if (i < length && name[i] != '/') continue;
+        const long partLength = i - partStart;
+        if (partLength == 2 && name[partStart] == '.' && name[partStart + 1] == '.') return false;
+        if (!absolute && (i < length || (partLength == 1 && name[partStart] == '.'))) return false;
+        partStart = i + 1;
     }
     return true;
 }
@@ -88,7 +96,7 @@ bool LoadPlugin(const ResourceEntry& resource, string& error, bool& copiesMade)
     }
     const long nameLength = bytes[0];
     const unsigned char* name = bytes + 1;
-    if (!IsPlainFileName(name, nameLength)) {
+    if (!IsPluginFileName(name, nameLength)) {
         error = string(kInvalidFileName);
         return false;
     }

@@ -32,7 +32,7 @@ bool IsYearLeap(int year)
 
 bool IsDateValid(const tm* date)
 {
-    if (date->tm_mon < 0 || date->tm_mon > 11 || date->tm_year < 1) return false;
+    if (date->tm_mon < 0 || date->tm_mon > 11 || date->tm_year < 1 || date->tm_year > kDateYearLimit) return false;
     return date->tm_mday >= 1 && date->tm_mday <= MonthLengths(date->tm_year)[date->tm_mon];
 }
 
@@ -73,10 +73,12 @@ long DateToDayNumber(const tm* date)
 
 int DayNumberToDate(long dayNumber, tm* date)
 {
-    long n = dayNumber;
+    // Wide enough for any day number: one far beyond the calendar gives a
+    // year that is not valid, never an overflow.
+    long long n = dayNumber;
     if (n > kLastJulianDay) n += kSkippedDays;
-    long years = n / 365;
-    long rest = n % 365;
+    long long years = n / 365;
+    long long rest = n % 365;
     if (years > 1699)
         rest = rest - years / 4 + years / 100 - years / 400 - 12;
     else
@@ -84,6 +86,10 @@ int DayNumberToDate(long dayNumber, tm* date)
     while (rest <= 0) {
         rest += IsYearLeap((int)years) ? 366 : 365;
         --years;
+    }
+    if (years < -kDateYearLimit || years >= kDateYearLimit) {
+        LoadDateStruct(date, 0, 1, 1);
+        return -1;
     }
     const int year = (int)years + 1;
     const int* lengths = MonthLengths(year);

@@ -6,10 +6,15 @@
 
 #include <time.h>
 
+// The years a date keeps: -99999 to 99999, as many as its text forms print,
+// which keeps day numbers and total seconds far inside 32-bit arithmetic.
+// Valid dates lie in years 1 to 99999.
+const int kDateYearLimit = 99999;
+
 bool IsYearLeap(int year);
 // The length of month 0-11 of the year.
 int MonthLength(int year, int month);
-// Month 0-11, year at least 1, day within the month.
+// Month 0-11, year 1 to kDateYearLimit, day within the month.
 bool IsDateValid(const tm* date);
 // Hour 0-23, minute and second 0-59.
 bool IsTimeValid(const tm* time);

@@ -22,6 +22,38 @@ tm Origin()
 const long kOriginDayNumber = 695058;
 const int kDateTextSize = 1024;
 
+// A month or day value further out than this would take the date beyond
+// the years a date keeps anyway; clamping it first keeps normalising short
+// and its arithmetic inside 32 bits.
+const long kMonthLimit = 12L * 2 * kDateYearLimit;
+const long kDayLimit = 366L * 2 * kDateYearLimit;
+
+long Clamped(long value, long low, long high)
+{
+    return value < low ? low : value > high ? high : value;
+}
+
+// The total seconds of the first and the last second a date can hold.
+double FirstTotalSeconds()
+{
+    return (1.0 - kOriginDayNumber) * 86400;
+}
+
+double LastTotalSeconds()
+{
+    tm last = {};
+    LoadDateStruct(&last, kDateYearLimit, 12, 31);
+    return ((double)DateToDayNumber(&last) - kOriginDayNumber) * 86400 + 86399;
+}
+
+// Reads the whole text with the format; text left over refuses it.
+bool ParsesWholly(const char* text, const char* format, tm* parsed)
+{
+    *parsed = tm();
+    const char* rest = strptime(text, format, parsed);
+    return rest && *rest == 0;
+}
+
 }  // namespace
 
 DateImp* DateImp::New()
@@ -51,14 +83,11 @@ void DateImpUnix::Update()
 {
     if (!dirty) return;
     for (;;) {
-        while (fields.tm_mon < 0) {
-            fields.tm_mon += 12;
-            --fields.tm_year;
-        }
-        while (fields.tm_mon > 11) {
-            fields.tm_mon -= 12;
-            ++fields.tm_year;
-        }
+        // Whole years of months at once (month and day are clamped where
+        // they are set, so the year stays far inside 32 bits).
+        const int years = fields.tm_mon / 12 - (fields.tm_mon % 12 < 0 ? 1 : 0);
+        fields.tm_mon -= 12 * years;
+        fields.tm_year += years;
         if (fields.tm_mday <= 0) {
             if (--fields.tm_mon < 0) {
                 fields.tm_mon = 11;
@@ -75,6 +104,9 @@ void DateImpUnix::Update()
             break;
         }
     }
+    // Beyond the years a date keeps: the first or the last day it can hold.
+    if (fields.tm_year > kDateYearLimit) LoadDateStruct(&fields, kDateYearLimit, 12, 31);
+    if (fields.tm_year < -kDateYearLimit) LoadDateStruct(&fields, -kDateYearLimit, 1, 1);
     dirty = false;
 }
 
@@ -83,9 +115,9 @@ void DateImpUnix::SetLongField(DateField field, long value)
     AutoInit();
     dirty = true;
     switch (field) {
-    case kYear: fields.tm_year = (int)value; break;
-    case kMonth: fields.tm_mon = (int)value - 1; break;
-    case kDay: fields.tm_mday = (int)value; break;
+    case kYear: fields.tm_year = (int)Clamped(value, -kDateYearLimit, kDateYearLimit); break;
+    case kMonth: fields.tm_mon = (int)Clamped(value, -kMonthLimit, kMonthLimit) - 1; break;
+    case kDay: fields.tm_mday = (int)Clamped(value, -kDayLimit, kDayLimit); break;
     case kHour: fields.tm_hour = (int)value; break;
     case kMinute: fields.tm_min = (int)value; break;
     case kSecond: fields.tm_sec = (int)value; break;
@@ -125,7 +157,10 @@ double DateImpUnix::GetTotalSeconds()
 
 void DateImpUnix::SetTotalSeconds(double seconds)
 {
-    const double s = trunc(seconds);
+    // Not a number names no moment: the date stays as it is. Beyond the
+    // years a date keeps, the first or the last second it can hold.
+    if (isnan(seconds)) return;
+    const double s = trunc(fmin(fmax(seconds, FirstTotalSeconds()), LastTotalSeconds()));
     const double days = floor(s / 86400);
     const long remainder = (long)(s - 86400 * days);
     DayNumberToDate(kOriginDayNumber + (long)days, &fields);
@@ -154,11 +189,13 @@ string DateImpUnix::GetDateString(DateFormat format)
 bool DateImpUnix::ParseDate(const string& text)
 {
     const string system = ConvertToSystemEncoding(text);
-    tm parsed = {};
-    if (!strptime(system.CString(), "%D", &parsed)) {
-        parsed = tm();
-        if (!strptime(system.CString(), "%A, %B %e, %C%y", &parsed)) return false;
-    }
+    // Only a text read to its end is a date: "%D" alone would take the
+    // ShortDate 03/07/2024 for 03/07/20. Such a text, with its four-digit
+    // year, is read as month/day/year.
+    tm parsed;
+    if (!ParsesWholly(system.CString(), "%D", &parsed) && !ParsesWholly(system.CString(), "%m/%d/%Y", &parsed) &&
+        !ParsesWholly(system.CString(), "%A, %B %e, %C%y", &parsed))
+        return false;
     fields.tm_year = parsed.tm_year + 1900;
     fields.tm_mon = parsed.tm_mon;
     fields.tm_mday = parsed.tm_mday;
@@ -166,6 +203,7 @@ bool DateImpUnix::ParseDate(const string& text)
     fields.tm_min = 0;
     fields.tm_sec = 0;
     initialised = true;
-    dirty = false;
+    // A day the month does not have (02/31) moves on, as a day set by field.
+    dirty = true;
     return true;
 }

@@ -57,15 +57,13 @@ int SundayWeek(const tm* time)
 
 void Year(Work& work, const tm* time, bool twoDigits)
 {
-    long year = time->tm_year;
+    // Wide enough to negate any int year.
+    long long year = time->tm_year;
     if (year < 0) {
         work.Put("-");
         year = -year;
     }
-    if (twoDigits)
-        work.Number("%02ld", year % 100);
-    else
-        work.Number("%02ld", year % 100000);
+    work.Number("%02ld", (long)(twoDigits ? year % 100 : year % 100000));
 }
 
 void Convert(Work& work, const char* format, const tm* time);

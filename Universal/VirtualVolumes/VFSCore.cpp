@@ -184,11 +184,31 @@ void VFSVolume::LoadBlockMap()
     if (loaded) {
         mStoredMapCurrent = true;
         mStoredMapChanges = mBlockMap->ChangeCount();
-        return;
+        // A writer that did not clear the stored map before adding blocks
+        // left one older than the blocks.
+        if (MapReachesTheEnd()) return;
     }
     mBlockMap->Clear();
     RebuildBlockMapFromScratch();
     UpdateBlockMap();
+}
+
+bool VFSVolume::MapReachesTheEnd()
+{
+    double last = kMetadataBlockStart;
+    for (unsigned long i = 0; i < mBlockMap->mEntries.count; ++i)
+        if (mBlockMap->mEntries.items[i]->mBlockStart > last) last = mBlockMap->mEntries.items[i]->mBlockStart;
+    VFSBlockHeader header;
+    return ReadHeaderAt(last, &header) && last + header.mBlockLength == mFileLength;
+}
+
+bool VFSVolume::MarkStoredMapStale()
+{
+    if (!mStoredMapCurrent) return true;
+    static const unsigned char kNoMap[4] = {0, 0, 0, 0};
+    if (!Seek(mNextIDPos + 4) || !mDiskFile->WriteData(kNoMap, 4)) return false;
+    mStoredMapCurrent = false;
+    return true;
 }
 
 VFSVolume::~VFSVolume()
@@ -290,11 +310,24 @@ void VFSVolume::RebuildBlockMapFromScratch()
         mBlockMap->AddEntry(header.mIDnum, (uint32_t)start, header.mIDnum ? header.mSequence : 0);
         start += header.mBlockLength;
     }
+    // Blocks added at the end that did not reach the file whole (nothing
+    // links to them yet: a link is written after its block) are cut away,
+    // so that the blocks added next follow the last whole one. Anything
+    // else that ends the scan is damage, and stays.
+    if (start >= mFileLength || start < kMetadataBlockStart + 40) return;
+    const bool cut = start + kBlockHeaderSize > mFileLength ||
+                     (Seek(start) && ReadHeader(&header) && header.mMagic == kBlockMagic &&
+                      IsWhole(header.mBlockLength) && header.mBlockLength >= kBlockHeaderSize + kBlockTrailerSize &&
+                      start + header.mBlockLength > mFileLength);
+    if (cut && mDiskFile->SetLength((int)start)) mFileLength = start;
 }
 
 void VFSVolume::UpdateBlockMap()
 {
     if (!mValid || (mStoredMapCurrent && mStoredMapChanges == mBlockMap->ChangeCount())) return;
+    // The size goes to 0 while the map's bytes are rewritten, and takes the
+    // new size last: a map cut short is never taken for a whole one.
+    if (!MarkStoredMapStale()) return;
     // Writing the map may give the metadata file blocks of its own, which
     // changes the map: write it again until the stored copy lists every
     // block as it is (each round adds at most a few entries).
@@ -305,19 +338,20 @@ void VFSVolume::UpdateBlockMap()
         const int16_t handle = OpenFile(kMetadataIDnum);
         bool written = false;
         if (handle >= 0) {
-            unsigned char sizeBytes[4];
-            nstorelong(sizeBytes, size);
-            written = SetFilePosition(handle, 4) && WriteFileData(handle, sizeBytes, 4) &&
-                      WriteFileData(handle, stored, size);
+            written = SetFilePosition(handle, 8) && WriteFileData(handle, stored, size);
+            if (written && mBlockMap->ChangeCount() == changes) {
+                unsigned char sizeBytes[4];
+                nstorelong(sizeBytes, size);
+                written = SetFilePosition(handle, 4) && WriteFileData(handle, sizeBytes, 4);
+                if (written) {
+                    mStoredMapCurrent = true;
+                    mStoredMapChanges = changes;
+                }
+            }
             CloseFile(handle);
         }
         delete[] stored;
-        if (!written) return;
-        if (mBlockMap->ChangeCount() == changes) {
-            mStoredMapCurrent = true;
-            mStoredMapChanges = changes;
-            return;
-        }
+        if (!written || mStoredMapCurrent) return;
     }
 }
 
@@ -355,7 +389,7 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
 {
     const double start = mFileLength;
     const double length = mDefaultBlockSize;
-    if (start > kLargestOffset - length) return 0;
+    if (start > kLargestOffset - length || !MarkStoredMapStale()) return 0;
     const double room = floor((kLargestOffset - start) / length);
     if (count > room) count = (unsigned long)room;
     if (count == 0) return 0;
@@ -402,6 +436,7 @@ double VFSVolume::FindOrAllocateBlock(double* outLength)
 
 bool VFSVolume::ClaimBlock(double start, double length, uint32_t idnum, uint32_t sequence)
 {
+    if (!MarkStoredMapStale()) return false;
     const unsigned long bytes = (unsigned long)length - kBlockTrailerSize;
     unsigned char* block = Scratch(bytes);
     memset(block, 0, bytes);
@@ -469,7 +504,7 @@ bool VFSVolume::DeleteFile(uint32_t idnum)
     }
     VFSBlockHeader header;
     double start = 0;
-    if (!FindFileFirstBlock(idnum, &header, &start)) return false;
+    if (!FindFileFirstBlock(idnum, &header, &start) || !MarkStoredMapStale()) return false;
     for (;;) {
         if (!Seek(start + 4) || !mDiskFile->WriteLong(0)) return false;
         mBlockMap->ChangeEntryByBlockStart((uint32_t)start, 0, 0);
@@ -498,7 +533,7 @@ int16_t VFSVolume::OpenFile(uint32_t idnum)
     VFSBlockHeader header;
     double start = 0;
     if (!FindFileFirstBlock(idnum, &header, &start)) return -1;
-    VFSFileRef* ref = new VFSFileRef{header, 0, start, kBlockHeaderSize, start};
+    VFSFileRef* ref = new VFSFileRef{header, 0, start, kBlockHeaderSize, start, header.mBlockLength};
     if (slot == mOpenFiles.count)
         mOpenFiles.push_back(ref);
     else
@@ -806,6 +841,22 @@ bool VFSVolume::ReadTypedValue(int16_t handle, void* value, int size)
     if (mVersion > 2) swapBytes(bytes, size);
     memcpy(value, bytes, (size_t)size);
     return read && count == size;
+}
+
+bool VFSVolume::WriteFileStartDouble(int16_t handle, double value)
+{
+    VFSFileRef* ref = Handle(handle);
+    if (!ref || ref->mBlockHeader.mIDnum == 0) return false;
+    if (ref->mFirstBlockLength < kBlockHeaderSize + 8 + kBlockTrailerSize) {
+        // A first block too small to hold the value: the long way, through
+        // the handle, back to where it was.
+        const double position = ref->mFilePosition;
+        return SetFilePosition(handle, 0) && WriteFileDouble(handle, value) && SetFilePosition(handle, position);
+    }
+    unsigned char bytes[8];
+    memcpy(bytes, &value, 8);
+    if (mVersion > 2) swapBytes(bytes, 8);
+    return Seek(ref->mFirstBlockStart + kBlockHeaderSize) && mDiskFile->WriteData(bytes, 8);
 }
 
 bool VFSVolume::WriteFileLong(int16_t handle, int32_t value)

@@ -58,6 +58,7 @@ struct VFSFileRef {
     double mBlockStart;
     double mPosWithinBlock;
     double mFirstBlockStart;
+    double mFirstBlockLength;
 };
 
 class VFSVolume {
@@ -93,6 +94,10 @@ public:
     bool ReadFileLong(int16_t handle, int32_t* value);
     bool ReadFileDouble(int16_t handle, double* value);
     bool ReadFileShort(int16_t handle, int16_t* value);
+    // Writes a typed double at position 0 of the handle's file without
+    // moving the handle: how a file's length reaches its header while the
+    // handle stays where the data goes.
+    bool WriteFileStartDouble(int16_t handle, double value);
     // Writes the block map back and flushes the stream.
     void FlushToDisk();
 
@@ -130,6 +135,11 @@ private:
     // The map's change count when the stored map last matched it; the
     // volume has not changed since.
     unsigned long mStoredMapChanges;
+    // The volume file's stored map is one that opening takes (its size is
+    // not 0). It must match the blocks whenever the file could be read, so
+    // before the blocks change, its size is set to 0 in the file: a volume
+    // stopped before its map was written back again has its map rebuilt
+    // from the blocks when it is opened.
     bool mStoredMapCurrent;
     // Room for whole runs of blocks read or written in one go.
     unsigned char* mScratch;
@@ -168,4 +178,10 @@ private:
     bool ReadTypedValue(int16_t handle, void* value, int size);
     // Reads the stored map, or rebuilds it from the blocks.
     void LoadBlockMap();
+    // True when the loaded map lists the block that ends at the end of the
+    // file: blocks added after the map was stored lie past its last one.
+    bool MapReachesTheEnd();
+    // Sets the stored map's size to 0 in the file, once, before the blocks
+    // stop matching it; false when that write fails.
+    bool MarkStoredMapStale();
 };

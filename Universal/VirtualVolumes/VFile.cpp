@@ -39,6 +39,7 @@ bool VFile::WriteData(const void* data, int length)
     // Lengths and positions are 32-bit.
     if ((int64_t)mPosition + length > kLongestLength) return false;
     if (length == 0) return true;
+    const int32_t before = mLength;
     // Bytes between the logical end and a write past it read as zeros, not
     // as whatever a shortened file left in its blocks.
     if (mPosition > mLength) {
@@ -50,6 +51,7 @@ bool VFile::WriteData(const void* data, int length)
             if (!mVolume->WriteFileData(mHandle, kZeros, n)) {
                 mNeedsSeek = true;
                 mPosition = target;
+                RecordGrowth(before);
                 return false;
             }
             mPosition += n;
@@ -63,7 +65,16 @@ bool VFile::WriteData(const void* data, int length)
     else
         mNeedsSeek = true;  // the handle may have moved on part of the way
     if (mPosition > mLength) mLength = mPosition;
-    return written;
+    return RecordGrowth(before) && written;
+}
+
+bool VFile::RecordGrowth(int32_t before)
+{
+    // As in a file of the host's file system, the new length holds as soon
+    // as the write is done: whatever is written later (a change that
+    // depends on the data just added) reaches the volume file after it. The
+    // data goes first, so a stop in between loses only the new bytes.
+    return mLength == before || mVolume->WriteFileStartDouble(mHandle, mLength);
 }
 
 bool VFile::Close()
@@ -104,8 +115,9 @@ bool VFile::SetLength(int length)
 {
     // A negative length would go into the object header.
     if (length < 0) return false;
+    const int32_t before = mLength;
     mLength = length;
-    return true;
+    return !IsOpen() || RecordGrowth(before);
 }
 
 int VFile::GetPosition()

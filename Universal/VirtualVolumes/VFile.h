@@ -23,8 +23,8 @@ public:
 
     // Never past the logical length.
     bool ReadData(void* buffer, int length, int* bytesRead) override;
-    // Extends the logical length; a write starting past it fills the gap
-    // with zeros first.
+    // Extends the logical length, which reaches the object header at once;
+    // a write starting past it fills the gap with zeros first.
     bool WriteData(const void* data, int length) override;
     // Writes the length back, closes the handle, releases the owner; false
     // when already closed.
@@ -34,7 +34,8 @@ public:
     // accepted; one past the blocks is not.
     bool SeekFromStart(long position) override;
     int GetLength() override;
-    // The logical length only: no block is added or freed.
+    // The logical length only, in the object header at once: no block is
+    // added or freed.
     bool SetLength(int length) override;
     int GetPosition() override;
     // Writes the length back and flushes the volume.
@@ -55,6 +56,9 @@ public:
 
 private:
     bool IsOpen() const { return mVolume && mHandle != -1; }
+    // Writes the length into the object header when it is no longer
+    // `before`; false when that write fails.
+    bool RecordGrowth(int32_t before);
 };
 
 static_assert(sizeof(VFile) == 48, "a volume file is the stream's part and six fields");

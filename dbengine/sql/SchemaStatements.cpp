@@ -86,6 +86,22 @@ unsigned long FindSchemaRow(const TovikSchema& schema, long tableColumn, const s
     return kInvalidRowID;
 }
 
+// False, with the status set, when the database cannot keep the files of
+// the table (or of its index, when `index` is not empty) under names of
+// their own: a table name holding a period, or names too long for the
+// container.
+bool CanHoldFiles(const TovikDatabase& database, const string& table, const string& index,
+                  TovikStatus* status)
+{
+    if (database.FileAccess() && TovikTrans::CanHoldFiles(*database.FileAccess(), table, index))
+        return true;
+    SetStatus(status, kTEInvalidParameter,
+              index.IsEmpty() ? string("Error: The database cannot hold a table named ") + table + string(".")
+                              : string("Error: The database cannot hold an index named ") + index +
+                                    string(" on table ") + table + string("."));
+    return false;
+}
+
 }  // namespace
 
 bool ParseTypeName(const string& name, TovikDataType* type, TovikStatus* status)
@@ -112,6 +128,8 @@ void ExecuteCreateTable(const SQLCreateTableNode& create, TovikDatabase& databas
                   string("Error: Table ") + create.tableName + string(" already exists."));
         return;
     }
+    if (!CanHoldFiles(database, create.tableName, string(), status))
+        return;
     SimpleVector<TovikDataType> types;
     for (unsigned long i = 0; i < create.columns.count; ++i) {
         TovikDataType type = kTypeNone;
@@ -241,6 +259,8 @@ void ExecuteCreateIndex(const SQLCreateIndexNode& create, TovikDatabase& databas
             return;
         }
     }
+    if (dynamic_cast<TovikTrans*>(table) && !CanHoldFiles(database, table->Name(), create.indexName, status))
+        return;
     SimpleVector<unsigned long> columnIDs;
     for (unsigned long i = 0; i < create.columnNames.count; ++i) {
         const long id = FindColumnIDByName(*table, create.columnNames.items[i]);

@@ -55,22 +55,20 @@ void MatchOrderBy(const SQLSelectNode& select, TovikQuery& query)
 
 }  // namespace
 
-TovikTempTable* RunSelectStatement(const SQLSelectNode& select, TovikDatabase& database,
-                                   TovikStatus* status, SimpleVector<string>* tableNames,
-                                   SimpleVector<string>* columnNames,
-                                   SimpleVector<long>* columnTables)
+bool BindSelectStatement(const SQLSelectNode& select, SelectTableFinder findTable,
+                         const void* tables, TovikQuery& query, TovikStatus* status,
+                         SimpleVector<string>* tableNames, SimpleVector<string>* columnNames,
+                         SimpleVector<long>* columnTables)
 {
-    TovikQuery query;
-    query.database = &database;
     query.distinct = select.distinct;
 
     SimpleVector<string> rangeNames;
     for (unsigned long i = 0; i < select.tables.count; ++i) {
         const SQLTableRefNode* ref = select.tables.items[i];
-        TovikTable* table = FindTable(database, ref->tableName);
+        TovikTable* table = findTable(tables, ref->tableName);
         if (!table) {
             ReportTableNotFound(status, ref->tableName);
-            return nullptr;
+            return false;
         }
         query.tables.push_back(table);
         if (tableNames)
@@ -90,17 +88,38 @@ TovikTempTable* RunSelectStatement(const SQLSelectNode& select, TovikDatabase& d
     if (select.where) {
         query.where = BindCondition(*select.where, rangeNames, query.tables, status, "WHERE");
         if (!query.where)
-            return nullptr;
+            return false;
     }
     if (!BindGroupBy(select, rangeNames, query, status))
-        return nullptr;
+        return false;
     if (select.having) {
         query.having = BindCondition(*select.having, rangeNames, query.tables, status, "HAVING");
         if (!query.having)
-            return nullptr;
+            return false;
     }
     MatchOrderBy(select, query);
+    return true;
+}
 
+namespace {
+
+TovikTable* FindDatabaseTable(const void* database, const string& name)
+{
+    return FindTable(*static_cast<const TovikDatabase*>(database), name);
+}
+
+}  // namespace
+
+TovikTempTable* RunSelectStatement(const SQLSelectNode& select, TovikDatabase& database,
+                                   TovikStatus* status, SimpleVector<string>* tableNames,
+                                   SimpleVector<string>* columnNames,
+                                   SimpleVector<long>* columnTables)
+{
+    TovikQuery query;
+    query.database = &database;
+    if (!BindSelectStatement(select, FindDatabaseTable, &database, query, status, tableNames,
+                             columnNames, columnTables))
+        return nullptr;
     TovikTempTable* result = query.RunQuery();
     if (result->QtyRows() == 0 && status && status->State() == kTEStateSuccess)
         SetStatus(status, kTEStateNoData);

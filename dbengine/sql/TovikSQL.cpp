@@ -18,14 +18,44 @@ namespace {
 
 // Parses the text with the database's escape character; the tree (or nil)
 // belongs to the caller, and the status says whether the parse succeeded.
+// A text holding a NUL byte is refused whole: the tokenizer would end the
+// statement there and run only what comes before it.
 std::unique_ptr<SQLSyntaxNode> Parse(const string& sql, const TovikDatabase& database,
                                      TovikSQLParser& parser, TovikStatus* status)
 {
+    if (sql.Length() > 0 && memchr(sql.CString(), 0, (size_t)sql.Length())) {
+        SetStatus(status, kTEDynamicSQLError, string("SQL Error: NUL byte in statement"));
+        return nullptr;
+    }
     if (!database.escape.IsEmpty())
         parser.mEscapeChar = (unsigned char)database.escape.CString()[0];
     std::unique_ptr<SQLSyntaxNode> root(parser.Evaluate(sql));
     SetStatusFromParserError(parser, status);
     return root;
+}
+
+// Each statement reports the problems it meets in the tables' files, not
+// those an earlier one met.
+void ClearReadProblems(const TovikDatabase& database)
+{
+    for (unsigned long i = 0; i < database.tables.count; ++i)
+        database.tables.items[i]->ClearReadProblem();
+}
+
+// True, with the status set, when a table the statement used could not give
+// or take its rows as its files hold them: that is what the statement
+// reports, over whatever came of it.
+bool ReportReadProblems(const TovikDatabase& database, TovikStatus* status)
+{
+    for (unsigned long i = 0; i < database.tables.count; ++i) {
+        const TovikTable* table = database.tables.items[i];
+        if (table->HasReadProblem()) {
+            if (status)
+                *status = table->ReadProblem();
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -36,6 +66,7 @@ void TovikSQLExecute(const string& sql, TovikDatabase& database, TovikStatus* st
     std::unique_ptr<SQLSyntaxNode> root = Parse(sql, database, parser, status);
     if (!root || parser.mLastError != TovikSQLParser::kNoError)
         return;
+    ClearReadProblems(database);
     const SQLSyntaxNode* node = root.get();
     if (node->IsInsert())
         ExecuteInsert(*static_cast<const SQLInsertNode*>(node), database, status);
@@ -63,6 +94,10 @@ void TovikSQLExecute(const string& sql, TovikDatabase& database, TovikStatus* st
     else if (!node->IsSelect())
         // A kind without an executor must not pass for done.
         SetStatus(status, kTEFeatureNotSupported);
+    // COMMIT and ROLLBACK report what they lose themselves; a table they
+    // did not need to write does not fail them.
+    if (!node->IsEndTransaction())
+        ReportReadProblems(database, status);
 }
 
 TovikTempTable* TovikSQLQuery(const string& sql, TovikDatabase& database, TovikStatus* status,
@@ -74,8 +109,11 @@ TovikTempTable* TovikSQLQuery(const string& sql, TovikDatabase& database, TovikS
     std::unique_ptr<SQLSyntaxNode> root = Parse(sql, database, parser, status);
     if (!root || parser.mLastError != TovikSQLParser::kNoError || !root->IsSelect())
         return nullptr;
-    return RunSelectStatement(*static_cast<const SQLSelectNode*>(root.get()), database, status,
-                              tableNames, columnNames, columnTables);
+    ClearReadProblems(database);
+    std::unique_ptr<TovikTempTable> result(RunSelectStatement(*static_cast<const SQLSelectNode*>(root.get()),
+                                                              database, status, tableNames, columnNames,
+                                                              columnTables));
+    return ReportReadProblems(database, status) ? nullptr : result.release();
 }
 
 void SetStatusFromParserError(const TovikSQLParser& parser, TovikStatus* status)

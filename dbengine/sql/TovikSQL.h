@@ -23,6 +23,7 @@ class TovikStatus;
 class TovikTable;
 class TovikTempTable;
 class TovikExpr;
+class TovikQuery;
 typedef SimpleVector<TovikTable*> TovikTableList;
 
 // Runs one statement that is not a SELECT (a SELECT is parsed and
@@ -42,6 +43,21 @@ TovikTempTable* TovikSQLQuery(const string& sql, TovikDatabase& database, TovikS
 
 // Success for no error; otherwise kTEDynamicSQLError with the error's text.
 void SetStatusFromParserError(const TovikSQLParser& parser, TovikStatus* status);
+
+// Finds a FROM table by name in `tables` (what the finder searches), or nil.
+typedef TovikTable* (*SelectTableFinder)(const void* tables, const string& name);
+
+// Binds the SELECT to the tables the finder finds: select items, WHERE,
+// GROUP BY, HAVING, ORDER BY and DISTINCT, into `query` (which holds no
+// tables yet). False when the statement cannot run (an unknown table, a
+// WHERE, GROUP BY or HAVING that does not bind; the status says why). A
+// select item that does not bind adds no output and leaves its report, and
+// the query still runs. The lists are those of TovikSQLQuery.
+bool BindSelectStatement(const SQLSelectNode& select, SelectTableFinder findTable,
+                         const void* tables, TovikQuery& query, TovikStatus* status,
+                         SimpleVector<string>* tableNames = nullptr,
+                         SimpleVector<string>* columnNames = nullptr,
+                         SimpleVector<long>* columnTables = nullptr);
 
 // Binds the SELECT to the database's tables and runs it; nil when the
 // statement cannot run (the status says why).

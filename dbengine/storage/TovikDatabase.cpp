@@ -1,16 +1,13 @@
 #include "dbengine/storage/TovikDatabase.h"
 
-#include <errno.h>
 #include <string.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <memory>
 #include <vector>
 
 #include "Universal/ValueStrings.h"
+#include "dbengine/storage/TovikCommitJournal.h"
 #include "dbengine/storage/TovikFileAccess.h"
 #include "dbengine/storage/TovikSchema.h"
 #include "dbengine/storage/TovikStream.h"
@@ -34,12 +31,23 @@ void Report(TovikStatus* status, const char* state, const char* message)
 
 }  // namespace
 
-TovikDatabase::TovikDatabase() : mFileAccess(nullptr), mLockDescriptor(-1) {}
+TovikDatabase::TovikDatabase() : mFileAccess(nullptr) {}
 
-TovikDatabase::TovikDatabase(TovikFileAccess* fileAccess) : mFileAccess(fileAccess), mLockDescriptor(-1)
+TovikDatabase::TovikDatabase(TovikFileAccess* fileAccess) : mFileAccess(fileAccess)
 {
-    if (!Lock())
+    // The container holds the lock; a second opening got none and has no
+    // files.
+    if (mFileAccess && mFileAccess->HeldElsewhere()) {
+        mOpenStatus = TovikStatus(kTEInvalidTransactionState, string("The database is already open elsewhere."));
         return;
+    }
+    // A commit cut short is undone, one that reached its end completed,
+    // before any table reads its files.
+    if (mFileAccess && !TovikCommitJournal::Recover(*mFileAccess)) {
+        mOpenStatus =
+            TovikStatus(kTEInternalSQLError, string("Unable to undo or finish the last commit of the database."));
+        return;
+    }
     tables.push_back(new TovikSchema(mFileAccess));
 }
 
@@ -49,33 +57,6 @@ TovikDatabase::~TovikDatabase()
     for (unsigned long i = 0; i < dropped.count; ++i)
         delete dropped.items[i];
     delete mFileAccess;
-    if (mLockDescriptor >= 0)
-        close(mLockDescriptor);
-}
-
-bool TovikDatabase::Lock()
-{
-    const string path = mFileAccess ? mFileAccess->HostPath() : string();
-    // A database with no place in the host's file system (a volume the
-    // caller handed over as an object) cannot be reached by another process
-    // through a path.
-    if (path.IsEmpty())
-        return true;
-    mLockDescriptor = open(path.CString(), O_RDONLY | O_CLOEXEC);
-    if (mLockDescriptor < 0)
-        return true;
-    if (flock(mLockDescriptor, LOCK_EX | LOCK_NB) == 0)
-        return true;
-    if (errno != EWOULDBLOCK) {
-        // A file system without locks: nothing to hold.
-        close(mLockDescriptor);
-        mLockDescriptor = -1;
-        return true;
-    }
-    close(mLockDescriptor);
-    mLockDescriptor = -1;
-    mOpenStatus = TovikStatus(kTEInvalidTransactionState, string("The database is already open elsewhere."));
-    return false;
 }
 
 void TovikDatabase::DeleteTables()
@@ -109,6 +90,81 @@ bool TovikDatabase::TransactionInProgress() const
 }
 
 bool TovikDatabase::Commit(TovikStatus* status)
+{
+    if (mFileAccess && mFileAccess->GetFolder()) {
+        bool journaled = false;
+        const bool ok = WriteCommit(status, &journaled);
+        if (journaled) {
+            if (!ok)
+                RestoreCommitted(status);
+            return ok;
+        }
+    }
+    return CommitTables(status);
+}
+
+bool TovikDatabase::WriteCommit(TovikStatus* status, bool* journaled)
+{
+    TovikCommitJournal journal(*mFileAccess);
+    for (unsigned long i = 0; i < tables.count; ++i)
+        if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
+            table->NoteCommit(journal);
+    for (unsigned long d = 0; d < dropped.count; ++d)
+        dropped.items[d]->NoteSetAside(journal);
+    *journaled = journal.HasNotes();
+    if (!*journaled)
+        return true;
+    bool ok = journal.Write();
+    for (unsigned long d = 0; ok && d < dropped.count; ++d)
+        ok = dropped.items[d]->SetAside();
+    // The schema first, as always.
+    for (unsigned long i = 0; ok && i < tables.count; ++i)
+        if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
+            ok = table->Commit(status, &journal);
+    for (unsigned long i = 0; ok && i < tables.count; ++i)
+        if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
+            table->NoteOverwrites(journal);
+    ok = ok && journal.Write();
+    for (unsigned long i = 0; ok && i < tables.count; ++i)
+        if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
+            ok = table->FinishCommit(status);
+    // The commit point: from here on the commit stands.
+    ok = ok && journal.MarkCommitted();
+    if (!ok) {
+        if (status && status->State() == kTEStateSuccess)
+            *status = TovikStatus(kTEInternalSQLError, string("Unable to write the commit of the database."));
+        return false;
+    }
+    journal.Finish();
+    for (unsigned long d = 0; d < dropped.count; ++d)
+        delete dropped.items[d];
+    dropped.resize(0);
+    return true;
+}
+
+void TovikDatabase::RestoreCommitted(TovikStatus* status)
+{
+    // The tables' files close first: nothing they still hold may reach the
+    // files after the journal has undone the commit.
+    DeleteTables();
+    for (unsigned long d = 0; d < dropped.count; ++d)
+        delete dropped.items[d];
+    dropped.resize(0);
+    const bool undone = TovikCommitJournal::Recover(*mFileAccess);
+    TovikSchema* schema = new TovikSchema(mFileAccess);
+    tables.push_back(schema);
+    schema->LoadAllTables(tables);
+    if (undone)
+        return;
+    for (unsigned long i = 0; i < tables.count; ++i)
+        if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
+            table->MarkUnwritten();
+    if (status)
+        *status = TovikStatus(kTEInternalSQLError,
+                              string("Unable to write the commit of the database, nor to undo it; reopen it."));
+}
+
+bool TovikDatabase::CommitTables(TovikStatus* status)
 {
     bool ok = true;
     // The schema first: once it no longer lists a dropped table, that

@@ -6,8 +6,8 @@
 // statement, so CURRENT_DATE and its kin give the statement's start time for
 // every row.
 //
-// A database is open once at a time: the opening takes an advisory lock on
-// the folder or volume file, and a second opening (by another process, or
+// A database is open once at a time: its container holds an advisory lock
+// on the folder or volume file, and a second opening (by another process, or
 // another in this one) gets no schema and a status saying the database is
 // already open.
 #pragma once
@@ -40,7 +40,11 @@ public:
     const TovikStatus& OpenStatus() const { return mOpenStatus; }
     bool TransactionInProgress() const;
     // Commits every table (the schema first), then deletes the files of the
-    // tables dropped. False, with the status set, when a write failed.
+    // tables dropped: all of it or nothing, through the commit journal
+    // (TovikCommitJournal.h), which the opening uses to undo a commit cut
+    // short. False, with the status set, when a write failed: the database
+    // then holds what it held before the commit, reloaded, and the pending
+    // changes are gone.
     bool Commit(TovikStatus* status = nullptr);
     // Discards every pending change and reloads the tables from the schema.
     void Rollback();
@@ -84,12 +88,19 @@ public:
 
 private:
     void DeleteTables();
-    bool Lock();
+    // The commit's steps through the journal; `journaled` says whether there
+    // was anything to journal (else nothing was done).
+    bool WriteCommit(TovikStatus* status, bool* journaled);
+    // After a failed commit: the files back as committed, the tables loaded
+    // again from them.
+    void RestoreCommitted(TovikStatus* status);
+    // Commits table by table, without a journal: a commit with nothing to
+    // write, or a database without files.
+    bool CommitTables(TovikStatus* status);
 
     string mCurrentDate;
     string mCurrentTime;
     string mCurrentTimestamp;
     TovikFileAccess* mFileAccess;  // owned
     TovikStatus mOpenStatus;
-    int mLockDescriptor;  // -1 when no lock is held
 };

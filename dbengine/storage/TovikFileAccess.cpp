@@ -1,6 +1,7 @@
 #include "dbengine/storage/TovikFileAccess.h"
 
 #include <string.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -18,6 +19,9 @@ namespace {
 const long kChildOptions = 64;
 const char kInnerFileType[] = "Tovk/BINA";
 const char kVolumeFileType[] = "????/BINA";
+// The longest name a folder of the host's file system is taken to hold when
+// it does not say.
+const long kUsualLongestName = 255;
 // How many " old" names a file that holds no volume may be moved to.
 const int kAsideNames = 100;
 
@@ -41,14 +45,15 @@ RandomAccessMechanism* BigEndian(RandomAccessMechanism* stream)
 
 }  // namespace
 
-TovikFileAccess::TovikFileAccess(TovikFolderItem* item, bool create) : mFolder(nullptr), mVolume(nullptr)
+TovikFileAccess::TovikFileAccess(TovikFolderItem* item, bool create)
+    : mFolder(nullptr), mVolume(nullptr), mHeldElsewhere(false), mLongestName(kUsualLongestName)
 {
     CreateOrOpenDataFolder(item, create);
 }
 
 TovikFileAccess::~TovikFileAccess()
 {
-    // The folder's items lie in the volume: they go first.
+    // The folder's items lie in the volume: they go first; the lock last.
     delete mFolder;
     delete mVolume;
 }
@@ -60,30 +65,68 @@ bool TovikFileAccess::CreateOrOpenDataFolder(TovikFolderItem* item, bool create)
     delete mVolume;
     mVolume = nullptr;
     mHostPath = string();
+    mHeldElsewhere = false;
+    mLock.Release();
     if (!item)
         return false;
     mHostPath = item->HostPath();
-    const bool exists = item->Exists();
-    if (exists && item->IsDirectory()) {
-        mFolder = item->Clone();
-        if (!mFolder)
+    if (!SetUp(item, create)) {
+        mLock.Release();
+        return false;
+    }
+    mLongestName = kUsualLongestName;
+    if (mVolume || mFolder->IsVirtual()) {
+        mLongestName = kLongestVolumeName;
+    } else if (!mHostPath.IsEmpty()) {
+        const long longest = pathconf(mHostPath.CString(), _PC_NAME_MAX);
+        if (longest > 0)
+            mLongestName = longest;
+    }
+    return true;
+}
+
+bool TovikFileAccess::SetUp(TovikFolderItem* item, bool create)
+{
+    // A file that holds no volume is moved aside and a new one made and
+    // locked in its place: a second round.
+    for (int round = 0; round < 2; ++round) {
+        bool created = false;
+        if (!mHostPath.IsEmpty()) {
+            const TovikPlaceLock::Result locked = mLock.Take(mHostPath.CString(), create, &created);
+            if (locked == TovikPlaceLock::kHeldElsewhere)
+                mHeldElsewhere = true;
+            if (locked != TovikPlaceLock::kLocked && locked != TovikPlaceLock::kUnlocked)
+                return false;
+        }
+        const bool exists = item->Exists();
+        if (exists && item->IsDirectory()) {
+            mFolder = item->Clone();
+            // A root the plug-in made on a volume it opened hands the volume
+            // on.
+            mVolume = mFolder ? item->PluginVolume() : nullptr;
+            return mFolder != nullptr;
+        }
+        if (exists && !created) {
+            RandomAccessMechanism* stream = BigEndian(item->OpenVolumeStream());
+            if (stream && UseVolume(new VHFSVolume(stream, true)))
+                return true;
+            if (!create)
+                return false;
+            // A file that holds no volume is kept under another name.
+            if (!MoveAside(item))
+                return false;
+            mLock.Release();
+            if (!mHostPath.IsEmpty())
+                continue;
+        } else if (!create) {
             return false;
-        // A root the plug-in made on a volume it opened hands the volume on.
-        mVolume = item->PluginVolume();
-        return true;
+        }
+        // The new file (made and locked above, where the place has a path) is
+        // formatted.
+        RandomAccessMechanism* stream = BigEndian(item->CreateVolumeStream(string(kVolumeFileType)));
+        return stream && UseVolume(VHFSVolume::Create(stream, true));
     }
-    if (exists) {
-        RandomAccessMechanism* stream = BigEndian(item->OpenVolumeStream());
-        if (stream && UseVolume(new VHFSVolume(stream, true)))
-            return true;
-    }
-    if (!create)
-        return false;
-    // A file that holds no volume is kept under another name.
-    if (exists && !MoveAside(item))
-        return false;
-    RandomAccessMechanism* stream = BigEndian(item->CreateVolumeStream(string(kVolumeFileType)));
-    return stream && UseVolume(VHFSVolume::Create(stream, true));
+    return false;
 }
 
 bool TovikFileAccess::UseVolume(VHFSVolume* volume)
@@ -125,6 +168,11 @@ bool TovikFileAccess::IsValidFileName(const string& name)
     if (length == 0 || memchr(text, '/', (size_t)length) || memchr(text, 0, (size_t)length))
         return false;
     return !(length == 1 && text[0] == '.') && !(length == 2 && text[0] == '.' && text[1] == '.');
+}
+
+bool TovikFileAccess::CanHoldName(const string& name) const
+{
+    return mFolder && IsValidFileName(name) && FileNameBytes(name).Length() <= mLongestName;
 }
 
 TovikFolderItem* TovikFileAccess::Child(const string& name)

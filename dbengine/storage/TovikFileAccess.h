@@ -9,10 +9,17 @@
 // The container is made from the folder item that the application names;
 // the item stays the caller's and the container works on a clone. A
 // container whose setup failed has no folder and fails every operation.
+//
+// A database is open once at a time: the container holds an advisory lock
+// on its folder or volume file from before it reads or makes anything
+// there, so a second container on the same place (in this program or
+// another) is refused without changing a byte, even while the first is
+// still making its new volume file.
 #pragma once
 
 #include "Universal/QZString.h"
 #include "Universal/SimpleVector.h"
+#include "dbengine/storage/TovikPlaceLock.h"
 
 class TovikFolderItem;
 class TovikStream;
@@ -36,6 +43,9 @@ public:
     // The folder or volume file in the host's file system that the container
     // was made on; empty when it has none.
     const string& HostPath() const { return mHostPath; }
+    // True when another container holds the place: this one was refused and
+    // has no folder.
+    bool HeldElsewhere() const { return mHeldElsewhere; }
 
     // True when the folder has an existing child of that name.
     bool ContainsFile(const string& name);
@@ -55,6 +65,10 @@ public:
     void FindFiles(const string& prefix, SimpleVector<string>& names);
 
     static bool IsValidFileName(const string& name);
+    // True when the container can hold a file of that name under that very
+    // name: a valid name no longer than the container's names may be (a
+    // volume's 223 bytes, or what the folder's file system allows).
+    bool CanHoldName(const string& name) const;
 
 private:
     // The child of that name (new, for the caller), or null.
@@ -66,7 +80,13 @@ private:
     // item naming its former place.
     static bool MoveAside(TovikFolderItem* item);
 
+    // The setup under the lock (when the place has a host path).
+    bool SetUp(TovikFolderItem* item, bool create);
+
     TovikFolderItem* mFolder;
     VHFSVolume* mVolume;
     string mHostPath;
+    TovikPlaceLock mLock;
+    bool mHeldElsewhere;
+    long mLongestName;  // bytes of the longest file name the folder holds
 };

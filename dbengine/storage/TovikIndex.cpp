@@ -117,7 +117,7 @@ bool TovikIndex::GetColumnValue(unsigned long rowID,
     return true;
 }
 
-void TovikIndex::LoadFromFile(TovikStream* file)
+bool TovikIndex::LoadFromFile(TovikStream* file)
 {
     TovikStorage storage(file, nullptr);
     TovikRow values;
@@ -142,6 +142,7 @@ void TovikIndex::LoadFromFile(TovikStream* file)
         mChanged = false;
     }
     DeleteRowValues(values);
+    return !storage.IsDamaged() && !storage.ReadFailed();
 }
 
 bool TovikIndex::SaveToFile(TovikStream* file)

@@ -69,9 +69,10 @@ public:
     bool GetColumnValue(unsigned long rowID, unsigned long columnID, TovikValue& value) const;
 
     // Read or write the whole index through a stream the caller opened; both
-    // take the stream and close it. Saving reports whether every record and
-    // the flush were written; the index stays marked changed otherwise.
-    void LoadFromFile(TovikStream* file);
+    // take the stream and close it. Loading reports whether the file read
+    // without damage; saving whether every record and the flush were
+    // written (the index stays marked changed otherwise).
+    bool LoadFromFile(TovikStream* file);
     bool SaveToFile(TovikStream* file);
 
 private:

@@ -11,6 +11,23 @@
 #include "dbengine/storage/TovikDiskFile.h"
 #include "dbengine/storage/TovikFileAccess.h"
 
+namespace {
+
+// A volume file whose flush waits until the system has its data on the
+// disk, as a database folder's files do: a database in a volume is as safe
+// as one in a folder.
+class SyncedDataFile : public UnixDataFile {
+public:
+    void FlushToDisk() override
+    {
+        UnixDataFile::FlushToDisk();
+        if (file && fsync(fileno(file)) != 0)
+            lastError = errno;
+    }
+};
+
+}  // namespace
+
 TovikFolderItem* TovikPlainFolderItem::Clone() const
 {
     return new TovikPlainFolderItem(mPath);
@@ -154,7 +171,7 @@ bool TovikPlainFolderItem::SetName(const string& name)
 
 RandomAccessMechanism* TovikPlainFolderItem::OpenVolumeStream()
 {
-    UnixDataFile* file = new UnixDataFile;
+    UnixDataFile* file = new SyncedDataFile;
     if (IsDirectory() || !file->Open(mPath, 3)) {
         delete file;
         return nullptr;
@@ -164,7 +181,7 @@ RandomAccessMechanism* TovikPlainFolderItem::OpenVolumeStream()
 
 RandomAccessMechanism* TovikPlainFolderItem::CreateVolumeStream(const string&)
 {
-    UnixDataFile* file = new UnixDataFile;
+    UnixDataFile* file = new SyncedDataFile;
     if (!file->Create(mPath)) {
         delete file;
         return nullptr;

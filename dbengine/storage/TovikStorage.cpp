@@ -38,13 +38,19 @@ TovikStorage::TovikStorage(TovikStream* recordFile, TovikStream* mapFile)
       mMapDirty(false),
       mScratch(nullptr),
       mScratchSize(0),
-      mLiveRowIDsKept(false)
+      mLiveRowIDsKept(false),
+      mDamaged(false),
+      mReadFailed(false),
+      mHeldBelow(0),
+      mRebuilding(false)
 {
     long length = mRecordFile->GetLength();
     if (length >= 0 && length < kMetadataSize)
         mRecordFile->SetLength(kMetadataSize);
     if (!LoadRowPosMap())
         BuildRowPosMap();
+    else if (!MapFitsTheRecords())
+        mDamaged = true;
     GoToFirstRecord();
 }
 
@@ -73,6 +79,7 @@ TovikStorage::HeaderResult TovikStorage::ReadHeader(bool skipDeleted)
         long position = mRecordFile->GetPosition();
         if (length < 0) {
             mCurrentValid = false;
+            mReadFailed = true;
             ReportError(2);
             return kHeaderBroken;
         }
@@ -83,6 +90,11 @@ TovikStorage::HeaderResult TovikStorage::ReadHeader(bool skipDeleted)
         if (!mRecordFile->ReadData(header, kHeaderSize, nullptr)) {
             mCurrentValid = false;
             ReportError(2);
+            // Fewer bytes than a header at the end: a record cut short.
+            if (position + kHeaderSize <= length)
+                mReadFailed = true;
+            else if (!mRebuilding)
+                mDamaged = true;
             return kHeaderCut;
         }
         mCurrentRowID = nloadlong(header + 4);
@@ -92,13 +104,20 @@ TovikStorage::HeaderResult TovikStorage::ReadHeader(bool skipDeleted)
         if ((!live && !HasTag(header, kDeletedTag)) || bodyLength <= 0 ||
             mCurrentEnd > kMaxStreamLength) {
             mCurrentValid = false;
+            mDamaged = true;
             ReportError(1);
             return kHeaderBroken;
         }
+        if (mCurrentEnd > length && !mRebuilding)
+            mDamaged = true;
         mCurrentValid = true;
         mCurrentDeleted = !live;
         if (live || !skipDeleted)
             return kHeaderRead;
+        if (mCurrentEnd > length) {
+            mCurrentValid = false;
+            return kHeaderCut;
+        }
         if (!MoveTo(mCurrentEnd))
             return kHeaderAtEnd;
     }
@@ -118,8 +137,15 @@ const SimpleVector<unsigned long>& TovikStorage::LiveRowIDs()
 {
     if (!mLiveRowIDsKept) {
         mLiveRowIDs.count = 0;
-        for (bool more = GoToFirstRecord(); more; more = NextRecord())
+        for (bool more = GoToFirstRecord(); more; more = NextRecord()) {
             mLiveRowIDs.push_back(mCurrentRowID);
+            // A table's map lists each row where its live record is.
+            if (mMapFile) {
+                const RowMap<long>::Node* node = mRowPositions.FindNode(mCurrentRowID);
+                if (!node || node->item != mCurrentStart)
+                    mDamaged = true;
+            }
+        }
         mLiveRowIDsKept = true;
     }
     return mLiveRowIDs;
@@ -134,9 +160,14 @@ bool TovikStorage::GoToRowID(unsigned long rowID, bool skipDeleted)
     if (RowMap<long>::Node* node = mRowPositions.FindNode(rowID)) {
         long length = mRecordFile->GetLength();
         if (node->item >= kMetadataSize && node->item < length && MoveTo(node->item) &&
-            ReadHeader(false) == kHeaderRead && mCurrentRowID == rowID &&
-            !(skipDeleted && mCurrentDeleted))
-            return true;
+            ReadHeader(false) == kHeaderRead) {
+            if (mCurrentRowID != rowID)
+                mDamaged = true;
+            else if (!(skipDeleted && mCurrentDeleted))
+                return true;
+        } else {
+            mDamaged = true;
+        }
     }
     if (!GoToFirstRecord())
         return false;
@@ -161,15 +192,23 @@ bool TovikStorage::ReadCurrentValues(TovikRow& values, bool* wholeRecord)
     if (end < bodyStart || !MoveTo(bodyStart))
         return false;
     long bodyLength = (long)(end - bodyStart);
+    bool read = false;
     if (bodyLength > kInMemoryBody) {
         TovikRecordReader in(mRecordFile, bodyLength);
-        return ReadRecordBody(in, values);
+        read = ReadRecordBody(in, values);
+    } else {
+        unsigned char* bytes = Scratch(bodyLength);
+        if (!mRecordFile->ReadData(bytes, bodyLength, nullptr)) {
+            mReadFailed = true;
+            return false;
+        }
+        TovikRecordReader in(bytes, bodyLength);
+        read = ReadRecordBody(in, values);
     }
-    unsigned char* bytes = Scratch(bodyLength);
-    if (!mRecordFile->ReadData(bytes, bodyLength, nullptr))
-        return false;
-    TovikRecordReader in(bytes, bodyLength);
-    return ReadRecordBody(in, values);
+    // Every record written holds its whole body.
+    if (!read || mCurrentEnd > length)
+        mDamaged = true;
+    return read;
 }
 
 bool TovikStorage::ReadRecordValues(TovikRow& values)
@@ -192,7 +231,7 @@ bool TovikStorage::WriteRecord(int64_t start,
 
     mCurrentValid = false;
     mLiveRowIDsKept = false;
-    if (!MoveTo(start) || !mRecordFile->WriteData(bytes, total))
+    if (!Put(start, bytes, total))
         return false;
     mCurrentStart = start;
     mCurrentRowID = rowID;
@@ -215,7 +254,44 @@ unsigned char* TovikStorage::Scratch(long size)
 bool TovikStorage::WriteTag(int64_t start, const char* tag)
 {
     mLiveRowIDsKept = false;
-    return MoveTo(start) && mRecordFile->WriteData(tag, 4);
+    return Put(start, (const unsigned char*)tag, 4);
+}
+
+bool TovikStorage::Put(int64_t offset, const unsigned char* bytes, long length)
+{
+    if (offset >= mHeldBelow)
+        return MoveTo(offset) && mRecordFile->WriteData(bytes, length);
+    HeldWrite held;
+    held.offset = offset;
+    held.before.resize((size_t)length);
+    if (!MoveTo(offset) || !mRecordFile->ReadData(held.before.data(), length, nullptr))
+        return false;
+    held.after.assign(bytes, bytes + length);
+    mHeldWrites.push_back(std::move(held));
+    return true;
+}
+
+long TovikStorage::FileLength() const
+{
+    return mRecordFile->GetLength();
+}
+
+void TovikStorage::HoldOverwrites(int64_t length)
+{
+    mHeldBelow = length;
+    mHeldWrites.clear();
+}
+
+bool TovikStorage::WriteHeldWrites()
+{
+    mHeldBelow = 0;
+    bool ok = true;
+    for (const HeldWrite& held : mHeldWrites)
+        ok = ok && MoveTo(held.offset) && mRecordFile->WriteData(held.after.data(), (long)held.after.size());
+    mHeldWrites.clear();
+    mLiveRowIDsKept = false;
+    mCurrentValid = false;
+    return ok;
 }
 
 bool TovikStorage::AddNewRecord(unsigned long rowID, const TovikRow& values)
@@ -293,7 +369,7 @@ bool TovikStorage::WriteMetadata(const string& text)
     long length = text.Length() < kMetadataSize ? text.Length() : kMetadataSize;
     if (length > 0)
         memcpy(block, text.CString(), (size_t)length);
-    return mRecordFile->SeekFromStart(0) && mRecordFile->WriteData(block, kMetadataSize);
+    return Put(0, block, kMetadataSize);
 }
 
 bool TovikStorage::FlushToDisk()
@@ -312,9 +388,11 @@ bool TovikStorage::FlushToDisk()
 
 bool TovikStorage::MarkRowPosMapDirty()
 {
+    // In a commit of the whole database the journal deletes the map of a
+    // commit it undoes: the mark need not reach the disk first.
     if (!mMapDirty && mMapFile) {
         if (!mMapFile->SeekFromStart(0) || !mMapFile->WriteData(kMapDirtyTag, 4) ||
-            !mMapFile->FlushToDisk())
+            (mHeldBelow == 0 && !mMapFile->FlushToDisk()))
             return false;
     }
     mMapDirty = true;
@@ -355,12 +433,24 @@ bool TovikStorage::LoadRowPosMap()
     return true;
 }
 
+bool TovikStorage::MapFitsTheRecords()
+{
+    const long length = mRecordFile->GetLength();
+    for (long i = 0; i < mRowPositions.Count(); ++i) {
+        const long position = mRowPositions.GetItem(mRowPositions.GetRowIDByIndex(i));
+        if (position < kMetadataSize || position + kHeaderSize > length)
+            return false;
+    }
+    return true;
+}
+
 void TovikStorage::BuildRowPosMap()
 {
     MarkRowPosMapDirty();
     mRowPositions.RemoveAll();
     long length = mRecordFile->GetLength();
     HeaderResult result = kHeaderAtEnd;
+    mRebuilding = true;
     if (MoveTo(kMetadataSize)) {
         while ((result = ReadHeader(true)) == kHeaderRead) {
             if (mCurrentEnd > length) {
@@ -384,8 +474,13 @@ void TovikStorage::BuildRowPosMap()
     // cut away so that later appends follow the last whole record. When
     // another record tag follows its start, the length was damaged instead,
     // and the records after it stay in the file.
-    if (result == kHeaderCut && mMapFile && !TagFollows(mCurrentStart + 4))
-        mRecordFile->SetLength((long)mCurrentStart);
+    mRebuilding = false;
+    if (result == kHeaderCut && !mReadFailed) {
+        if (TagFollows(mCurrentStart + 4))
+            mDamaged = true;
+        else if (mMapFile)
+            mRecordFile->SetLength((long)mCurrentStart);
+    }
     mCurrentValid = false;
     mLiveRowIDsKept = false;
 }

@@ -11,6 +11,13 @@
 // rebuilt from the records at opening. All integers are big-endian; the
 // metadata block is opaque here.
 //
+// Damage: what an interruption cannot explain is damage, and is reported
+// (IsDamaged) rather than read around: a record past the end of the file, a
+// broken record header or body, a map that reads "RMap" but lists a row
+// where its live record is not. A map marked dirty or missing is rebuilt,
+// and a record cut short at the end under it is an append that never
+// finished: neither is damage.
+//
 // Surviving an interruption: the map is marked "Drty" (and handed to the
 // system) before the record file changes, so a map that reads "RMap" always
 // matches the records. An update that moves a record appends the new record
@@ -20,6 +27,10 @@
 // the file (an append that did not finish: no record tag follows its start)
 // is cut away, so that later appends stay reachable.
 #pragma once
+
+#include <stdint.h>
+
+#include <vector>
 
 #include "dbengine/storage/RowMap.h"
 #include "dbengine/storage/TovikTable.h"
@@ -81,6 +92,32 @@ public:
     // flushes the map; false when any write failed.
     bool FlushToDisk();
 
+    // The record file's length, writes not yet handed over included.
+    long FileLength() const;
+
+    // Writes that change the first `length` bytes of the record file (a
+    // record rewritten in place, a tag, the metadata block) are held back
+    // from here on, each with the bytes it replaces, while appends go on:
+    // a commit of the whole database adds what it adds first, keeps a copy
+    // of what it will overwrite, and only then overwrites. Reads of held
+    // bytes see what the file holds until the writes are made.
+    struct HeldWrite {
+        int64_t offset;
+        std::vector<unsigned char> before;
+        std::vector<unsigned char> after;
+    };
+    void HoldOverwrites(int64_t length);
+    const std::vector<HeldWrite>& HeldWrites() const { return mHeldWrites; }
+    // Makes the held writes, in their order, and holds no more; false when
+    // one failed.
+    bool WriteHeldWrites();
+
+    // The files show damage (see above); found when they are opened or
+    // first walked or read, and kept from then on.
+    bool IsDamaged() const { return mDamaged; }
+    // A read of the files failed (the system reported an error); kept.
+    bool ReadFailed() const { return mReadFailed; }
+
 private:
     enum HeaderResult { kHeaderRead, kHeaderAtEnd, kHeaderBroken, kHeaderCut };
 
@@ -95,12 +132,17 @@ private:
                      const TovikRow& values,
                      long bodySize);
     bool WriteTag(int64_t start, const char* tag);
+    // Writes at `offset`, or holds the write back (see HoldOverwrites).
+    bool Put(int64_t offset, const unsigned char* bytes, long length);
     // The reused buffer, at least `size` bytes.
     unsigned char* Scratch(long size);
     bool ReadCurrentValues(TovikRow& values, bool* wholeRecord);
 
     bool MarkRowPosMapDirty();
     bool LoadRowPosMap();
+    // True when every position the loaded map lists lies inside the record
+    // file's records.
+    bool MapFitsTheRecords();
     void BuildRowPosMap();
     bool SaveRowPosMap();
     // True when a record tag lies anywhere from `from` to the end of the
@@ -123,4 +165,12 @@ private:
     // file drops them.
     SimpleVector<unsigned long> mLiveRowIDs;
     bool mLiveRowIDsKept;
+    bool mDamaged;
+    bool mReadFailed;
+    // Writes below mHeldBelow are held back while it is not 0.
+    int64_t mHeldBelow;
+    std::vector<HeldWrite> mHeldWrites;
+    // While the map is rebuilt, a record cut short at the end is judged by
+    // the rebuild, not taken for damage at once.
+    bool mRebuilding;
 };

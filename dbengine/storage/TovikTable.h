@@ -8,6 +8,7 @@
 
 #include "Universal/QZString.h"
 #include "Universal/SimpleVector.h"
+#include "dbengine/storage/TovikStatus.h"
 #include "dbengine/storage/TovikValue.h"
 
 class TovikKeyLookup;
@@ -59,6 +60,15 @@ public:
     // has been asked more than once.
     virtual const TovikKeyLookup* KeptKeyLookup(long columnNumber) const;
 
+    // Why what the table gave since the last ClearReadProblem may not be
+    // what its files hold (a file that would not open, read or be written,
+    // or damage the files show); success when nothing stood in the way. A
+    // statement clears it before it runs and reports it afterwards, so a
+    // table in trouble never passes for one that is empty or unchanged.
+    const TovikStatus& ReadProblem() const { return mReadProblem; }
+    bool HasReadProblem() const { return mReadProblem.State() != kTEStateSuccess; }
+    void ClearReadProblem() const { mReadProblem = TovikStatus(); }
+
     const string& Name() const { return mName; }
     void SetName(const string& name) { mName = name; }
     // The row ID (for a result table, the row index) that the last AddRow
@@ -66,6 +76,16 @@ public:
     unsigned long LastRowID() const { return mLastRowID; }
 
 protected:
+    // Keeps the first problem met until it is cleared.
+    void NoteReadProblem(const TovikStatus& problem) const
+    {
+        if (!HasReadProblem())
+            mReadProblem = problem;
+    }
+
     string mName;  // empty for a result table
     uint32_t mLastRowID;
+
+private:
+    mutable TovikStatus mReadProblem;
 };

@@ -4,27 +4,18 @@
 
 #include <memory>
 
+#include "dbengine/storage/TovikCommitJournal.h"
 #include "dbengine/storage/TovikFileAccess.h"
 #include "dbengine/storage/TovikIndex.h"
 #include "dbengine/storage/TovikKeyLookup.h"
 #include "dbengine/storage/TovikStatus.h"
 #include "dbengine/storage/TovikStorage.h"
 #include "dbengine/storage/TovikStream.h"
+#include "dbengine/storage/TovikTableFiles.h"
 
 namespace {
 
 const long kPreparedRows = 1000;
-const char kRecordSuffix[] = ".dat";
-const char kMapSuffix[] = ".map";
-const char kIndexSuffix[] = ".idx";
-const char kNewSuffix[] = ".new";
-const char kCommitMarkerSuffix[] = ".cmt";
-
-bool EndsWith(const string& text, const char* suffix)
-{
-    const long n = (long)strlen(suffix);
-    return text.Length() >= n && right(text, n).Compare(string(suffix)) == 0;
-}
 
 const TovikColumnInfo& RowIDColumn()
 {
@@ -97,6 +88,11 @@ TovikTrans::TovikTrans(TovikFileAccess* fileAccess, const string& name, bool new
       mLastColumnIDUsed(0),
       mNewTable(newTable),
       mIndexesStale(false),
+      mWriteFailed(false),
+      mCommitLength(-1),
+      mStoredMetadataKnown(false),
+      mStoredLastRowID(0),
+      mStoredLastColumnID(0),
       mCachedRowID(kInvalidRowID)
 {
     mName = name;
@@ -108,7 +104,8 @@ TovikTrans::TovikTrans(TovikFileAccess* fileAccess, const string& name, bool new
     }
     LoadMetadata();
     mLastRowID = mLastRowIDUsed;
-    mIndexesStale = !mNewTable && mStorage && mFileAccess->ContainsFile(mName + string(kCommitMarkerSuffix));
+    mIndexesStale = !mNewTable && mStorage &&
+                    (mIndexesStale || mFileAccess->ContainsFile(mName + string(kCommitMarkerSuffix)));
 }
 
 TovikTrans::~TovikTrans()
@@ -143,7 +140,7 @@ void TovikTrans::RecoverNewFiles()
     // old one was deleted; any other new file may be cut short.
     for (unsigned long i = 0; i < names.count; ++i) {
         const string& file = names.items[i];
-        if (!EndsWith(file, kNewSuffix))
+        if (!EndsWith(file, kNewSuffix) || !IsOwnFile(file, nullptr))
             continue;
         const string finalName = left(file, file.Length() - (long)strlen(kNewSuffix));
         if (mFileAccess->ContainsFile(finalName))
@@ -160,15 +157,18 @@ void TovikTrans::LoadIndexes()
     mFileAccess->FindFiles(prefix, names);
     for (unsigned long i = 0; i < names.count; ++i) {
         const string& file = names.items[i];
-        if (!EndsWith(file, kIndexSuffix))
+        string name;
+        if (!EndsWith(file, kIndexSuffix) || !IsOwnFile(file, &name))
             continue;
         TovikStream* stream = mFileAccess->OpenFile(file, false, true);
         if (!stream)
             continue;
         SimpleVector<unsigned long> none;
         TovikIndex* index = new TovikIndex(none);
-        index->SetName(mid(file, prefix.Length(), file.Length() - prefix.Length() - (long)strlen(kIndexSuffix)));
-        index->LoadFromFile(stream);
+        index->SetName(name);
+        // An index is built from the rows: a damaged file is built again.
+        if (!index->LoadFromFile(stream))
+            mIndexesStale = true;
         if (index->GetColumnIDs().count > 0)
             mIndexes.push_back(index);
         else
@@ -176,9 +176,54 @@ void TovikTrans::LoadIndexes()
     }
 }
 
+bool TovikTrans::IsOwnFile(const string& file, string* indexName) const
+{
+    return IsTableFile(*mFileAccess, mName, file, indexName);
+}
+
+bool TovikTrans::CanHoldFiles(const TovikFileAccess& fileAccess, const string& table, const string& index)
+{
+    // The longest names: a file written anew beside the old one. (An index
+    // of a table with a period in its name is told by that table's record
+    // file; only new tables are refused the period.)
+    if (index.Length() > 0)
+        return fileAccess.CanHoldName(table + string(".") + index + string(kIndexSuffix) + string(kNewSuffix));
+    return table.Length() > 0 && !memchr(table.CString(), '.', (size_t)table.Length()) &&
+           fileAccess.CanHoldName(table + string(kRecordSuffix) + string(kNewSuffix));
+}
+
+TovikStatus TovikTrans::FilesProblem() const
+{
+    const char* problem = nullptr;
+    if (!mStorage && !mNewTable)
+        problem = "Error: Unable to open the record file of table ";
+    else if (mWriteFailed)
+        problem = "Error: Unable to finish writing table ";
+    else if (mStorage && mStorage->ReadFailed())
+        problem = "Error: Unable to read table ";
+    else if (mStorage && mStorage->IsDamaged())
+        problem = "Error: Damaged files of table ";
+    if (!problem)
+        return TovikStatus();
+    return TovikStatus(kTEInternalSQLError, string(problem) + mName + string("."));
+}
+
+bool TovikTrans::CheckFiles() const
+{
+    if ((mStorage || mNewTable) && !mWriteFailed && !(mStorage && (mStorage->ReadFailed() || mStorage->IsDamaged())))
+        return true;
+    NoteReadProblem(FilesProblem());
+    return false;
+}
+
 void TovikTrans::RepairIndexes()
 {
     if (!mIndexesStale)
+        return;
+    // Indexes are never built from files that cannot be read whole.
+    SimpleVector<unsigned long> rowIDs;
+    GetRowIDs(rowIDs);
+    if (!CheckFiles())
         return;
     mIndexesStale = false;
     for (unsigned long n = 0; n < mIndexes.count; ++n) {
@@ -188,8 +233,6 @@ void TovikTrans::RepairIndexes()
         delete old;
         mIndexes.items[n] = index;
     }
-    SimpleVector<unsigned long> rowIDs;
-    GetRowIDs(rowIDs);
     for (unsigned long i = 0; i < rowIDs.count; ++i)
         AddRowToIndices(rowIDs.items[i]);
     if (CommitIndices())
@@ -210,9 +253,15 @@ void TovikTrans::LoadMetadata()
     mLastRowIDUsed = 0;
     mLastColumnIDUsed = 0;
     string block;
+    mStoredMetadataKnown = false;
     if (mStorage && mStorage->ReadMetadata(&block) && block.Length() >= TovikStorage::kMetadataSize) {
         mLastRowIDUsed = HostWord(block.CString());
         mLastColumnIDUsed = HostWord(block.CString() + 4);
+        // Only a block of the two words and zeros is left as it is.
+        const char* rest = block.CString() + 8;
+        mStoredMetadataKnown = rest[0] == 0 && !memcmp(rest, rest + 1, TovikStorage::kMetadataSize - 9);
+        mStoredLastRowID = mLastRowIDUsed;
+        mStoredLastColumnID = mLastColumnIDUsed;
     }
     if (mLastRowIDUsed == 0) {
         SimpleVector<unsigned long> rowIDs;
@@ -232,10 +281,17 @@ bool TovikTrans::SaveMetadata()
 {
     if (!mStorage)
         return true;
+    if (mStoredMetadataKnown && mStoredLastRowID == mLastRowIDUsed && mStoredLastColumnID == mLastColumnIDUsed)
+        return true;
     char block[8];
     memcpy(block, &mLastRowIDUsed, 4);
     memcpy(block + 4, &mLastColumnIDUsed, 4);
-    return mStorage->WriteMetadata(StringFromBytes(block, sizeof block, kEncodingUnknown));
+    if (!mStorage->WriteMetadata(StringFromBytes(block, sizeof block, kEncodingUnknown)))
+        return false;
+    mStoredMetadataKnown = true;
+    mStoredLastRowID = mLastRowIDUsed;
+    mStoredLastColumnID = mLastColumnIDUsed;
+    return true;
 }
 
 void TovikTrans::CoerceToCorrectType(TovikValueWithID& value) const
@@ -284,6 +340,7 @@ const TovikKeyLookup* TovikTrans::KeptKeyLookup(long columnNumber) const
 
 bool TovikTrans::ContainsRow(unsigned long rowID) const
 {
+    CheckFiles();
     if (mChangedRows.FindNode(rowID))
         return true;
     TovikValue unused;
@@ -316,6 +373,7 @@ bool TovikTrans::GetValue(unsigned long rowID, long columnNumber, TovikValue& va
 {
     if (columnNumber < 0 || (unsigned long)columnNumber > columns.count)
         return false;
+    CheckFiles();
     if (columnNumber == 0) {
         value.SetInteger((long)rowID);
         return true;
@@ -328,6 +386,13 @@ bool TovikTrans::GetValue(unsigned long rowID, long columnNumber, TovikValue& va
                 value = *changed->values.items[i];
                 return true;
             }
+        }
+        // A column an added row leaves out reads as it will once committed
+        // (a record without the column gives its default), with or without
+        // an index, whose key is read here too.
+        if (!changed->update) {
+            value = column->defaultValue;
+            return true;
         }
     }
     if (useIndexes && !mIndexesStale)
@@ -368,15 +433,23 @@ void TovikTrans::GetRowIDs(SimpleVector<unsigned long>& rowIDs) const
         if (row && !row->update && !mDeletedRows.FindNode(row->rowID))
             rowIDs.push_back(row->rowID);
     }
+    // After the walk, which finds damage the opening could not.
+    CheckFiles();
 }
 
 long TovikTrans::QtyRows() const
 {
+    CheckFiles();
     return (mStorage ? mStorage->QtyRows() : 0) + mChangedRows.Count();
 }
 
 long TovikTrans::AddRow(TovikRow& values, bool takeOwnership)
 {
+    if (!CheckFiles()) {
+        if (takeOwnership)
+            DeleteRowValues(values);
+        return -1;
+    }
     ForgetKeyLookups();
     TovikRow own;
     CopyValues(own, values, takeOwnership);
@@ -406,6 +479,11 @@ long TovikTrans::AddRow(TovikRow& values, bool takeOwnership)
 
 void TovikTrans::UpdateRow(unsigned long rowID, TovikRow& values, bool takeOwnership)
 {
+    if (!CheckFiles()) {
+        if (takeOwnership)
+            DeleteRowValues(values);
+        return;
+    }
     ForgetKeyLookups();
     SimpleVector<unsigned long> affected;
     for (unsigned long n = 0; n < mIndexes.count; ++n) {
@@ -437,6 +515,8 @@ void TovikTrans::UpdateRow(unsigned long rowID, TovikRow& values, bool takeOwner
 
 void TovikTrans::DeleteRow(unsigned long rowID)
 {
+    if (!CheckFiles())
+        return;
     ForgetKeyLookups();
     if (!mDeletedRows.FindNode(rowID)) {
         mDeletedRows.SetItem(rowID, 1);
@@ -520,7 +600,7 @@ bool TovikTrans::HasChangesToCommit() const
 
 string TovikTrans::IndexFileName(const TovikIndex* index) const
 {
-    return mName + string(".") + index->GetName() + string(kIndexSuffix);
+    return ::IndexFileName(mName, index->GetName());
 }
 
 bool TovikTrans::SaveIndex(TovikIndex* index)
@@ -550,7 +630,7 @@ bool TovikTrans::DeleteLeftoverFiles()
     mFileAccess->FindFiles(mName + string("."), names);
     bool ok = true;
     for (unsigned long i = 0; i < names.count; ++i)
-        if (!mFileAccess->DeleteFile(names.items[i]))
+        if (IsOwnFile(names.items[i], nullptr) && !mFileAccess->DeleteFile(names.items[i]))
             ok = false;
     return ok;
 }
@@ -563,10 +643,115 @@ bool TovikTrans::Failed(TovikStatus* status, const char* what)
     return false;
 }
 
-bool TovikTrans::Commit(TovikStatus* status)
+bool TovikTrans::HasWorkToCommit() const
+{
+    if (HasChangesToCommit() || mNewTable || mDroppedIndexes.count > 0)
+        return true;
+    for (unsigned long n = 0; n < mIndexes.count; ++n)
+        if (mIndexes.items[n]->IsChanged())
+            return true;
+    return !mStoredMetadataKnown || mStoredLastRowID != mLastRowIDUsed || mStoredLastColumnID != mLastColumnIDUsed;
+}
+
+void TovikTrans::NoteCommit(TovikCommitJournal& journal)
+{
+    mCommitLength = -1;
+    if (FilesProblem().State() != kTEStateSuccess || !HasWorkToCommit())
+        return;
+    if (mNewTable) {
+        journal.NoteNewTable(mName);
+    } else if (mStorage) {
+        mCommitLength = mStorage->FileLength();
+        journal.NoteLength(TableFileName(mName, kRecordSuffix), mCommitLength);
+        if (HasChangesToCommit())
+            journal.NoteDerived(TableFileName(mName, kMapSuffix));
+        for (unsigned long n = 0; n < mIndexes.count; ++n) {
+            const string file = IndexFileName(mIndexes.items[n]);
+            if (mIndexes.items[n]->IsChanged() && !mFileAccess->ContainsFile(file))
+                journal.NoteMade(file);
+        }
+        for (unsigned long n = 0; n < mDroppedIndexes.count; ++n) {
+            const string file = IndexFileName(mDroppedIndexes.items[n]);
+            if (mFileAccess->ContainsFile(file))
+                journal.NoteDeleteAfter(file);
+        }
+    }
+    if (mIndexes.count > 0 || mDroppedIndexes.count > 0)
+        journal.NoteIndexes(mName);
+}
+
+void TovikTrans::NoteOverwrites(TovikCommitJournal& journal) const
+{
+    if (!mStorage)
+        return;
+    const string file = TableFileName(mName, kRecordSuffix);
+    for (const TovikStorage::HeldWrite& held : mStorage->HeldWrites())
+        journal.NoteOverwrite(file, held.offset, held.before);
+}
+
+bool TovikTrans::FinishCommit(TovikStatus* status)
+{
+    if (!mStorage || mCommitLength < 0)
+        return true;
+    mCommitLength = -1;
+    const bool written = mStorage->WriteHeldWrites() && mStorage->FlushToDisk();
+    ForgetCache();
+    if (written)
+        return true;
+    mWriteFailed = true;
+    return Failed(status, "the rows");
+}
+
+void TovikTrans::NoteSetAside(TovikCommitJournal& journal)
+{
+    mAsideFiles.resize(0);
+    SimpleVector<string> names;
+    mFileAccess->FindFiles(mName + string("."), names);
+    // Files written anew are left: whoever takes the name next deletes
+    // them, and the table needs them back only when they are complete.
+    for (unsigned long i = 0; i < names.count; ++i) {
+        if (!IsOwnFile(names.items[i], nullptr) || EndsWith(names.items[i], kNewSuffix))
+            continue;
+        journal.NoteSetAside(names.items[i], names.items[i] + string(kAsideSuffix));
+        mAsideFiles.push_back(names.items[i]);
+    }
+}
+
+void TovikTrans::CloseStorage()
+{
+    ForgetKeyLookups();
+    ForgetCache();
+    delete mStorage;
+    mStorage = nullptr;
+}
+
+bool TovikTrans::SetAside()
+{
+    CloseStorage();
+    bool ok = true;
+    for (unsigned long i = 0; i < mAsideFiles.count; ++i)
+        ok = mFileAccess->RenameFile(mAsideFiles.items[i], mAsideFiles.items[i] + string(kAsideSuffix)) && ok;
+    return ok;
+}
+
+bool TovikTrans::Commit(TovikStatus* status, TovikCommitJournal* journal)
 {
     ForgetKeyLookups();
     RepairIndexes();
+    // Files that cannot be used are not written; changes meant for them are
+    // reported lost.
+    if (!CheckFiles()) {
+        const bool changes = HasChangesToCommit();
+        Rollback();
+        if (changes && status)
+            *status = FilesProblem();
+        return !changes;
+    }
+    // Nothing to write: the files are left alone.
+    if (!HasWorkToCommit()) {
+        ForgetCache();
+        return true;
+    }
     bool ok = true;
     if (mNewTable) {
         // Files a former table of this name left behind are not this table's.
@@ -577,9 +762,15 @@ bool TovikTrans::Commit(TovikStatus* status)
         if (!mStorage)
             ok = Failed(status, "the record file");
     }
+    // In a commit of the whole database, what lies in the file now is held
+    // until the journal keeps a copy of what will replace it; the journal
+    // also rebuilds the indexes of a commit it undoes, so no marker is
+    // needed.
+    if (journal && mStorage && mCommitLength >= 0)
+        mStorage->HoldOverwrites(mCommitLength);
     const string marker = mName + string(kCommitMarkerSuffix);
     bool marked = false;
-    if (mStorage && mIndexes.count > 0 && HasChangesToCommit()) {
+    if (!journal && mStorage && mIndexes.count > 0 && HasChangesToCommit()) {
         // Flushed before the first row is written: a crash from here on
         // leaves it, and the indexes are rebuilt.
         TovikStream* stream = mFileAccess->OpenFile(marker, true, false);
@@ -613,14 +804,17 @@ bool TovikTrans::Commit(TovikStatus* status)
         if (mStorage->GoToRowID(mDeletedRows.items[i], true) && !mStorage->DeleteRecord())
             ok = Failed(status, "a deletion");
     mDeletedRows.Presize(kPreparedRows);
+    // The journal deletes them once the commit is done.
     for (unsigned long i = 0; i < mDroppedIndexes.count; ++i) {
         const string file = IndexFileName(mDroppedIndexes.items[i]);
-        if (ok && mFileAccess->ContainsFile(file) && !mFileAccess->DeleteFile(file))
+        if (!journal && ok && mFileAccess->ContainsFile(file) && !mFileAccess->DeleteFile(file))
             ok = Failed(status, "an index");
         delete mDroppedIndexes.items[i];
     }
     mDroppedIndexes.resize(0);
-    if (ok && mStorage && !mStorage->FlushToDisk())
+    // In a commit of the whole database, FinishCommit flushes, once the held
+    // writes are made.
+    if (ok && mStorage && !(journal && mCommitLength >= 0) && !mStorage->FlushToDisk())
         ok = Failed(status, "the rows");
     if (ok && !CommitIndices())
         ok = Failed(status, "an index");
@@ -629,6 +823,10 @@ bool TovikTrans::Commit(TovikStatus* status)
     if (ok && marked && !mFileAccess->DeleteFile(marker))
         ok = Failed(status, "the commit marker");
     ForgetCache();
+    // What the files hold is no longer known, nor do the indexes in memory
+    // match them: the table is used no more until it is loaded again.
+    if (!ok)
+        mWriteFailed = true;
     return ok;
 }
 
@@ -669,10 +867,7 @@ void TovikTrans::Rollback()
 
 bool TovikTrans::DeleteStorage()
 {
-    ForgetKeyLookups();
-    ForgetCache();
-    delete mStorage;
-    mStorage = nullptr;
+    CloseStorage();
     bool ok = true;
     const string files[] = {mName + string(kRecordSuffix), mName + string(kMapSuffix)};
     for (const string& file : files)

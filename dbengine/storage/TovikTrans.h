@@ -26,6 +26,13 @@
 //   leaves written are never handed out again.
 // - Commit checks every write and flushes the files to the disk; a failure
 //   is reported through the status.
+//
+// A table's files are exactly these names (TovikTableFiles.h), so no table
+// ever takes another's files for its own.
+//
+// A table whose files would not open, read or be written, or show damage,
+// says so through ReadProblem whenever it is used, takes no changes, and
+// writes nothing at a commit: it never passes for empty or unchanged.
 #pragma once
 
 #include <stdint.h>
@@ -38,6 +45,7 @@
 #include "dbengine/storage/RowMap.h"
 #include "dbengine/storage/TovikTable.h"
 
+class TovikCommitJournal;
 class TovikFileAccess;
 class TovikIndex;
 class TovikStatus;
@@ -90,8 +98,29 @@ public:
     bool GetValue(unsigned long rowID, long columnNumber, TovikValue& value, bool useIndexes) const;
 
     // Writes every pending change; false, with the status set, when a write
-    // failed (the pending changes are gone either way).
-    bool Commit(TovikStatus* status);
+    // failed (the pending changes are gone either way). With a journal, the
+    // step of a commit of the whole database (TovikDatabase::Commit) that
+    // adds what it adds and holds back what it overwrites (NoteCommit
+    // first, then NoteOverwrites and FinishCommit).
+    bool Commit(TovikStatus* status, TovikCommitJournal* journal = nullptr);
+    // Notes in the journal what the commit will change, before anything
+    // changes; nothing for a table without work to commit.
+    void NoteCommit(TovikCommitJournal& journal);
+    // Notes the bytes the held-back writes will replace.
+    void NoteOverwrites(TovikCommitJournal& journal) const;
+    // Makes the held-back writes; false, with the status set, when one
+    // failed.
+    bool FinishCommit(TovikStatus* status);
+    // A table dropped in the committed transaction: notes its files, which
+    // SetAside then closes and renames aside, until the commit is done and
+    // they are deleted.
+    void NoteSetAside(TovikCommitJournal& journal);
+    bool SetAside();
+    // Rows, indexes or metadata to write.
+    bool HasWorkToCommit() const;
+    // The files could not be brought back to a committed state: the table
+    // is used no more.
+    void MarkUnwritten() { mWriteFailed = true; }
     void Rollback();
     // Rows added, changed or deleted; index changes do not count.
     bool HasChangesToCommit() const;
@@ -122,6 +151,15 @@ public:
     // then reads do not use the indexes.
     void RepairIndexes();
 
+    // True when the container can hold every file of a table of that name
+    // (or, when `index` is not empty, of its index of that name) under names
+    // of its own.
+    static bool CanHoldFiles(const TovikFileAccess& fileAccess, const string& table, const string& index);
+
+    // Why the table's files cannot give or take its rows (see above);
+    // success when nothing stands in the way.
+    TovikStatus FilesProblem() const;
+
     // Made for a table created in the open transaction and not committed.
     bool IsNewTable() const { return mNewTable; }
     TovikFileAccess* FileAccess() const { return mFileAccess; }
@@ -134,13 +172,22 @@ public:
 
 private:
     void OpenStorage();
+    // Closes the files (flushing them); the table has no storage after.
+    void CloseStorage();
     // Puts complete files written anew in place and deletes the others.
     void RecoverNewFiles();
     void LoadIndexes();
     bool SaveIndex(TovikIndex* index);
     string IndexFileName(const TovikIndex* index) const;
-    // Deletes every file of the table's name (a new table's first commit).
+    // True when `file` is one of the table's own files: its record file, map
+    // or commit marker, an index file (`indexName`, when given, gets the
+    // index's name; empty for the others), or any of these written anew.
+    bool IsOwnFile(const string& file, string* indexName) const;
+    // Deletes every file of the table's own (a new table's first commit).
     bool DeleteLeftoverFiles();
+    // True when the files can be used; otherwise notes the problem for the
+    // statement that uses the table.
+    bool CheckFiles() const;
     void ForgetCache() const;
     // Every change to the rows or their order drops the lookups. None is
     // made while the indexes await repair.
@@ -157,6 +204,16 @@ private:
     uint32_t mLastColumnIDUsed;
     bool mNewTable;  // no files of its own yet
     bool mIndexesStale;  // a commit was cut short: RepairIndexes is due
+    bool mWriteFailed;   // a commit could not write everything
+    // The record file's length when the commit of the whole database began,
+    // below which its writes are held back; -1 outside such a commit.
+    long mCommitLength;
+    // The metadata the record file holds, when it could be read.
+    bool mStoredMetadataKnown;
+    uint32_t mStoredLastRowID;
+    uint32_t mStoredLastColumnID;
+    // The files of a dropped table that SetAside renames.
+    SimpleVector<string> mAsideFiles;
     // The row whose stored values are cached; kInvalidRowID for none.
     mutable unsigned long mCachedRowID;
     mutable TovikRow mCachedValues;

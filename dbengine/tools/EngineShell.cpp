@@ -26,7 +26,7 @@ std::unique_ptr<TovikDatabase> OpenShellDatabase(const std::string& path, bool n
     // an existing file that holds no volume aside and start a new one.
     TovikPlainFolderItem item{string(path.c_str())};
     std::unique_ptr<TovikFileAccess> access(new TovikFileAccess(&item, !exists && !newFolder));
-    if (!access->GetFolder()) {
+    if (!access->GetFolder() && !access->HeldElsewhere()) {
         if (error)
             *error = path + " is neither a database folder nor a volume file";
         return nullptr;
@@ -105,7 +105,8 @@ TovikStatus RunShellStatement(TovikDatabase& database, const std::string& sql, s
 {
     TovikStatus status;
     database.UpdateClock();
-    const string text(sql.c_str());
+    // Every byte of the statement goes to the engine, which refuses a NUL.
+    const string text = StringFromBytes(sql.data(), (long)sql.size(), kEncodingASCII);
     if (IsSelectStatement(sql)) {
         std::unique_ptr<TovikTempTable> result(TovikSQLQuery(text, database, &status));
         if (result) {

@@ -7,13 +7,19 @@
 #include "Universal/UnitTest.h"
 
 #include "support/AlertRecorder.h"
+#include "support/ZoneSetting.h"
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <cmath>
+
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -225,34 +231,88 @@ TEST(DateImpTest, ParseReadsTheShortAndLongForms)
     }
 }
 
+// Year-month-day hour:minute:second as the fields read.
+std::string FieldsOf(DateImp& date)
+{
+    auto field = [&](DateImp::DateField f) { return std::to_string(date.GetLongField(f)); };
+    return field(DateImp::kYear) + "-" + field(DateImp::kMonth) + "-" + field(DateImp::kDay) + " " +
+           field(DateImp::kHour) + ":" + field(DateImp::kMinute) + ":" + field(DateImp::kSecond);
+}
+
+// Only a text read to its end is a date; a four-digit year is read as
+// such, so ShortDate comes back through ParseDate; a day the month lacks
+// moves on as a day set by field does.
+TEST(DateImpTest, ParseReadsWholeTextsAndNormalises)
+{
+    const struct {
+        const char* text;
+        const char* date;  // year-month-day, or "" when refused
+    } cases[] = {
+        {"03/07/2024", "2024-3-7"},   {"03/07/24", "2024-3-7"},    {"12/31/1999", "1999-12-31"},
+        {"03/07/476", "476-3-7"},     {"02/31/24", "2024-3-2"},    {"02/29/2023", "2023-3-1"},
+        {"03/07/2024x", ""},          {"03/07/24 and more", ""},   {"Thursday, March 7, 2024!", ""},
+        {"Thursday, March 7, 2024", "2024-3-7"},
+    };
+    for (const auto& c : cases) {
+        DateImpUnix date = At(2000, 1, 1, 10, 20, 30);
+        const bool parsed = date.ParseDate(string(c.text));
+        EXPECT_EQ(parsed, *c.date != 0) << c.text;
+        EXPECT_EQ(FieldsOf(date), std::string(*c.date ? c.date : "2000-1-1") + (parsed ? " 0:0:0" : " 10:20:30"))
+            << c.text;
+    }
+    for (int year : {1000, 1582, 1904, 2024, 2099, 9999}) {
+        DateImpUnix date = At(year, 11, 30, 0, 0, 0), back = At(2000, 1, 1, 0, 0, 0);
+        EXPECT_TRUE(back.ParseDate(date.GetDateString(DateImp::kShortDate))) << year;
+        EXPECT_EQ(back.GetTotalSeconds(), date.GetTotalSeconds()) << year;
+    }
+}
+
+// Values far beyond what a date holds are clamped to its first or last
+// moment, and never overflow the arithmetic (the sanitizer build checks);
+// not a number leaves the date alone.
+TEST(DateImpTest, FarValuesAreClampedToTheYearsADateKeeps)
+{
+    const std::string first = "1-1-1 0:0:0", last = "99999-12-31 23:59:59";
+    const struct {
+        const char* what;
+        double seconds;
+        DateImp::DateField field;
+        long value;
+        std::string date;
+    } cases[] = {
+        {"seconds 1e15", 1e15, DateImp::kYear, 2024, last},
+        {"seconds -1e15", -1e15, DateImp::kYear, 2024, first},
+        {"seconds infinity", HUGE_VAL, DateImp::kYear, 2024, last},
+        {"seconds -infinity", -HUGE_VAL, DateImp::kYear, 2024, first},
+        {"seconds NaN", NAN, DateImp::kYear, 2024, "2024-1-1 0:0:0"},
+        {"year 6 million", 0, DateImp::kYear, 6000000, "99999-1-1 0:0:0"},
+        {"year INT_MAX", 0, DateImp::kYear, INT_MAX, "99999-1-1 0:0:0"},
+        {"year INT_MIN", 0, DateImp::kYear, INT_MIN, "-99999-1-1 0:0:0"},
+        {"month INT_MIN", 0, DateImp::kMonth, INT_MIN, "-99999-1-1 0:0:0"},
+        {"month INT_MAX", 0, DateImp::kMonth, INT_MAX, "99999-12-31 0:0:0"},
+        {"day INT_MAX", 0, DateImp::kDay, INT_MAX, "99999-12-31 0:0:0"},
+        {"day INT_MIN", 0, DateImp::kDay, INT_MIN, "-99999-1-1 0:0:0"},
+    };
+    for (const auto& c : cases) {
+        DateImpUnix date = At(2024, 1, 1, 0, 0, 0);
+        if (c.seconds != 0)
+            date.SetTotalSeconds(c.seconds);
+        else
+            date.SetLongField(c.field, c.value);
+        EXPECT_EQ(FieldsOf(date), c.date) << c.what;
+        for (int format = 0; format < 5; ++format) EXPECT_FALSE(Text(date, format).empty()) << c.what;
+        EXPECT_TRUE(std::isfinite(date.GetTotalSeconds())) << c.what;
+    }
+    tm far = Date(6000000, 1, 1);
+    EXPECT_EQ(DateToDayNumber(&far), -1) << "beyond the years a date keeps";
+    EXPECT_EQ(DayNumberToDate(LONG_MAX, &far), -1);
+    EXPECT_EQ(DayNumberToDate(LONG_MIN, &far), -1);
+}
+
 // Zones as POSIX rules (no zone files needed): without daylight saving,
 // with it in either hemisphere, and with a half-hour offset and change.
 const char* const kZones[] = {"UTC0", "IST-5:30", "EST5EDT,M3.2.0,M11.1.0", "CET-1CEST,M3.5.0,M10.5.0/3",
                               "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0"};
-
-class ZoneSetting {
-public:
-    explicit ZoneSetting(const char* zone)
-    {
-        const char* old = getenv("TZ");
-        mHad = old != nullptr;
-        if (old) mOld = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneSetting()
-    {
-        if (mHad)
-            setenv("TZ", mOld.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool mHad;
-    std::string mOld;
-};
 
 // Dates are local wall-clock time: fields, seconds and text never move
 // with the zone or with a daylight-saving change, and a new date starts at
@@ -301,8 +361,14 @@ TEST(DateImpTest, WallClockTimeInEveryZone)
 TEST(DateImpTest, TheBuiltInDateUnitTestPasses)
 {
     ForceLinkOfDateUnitTest();
+    UnitTest* dateTest = nullptr;
+    for (UnitTest* test = UnitTest::cTests; test; test = test->Next())
+        if (std::string(typeid(*test).name()).find("DateUnitTest") != std::string::npos) dateTest = test;
+    ASSERT_NE(dateTest, nullptr) << "the date unit test is not in the list";
     testing::internal::CaptureStderr();
-    UnitTest::RunAllTests();
+    dateTest->SetUp();
+    dateTest->Run();
+    dateTest->TearDown();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

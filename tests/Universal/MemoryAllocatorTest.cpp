@@ -113,56 +113,74 @@ TEST(MemoryAllocator, ReleasedBlockIsReusedOnlyByItsClass)
     OSfreelen(other, 104);
 }
 
+// Blocks a test holds, linked through their first word, newest first.
+struct HeldBlocks {
+    explicit HeldBlocks(long blockSize) : size(blockSize) {}
+    void Hold(void* block)
+    {
+        *static_cast<void**>(block) = newest;
+        newest = block;
+    }
+    // Gives the blocks back oldest first: the free list then hands them out
+    // newest first, never as a run of blocks that follow each other.
+    ~HeldBlocks()
+    {
+        void* oldest = nullptr;
+        while (newest) {
+            void* next = *static_cast<void**>(newest);
+            *static_cast<void**>(newest) = oldest;
+            oldest = newest;
+            newest = next;
+        }
+        while (oldest) {
+            void* next = *static_cast<void**>(oldest);
+            OSfreelen(oldest, size);
+            oldest = next;
+        }
+    }
+    const long size;
+    void* newest = nullptr;
+};
+
+// Takes blocks of `size` bytes until a whole chunk of them comes in a row,
+// each right after the one before: the free list of that size is empty then
+// (whatever earlier tests gave back), and the next block starts a new chunk.
+void DrainUntilAWholeChunk(HeldBlocks& held)
+{
+    const long perChunk = 8192 / held.size;
+    char* previous = nullptr;
+    long run = 0;
+    for (long taken = 0; run < perChunk && taken < 1000000; ++taken) {
+        char* block = static_cast<char*>(OSalloclen(held.size, kMemFullFatal));
+        run = previous && block == previous + held.size ? run + 1 : 1;
+        held.Hold(block);
+        previous = block;
+    }
+    ASSERT_EQ(run, perChunk);
+}
+
 TEST(MemoryAllocator, ChunksHold8192BytesAndABlockThatDoesNotFitStartsANewOne)
 {
     SKIP_WITHOUT_CHUNKS();
-    // Empty the free lists of the two classes used below, so every further
-    // block is cut from a chunk.
-    void* held = nullptr;
-    auto hold = [&held](long size, int n) {
-        for (int i = 0; i < n; ++i) {
-            void* block = OSalloclen(size, kMemFullFatal);
-            *static_cast<void**>(block) = held;
-            held = block;
-        }
-    };
-    hold(128, 2000);
-    hold(252, 2000);
-
-    // Run up to the start of a chunk: the first block that does not follow
-    // its predecessor.
-    char* previous = static_cast<char*>(OSalloclen(252, kMemFullFatal));
-    char* chunkStart = nullptr;
-    for (int i = 0; i < 40 && !chunkStart; ++i) {
-        char* block = static_cast<char*>(OSalloclen(252, kMemFullFatal));
-        if (block != previous + 252) chunkStart = block;
-        *reinterpret_cast<void**>(previous) = held;
-        held = previous;
-        previous = block;
-    }
-    ASSERT_NE(nullptr, chunkStart);
+    // Empty the free lists of the two sizes used below, so every further
+    // block is cut from a chunk; the 252-byte blocks come last and fill
+    // their chunk but for 128 bytes, so the next block starts a new one.
+    HeldBlocks held128(128), held252(252);
+    DrainUntilAWholeChunk(held128);
+    DrainUntilAWholeChunk(held252);
 
     // 32 blocks of 252 bytes fill 8064 bytes of the chunk; the 33rd does not
     // fit in the 128 left, so it starts a new chunk, and a 128-byte block
     // that would have fitted in the old one follows it there.
     char* blocks[34];
-    blocks[0] = chunkStart;
-    for (int i = 1; i < 33; ++i) blocks[i] = static_cast<char*>(OSalloclen(252, kMemFullFatal));
+    for (int i = 0; i < 33; ++i) blocks[i] = static_cast<char*>(OSalloclen(252, kMemFullFatal));
     blocks[33] = static_cast<char*>(OSalloclen(128, kMemFullFatal));
-    for (int i = 1; i < 32; ++i) EXPECT_EQ(chunkStart + 252 * i, blocks[i]) << i;
-    EXPECT_NE(chunkStart + 252 * 32, blocks[32]);
+    for (int i = 1; i < 32; ++i) EXPECT_EQ(blocks[0] + 252 * i, blocks[i]) << i;
+    EXPECT_NE(blocks[0] + 252 * 32, blocks[32]);
     EXPECT_EQ(blocks[32] + 252, blocks[33]);
 
-    for (int i = 0; i < 33; ++i) OSfreelen(blocks[i], 252);
-    OSfreelen(blocks[33], 128);
-    OSfreelen(previous, 252);
-    // Give the held blocks back; their sizes are told by the order taken.
-    int n = 0;
-    while (held) {
-        void* next = *static_cast<void**>(held);
-        OSfreelen(held, n++ < 2000 + 40 ? 252 : 128);
-        held = next;
-    }
+    for (int i = 0; i < 33; ++i) held252.Hold(blocks[i]);
+    held128.Hold(blocks[33]);
 }
 
 TEST(MemoryAllocator, OperatorNewWritesAGuardedHeader)

@@ -1,4 +1,5 @@
 #include "Universal/TextEncodingConversion.h"
+#include "Universal/StringEntryPoints.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,18 @@ TEST(TextEncodingConversion, WhatCannotBeConvertedKeepsItsOwnTag)
     string joined = a + b;
     EXPECT_EQ("\xE9\xC3\xA9", BytesOf(joined));
     EXPECT_EQ(kEncodingUnknown, joined.GetEncoding());
+
+    // When the second side cannot be converted, the first is not left
+    // converted either: the pair stays as it was, whichever side comes first.
+    string latin = Tagged("\xE9t\xE9", kEncodingISOLatin1);
+    string cl = latin, ca2 = a;
+    EXPECT_EQ(kEncodingUnknown, ConvertToSameEncoding(&cl, &ca2));
+    EXPECT_EQ("\xE9t\xE9", BytesOf(cl));
+    EXPECT_EQ(kEncodingISOLatin1, cl.GetEncoding());
+    EXPECT_EQ("\xE9", BytesOf(ca2));
+    EXPECT_EQ("\xE9t\xE9\xE9", BytesOf(latin + a));
+    const int order = RuntimeStringCompare(latin.GetStringStorage(), a.GetStringStorage());
+    EXPECT_EQ(order, -RuntimeStringCompare(a.GetStringStorage(), latin.GetStringStorage()));
 }
 
 TEST(TextEncodingConversion, ConvertEncodingRetagsSevenBitTextAndCaches)

@@ -53,9 +53,13 @@ TEST_F(UnitTestRegistry, EmptyListRunsNothingAndDeleteForgets)
     EXPECT_EQ(gLog, "");
 }
 
+// The list holds one case of the runtime's own, registered at start-up.
 TEST(UnitTestStartup, RuntimeRegistersItsOwnCase)
 {
-    ASSERT_NE(UnitTest::cTests, nullptr);
+    int own = 0;
+    for (UnitTest* test = UnitTest::cTests; test; test = test->Next())
+        if (dynamic_cast<TestCaseItself*>(test)) ++own;
+    EXPECT_EQ(own, 1);
 }
 
 TEST(UnitTestError, WritesOneLine)

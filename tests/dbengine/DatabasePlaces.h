@@ -19,14 +19,15 @@ struct DatabasePlace {
 const DatabasePlace kDatabasePlaces[] = {{"Folder", false}, {"VolumeFile", true}};
 
 // `path` is the database folder or volume file; it need not exist yet (a
-// missing volume file is made by the container).
+// missing volume file is made by the container). Null when the place cannot
+// be used; a place another opening holds gives the refused container.
 inline std::unique_ptr<TovikFileAccess> OpenDatabasePlace(const DatabasePlace& place, const std::string& path)
 {
     if (!place.inVolume)
         mkdir(path.c_str(), 0700);
     TovikPlainFolderItem item(string(path.c_str()));
     std::unique_ptr<TovikFileAccess> access(new TovikFileAccess(&item, true));
-    if (!access->GetFolder() || (place.inVolume && !access->GetVolume()))
+    if (!access->HeldElsewhere() && (!access->GetFolder() || (place.inVolume && !access->GetVolume())))
         return nullptr;
     return access;
 }

@@ -343,6 +343,55 @@ TEST_P(Database, ASecondProcessIsRefused)
     EXPECT_TRUE(db->IsValid());
 }
 
+
+// A path that a second program found missing just before the first program
+// made its volume file there: the item says it does not exist the first
+// time it is asked.
+class SeenMissingOnce : public TovikPlainFolderItem {
+public:
+    explicit SeenMissingOnce(const string& path) : TovikPlainFolderItem(path) {}
+    bool Exists() override
+    {
+        if (mAsked)
+            return TovikPlainFolderItem::Exists();
+        mAsked = true;
+        return false;
+    }
+
+private:
+    bool mAsked = false;
+};
+
+// Two programs creating the same new volume file: the one that comes second
+// is refused before it changes a byte of the other's file.
+TEST(DatabaseCreation, ASecondCreatorOfANewVolumeFileChangesNothing)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch / "db";
+    TovikPlainFolderItem item{string(path.c_str())};
+    std::unique_ptr<TovikDatabase> first(new TovikDatabase(new TovikFileAccess(&item, true)));
+    ASSERT_TRUE(first->IsValid());
+    Add(Create(*first, "t"), "Ann", 30);
+    ASSERT_TRUE(first->Commit());
+    const std::string before = ReadTestFile(path);
+
+    SeenMissingOnce late{string(path.c_str())};
+    std::unique_ptr<TovikDatabase> second(new TovikDatabase(new TovikFileAccess(&late, true)));
+    EXPECT_FALSE(second->IsValid());
+    EXPECT_STREQ(kTEInvalidTransactionState, second->OpenStatus().State());
+    second.reset();
+    EXPECT_EQ(before, ReadTestFile(path)) << "the first program's file is untouched";
+    TovikPlainFolderItem folder{string(scratch.path().c_str())};
+    EXPECT_EQ(1, folder.GetChildCount()) << "nothing was moved aside";
+
+    Add(Find(*first, "t"), "Bob", 40);
+    ASSERT_TRUE(first->Commit());
+    first.reset();
+    first.reset(new TovikDatabase(new TovikFileAccess(&item, false)));
+    first->Schema()->LoadAllTables(first->tables);
+    EXPECT_EQ("Ann/30 Bob/40", Rows(Find(*first, "t")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Places, Database, ::testing::ValuesIn(kDatabasePlaces),
                          [](const ::testing::TestParamInfo<DatabasePlace>& info) { return info.param.name; });
 

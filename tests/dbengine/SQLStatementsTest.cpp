@@ -4,6 +4,7 @@
 // COMMIT and ROLLBACK across a reopening.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "dbengine/SQLTesting.h"
@@ -20,7 +21,8 @@ void Fill(SQLDatabase& sql)
 }
 
 const char kAllRows[] = "SELECT _rowid, a, b, c FROM t ORDER BY _rowid";
-const char kFilled[] = "1,1,x,1.5;2,2,y,NULL";
+// A column an added row leaves out reads its default, as once committed.
+const char kFilled[] = "1,1,x,1.5;2,2,y,0";
 
 struct FailureCase {
     const char* sql;
@@ -101,19 +103,36 @@ TEST(SQLStatements, ExecuteGivenASelectRunsNothingAndSucceeds)
     EXPECT_EQ(kSuccess, sql.Exec("SELECT a FROM t"));
 }
 
-// However the engine came to UPDATE, the statement either changes the row
-// or says it cannot: never success without the change.
+// UPDATE has its executor: it succeeds and changes the row, never passes
+// for done without the change nor reports the feature missing.
 TEST(SQLStatements, NoStatementKindPassesForDoneWithoutEffect)
 {
     SQLDatabase sql;
     Fill(sql);
-    const std::string status = sql.Exec("UPDATE t SET a = 9 WHERE a = 1");
-    const std::string rows = sql.Query("SELECT a FROM t ORDER BY a");
-    if (status == kSuccess)
-        EXPECT_EQ("2;9", rows);
-    else
-        EXPECT_EQ("0A000 Error: Unsupported SQL feature.|1;2", status + "|" + rows)
-            << "and nothing changed";
+    EXPECT_EQ(kSuccess, sql.Exec("UPDATE t SET a = 9 WHERE a = 1"));
+    EXPECT_EQ("2;9", sql.Query("SELECT a FROM t ORDER BY a"));
+}
+
+// The text of a statement is all of its bytes: one with a NUL byte inside
+// is refused whole, never cut at the NUL and run as what comes before it.
+TEST(SQLStatements, AStatementHoldingANulByteIsRefused)
+{
+    SQLDatabase sql;
+    Fill(sql);
+    const std::string nul("\0", 1);
+    for (const std::string& text : {"DELETE FROM t" + nul + " WHERE a = 1", "DELETE FROM t WHERE a = 1" + nul,
+                                    "UPDATE t SET a = 5" + nul + " WHERE a = 1"}) {
+        TovikStatus status;
+        TovikSQLExecute(StringFromBytes(text.data(), (long)text.size(), kEncodingUTF8), *sql.db, &status);
+        EXPECT_EQ("07000", StatusText(status).substr(0, 5)) << StatusText(status);
+        EXPECT_EQ(kFilled, sql.Query(kAllRows));
+    }
+    const std::string query = "SELECT a FROM t" + nul + " WHERE a = 1";
+    TovikStatus status;
+    std::unique_ptr<TovikTempTable> result(
+        TovikSQLQuery(StringFromBytes(query.data(), (long)query.size(), kEncodingUTF8), *sql.db, &status));
+    EXPECT_EQ(nullptr, result.get());
+    EXPECT_EQ("07000", StatusText(status).substr(0, 5)) << StatusText(status);
 }
 
 TEST(SQLStatements, InsertValuesConvertsAndFillsDefaults)
@@ -129,10 +148,11 @@ TEST(SQLStatements, InsertValuesConvertsAndFillsDefaults)
         // Texts that read as numbers become numbers, numbers texts.
         {"INSERT INTO v VALUES ('12', 34, '2.5', 1, DATE '1999-12-31')",
          "12,34,2.5,TRUE,DATE 1999-12-31"},
-        {"INSERT INTO v (s) VALUES ('only')", "NULL,only,NULL,NULL,NULL"},
-        // A column's default is its type's empty value; a NULL converted to
-        // a number is 0, to a date the empty date.
-        {"INSERT INTO v (d, i) VALUES (DEFAULT, 6 * 7)", "42,NULL,0,NULL,NULL"},
+        // A column's default is its type's empty value, for a column left
+        // out too; a NULL converted to a number is 0, to a date the empty
+        // date.
+        {"INSERT INTO v (s) VALUES ('only')", "0,only,0,FALSE,DATE "},
+        {"INSERT INTO v (d, i) VALUES (DEFAULT, 6 * 7)", "42,,0,FALSE,DATE "},
         {"INSERT INTO v VALUES (NULL, 'a' + 'b', -1.25, FALSE, NULL)",
          "0,ab,-1.25,FALSE,DATE 0000-00-00"},
         {"INSERT INTO v DEFAULT VALUES", "0,,0,FALSE,DATE "},
@@ -160,7 +180,7 @@ TEST(SQLStatements, InsertSelectCopiesRowsIntoTheTargetColumns)
     Fill(sql);
     ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE u (n varchar, m integer)"));
     EXPECT_EQ(kSuccess, sql.Exec("INSERT INTO u (m, n) SELECT a * 10, c FROM t"));
-    EXPECT_EQ("1.5,10;NULL,20", sql.Query("SELECT n, m FROM u ORDER BY m"));
+    EXPECT_EQ("1.5,10;0,20", sql.Query("SELECT n, m FROM u ORDER BY m"));
     // The SELECT reads the table before any row is added to it.
     EXPECT_EQ(kSuccess, sql.Exec("INSERT INTO u SELECT n, m + 1 FROM u"));
     EXPECT_EQ("10;11;20;21", sql.Query("SELECT m FROM u ORDER BY m"));

@@ -1,12 +1,13 @@
 // A commit killed at each of its writes: a child process commits a
-// transaction on a copy of a committed table and ends at the Nth change to
-// the files; the table is then reopened. Rows the transaction did not touch
+// transaction on a copy of a committed table, in a folder or in a volume
+// file, and ends at the Nth change to the files; the table is then reopened. Rows the transaction did not touch
 // are intact, each touched row is as before or after the commit, the
 // indexes agree with the rows, and the table takes commits again.
 #include "dbengine/storage/TovikTrans.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,8 +34,25 @@ void EndAtTheNthWrite()
         _exit(0);
 }
 
+// A copy of the database at `from`: the volume file, or the folder's files.
+bool CopyPlace(const DatabasePlace& place, const std::string& from, const std::string& to)
+{
+    if (place.inVolume)
+        return CopyTestFile(from, to);
+    mkdir(to.c_str(), 0700);
+    DIR* folder = opendir(from.c_str());
+    if (!folder)
+        return false;
+    bool copied = true;
+    while (struct dirent* entry = readdir(folder))
+        if (entry->d_name[0] != '.')
+            copied = CopyTestFile(from + "/" + entry->d_name, to + "/" + entry->d_name) && copied;
+    closedir(folder);
+    return copied;
+}
+
 struct Table {
-    explicit Table(const std::string& path) : access(OpenDatabasePlace(kDatabasePlaces[0], path))
+    Table(const DatabasePlace& place, const std::string& path) : access(OpenDatabasePlace(place, path))
     {
         table.reset(new TovikTrans(access.get(), string("t")));
         const char* names[] = {"Name", "Age"};
@@ -84,12 +102,17 @@ void Transaction(TovikTrans& table)
     table.AddRow(h.values, false);
 }
 
-TEST(StoredTableCrash, ACommitKilledAtAnyWriteLeavesOldOrNewRows)
+class StoredTableCrash : public ::testing::TestWithParam<DatabasePlace> {};
+
+TEST_P(StoredTableCrash, ACommitKilledAtAnyWriteLeavesOldOrNewRows)
 {
-    ScratchFolder scratch;
+    const DatabasePlace& place = GetParam();
+    // A crash of the program leaves what the system has of the files
+    // whatever the disk does; in memory, waiting for the disk costs nothing.
+    ScratchFolder scratch(MemoryBackedFolder());
     const std::string base = scratch / "base";
     {
-        Table t(base);
+        Table t(place, base);
         const char* names[] = {"A", "B", "C", "D", "E", "F"};
         for (long i = 0; i < 6; ++i) t.Add(names[i], i + 1);
         SimpleVector<unsigned long> columns;
@@ -103,17 +126,15 @@ TEST(StoredTableCrash, ACommitKilledAtAnyWriteLeavesOldOrNewRows)
                                                          {4, "D/4"}, {5, "E/5"}, {6, "F/6"}};
     const std::map<unsigned long, std::string> after = {{1, "A/1"}, {2, "B/22"}, {3, std::string(kLongName) + "/3"},
                                                         {5, "E/5"}, {6, "F/6"}, {7, "G/7"}, {8, "H/8"}};
-    const char* files[] = {"t.dat", "t.map", "t.byAge.idx"};
     bool completed = false;
     for (long n = 1; n < 400 && !completed; ++n) {
         SCOPED_TRACE("killed at write " + std::to_string(n));
         const std::string run = scratch / ("run" + std::to_string(n));
-        mkdir(run.c_str(), 0700);
-        for (const char* file : files) ASSERT_TRUE(CopyTestFile(base + "/" + file, run + "/" + file));
+        ASSERT_TRUE(CopyPlace(place, base, run));
         pid_t child = fork();
         ASSERT_NE(-1, child);
         if (child == 0) {
-            Table t(run);
+            Table t(place, run);
             Transaction(*t.table);
             gWritesLeft = n;
             gTovikStorageSeam = EndAtTheNthWrite;
@@ -127,11 +148,12 @@ TEST(StoredTableCrash, ACommitKilledAtAnyWriteLeavesOldOrNewRows)
         ASSERT_NE(4, WEXITSTATUS(code)) << "the commit failed";
         completed = WEXITSTATUS(code) == 3;
 
-        Table t(run);
+        Table t(place, run);
         const std::map<unsigned long, std::string> rows = t.Rows(false);
         EXPECT_EQ(rows, t.Rows(true)) << "the indexes agree with the records";
-        if (completed)
+        if (completed) {
             EXPECT_EQ(after, rows);
+        }
         for (unsigned long id : {1UL, 2UL, 3UL, 5UL, 6UL}) EXPECT_EQ(1u, rows.count(id)) << id;
         for (const auto& row : rows) {
             const bool old = before.count(row.first) && before.at(row.first) == row.second;
@@ -151,10 +173,13 @@ TEST(StoredTableCrash, ACommitKilledAtAnyWriteLeavesOldOrNewRows)
         ASSERT_TRUE(t.table->Commit(&status));
         t.table.reset();
         t.access.reset();
-        Table again(run);
+        Table again(place, run);
         EXPECT_EQ(rows.size() + 1, again.Rows(true).size());
     }
     EXPECT_TRUE(completed) << "the commit ends within the writes tried";
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, StoredTableCrash, ::testing::ValuesIn(kDatabasePlaces),
+                         [](const ::testing::TestParamInfo<DatabasePlace>& info) { return info.param.name; });
 
 }  // namespace

@@ -226,11 +226,13 @@ TEST_P(StoredTable, AColumnAddedLaterReadsItsDefault)
     }
     Opened o = OpenTable(true);
     EXPECT_EQ("1:Ann/30/Oslo", Rows(*o.table));
-    // A pending row lacking a column cannot read it.
+    // A pending row lacking a column reads its default, as it will once
+    // committed.
     OwnedRow row{{1, Text("Bob")}};
     long id = o.table->AddRow(row.values, false);
     TovikValue value;
-    EXPECT_FALSE(o.table->GetValue((unsigned long)id, 3, value));
+    ASSERT_TRUE(o.table->GetValue((unsigned long)id, 3, value));
+    EXPECT_EQ("Oslo", Str(value.GetString()));
     EXPECT_FALSE(o.table->GetValue(1, 4, value));
     EXPECT_FALSE(o.table->GetValue(1, -1, value));
     ASSERT_TRUE(o.table->GetValue(1, 0, value));

@@ -27,8 +27,10 @@ std::string Rows(const TovikTempTable& result)
 
 std::string RunSQL(const Tables& tables, const char* sql)
 {
-    TovikQuery* query = BuildQuery(tables, sql);
+    TovikStatus status;
+    TovikQuery* query = BuildQuery(tables, sql, &status);
     EXPECT_NE(nullptr, query) << sql;
+    EXPECT_EQ(kTEStateSuccess, std::string(status.State())) << sql;
     if (!query)
         return "no query";
     TovikTempTable* result = query->RunQuery();

@@ -3,7 +3,10 @@
 // updates, deletions, appends and flushes, then opening again what was
 // written; and the same bytes read as an index file. Everything lives in
 // memory made for the one input, so memory stays flat across inputs. A
-// failed internal check is a finding: it aborts.
+// failed internal check is a finding: it aborts. So is damage the bytes
+// show on their own (a record past the end of the file, a broken record
+// header, a map reading "RMap" that puts a row where its record is not)
+// that the storage does not report.
 //
 // Input: one option byte (bit 0: the table has a map; bit 1: the record
 // bytes are the whole file, else they follow a zero metadata block), two
@@ -12,6 +15,9 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
+
+#include <map>
 
 #include "Universal/FailedAssertion.h"
 #include "dbengine/MemoryFile.h"
@@ -23,6 +29,62 @@ namespace {
 void AbortOnAlert(short, const char*, long, const char*, const char*)
 {
     abort();
+}
+
+uint32_t Big(const uint8_t* at)
+{
+    return (uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | at[3];
+}
+
+bool IsTag(const uint8_t* at)
+{
+    return !memcmp(at, "RcSt", 4) || !memcmp(at, "Trsh", 4);
+}
+
+// True when the bytes alone show damage that the storage must report when
+// it opens them and walks its records. What the engine's own crash handling
+// explains is left out: under a map that is not "RMap", a record cut short
+// at the end with no record tag after its start is an append that never
+// finished.
+bool ShowsDamage(const FileBytes& records, const FileBytes* map)
+{
+    const size_t length = records.size() < 256 ? 256 : records.size();
+    const uint8_t* bytes = records.data();
+    // The map as the storage loads it: "RMap", a count that fits, the
+    // pairs and "MEnd".
+    std::map<uint32_t, long> positions;
+    bool clean = false;
+    if (map && map->size() >= 12 && !memcmp(map->data(), "RMap", 4)) {
+        const long count = (long)(int32_t)Big(map->data() + 4);
+        clean = count >= 0 && (int64_t)count * 8 + 12 <= (int64_t)map->size() &&
+                !memcmp(map->data() + 8 + 8 * (size_t)count, "MEnd", 4);
+        for (long i = 0; clean && i < count; ++i) {
+            const long position = (long)(int32_t)Big(map->data() + 12 + 8 * (size_t)i);
+            positions[Big(map->data() + 8 + 8 * (size_t)i)] = position;
+            if (position < 256 || (size_t)position + 12 > length)
+                return true;
+        }
+    }
+    size_t at = 256;
+    while (at < records.size()) {
+        const bool whole = at + 12 <= records.size();
+        const long body = whole ? (long)(int32_t)Big(bytes + at + 8) : 0;
+        if (whole && (!IsTag(bytes + at) || body <= 0))
+            return true;  // a broken header
+        if (!whole || at + 12 + (size_t)body > records.size()) {
+            bool tagFollows = false;
+            for (size_t i = at + 4; i + 4 <= records.size() && !tagFollows; ++i)
+                tagFollows = IsTag(bytes + i);
+            return clean || !map || tagFollows;
+        }
+        if (clean && !memcmp(bytes + at, "RcSt", 4)) {
+            auto listed = positions.find(Big(bytes + at + 4));
+            if (listed == positions.end() || (size_t)listed->second != at)
+                return true;
+        }
+        at += 12 + (size_t)body;
+    }
+    return false;
 }
 
 // Reads every live record and some rows by ID; changes the last record
@@ -93,9 +155,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (withMap)
         disk.files["t.map"].assign(map, map + mapLength);
 
+    const bool damaged = ShowsDamage(file, withMap ? &disk.files["t.map"] : nullptr);
     for (int round = 0; round < 2; ++round) {
         TovikStorage storage(new MemoryFile(&disk, "t.dat"),
                              withMap ? new MemoryFile(&disk, "t.map") : nullptr);
+        storage.LiveRowIDs();
+        if (round == 0 && damaged && !storage.IsDamaged())
+            abort();
         Exercise(storage, probe);
     }
 

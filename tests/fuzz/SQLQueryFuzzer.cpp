@@ -1,10 +1,12 @@
 // Runs arbitrary SELECT text over two small tables: parsing, binding to the
-// tables, the join, WHERE, grouping, aggregates, HAVING, DISTINCT and ORDER
-// BY, then reads every result value. A failed internal check is a finding:
-// it aborts.
+// tables as the statement runner binds, the join, WHERE, grouping,
+// aggregates, HAVING, DISTINCT and ORDER BY, then reads every result value.
+// A failed internal check is a finding: it aborts, as does a result with
+// other columns than the query's outputs, or other rows on a second run.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "Universal/FailedAssertion.h"
 #include "Universal/TextEncodings.h"
@@ -52,13 +54,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     TovikTempTable* result = query->RunQuery();
+    // One column per output; the same query on the same tables gives the
+    // same rows again (the clock's functions may give another time).
+    if (result->QtyColumns() != (long)query->outputs.count) abort();
+    const bool clock = strcasestr(text.c_str(), "current") != nullptr;
+    TovikTempTable* again = query->RunQuery();
+    if (again->QtyRows() != result->QtyRows()) abort();
     for (long r = 0; r < result->QtyRows(); ++r) {
         for (long c = 0; c < result->QtyColumns(); ++c) {
-            TovikValue value;
+            TovikValue value, repeated;
             result->GetValue((unsigned long)r, c, value);
-            value.GetString();
+            again->GetValue((unsigned long)r, c, repeated);
+            if (value.IsNull() != repeated.IsNull() || value.GetType() != repeated.GetType()) abort();
+            if (!clock && value.GetSaveString().CompareWithCase(repeated.GetSaveString()) != 0) abort();
         }
     }
+    delete again;
     delete result;
     delete query;
     return 0;

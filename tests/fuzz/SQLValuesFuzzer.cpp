@@ -1,6 +1,7 @@
 // Feeds arbitrary texts to the typed values and the SQL function library:
 // the lenient date and time reader, coercion and equality, LIKE, POSITION,
-// SUBSTRING, TRIM and the case and length functions.
+// SUBSTRING, TRIM and the case and length functions. Besides crashes it
+// checks that equality of two values of one type is symmetric.
 //
 // Input: one option byte (bits 0-1 the encoding of both texts, bits 2-3 the
 // escape character), then a text, a NUL byte and a pattern.
@@ -82,6 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         coerced.GetDouble();
         coerced.Equals(patternValue);
         patternValue.Equals(coerced);
+        // Values of one type compare alike from either side.
+        TovikValue other = patternValue;
+        other.CoerceToType(type);
+        if (coerced.Equals(other) != other.Equals(coerced))
+            abort();
         for (TovikDataType again : kTypes) {
             TovikValue twice = coerced;
             twice.CoerceToType(again);

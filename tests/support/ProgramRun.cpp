@@ -77,10 +77,15 @@ ProgramResult RunProgram(const std::string& path, const std::string& argv0,
     return result;
 }
 
-ScratchFolder::ScratchFolder()
+ScratchFolder::ScratchFolder(const char* base)
 {
-    char name[] = "/tmp/qzscratch-XXXXXX";
-    if (mkdtemp(name)) mPath = name;
+    std::string name = std::string(base) + "/qzscratch-XXXXXX";
+    if (mkdtemp(&name[0])) mPath = name;
+}
+
+const char* MemoryBackedFolder()
+{
+    return access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
 }
 
 ScratchFolder::~ScratchFolder()

@@ -22,7 +22,8 @@ ProgramResult RunProgram(const std::string& path, const std::string& argv0,
 
 class ScratchFolder {
 public:
-    ScratchFolder();
+    // Below `base`, "/tmp" unless a test asks for another place.
+    explicit ScratchFolder(const char* base = "/tmp");
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -33,6 +34,11 @@ public:
 private:
     std::string mPath;
 };
+
+// A folder whose files live in memory (a tmpfs), where waiting for the disk
+// costs nothing, or "/tmp" where there is none: for tests that kill
+// programs, whose files the system keeps whatever the disk is.
+const char* MemoryBackedFolder();
 
 std::string ReadTestFile(const std::string& path);
 bool WriteTestFile(const std::string& path, const std::string& bytes, bool executable = false);

@@ -3,8 +3,12 @@
 #include "ImageBuildError.h"
 #include "ImageResources.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -12,11 +16,28 @@ namespace {
 
 const char kTrailerMark[] = "CehNehDeh";
 
+// The error names the system's reason: "Text file busy", for one, says that
+// the program being rewritten is still running.
+[[noreturn]] void FailWriting(const fs::path& path) {
+  throw ImageBuildError(path.string() + ": cannot write: " + strerror(errno));
+}
+
 void WriteFile(const fs::path& path, const ByteBuffer& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  out.close();
-  if (!out) throw ImageBuildError(path.string() + ": cannot write");
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (file < 0) FailWriting(path);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = write(file, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const int reason = written < 0 ? errno : ENOSPC;
+      close(file);
+      errno = reason;
+      FailWriting(path);
+    }
+    done += size_t(written);
+  }
+  if (close(file) != 0) FailWriting(path);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Common/database/olddb/BeforeImageJournal.h"
 
+#include <errno.h>
 #include <string.h>
 
 #include "Common/database/olddb/DatabaseFile.h"
@@ -11,23 +12,28 @@ namespace {
 
 const uint8_t kJournalMagic[8] = {'q', 'z', 'd', 'b', 'J', 'r', 'n', 'l'};
 
-enum : long {
-    kJournalHeaderSize = 8 + 4 + 4 + kFileHeaderSize + 4,
-    kJournalRecordSize = 4 + 4 + kRecordBlockSize,
+enum : uint32_t {
+    kImageTag = 0x494D4147,  // "IMAG"
+    kSealTag = 0x5345414C,   // "SEAL"
 };
 
-uint64_t RecordOffset(uint32_t index)
-{
-    return (uint64_t)kJournalHeaderSize + (uint64_t)index * (uint64_t)kJournalRecordSize;
-}
+enum : long {
+    kJournalHeaderSize = 8 + 4 + 4 + kFileHeaderSize + 4,
+    kRecordHeadSize = 12,  // tag, block number or count, check
+    kImageRecordSize = kRecordHeadSize + kRecordBlockSize,
+    kSealRecordSize = kRecordHeadSize,
+};
+static_assert(kJournalHeaderSize % 4 == 0 && kImageRecordSize % 4 == 0 && kSealRecordSize % 4 == 0,
+              "journal records lie at multiples of 4");
 
-uint32_t RecordChecksum(uint32_t transaction, uint32_t block, const uint8_t* image)
+uint32_t RecordChecksum(uint32_t transaction, uint32_t tag, uint32_t value, const uint8_t* image)
 {
-    uint8_t head[8];
+    uint8_t head[12];
     nstorelong(head, transaction);
-    nstorelong(head + 4, block);
-    uint32_t crc = qzdbJournal::Checksum(0, head, 8);
-    return qzdbJournal::Checksum(crc, image, kRecordBlockSize);
+    nstorelong(head + 4, tag);
+    nstorelong(head + 8, value);
+    uint32_t crc = qzdbJournal::Checksum(0, head, 12);
+    return image ? qzdbJournal::Checksum(crc, image, kRecordBlockSize) : crc;
 }
 
 void BuildHeader(uint8_t* out, uint32_t transaction, uint32_t blockCount, const uint8_t* header)
@@ -37,6 +43,78 @@ void BuildHeader(uint8_t* out, uint32_t transaction, uint32_t blockCount, const 
     nstorelong(out + 12, blockCount);
     memcpy(out + 16, header, kFileHeaderSize);
     nstorelong(out + 80, qzdbJournal::Checksum(0, out, 80));
+}
+
+// What a journal holds, read through once: where the records end that can
+// be trusted, and whether anything before the last seal is damaged.
+struct JournalScan {
+    uint64_t end;    // the records from the header up to here are applied
+    bool damaged;
+};
+
+// Reads the record at `offset`: its kind (0: none or not whole, else the
+// tag), and whether it matches its check. The image lands in `image`.
+uint32_t ReadRecord(qzdbFile* file, uint64_t offset, uint64_t length, uint32_t transaction, uint8_t* image,
+                    uint32_t* value, bool* intact)
+{
+    uint8_t head[kRecordHeadSize];
+    if (length < offset + kRecordHeadSize || !file->ReadAt(offset, head, sizeof(head))) return 0;
+    uint32_t tag = nloadlong(head);
+    *value = nloadlong(head + 4);
+    uint32_t check = nloadlong(head + 8);
+    if (tag == kImageTag) {
+        if (length < offset + kImageRecordSize || !file->ReadAt(offset + kRecordHeadSize, image, kRecordBlockSize))
+            return 0;
+        *intact = check == RecordChecksum(transaction, tag, *value, image);
+        return tag;
+    }
+    if (tag == kSealTag) {
+        *intact = check == RecordChecksum(transaction, tag, *value, nullptr);
+        return tag;
+    }
+    return 0xFFFFFFFF;  // not a record: its length is unknown
+}
+
+JournalScan ScanJournal(qzdbFile* file, uint64_t length, uint32_t transaction, uint8_t* image)
+{
+    JournalScan scan = {(uint64_t)kJournalHeaderSize, false};
+    uint64_t offset = kJournalHeaderSize;
+    uint32_t images = 0;
+    bool badSinceSeal = false;
+    for (;;) {
+        uint32_t value = 0;
+        bool intact = false;
+        uint32_t tag = ReadRecord(file, offset, length, transaction, image, &value, &intact);
+        if (tag == 0) break;  // the file ends inside it: it was being written
+        if (tag == 0xFFFFFFFF) {
+            // Damage or the start of a record cut short. What was being
+            // written when a process ended is the last thing in the file.
+            if (length - offset > (uint64_t)kImageRecordSize) scan.damaged = true;
+            break;
+        }
+        if (tag == kImageTag) {
+            ++images;
+            if (!intact) badSinceSeal = true;
+            offset += kImageRecordSize;
+            continue;
+        }
+        offset += kSealRecordSize;
+        if (!intact || value != images) {
+            badSinceSeal = true;
+            continue;
+        }
+        // A whole seal: every image before it was written whole.
+        if (badSinceSeal) {
+            scan.damaged = true;
+            break;
+        }
+        scan.end = offset;
+    }
+    // Images after the last seal were never flushed, so their blocks were
+    // never overwritten: the whole ones are applied, the others are not
+    // needed.
+    if (!scan.damaged) scan.end = offset;
+    return scan;
 }
 
 }  // namespace
@@ -64,7 +142,9 @@ qzdbJournal::qzdbJournal(qzdbFile* database, qzdbFile* file, uint32_t transactio
       mFile(file),
       mTransaction(transaction),
       mBlockCount(blockCount),
-      mRecordCount(0)
+      mImageCount(0),
+      mSealedCount(0),
+      mEnd(kJournalHeaderSize)
 {
     memcpy(mHeader, header, sizeof(mHeader));
 }
@@ -89,27 +169,40 @@ qzdbJournal* qzdbJournal::Begin(qzdbFile* database, uint32_t transaction, uint32
 
 bool qzdbJournal::Holds(uint32_t block) const
 {
-    uint32_t index;
-    return mRecords.GetEntry((int)block, index);
+    uint32_t at;
+    return mRecords.GetEntry((int)block, at);
 }
 
 bool qzdbJournal::Append(uint32_t block, const uint8_t* image)
 {
-    uint8_t head[8];
-    nstorelong(head, block);
-    nstorelong(head + 4, RecordChecksum(mTransaction, block, image));
-    uint64_t offset = RecordOffset(mRecordCount);
-    if (!mFile->WriteAt(offset, head, 8) || !mFile->WriteAt(offset + 8, image, kRecordBlockSize)) {
+    uint8_t head[kRecordHeadSize];
+    nstorelong(head, kImageTag);
+    nstorelong(head + 4, block);
+    nstorelong(head + 8, RecordChecksum(mTransaction, kImageTag, block, image));
+    if (!mFile->WriteAt(mEnd, head, sizeof(head)) || !mFile->WriteAt(mEnd + sizeof(head), image, kRecordBlockSize)) {
         mDatabase->SetLastError(mFile->LastError());
         return false;
     }
-    mRecords.AddEntry((int)block, mRecordCount);
-    ++mRecordCount;
+    mRecords.AddEntry((int)block, (uint32_t)(mEnd / 4));
+    mEnd += kImageRecordSize;
+    ++mImageCount;
     return true;
 }
 
 bool qzdbJournal::Sync()
 {
+    if (mSealedCount != mImageCount) {
+        uint8_t seal[kSealRecordSize];
+        nstorelong(seal, kSealTag);
+        nstorelong(seal + 4, mImageCount);
+        nstorelong(seal + 8, RecordChecksum(mTransaction, kSealTag, mImageCount, nullptr));
+        if (!mFile->WriteAt(mEnd, seal, sizeof(seal))) {
+            mDatabase->SetLastError(mFile->LastError());
+            return false;
+        }
+        mEnd += kSealRecordSize;
+        mSealedCount = mImageCount;
+    }
     if (mFile->Sync()) return true;
     mDatabase->SetLastError(mFile->LastError());
     return false;
@@ -117,10 +210,13 @@ bool qzdbJournal::Sync()
 
 bool qzdbJournal::ReadImage(uint32_t block, uint8_t* image)
 {
-    uint32_t index;
-    if (!mRecords.GetEntry((int)block, index)) return false;
-    if (mFile->ReadAt(RecordOffset(index) + 8, image, kRecordBlockSize)) return true;
-    mDatabase->SetLastError(mFile->LastError());
+    uint32_t at;
+    if (!mRecords.GetEntry((int)block, at)) return false;
+    uint32_t value = 0;
+    bool intact = false;
+    uint32_t tag = ReadRecord(mFile, (uint64_t)at * 4, mEnd, mTransaction, image, &value, &intact);
+    if (tag == kImageTag && intact && value == block) return true;
+    mDatabase->SetLastError(tag == 0 && mFile->LastError() ? mFile->LastError() : EBADMSG);
     return false;
 }
 
@@ -135,31 +231,43 @@ qzdbJournal::RecoveryResult qzdbJournal::Recover(qzdbFile* database, uint32_t tr
 {
     qzdbFile* file = database->OpenJournal(false);
     if (!file) return kNoJournal;
+    // The database's flag says a transaction was running, so its journal's
+    // header reached the disk before: one that is not whole, or belongs to
+    // another transaction, is damage, kept for whoever can mend it.
     uint8_t head[kJournalHeaderSize];
-    bool valid = file->ReadAt(0, head, sizeof(head)) && memcmp(head, kJournalMagic, 8) == 0 &&
-                 nloadlong(head + 80) == Checksum(0, head, 80) && nloadlong(head + 8) == transaction;
-    if (!valid) {
+    uint64_t length = 0;
+    bool valid = file->GetLength(&length) && file->ReadAt(0, head, sizeof(head)) &&
+                 memcmp(head, kJournalMagic, 8) == 0 && nloadlong(head + 80) == Checksum(0, head, 80) &&
+                 nloadlong(head + 8) == transaction;
+    if (!valid || database->IsReadOnly()) {
         delete file;
-        // Left over from an earlier transaction: it restores nothing.
-        if (!database->IsReadOnly()) database->RemoveJournal();
-        return kNoJournal;
-    }
-    if (database->IsReadOnly()) {
-        delete file;
+        database->SetLastError(database->IsReadOnly() ? EROFS : EBADMSG);
         return kRecoveryFailed;
     }
     uint32_t blockCount = nloadlong(head + 12);
-    uint8_t* record = (uint8_t*)OSalloc(kJournalRecordSize, kMemFullFatal);
-    bool ok = true;
-    for (uint32_t index = 0; ok; ++index) {
-        if (!file->ReadAt(RecordOffset(index), record, kJournalRecordSize)) break;
-        uint32_t block = nloadlong(record);
-        if (nloadlong(record + 4) != RecordChecksum(transaction, block, record + 8)) break;
-        if (block < blockCount)
-            ok = database->WriteAt(kFileHeaderSize + (uint64_t)block * kRecordBlockSize,
-                                   record + 8, kRecordBlockSize);
+    uint8_t* image = (uint8_t*)OSalloc(kRecordBlockSize, kMemFullFatal);
+    // Everything is checked before anything is written: a journal that
+    // cannot be applied whole leaves the file as the process left it.
+    JournalScan scan = ScanJournal(file, length, transaction, image);
+    bool ok = !scan.damaged;
+    if (!ok) database->SetLastError(EBADMSG);
+    for (uint64_t offset = kJournalHeaderSize; ok && offset < scan.end;) {
+        uint32_t value = 0;
+        bool intact = false;
+        uint32_t tag = ReadRecord(file, offset, length, transaction, image, &value, &intact);
+        if (tag == kImageTag) {
+            if (intact && value < blockCount)
+                ok = database->WriteAt(kFileHeaderSize + (uint64_t)value * kRecordBlockSize, image, kRecordBlockSize);
+            offset += kImageRecordSize;
+        } else if (tag == kSealTag) {
+            offset += kSealRecordSize;
+        } else {
+            // The journal changed under the scan.
+            database->SetLastError(EIO);
+            ok = false;
+        }
     }
-    OSfree(record);
+    OSfree(image);
     delete file;
     ok = ok && database->SetLength(kFileHeaderSize + (uint64_t)blockCount * kRecordBlockSize) &&
          database->WriteAt(0, head + 16, kFileHeaderSize) && database->Sync();

@@ -7,11 +7,15 @@
 // running (rollback) or ended in the middle (recovery on opening).
 //
 // The journal's own layout never leaves this engine: a header {"qzdbJrnl",
-// transaction, block count, the 64 header bytes, CRC-32 of those 80 bytes}
-// and records {block number, CRC-32 of transaction + block number + image,
-// the 8192-byte image}, big-endian. A record that is cut short or does not
-// match its check ends the journal: it was being written when the process
-// ended, so its block had not been overwritten yet.
+// transaction, block count, the 64 header bytes, CRC-32 of those 80 bytes},
+// then records, big-endian: an image {"IMAG", block number, CRC-32 of
+// transaction + tag + block number + image, the 8192-byte image} and, after
+// the images of each flush, a seal {"SEAL", images so far, CRC-32 of
+// transaction + tag + count}. A block is overwritten only once its image
+// is sealed and flushed, so what a process ending in the middle can leave
+// unfinished is the tail after the last seal; recovery applies every whole
+// image and refuses, keeping the journal, when anything before the last
+// seal (or the header) is damaged.
 #pragma once
 
 #include <stdint.h>
@@ -38,7 +42,10 @@ public:
     // Appends a before-image (not yet durable: call Sync before overwriting
     // the block in the database).
     bool Append(uint32_t block, const uint8_t* image);
+    // Seals the images appended since the last seal and flushes.
     bool Sync();
+    // The image as journaled; false (EBADMSG) when it does not match its
+    // check.
     bool ReadImage(uint32_t block, uint8_t* image);
     // The blocks held, in the order they were journaled.
     const IntMap<uint32_t>& Blocks() const { return mRecords; }
@@ -49,8 +56,10 @@ public:
     enum RecoveryResult { kNoJournal, kRecovered, kRecoveryFailed };
     // Undoes, from its journal, the transaction `transaction` that was
     // running when a process using `database` ended. kNoJournal when there
-    // is no journal of that transaction (a journal of another one is stale
-    // and removed when the file can be written).
+    // is no journal; kRecoveryFailed, with the journal kept and the
+    // database's last error set (EBADMSG for a damaged journal or one of
+    // another transaction), when it cannot be applied whole. The journal is
+    // removed only once the file is consistent again.
     static RecoveryResult Recover(qzdbFile* database, uint32_t transaction);
 
     // CRC-32 (the polynomial of zip files), continued from `crc`.
@@ -65,8 +74,12 @@ private:
     uint32_t mTransaction;
     uint32_t mBlockCount;
     uint8_t mHeader[64];
-    uint32_t mRecordCount;
-    IntMap<uint32_t> mRecords;  // block number -> record index
+    uint32_t mImageCount;
+    uint32_t mSealedCount;      // images covered by the last seal
+    uint64_t mEnd;              // where the next record goes
+    // Block number -> offset of its image record, in quarters (every
+    // record's length is a multiple of 4), in journal order.
+    IntMap<uint32_t> mRecords;
 
     qzdbJournal(const qzdbJournal&) = delete;
     qzdbJournal& operator=(const qzdbJournal&) = delete;

@@ -36,7 +36,9 @@ qzdbDatabase::qzdbDatabase()
       mHeader(),
       mJournal(nullptr),
       mCursors(nullptr),
-      mSplitCount(0)
+      mSplitCount(0),
+      mEvictions(0),
+      mLostChanges(0)
 {
 }
 
@@ -192,6 +194,7 @@ void qzdbDatabase::forgetCachedBlock(qzdbRecordTracking* tracking)
     tracking->next = tracking->previous = nullptr;
     tracking->UnlinkObject();
     --mCachedBlocks;
+    ++mEvictions;
 }
 
 void qzdbDatabase::purgeOldDeletedRecords(qzdbRecordBlock* block)
@@ -210,11 +213,11 @@ void qzdbDatabase::purgeOldDeletedRecords(qzdbRecordBlock* block)
         if (RecordState(record) == kRecordDeleted && RecordTransaction(record) != running) {
             if (!removed && !block->markDirty(this)) return;
             removed = true;
+            noteRecordRemoved(block, offset, record);
             memmove(record, record + length, (size_t)(used - offset - length));
             used -= length;
             memset(block->records() + used, 0, (size_t)length);
             block->setUsedBytes(used);
-            noteRecordRemoved(block->number, offset, length);
             continue;
         }
         offset += length;
@@ -342,8 +345,14 @@ bool qzdbDatabase::writeCachedBlock(qzdbRecordTracking* tracking)
     return true;
 }
 
+void qzdbDatabase::noteLostChanges()
+{
+    if (!mLostChanges) mLostChanges = mLastError ? mLastError : EIO;
+}
+
 void qzdbDatabase::endTransaction()
 {
+    mLostChanges = 0;
     if (mJournal) {
         mJournal->End();
         delete mJournal;
@@ -357,7 +366,8 @@ void qzdbDatabase::endTransaction()
 bool qzdbDatabase::commitTransaction()
 {
     if (!mTransactionOpen) return true;
-    placeEveryCursorsUpdates();
+    if (!placeEveryCursorsUpdates()) return false;
+    if (mLostChanges) return fail(mLostChanges);
     if (!commitBlocks() || !mFile->Sync()) return failFromFile();
     uint32_t words[2] = {0, mNextUniqueKey};
     if (!writeHeaderWords(12, words, 2) || !mFile->Sync()) return failFromFile();
@@ -372,6 +382,7 @@ bool qzdbDatabase::rollbackTransaction()
     for (qzdbCursor* c = mCursors; c; c = c->mNextOpen) c->discardUpdatedRows();
     if (!mTransactionOpen) {
         ++mTransaction;
+        mLostChanges = 0;
         if (mReadOnly) return true;
         uint32_t flag = 0;
         return writeHeaderWords(12, &flag, 1) && mFile->Sync();
@@ -398,11 +409,20 @@ bool qzdbDatabase::rollbackTransaction()
         }
     }
     OSfree(image);
-    if (!ok) return false;
+    if (!ok) {
+        // Half undone: only another rollback (or the recovery when the file
+        // is next opened) may end this transaction.
+        noteLostChanges();
+        return false;
+    }
     const qzdbFileHeader* before = reinterpret_cast<const qzdbFileHeader*>(mJournal->Header());
     // The unique keys drawn stay drawn.
     uint32_t words[3] = {0, mNextUniqueKey, nloadlong(before->contentsRoot)};
-    if (!writeHeaderWords(12, words, 3) || !mFile->Sync()) return failFromFile();
+    if (!writeHeaderWords(12, words, 3) || !mFile->Sync()) {
+        failFromFile();
+        noteLostChanges();
+        return false;
+    }
     endTransaction();
     return true;
 }
@@ -437,7 +457,8 @@ bool qzdbDatabase::addContentsRecord(uint32_t root, const string& name)
 {
     long nameLength = name.Length();
     long length = (long)sizeof(qzdbContentsRecord) + nameLength;
-    if (length > maxRecordBlockLength) return fail(ENAMETOOLONG);
+    // Its key is 01 01, the name and 00.
+    if (nameLength + 3 > kMaxRecordKeyLength) return fail(ENAMETOOLONG);
     uint8_t* record = (uint8_t*)OSalloc(length, kMemFullFatal);
     qzdbContentsRecord* c = reinterpret_cast<qzdbContentsRecord*>(record);
     nstoreshort(c->header.length, (uint16_t)length);
@@ -506,9 +527,9 @@ void qzdbDatabase::notifyRecordInsertion(uint32_t block, long offset, long lengt
     for (qzdbCursor* c = mCursors; c; c = c->mNextOpen) c->moveForInsertion(block, offset, length, by);
 }
 
-void qzdbDatabase::noteRecordRemoved(uint32_t block, long offset, long length)
+void qzdbDatabase::noteRecordRemoved(const qzdbRecordBlock* block, long offset, const uint8_t* record)
 {
-    for (qzdbCursor* c = mCursors; c; c = c->mNextOpen) c->moveForRemoval(block, offset, length);
+    for (qzdbCursor* c = mCursors; c; c = c->mNextOpen) c->moveForRemoval(block, offset, record);
 }
 
 void qzdbDatabase::notifyRecordSplit(uint32_t block, qzdbCursor* by)
@@ -523,12 +544,14 @@ void qzdbDatabase::saveEveryCursorPosition()
     for (qzdbCursor* c = mCursors; c; c = c->mNextOpen) c->keepPlaceByKey();
 }
 
-void qzdbDatabase::placeEveryCursorsUpdates()
+bool qzdbDatabase::placeEveryCursorsUpdates()
 {
     // Rows an update moved to another key are part of the transaction: they
     // are placed before it commits, or a crash afterwards would lose them.
+    bool ok = true;
     for (qzdbCursor* c = mCursors; c; c = c->mNextOpen)
-        if (c->hasUpdatedRows()) c->placeUpdatedRows();
+        if (c->hasUpdatedRows() && !c->placeUpdatedRows()) ok = false;
+    return ok;
 }
 
 qzdbDatabase* openDatabase(const char* path, int* error)

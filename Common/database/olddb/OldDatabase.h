@@ -57,8 +57,16 @@ public:
     uint32_t getUniqueKey() { return mNextUniqueKey++; }
     bool isTransactionOpen() const { return mTransactionOpen; }
     bool startTransaction();
+    // Places the rows moved by updates of open cursors, then writes the
+    // blocks and clears the flag. False, leaving the transaction running,
+    // when anything cannot be stored, a moved row that cannot be placed
+    // (it stays waiting) or a change already lost (see noteLostChanges):
+    // the file keeps its last committed state.
     bool commitTransaction();
     bool rollbackTransaction();
+    // A change of the running transaction could not be stored and is gone:
+    // the transaction can no longer commit, only roll back.
+    void noteLostChanges();
 
     // A stream of one block, its root; the block's stream id is its number.
     bool buildNewStream(uint32_t streamType, uint32_t* root);
@@ -84,8 +92,9 @@ public:
     void setLastError(int error) { mLastError = error; }
 
     // Cursors keep their place while others change the blocks they are in:
-    // an insertion in place moves the positions after it, a split or a
-    // rollback makes them find their record again by its key.
+    // an insertion in place moves the positions after it, a split, a
+    // rollback or a block read again makes them find their place again by
+    // their record's key and id.
     void registerCursor(qzdbCursor* cursor);
     void unregisterCursor(qzdbCursor* cursor);
     // After `length` bytes were inserted at `offset` of the block by `by`.
@@ -94,6 +103,9 @@ public:
     void notifyRecordSplit(uint32_t block, qzdbCursor* by);
     // Counts splits, so an inserting cursor knows that its own path moved.
     unsigned long splitCount() const { return mSplitCount; }
+    // Counts blocks that left the cache: only a block read again can lose
+    // deleted records under a cursor.
+    unsigned long evictionCount() const { return mEvictions; }
 
     // Links a block that is about to change into the running transaction's
     // chain of changed blocks (once per transaction).
@@ -109,9 +121,10 @@ private:
     bool writeHeaderWords(long offset, const uint32_t* words, int count);
     bool journalBeforeImage(uint32_t number);
     void purgeOldDeletedRecords(qzdbRecordBlock* block);
-    void noteRecordRemoved(uint32_t block, long offset, long length);
+    // Before the record at `offset` of the table leaf is removed.
+    void noteRecordRemoved(const qzdbRecordBlock* block, long offset, const uint8_t* record);
     void saveEveryCursorPosition();
-    void placeEveryCursorsUpdates();
+    bool placeEveryCursorsUpdates();
     void endTransaction();
     // Drops the cache and closes the file without writing anything more.
     void abandonFile();
@@ -135,6 +148,8 @@ private:
     qzdbJournal* mJournal;             // of the running transaction
     qzdbCursor* mCursors;              // open cursors
     unsigned long mSplitCount;
+    unsigned long mEvictions;
+    int mLostChanges;  // the error that lost a change of the running transaction, or 0
 
     qzdbDatabase(const qzdbDatabase&) = delete;
     qzdbDatabase& operator=(const qzdbDatabase&) = delete;

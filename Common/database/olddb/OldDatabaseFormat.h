@@ -115,6 +115,12 @@ static_assert(sizeof(qzdbIndexRecord) == 12, "index record");
 static_assert(offsetof(qzdbIndexRecord, count) == 6, "index record");
 static_assert(offsetof(qzdbIndexRecord, child) == 8, "index record");
 
+// The longest key a record may have: two index entries carrying it fill a
+// record area, so an index block that splits keeps an entry on each side
+// and the tree stays shallow.
+enum : long { kMaxRecordKeyLength = kRecordAreaSize / 2 - (long)sizeof(qzdbIndexRecord) };
+static_assert(kMaxRecordKeyLength == 4075, "longest key");
+
 // A record of the contents stream: one named stream.
 struct qzdbContentsRecord {
     qzdbRecordHeader header;

@@ -32,6 +32,42 @@ void ForgetPlace(qzdbCursorPlace* place)
     place->kind = qzdbCursorPlace::kNone;
 }
 
+// Hands the place over, leaving `from` empty.
+void MovePlace(qzdbCursorPlace* to, qzdbCursorPlace* from)
+{
+    ForgetPlace(to);
+    *to = *from;
+    from->key = nullptr;
+    from->keyLength = 0;
+    from->kind = qzdbCursorPlace::kNone;
+}
+
+void CopyPlace(qzdbCursorPlace* to, const qzdbCursorPlace& from, qzdbCursorPlace::Kind kind)
+{
+    ForgetPlace(to);
+    *to = from;
+    to->kind = kind;
+    to->key = CopyKey(from.key, from.keyLength);
+}
+
+// Forgets a place when the operation that made it pointless returns.
+struct ForgetOnReturn {
+    qzdbCursorPlace* place;
+    ~ForgetOnReturn() { ForgetPlace(place); }
+};
+
+// The order of the records of a stream: by key, then by falling id, so
+// that a new record (whose id is the highest yet) goes before every record
+// of its key.
+int CompareOrder(const uint8_t* keyA, long lengthA, const uint8_t* idA, const uint8_t* keyB, long lengthB,
+                 const uint8_t* idB)
+{
+    int c = CompareRecordKeys(keyA, lengthA, keyB, lengthB);
+    if (c != 0) return c;
+    uint32_t a = nloadlong(idA), b = nloadlong(idB);
+    return a == b ? 0 : a > b ? -1 : 1;
+}
+
 }  // namespace
 
 qzdbCursor::qzdbCursor(qzdbDatabase* database, qzdbCursor* parent, keyConstraint* constraint,
@@ -48,7 +84,9 @@ qzdbCursor::qzdbCursor(qzdbDatabase* database, qzdbCursor* parent, keyConstraint
       mUpdateFile(nullptr),
       mUpdateLength(0),
       mPlace(),
+      mRemoved(),
       mUntouched(true),
+      mEvictions(0),
       mStrict(false),
       mRegistered(true),
       mPlacedRows(nullptr),
@@ -56,6 +94,8 @@ qzdbCursor::qzdbCursor(qzdbDatabase* database, qzdbCursor* parent, keyConstraint
       mScratchCapacity(0)
 {
     mPlace.kind = qzdbCursorPlace::kNone;
+    mRemoved.kind = qzdbCursorPlace::kNone;
+    mRemoved.key = nullptr;
     if (keyCount > 0) {
         mKeyColumns = CopyKey(keyColumns, keyCount);
         mKeyCount = keyCount;
@@ -68,10 +108,13 @@ qzdbCursor::qzdbCursor(qzdbDatabase* database, qzdbCursor* parent, keyConstraint
 
 qzdbCursor::~qzdbCursor()
 {
-    if (mRegistered) replayUpdateFile();
+    // Rows that cannot be placed now are lost to the transaction, which can
+    // then no longer commit.
+    if (mRegistered && !replayUpdateFile()) mDatabase->noteLostChanges();
     delete mUpdateFile;
     discardThumbs();
     ForgetPlace(&mPlace);
+    ForgetPlace(&mRemoved);
     if (mKeyColumns) OSfree(mKeyColumns);
     delete mPlacedRows;
     if (mScratch) OSfree(mScratch);
@@ -99,7 +142,9 @@ qzdbCursor::qzdbCursor(const qzdbCursor& source, int)
       mUpdateFile(nullptr),
       mUpdateLength(0),
       mPlace(),
+      mRemoved(),
       mUntouched(false),
+      mEvictions(0),
       mStrict(false),
       mRegistered(false),
       mPlacedRows(nullptr),
@@ -107,6 +152,7 @@ qzdbCursor::qzdbCursor(const qzdbCursor& source, int)
       mScratchCapacity(0)
 {
     mPlace.kind = qzdbCursorPlace::kNone;
+    mRemoved.kind = qzdbCursorPlace::kNone;
     qzdbRecordThumb* below = nullptr;
     for (qzdbRecordThumb* t = source.mHead; t; t = t->mParent) {
         qzdbRecordThumb* copy = new qzdbRecordThumb(mDatabase, this, t->mBlock);
@@ -146,6 +192,7 @@ void qzdbCursor::resetCursor()
 {
     discardThumbs();
     ForgetPlace(&mPlace);
+    ForgetPlace(&mRemoved);
     uint32_t root;
     if (readRoot(&root)) mHead = new qzdbRecordThumb(mDatabase, this, root);
     mFresh = true;
@@ -201,6 +248,8 @@ bool EntryChild(qzdbRecordThumb* thumb, uint32_t* child)
 
 bool qzdbCursor::walkNext()
 {
+    // A record removed under the head while it moves on is behind it.
+    ForgetOnReturn moved = {&mRemoved};
     while (mHead) {
         int status = ThumbStatus(mDatabase, mHead);
         if (status < 0) return false;
@@ -227,6 +276,16 @@ bool qzdbCursor::nextRecord()
 {
     ensurePlace();
     mUntouched = false;
+    if (mPlace.kind == qzdbCursorPlace::kAfter) {
+        // The record last given is gone: on to what follows its place.
+        qzdbCursorPlace after = {qzdbCursorPlace::kNone, nullptr, 0, {0, 0, 0, 0}, false};
+        MovePlace(&after, &mPlace);
+        int r = seekOrder(after.key, after.keyLength, after.id);
+        ForgetPlace(&after);
+        if (r < 0) return false;
+        mUntouched = false;
+        if (r > 0) mFresh = false;  // it is back: it was given already
+    }
     return walkNext();
 }
 
@@ -248,22 +307,26 @@ const uint8_t* qzdbCursor::comparableKey(const uint8_t* record, uint32_t streamT
     return mScratch;
 }
 
-bool qzdbCursor::descend(const uint8_t* key, long keyLength, bool includeDeleted, bool* found)
+bool qzdbCursor::descend(const uint8_t* key, long keyLength, bool* found)
 {
-    *found = false;
+    if (found) *found = false;
     mUntouched = false;
+    // Records removed from a leaf as it is read again are not where the
+    // search ends.
+    ForgetOnReturn searched = {&mRemoved};
     while (mHead) {
         // One lock per level: nothing moves records in a block held locked.
         qzdbRecordBlock* block = mDatabase->lockRecordBlock(mHead->mBlock);
         if (!block) return false;
         uint32_t type = block->streamType();
         bool leaf = type != kIndexBlock;
-        long last = -1;
+        long last = -1, stop = -1;
+        bool runEnded = false;
         long offset = mHead->mOffset;
         long length;
         for (const uint8_t* record; (record = block->recordAt(offset, &length)); offset += length) {
             bool live = RecordState(record) != kRecordDeleted;
-            if (!live && !(includeDeleted && leaf)) continue;
+            if (!live && !leaf) continue;
             long recordKeyLength;
             const uint8_t* recordKey = comparableKey(record, type, &recordKeyLength);
             if (!recordKey) {
@@ -271,21 +334,41 @@ bool qzdbCursor::descend(const uint8_t* key, long keyLength, bool includeDeleted
                 return false;
             }
             int c = CompareRecordKeys(key, keyLength, recordKey, recordKeyLength);
-            if (c <= 0) {
-                if (leaf && c == 0 && live) *found = true;
+            if (!leaf) {
+                if (c <= 0) break;
+                last = offset;
+                continue;
+            }
+            // Deleted records keep their place in the order: a new record
+            // goes before the first record of its key, live or deleted.
+            if (stop < 0) {
+                if (c > 0) continue;
+                stop = offset;
+            }
+            // From there on, the records of that key: is one of them live?
+            if (c < 0 || !found) {
+                runEnded = true;
                 break;
             }
-            last = offset;
+            if (live) {
+                *found = true;
+                runEnded = true;
+                break;
+            }
+        }
+        if (leaf) {
+            mHead->mOffset = stop >= 0 ? stop : offset;
+            mDatabase->unlockRecordBlock(block);
+            // Records of the key can go on in later leaves: an index entry
+            // carrying the key is not below it.
+            if (found && !runEnded) {
+                mFresh = true;
+                *found = nextLiveKeyEquals(key, keyLength);
+            }
+            return true;
         }
         mHead->mOffset = offset;
         mDatabase->unlockRecordBlock(block);
-        if (leaf) {
-            // An equal key can begin a later leaf: its index entry, which
-            // carries that key, is not below the key searched for.
-            if (!*found && !includeDeleted && ThumbStatus(mDatabase, mHead) == 0)
-                *found = nextLiveKeyEquals(key, keyLength);
-            return true;
-        }
         if (last >= 0) mHead->seekRecordOffset(last);
         uint32_t child;
         if (!EntryChild(mHead, &child) || !pushChild(child)) return false;
@@ -296,6 +379,7 @@ bool qzdbCursor::descend(const uint8_t* key, long keyLength, bool includeDeleted
 bool qzdbCursor::nextLiveKeyEquals(const uint8_t* key, long keyLength)
 {
     qzdbCursor* peek = cloneForPeek();
+    peek->mFresh = true;
     bool equal = false;
     while (peek->walkNext()) {
         uint8_t* record = peek->mHead->lockEntireRecordData();
@@ -306,9 +390,9 @@ bool qzdbCursor::nextLiveKeyEquals(const uint8_t* key, long keyLength)
         bool live = RecordState(record) != kRecordDeleted;
         int c = recordKey ? CompareRecordKeys(recordKey, recordKeyLength, key, keyLength) : 1;
         peek->mHead->unlockRecordData();
-        if (!recordKey) break;
-        if (live || c > 0) {
-            equal = live && c == 0;
+        if (c > 0) break;
+        if (c == 0 && live) {
+            equal = true;
             break;
         }
     }
@@ -319,7 +403,8 @@ bool qzdbCursor::nextLiveKeyEquals(const uint8_t* key, long keyLength)
 bool qzdbCursor::findInsertionPoint(const uint8_t* key, long keyLength, bool* found)
 {
     ensurePlace();
-    bool ok = descend(key, keyLength, false, found);
+    if (mPlace.kind == qzdbCursorPlace::kAfter) resetCursor();
+    bool ok = descend(key, keyLength, found);
     // The next walk step returns the record found without moving.
     mFresh = true;
     return ok;
@@ -356,6 +441,10 @@ void qzdbCursor::capturePlace(qzdbCursorPlace* place)
         return;
     }
     int status = ThumbStatus(mDatabase, mHead);
+    if (mRemoved.kind != qzdbCursorPlace::kNone) {
+        MovePlace(place, &mRemoved);
+        return;
+    }
     if (status > 0 && headRecordKey(&place->key, &place->keyLength, place->id)) {
         place->kind = qzdbCursorPlace::kOnRecord;
         return;
@@ -375,6 +464,30 @@ void qzdbCursor::capturePlace(qzdbCursorPlace* place)
     delete peek;
 }
 
+int qzdbCursor::seekOrder(const uint8_t* key, long keyLength, const uint8_t* id)
+{
+    resetCursor();
+    if (!descend(key, keyLength, nullptr)) {
+        discardThumbs();
+        return -1;
+    }
+    // Records of that key lie newest first: on past the newer ones.
+    mFresh = true;
+    while (walkNext()) {
+        uint8_t* recordKey;
+        long recordKeyLength;
+        uint8_t recordId[4];
+        if (!headRecordKey(&recordKey, &recordKeyLength, recordId)) break;
+        int c = CompareOrder(recordKey, recordKeyLength, recordId, key, keyLength, id);
+        OSfree(recordKey);
+        if (c < 0) continue;
+        mFresh = true;
+        return c == 0 ? 1 : 0;
+    }
+    discardThumbs();
+    return 0;
+}
+
 void qzdbCursor::seekPlace(const qzdbCursorPlace& place)
 {
     switch (place.kind) {
@@ -387,43 +500,51 @@ void qzdbCursor::seekPlace(const qzdbCursorPlace& place)
         discardThumbs();
         mUntouched = false;
         return;
+    case qzdbCursorPlace::kAfter:
+        discardThumbs();
+        mUntouched = false;
+        CopyPlace(&mPlace, place, qzdbCursorPlace::kAfter);
+        return;
     case qzdbCursorPlace::kOnRecord:
         break;
     }
-    resetCursor();
-    bool found;
-    if (!descend(place.key, place.keyLength, true, &found)) {
-        discardThumbs();
+    int r = seekOrder(place.key, place.keyLength, place.id);
+    mUntouched = false;
+    if (r > 0) {
+        mFresh = place.fresh;
         return;
     }
-    mFresh = true;
-    while (walkNext()) {
-        uint8_t* key;
-        long keyLength;
-        uint8_t id[4];
-        if (!headRecordKey(&key, &keyLength, id)) break;
-        int c = CompareRecordKeys(key, keyLength, place.key, place.keyLength);
-        OSfree(key);
-        if (c == 0 && memcmp(id, place.id, 4) == 0) {
-            mFresh = place.fresh;
-            return;
-        }
-        if (c > 0) {
-            // The record is gone: the place is before the one that follows.
-            mFresh = true;
-            if (mStrict) discardThumbs();
-            return;
-        }
-    }
+    // The record is gone. A parent is lost with its record; any other
+    // cursor goes on with what follows the record's place when it moves.
     discardThumbs();
+    if (r == 0 && !mStrict) CopyPlace(&mPlace, place, qzdbCursorPlace::kAfter);
 }
 
 void qzdbCursor::ensurePlace()
 {
+    // A block read again drops the deleted records of earlier transactions;
+    // if the head's own record went, the place is after it. Only a block
+    // that left the cache is read again.
+    if (mEvictions != mDatabase->evictionCount()) {
+        if (mHead && mPlace.kind == qzdbCursorPlace::kNone) ThumbStatus(mDatabase, mHead);
+        mEvictions = mDatabase->evictionCount();
+    }
+    if (mRemoved.kind != qzdbCursorPlace::kNone) {
+        if (mPlace.kind == qzdbCursorPlace::kNone) {
+            MovePlace(&mPlace, &mRemoved);
+            discardThumbs();
+        }
+        ForgetPlace(&mRemoved);
+    }
     if (mPlace.kind == qzdbCursorPlace::kNone) return;
-    qzdbCursorPlace place = mPlace;
-    mPlace.kind = qzdbCursorPlace::kNone;
-    mPlace.key = nullptr;
+    if (mPlace.kind == qzdbCursorPlace::kAfter) {
+        // No current record until the next step; thumbs kept from before
+        // the place was taken lead nowhere now.
+        discardThumbs();
+        return;
+    }
+    qzdbCursorPlace place = {qzdbCursorPlace::kNone, nullptr, 0, {0, 0, 0, 0}, false};
+    MovePlace(&place, &mPlace);
     seekPlace(place);
     ForgetPlace(&place);
 }
@@ -444,22 +565,39 @@ bool qzdbCursor::hasThumbIn(uint32_t block) const
 
 void qzdbCursor::moveForInsertion(uint32_t block, long offset, long length, qzdbRecordThumb* by)
 {
-    if (mPlace.kind != qzdbCursorPlace::kNone) return;
+    // A cursor that has not moved yet is before everything, new records too.
+    if (mPlace.kind != qzdbCursorPlace::kNone || mUntouched) return;
     for (qzdbRecordThumb* t = mHead; t; t = t->mParent)
         if (t != by && t->mBlock == block && t->mOffset >= offset) t->mOffset += length;
 }
 
-void qzdbCursor::moveForRemoval(uint32_t block, long offset, long length)
+void qzdbCursor::moveForRemoval(const qzdbRecordBlock* block, long offset, const uint8_t* record)
 {
-    if (mPlace.kind != qzdbCursorPlace::kNone) return;
+    if (mPlace.kind != qzdbCursorPlace::kNone || mUntouched) return;
+    long length = RecordLength(record);
     for (qzdbRecordThumb* t = mHead; t; t = t->mParent) {
-        if (t->mBlock != block || t->mOffset < offset) continue;
+        if (t->mBlock != block->number || t->mOffset < offset) continue;
         if (t->mOffset >= offset + length) {
             t->mOffset -= length;
-        } else {
-            // It was on the record removed: the next one now starts there.
-            t->mOffset = offset;
-            if (t == mHead) mFresh = true;
+            continue;
+        }
+        // It was on the record removed: the next one now starts there, and
+        // the place is after the record (found again by its key when the
+        // cursor is next used).
+        t->mOffset = offset;
+        if (t != mHead) continue;
+        mFresh = true;
+        const uint8_t* key;
+        long keyLength;
+        bool mustFree;
+        if (mRemoved.kind == qzdbCursorPlace::kNone &&
+            StoredRecordKey(record, block->streamType(), mKeyColumns, mKeyCount, &key, &keyLength, &mustFree)) {
+            mRemoved.kind = qzdbCursorPlace::kAfter;
+            mRemoved.key = CopyKey(key, keyLength);
+            mRemoved.keyLength = keyLength;
+            memcpy(mRemoved.id, record + offsetof(qzdbRowRecord, rowId), 4);
+            mRemoved.fresh = false;
+            disposeRecordKey(key, mustFree);
         }
     }
 }
@@ -469,26 +607,18 @@ bool qzdbCursor::insertRecordAtThumb(const uint8_t* record, long length)
     ensurePlace();
     if (!mHead) return false;
     mUntouched = false;
-    bool fresh = mFresh;
-    unsigned long splits = mDatabase->splitCount();
+    // A split moves records under this cursor's own path: it finds the
+    // record it was on again by its key, as an insertion in place leaves it.
+    qzdbCursorPlace place = {qzdbCursorPlace::kNone, nullptr, 0, {0, 0, 0, 0}, false};
+    qzdbRecordBlock* block = mDatabase->lockRecordBlock(mHead->mBlock);
+    if (!block) return false;
+    bool splits = block->usedBytes() + length > kRecordAreaSize;
+    mDatabase->unlockRecordBlock(block);
+    if (splits) capturePlace(&place);
+    unsigned long before = mDatabase->splitCount();
     bool ok = mHead->insertRecordAtThumb(record, length);
-    // A split moved records under this cursor's own path: find the new
-    // record again from the root, so the path above it is whole.
-    uint32_t type = mHead ? mHead->getBlockType() : 0;
-    if (mDatabase->splitCount() != splits && type != kIndexBlock && length >= (long)sizeof(qzdbRowRecord)) {
-        qzdbCursorPlace place;
-        long keyLength;
-        const uint8_t* key = comparableKey(record, type, &keyLength);
-        if (key) {
-            place.kind = qzdbCursorPlace::kOnRecord;
-            place.key = CopyKey(key, keyLength);
-            place.keyLength = keyLength;
-            place.fresh = fresh;
-            memcpy(place.id, record + offsetof(qzdbRowRecord, rowId), 4);
-            seekPlace(place);
-            ForgetPlace(&place);
-        }
-    }
+    if (mDatabase->splitCount() != before) seekPlace(place);
+    ForgetPlace(&place);
     return ok;
 }
 
@@ -563,6 +693,13 @@ bool qzdbCursor::buildIndexRecord(long count, uint32_t child, uint32_t childStre
     long keyLength;
     bool mustFree;
     if (!getRecordKey(firstRecord, childStreamType, &key, &keyLength, &mustFree)) return false;
+    // Keys are refused longer when rows are written; one from elsewhere
+    // that is longer still cannot go into an index block.
+    if (keyLength > kMaxRecordKeyLength) {
+        disposeRecordKey(key, mustFree);
+        mDatabase->setLastError(ENAMETOOLONG);
+        return false;
+    }
     long size = (long)sizeof(qzdbIndexRecord) + keyLength;
     uint8_t* e = (uint8_t*)OSalloc(size, kMemFullFatal);
     qzdbIndexRecord* index = reinterpret_cast<qzdbIndexRecord*>(e);
@@ -640,20 +777,42 @@ qzdbFile* qzdbCursor::getUpdateFile()
     return mUpdateFile;
 }
 
+bool qzdbCursor::headStartsItsKey(const uint8_t* key, long keyLength)
+{
+    qzdbRecordBlock* block = mDatabase->lockRecordBlock(mHead->mBlock);
+    if (!block) return false;
+    long at = 0, previous = -1, length;
+    while (at < mHead->mOffset && block->recordAt(at, &length)) {
+        previous = at;
+        at += length;
+    }
+    bool starts = false;
+    if (previous >= 0 && at == mHead->mOffset) {
+        long previousKeyLength;
+        const uint8_t* previousKey = comparableKey(block->recordAt(previous, &length), block->streamType(),
+                                                   &previousKeyLength);
+        starts = previousKey && CompareRecordKeys(previousKey, previousKeyLength, key, keyLength) < 0;
+    }
+    mDatabase->unlockRecordBlock(block);
+    return starts;
+}
+
 bool qzdbCursor::updateCurrentRecord(uint8_t* record, long length, const uint8_t* key, long keyLength)
 {
     ensurePlace();
-    // Refused before anything changes: no block holds a longer record.
+    // Refused before anything changes: no block holds a longer record, and
+    // no index block two entries of a longer key.
     if (!mHead || length > maxRecordBlockLength || length < (long)sizeof(qzdbRowRecord) ||
-        RecordLength(record) != length)
+        RecordLength(record) != length || keyLength > kMaxRecordKeyLength)
         return false;
     uint8_t* current = mHead->lockEntireRecordData();
     if (!current) return false;
-    if (RecordState(current) == kRecordDeleted) {
+    uint32_t type = mHead->mLockedBlock->streamType();
+    if (RecordState(current) == kRecordDeleted || type == kIndexBlock ||
+        WriteStoredRecordKey(record, type, mKeyColumns, mKeyCount, nullptr, -1) > kMaxRecordKeyLength) {
         mHead->unlockRecordData();
         return false;
     }
-    uint32_t type = mHead->mLockedBlock->streamType();
     const uint8_t* currentKey;
     long currentKeyLength;
     bool mustFree;
@@ -668,7 +827,6 @@ bool qzdbCursor::updateCurrentRecord(uint8_t* record, long length, const uint8_t
     mHead->unlockRecordData();
 
     SetRecordState(record, kRecordLive, mDatabase->getTransaction());
-    nstorelong(record + offsetof(qzdbRowRecord, rowId), mDatabase->getUniqueKey());
     qzdbCursorPlace old;
     capturePlace(&old);
     if (!mHead->deleteRecord()) {
@@ -677,12 +835,24 @@ bool qzdbCursor::updateCurrentRecord(uint8_t* record, long length, const uint8_t
     }
     bool ok;
     if (!sameKey) {
+        // Its row id is drawn when it is placed.
         qzdbFile* file = getUpdateFile();
         uint32_t n = (uint32_t)length;
         ok = file && file->WriteAt(mUpdateLength, &n, 4) && file->WriteAt(mUpdateLength + 4, record, n);
         if (ok) mUpdateLength += 4 + (uint64_t)length;
     } else {
-        ok = insertRecordAtThumb(record, length);
+        nstorelong(record + offsetof(qzdbRowRecord, rowId), mDatabase->getUniqueKey());
+        if (headStartsItsKey(key, keyLength)) {
+            // Just before the old row: the cursor stays on that.
+            ok = insertRecordAtThumb(record, length);
+        } else {
+            // Other records of the key lie before the old row: the new one
+            // goes before them all, and the cursor back to the old row.
+            bool found;
+            resetCursor();
+            ok = findInsertionPoint(key, keyLength, &found) && insertRecordAtThumb(record, length);
+            if (ok) seekPlace(old);
+        }
     }
     if (!ok) {
         // The old row stays as it was.
@@ -699,41 +869,59 @@ bool qzdbCursor::replayUpdateFile()
 {
     if (!mUpdateFile || mUpdateLength == 0) return true;
     uint8_t* record = (uint8_t*)OSalloc(kRecordAreaSize, kMemFullFatal);
-    bool ok = true;
-    uint64_t at = 0;
+    bool lost = false;
+    uint64_t at = 0, kept = 0;
     while (at + 4 <= mUpdateLength) {
         uint32_t n;
         if (!mUpdateFile->ReadAt(at, &n, 4) || n < sizeof(qzdbRowRecord) || n > (uint32_t)kRecordAreaSize ||
             !mUpdateFile->ReadAt(at + 4, record, n)) {
-            ok = false;
+            lost = true;
             break;
         }
         at += 4 + (uint64_t)n;
+        // A new row id: the newest of its key, it goes before the others.
+        nstorelong(record + offsetof(qzdbRowRecord, rowId), mDatabase->getUniqueKey());
         resetCursor();
         const uint8_t* key;
         long keyLength;
         bool mustFree, found;
-        if (!getRecordKey(record, kTableLeafBlock, &key, &keyLength, &mustFree)) {
-            ok = false;
+        bool placed = getRecordKey(record, kTableLeafBlock, &key, &keyLength, &mustFree);
+        if (placed) {
+            placed = findInsertionPoint(key, keyLength, &found) && insertRecordAtThumb(record, (long)n);
+            disposeRecordKey(key, mustFree);
+        }
+        if (placed) {
+            if (mPlacedRows) mPlacedRows->AddEntry((int)nloadlong(record + offsetof(qzdbRowRecord, rowId)), 1);
             continue;
         }
-        if (!findInsertionPoint(key, keyLength, &found) || !insertRecordAtThumb(record, (long)n)) ok = false;
-        disposeRecordKey(key, mustFree);
-        if (mPlacedRows) mPlacedRows->AddEntry((int)nloadlong(record + offsetof(qzdbRowRecord, rowId)), 1);
+        // Kept for another try, over the rows already read.
+        if (!mUpdateFile->WriteAt(kept, &n, 4) || !mUpdateFile->WriteAt(kept + 4, record, n)) {
+            lost = true;
+            continue;
+        }
+        kept += 4 + (uint64_t)n;
     }
     OSfree(record);
-    mUpdateLength = 0;
-    return ok;
+    mUpdateLength = kept;
+    if (lost) mDatabase->noteLostChanges();
+    return kept == 0 && !lost;
 }
 
 bool qzdbCursor::placeUpdatedRows()
 {
     ensurePlace();
-    qzdbCursorPlace place;
-    capturePlace(&place);
+    qzdbCursorPlace place = {qzdbCursorPlace::kNone, nullptr, 0, {0, 0, 0, 0}, false};
+    if (mPlace.kind != qzdbCursorPlace::kNone)
+        MovePlace(&place, &mPlace);
+    else
+        capturePlace(&place);
     if (!mPlacedRows) mPlacedRows = new IntMap<uint32_t>;
     bool ok = replayUpdateFile();
-    seekPlace(place);
+    // A cursor at its end stays there.
+    if (place.kind == qzdbCursorPlace::kNone)
+        discardThumbs();
+    else
+        seekPlace(place);
     ForgetPlace(&place);
     return ok;
 }

@@ -6,7 +6,9 @@
 //
 // Rows whose key an update changed are kept in a temporary file and placed
 // in the stream when the cursor is destroyed (or when the transaction
-// commits), so that the same scan does not meet them again.
+// commits), so that the same scan does not meet them again. Every row goes
+// in with a new row id at the first place its key may take, so that equal
+// keys lie newest first.
 #pragma once
 
 #include <stdint.h>
@@ -31,10 +33,18 @@ struct keyConstraint {
     keyConstraint* right;
 };
 
-// A cursor's place, kept by its key while others change the blocks under
-// it.
+// A cursor's place, kept by its record's key and id while others change the
+// blocks under it. Records of a stream lie in key order, and records of equal
+// keys by falling id (the newest first), deleted ones included: a key and an
+// id name one place exactly, whether or not the record is still there.
 struct qzdbCursorPlace {
-    enum Kind { kNone, kAtStart, kOnRecord, kPastEnd };
+    enum Kind {
+        kNone,
+        kAtStart,
+        kOnRecord,  // on the record {key, id}; `fresh`: not given yet
+        kAfter,     // the record {key, id} is gone: the next step gives what follows it
+        kPastEnd,
+    };
     Kind kind;
     uint8_t* key;  // OSalloc
     long keyLength;
@@ -57,8 +67,9 @@ public:
     // The next record in key order, deleted ones included; false at the end
     // or when a block cannot be read.
     bool nextRecord();
-    // Moves to the first live record whose key is at least `key`, or past
-    // the last; `found` when a live record has exactly that key.
+    // Moves to the first record, live or deleted, whose key is at least
+    // `key` (where a new record of that key goes), or past the last;
+    // `found` when a live record has exactly that key.
     bool findInsertionPoint(const uint8_t* key, long keyLength, bool* found);
     bool insertRecordAtThumb(const uint8_t* record, long length);
     bool deleteRecord();
@@ -91,7 +102,9 @@ public:
     // for an unknown block type.
     const uint8_t* comparableKey(const uint8_t* record, uint32_t streamType, long* length);
 
-    // Changes the current live row: see updateTableCursorRecord.
+    // Changes the current live row: see updateTableCursorRecord. False,
+    // with nothing changed, when there is no current live row or the new
+    // row or its key cannot be stored.
     bool updateCurrentRecord(uint8_t* record, long length, const uint8_t* key, long keyLength);
 
     qzdbDatabase* database() const { return mDatabase; }
@@ -101,10 +114,12 @@ public:
     // Keeping the place while the blocks change (called by the database).
     bool hasThumbIn(uint32_t block) const;
     void moveForInsertion(uint32_t block, long offset, long length, qzdbRecordThumb* by);
-    void moveForRemoval(uint32_t block, long offset, long length);
+    // Before `record`, at `offset` of the table leaf `block`, is removed.
+    void moveForRemoval(const qzdbRecordBlock* block, long offset, const uint8_t* record);
     void keepPlaceByKey();
     // Places the rows whose key changed now, keeping the cursor's place, or
-    // forgets them (their transaction was rolled back).
+    // forgets them (their transaction was rolled back). Rows that cannot be
+    // placed stay waiting (false).
     bool placeUpdatedRows();
     void discardUpdatedRows();
     bool hasUpdatedRows() const { return mUpdateLength > 0; }
@@ -122,12 +137,18 @@ private:
     void ensurePlace();
     void capturePlace(qzdbCursorPlace* place);
     void seekPlace(const qzdbCursorPlace& place);
+    // Puts the head, not yet given, on the first record at or after the
+    // place {key, id}: 1 when that is the record itself, 0 when it is a
+    // later one or the end, -1 when a block cannot be read.
+    int seekOrder(const uint8_t* key, long keyLength, const uint8_t* id);
     bool readRoot(uint32_t* root);
     void discardThumbs();
     bool pushChild(uint32_t child);
     bool walkNext();
-    bool descend(const uint8_t* key, long keyLength, bool includeDeleted, bool* found);
+    bool descend(const uint8_t* key, long keyLength, bool* found);
     bool nextLiveKeyEquals(const uint8_t* key, long keyLength);
+    // Whether the record before the head, in its leaf, has a lower key.
+    bool headStartsItsKey(const uint8_t* key, long keyLength);
     qzdbCursor* cloneForPeek() const;
     bool headRecordKey(uint8_t** key, long* keyLength, uint8_t* id);
     bool replayUpdateFile();
@@ -143,7 +164,9 @@ private:
 
     uint64_t mUpdateLength;      // bytes of rows waiting in the update file
     qzdbCursorPlace mPlace;      // kNone unless the place must be found again
+    qzdbCursorPlace mRemoved;    // kAfter: the head's record was removed under it
     bool mUntouched;             // made or reset, not moved since
+    unsigned long mEvictions;    // the database's eviction count when the head's block was last seen
     bool mStrict;                // a parent: lost when its record is gone
     bool mRegistered;
     IntMap<uint32_t>* mPlacedRows;  // row ids this cursor placed early

@@ -13,7 +13,6 @@ qzdbCursor* getTableCursor(qzdbDatabase* database, const string& name, keyConstr
 
 bool tableCursorNextRow(qzdbCursor* cursor)
 {
-    if (!cursor->head()) return false;
     while (cursor->nextRecord())
         if (cursor->isOnValidRecord()) return true;
     return false;
@@ -98,8 +97,10 @@ bool iterateTableRecordsByKey(qzdbDatabase* database, const string& name, const 
         if (c == 0 && live) FillValueArea(record, (uint8_t*)valueArea, tuples, count);
         cursor->unlockRecordData();
         // Rows lie in key order under any key column list that begins the
-        // stream's own: past the last equal key, nothing more can match.
-        if (c > 0) break;
+        // stream's own: past the last equal key, nothing more can match. A
+        // deleted record out of that order (a file written elsewhere) does
+        // not end the walk.
+        if (c > 0 && live) break;
         if (c == 0 && live) callback(valueArea, tuples, count);
     }
     delete cursor;
@@ -119,22 +120,25 @@ bool lowAddTableRecord(qzdbEngineError* error, qzdbDatabase* database, const str
     bool mustFree, found = false;
     bool inserted = false;
     bool searched = cursor->getRecordKey(record, kTableLeafBlock, &key, &keyLength, &mustFree);
+    // Two index entries of the key must fit in one block: a longer key is
+    // never stored, so it needs no search.
+    bool keyTooLong = searched && keyLength > kMaxRecordKeyLength;
     if (searched) {
-        searched = cursor->findInsertionPoint(key, keyLength, &found);
+        searched = !keyTooLong && cursor->findInsertionPoint(key, keyLength, &found);
         qzdbCursor::disposeRecordKey(key, mustFree);
     }
-    if (searched) {
-        if (unique && found) {
-            if (error) {
-                error->code = kOldErrorPrimaryKeyViolation;
-                error->message = string("Insert failed: primary key violation");
-            }
-        } else if (length <= maxRecordBlockLength) {
-            inserted = cursor->insertRecordAtThumb(record, length);
-        } else if (error) {
+    if (searched && unique && found) {
+        if (error) {
+            error->code = kOldErrorPrimaryKeyViolation;
+            error->message = string("Insert failed: primary key violation");
+        }
+    } else if (keyTooLong || (searched && length > maxRecordBlockLength)) {
+        if (error) {
             error->code = kOldErrorDataTooLong;
             error->message = string("Insert failed: data too long");
         }
+    } else if (searched) {
+        inserted = cursor->insertRecordAtThumb(record, length);
     }
     delete cursor;
     return inserted;

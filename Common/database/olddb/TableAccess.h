@@ -48,14 +48,16 @@ bool iterateTableRecordsByKey(qzdbDatabase* database, const string& name, const 
                               qzdbRowCallback callback, const uint8_t* keyColumns, long keyCount);
 // Gives the row record (built by BuildDatabaseRecord) its state and a new
 // row id and inserts it at its key. With `unique`, a live row with the same
-// key refuses it (2005); a record longer than a block is refused (2006).
+// key refuses it (2005); a record longer than a block, or a key longer than
+// kMaxRecordKeyLength, is refused (2006).
 // False as well when the table is not there or the change cannot be stored.
 bool lowAddTableRecord(qzdbEngineError* error, qzdbDatabase* database, const string& name,
                        uint8_t* record, long length, const uint8_t* keyColumns, long keyCount,
                        bool unique);
 // Replaces the cursor's current live row by `record` (with a new row id):
-// in place when `key` is the row's key, otherwise when the cursor is
-// destroyed or the transaction commits. A record longer than a block is
-// refused before anything changes.
+// at once when `key` is the row's key (the cursor stays on the old row, the
+// new one lies before it), otherwise when the cursor is destroyed or the
+// transaction commits. A record longer than a block, or a key longer than
+// kMaxRecordKeyLength, is refused before anything changes.
 bool updateTableCursorRecord(qzdbCursor* cursor, uint8_t* record, long length, const uint8_t* key,
                              long keyLength);

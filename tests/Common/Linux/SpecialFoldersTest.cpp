@@ -7,6 +7,8 @@
 
 #include <stdlib.h>
 
+#include <set>
+
 extern "C" {
 RuntimeObject* getAppleMenuFolder();
 RuntimeObject* getControlPanelsFolder();
@@ -146,6 +148,14 @@ TEST_F(SpecialFoldersTest, TemporaryFilesAreNewEmptyAndPrivate)
         EXPECT_EQ(status.st_mode & 07777, 0600u);
         unlink(path.c_str());
     }
+    // All seven characters of the name vary, the first as well.
+    std::set<char> firsts;
+    for (int i = 0; i < 40; ++i) {
+        const std::string path = Take(getTemporaryFolderItem());
+        firsts.insert(path[5]);
+        unlink(path.c_str());
+    }
+    EXPECT_GT(firsts.size(), 1u);
 }
 
 TEST(FolderItemObjectTest, AnObjectOwnsItsItem)

@@ -466,6 +466,12 @@ void SaveOpenMenu()
     Settle();
     EXPECT_TRUE(SaveScreenOverWindowPNG(GTK_WIDGET(w1.window->mGtkWindow),
                                         std::string(QZ_SCREENSHOT_DIR) + "/menu_bar_open.png"));
+    // The open menu's rows are drawn: the enabled ones' text in the normal
+    // colour, the disabled row's greyed.
+    GdkPixbuf* menuShown = WindowPicture(menu, true);
+    EXPECT_GT(DarkPixels(PixelsOver(menuShown, w1.Widget("Open"))), 10) << "the row Open";
+    EXPECT_EQ(DarkPixels(PixelsOver(menuShown, w1.Widget("Mid"))), 0) << "the disabled row";
+    if (menuShown) g_object_unref(menuShown);
     gtk_menu_popdown(GTK_MENU(menu));
     Settle();
     RuntimeUnlockObject(bar);

@@ -151,6 +151,46 @@ TEST(MemoryBlockTest, Texts)
     EXPECT_EQ(memoryGetCString(block, 6), nullptr) << "an empty text";
 }
 
+// Every typed access with the width of bytes it touches; a read checks
+// that it gives nothing.
+struct Access {
+    const char* what;
+    int width;
+    void (*call)(RuntimeObject*, int32_t, const string&);
+};
+const Access kAccesses[] = {
+    {"Long", 4, [](RuntimeObject* b, int32_t o, const string&) { memorySetLong(b, o, 9); }},
+    {"Long read", 4, [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetLong(b, o), 0); }},
+    {"Short", 2, [](RuntimeObject* b, int32_t o, const string&) { memorySetShort(b, o, 9); }},
+    {"Short read", 2, [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetShort(b, o), 0); }},
+    {"UShort read", 2, [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetUShort(b, o), 0); }},
+    {"Byte", 1, [](RuntimeObject* b, int32_t o, const string&) { memorySetByte(b, o, 9); }},
+    {"Byte read", 1, [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetByte(b, o), 0); }},
+    {"BooleanValue", 1, [](RuntimeObject* b, int32_t o, const string&) { memorySetBoolean(b, o, 1); }},
+    {"BooleanValue read", 1,
+     [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetBoolean(b, o), 0); }},
+    {"SingleValue", 4, [](RuntimeObject* b, int32_t o, const string&) { memorySetSingle(b, o, 9); }},
+    {"SingleValue read", 4,
+     [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetSingle(b, o), 0); }},
+    {"DoubleValue", 8, [](RuntimeObject* b, int32_t o, const string&) { memorySetDouble(b, o, 9); }},
+    {"DoubleValue read", 8,
+     [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetDouble(b, o), 0); }},
+    {"Ptr", 4, [](RuntimeObject* b, int32_t o, const string&) { memorySetPtr(b, o, b); }},
+    {"Ptr read", 4, [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetPtr(b, o), nullptr); }},
+    {"ColorValue 16", 2, [](RuntimeObject* b, int32_t o, const string&) { memorySetColor(b, o, 16, -1); }},
+    {"ColorValue 24", 3, [](RuntimeObject* b, int32_t o, const string&) { memorySetColor(b, o, 24, -1); }},
+    {"ColorValue 32 read", 4,
+     [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetColor(b, o, 32), 0); }},
+    {"PString", 4, [](RuntimeObject* b, int32_t o, const string& t) { memorySetPString(b, o, t.GetStringStorage()); }},
+    {"CString", 4, [](RuntimeObject* b, int32_t o, const string& t) { memorySetCString(b, o, t.GetStringStorage()); }},
+    {"StringValue", 3,
+     [](RuntimeObject* b, int32_t o, const string& t) { memorySetString(b, o, 3, t.GetStringStorage()); }},
+    {"StringValue read", 3,
+     [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetString(b, o, 3), nullptr); }},
+    {"PString read", 4, [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetPString(b, o), nullptr); }},
+    {"CString read", 4, [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetCString(b, o), nullptr); }},
+};
+
 // Offsets just outside a 6-byte block for each width (no DoubleValue fits): reads and writes
 // raise OutOfBoundsException; writes leave every byte as it was and reads
 // give nothing.
@@ -160,42 +200,7 @@ TEST(MemoryBlockTest, ReadsAndWritesOutsideAKnownSizeRaise)
     HeldObject block(BlockOf({1, 2, 3, 4, 5, 6}));
     const Bytes before = BytesOf(block);
     const string text("abc");
-    struct Access {
-        const char* what;
-        int width;
-        void (*call)(RuntimeObject*, int32_t, const string&);
-    };
-    const Access accesses[] = {
-        {"Long", 4, [](RuntimeObject* b, int32_t o, const string&) { memorySetLong(b, o, 9); }},
-        {"Long read", 4, [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetLong(b, o), 0); }},
-        {"Short", 2, [](RuntimeObject* b, int32_t o, const string&) { memorySetShort(b, o, 9); }},
-        {"Short read", 2, [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetShort(b, o), 0); }},
-        {"UShort read", 2, [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetUShort(b, o), 0); }},
-        {"Byte", 1, [](RuntimeObject* b, int32_t o, const string&) { memorySetByte(b, o, 9); }},
-        {"Byte read", 1, [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetByte(b, o), 0); }},
-        {"BooleanValue", 1, [](RuntimeObject* b, int32_t o, const string&) { memorySetBoolean(b, o, 1); }},
-        {"BooleanValue read", 1,
-         [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetBoolean(b, o), 0); }},
-        {"SingleValue", 4, [](RuntimeObject* b, int32_t o, const string&) { memorySetSingle(b, o, 9); }},
-        {"SingleValue read", 4,
-         [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetSingle(b, o), 0); }},
-        {"DoubleValue", 8, [](RuntimeObject* b, int32_t o, const string&) { memorySetDouble(b, o, 9); }},
-        {"DoubleValue read", 8,
-         [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetDouble(b, o), 0); }},
-        {"Ptr", 4, [](RuntimeObject* b, int32_t o, const string&) { memorySetPtr(b, o, b); }},
-        {"Ptr read", 4, [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetPtr(b, o), nullptr); }},
-        {"ColorValue 16", 2, [](RuntimeObject* b, int32_t o, const string&) { memorySetColor(b, o, 16, -1); }},
-        {"ColorValue 24", 3, [](RuntimeObject* b, int32_t o, const string&) { memorySetColor(b, o, 24, -1); }},
-        {"ColorValue 32 read", 4,
-         [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetColor(b, o, 32), 0); }},
-        {"PString", 4, [](RuntimeObject* b, int32_t o, const string& t) { memorySetPString(b, o, t.GetStringStorage()); }},
-        {"CString", 4, [](RuntimeObject* b, int32_t o, const string& t) { memorySetCString(b, o, t.GetStringStorage()); }},
-        {"StringValue", 3,
-         [](RuntimeObject* b, int32_t o, const string& t) { memorySetString(b, o, 3, t.GetStringStorage()); }},
-        {"StringValue read", 3,
-         [](RuntimeObject* b, int32_t o, const string&) { EXPECT_EQ(memoryGetString(b, o, 3), nullptr); }},
-    };
-    for (const Access& a : accesses) {
+    for (const Access& a : kAccesses) {
         for (int32_t offset : {-1, 6 - a.width + 1}) {
             raises.clear();
             a.call(block, offset, text);
@@ -252,6 +257,35 @@ TEST(MemoryBlockTest, ABlockFromAPtrHasNoLimit)
     EXPECT_EQ(BytesOf(block), (Bytes{0, 0, 0, 0}));
     EXPECT_NE(memoryBlockGetPtr(block), foreign);
     EXPECT_EQ(M(block)->owns, 1);
+}
+
+TEST(MemoryBlockTest, ABlockFromANilPtrRaisesNilObjectExceptionOnEveryTypedAccess)
+{
+    RaiseRecorder raises;
+    HeldObject made(PtrToMemoryBlock(nullptr));
+    HeldObject converted(newMemoryBlock(4));
+    ConvertPtrToMemoryBlock(converted, nullptr);
+    const string text("abc");
+    for (RuntimeObject* block : {made.object, converted.object}) {
+        EXPECT_EQ(memoryBlockGetSize(block), 0);
+        EXPECT_EQ(memoryBlockGetPtr(block), nullptr);
+        for (const Access& a : kAccesses) {
+            for (int32_t offset : {0, 16}) {
+                raises.clear();
+                a.call(block, offset, text);
+                EXPECT_EQ(raises.raised(), std::vector<std::string>{"NilObjectException"}) << a.what << " at "
+                                                                                         << offset;
+            }
+        }
+    }
+    // What needs no bytes still works.
+    raises.clear();
+    EXPECT_EQ(Take(MemoryBlockToStringOperator(made)), "");
+    EXPECT_EQ(MemoryBlockLeftB(made, 4), nullptr);
+    EXPECT_EQ(MemoryBlockCompareOperator(made, converted), 0);
+    memoryBlockSetSize(made, 2);
+    EXPECT_EQ(BytesOf(made), (Bytes{0, 0}));
+    EXPECT_TRUE(raises.raised().empty());
 }
 
 TEST(MemoryBlockTest, SizeChanges)

@@ -275,6 +275,7 @@ void RecordFreed(void* array) { sFreed.push_back(array); }
 
 TEST(RuntimeArray, ReferencesAndTheDestructionMonitor)
 {
+    sFreed.clear();
     SetArrayDestructionMonitor(RecordFreed);
     RuntimeArray* a = CreateArray(1, kArrayString, 0);
     RuntimeArray* b = CreateArray(1, kArrayString, 0);

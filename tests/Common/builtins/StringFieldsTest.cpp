@@ -71,6 +71,43 @@ TEST(StringReplace, FirstAndEveryMatch)
     EXPECT_EQ(Units({'a', 'b'}), B(replaceAll(S(Units({'a', 'b'}), kEncodingUTF16), S("q", kEncodingUTF16), S("z", kEncodingUTF16))));
 }
 
+// Texts that meet without a common encoding, and UTF-16 search texts with
+// a lone byte after their units (LeftB keeps the tag): every cut lies in the
+// source where the match is, and no two matches overlap.
+TEST(StringReplace, CutsTheSourceWhereItsOwnBytesMatch)
+{
+    const unsigned long kMacJapanese = 1, kKOI8R = 0x0A02;  // no converter for either
+    struct Case {
+        std::string source;
+        unsigned long sourceEncoding;
+        std::string find;
+        unsigned long findEncoding;
+        std::string replaced, replacedAll;
+    } const cases[] = {
+        // The Latin-1 source would convert to UTF-8, the search text not:
+        // both are searched as they are.
+        {"caf\xE9 \xE9t\xE9", kEncodingISOLatin1, "\xE9", kMacJapanese, "cafe \xE9t\xE9", "cafe ete"},
+        {"\xE0 la \xE0", kEncodingISOLatin1, "\xE0 ", kKOI8R, "ela \xE0", "ela \xE0"},
+        {"na\xEFve", kEncodingMacRoman, "\xEF", kMacJapanese, "naeve", "naeve"},
+        // Three bytes of UTF-16 'aa': one unit and a lone byte. A match
+        // covers all three, and the next search starts after them.
+        {Units({'a', 'a', 'a'}), kEncodingUTF16, Units({'a', 'a'}).substr(0, 3), kEncodingUTF16,
+         std::string("e\0", 2) + Units({'a'}).substr(1) + Units({'a'}),
+         std::string("e\0", 2) + Units({'a'}).substr(1) + Units({'a'})},
+        {Units({'a', 'b', 'a', 'b', 'a'}), kEncodingUTF16, Units({'A', 'b'}).substr(0, 3), kEncodingUTF16,
+         std::string("e\0", 2) + Units({'b', 'a', 'b', 'a'}).substr(1),
+         std::string("e\0\0e\0", 5) + Units({'b', 'a'}).substr(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const string source = S(c.source, c.sourceEncoding), find = S(c.find, c.findEncoding);
+        const string with = S(c.sourceEncoding == kEncodingUTF16 ? std::string("e\0", 2) : "e", c.sourceEncoding);
+        EXPECT_EQ(c.replaced, B(replace(source, find, with)));
+        EXPECT_EQ(c.replacedAll, B(replaceAll(source, find, with)));
+        EXPECT_EQ(c.sourceEncoding, replaceAll(source, find, with).GetEncoding());
+    }
+}
+
 TEST(StringReplace, EntryPointsBorrowAndReturnOneReference)
 {
     stringStorage* source = Record("Hello hello", kEncodingASCII);
@@ -140,6 +177,14 @@ TEST(StringFields, CountNthFieldAndSplit)
     // Case is ignored in UTF-16 fields too.
     EXPECT_EQ((std::vector<std::string>{Units({'a'}), Units({'b'})}),
               Fields(S(Units({'a', 'X', 'b'}), kEncodingUTF16), S("x")));
+    // A UTF-16 delimiter of one byte holds no unit: it is found nowhere, so
+    // the source is one field.
+    const std::string lone = Units({','}).substr(0, 1);
+    EXPECT_EQ((std::vector<std::string>{Units({'a', ',', 'b'})}),
+              Fields(S(Units({'a', ',', 'b'}), kEncodingUTF16), S(lone, kEncodingUTF16)));
+    EXPECT_EQ(1, countFields(S(Units({'a', ',', 'b'}), kEncodingUTF16), S(lone, kEncodingUTF16)));
+    EXPECT_EQ(Units({'a', ',', 'b'}), B(nthField(S(Units({'a', ',', 'b'}), kEncodingUTF16), S(lone, kEncodingUTF16), 1)));
+    EXPECT_EQ("", B(nthField(S(Units({'a', ',', 'b'}), kEncodingUTF16), S(lone, kEncodingUTF16), 2)));
 }
 
 TEST(StringFields, SplitAppendsAndTheVectorFormEmptiesFirst)

@@ -13,7 +13,7 @@
 #include "Common/kernel/IntrinsicClasses.h"
 #include "Common/kernel/RelocEntry.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
-#include "Common/kernel/Pending.h"
+#include "Common/database/DataBindClasses.h"
 #include "Common/kernel/RuntimeControl.h"
 #include "Common/framework/WindowFixtures.h"
 #include "support/CompiledSubclass.h"
@@ -100,20 +100,20 @@ inline void ReleaseControl(RuntimeControl* control)
     RuntimeUnlockObject(&control->header);
 }
 
-// A class of receivers of one interface whose one method logs
-// "<tag> <name>;", as compiled code implements an interface.
+// A class of receivers of one interface whose one method, `methodName`,
+// logs "<tag> <name>;", as compiled code implements an interface.
 class ReceiverClass {
 public:
-    ReceiverClass(const char* interfaceName, void (*method)(RuntimeObject*))
+    ReceiverClass(ObjectDefinition* interfaceDefinition, const char* methodName, void (*method)(RuntimeObject*))
     {
         mClass = RuntimeNewClass(nullptr, 0, 1, 0, 0, 0);
         mClass->instanceSize = sizeof(RuntimeObject) + sizeof(void*);
         RuntimeInterfaceEntry& entry = mClass->interfaces()[0];
-        entry.interfaceClass = LookupObjectDefinition(PendingClassDefinition(interfaceName));
+        entry.interfaceClass = LookupObjectDefinition(interfaceDefinition);
         entry.methodCount = 1;
         entry.methodTable = RuntimeNewVtable(1);
         entry.methodTable[0].function = (void*)method;
-        entry.methodTable[0].name = nullptr;
+        entry.methodTable[0].name = string(methodName).ExtractStringStorage();
     }
     // A receiver named `name` (a static text), with one reference.
     RuntimeObject* New(const char* name)

@@ -22,6 +22,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,14 +124,52 @@ void Configure(RuntimeObject* o)
     pushButtonDefaultSetter(o, 0, 1);
 }
 
+std::string NameOf(RuntimeObject* o)
+{
+    return string(reinterpret_cast<RuntimeControl*>(o)->mName).CString();
+}
+
+void GotFocus(RuntimeObject* o)
+{
+    Events() += "GotFocus " + NameOf(o) + ";";
+}
+
+void LostFocus(RuntimeObject* o)
+{
+    Events() += "LostFocus " + NameOf(o) + ";";
+}
+
+// A window that opens gives the focus to its first focusable pane in
+// creation order, and only that pane hears of it, though GTK focuses the
+// top-left widget first.
+void FocusOnOpening()
+{
+    CompiledSubclass cls(PushButtonClass());
+    Handle(cls, PushButtonHooks[kButtonGotFocus], (void*)GotFocus);
+    Handle(cls, PushButtonHooks[kButtonLostFocus], (void*)LostFocus);
+    auto* w = new NativeWindow("focus", R(100, 100, 400, 300));
+    WindowObject windowObject;
+    Events().clear();
+    RuntimeControl* first = NewControl(cls, w, &windowObject, "first", R(140, 20, 240, 50));
+    RuntimeControl* topLeft = NewControl(cls, w, &windowObject, "topLeft", R(20, 20, 120, 50));
+    w->Show();
+    EXPECT_EQ(Events(), "GotFocus first;");
+    EXPECT_EQ(GetFocusPane(), first->mPane);
+    EXPECT_TRUE(gtk_widget_is_focus(first->mPane->mWidget)) << "GTK's focus is on the same widget";
+    for (RuntimeControl* control : {first, topLeft}) ReleaseControl(control);
+    w->Close();
+    Settle();
+}
+
 void ButtonsUnderX()
 {
     GTKHelper::Init();
+    FocusOnOpening();
     CompiledSubclass cls(PushButtonClass());
     Handle(cls, PushButtonHooks[kButtonAction], (void*)Action);
     Handle(cls, PushButtonHooks[kButtonMouseDown], (void*)MouseDown);
     Handle(cls, PushButtonHooks[kButtonMouseUp], (void*)MouseUp);
-    ReceiverClass receivers("actionNotificationReceiver", PerformAction);
+    ReceiverClass receivers(ActionNotificationReceiverClass(), "PerformAction", PerformAction);
 
     auto* w = new NativeWindow("buttons", R(100, 100, 400, 300));
     WindowObject windowObject;
@@ -212,7 +251,17 @@ void ButtonsUnderX()
     Type(w, GDK_KEY_Escape);
     EXPECT_EQ(Events(), "Action;") << "Escape presses the cancel button";
     Settle();
-    SaveWindowPNG(GTK_WIDGET(w->mGtkWindow), QZ_SCREENSHOT_DIR "/push_buttons.png");
+    EXPECT_TRUE(SaveWindowPNG(GTK_WIDGET(w->mGtkWindow), QZ_SCREENSHOT_DIR "/push_buttons.png"));
+    // The picture shows the button with its caption, the other button's
+    // box, and nothing beside them.
+    GdkPixbuf* shown = WindowPicture(GTK_WIDGET(w->mGtkWindow));
+    EXPECT_GT(DarkPixels(PixelsOver(shown, button)), 20) << "the caption";
+    const std::vector<uint32_t> box = PixelsOver(shown, other->mPane->mWidget);
+    EXPECT_GT(std::set<uint32_t>(box.begin(), box.end()).size(), 1u) << "the other button is drawn";
+    const std::vector<uint32_t> beside = PixelsIn(shown, 250, 0, 50, 100);
+    ASSERT_FALSE(beside.empty());
+    EXPECT_EQ(std::set<uint32_t>(beside.begin(), beside.end()).size(), 1u) << "beside the buttons";
+    g_object_unref(shown);
 
     // Drawn into a picture: the themed box over the pane's bounds and the
     // caption in black inside it; nothing outside.

@@ -214,8 +214,8 @@ void CheckBoxes(NativeWindow* w, WindowObject* windowObject)
     Handle(cls, CheckBoxHooks[0], (void*)BoxAction);
     Handle(cls, CheckBoxHooks[1], (void*)MouseDown);
     Handle(cls, CheckBoxHooks[2], (void*)MouseUp);
-    ReceiverClass dataReceivers("dataNotificationReceiver", Notified);
-    ReceiverClass actionReceivers("actionNotificationReceiver", Notified);
+    ReceiverClass dataReceivers(DataNotificationReceiverClass(), "dataChanged", Notified);
+    ReceiverClass actionReceivers(ActionNotificationReceiverClass(), "PerformAction", Notified);
 
     Events().clear();
     RuntimeControl* box = NewControl(cls, w, windowObject, "box", R(20, 20, 160, 44), CheckedBeforeOpening);
@@ -297,7 +297,7 @@ RuntimeControl* RadioButtons(NativeWindow* w, WindowObject* windowObject)
     Handle(cls, RadioButtonHooks[0], (void*)RadioAction);
     Handle(cls, RadioButtonHooks[1], (void*)MouseDown);
     Handle(cls, RadioButtonHooks[2], (void*)MouseUp);
-    ReceiverClass actionReceivers("actionNotificationReceiver", Notified);
+    ReceiverClass actionReceivers(ActionNotificationReceiverClass(), "PerformAction", Notified);
     static int page;
     page = 0;
     auto setPage = [](RuntimeObject* o) { reinterpret_cast<RuntimeControl*>(o)->mTabPanelIndex = page; };
@@ -359,7 +359,22 @@ RuntimeControl* RadioButtons(NativeWindow* w, WindowObject* windowObject)
     EXPECT_EQ(Events(), "MouseDown b 10,10;MouseUp b;");
     EXPECT_EQ(values(), "0010");
     sMouseDownTakes = false;
-    SaveWindowPNG(GTK_WIDGET(w->mGtkWindow), QZ_SCREENSHOT_DIR "/toggle_buttons.png");
+    EXPECT_TRUE(SaveWindowPNG(GTK_WIDGET(w->mGtkWindow), QZ_SCREENSHOT_DIR "/toggle_buttons.png"));
+    // The picture shows the one button that is on (c) with the dot in its
+    // indicator, darker than those of the buttons that are off.
+    GdkPixbuf* shown = WindowPicture(GTK_WIDGET(w->mGtkWindow));
+    std::vector<int> dark;
+    for (RuntimeControl* r : {a, b, c, d}) {
+        GtkWidget* button = r->mPane->mWidget;
+        gint x = 0, y = 0;
+        gtk_widget_translate_coordinates(button, GTK_WIDGET(w->mGtkWindow), 0, 0, &x, &y);
+        const std::vector<uint32_t> indicator = PixelsIn(shown, x, y, 16, button->allocation.height);
+        EXPECT_FALSE(indicator.empty());
+        dark.push_back(DarkPixels(indicator));
+    }
+    EXPECT_GT(dark[3], 0) << "d's indicator is drawn";
+    for (int off : {0, 1, 3}) EXPECT_GT(dark[2], dark[off] + 4) << "c is on, button " << off << " off";
+    g_object_unref(shown);
 
     // Controls released while their panes stay; then the panes close and
     // their group goes with the last one.

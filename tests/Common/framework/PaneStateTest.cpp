@@ -16,6 +16,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <set>
+
 using namespace panetest;
 
 namespace {
@@ -384,8 +386,27 @@ void SaveAWindow()
     w->Show();
     disabled->EnablePane(false, true);
     hidden->ShowPane(false);
-    (void)enabled;
     EXPECT_TRUE(SaveWindowPNG(w->mWidget, std::string(QZ_SCREENSHOT_DIR) + "/pane_states.png"));
+    // What the picture shows: the enabled button's caption in the normal
+    // colour, the disabled one's greyed (inside the frames, whose shadow is
+    // dark in both), and no button where the hidden one stands (only the
+    // group's background).
+    GdkPixbuf* shown = WindowPicture(w->mWidget);
+    auto inside = [&](GtkWidget* widget) {
+        gint left = 0, top = 0;
+        gtk_widget_translate_coordinates(widget, GTK_WIDGET(w->mGtkWindow), 0, 0, &left, &top);
+        return PixelsIn(shown, left + 4, top + 4, widget->allocation.width - 8, widget->allocation.height - 8);
+    };
+    EXPECT_GT(DarkPixels(inside(enabled->mWidget)), 20);
+    const std::vector<uint32_t> greyed = inside(disabled->mWidget);
+    EXPECT_GT(std::set<uint32_t>(greyed.begin(), greyed.end()).size(), 1u) << "the disabled caption is drawn";
+    EXPECT_EQ(DarkPixels(greyed), 0) << "in the insensitive colours";
+    gint x = 0, y = 0;
+    gtk_widget_translate_coordinates(w->mWidget, GTK_WIDGET(w->mGtkWindow), 20, 90, &x, &y);
+    const std::vector<uint32_t> empty = PixelsIn(shown, x, y, 120, 30);
+    ASSERT_FALSE(empty.empty());
+    EXPECT_EQ(std::set<uint32_t>(empty.begin(), empty.end()).size(), 1u) << "the hidden button is not drawn";
+    g_object_unref(shown);
     w->Close();
 }
 

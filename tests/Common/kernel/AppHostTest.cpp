@@ -13,63 +13,18 @@
 
 namespace {
 
-class AppHostTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    }
-
-    ProgramResult Run(const std::string& scenario, const std::vector<std::string>& arguments = {})
-    {
-        setenv("QZ_APP_SCENARIO", scenario.c_str(), 1);
-        return RunProgram(APP_IMAGE, APP_IMAGE, arguments, mFolder.path());
-    }
-
-    ScratchFolder mFolder;
-};
+ProgramResult RunScenario(const std::string& program, const std::string& scenario, const std::string& folder,
+                          const std::vector<std::string>& arguments = {})
+{
+    setenv("QZ_APP_SCENARIO", scenario.c_str(), 1);
+    return RunProgram(program, program, arguments, folder);
+}
 
 const std::vector<std::string> kEventsWithoutDocuments = {
     "open subclass", "new document", "app object registered",
     "multiple timer 1", "multiple timer 2", "multiple timer 3",
     "single timer 1, mode now 0", "quit", "close", "run returned", "second run returned",
 };
-
-TEST_F(AppHostTest, StartEventsTimersQuitAndASecondRun)
-{
-    const ProgramResult result = Run("events");
-    ASSERT_TRUE(result.exited) << "signal " << result.status << "\n" << result.err;
-    EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ(kEventsWithoutDocuments, SplitLines(result.out)) << result.err;
-}
-
-// GTK's own options (here --sync) are no documents.
-TEST_F(AppHostTest, OpenDocumentFiresOncePerArgument)
-{
-    const ProgramResult result = Run("autoquit", {"first.txt", "--sync", "/tmp/second.txt"});
-    ASSERT_TRUE(result.exited) << result.err;
-    EXPECT_EQ(0, result.status) << result.err;
-    // Relative names lie in the application's folder, the executable's own.
-    const std::string image = APP_IMAGE;
-    const std::string folder = image.substr(0, image.rfind('/') + 1);
-    EXPECT_EQ((std::vector<std::string>{"open subclass", "open document " + folder + "first.txt",
-                                        "open document /tmp/second.txt", "app object registered", "run returned",
-                                        "second run returned"}),
-              SplitLines(result.out))
-        << result.err;
-}
-
-// Without a window and with AutoQuit set, the loop ends at once.
-TEST_F(AppHostTest, AutoQuitEndsTheLoopWithoutWindows)
-{
-    const ProgramResult result = Run("autoquit");
-    ASSERT_TRUE(result.exited) << result.err;
-    EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ((std::vector<std::string>{"open subclass", "new document", "app object registered", "run returned",
-                                        "second run returned"}),
-              SplitLines(result.out))
-        << result.err;
-}
 
 std::vector<std::string> WithTimers(const std::vector<std::string>& after)
 {
@@ -80,56 +35,79 @@ std::vector<std::string> WithTimers(const std::vector<std::string>& after)
     return lines;
 }
 
-// Quit raises EndException into the compiled caller after the Close event
-// and ends the loop.
-TEST_F(AppHostTest, QuitRaisesEndExceptionIntoTheCallersHandler)
+// The application's folder, the executable's own: relative document names
+// lie in it.
+std::string ImageFolder()
 {
-    const ProgramResult result = Run("quitend");
-    ASSERT_TRUE(result.exited) << result.err;
-    EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ(WithTimers({"quit", "close", "handler ran 1 with EndException", "run returned",
-                          "second run returned"}),
-              SplitLines(result.out))
-        << result.err;
+    const std::string image = APP_IMAGE;
+    return image.substr(0, image.rfind('/') + 1);
 }
 
-// An EndException nobody catches ends the application quietly: no dialog.
-TEST_F(AppHostTest, AnUnhandledEndExceptionShowsNoDialog)
+struct Scenario {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> lines;
+};
+
+const Scenario kScenarios[] = {
+    // Start events, timers, Quit, and a second Run.
+    {"events", {}, 0, kEventsWithoutDocuments},
+    // Without a window and with AutoQuit set, the loop ends at once.
+    {"autoquit", {}, 0, {"open subclass", "new document", "app object registered", "run returned",
+                         "second run returned"}},
+    // OpenDocument fires once per argument; GTK's own options (here --sync)
+    // are no documents.
+    {"autoquit",
+     {"first.txt", "--sync", "/tmp/second.txt"},
+     0,
+     {"open subclass", "open document " + ImageFolder() + "first.txt", "open document /tmp/second.txt",
+      "app object registered", "run returned", "second run returned"}},
+    // Quit raises EndException into the compiled caller after the Close
+    // event and ends the loop.
+    {"quitend", {}, 0,
+     WithTimers({"quit", "close", "handler ran 1 with EndException", "run returned", "second run returned"})},
+    // An EndException nobody catches ends the application quietly: no
+    // dialog.
+    {"endunhandled", {}, 0, WithTimers({"quit", "close", "after quit", "run returned", "second run returned"})},
+    {"handled", {}, 0,
+     WithTimers({"raise", "unhandled NilObjectException, handled", "after raise", "close", "run returned",
+                 "second run returned"})},
+    // Nothing handles the exception: the fatal dialog, then the process
+    // ends with status 1 instead of going back into the code that raised.
+    {"fatal", {}, 1,
+     WithTimers({"raise", "dialog title []", "dialog icon",
+                 "dialog Message [An exception of class NilObjectException was not handled.  "
+                 "The application must shut down.]",
+                 "dialog Explanation [Exception Message: boom\\rException Error Number: 42]",
+                 "dialog answered"})},
+};
+
+class AppHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    }
+
+    ScratchFolder mFolder;
+};
+
+class AppHostScenario : public AppHostTest, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_P(AppHostScenario, PrintsItsEventsAndExits)
 {
-    const ProgramResult result = Run("endunhandled");
-    ASSERT_TRUE(result.exited) << result.err;
-    EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ(WithTimers({"quit", "close", "after quit", "run returned", "second run returned"}),
-              SplitLines(result.out))
-        << result.err;
+    const Scenario& scenario = GetParam();
+    const ProgramResult result = RunScenario(APP_IMAGE, scenario.name, mFolder.path(), scenario.arguments);
+    ASSERT_TRUE(result.exited) << "signal " << result.status << "\n" << result.err;
+    EXPECT_EQ(scenario.status, result.status) << result.err;
+    EXPECT_EQ(scenario.lines, SplitLines(result.out)) << result.err;
 }
 
-TEST_F(AppHostTest, TheUnhandledExceptionEventCanHandleAnException)
-{
-    const ProgramResult result = Run("handled");
-    ASSERT_TRUE(result.exited) << result.err;
-    EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ(WithTimers({"raise", "unhandled NilObjectException, handled", "after raise", "close", "run returned",
-                          "second run returned"}),
-              SplitLines(result.out))
-        << result.err;
-}
-
-// Nothing handles the exception: the fatal dialog, then the process ends
-// with status 1 instead of going back into the code that raised.
-TEST_F(AppHostTest, AnExceptionNothingHandlesShowsTheFatalDialogAndExitsWithOne)
-{
-    const ProgramResult result = Run("fatal");
-    ASSERT_TRUE(result.exited) << result.err;
-    EXPECT_EQ(1, result.status) << result.err;
-    EXPECT_EQ(WithTimers({"raise", "dialog title []", "dialog icon",
-                          "dialog Message [An exception of class NilObjectException was not handled.  "
-                          "The application must shut down.]",
-                          "dialog Explanation [Exception Message: boom\\rException Error Number: 42]",
-                          "dialog answered"}),
-              SplitLines(result.out))
-        << result.err;
-}
+INSTANTIATE_TEST_SUITE_P(Scenarios, AppHostScenario, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                             return std::string(info.param.name) + (info.param.arguments.empty() ? "" : "WithDocuments");
+                         });
 
 // The same image as the six part files of the current folder, read by an
 // apphost that carries no image.
@@ -142,11 +120,27 @@ TEST_F(AppHostTest, PartFilesInTheCurrentFolder)
         ASSERT_TRUE(CopyTestFile(std::string(APP_IMAGE_PARTS) + "/" + entry->d_name, mFolder / entry->d_name));
     }
     closedir(parts);
-    setenv("QZ_APP_SCENARIO", "events", 1);
-    const ProgramResult result = RunProgram(APPHOST, APPHOST, {}, mFolder.path());
+    const ProgramResult result = RunScenario(APPHOST, "events", mFolder.path());
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_EQ(0, result.status) << result.err;
     EXPECT_EQ(kEventsWithoutDocuments, SplitLines(result.out)) << result.err;
+}
+
+// Without a display the application ends with status 1 and says, besides
+// GTK's own words, what it needs and how to give it.
+TEST(AppHostWithoutDisplay, SaysWhatItNeedsAndEndsWithOne)
+{
+    const char* display = getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    ScratchFolder folder;
+    const ProgramResult result = RunScenario(APP_IMAGE, "events", folder.path());
+    if (display) setenv("DISPLAY", saved.c_str(), 1);
+    ASSERT_TRUE(result.exited) << "signal " << result.status << "\n" << result.err;
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("", result.out);
+    for (const char* words : {"cannot open display", "needs an X display", "DISPLAY=", "xvfb-run"})
+        EXPECT_NE(std::string::npos, result.err.find(words)) << words << "\n" << result.err;
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "support/AlertRecorder.h"
 #include "support/CompiledSubclass.h"
 
+#include "support/FreshProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -185,31 +187,35 @@ TEST(ApplicationTest, MenuHandlersAreKeptByNameWithoutRegardToCase)
     RuntimeUnlockObject(app);
 }
 
-TEST(ApplicationTest, VersionPropertiesComeFromTheVersionRecord)
+// The process's resource table holds no version record until the case adds
+// one, and keeps it: a process of its own.
+TEST(ApplicationDeathTest, VersionPropertiesComeFromTheVersionRecord)
 {
-    EXPECT_EQ(AppIntegerVersionStuffGetter(nullptr, 0), -1);
-    EXPECT_EQ(AppStringVersionStuffGetter(nullptr, 0), nullptr) << "the empty string";
+    RunInFreshProcess([] {
+        EXPECT_EQ(AppIntegerVersionStuffGetter(nullptr, 0), -1);
+        EXPECT_EQ(AppStringVersionStuffGetter(nullptr, 0), nullptr) << "the empty string";
 
-    // Major 1, minor 2, bug 3, non-release 4, stage 5, region 6, then the
-    // three texts.
-    static unsigned char record[24 + 4 + 5 + 3];
-    const int32_t numbers[6] = {1, 2, 3, 4, 5, 6};
-    memcpy(record, numbers, sizeof numbers);
-    memcpy(record + 24, "\x03" "1.2" "\x04" "long" "\x02" "pk", 12);
-    gResourceManager.Add(0x56455253, 0, record, sizeof record, 0);
-    const int32_t expected[7] = {1, 2, 3, 5, 4, 6, -1};  // StageCode is the fifth number
-    for (int32_t selector = 0; selector < 7; ++selector)
-        EXPECT_EQ(AppIntegerVersionStuffGetter(nullptr, selector), expected[selector]) << selector;
-    const char* texts[4] = {"1.2", "long", "pk", ""};
-    for (int32_t selector = 0; selector < 4; ++selector) {
-        stringStorage* storage = AppStringVersionStuffGetter(nullptr, selector);
-        const string text(storage);
-        stringStorage::RemoveReference(storage);  // the getter's reference
-        EXPECT_EQ(text, string(texts[selector])) << selector;
-        if (selector < 3) {
-            EXPECT_EQ(text.GetEncoding(), kEncodingUTF8);
+        // Major 1, minor 2, bug 3, non-release 4, stage 5, region 6, then the
+        // three texts.
+        static unsigned char record[24 + 4 + 5 + 3];
+        const int32_t numbers[6] = {1, 2, 3, 4, 5, 6};
+        memcpy(record, numbers, sizeof numbers);
+        memcpy(record + 24, "\x03" "1.2" "\x04" "long" "\x02" "pk", 12);
+        gResourceManager.Add(0x56455253, 0, record, sizeof record, 0);
+        const int32_t expected[7] = {1, 2, 3, 5, 4, 6, -1};  // StageCode is the fifth number
+        for (int32_t selector = 0; selector < 7; ++selector)
+            EXPECT_EQ(AppIntegerVersionStuffGetter(nullptr, selector), expected[selector]) << selector;
+        const char* texts[4] = {"1.2", "long", "pk", ""};
+        for (int32_t selector = 0; selector < 4; ++selector) {
+            stringStorage* storage = AppStringVersionStuffGetter(nullptr, selector);
+            const string text(storage);
+            stringStorage::RemoveReference(storage);  // the getter's reference
+            EXPECT_EQ(text, string(texts[selector])) << selector;
+            if (selector < 3) {
+                EXPECT_EQ(text.GetEncoding(), kEncodingUTF8);
+            }
         }
-    }
+    });
 }
 
 int gUnhandledCalls;
@@ -231,6 +237,9 @@ int32_t UnhandledHandler(RuntimeObject* app, RuntimeObject* exception)
 
 TEST(ApplicationTest, UnhandledExceptionsGoToTheApplicationButNeverAnEndException)
 {
+    gUnhandledCalls = 0;
+    RuntimeObject* const previous = gApplicationObject;
+    gApplicationObject = nullptr;
     RuntimeObject* exception = CreateInstance(ApplicationClass());  // any object will do
     EXPECT_FALSE(TryApplicationUnhandledException(exception)) << "no application object";
 
@@ -250,6 +259,7 @@ TEST(ApplicationTest, UnhandledExceptionsGoToTheApplicationButNeverAnEndExceptio
     EXPECT_EQ(gUnhandledCalls, 2);
     RuntimeUnlockObject(end);
     RuntimeUnlockObject(gApplicationObject);
+    gApplicationObject = previous;
     RuntimeUnlockObject(exception);
 }
 

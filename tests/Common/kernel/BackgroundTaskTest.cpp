@@ -1,10 +1,13 @@
 // Background tasks, pollables and the wait-cursor and command-stop state.
 #include "Common/kernel/BackgroundTask.h"
 
+#include "Common/Linux/GTKHelper.h"
+
 #include "Universal/Toolbox.h"
 
 #include <gtest/gtest.h>
 
+#include <gdk/gdkkeysyms.h>
 #include <glib.h>
 #include <time.h>
 
@@ -44,7 +47,8 @@ void SleepTicks(int ticks)
 TEST(BackgroundTaskTest, TriggerRunsDueTasksNewestFirstAndSkipsThemUntilTheirPeriodPassed)
 {
     gLog.clear();
-    EXPECT_FALSE(HasBackgroundTask());
+    // Tasks of the process (the threads' dispatcher, once started) stay.
+    const bool others = HasBackgroundTask();
     {
         // a's period is long enough that no stall of a loaded machine
         // reaches it; its passing is simulated by moving the last run back.
@@ -59,7 +63,9 @@ TEST(BackgroundTaskTest, TriggerRunsDueTasksNewestFirstAndSkipsThemUntilTheirPer
         TriggerBackgroundTasks();
         EXPECT_EQ(gLog, "babba");
     }
-    EXPECT_FALSE(HasBackgroundTask());
+    EXPECT_EQ(HasBackgroundTask(), others);
+    TriggerBackgroundTasks();
+    EXPECT_EQ(gLog, "babba") << "deleted tasks leave the list";
 }
 
 TEST(BackgroundTaskTest, ATaskThatDeletesAnotherDuringTheWalkStaysInsideTheList)
@@ -145,8 +151,19 @@ TEST(BackgroundTaskTest, PollablesArePolledLastAddedFirstAndMayRemoveThemselves)
     EXPECT_EQ(gLog, "");
 }
 
+// The flag is whether Escape is down, as the key snooper saw it go down
+// and up.
 TEST(BackgroundTaskTest, CommandStopFollowsTheEscapeKey)
 {
+    GdkEventKey escape = {};
+    escape.keyval = GDK_KEY_Escape;
+    EXPECT_FALSE(CheckCommandStop());
+    escape.type = GDK_KEY_PRESS;
+    GTKHelper::KeySnooperCallBack(nullptr, &escape, nullptr);
+    EXPECT_TRUE(CheckCommandStop()) << "Escape is down";
+    EXPECT_TRUE(CheckCommandStop()) << "and stays down until it is released";
+    escape.type = GDK_KEY_RELEASE;
+    GTKHelper::KeySnooperCallBack(nullptr, &escape, nullptr);
     EXPECT_FALSE(CheckCommandStop());
     ClearCommandStop();
     EXPECT_FALSE(CheckCommandStop());

@@ -6,6 +6,8 @@
 #include "Common/kernel/RelocEntry.h"
 #include "support/AlertRecorder.h"
 
+#include "support/FreshProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -98,33 +100,36 @@ bool OpensStandardFrame(const unsigned char* code)
     return code[0] == 0x55 && ((code[1] == 0x89 && code[2] == 0xE5) || (code[1] == 0x8B && code[2] == 0xEC));
 }
 
-TEST(ClassRegistrationTest, StartUpRegistersEveryClassInItsFixedOrder)
+// Start-up registers once per process: a process of its own.
+TEST(ClassRegistrationDeathTest, StartUpRegistersEveryClassInItsFixedOrder)
 {
-    const long rowsBefore = GetRelocEntryTableSize();
-    std::vector<std::string> before = RegisteredNames();
-    EXPECT_EQ(gOKtoCreateObjects, 0);
-    CreateApplicationClass();
-    EXPECT_EQ(gOKtoCreateObjects, 1);
-    EXPECT_EQ(NewNames(before), Words(kApplicationSteps));
+    RunInFreshProcess([] {
+        const long rowsBefore = GetRelocEntryTableSize();
+        std::vector<std::string> before = RegisteredNames();
+        EXPECT_EQ(gOKtoCreateObjects, 0);
+        CreateApplicationClass();
+        EXPECT_EQ(gOKtoCreateObjects, 1);
+        EXPECT_EQ(NewNames(before), Words(kApplicationSteps));
 
-    before = RegisteredNames();
-    CreateControlClasses();
-    EXPECT_EQ(NewNames(before), Words(kControlSteps));
+        before = RegisteredNames();
+        CreateControlClasses();
+        EXPECT_EQ(NewNames(before), Words(kControlSteps));
 
-    const long rowsAfterClasses = GetRelocEntryTableSize();
-    CreateIntrinsicFunctions();
-    const long rowsAfterFunctions = GetRelocEntryTableSize();
+        const long rowsAfterClasses = GetRelocEntryTableSize();
+        CreateIntrinsicFunctions();
+        const long rowsAfterFunctions = GetRelocEntryTableSize();
 
-    // Every row the classes and the global functions bound opens a standard
-    // frame, like the static rows: an exception raised below one walks
-    // through it.
-    EXPECT_GT(rowsAfterClasses, rowsBefore);
-    EXPECT_GT(rowsAfterFunctions, rowsAfterClasses);
-    for (long i = rowsBefore; i < rowsAfterFunctions; ++i) {
-        const RelocEntry* row = GetRelocEntry(i);
-        EXPECT_TRUE(OpensStandardFrame((const unsigned char*)row->code)) << row->name;
-    }
-    EXPECT_EQ(getIntrinsicClass(string("Bitwise")), nullptr) << "a module is not a class";
+        // Every row the classes and the global functions bound opens a standard
+        // frame, like the static rows: an exception raised below one walks
+        // through it.
+        EXPECT_GT(rowsAfterClasses, rowsBefore);
+        EXPECT_GT(rowsAfterFunctions, rowsAfterClasses);
+        for (long i = rowsBefore; i < rowsAfterFunctions; ++i) {
+            const RelocEntry* row = GetRelocEntry(i);
+            EXPECT_TRUE(OpensStandardFrame((const unsigned char*)row->code)) << row->name;
+        }
+        EXPECT_EQ(getIntrinsicClass(string("Bitwise")), nullptr) << "a module is not a class";
+    });
 }
 
 // The names of every pending.cpp line that begins with one of `macros`.

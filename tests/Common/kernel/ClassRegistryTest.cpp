@@ -10,6 +10,8 @@
 #include "Common/kernel/RuntimeMain.h"
 #include "Common/plugins/LoadedClass.h"
 
+#include "support/FreshProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -40,36 +42,40 @@ extern "C" int32_t registryFirst(RuntimeObject*, int32_t) { return 1; }
 extern "C" int32_t registrySecond(RuntimeObject*, int32_t) { return 2; }
 extern "C" void registrySetter(RuntimeObject*, int32_t, int32_t) {}
 
-TEST(ClassRegistry, RegistrationBindsTheEntryNamesOfItsOwnMembers)
+// Registrations and their entry rows are never undone: the cases that count
+// them, or register a name twice, run in processes of their own.
+TEST(ClassRegistryDeathTest, RegistrationBindsTheEntryNamesOfItsOwnMembers)
 {
-    ObjectDefinition* d = Described("RegistryBound");
-    ObjectInstanceTemplate properties[] = {
-        {0, "Value", &integerType, (void*)registryFirst, "registryValueGetter", (void*)registrySetter,
-         "registryValueSetter", 24, 0},
-        {0, "NoGetter", &integerType, nullptr, "registryNoGetter", nullptr, "registryNoSetter", 28, 0},
-        {0, "Shared", &integerType, (void*)intGetter, "intGetter", (void*)intSetter, "intSetter", 32, 0},
-    };
-    d->SetPropertyListHead(FillInstances(properties, 3));
-    PropertyMethod methods[1];
-    methods[0].Init();
-    methods[0].name = "Both";
-    methods[0].implementations[0] = {(void*)registrySecond, "registryBothFirst", {0, 0, 0, 0, 0}};
-    methods[0].implementations[1] = {(void*)registrySetter, "registryBothSecond", {0, 0, 0, 0, 0}};
-    methods[0].flags = 0;
-    methods[0].unavailablePlatforms = 0;
-    d->methods = FillMethods(methods, 1);
+    RunInFreshProcess([] {
+        ObjectDefinition* d = Described("RegistryBound");
+        ObjectInstanceTemplate properties[] = {
+            {0, "Value", &integerType, (void*)registryFirst, "registryValueGetter", (void*)registrySetter,
+             "registryValueSetter", 24, 0},
+            {0, "NoGetter", &integerType, nullptr, "registryNoGetter", nullptr, "registryNoSetter", 28, 0},
+            {0, "Shared", &integerType, (void*)intGetter, "intGetter", (void*)intSetter, "intSetter", 32, 0},
+        };
+        d->SetPropertyListHead(FillInstances(properties, 3));
+        PropertyMethod methods[1];
+        methods[0].Init();
+        methods[0].name = "Both";
+        methods[0].implementations[0] = {(void*)registrySecond, "registryBothFirst", {0, 0, 0, 0, 0}};
+        methods[0].implementations[1] = {(void*)registrySetter, "registryBothSecond", {0, 0, 0, 0, 0}};
+        methods[0].flags = 0;
+        methods[0].unavailablePlatforms = 0;
+        d->methods = FillMethods(methods, 1);
 
-    const long before = GetRelocEntryTableSize();
-    addIntrinsicClass(d);  // the shared accessors are accepted again
-    EXPECT_EQ(before + 4, GetRelocEntryTableSize());
-    EXPECT_EQ((void*)registryFirst, BoundTo("REGISTRYVALUEGETTER"));
-    EXPECT_EQ((void*)registrySetter, BoundTo("registryValueSetter"));
-    EXPECT_EQ((void*)registrySecond, BoundTo("registryBothFirst"));
-    EXPECT_EQ((void*)registrySetter, BoundTo("registryBothSecond"));
-    EXPECT_EQ(nullptr, BoundTo("registryNoGetter"));
-    EXPECT_EQ(nullptr, BoundTo("registryNoSetter"));
-    EXPECT_EQ(d, getIntrinsicClass(string("registrybound")));
-    EXPECT_EQ(nullptr, getIntrinsicClass(string("RegistryUnbound")));
+        const long before = GetRelocEntryTableSize();
+        addIntrinsicClass(d);  // the shared accessors are accepted again
+        EXPECT_EQ(before + 4, GetRelocEntryTableSize());
+        EXPECT_EQ((void*)registryFirst, BoundTo("REGISTRYVALUEGETTER"));
+        EXPECT_EQ((void*)registrySetter, BoundTo("registryValueSetter"));
+        EXPECT_EQ((void*)registrySecond, BoundTo("registryBothFirst"));
+        EXPECT_EQ((void*)registrySetter, BoundTo("registryBothSecond"));
+        EXPECT_EQ(nullptr, BoundTo("registryNoGetter"));
+        EXPECT_EQ(nullptr, BoundTo("registryNoSetter"));
+        EXPECT_EQ(d, getIntrinsicClass(string("registrybound")));
+        EXPECT_EQ(nullptr, getIntrinsicClass(string("RegistryUnbound")));
+    });
 }
 
 TEST(ClassRegistry, ASecondDescriptionOfTheSameNameReplacesTheFirst)
@@ -92,97 +98,101 @@ TEST(ClassRegistry, ASecondDescriptionOfTheSameNameReplacesTheFirst)
     EXPECT_EQ((void*)registrySecond, BoundTo("registryTwiceOther"));
 }
 
-TEST(ClassRegistry, ModuleChecksAreReportedAndTheModuleRegisteredAnyway)
+TEST(ClassRegistryDeathTest, ModuleChecksAreReportedAndTheModuleRegisteredAnyway)
 {
-    ObjectDefinition* interfaceDefinition = Described("RegistryModuleInterface");
-    const struct {
-        long line;
-        const char* condition;
-        void (*spoil)(ObjectDefinition*, ObjectDefinition*);
-    } cases[] = {
-        {134, "0 == defn->objectSize", [](ObjectDefinition* d, ObjectDefinition*) { d->objectSize = 24; }},
-        {135, "NULL == defn->super", [](ObjectDefinition* d, ObjectDefinition* other) { d->super = other; }},
-        {136, "NULL == defn->constructor",
-         [](ObjectDefinition* d, ObjectDefinition*) { d->constructor = [](RuntimeObject*) {}; }},
-        {137, "NULL == defn->destructor",
-         [](ObjectDefinition* d, ObjectDefinition*) { d->destructor = [](RuntimeObject*) {}; }},
-        {138, "NULL == defn->hooks", [](ObjectDefinition* d, ObjectDefinition*) { d->hooks = new ObjectHook; }},
-        {139, "NULL == defn->hookInstances",
-         [](ObjectDefinition* d, ObjectDefinition*) { d->hookInstances = new ObjectHookInstance; }},
-        {140, "NULL == defn->menuHandlers",
-         [](ObjectDefinition* d, ObjectDefinition*) { d->menuHandlers = new ObjectMenuHandler; }},
-        {141, "NULL == defn->interfaces",
-         [](ObjectDefinition* d, ObjectDefinition* other) { d->addInterface(other); }},
-    };
-    int n = 0;
-    for (const auto& c : cases) {
-        char name[32];
-        snprintf(name, sizeof name, "RegistryModule%d", n++);
-        ObjectDefinition* module = Described(name);
+    RunInFreshProcess([] {
+        ObjectDefinition* interfaceDefinition = Described("RegistryModuleInterface");
+        const struct {
+            long line;
+            const char* condition;
+            void (*spoil)(ObjectDefinition*, ObjectDefinition*);
+        } cases[] = {
+            {134, "0 == defn->objectSize", [](ObjectDefinition* d, ObjectDefinition*) { d->objectSize = 24; }},
+            {135, "NULL == defn->super", [](ObjectDefinition* d, ObjectDefinition* other) { d->super = other; }},
+            {136, "NULL == defn->constructor",
+             [](ObjectDefinition* d, ObjectDefinition*) { d->constructor = [](RuntimeObject*) {}; }},
+            {137, "NULL == defn->destructor",
+             [](ObjectDefinition* d, ObjectDefinition*) { d->destructor = [](RuntimeObject*) {}; }},
+            {138, "NULL == defn->hooks", [](ObjectDefinition* d, ObjectDefinition*) { d->hooks = new ObjectHook; }},
+            {139, "NULL == defn->hookInstances",
+             [](ObjectDefinition* d, ObjectDefinition*) { d->hookInstances = new ObjectHookInstance; }},
+            {140, "NULL == defn->menuHandlers",
+             [](ObjectDefinition* d, ObjectDefinition*) { d->menuHandlers = new ObjectMenuHandler; }},
+            {141, "NULL == defn->interfaces",
+             [](ObjectDefinition* d, ObjectDefinition* other) { d->addInterface(other); }},
+        };
+        int n = 0;
+        for (const auto& c : cases) {
+            char name[32];
+            snprintf(name, sizeof name, "RegistryModule%d", n++);
+            ObjectDefinition* module = Described(name);
+            module->objectSize = 0;
+            c.spoil(module, interfaceDefinition);
+            AlertRecorder alerts;
+            AddIntrinsicModule(module);
+            EXPECT_TRUE(alerts.firedOnce("../Common/intrinsicClass", c.line, c.condition)) << c.condition;
+        }
+
+        PropertyMethod method;
+        method.Init();
+        method.name = "Twice";
+        method.implementations[0] = {(void*)registryFirst, "registryModuleTwice", {0, 0, 0, 0, 0}};
+        method.flags = 0;
+        method.unavailablePlatforms = 0;
+        ObjectDefinition* module = Described("RegistryModuleAgain");
         module->objectSize = 0;
-        c.spoil(module, interfaceDefinition);
+        module->methods = FillMethods(&method, 1);
         AlertRecorder alerts;
         AddIntrinsicModule(module);
-        EXPECT_TRUE(alerts.firedOnce("../Common/intrinsicClass", c.line, c.condition)) << c.condition;
-    }
-
-    PropertyMethod method;
-    method.Init();
-    method.name = "Twice";
-    method.implementations[0] = {(void*)registryFirst, "registryModuleTwice", {0, 0, 0, 0, 0}};
-    method.flags = 0;
-    method.unavailablePlatforms = 0;
-    ObjectDefinition* module = Described("RegistryModuleAgain");
-    module->objectSize = 0;
-    module->methods = FillMethods(&method, 1);
-    AlertRecorder alerts;
-    AddIntrinsicModule(module);
-    EXPECT_EQ(0u, alerts.count());
-    EXPECT_EQ((void*)registryFirst, BoundTo("registryModuleTwice"));
-    AddIntrinsicModule(module);
-    EXPECT_TRUE(alerts.firedOnce("../Common/intrinsicClass", 146, "not gIntrinsicModuleMap->HasEntry( defn->className )"));
-    alerts.clear();
-    AddIntrinsicModule(nullptr);
-    EXPECT_TRUE(alerts.firedOnce("../Common/intrinsicClass", 131, "defn"));
+        EXPECT_EQ(0u, alerts.count());
+        EXPECT_EQ((void*)registryFirst, BoundTo("registryModuleTwice"));
+        AddIntrinsicModule(module);
+        EXPECT_TRUE(alerts.firedOnce("../Common/intrinsicClass", 146, "not gIntrinsicModuleMap->HasEntry( defn->className )"));
+        alerts.clear();
+        AddIntrinsicModule(nullptr);
+        EXPECT_TRUE(alerts.firedOnce("../Common/intrinsicClass", 131, "defn"));
+    });
 }
 
-TEST(ClassLookup, FrameworkThenPluginClassesThenControlsByNameWithoutRegardToCase)
+TEST(ClassLookupDeathTest, FrameworkThenPluginClassesThenControlsByNameWithoutRegardToCase)
 {
-    ObjectDefinition* framework = Described("LookupFramework");
-    addIntrinsicClass(framework);
-    RuntimeClass* cls = RuntimeLookupClass(string("lookupframework").GetStringStorage());
-    ASSERT_NE(nullptr, cls);
-    EXPECT_EQ(LookupObjectDefinition(framework), cls);
-    EXPECT_EQ(cls, RuntimeLookupClass(string("LOOKUPFRAMEWORK").GetStringStorage()));
-    EXPECT_EQ(nullptr, RuntimeLookupClass(nullptr));
+    RunInFreshProcess([] {
+        ObjectDefinition* framework = Described("LookupFramework");
+        addIntrinsicClass(framework);
+        RuntimeClass* cls = RuntimeLookupClass(string("lookupframework").GetStringStorage());
+        ASSERT_NE(nullptr, cls);
+        EXPECT_EQ(LookupObjectDefinition(framework), cls);
+        EXPECT_EQ(cls, RuntimeLookupClass(string("LOOKUPFRAMEWORK").GetStringStorage()));
+        EXPECT_EQ(nullptr, RuntimeLookupClass(nullptr));
 
-    // A miss is not remembered: a plug-in class registered later is found.
-    EXPECT_EQ(nullptr, RuntimeLookupClass(string("LookupPlugin").GetStringStorage()));
-    LoadedClass* loaded = new LoadedClass{gLoadedClasses, {}, nullptr, nullptr};
-    loaded->definition.className = string("LookupPlugin");
-    loaded->definition.staticRecords = 1;
-    gLoadedClasses = loaded;
-    if (!gLoadedClassMap) gLoadedClassMap = new StringMap<LoadedClass*>(256);
-    gLoadedClassMap->AddEntry(loaded->definition.className, loaded);
-    RuntimeClass* pluginClass = RuntimeLookupClass(string("lookupPLUGIN").GetStringStorage());
-    ASSERT_NE(nullptr, pluginClass);
-    EXPECT_STREQ("LookupPlugin", stringStorage::CString(pluginClass->name));
+        // A miss is not remembered: a plug-in class registered later is found.
+        EXPECT_EQ(nullptr, RuntimeLookupClass(string("LookupPlugin").GetStringStorage()));
+        LoadedClass* loaded = new LoadedClass{gLoadedClasses, {}, nullptr, nullptr};
+        loaded->definition.className = string("LookupPlugin");
+        loaded->definition.staticRecords = 1;
+        gLoadedClasses = loaded;
+        if (!gLoadedClassMap) gLoadedClassMap = new StringMap<LoadedClass*>(256);
+        gLoadedClassMap->AddEntry(loaded->definition.className, loaded);
+        RuntimeClass* pluginClass = RuntimeLookupClass(string("lookupPLUGIN").GetStringStorage());
+        ASSERT_NE(nullptr, pluginClass);
+        EXPECT_STREQ("LookupPlugin", stringStorage::CString(pluginClass->name));
 
-    LoadedControl* control = new LoadedControl{gLoadedControls, {}, nullptr, nullptr, nullptr};
-    control->self = control;
-    control->definition.className = string("LookupControl");
-    gLoadedControls = control;
-    RuntimeClass* controlClass = RuntimeLookupClass(string("LOOKUPCONTROL").GetStringStorage());
-    ASSERT_NE(nullptr, controlClass);
-    EXPECT_EQ(LookupObjectDefinition(&control->definition), controlClass);
+        LoadedControl* control = new LoadedControl{gLoadedControls, {}, nullptr, nullptr, nullptr};
+        control->self = control;
+        control->definition.className = string("LookupControl");
+        gLoadedControls = control;
+        RuntimeClass* controlClass = RuntimeLookupClass(string("LOOKUPCONTROL").GetStringStorage());
+        ASSERT_NE(nullptr, controlClass);
+        EXPECT_EQ(LookupObjectDefinition(&control->definition), controlClass);
 
-    // A framework class wins over a plug-in class of the same name.
-    ObjectDefinition* shadowed = Described("LookupShadowed");
-    addIntrinsicClass(shadowed);
-    LoadedClass* same = new LoadedClass{gLoadedClasses, {}, nullptr, nullptr};
-    same->definition.className = string("LookupShadowed2");
-    gLoadedClassMap->AddEntry(string("LookupShadowed"), same);
-    EXPECT_EQ(LookupObjectDefinition(shadowed), RuntimeLookupClass(string("LookupShadowed").GetStringStorage()));
+        // A framework class wins over a plug-in class of the same name.
+        ObjectDefinition* shadowed = Described("LookupShadowed");
+        addIntrinsicClass(shadowed);
+        LoadedClass* same = new LoadedClass{gLoadedClasses, {}, nullptr, nullptr};
+        same->definition.className = string("LookupShadowed2");
+        gLoadedClassMap->AddEntry(string("LookupShadowed"), same);
+        EXPECT_EQ(LookupObjectDefinition(shadowed), RuntimeLookupClass(string("LookupShadowed").GetStringStorage()));
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include "support/AlertRecorder.h"
 #include "Universal/TextEncodings.h"
 
+#include "support/FreshProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -264,24 +266,27 @@ TEST(IntrinsicFunctions, RecordsDeclareTypesDefaultsAndUse)
 
 void TestExtraFunction() {}
 
-TEST(IntrinsicFunctions, RecordsAddedLaterFollowTheTable)
+// The record it adds stays in the process's list: a process of its own.
+TEST(IntrinsicFunctionsDeathTest, RecordsAddedLaterFollowTheTable)
 {
-    AlertRecorder alerts;
-    CreateIntrinsicFunctions();
-    AddIntrinsicFunction(nullptr);
-    EXPECT_TRUE(alerts.firedOnce("../Common/intrinsicFunction", 758, "item"));
-    EXPECT_EQ(CountIntrinsicFunctions(), kIntrinsicFunctionCount);
+    RunInFreshProcess([] {
+        AlertRecorder alerts;
+        CreateIntrinsicFunctions();
+        AddIntrinsicFunction(nullptr);
+        EXPECT_TRUE(alerts.firedOnce("../Common/intrinsicFunction", 758, "item"));
+        EXPECT_EQ(CountIntrinsicFunctions(), kIntrinsicFunctionCount);
 
-    static PropertyMethod extra;
-    extra.Init();
-    extra.name = "Mid";
-    extra.implementations[0].function = (void*)&TestExtraFunction;
-    extra.implementations[0].entryName = "TestExtraGlobalFunction";
-    AddIntrinsicFunction(&extra);
-    EXPECT_EQ(CountIntrinsicFunctions(), kIntrinsicFunctionCount + 1);
-    EXPECT_EQ(GetIntrinsicFunction(kIntrinsicFunctionCount), &extra);
-    EXPECT_EQ(GetIntrinsicFunction(string("Mid")), GetIntrinsicFunction(165L));
-    EXPECT_EQ(resolveRelocEntry(string("testextraglobalfunction"))->code, (void*)&TestExtraFunction);
+        static PropertyMethod extra;
+        extra.Init();
+        extra.name = "Mid";
+        extra.implementations[0].function = (void*)&TestExtraFunction;
+        extra.implementations[0].entryName = "TestExtraGlobalFunction";
+        AddIntrinsicFunction(&extra);
+        EXPECT_EQ(CountIntrinsicFunctions(), kIntrinsicFunctionCount + 1);
+        EXPECT_EQ(GetIntrinsicFunction(kIntrinsicFunctionCount), &extra);
+        EXPECT_EQ(GetIntrinsicFunction(string("Mid")), GetIntrinsicFunction(165L));
+        EXPECT_EQ(resolveRelocEntry(string("testextraglobalfunction"))->code, (void*)&TestExtraFunction);
+    });
 }
 
 }  // namespace

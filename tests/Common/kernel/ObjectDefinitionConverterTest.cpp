@@ -9,11 +9,14 @@
 #include "Common/kernel/ObjectCursor.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
 
+#include "support/FreshProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <ctype.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "support/AlertRecorder.h"
@@ -22,17 +25,24 @@ namespace {
 
 const char kConverterFile[] = "../Common/Object Model/ObjectDefinitionConverter";
 
-// Each test builds its own descriptions; names carry a per-test prefix so
-// that conversion never finds a class another test made.
+// Each test builds its own descriptions; names carry a prefix of the test
+// and of the run so that conversion never finds a class another test, or an
+// earlier run of the same test, made.
 class Descriptions : public ::testing::Test {
 protected:
+    void SetUp() override { ++sRuns; }
+    // The class name Make gives `name`.
+    static std::string Named(const char* name)
+    {
+        return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + std::to_string(sRuns) +
+               "." + name;
+    }
     ObjectDefinition* Make(const char* name, ObjectDefinition* super = nullptr)
     {
         // Descriptions live as long as the process, as in the runtime: the
         // conversion cache is keyed by their addresses.
         ObjectDefinition* d = new ObjectDefinition;
-        d->className = string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + string(".") +
-                       string(name);
+        d->className = string(Named(name).c_str());
         d->super = super;
         d->staticRecords = 1;
         return d;
@@ -84,7 +94,14 @@ protected:
         else
             d->SetPropertyListHead(p);
     }
+    static int sRuns;
 };
+
+int Descriptions::sRuns;
+
+// RebuildAllVTables renumbers every description of the process, the
+// framework's interfaces among them: a process of its own.
+using DescriptionsDeathTest = Descriptions;
 
 void* Fn(int n) { return reinterpret_cast<void*>(0x1000 + n); }
 
@@ -125,11 +142,12 @@ TEST_F(Descriptions, ConversionBuildsEveryTableAfterTheSuperclassOnes)
     EXPECT_EQ(2, sub->hooks->Next()->eventIndex);
 
     ASSERT_EQ(4, cls->staticMethodCount);
+    const std::string refresh = "Refresh%%o<" + Named("Base") + ">", show = "Show%b%o<" + Named("Sub") + ">";
     const struct {
         void* function;
         const char* name;
-    } statics[] = {{Fn(1), "Refresh%%o<ConversionBuildsEveryTableAfterTheSuperclassOnes.Base>"},
-                   {Fn(2), "Show%b%o<ConversionBuildsEveryTableAfterTheSuperclassOnes.Sub>"},
+    } statics[] = {{Fn(1), refresh.c_str()},
+                   {Fn(2), show.c_str()},
                    {Fn(3), nullptr},
                    {Fn(4), nullptr}};  // only a second-slot function: one entry without name
     for (int i = 0; i < 4; ++i) {
@@ -214,11 +232,9 @@ TEST_F(Descriptions, InterfacesAreImplementedByMethodsOfTheClassOrItsAncestors)
     EXPECT_EQ(1, entry.interfaceClass->isAnInterface);
     ASSERT_EQ(2, entry.methodCount);
     EXPECT_EQ(Fn(1), entry.methodTable[0].function);
-    EXPECT_STREQ("draw%%o<InterfacesAreImplementedByMethodsOfTheClassOrItsAncestors.Shape>",
-                 stringStorage::CString(entry.methodTable[0].name));
+    EXPECT_EQ("draw%%o<" + Named("Shape") + ">", stringStorage::CString(entry.methodTable[0].name));
     EXPECT_EQ(Fn(2), entry.methodTable[1].function);
-    EXPECT_STREQ("SIZE%i%o<InterfacesAreImplementedByMethodsOfTheClassOrItsAncestors.Circle>",
-                 stringStorage::CString(entry.methodTable[1].name));
+    EXPECT_EQ("SIZE%i%o<" + Named("Circle") + ">", stringStorage::CString(entry.methodTable[1].name));
     EXPECT_EQ(3, sub->interfaces->tableLength);
     EXPECT_EQ(gVTableGeneration, sub->vtableGeneration);
 
@@ -239,8 +255,9 @@ TEST_F(Descriptions, MissingInterfaceMethodIsReported)
     AddMethod(other, "Second", nullptr);
     ObjectDefinition* d = Make("Lacking");
     // Without the test's prefix: a "." in the link name would hide the
-    // method's name from interfaceMethodProc.
-    d->className = string("LackingOneInterfaceMethod");
+    // method's name from interfaceMethodProc. Still a name of this run's.
+    const std::string lacking = "LackingOneInterfaceMethod" + std::to_string(sRuns);
+    d->className = string(lacking.c_str());
     AddMethod(d, "Present", Fn(1));
     AddMethod(d, "Later", Fn(2));
     AddMethod(d, "Second", Fn(3));
@@ -265,8 +282,7 @@ TEST_F(Descriptions, MissingInterfaceMethodIsReported)
     const stringStorage* emptyName = entry.methodTable[1].name;
     EXPECT_TRUE(!emptyName || !*stringStorage::CString(emptyName));
     EXPECT_EQ(Fn(2), entry.methodTable[2].function);
-    EXPECT_STREQ("Later%%o<LackingOneInterfaceMethod>",
-                 stringStorage::CString(entry.methodTable[2].name));
+    EXPECT_EQ("Later%%o<" + lacking + ">", stringStorage::CString(entry.methodTable[2].name));
     RuntimeObject* object = RuntimeNewObject(cls);
     RuntimeClass* otherClass = LookupObjectDefinition(other);
     const RuntimeTableEntry* second = RuntimeLookupInterfaceVtable(object, otherClass);
@@ -279,30 +295,32 @@ TEST_F(Descriptions, MissingInterfaceMethodIsReported)
     EXPECT_EQ(1u, alerts.count());
 }
 
-TEST_F(Descriptions, RebuildAllVTablesNumbersInterfaceMethods)
+TEST_F(DescriptionsDeathTest, RebuildAllVTablesNumbersInterfaceMethods)
 {
-    ObjectDefinition* iface = Make("Numbered");
-    iface->isInterface = 1;
-    ObjectMethod* a = AddMethod(iface, "A", nullptr);
-    ObjectMethod* b = AddMethod(iface, "B", nullptr);
-    ObjectDefinition* d = Make("Impl");
-    ObjectMethod* m = AddMethod(d, "A", Fn(1));
-    m->userFlags = systemPropertyVirtual;
-    m->record.implementations[0].interfaceSlot() = 9;
-    AddMethod(d, "B", Fn(2));
-    d->addInterface(iface);
-    const int32_t generation = gVTableGeneration;
-    // Descriptions of other tests in this process may lack implementations.
-    AlertRecorder alerts;
-    RebuildAllVTables();
-    EXPECT_EQ(generation + 1, gVTableGeneration);
-    EXPECT_EQ(1, a->record.implementations[0].interfaceSlot());
-    EXPECT_EQ(2, b->record.implementations[0].interfaceSlot());
-    EXPECT_TRUE(b->userFlags & systemPropertyVirtual);
-    EXPECT_EQ(0, m->userFlags & systemPropertyVirtual);
-    EXPECT_EQ(0, m->record.implementations[0].interfaceSlot());
-    EXPECT_EQ(gVTableGeneration, d->vtableGeneration);
-    EXPECT_EQ(Fn(2), d->interfaces->methodTable[2]);
+    RunInFreshProcess([this] {
+        ObjectDefinition* iface = Make("Numbered");
+        iface->isInterface = 1;
+        ObjectMethod* a = AddMethod(iface, "A", nullptr);
+        ObjectMethod* b = AddMethod(iface, "B", nullptr);
+        ObjectDefinition* d = Make("Impl");
+        ObjectMethod* m = AddMethod(d, "A", Fn(1));
+        m->userFlags = systemPropertyVirtual;
+        m->record.implementations[0].interfaceSlot() = 9;
+        AddMethod(d, "B", Fn(2));
+        d->addInterface(iface);
+        const int32_t generation = gVTableGeneration;
+        // Descriptions of other tests in this process may lack implementations.
+        AlertRecorder alerts;
+        RebuildAllVTables();
+        EXPECT_EQ(generation + 1, gVTableGeneration);
+        EXPECT_EQ(1, a->record.implementations[0].interfaceSlot());
+        EXPECT_EQ(2, b->record.implementations[0].interfaceSlot());
+        EXPECT_TRUE(b->userFlags & systemPropertyVirtual);
+        EXPECT_EQ(0, m->userFlags & systemPropertyVirtual);
+        EXPECT_EQ(0, m->record.implementations[0].interfaceSlot());
+        EXPECT_EQ(gVTableGeneration, d->vtableGeneration);
+        EXPECT_EQ(Fn(2), d->interfaces->methodTable[2]);
+    });
 }
 
 TEST_F(Descriptions, CreateInstanceRunsTheConstructHooksAndCountsOneReference)

@@ -13,6 +13,7 @@
 
 #include <dirent.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -213,7 +214,12 @@ TEST(RelocEntryTest, StaticTableHoldsTheContractRowsInOrder)
     const std::vector<std::string> expected = Words(kStaticRowNames);
     ASSERT_EQ(expected.size(), 582u);
     ASSERT_EQ(kStaticRelocEntryCount, 582);
-    EXPECT_EQ(GetRelocEntryTableSize(), 582);
+    // Rows registered since start-up follow the static ones.
+    ASSERT_GE(GetRelocEntryTableSize(), 582);
+    if (GetRelocEntryTableSize() > 582) {
+        const RelocEntry* firstDynamic = GetRelocEntry(582);
+        EXPECT_FALSE(firstDynamic >= sStaticRelocTable && firstDynamic < sStaticRelocTable + 582);
+    }
     std::map<std::string, std::vector<long>> rowsByName;
     for (long i = 0; i < kStaticRelocEntryCount; ++i) {
         const RelocEntry* row = GetRelocEntry(i);
@@ -337,10 +343,13 @@ TEST(RelocEntryTest, RegisteringTheSameFunctionAgainAddsNothing)
     EXPECT_EQ(AddRelocEntry("runtimeaddstring", staticRow->code), staticRow);
     EXPECT_EQ(GetRelocEntryTableSize(), before);
 
-    const RelocEntry* added = AddRelocEntry("TestRegisteredTwice", (void*)&First);
+    // A name of its own each time the case runs: rows are never removed.
+    static int runs;
+    const char* name = strdup(("TestRegisteredTwice" + std::to_string(++runs)).c_str());
+    const RelocEntry* added = AddRelocEntry(name, (void*)&First);
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(GetRelocEntry(before), added);
-    EXPECT_EQ(AddRelocEntry("TestRegisteredTwice", (void*)&First), added);
+    EXPECT_EQ(AddRelocEntry(name, (void*)&First), added);
     EXPECT_EQ(GetRelocEntryTableSize(), before + 1);
 }
 

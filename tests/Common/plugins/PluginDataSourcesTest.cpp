@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/database/DatabaseMembers.h"
 #include "Common/database/DatabaseShutdownContext.h"
 
 namespace {
@@ -104,7 +105,8 @@ TEST(DatabaseServices, SettingsHandleAndConnectedFlag)
     EXPECT_EQ(0, database.connected);
 
     int handle = 0;
-    static int closes = 0;
+    static int closes;
+    closes = 0;
     ZIRUzaEngineDefinition engine = {};
     engine.closeOp = [](void*) { ++closes; };
     ZEFAConstructDBDatabase(&database, &handle, &engine);
@@ -132,6 +134,39 @@ TEST(DatabaseServices, SettingsHandleAndConnectedFlag)
     EXPECT_EQ(nullptr, getDBShutdownContext()->databases);
     database.host = nullptr;
     database.userName = nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+stringStorage* ZEFABuildString(const void* bytes, int32_t length);
+void ZEFALockString(stringStorage* text);
+void ZEFAUnlockString(stringStorage* text);
+int32_t ZEFAGetStringEncoding(stringStorage* text);
+void ZEFASetStringEncoding(stringStorage* text, int32_t encoding);
+double ZEFAGetQZVersion();
+}
+
+namespace {
+
+TEST(ValueServices, StringsForPlugins)
+{
+    stringStorage* built = ZEFABuildString("a\0b", 3);
+    ASSERT_NE(nullptr, built);
+    EXPECT_EQ(3, built->length);
+    EXPECT_EQ(0, memcmp(stringStorage::CString(built), "a\0b", 3)) << "NUL bytes are kept";
+    EXPECT_EQ(0xFFFF, ZEFAGetStringEncoding(built));
+    string shared(built);
+    ZEFASetStringEncoding(built, (int32_t)kEncodingUTF8);
+    EXPECT_EQ((unsigned long)kEncodingUTF8, shared.GetEncoding()) << "every sharer sees the new code";
+    ZEFALockString(built);
+    EXPECT_EQ(3, built->refCount);
+    ZEFAUnlockString(built);
+    ZEFAUnlockString(built);
+    EXPECT_EQ(nullptr, ZEFABuildString("x", 0));
+    EXPECT_EQ((int32_t)kEncodingASCII, ZEFAGetStringEncoding(nullptr));
+    ZEFASetStringEncoding(nullptr, 0);
+    EXPECT_EQ(5.5, ZEFAGetQZVersion());
 }
 
 }  // namespace

@@ -64,7 +64,10 @@ protected:
             arguments.push_back("--resource");
             arguments.push_back("QZPl:" + std::to_string(id++) + ":" + file);
         }
-        const std::string application = folder / "app";
+        // Each build its own file: the application just run may still be
+        // executing (a child it started can hold it), and rewriting a
+        // program in use fails.
+        const std::string application = folder / ("app" + std::to_string(++builds));
         arguments.insert(arguments.end(), {"--append-to", APPHOST, "-o", application});
         std::string error;
         EXPECT_TRUE(RunImageBuilder(arguments, error)) << error;
@@ -123,6 +126,7 @@ protected:
     }
 
     ScratchFolder folder;
+    int builds = 0;
     ProgramResult result;
     std::vector<std::string> lines;
 };
@@ -196,6 +200,9 @@ TEST_F(PluginImage, AShortWriteOfTheTemporaryCopyIsReportedAsSuch)
     EXPECT_EQ("", PathAfter("widget plug-in loaded from ")) << Transcript();
 }
 
+// A name is a file of the application's folder or an absolute path; one
+// that could reach elsewhere, and a resource too short for its name, end the
+// application.
 TEST_F(PluginImage, NamesOutsideTheTemporaryFolderAndShortResourcesAreRefused)
 {
     struct Bad {
@@ -205,7 +212,8 @@ TEST_F(PluginImage, NamesOutsideTheTemporaryFolderAndShortResourcesAreRefused)
     const Bad cases[] = {
         {{"../escaped.so", "widget"}, "The plug-in file name is not valid.\\n]"},
         {{"sub/escaped.so", "widget"}, "The plug-in file name is not valid.\\n]"},
-        {{"/tmp/escaped.so", "widget"}, "The plug-in file name is not valid.\\n]"},
+        {{"/tmp/../escaped.so", "widget"}, "The plug-in file name is not valid.\\n]"},
+        {{std::string("lib\0x.so", 8), "widget"}, "The plug-in file name is not valid.\\n]"},
         {{"..", "widget"}, "The plug-in file name is not valid.\\n]"},
         {{"", "widget"}, "The plug-in file name is not valid.\\n]"},
         {{"libqzwidget.so", "", 3}, "The plug-in resource is shorter than its file name.\\n]"},
@@ -219,6 +227,21 @@ TEST_F(PluginImage, NamesOutsideTheTemporaryFolderAndShortResourcesAreRefused)
     }
     EXPECT_FALSE(Exists(folder / "sub"));
     EXPECT_FALSE(Exists("/tmp/escaped.so"));
+}
+
+// An absolute name is loaded from that path when the file is there, and
+// installed as a temporary copy when it is not.
+TEST_F(PluginImage, AnAbsoluteNameIsLoadedFromThatPath)
+{
+    const std::string shipped = folder / "elsewhere/libqzwidget.so";
+    mkdir((folder / "elsewhere").c_str(), 0700);
+    ASSERT_TRUE(CopyTestFile(Library("widget"), shipped));
+    Run({{shipped, "nomain"}, {folder / "missing/libqzsprocket.so", "sprocket"}}, "ok");
+    ExpectExitStatus(0);
+    EXPECT_EQ(shipped, PathAfter("widget plug-in loaded from ")) << Transcript();
+    EXPECT_TRUE(Exists(shipped));
+    EXPECT_EQ(0u, PathAfter("sprocket plug-in loaded from ").find("/tmp/")) << Transcript();
+    EXPECT_FALSE(Exists(folder / "missing"));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "Common/plugins/PluginClassRegistration.h"
 #include "Common/plugins/PluginLoading.h"
 
+#include "support/FreshProcess.h"
+
 #include <gtest/gtest.h>
 
 #include "Common/kernel/BuiltinTypes.h"
@@ -222,72 +224,75 @@ TEST(PluginRegistration, PropertiesGetGenericOrOwnAccessors)
     EXPECT_EQ(116, Property(&control, "DatabaseFile")->parameter);
 }
 
-TEST(PluginRegistration, MethodsEventsHandlersAndInterfaces)
+// Its interfaces are registered by name for good: a process of its own.
+TEST(PluginRegistrationDeathTest, MethodsEventsHandlersAndInterfaces)
 {
-    LoadedClass* const before = gLoadedClasses;
-    static int twice, put, handler;
-    static ZEFAmethodDefinition interfaceMethods[] = {{nullptr, nullptr, "Ping() As Integer"}};
-    static ZEFAinterfaceDefinition pinging = {4, "Pinging", interfaceMethods, 1};
-    static ZEFAinterfaceDefinition other = {4, "Ponging", interfaceMethods, 1};
-    static ZEFAmethodDefinition methods[] = {
-        {&twice, nullptr, "Twice(x As Integer) As Integer"},
-        {&put, &put, "Value(Assigns v As Integer)"},
-        {&twice, nullptr, "Broken(x As Nothing)"},
-    };
-    static ZEFAevent events[] = {{"Changed(v As Integer)", nullptr}, {"changed()", nullptr}, {"Bad(", nullptr}};
-    static ZEFAeventInstance handlers[] = {{"Open", &handler}};
-    static ZEFAclassDefinition record = ClassRecord("Member", nullptr, 0);
-    record.methods = methods;
-    record.methodCount = 3;
-    record.events = events;
-    record.eventCount = 3;
-    record.eventInstances = handlers;
-    record.eventInstanceCount = 1;
-    record.interfaces = "Pinging, Ponging,NoSuchInterface,Member";
-    {
-        Loading plugin(4);
-        PluginRegisterInterface(&pinging);
-        PluginRegisterInterface(&other);
-        PluginRegisterClass(&record);
-    }
-    AlertRecorder alerts;
-    BuildPendingPluginClasses(before);  // only what this case registered
-    EXPECT_TRUE(alerts.firedOnce("../Common/plugin", 3831, "tail->name != h->name",
-                                 "Duplicate name found while trying to build class events.  Matched names are: changed"));
+    RunInFreshProcess([] {
+        LoadedClass* const before = gLoadedClasses;
+        static int twice, put, handler;
+        static ZEFAmethodDefinition interfaceMethods[] = {{nullptr, nullptr, "Ping() As Integer"}};
+        static ZEFAinterfaceDefinition pinging = {4, "Pinging", interfaceMethods, 1};
+        static ZEFAinterfaceDefinition other = {4, "Ponging", interfaceMethods, 1};
+        static ZEFAmethodDefinition methods[] = {
+            {&twice, nullptr, "Twice(x As Integer) As Integer"},
+            {&put, &put, "Value(Assigns v As Integer)"},
+            {&twice, nullptr, "Broken(x As Nothing)"},
+        };
+        static ZEFAevent events[] = {{"Changed(v As Integer)", nullptr}, {"changed()", nullptr}, {"Bad(", nullptr}};
+        static ZEFAeventInstance handlers[] = {{"Open", &handler}};
+        static ZEFAclassDefinition record = ClassRecord("Member", nullptr, 0);
+        record.methods = methods;
+        record.methodCount = 3;
+        record.events = events;
+        record.eventCount = 3;
+        record.eventInstances = handlers;
+        record.eventInstanceCount = 1;
+        record.interfaces = "Pinging, Ponging,NoSuchInterface,Member";
+        {
+            Loading plugin(4);
+            PluginRegisterInterface(&pinging);
+            PluginRegisterInterface(&other);
+            PluginRegisterClass(&record);
+        }
+        AlertRecorder alerts;
+        BuildPendingPluginClasses(before);  // only what this case registered
+        EXPECT_TRUE(alerts.firedOnce("../Common/plugin", 3831, "tail->name != h->name",
+                                     "Duplicate name found while trying to build class events.  Matched names are: changed"));
 
-    ObjectDefinition* definition = &Loaded("Member")->definition;
-    ObjectMethod* twiceMethod = Method(definition, "Twice");
-    ASSERT_NE(nullptr, twiceMethod);
-    EXPECT_EQ(&twice, twiceMethod->record.implementations[0].function);
-    EXPECT_EQ(kClassMethodKind, twiceMethod->record.implementations[0].attributes[2]);
-    EXPECT_EQ(kClassMethodSetterKind, twiceMethod->record.implementations[1].attributes[2]);
-    EXPECT_STREQ("x As Integer", twiceMethod->parameterText.CString());
-    EXPECT_STREQ("Member", static_cast<CustomControlObjectMethod*>(twiceMethod)->className.CString());
-    EXPECT_EQ(&put, Method(definition, "Value")->record.implementations[1].function);
-    EXPECT_EQ(nullptr, Method(definition, "Broken"));
+        ObjectDefinition* definition = &Loaded("Member")->definition;
+        ObjectMethod* twiceMethod = Method(definition, "Twice");
+        ASSERT_NE(nullptr, twiceMethod);
+        EXPECT_EQ(&twice, twiceMethod->record.implementations[0].function);
+        EXPECT_EQ(kClassMethodKind, twiceMethod->record.implementations[0].attributes[2]);
+        EXPECT_EQ(kClassMethodSetterKind, twiceMethod->record.implementations[1].attributes[2]);
+        EXPECT_STREQ("x As Integer", twiceMethod->parameterText.CString());
+        EXPECT_STREQ("Member", static_cast<CustomControlObjectMethod*>(twiceMethod)->className.CString());
+        EXPECT_EQ(&put, Method(definition, "Value")->record.implementations[1].function);
+        EXPECT_EQ(nullptr, Method(definition, "Broken"));
 
-    ASSERT_NE(nullptr, definition->hooks);
-    EXPECT_STREQ("Changed", definition->hooks->name.CString());
-    ASSERT_NE(nullptr, definition->hooks->Next());
-    EXPECT_STREQ("changed", definition->hooks->Next()->name.CString());
-    EXPECT_EQ(nullptr, definition->hooks->Next()->Next());
-    EXPECT_EQ(definition->hooks, events[0].hook);
-    EXPECT_EQ(nullptr, events[2].hook);
-    ASSERT_NE(nullptr, definition->hookInstances);
-    EXPECT_EQ(&handler, definition->hookInstances->function);
+        ASSERT_NE(nullptr, definition->hooks);
+        EXPECT_STREQ("Changed", definition->hooks->name.CString());
+        ASSERT_NE(nullptr, definition->hooks->Next());
+        EXPECT_STREQ("changed", definition->hooks->Next()->name.CString());
+        EXPECT_EQ(nullptr, definition->hooks->Next()->Next());
+        EXPECT_EQ(definition->hooks, events[0].hook);
+        EXPECT_EQ(nullptr, events[2].hook);
+        ASSERT_NE(nullptr, definition->hookInstances);
+        EXPECT_EQ(&handler, definition->hookInstances->function);
 
-    ObjectDefinition* pingingClass = &Loaded("Pinging")->definition;
-    EXPECT_TRUE(pingingClass->isInterface);
-    EXPECT_FALSE(pingingClass->creatable);
-    ASSERT_NE(nullptr, Method(pingingClass, "Ping"));
-    // Only "Pinging" names an interface as written: " Ponging" has a blank,
-    // and Member is no interface.
-    int interfaces = 0;
-    for (ObjectDefinitionInterface* i = definition->interfaces; i; i = i->next) {
-        EXPECT_EQ(pingingClass, i->interface);
-        ++interfaces;
-    }
-    EXPECT_EQ(1, interfaces);
+        ObjectDefinition* pingingClass = &Loaded("Pinging")->definition;
+        EXPECT_TRUE(pingingClass->isInterface);
+        EXPECT_FALSE(pingingClass->creatable);
+        ASSERT_NE(nullptr, Method(pingingClass, "Ping"));
+        // Only "Pinging" names an interface as written: " Ponging" has a blank,
+        // and Member is no interface.
+        int interfaces = 0;
+        for (ObjectDefinitionInterface* i = definition->interfaces; i; i = i->next) {
+            EXPECT_EQ(pingingClass, i->interface);
+            ++interfaces;
+        }
+        EXPECT_EQ(1, interfaces);
+    });
 }
 
 TEST(PluginRegistration, ModulesExtensionsAndGlobalMethods)

@@ -42,7 +42,9 @@ protected:
     VFile* mFile = nullptr;
 };
 
-TEST_F(VFileTest, WritingExtendsTheLengthWhichCloseWritesBack)
+// The object header holds the new length as soon as the write is done, as
+// a file system holds a file's: what is written after it may depend on it.
+TEST_F(VFileTest, WritingExtendsTheLengthWhichTheHeaderHoldsAtOnce)
 {
     EXPECT_EQ(mFile->GetLength(), 0);
     EXPECT_EQ(mFile->GetPosition(), 0);
@@ -50,10 +52,15 @@ TEST_F(VFileTest, WritingExtendsTheLengthWhichCloseWritesBack)
     EXPECT_TRUE(mFile->WriteData("0123456789", 10));
     EXPECT_EQ(mFile->GetPosition(), 10);
     EXPECT_EQ(mFile->GetLength(), 10);
-    EXPECT_EQ(StoredLength(), 0) << "not yet written back";
+    EXPECT_EQ(StoredLength(), 10);
+    ASSERT_TRUE(mFile->SeekFromStart(4));
+    EXPECT_TRUE(mFile->WriteData("ab", 2));
+    EXPECT_EQ(mFile->GetPosition(), 6) << "the handle stayed with the data";
+    EXPECT_TRUE(mFile->WriteData(std::string(2000, 'z').data(), 2000));
+    EXPECT_EQ(StoredLength(), 2006);
     EXPECT_TRUE(mFile->Close());
     EXPECT_FALSE(mFile->Close());
-    EXPECT_EQ(StoredLength(), 10);
+    EXPECT_EQ(StoredLength(), 2006);
     char byte;
     EXPECT_FALSE(mFile->ReadData(&byte, 1, nullptr)) << "closed";
     EXPECT_FALSE(mFile->WriteData("x", 1));
@@ -96,6 +103,7 @@ TEST_F(VFileTest, SettingTheLengthChangesOnlyTheLength)
     mFile->WriteData(std::string(3000, 'x').data(), 3000);
     const size_t size = mBytes.size();
     EXPECT_TRUE(mFile->SetLength(0));
+    EXPECT_EQ(StoredLength(), 0);
     EXPECT_TRUE(mFile->Close());
     EXPECT_EQ(StoredLength(), 0);
     EXPECT_EQ(mBytes.size(), size) << "the blocks stay";

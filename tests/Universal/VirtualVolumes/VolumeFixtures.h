@@ -9,6 +9,34 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
+
+// What the volume file receives, in order: writes and cuts.
+struct VolumeFileEvent {
+    bool cut;       // SetLength, else a write
+    size_t offset;  // a write's offset, or the new length
+    std::string data;
+};
+
+// The file after the first `count` events, the last one applied only up to
+// `partial` bytes when that is given: what a stop of the program at that
+// moment leaves behind.
+inline std::string VolumeFileAfter(const std::vector<VolumeFileEvent>& events, size_t count, long partial = -1)
+{
+    std::string bytes;
+    for (size_t i = 0; i < count && i < events.size(); ++i) {
+        const VolumeFileEvent& event = events[i];
+        if (event.cut) {
+            bytes.resize(event.offset);
+            continue;
+        }
+        size_t length = event.data.size();
+        if (i + 1 == count && partial >= 0 && (size_t)partial < length) length = (size_t)partial;
+        if (bytes.size() < event.offset + length) bytes.resize(event.offset + length);
+        bytes.replace(event.offset, length, event.data, 0, length);
+    }
+    return bytes;
+}
 
 class MemoryVolumeFile : public RandomAccessMechanism {
 public:
@@ -43,6 +71,7 @@ public:
         if (failWritesFrom >= 0 && writes > failWritesFrom) return false;
         if (mPosition + (size_t)length > mBytes.size()) mBytes.resize(mPosition + (size_t)length);
         memcpy(&mBytes[mPosition], data, (size_t)length);
+        if (journal) journal->push_back({false, mPosition, std::string((const char*)data, (size_t)length)});
         mPosition += (size_t)length;
         return true;
     }
@@ -63,6 +92,7 @@ public:
     {
         if (length < 0) return false;
         mBytes.resize((size_t)length);
+        if (journal) journal->push_back({true, (size_t)length, std::string()});
         return true;
     }
     int GetPosition() override { return (int)mPosition; }
@@ -72,6 +102,8 @@ public:
     int failWritesFrom = -1;  // writes after this many fail
     int closes = 0;
     int flushes = 0;
+    // When set, every write and cut is recorded here.
+    std::vector<VolumeFileEvent>* journal = nullptr;
 
 private:
     std::string& mBytes;

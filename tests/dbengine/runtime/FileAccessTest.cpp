@@ -300,6 +300,8 @@ TEST_P(Container, HoldsATableAcrossReopening)
         EXPECT_EQ(round == 0 ? "1=1:3:0|2:7:0.5\n" : "1=1:3:0|2:7:0.5\n2=1:3:1|2:7:0.5\n",
                   ScanRows(storage));
     }
+    // One container holds the place at a time: the first goes first.
+    mAccess.reset();
     mAccess.reset(new TovikFileAccess(mItem.get(), false));
     TovikStorage storage(mAccess->OpenFile(string("t.dat"), false, true),
                          mAccess->OpenFile(string("t.map"), false, true));

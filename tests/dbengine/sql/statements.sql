@@ -12,7 +12,7 @@ INSERT INTO t (b, a) VALUES ('y', 2);
 INSERT INTO t (a, b, c) VALUES (3 * 1, 'a' + 'b', 7 / 2);
 SELECT _rowid, a, b, c FROM t ORDER BY a;
 | 1 | 1 | x | 1.5
-| 2 | 2 | y | NULL
+| 2 | 2 | y | 0
 | 3 | 3 | ab | 3
 
 -- Parse errors run nothing.
@@ -84,7 +84,7 @@ CREATE TABLE u (n varchar, m integer);
 INSERT INTO u (m, n) SELECT a * 10, c FROM t WHERE a < 7;
 SELECT n, m FROM u ORDER BY m;
 | 1.5 | 10
-| NULL | 20
+| 0 | 20
 | 3 | 30
 INSERT INTO u SELECT b, a FROM t WHERE a > 100;
 ! 02000 No records found.

@@ -75,6 +75,21 @@ TEST_P(EngineShell, ReportsTextAfterTheLastStatementAndSyntaxErrors)
     EXPECT_NE(std::string::npos, result.err.find("line 3")) << result.err;
 }
 
+// A NUL byte inside a statement: the statement is refused whole, not cut
+// there and run as what comes before the NUL.
+TEST_P(EngineShell, RefusesAStatementHoldingANulByte)
+{
+    ProgramResult made = Run("CREATE TABLE t (a integer);\nINSERT INTO t VALUES (1);\nINSERT INTO t VALUES (2);\nCOMMIT;\n");
+    ASSERT_EQ(0, made.status) << made.err;
+    ProgramResult result = Run(std::string("DELETE FROM t\0 WHERE a = 1;\nSELECT COUNT(*) AS n FROM t;\n", 57));
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(1, result.status);
+    const std::vector<std::string> lines = SplitLines(result.out);
+    ASSERT_EQ(4u, lines.size()) << result.out;
+    EXPECT_EQ(0u, lines[0].find("! 07000 ")) << lines[0];
+    EXPECT_EQ((std::vector<std::string>{"n", "2", kSuccess}), std::vector<std::string>(lines.begin() + 1, lines.end()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Places, EngineShell, ::testing::ValuesIn(kDatabasePlaces),
                          [](const ::testing::TestParamInfo<DatabasePlace>& info) { return std::string(info.param.name); });
 

@@ -8,7 +8,11 @@
 #include "ImageBuilder.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -341,6 +345,40 @@ TEST(ImageBuilder, RefusesWhatTheFormatCannotExpress) {
     EXPECT_NE(message.find(input.message), std::string::npos) << input.what << ": " << message;
     EXPECT_FALSE(FileExists(folder + "/code.dat")) << input.what << ": wrote an image";
   }
+}
+
+// An output it cannot write is refused with the system's reason: a folder,
+// and a program that is running (its file cannot be rewritten until it
+// ends).
+TEST(ImageBuilder, AnOutputItCannotWriteNamesTheReason) {
+  const TemporaryFolder temporary;
+  const std::string& folder = temporary.path;
+  ASSERT_FALSE(folder.empty());
+  const std::string running = folder + "/running";
+  std::filesystem::copy_file("/bin/sleep", running);
+  std::filesystem::permissions(running, std::filesystem::perms::owner_all);
+  char* const sleepArguments[] = {const_cast<char*>("sleep"), const_cast<char*>("600"), nullptr};
+  pid_t sleeper = 0;
+  std::error_code ignored;
+  ASSERT_EQ(0, posix_spawn(&sleeper, running.c_str(), nullptr, nullptr, sleepArguments, environ));
+  // The file is in use once the child runs it (an emulated spawn may come
+  // back before the child has started it).
+  const std::string exe = "/proc/" + std::to_string(sleeper) + "/exe";
+  for (int i = 0; i < 1200 && std::filesystem::read_symlink(exe, ignored) != running; ++i) usleep(50000);
+  std::string busy;
+  EXPECT_FALSE(RunImageBuilder({"--append-to", IB_HOST, "-o", running, Object("imagebuilder_c_image", "program.c"),
+                                Object("imagebuilder_c_image", "helpers.c")},
+                               busy));
+  kill(sleeper, SIGKILL);
+  waitpid(sleeper, nullptr, 0);
+  EXPECT_NE(busy.find(running + ": cannot write: Text file busy"), std::string::npos) << busy;
+
+  std::filesystem::create_directory(folder + "/folder");
+  std::string message;
+  EXPECT_FALSE(RunImageBuilder({"--append-to", IB_HOST, "-o", folder + "/folder",
+                                Object("imagebuilder_c_image", "program.c"), Object("imagebuilder_c_image", "helpers.c")},
+                               message));
+  EXPECT_NE(message.find(folder + "/folder: cannot write: Is a directory"), std::string::npos) << message;
 }
 
 }  // namespace

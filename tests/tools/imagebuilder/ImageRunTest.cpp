@@ -36,6 +36,9 @@ size_t FakeLength(const char* text) {
 }
 
 TEST(ImageBuilderRun, BoundImageRunsThroughEveryKindOfRecord) {
+  gReports.clear();
+  gStrings.clear();
+  gLengthCalls = 0;
   const AppendedImage image = DecodeAppended(ReadFileBytes(IB_C_IMAGE));
   ASSERT_TRUE(image.ok);
   const std::map<std::string, LoadedImage::Address> entryPoints = {

@@ -2,7 +2,8 @@
  * blocks with NewMemoryBlock and with New (the class found by name and its
  * constructor), writes and reads typed values in both byte orders (the
  * LittleEndian property through the generic Boolean accessors at offset
- * 33), steps outside a block with a write and with a read, wraps a Ptr,
+ * 33), steps outside a block with a write and with a read, wraps a Ptr
+ * (and a nil one, whose reads and writes raise),
  * changes sizes, compares and slices. Every check reports through the
  * host's HostCheck; the host prints the exceptions no handler takes. */
 #include "qzimage.h"
@@ -98,6 +99,10 @@ void ImageMain(void) {
   other = memoryGetPtr(m, 0);
   HostCheck(other != 0 && memoryBlockGetPtr(other) == foreign, "a Ptr read back as a block");
   RuntimeUnlockObject(other);
+  RuntimeUnlockObject(wrapped);
+  wrapped = PtrToMemoryBlock(0);
+  HostCheck(memoryGetLong(wrapped, 0) == 0, "a read through a nil Ptr gives 0");
+  memorySetLong(wrapped, 4, 1);
   RuntimeUnlockObject(wrapped);
 
   HostNote("sizes, comparison and slices");

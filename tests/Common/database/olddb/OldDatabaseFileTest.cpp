@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Common/database/olddb/BeforeImageJournal.h"
 #include "Common/database/olddb/RecordBlock.h"
 #include "Universal/PurgeableObject.h"
 #include "support/ProgramRun.h"
@@ -469,3 +470,220 @@ TEST(OldDbFile, AFailedWriteIsReportedAndTheNextOpeningRecovers)
     }
     EXPECT_EQ(1, uncertain);
 }
+
+namespace {
+
+std::vector<std::string> KeysOf(qzdbDatabase* database, const char* table)
+{
+    std::vector<std::string> keys;
+    for (const Bytes& r : LiveRows(database, table, kKeyOnFirst)) keys.push_back(ColumnText(r, 1));
+    return keys;
+}
+
+// A transaction that ended with its process: two flushes of the journal
+// (each sealing the images before it) and their blocks overwritten.
+struct Interrupted {
+    MemoryStore store, journal;
+    Bytes file, log;
+    std::vector<std::string> t, u;
+    std::vector<std::pair<size_t, std::string>> records;  // offset and tag of each journal record
+
+    Interrupted()
+    {
+        {
+            qzdbDatabase database;
+            EXPECT_TRUE(database.Create(new MemoryFile(&store, &journal, false)));
+            for (const char* table : {"t", "u"}) {
+                EXPECT_TRUE(database.createTable(string(table)));
+                for (int i = 0; i < 5; ++i) {
+                    TestRow row;
+                    row.Text(1, std::string(table) + std::to_string(i)).Integer(2, i);
+                    EXPECT_TRUE(AddRow(&database, table, row, kKeyOnFirst, true));
+                }
+            }
+            EXPECT_TRUE(database.Close());
+        }
+        qzdbDatabase database;
+        MemoryFile* f = new MemoryFile(&store, &journal, false);
+        EXPECT_TRUE(database.Open(f));
+        t = KeysOf(&database, "t");
+        u = KeysOf(&database, "u");
+        for (const char* table : {"t", "u"}) {
+            TestRow row;
+            row.Text(1, std::string(table) + "new").Integer(2, 9);
+            EXPECT_TRUE(AddRow(&database, table, row, kKeyOnFirst, true));
+            EXPECT_TRUE(database.commitBlocks());
+        }
+        // The process ends before the commit's next write.
+        f->changesLeft = 0;
+        EXPECT_FALSE(database.Close());
+        file = store.bytes;
+        log = journal.bytes;
+        for (size_t at = 84; at + 12 <= log.size();) {
+            std::string tag(log.begin() + (long)at, log.begin() + (long)at + 4);
+            records.emplace_back(at, tag);
+            at += tag == "IMAG" ? 8204 : 12;
+        }
+    }
+
+    // Opens the file as left, with the journal changed by `damage`.
+    qzdbDatabase* Open(const Bytes& damaged, int* error)
+    {
+        store.bytes = file;
+        journal.bytes = damaged;
+        journal.exists = true;
+        qzdbDatabase* database = new qzdbDatabase;
+        if (database->Open(new MemoryFile(&store, &journal, false))) return database;
+        *error = database->lastError();
+        delete database;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TEST(OldDbFile, ARecoveryAppliesTheWholeJournalOrRefusesAndKeepsIt)
+{
+    Interrupted crash;
+    ASSERT_EQ(1u, Big32(crash.file, 12)) << "the transaction is running";
+    ASSERT_EQ((std::vector<std::pair<size_t, std::string>>{{84, "IMAG"}, {8288, "SEAL"}, {8300, "IMAG"}, {16504, "SEAL"}}),
+              crash.records);
+    Bytes tornImage(crash.log);
+    Bytes head = Hex("49 4D 41 47 00 00 00 00 00 00 00 00");
+    tornImage.insert(tornImage.end(), head.begin(), head.end());
+    tornImage.resize(tornImage.size() + 3000, 0x5A);
+    Bytes wholeUnsealed(tornImage);
+    wholeUnsealed.resize(crash.log.size() + 8204, 0x5A);
+    Bytes otherTransaction(crash.log);
+    otherTransaction[11] ^= 1;
+    nstorelong(otherTransaction.data() + 80, qzdbJournal::Checksum(0, otherTransaction.data(), 80));
+    struct Case {
+        const char* what;
+        Bytes journal;
+        bool recovers;
+    };
+    auto flipped = [&](size_t at) {
+        Bytes b(crash.log);
+        b[at] ^= 0x10;
+        return b;
+    };
+    const Case cases[] = {
+        {"as left", crash.log, true},
+        {"an image cut short after the last seal", tornImage, true},
+        {"a whole image after the last seal that fails its check", wholeUnsealed, true},
+        {"the last seal damaged", flipped(16504 + 9), true},
+        {"the first image damaged", flipped(84 + 12 + 100), false},
+        {"the last image damaged", flipped(8300 + 12 + 5000), false},
+        {"an image's block number damaged", flipped(8300 + 7), false},
+        {"the first seal damaged", flipped(8288 + 5), false},
+        {"a tag damaged", flipped(8300), false},
+        {"the header damaged", flipped(20), false},
+        {"the journal of another transaction", otherTransaction, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int error = 0;
+        qzdbDatabase* database = crash.Open(c.journal, &error);
+        if (c.recovers) {
+            ASSERT_NE(nullptr, database);
+            EXPECT_EQ(crash.t, KeysOf(database, "t"));
+            EXPECT_EQ(crash.u, KeysOf(database, "u"));
+            EXPECT_FALSE(crash.journal.exists);
+            EXPECT_TRUE(database->Close());
+            delete database;
+            continue;
+        }
+        // Refused with the file as the process left it and the journal kept
+        // for whoever can mend it: once it is whole again, it recovers.
+        EXPECT_EQ(nullptr, database);
+        delete database;
+        EXPECT_EQ(EBADMSG, error);
+        EXPECT_EQ(crash.file, crash.store.bytes);
+        EXPECT_TRUE(crash.journal.exists);
+        EXPECT_EQ(c.journal, crash.journal.bytes);
+        database = crash.Open(crash.log, &error);
+        ASSERT_NE(nullptr, database);
+        EXPECT_EQ(crash.t, KeysOf(database, "t"));
+        delete database;
+    }
+}
+
+namespace {
+
+// A row whose key an update changed waits in its cursor; the one given is
+// moved to the key `to`.
+bool MoveRow(qzdbCursor* cursor, const std::string& to, size_t payload)
+{
+    TestRow row;
+    row.Text(1, to).Integer(2, 0).Text(3, std::string(payload, 'm'));
+    Bytes record = row.Record();
+    Bytes key = row.Key(kKeyOnFirst);
+    return updateTableCursorRecord(cursor, record.data(), (long)record.size(), key.data(), (long)key.size());
+}
+
+}  // namespace
+
+TEST(OldDbFile, ACommitThatCannotPlaceMovedRowsFailsAndKeepsTheCommittedState)
+{
+    MemoryStore store, journal;
+    qzdbDatabase database;
+    MemoryFile* file = new MemoryFile(&store, &journal, false);
+    ASSERT_TRUE(database.Create(file));
+    ASSERT_TRUE(database.createTable(string("t")));
+    // One leaf, nearly full: the moved row needs a new block.
+    for (int i = 0; i < 7; ++i) {
+        TestRow row;
+        row.Text(1, "k" + std::to_string(i)).Integer(2, i).Text(3, std::string(1000, 'p'));
+        ASSERT_TRUE(AddRow(&database, "t", row, kKeyOnFirst, true));
+    }
+    ASSERT_TRUE(database.commitTransaction());
+    std::vector<std::string> committed = KeysOf(&database, "t");
+
+    // A scan kept open moves its row; the commit must place it.
+    qzdbCursor* scan = getTableCursor(&database, string("t"), nullptr, kKeyOnFirst.data(), 1);
+    ASSERT_TRUE(tableCursorNextRow(scan));
+    ASSERT_TRUE(MoveRow(scan, "z", 1000));
+    file->refuseGrowth = true;
+    EXPECT_FALSE(database.commitTransaction());
+    EXPECT_EQ(ENOSPC, database.lastError());
+    Bytes header(store.bytes.begin(), store.bytes.begin() + 64);
+    EXPECT_EQ(1u, Big32(header, 12)) << "the transaction is still running";
+    // The row waited: once the file can grow, the commit places it.
+    file->refuseGrowth = false;
+    EXPECT_TRUE(database.commitTransaction());
+    std::vector<std::string> moved = {"k1", "k2", "k3", "k4", "k5", "k6", "z"};
+    EXPECT_EQ(moved, KeysOf(&database, "t"));
+    // The scan goes on after its row, and does not meet it again.
+    std::vector<std::string> rest;
+    while (tableCursorNextRow(scan)) {
+        uint8_t* record = scan->lockEntireRecordData();
+        rest.push_back(ColumnText(BytesOf(record, RecordLength(record)), 1));
+        scan->unlockRecordData();
+    }
+    EXPECT_EQ(std::vector<std::string>(moved.begin(), moved.end() - 1), rest);
+    delete scan;
+
+    // A cursor that closes when its row cannot be placed loses a change of
+    // the transaction: it can only roll back.
+    for (int i = 0; i < 4; ++i) {
+        TestRow row;
+        row.Text(1, "n" + std::to_string(i)).Integer(2, i).Text(3, std::string(1000, 'q'));
+        ASSERT_TRUE(AddRow(&database, "t", row, kKeyOnFirst, true));
+    }
+    ASSERT_TRUE(database.commitTransaction());
+    committed = KeysOf(&database, "t");
+    uint32_t blocks = database.blockCount();
+    scan = getTableCursor(&database, string("t"), nullptr, kKeyOnFirst.data(), 1);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(tableCursorNextRow(scan));
+    ASSERT_TRUE(MoveRow(scan, "a", 3000));
+    file->refuseGrowth = true;
+    delete scan;
+    file->refuseGrowth = false;
+    EXPECT_FALSE(database.commitTransaction());
+    EXPECT_EQ(ENOSPC, database.lastError());
+    EXPECT_TRUE(database.rollbackTransaction());
+    EXPECT_EQ(committed, KeysOf(&database, "t"));
+    EXPECT_EQ(blocks, database.blockCount());
+    EXPECT_TRUE(database.Close());
+}
+

@@ -217,6 +217,8 @@ public:
     // Writes, length changes and flushes fail once this many more have run
     // (-1: never).
     long changesLeft = -1;
+    // The file cannot grow, as on a full disk.
+    bool refuseGrowth = false;
 
     bool ReadAt(uint64_t offset, void* bytes, uint32_t count) override
     {
@@ -238,6 +240,10 @@ public:
     }
     bool SetLength(uint64_t length) override
     {
+        if (refuseGrowth && length > mStore->bytes.size()) {
+            SetLastError(ENOSPC);
+            return false;
+        }
         if (!Change()) return false;
         mStore->bytes.resize(length);
         return true;

@@ -3,6 +3,8 @@
 // the blocks they are in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <set>
 
 #include "Common/database/olddb/RecordBlock.h"
@@ -432,4 +434,138 @@ TEST(OldDbStreams, AScanThatGrowsEveryRowItPassesMeetsEachRowOnce)
             for (const Bytes& r : LiveRows(t.database, "t", kKeyOnFirst)) EXPECT_EQ(grown, ColumnText(r, 3).size());
         }
     }
+}
+
+TEST(OldDbStreams, AnUpdatingScanAfterManyInsertionsAndDeletionsMeetsEachRowOnce)
+{
+    // Deleted records of the running transaction stay in their blocks, and
+    // new rows go between them: the scan must know its place among them.
+    Table t;
+    std::minstd_rand random(7);
+    std::set<int> live;
+    for (int step = 0; step < 1500; ++step) {
+        int n = (int)(random() % 400);
+        if (random() % 3 != 0 && !live.count(n)) {
+            ASSERT_TRUE(t.Add(Name(n), n, 20 + random() % 200, false));
+            live.insert(n);
+        } else if (live.count(n)) {
+            Bytes key = KeyOf(Name(n));
+            qzdbCursor* cursor = t.Cursor();
+            bool found = false;
+            ASSERT_TRUE(cursor->findInsertionPoint(key.data(), (long)key.size(), &found));
+            ASSERT_TRUE(found);
+            ASSERT_TRUE(tableCursorNextRow(cursor));
+            ASSERT_TRUE(cursor->deleteRecord());
+            delete cursor;
+            live.erase(n);
+        }
+    }
+    uint32_t blocksBefore = t.database->blockCount();
+    qzdbCursor* scan = t.Cursor();
+    std::vector<std::string> seen;
+    while (tableCursorNextRow(scan) && seen.size() < 2 * live.size()) {
+        std::string key = CurrentKey(scan);
+        seen.push_back(key);
+        TestRow row;
+        row.Text(1, key).Integer(2, 1).Text(3, std::string(900, 'g'));
+        Bytes record = row.Record();
+        Bytes newKey = KeyOf(key);
+        ASSERT_TRUE(updateTableCursorRecord(scan, record.data(), (long)record.size(), newKey.data(), (long)newKey.size()));
+    }
+    delete scan;
+    std::vector<std::string> expected;
+    for (int n : live) expected.push_back(Name(n));
+    EXPECT_EQ(expected, seen);
+    EXPECT_EQ(expected, t.Keys());
+    // Each row grew by about 900 bytes: some 9 rows to a block.
+    EXPECT_LT(t.database->blockCount(), blocksBefore + live.size() / 4 + 20);
+}
+
+TEST(OldDbStreams, ReadingRowsByAKeyPrefixPassesDeletedRecords)
+{
+    Table t;
+    Bytes pair = {0, 2};
+    ASSERT_TRUE(t.database->createTable(string("pairs")));
+    auto add = [&](int32_t a, const char* b) {
+        TestRow row;
+        row.Integer(0, a).Text(2, b);
+        return AddRow(t.database, "pairs", row, pair, true);
+    };
+    ASSERT_TRUE(add(1, "x"));
+    ASSERT_TRUE(add(2, "z"));
+    ASSERT_TRUE(add(3, "w"));
+    // (2, z) is deleted; (1, y) comes after (1, x) and before it in key order.
+    qzdbCursor* cursor = getTableCursor(t.database, string("pairs"), nullptr, pair.data(), 2);
+    ASSERT_TRUE(tableCursorNextRow(cursor));
+    ASSERT_TRUE(tableCursorNextRow(cursor));
+    ASSERT_TRUE(cursor->deleteRecord());
+    delete cursor;
+    ASSERT_TRUE(add(1, "y"));
+    struct Area {
+        string b;
+        std::vector<std::string>* seen;
+    } area = {string(), nullptr};
+    std::vector<std::string> seen;
+    area.seen = &seen;
+    const tuple tuples[] = {{2, kColumnText, (uint16_t)offsetof(Area, b)}};
+    TestRow probe;
+    probe.Integer(0, 1);
+    Bytes first = {0};
+    Bytes key = probe.Key(first);
+    EXPECT_TRUE(iterateTableRecordsByKey(
+        t.database, string("pairs"), key.data(), (long)key.size(), &area, tuples, 1,
+        [](void* valueArea, const tuple*, long) {
+            Area* a = (Area*)valueArea;
+            a->seen->push_back(a->b.CString());
+        },
+        first.data(), 1));
+    EXPECT_EQ((std::vector<std::string>{"x", "y"}), seen);
+}
+
+TEST(OldDbStreams, KeysThatCannotFitTwoToAnIndexBlockAreRefused)
+{
+    // An index entry is 12 bytes and the key: two of 4087 bytes fill a
+    // block. A text key field is the text's length and 2.
+    const size_t kLongest = 4073;
+    struct Case {
+        size_t length;
+        bool accepted;
+    };
+    for (const Case& c : {Case{kLongest, true}, Case{kLongest + 1, false}, Case{6000, false}, Case{8149, false},
+                          Case{8158, false}}) {
+        SCOPED_TRACE(c.length);
+        Table t;
+        qzdbEngineError error = {0, string()};
+        // Forty rows whose keys differ only at their end.
+        for (int i = 0; i < 40; ++i) {
+            std::string key = std::string(c.length - 4, 'k') + Name(i);
+            EXPECT_EQ(c.accepted, t.Add(key, i, 0, true, &error));
+            EXPECT_EQ(c.accepted ? 0 : 2006, error.code);
+        }
+        std::vector<std::string> keys = t.Keys();
+        EXPECT_EQ(c.accepted ? 40u : 0u, keys.size());
+        if (!c.accepted) continue;
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+        qzdbCursor* cursor = t.Cursor();
+        int depth = 0;
+        ASSERT_TRUE(cursor->nextRecord());
+        for (qzdbRecordThumb* th = cursor->head(); th; th = th->mParent) ++depth;
+        EXPECT_LE(depth, 8);
+        // An update to a key that is too long changes nothing.
+        TestRow row;
+        std::string longer = keys[0] + "x";
+        row.Text(1, longer).Integer(2, 0);
+        Bytes record = row.Record();
+        Bytes key = KeyOf(longer);
+        EXPECT_FALSE(updateTableCursorRecord(cursor, record.data(), (long)record.size(), key.data(), (long)key.size()));
+        delete cursor;
+        EXPECT_EQ(keys, t.Keys());
+    }
+    // So is a table whose name makes too long a key in the contents stream
+    // (01 01, the name, 00).
+    Table t;
+    EXPECT_TRUE(t.database->createTable(string(std::string(4072, 'n').c_str())));
+    EXPECT_FALSE(t.database->createTable(string(std::string(4073, 'm').c_str())));
+    EXPECT_EQ(ENAMETOOLONG, t.database->lastError());
+    EXPECT_EQ(nullptr, getTableCursor(t.database, string(std::string(4073, 'm').c_str()), nullptr, nullptr, 0));
 }

@@ -3,14 +3,23 @@
 // small key space split leaves and index blocks, grow roots, and put equal
 // keys on both sides of leaf boundaries; every walk and every search must
 // agree with the model.
+//
+// A stream lies in key order, and rows of equal keys newest (highest row id)
+// first. In the second run scans stay open across everything the others do
+// (and what they do themselves: updates that lengthen or move their row,
+// deletions), across commits, rollbacks and blocks read again from the
+// disk: each step of a scan must give the first live row after the last one
+// it gave, in that order, as the model has it then.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <tuple>
 
 #include "Common/database/olddb/RecordThumb.h"
+#include "Universal/PurgeableObject.h"
 #include "support/ProgramRun.h"
 #include "tests/Common/database/olddb/OldDbTestSupport.h"
 
@@ -21,6 +30,7 @@ const Bytes kKeyOnFirst = {1};
 struct ModelRow {
     std::string key;
     std::string payload;
+    uint32_t id;  // learnt from the stream once the row is in it
 };
 typedef std::map<int32_t, ModelRow> Model;  // by serial (column 2)
 
@@ -38,20 +48,47 @@ Bytes RowOf(const std::string& key, int32_t serial, const std::string& payload)
     return row.Record();
 }
 
+// A row's place in its stream: its key, then the higher row id first.
+bool Before(const Bytes& keyA, uint32_t idA, const Bytes& keyB, uint32_t idB)
+{
+    int c = CompareRecordKeys(keyA.data(), (long)keyA.size(), keyB.data(), (long)keyB.size());
+    return c != 0 ? c < 0 : idA > idB;
+}
+
+// A scan kept open, and what the model knows of it.
+struct Kept {
+    qzdbCursor* cursor = nullptr;
+    bool started = false;  // it gave a row: the last one is {key, id}
+    Bytes key;
+    uint32_t id = 0;
+    std::set<uint32_t> placedIds;        // rows it moved and placed early: it does not meet them
+    std::map<int32_t, ModelRow> pending;  // rows it moved, placed when it closes or at commit
+};
+
 class ModelRun {
 public:
-    explicit ModelRun(unsigned seed) : mRandom(seed), mPath(mFolder / "model.db")
+    ModelRun(unsigned seed, bool keepCursors)
+        : mRandom(seed), mPath(mFolder / "model.db"), mKeepCursors(keepCursors)
     {
         mDatabase = createDatabase(mPath.c_str());
         mDatabase->createTable(string("t"));
         mDatabase->commitTransaction();
     }
-    ~ModelRun() { delete mDatabase; }
+    ~ModelRun()
+    {
+        for (Kept& k : mKept) delete k.cursor;
+        delete mDatabase;
+    }
 
     void Run(int steps)
     {
         for (int step = 0; step < steps && !::testing::Test::HasFatalFailure(); ++step) {
             SCOPED_TRACE(step);
+            if (mKeepCursors) {
+                StepWithKeptCursors();
+                if (step % 16 == 0) Verify();
+                continue;
+            }
             int op = Pick(100);
             if (op < 35)
                 Insert(false);
@@ -75,8 +112,40 @@ public:
     }
 
     int maxDepth = 0;
+    long keptSteps = 0;   // rows given by kept scans
+    long keptChanges = 0; // changes made through kept scans
 
 private:
+    void StepWithKeptCursors()
+    {
+        int op = Pick(100);
+        if (op < 22)
+            Insert(op < 4);
+        else if (op < 29)
+            Delete();
+        else if (op < 36)
+            Update(op < 32);
+        else if (op < 64)
+            StepKept();
+        else if (op < 71)
+            ChangeThroughKept(0);
+        else if (op < 74)
+            ChangeThroughKept(1);
+        else if (op < 77)
+            ChangeThroughKept(2);
+        else if (op < 82)
+            OpenOrCloseKept();
+        else if (op < 89)
+            Commit();
+        else if (op < 95)
+            Rollback();
+        else if (op < 98)
+            while (purgableObject::PurgeLeastRecentlyUsed()) {
+            }
+        else
+            Reopen();
+    }
+
     int Pick(int n) { return (int)(mRandom() % (unsigned)n); }
 
     // Twelve keys, most of them long, so index entries are big too.
@@ -109,7 +178,21 @@ private:
             return;
         }
         EXPECT_TRUE(added);
-        if (added) mWorking[serial] = ModelRow{key, payload};
+        if (added) {
+            mWorking[serial] = ModelRow{key, payload, 0};
+            LearnId(serial);
+        }
+    }
+
+    // The row id of the live row with this serial, read from the stream.
+    void LearnId(int32_t serial)
+    {
+        qzdbCursor* cursor = Find(serial);
+        ASSERT_NE(nullptr, cursor) << "serial " << serial;
+        uint8_t* record = cursor->lockEntireRecordData();
+        mWorking[serial].id = nloadlong(record + 6);
+        cursor->unlockRecordData();
+        delete cursor;
     }
 
     // A cursor on the live row with this serial, or nil.
@@ -159,17 +242,125 @@ private:
         int32_t serial = RandomSerial();
         qzdbCursor* cursor = Find(serial);
         ASSERT_NE(nullptr, cursor) << "serial " << serial;
-        ModelRow row = {changeKey ? RandomKey() : mWorking[serial].key, RandomPayload()};
+        ModelRow row = {changeKey ? RandomKey() : mWorking[serial].key, RandomPayload(), 0};
         Bytes record = RowOf(row.key, serial, row.payload);
         Bytes key = KeyOf(row.key);
         EXPECT_TRUE(updateTableCursorRecord(cursor, record.data(), (long)record.size(), key.data(), (long)key.size()));
         delete cursor;  // places a row whose key changed
         mWorking[serial] = row;
+        LearnId(serial);
+    }
+
+    // What the scan must give next: the first live row after its last one
+    // that it did not place itself; none gives the end.
+    int32_t ExpectedNext(const Kept& k)
+    {
+        int32_t best = 0;
+        Bytes bestKey;
+        for (const auto& entry : mWorking) {
+            const ModelRow& row = entry.second;
+            Bytes key = KeyOf(row.key);
+            if (k.started && !Before(k.key, k.id, key, row.id)) continue;
+            if (k.placedIds.count(row.id)) continue;
+            if (best == 0 || Before(key, row.id, bestKey, mWorking[best].id)) {
+                best = entry.first;
+                bestKey = key;
+            }
+        }
+        return best;
+    }
+
+    void StepKept()
+    {
+        if (mKept.empty()) return OpenOrCloseKept();
+        Kept& k = mKept[(size_t)Pick((int)mKept.size())];
+        int32_t expected = ExpectedNext(k);
+        bool moved = tableCursorNextRow(k.cursor);
+        ASSERT_EQ(expected != 0, moved) << "expected serial " << expected;
+        if (!moved) {
+            // A scan at its end stays there: it is done with.
+            delete k.cursor;
+            PlacePending(k, false);
+            mKept.erase(mKept.begin() + (&k - mKept.data()));
+            return;
+        }
+        ++keptSteps;
+        uint8_t* record = k.cursor->lockEntireRecordData();
+        ASSERT_NE(nullptr, record);
+        Bytes row = BytesOf(record, RecordLength(record));
+        k.cursor->unlockRecordData();
+        ASSERT_EQ(expected, ColumnInteger(row, 2));
+        EXPECT_EQ(mWorking[expected].id, RowId(row));
+        k.started = true;
+        k.key = KeyOf(ColumnText(row, 1));
+        k.id = RowId(row);
+    }
+
+    // 0: lengthens the scan's row, 1: deletes it, 2: moves it to a new key.
+    void ChangeThroughKept(int what)
+    {
+        if (mKept.empty()) return;
+        Kept& k = mKept[(size_t)Pick((int)mKept.size())];
+        if (!k.started) return;
+        int32_t serial = 0;
+        for (const auto& entry : mWorking)
+            if (k.started && entry.second.id == k.id) serial = entry.first;
+        if (what == 1) {
+            // A scan not on a live row has nothing to delete.
+            if (serial == 0) return;
+            EXPECT_TRUE(k.cursor->deleteRecord());
+            mWorking.erase(serial);
+            ++keptChanges;
+            return;
+        }
+        int32_t s = serial ? serial : mNextSerial;
+        ModelRow row = {what == 2 ? RandomKey() : (serial ? mWorking[serial].key : RandomKey()),
+                        RandomPayload() + std::string(300, 'L'), 0};
+        Bytes record = RowOf(row.key, s, row.payload);
+        Bytes key = KeyOf(row.key);
+        bool sameKey = serial && row.key == mWorking[serial].key;
+        bool updated = updateTableCursorRecord(k.cursor, record.data(), (long)record.size(), key.data(), (long)key.size());
+        ASSERT_EQ(serial != 0, updated);
+        if (!updated) return;
+        ++keptChanges;
+        if (sameKey) {
+            mWorking[serial] = row;
+            LearnId(serial);
+        } else {
+            mWorking.erase(serial);
+            k.pending[serial] = row;
+        }
+    }
+
+    void PlacePending(Kept& k, bool byCommit)
+    {
+        for (const auto& entry : k.pending) {
+            mWorking[entry.first] = entry.second;
+            LearnId(entry.first);
+            if (byCommit) k.placedIds.insert(mWorking[entry.first].id);
+        }
+        k.pending.clear();
+    }
+
+    void OpenOrCloseKept()
+    {
+        if (mKept.size() < 3 && (mKept.empty() || Pick(2) == 0)) {
+            Kept k;
+            k.cursor = getTableCursor(mDatabase, string("t"), nullptr, kKeyOnFirst.data(), 1);
+            ASSERT_NE(nullptr, k.cursor);
+            mKept.push_back(k);
+            return;
+        }
+        size_t i = (size_t)Pick((int)mKept.size());
+        delete mKept[i].cursor;  // places the rows it moved
+        PlacePending(mKept[i], false);
+        mKept.erase(mKept.begin() + (long)i);
     }
 
     void Commit()
     {
         EXPECT_TRUE(mDatabase->commitTransaction());
+        for (Kept& k : mKept) PlacePending(k, true);
         mCommitted = mWorking;
     }
 
@@ -177,10 +368,16 @@ private:
     {
         EXPECT_TRUE(mDatabase->rollbackTransaction());
         mWorking = mCommitted;
+        for (Kept& k : mKept) k.pending.clear();
     }
 
     void Reopen()
     {
+        while (!mKept.empty()) {
+            delete mKept.back().cursor;
+            PlacePending(mKept.back(), false);
+            mKept.pop_back();
+        }
         delete mDatabase;  // closing commits
         mCommitted = mWorking;
         mDatabase = openDatabase(mPath.c_str());
@@ -205,11 +402,17 @@ private:
         std::vector<Bytes> rows = LiveRows(mDatabase, "t", kKeyOnFirst);
         std::vector<std::tuple<std::string, int32_t, std::string>> walked, expected;
         Bytes previous;
+        uint32_t previousId = 0;
         for (const Bytes& row : rows) {
             Bytes key = KeyOf(ColumnText(row, 1));
-            EXPECT_LE(CompareRecordKeys(previous.data(), (long)previous.size(), key.data(), (long)key.size()), 0);
+            EXPECT_TRUE(previous.empty() || Before(previous, previousId, key, RowId(row)));
             previous = key;
+            previousId = RowId(row);
             walked.emplace_back(ColumnText(row, 1), ColumnInteger(row, 2), ColumnText(row, 3));
+            auto it = mWorking.find(ColumnInteger(row, 2));
+            if (it != mWorking.end()) {
+                EXPECT_EQ(it->second.id, RowId(row));
+            }
         }
         for (const auto& entry : mWorking) expected.emplace_back(entry.second.key, entry.first, entry.second.payload);
         std::sort(walked.begin(), walked.end());
@@ -248,6 +451,8 @@ private:
     qzdbDatabase* mDatabase;
     Model mWorking, mCommitted;
     int32_t mNextSerial = 1;
+    bool mKeepCursors;
+    std::vector<Kept> mKept;
 };
 
 }  // namespace
@@ -256,10 +461,23 @@ TEST(OldDbStreamModel, RandomChangesAgreeWithTheModel)
 {
     for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
-        ModelRun run(seed);
+        ModelRun run(seed, false);
         run.Run(500);
         if (HasFatalFailure()) return;
         // Leaves split, index blocks split, and roots grew twice.
         EXPECT_GE(run.maxDepth, 3);
+    }
+}
+
+TEST(OldDbStreamModel, ScansKeptOpenAcrossEveryChangeGiveEachRowInOrderOnce)
+{
+    for (unsigned seed : {11u, 12u, 13u}) {
+        SCOPED_TRACE(seed);
+        ModelRun run(seed, true);
+        run.Run(800);
+        if (HasFatalFailure()) return;
+        EXPECT_GE(run.maxDepth, 3);
+        EXPECT_GT(run.keptSteps, 150);
+        EXPECT_GT(run.keptChanges, 40);
     }
 }

@@ -1,0 +1,51 @@
+// Database.SQLSelect and Database.SQLExecute: connect on demand, then hand
+// the text to an engine that takes SQL, or to the runtime's own SQL layer.
+#include "Common/database/DatabaseMembers.h"
+#include "Common/database/EngineInterface.h"
+#include "Common/database/RuntimeSQL.h"
+#include "Common/kernel/RelocEntry.h"
+
+extern "C" {
+
+RuntimeObject* databaseSQLSelect(DatabaseObject* database, stringStorage* text)
+{
+    QZ_ENTRY_FRAME();
+    if (!database) return nullptr;
+    database->errorCode = 0;
+    if (!demandConnectDatabase(database)) return nullptr;
+    ZIRUzaEngineDefinition* engine = database->engine;
+    if (!engine->sqlSelectOp) {
+        if (!engine->tableCursorOp) return nullptr;
+        return runtimeSQLSelect(database, text);
+    }
+    RuntimeObject* result = engine->sqlSelectOp(database->dbDatabase, text);
+    if (!result) return nullptr;
+    if (!IsCursorObject(result)) {
+        // An engine answering with something else is refused, not written into.
+        RuntimeUnlockObject(result);
+        return nullptr;
+    }
+    DatabaseCursorObject* cursor = reinterpret_cast<DatabaseCursorObject*>(result);
+    stringStorage::AddReference(text);
+    stringStorage::RemoveReference(cursor->sqlText);
+    cursor->sqlText = text;
+    RuntimeLockObject(&database->header);
+    DatabaseObject* previous = cursor->owningDatabase;
+    cursor->owningDatabase = database;
+    if (previous) RuntimeUnlockObject(&previous->header);
+    return result;
+}
+
+void databaseSQLExecute(DatabaseObject* database, stringStorage* text)
+{
+    QZ_ENTRY_FRAME();
+    if (!database) return;
+    database->errorCode = 0;
+    if (!demandConnectDatabase(database)) return;
+    if (database->engine->sqlExecuteOp)
+        database->engine->sqlExecuteOp(database->dbDatabase, text);
+    else
+        runtimeSQLExecute(database, text);
+}
+
+}  // extern "C"

@@ -1,0 +1,372 @@
+#include "dbengine/storage/TovikCommitJournal.h"
+
+#include <string.h>
+
+#include <memory>
+
+#include "Universal/ByteOrder.h"
+#include "dbengine/storage/TovikFileAccess.h"
+#include "dbengine/storage/TovikStream.h"
+#include "dbengine/storage/TovikTableFiles.h"
+
+const char TovikCommitJournal::kFileName[] = "_journal";
+
+namespace {
+
+const char kJournalTag[] = "TJnl";
+const char kRecordEnd[] = "JEnd";
+
+enum Kind : unsigned char {
+    kLength = 'L',
+    kMade = 'M',
+    kNewTable = 'N',
+    kDerived = 'V',
+    kIndexes = 'X',
+    kDeleteAfter = 'D',
+    kSetAside = 'A',
+    kOverwrite = 'B',
+    kCommitted = 'K',
+};
+
+void PutWord(std::vector<unsigned char>& out, uint32_t value)
+{
+    unsigned char bytes[4];
+    nstorelong(bytes, value);
+    out.insert(out.end(), bytes, bytes + 4);
+}
+
+uint32_t Check(const unsigned char* bytes, size_t length)
+{
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < length; ++i)
+        hash = (hash ^ bytes[i]) * 16777619u;
+    return hash;
+}
+
+void PutName(std::vector<unsigned char>& out, const string& name)
+{
+    PutWord(out, (uint32_t)name.Length());
+    const unsigned char* bytes = (const unsigned char*)name.CString();
+    out.insert(out.end(), bytes, bytes + name.Length());
+}
+
+// One record read back.
+struct Entry {
+    unsigned char kind;
+    string first, second;
+    uint32_t number;
+    std::vector<unsigned char> bytes;
+};
+
+// Reads the fields of one record from [at, end); false when they do not
+// fit it.
+class FieldReader {
+public:
+    FieldReader(const unsigned char* at, const unsigned char* end) : mAt(at), mEnd(end) {}
+    bool Word(uint32_t* value)
+    {
+        if (mEnd - mAt < 4)
+            return false;
+        *value = nloadlong(mAt);
+        mAt += 4;
+        return true;
+    }
+    bool Bytes(std::vector<unsigned char>* bytes)
+    {
+        uint32_t length = 0;
+        if (!Word(&length) || (uint32_t)(mEnd - mAt) < length)
+            return false;
+        bytes->assign(mAt, mAt + length);
+        mAt += length;
+        return true;
+    }
+    bool Name(string* name)
+    {
+        std::vector<unsigned char> bytes;
+        if (!Bytes(&bytes))
+            return false;
+        *name = StringFromBytes(bytes.data(), (long)bytes.size(), kEncodingUTF8);
+        return true;
+    }
+    bool AtEnd() const { return mAt == mEnd; }
+
+private:
+    const unsigned char* mAt;
+    const unsigned char* mEnd;
+};
+
+// The record's length when a whole record that passes its check starts at
+// `at`, else 0.
+size_t WholeRecord(const std::vector<unsigned char>& bytes, size_t at)
+{
+    if (bytes.size() - at < 4)
+        return 0;
+    const uint32_t length = nloadlong(bytes.data() + at);
+    if (length < 1 || bytes.size() - at - 4 < (size_t)length + 8 ||
+        memcmp(bytes.data() + at + 4 + length + 4, kRecordEnd, 4) != 0 ||
+        Check(bytes.data() + at + 4, length) != nloadlong(bytes.data() + at + 4 + length))
+        return 0;
+    return 4 + (size_t)length + 8;
+}
+
+// The whole records of a journal, in order; false for a journal that shows
+// damage.
+bool ReadEntries(const std::vector<unsigned char>& bytes, std::vector<Entry>& entries)
+{
+    size_t at = 4;
+    const bool tagged = bytes.size() >= 4 && memcmp(bytes.data(), kJournalTag, 4) == 0;
+    while (at < bytes.size()) {
+        const size_t size = tagged ? WholeRecord(bytes, at) : 0;
+        if (size == 0) {
+            // Cut short, what it describes never followed; but nothing
+            // whole follows what a write cut short.
+            for (size_t later = at + 1; later < bytes.size(); ++later)
+                if (WholeRecord(bytes, later))
+                    return false;
+            return true;
+        }
+        const uint32_t length = nloadlong(bytes.data() + at);
+        const unsigned char* fields = bytes.data() + at + 5;
+        FieldReader in(fields, fields + length - 1);
+        Entry entry;
+        entry.kind = bytes[at + 4];
+        entry.number = 0;
+        bool read = true;
+        switch (entry.kind) {
+        case kLength:
+            read = in.Name(&entry.first) && in.Word(&entry.number);
+            break;
+        case kSetAside:
+            read = in.Name(&entry.first) && in.Name(&entry.second);
+            break;
+        case kOverwrite:
+            read = in.Name(&entry.first) && in.Word(&entry.number) && in.Bytes(&entry.bytes);
+            break;
+        case kCommitted:
+            break;
+        default:
+            read = in.Name(&entry.first);
+            break;
+        }
+        if (!read || !in.AtEnd())
+            return false;
+        entries.push_back(std::move(entry));
+        at += size;
+    }
+    return true;
+}
+
+bool ReadWhole(TovikFileAccess& files, std::vector<unsigned char>& bytes)
+{
+    std::unique_ptr<TovikStream> stream(files.OpenFile(string(TovikCommitJournal::kFileName), false, true));
+    if (!stream)
+        return false;
+    const long length = stream->GetLength();
+    if (length < 0)
+        return false;
+    bytes.resize((size_t)length);
+    return length == 0 || (stream->SeekFromStart(0) && stream->ReadData(bytes.data(), length, nullptr));
+}
+
+bool DeleteIfThere(TovikFileAccess& files, const string& file)
+{
+    return !files.ContainsFile(file) || files.DeleteFile(file);
+}
+
+// Puts the commit's changes back, latest first for the bytes it overwrote.
+bool Undo(TovikFileAccess& files, const std::vector<Entry>& entries)
+{
+    bool ok = true;
+    for (size_t i = entries.size(); i-- > 0;) {
+        const Entry& entry = entries[i];
+        if (entry.kind != kOverwrite)
+            continue;
+        std::unique_ptr<TovikStream> stream(files.OpenFile(entry.first, false, false));
+        ok = stream && stream->SeekFromStart((long)entry.number) &&
+             stream->WriteData(entry.bytes.data(), (long)entry.bytes.size()) && stream->FlushToDisk() && ok;
+    }
+    for (const Entry& entry : entries) {
+        if (entry.kind != kLength)
+            continue;
+        std::unique_ptr<TovikStream> stream(files.OpenFile(entry.first, false, false));
+        ok = stream && (stream->GetLength() <= (long)entry.number || stream->SetLength((long)entry.number)) &&
+             stream->FlushToDisk() && ok;
+    }
+    // A file a dropped table set aside is the dropped table's own while it
+    // has not been set aside yet, and the new table's once it has: the
+    // setting aside decides.
+    auto setAside = [&](const string& file) {
+        for (const Entry& entry : entries)
+            if (entry.kind == kSetAside && entry.first.Compare(file) == 0)
+                return true;
+        return false;
+    };
+    for (const Entry& entry : entries) {
+        if (entry.kind == kMade || entry.kind == kDerived) {
+            ok = DeleteIfThere(files, entry.first) && ok;
+        } else if (entry.kind == kNewTable) {
+            SimpleVector<string> names;
+            files.FindFiles(entry.first + string("."), names);
+            for (unsigned long n = 0; n < names.count; ++n)
+                if (IsTableFile(files, entry.first, names.items[n], nullptr) && !setAside(names.items[n]))
+                    ok = files.DeleteFile(names.items[n]) && ok;
+        }
+    }
+    for (const Entry& entry : entries) {
+        if (entry.kind == kSetAside && files.ContainsFile(entry.second))
+            ok = DeleteIfThere(files, entry.first) && files.RenameFile(entry.second, entry.first) && ok;
+    }
+    for (const Entry& entry : entries) {
+        if (entry.kind == kIndexes && files.ContainsFile(TableFileName(entry.first, kRecordSuffix)))
+            ok = files.CreateFile(TableFileName(entry.first, kCommitMarkerSuffix)) && ok;
+    }
+    return ok;
+}
+
+// Deletes what a finished commit left to delete.
+bool Complete(TovikFileAccess& files, const std::vector<Entry>& entries)
+{
+    bool ok = true;
+    for (const Entry& entry : entries) {
+        if (entry.kind == kDeleteAfter)
+            ok = DeleteIfThere(files, entry.first) && ok;
+        else if (entry.kind == kSetAside)
+            ok = DeleteIfThere(files, entry.second) && ok;
+    }
+    return ok;
+}
+
+}  // namespace
+
+TovikCommitJournal::TovikCommitJournal(TovikFileAccess& files)
+    : mFiles(files), mStream(nullptr), mNoted(false)
+{
+}
+
+TovikCommitJournal::~TovikCommitJournal()
+{
+    delete mStream;
+}
+
+void TovikCommitJournal::Put(unsigned char kind, const string& first, const string* second, const uint32_t* number,
+                             const std::vector<unsigned char>* bytes)
+{
+    std::vector<unsigned char> fields;
+    fields.push_back(kind);
+    if (kind != kCommitted)
+        PutName(fields, first);
+    if (second)
+        PutName(fields, *second);
+    if (number)
+        PutWord(fields, *number);
+    if (bytes) {
+        PutWord(fields, (uint32_t)bytes->size());
+        fields.insert(fields.end(), bytes->begin(), bytes->end());
+    }
+    PutWord(mPending, (uint32_t)fields.size());
+    mPending.insert(mPending.end(), fields.begin(), fields.end());
+    PutWord(mPending, Check(fields.data(), fields.size()));
+    mPending.insert(mPending.end(), kRecordEnd, kRecordEnd + 4);
+    mNoted = true;
+}
+
+void TovikCommitJournal::NoteLength(const string& file, long length)
+{
+    const uint32_t value = (uint32_t)length;
+    Put(kLength, file, nullptr, &value, nullptr);
+}
+
+void TovikCommitJournal::NoteMade(const string& file)
+{
+    Put(kMade, file, nullptr, nullptr, nullptr);
+}
+
+void TovikCommitJournal::NoteNewTable(const string& table)
+{
+    Put(kNewTable, table, nullptr, nullptr, nullptr);
+}
+
+void TovikCommitJournal::NoteDerived(const string& file)
+{
+    Put(kDerived, file, nullptr, nullptr, nullptr);
+}
+
+void TovikCommitJournal::NoteIndexes(const string& table)
+{
+    Put(kIndexes, table, nullptr, nullptr, nullptr);
+}
+
+void TovikCommitJournal::NoteDeleteAfter(const string& file)
+{
+    Put(kDeleteAfter, file, nullptr, nullptr, nullptr);
+    mToDelete.push_back(file);
+}
+
+void TovikCommitJournal::NoteSetAside(const string& file, const string& aside)
+{
+    Put(kSetAside, file, &aside, nullptr, nullptr);
+    mToDelete.push_back(aside);
+}
+
+void TovikCommitJournal::NoteOverwrite(const string& file, int64_t offset, const std::vector<unsigned char>& before)
+{
+    const uint32_t at = (uint32_t)offset;
+    Put(kOverwrite, file, nullptr, &at, &before);
+}
+
+bool TovikCommitJournal::Write()
+{
+    const string name(kFileName);
+    if (!mStream) {
+        // One left by a commit whose end could not delete everything is
+        // finished first.
+        if (mFiles.ContainsFile(name) && !Recover(mFiles))
+            return false;
+        mStream = mFiles.OpenFile(name, true, false);
+        if (!mStream || !mStream->WriteData(kJournalTag, 4))
+            return false;
+    }
+    const bool written = mPending.empty() || (mStream->SeekFromStart(mStream->GetLength()) &&
+                                              mStream->WriteData(mPending.data(), (long)mPending.size()));
+    mPending.clear();
+    return written && mStream->FlushToDisk();
+}
+
+bool TovikCommitJournal::MarkCommitted()
+{
+    Put(kCommitted, string(), nullptr, nullptr, nullptr);
+    return Write();
+}
+
+void TovikCommitJournal::Finish()
+{
+    bool ok = true;
+    for (unsigned long i = 0; i < mToDelete.count; ++i)
+        ok = DeleteIfThere(mFiles, mToDelete.items[i]) && ok;
+    delete mStream;
+    mStream = nullptr;
+    if (ok)
+        mFiles.DeleteFile(string(kFileName));
+}
+
+bool TovikCommitJournal::Recover(TovikFileAccess& files)
+{
+    const string name(kFileName);
+    if (!files.GetFolder() || !files.ContainsFile(name))
+        return true;
+    std::vector<unsigned char> bytes;
+    std::vector<Entry> entries;
+    if (!ReadWhole(files, bytes))
+        return false;
+    // A journal whose beginning did not reach the file preceded every
+    // change: there is nothing to undo. A damaged one is kept, and the
+    // database not opened.
+    if (!ReadEntries(bytes, entries))
+        return false;
+    bool committed = false;
+    for (const Entry& entry : entries)
+        committed = committed || entry.kind == kCommitted;
+    if (!(committed ? Complete(files, entries) : Undo(files, entries)))
+        return false;
+    return files.DeleteFile(name);
+}

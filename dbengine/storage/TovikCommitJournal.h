@@ -1,0 +1,92 @@
+// The journal of a commit of the whole database: what the commit will
+// change in the tables' files, written to the file "_journal" beside them
+// and flushed before the change is made, so that a commit cut short (a
+// crash, a kill, a write that failed) is undone whole when the database is
+// opened again, and one that reached its end is completed. A commit thus
+// leaves the database as it was before it or as it is after it, whatever
+// tables it spans. The tables' own files keep their formats; the journal
+// exists only while a commit runs (no table's file has a name without a
+// period, so it is never taken for one).
+//
+// A commit runs in steps, each flushed before the next begins:
+// 1. the notes of what it will change: each file's length before the
+//    commit, the files it will make, the derived files (row-position maps,
+//    indexes) to rebuild if it is undone, the files to delete once it is
+//    done, the files it sets aside;
+// 2. the tables add their records (appends only) and write their maps and
+//    indexes;
+// 3. the bytes it will overwrite (tags, records rewritten in place,
+//    metadata) are noted with what they held;
+// 4. the overwrites are made;
+// 5. the journal is marked committed: from here on the commit stands;
+// 6. files dropped are deleted and the journal with them.
+//
+// The journal: "TJnl", then records, each its length (4 bytes, big-endian,
+// kind and fields), its kind (one byte), its fields, a check (the FNV-1a
+// hash of kind and fields, 4 bytes) and "JEnd"; a name is its length (4)
+// and bytes, a number 4 bytes big-endian. A record cut short at the end was
+// never followed by what it describes, and is passed over; one that fails
+// its check with a whole record after it is damage, and the database is
+// not opened (the journal stays).
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "Universal/QZString.h"
+#include "Universal/SimpleVector.h"
+
+class TovikFileAccess;
+
+class TovikCommitJournal {
+public:
+    static const char kFileName[];
+
+    explicit TovikCommitJournal(TovikFileAccess& files);
+    // Closes the journal's file; it stays where a commit left it.
+    ~TovikCommitJournal();
+    TovikCommitJournal(const TovikCommitJournal&) = delete;
+    TovikCommitJournal& operator=(const TovikCommitJournal&) = delete;
+
+    // Notes, kept until Write. Undoing: the file is cut back to its length;
+    // a file made, or a derived file, is deleted; a new table's files are
+    // deleted; a file set aside takes its name back; the table's indexes
+    // are rebuilt (its commit marker is made); a noted write is undone with
+    // the bytes it replaced. Completing: the files noted for deletion, and
+    // those set aside, are deleted.
+    void NoteLength(const string& file, long length);
+    void NoteMade(const string& file);
+    void NoteNewTable(const string& table);
+    void NoteDerived(const string& file);
+    void NoteIndexes(const string& table);
+    void NoteDeleteAfter(const string& file);
+    void NoteSetAside(const string& file, const string& aside);
+    void NoteOverwrite(const string& file, int64_t offset, const std::vector<unsigned char>& before);
+
+    // True when something was noted since the journal was made.
+    bool HasNotes() const { return mNoted; }
+    // Makes the journal's file (the first time) and writes the notes to it,
+    // flushed; false when that failed.
+    bool Write();
+    // Marks the commit done: the commit point.
+    bool MarkCommitted();
+    // Deletes what the commit left to delete, then the journal; a journal
+    // kept because something could not be deleted is completed at the next
+    // opening.
+    void Finish();
+
+    // Undoes or completes the commit a journal in `files` records, then
+    // deletes the journal. True when no journal is left (or there was none).
+    static bool Recover(TovikFileAccess& files);
+
+private:
+    void Put(unsigned char kind, const string& first, const string* second, const uint32_t* number,
+             const std::vector<unsigned char>* bytes);
+
+    TovikFileAccess& mFiles;
+    class TovikStream* mStream;  // null until the first Write
+    std::vector<unsigned char> mPending;
+    bool mNoted;
+    SimpleVector<string> mToDelete;
+};

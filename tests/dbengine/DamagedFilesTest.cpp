@@ -1,0 +1,144 @@
+// A table whose files show damage: statements that read it report an error
+// instead of rows that hide the damage, while what the engine's own crash
+// handling explains (a map marked dirty or missing, an append cut short
+// under a dirty map) reads as before.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "dbengine/SQLTesting.h"
+
+namespace {
+
+uint32_t BigLong(const std::string& bytes, size_t at)
+{
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    return (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
+}
+
+void PutBigLong(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) bytes[at + (size_t)i] = (char)(value >> (24 - 8 * i));
+}
+
+// Where record `n` (from 0) of a record file starts.
+size_t RecordStart(const std::string& records, int n)
+{
+    size_t at = 256;
+    for (int i = 0; i < n; ++i) at += 12 + BigLong(records, at + 8);
+    return at;
+}
+
+// Changes the file `name` of the database folder.
+void Change(const std::string& folder, const char* name, const std::function<void(std::string&)>& change)
+{
+    const std::string path = folder + "/" + name;
+    std::string bytes = ReadTestFile(path);
+    change(bytes);
+    ASSERT_TRUE(WriteTestFile(path, bytes));
+}
+
+const char kAllRows[] = "1;2;3;4;5;6;7;8;9;10";
+
+TEST(DamagedFiles, DamageIsReportedWhereTheFilesShowIt)
+{
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> damage;
+        const char* rows;  // null: the damage is reported
+    } cases[] = {
+        {"a changed byte of a body length",
+         [](const std::string& db) { Change(db, "t.dat", [](std::string& b) { b[RecordStart(b, 3) + 11] += 1; }); },
+         nullptr},
+        {"a body length running past the end of the file",
+         [](const std::string& db) {
+             Change(db, "t.dat", [](std::string& b) { PutBigLong(b, RecordStart(b, 9) + 8, 5000); });
+         },
+         nullptr},
+        {"a record tag broken in the middle",
+         [](const std::string& db) { Change(db, "t.dat", [](std::string& b) { b.replace(RecordStart(b, 4), 4, "XXXX"); }); },
+         nullptr},
+        {"the record file cut to nothing",
+         [](const std::string& db) { Change(db, "t.dat", [](std::string& b) { b.clear(); }); }, nullptr},
+        {"the record file cut inside its last record",
+         [](const std::string& db) { Change(db, "t.dat", [](std::string& b) { b.resize(b.size() - 3); }); },
+         nullptr},
+        {"a map entry pointing inside a record",
+         [](const std::string& db) { Change(db, "t.map", [](std::string& b) { PutBigLong(b, 8 + 8 * 4 + 4, BigLong(b, 8 + 8 * 4 + 4) + 4); }); },
+         nullptr},
+        {"a map entry past the end of the record file",
+         [](const std::string& db) { Change(db, "t.map", [](std::string& b) { PutBigLong(b, 8 + 8 * 9 + 4, 100000); }); },
+         nullptr},
+        {"a map marked dirty", [](const std::string& db) { Change(db, "t.map", [](std::string& b) { b.replace(0, 4, "Drty"); }); },
+         kAllRows},
+        {"no map", [](const std::string& db) { ASSERT_EQ(0, unlink((db + "/t.map").c_str())); }, kAllRows},
+        {"an append cut short under a dirty map",
+         [](const std::string& db) {
+             Change(db, "t.map", [](std::string& b) { b.replace(0, 4, "Drty"); });
+             Change(db, "t.dat", [](std::string& b) { b.resize(b.size() - 3); });
+         },
+         "1;2;3;4;5;6;7;8;9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SQLDatabase sql;
+        ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE t (a integer, s varchar)"));
+        for (int i = 1; i <= 10; ++i) {
+            const std::string insert = "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row " + std::to_string(i) + "')";
+            ASSERT_EQ(kSuccess, sql.Exec(insert.c_str()));
+        }
+        ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+        sql.db.reset();
+        c.damage(sql.Folder() + "/db");
+        sql.Reopen();
+        std::string status;
+        const std::string rows = sql.Query("SELECT a FROM t ORDER BY a", &status);
+        if (c.rows) {
+            EXPECT_EQ(kSuccess, status);
+            EXPECT_EQ(c.rows, rows);
+            continue;
+        }
+        EXPECT_EQ("72000", status.substr(0, 5)) << status << " with rows " << rows;
+        EXPECT_EQ("72000", sql.Exec("UPDATE t SET a = a + 1").substr(0, 5));
+        EXPECT_EQ("72000", sql.Exec("INSERT INTO t VALUES (11, 'more')").substr(0, 5));
+        EXPECT_EQ(kSuccess, sql.Exec("COMMIT")) << "nothing was left to write";
+        EXPECT_EQ(kSuccess, sql.Exec("CREATE TABLE u (b integer)")) << "other tables work on";
+        EXPECT_EQ(kSuccess, sql.Exec("INSERT INTO u VALUES (1)"));
+        EXPECT_EQ("1", sql.Query("SELECT b FROM u"));
+        EXPECT_EQ(kSuccess, sql.Exec("DROP TABLE t")) << "and the damaged one can go";
+        EXPECT_EQ(kSuccess, sql.Exec("COMMIT"));
+    }
+}
+
+// An index is built from the rows: a damaged index file is built again
+// from them, and the rows read as they are.
+TEST(DamagedFiles, ADamagedIndexFileIsBuiltAgain)
+{
+    SQLDatabase sql;
+    ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE t (a integer, s varchar)"));
+    ASSERT_EQ(kSuccess, sql.Exec("CREATE INDEX byA ON t (a)"));
+    for (int i = 1; i <= 10; ++i) {
+        const std::string insert = "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row')";
+        ASSERT_EQ(kSuccess, sql.Exec(insert.c_str()));
+    }
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    sql.db.reset();
+    // The fourth entry says its row is 5: wrong, but a whole record; the
+    // fifth's length is broken.
+    Change(sql.Folder() + "/db", "t.byA.idx", [](std::string& b) {
+        PutBigLong(b, RecordStart(b, 3) + 4, 5);
+        b[RecordStart(b, 4) + 11] += 3;
+    });
+    sql.Reopen();
+    std::string status;
+    EXPECT_EQ(kAllRows, sql.Query("SELECT a FROM t WHERE a > 0 ORDER BY a", &status));
+    EXPECT_EQ(kSuccess, status);
+    EXPECT_EQ("4", sql.Query("SELECT _rowid FROM t WHERE a = 4"));
+    sql.Reopen();
+    EXPECT_EQ("4", sql.Query("SELECT _rowid FROM t WHERE a = 4")) << "the file was written again";
+}
+
+}  // namespace
