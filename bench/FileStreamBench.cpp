@@ -2,7 +2,8 @@
 // a FolderItem, called through their entry points as compiled code calls
 // them) and through stdio doing the same, and prints the times and the
 // ratios: line by line (TextOutputStream.WriteLine and TextInputStream
-// .ReadLine with EOF before each, against fputs and getline with feof), and
+// .ReadLine with EOF before each, against fputs and getline with feof, and
+// getline making a string of each line as ReadLine does), and
 // in 4 KB blocks (BinaryStream.Write and .Read, and TextInputStream.Read,
 // against fwrite and fread). Both sides write through stdio's default
 // buffering and neither syncs; each side's output is checked. Times are the
@@ -163,6 +164,27 @@ long StdioReadLines(const std::string& path)
     return bytes;
 }
 
+// The same, each line also made a string of the language, as ReadLine
+// must hand over: the cost of the strings alone shows in the difference.
+long StdioReadLinesIntoStrings(const std::string& path)
+{
+    FILE* file = fopen(path.c_str(), "r");
+    Check(file != nullptr, "fopen");
+    char* line = nullptr;
+    size_t size = 0;
+    long bytes = 0;
+    while (!feof(file)) {
+        const ssize_t n = getline(&line, &size, file);
+        if (n <= 0) continue;
+        const long length = line[n - 1] == '\n' ? (long)n - 1 : (long)n;
+        const string text = StringFromBytes(line, length, kEncodingUTF8);
+        bytes += text.Length() + 1;
+    }
+    free(line);
+    fclose(file);
+    return bytes;
+}
+
 void StdioWriteBlocks(const std::string& path, const Data& data)
 {
     FILE* file = fopen(path.c_str(), "w+");
@@ -219,6 +241,9 @@ int main(int argc, char** argv)
     compare("read lines (EOF, ReadLine / feof, getline)", [&] { oursBytes = StreamReadLines(ours); },
             [&] { theirBytes = StdioReadLines(theirs); });
     Check(oursBytes == data.lineBytes && theirBytes == data.lineBytes, "reading lines");
+    compare("read lines into strings (ReadLine / getline)", [&] { oursBytes = StreamReadLines(ours); },
+            [&] { theirBytes = StdioReadLinesIntoStrings(theirs); });
+    Check(oursBytes == data.lineBytes && theirBytes == data.lineBytes, "reading lines into strings");
     compare("write 4 KB blocks (BinaryStream / fwrite)", [&] { StreamWriteBlocks(ours, data); },
             [&] { StdioWriteBlocks(theirs, data); });
     Check(FileBytes(ours) == FileBytes(theirs), "writing blocks");

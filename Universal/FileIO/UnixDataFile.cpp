@@ -124,7 +124,8 @@ bool UnixDataFile::ReadData(void* buffer, int length, int* bytesRead)
     if (!file || length < 0) return false;
     const size_t n = fread(buffer, 1, (size_t)length, file);
     if (bytesRead) *bytesRead = (int)n;
-    if (Failed()) {
+    // A read that got every byte met no failure; asking stdio costs a lock.
+    if (n < (size_t)length && Failed()) {
         Forget();
         return false;
     }
@@ -143,7 +144,9 @@ bool UnixDataFile::WriteData(const void* data, int length)
 {
     if (!file || length < 0 || (length > 0 && !data)) return false;
     const size_t n = fwrite(data, 1, (size_t)length, file);
-    if (Failed() || n != (size_t)length) {
+    // A write that took every byte met no failure; asking stdio costs a lock.
+    if (n != (size_t)length) {
+        Failed();
         Forget();
         return false;
     }
