@@ -148,7 +148,10 @@ void StdioWriteLines(const std::string& path, const Data& data)
     fclose(file);
 }
 
-long StdioReadLines(const std::string& path)
+// Reads the file line by line with getline; `take` gets each line without
+// its line end and answers the bytes it counts.
+template <class Take>
+long GetLines(const std::string& path, Take take)
 {
     FILE* file = fopen(path.c_str(), "r");
     Check(file != nullptr, "fopen");
@@ -157,32 +160,26 @@ long StdioReadLines(const std::string& path)
     long bytes = 0;
     while (!feof(file)) {
         const ssize_t n = getline(&line, &size, file);
-        if (n > 0) bytes += n;
+        if (n > 0) bytes += take(line, line[n - 1] == '\n' ? (long)n - 1 : (long)n);
     }
     free(line);
     fclose(file);
     return bytes;
 }
 
+long StdioReadLines(const std::string& path)
+{
+    return GetLines(path, [](const char*, long length) { return length + 1; });
+}
+
 // The same, each line also made a string of the language, as ReadLine
 // must hand over: the cost of the strings alone shows in the difference.
 long StdioReadLinesIntoStrings(const std::string& path)
 {
-    FILE* file = fopen(path.c_str(), "r");
-    Check(file != nullptr, "fopen");
-    char* line = nullptr;
-    size_t size = 0;
-    long bytes = 0;
-    while (!feof(file)) {
-        const ssize_t n = getline(&line, &size, file);
-        if (n <= 0) continue;
-        const long length = line[n - 1] == '\n' ? (long)n - 1 : (long)n;
+    return GetLines(path, [](const char* line, long length) {
         const string text = StringFromBytes(line, length, kEncodingUTF8);
-        bytes += text.Length() + 1;
-    }
-    free(line);
-    fclose(file);
-    return bytes;
+        return text.Length() + 1;
+    });
 }
 
 void StdioWriteBlocks(const std::string& path, const Data& data)
