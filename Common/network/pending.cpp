@@ -4,10 +4,3 @@
 #include "Common/network/NetworkClasses.h"
 #include "Common/kernel/Pending.h"
 
-QZ_PENDING(RemoteDebuggerStartup)
-QZ_PENDING(DebugRuntimeInit)
-QZ_PENDING(RuntimeDebuggerEntry)
-QZ_PENDING(RuntimeDebuggerShutdown)
-
-// Break: stops in the remote debugger.
-QZ_PENDING_SERVICE(RuntimeDebuggerBreak)
