@@ -19,9 +19,7 @@ QZ_PENDING(getLightTingeColor)
 QZ_PENDING(getDarkTingeColor)
 QZ_PENDING(getLightBevelColor)
 QZ_PENDING(getDarkBevelColor)
-// They need the System class and the browser launch of files and system
-// services.
-QZ_PENDING(getSystemObject)
+// It needs the browser launch of files and system services.
 QZ_PENDING(GlobalShowURL)
 
 // RectControl's DrawInto draws the control's pane into a Graphics object's
