@@ -3,6 +3,7 @@
 // interface through which the pane reports changes, mouse and focus.
 #pragma once
 
+#include "Common/controls/DataBinding.h"
 #include "Common/framework/FontStructure.h"
 #include "Common/framework/SubPane.h"
 #include "Common/kernel/RuntimeObject.h"
@@ -24,19 +25,6 @@ public:
 
 protected:
     ~CheckBoxDelegate() = default;
-};
-
-// The binding part of data-bound panes: the name of the DataControl to
-// bind to and the one bound.
-class DataAwareClass {
-public:
-    virtual void InitializeBinding() = 0;
-    virtual void RemoveBinding() = 0;
-
-    string mDataControlName;  // "" by default
-
-protected:
-    ~DataAwareClass() = default;
 };
 
 class CheckBox : public ContainerPane, public DataAwareClass {

@@ -19,11 +19,11 @@ MouseDownResult FirePaneMouseDown(SubPane* pane, RuntimeControl* control, const 
     return kMouseDownTaken;
 }
 
-void FirePaneMouseEvent(SubPane* pane, RuntimeControl* control, const ObjectHookTemplate& event, int x, int y)
+bool FirePaneMouseEvent(SubPane* pane, RuntimeControl* control, const ObjectHookTemplate& event, int x, int y)
 {
     void* handler = control ? FindObjectCode(&control->header, event.hook) : nullptr;
-    if (!handler) return;
+    if (!handler) return true;
     pane->Protect();
     CallEventHandlerFromRuntime<void>(handler, &control->header, (int32_t)x, (int32_t)y);
-    pane->UnprotectCausesDeath();
+    return !pane->UnprotectCausesDeath();
 }

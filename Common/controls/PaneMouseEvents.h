@@ -23,4 +23,5 @@ enum MouseDownResult {
 MouseDownResult FirePaneMouseDown(SubPane* pane, RuntimeControl* control, const ObjectHookTemplate& event, int x,
                                   int y);
 // MouseDrag or MouseUp(control, x, y); nothing without a handler or control.
-void FirePaneMouseEvent(SubPane* pane, RuntimeControl* control, const ObjectHookTemplate& event, int x, int y);
+// False when the pane was closed while the handler ran.
+bool FirePaneMouseEvent(SubPane* pane, RuntimeControl* control, const ObjectHookTemplate& event, int x, int y);
