@@ -38,24 +38,18 @@ void NotifierHandler::Clear()
     }
 }
 
-namespace {
-
-// The receiver's method table for the named interface, with at least
-// `slot` + 1 entries; null when its class does not implement it.
-RuntimeTableEntry* InterfaceTable(RuntimeObject* receiver, const char* interfaceName, int32_t slot)
+void* InterfaceMethod(RuntimeObject* object, const char* interfaceName, int32_t slot)
 {
-    RuntimeClass* cls = receiver->objectClass;
+    RuntimeClass* cls = object ? object->objectClass : nullptr;
     if (!cls) return nullptr;
     const string name(interfaceName);
     for (int32_t i = 0; i < cls->interfaceCount; ++i) {
         const RuntimeInterfaceEntry& entry = cls->interfaces()[i];
         if (!entry.interfaceClass || string(entry.interfaceClass->name) != name) continue;
-        if (entry.methodCount > slot && entry.methodTable) return entry.methodTable;
+        if (entry.methodCount > slot && entry.methodTable) return entry.methodTable[slot].function;
     }
     return nullptr;
 }
-
-}  // namespace
 
 void NotifierHandler::Notify(const char* interfaceName, int32_t slot)
 {
@@ -66,9 +60,8 @@ void NotifierHandler::Notify(const char* interfaceName, int32_t slot)
     }
     for (unsigned long i = 0; i < receivers.count; ++i) {
         RuntimeObject* receiver = receivers.items[i];
-        if (RuntimeTableEntry* table = InterfaceTable(receiver, interfaceName, slot)) {
-            if (void* method = table[slot].function) CallEventHandlerFromRuntime<void>(method, receiver);
-        }
+        if (void* method = InterfaceMethod(receiver, interfaceName, slot))
+            CallEventHandlerFromRuntime<void>(method, receiver);
         RuntimeUnlockObject(receiver);
     }
 }

@@ -39,3 +39,7 @@ struct DataNotifierHandler : NotifierHandler {
     // "DataChanged" of dataNotificationReceiver.
     void DataChanged();
 };
+
+// The method in `slot` of the interface named `interfaceName` (any letter
+// case) as the object's class implements it; null when it does not.
+void* InterfaceMethod(RuntimeObject* object, const char* interfaceName, int32_t slot);
