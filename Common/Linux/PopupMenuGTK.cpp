@@ -28,7 +28,8 @@ string Utf8(const char* text)
 
 PopupMenuGTK::PopupMenuGTK(ComboBoxControl* control, PopupMenuDelegate* delegate, const FontStructure& font,
                            SubPane* parent, int id, QZ::Rect bounds, bool editable)
-    : PopupMenu(control, delegate, font, parent, id, bounds, editable), mTexts(nullptr), mData(nullptr)
+    : PopupMenu(control, delegate, font, parent, id, bounds, editable), mTexts(nullptr), mData(nullptr),
+      mQuietSelection(0), mShownRow(-1)
 {
     GtkWidget* combo = gtk_combo_new();
     SetWidget(combo);
@@ -36,11 +37,15 @@ PopupMenuGTK::PopupMenuGTK(ComboBoxControl* control, PopupMenuDelegate* delegate
     GtkWidget* entry = Entry();
     GTKHelper::SetupFont(entry, mFont);
     gtk_editable_set_editable(GTK_EDITABLE(entry), editable ? TRUE : FALSE);
-    // GTK moves the list's selection to the first row matching the entry
-    // whenever the entry changes, so a chosen row whose text another row
-    // shares would lose its place: the list keeps the row chosen or set.
+    // GTK ties the list's selection and the entry's text to each other by
+    // text: a row whose text another row shares could never be chosen (the
+    // entry's text does not change, so nothing tells), and the list would
+    // move to the first row of that text. The pane ties them itself: a
+    // chosen row shows its text and is reported, typing leaves the list.
     g_signal_handler_block(entry, GTK_COMBO(combo)->entry_change_id);
+    g_signal_handler_block(List(), GTK_COMBO(combo)->list_change_id);
     SubPane* self = this;
+    g_signal_connect(List(), "selection-changed", G_CALLBACK(SelectionChangedCallBack), self);
     mChangedHandler = g_signal_connect(entry, "changed", G_CALLBACK(ChangedCallBack), self);
     g_signal_connect(entry, "grab-focus", G_CALLBACK(GTKHelper::GenericFocusCallBack), self);
     g_signal_connect(entry, "button-press-event", G_CALLBACK(GTKHelper::GenericButtonPressedCallBack), self);
@@ -95,19 +100,31 @@ PopupMenuGTK::Shown PopupMenuGTK::Capture()
 
 void PopupMenuGTK::Refill(const Shown& before)
 {
+    const uint8_t quiet = mQuietSelection;
+    mQuietSelection = 1;
     gtk_combo_set_popdown_strings(GTK_COMBO(mWidget), mTexts);
     ApplyFont();
-    // GTK starts the new list at its first row and shows it in the entry:
+    // GTK starts the new list at its first row, which the entry then shows:
     // what was shown stays, the selected row by its place, a text that is
-    // no row as it was. A pane that showed nothing shows the first row.
+    // no row as it was. A pop-up menu that showed nothing shows the first
+    // row; a combo box keeps the text typed, or none.
     BlockChanged();
     if (before.row >= 0 && before.row < GetCount()) {
         gtk_list_select_item(GTK_LIST(List()), (gint)before.row);
-        gtk_entry_set_text(GTK_ENTRY(Entry()), static_cast<const char*>(g_list_nth_data(mTexts, (guint)before.row)));
-    } else if (!before.text.IsEmpty()) {
+        ShowRow(before.row);
+    } else if (mEditable || !before.text.IsEmpty()) {
         SetEditText(before.text);
     }
     UnblockChanged();
+    mQuietSelection = quiet;
+}
+
+void PopupMenuGTK::ShowRow(long row)
+{
+    mShownRow = (int32_t)row;
+    const char* text = static_cast<const char*>(g_list_nth_data(mTexts, (guint)row));
+    GtkEntry* entry = GTK_ENTRY(Entry());
+    if (text && strcmp(gtk_entry_get_text(entry), text) != 0) gtk_entry_set_text(entry, text);
 }
 
 void PopupMenuGTK::AddItem(const string& text, void* data)
@@ -177,14 +194,16 @@ void PopupMenuGTK::ResetContent()
 {
     if (!mTexts) return;
     for (long row = 0; row < GetCount(); ++row) DisposeItemData(row);
-    GList* empty = g_list_append(nullptr, (gpointer) "");
-    gtk_combo_set_popdown_strings(GTK_COMBO(mWidget), empty);
-    g_list_free(empty);
-    gtk_list_clear_items(GTK_LIST(List()), 0, -1);
     g_list_free_full(mTexts, g_free);
     mTexts = nullptr;
     g_list_free(mData);
     mData = nullptr;
+    // The rows are gone before GTK's list: its selection changes show no
+    // row, and the entry keeps its text.
+    GList* empty = g_list_append(nullptr, (gpointer) "");
+    gtk_combo_set_popdown_strings(GTK_COMBO(mWidget), empty);
+    g_list_free(empty);
+    gtk_list_clear_items(GTK_LIST(List()), 0, -1);
 }
 
 void PopupMenuGTK::SetItemData(long row, void* data)
@@ -234,15 +253,36 @@ long PopupMenuGTK::Selection()
 
 void PopupMenuGTK::SetSelection(long row, unsigned char notify)
 {
+    const uint8_t quiet = mQuietSelection;
+    mQuietSelection = 1;
     BlockChanged();
     if (row >= 0 && row < GetCount()) {
         gtk_list_select_item(GTK_LIST(List()), (gint)row);
         // Selecting the row already selected changes nothing in GTK: the
         // entry shows the row's text either way.
-        gtk_entry_set_text(GTK_ENTRY(Entry()), static_cast<const char*>(g_list_nth_data(mTexts, (guint)row)));
+        ShowRow(row);
     }
     UnblockChanged();
+    mQuietSelection = quiet;
     if (notify) Change();
+}
+
+void PopupMenuGTK::SelectionChangedCallBack(GtkList* list, gpointer data)
+{
+    PopupMenuGTK* pane = static_cast<PopupMenuGTK*>(static_cast<SubPane*>(data));
+    if (!list->selection) return;
+    const long row = gtk_list_child_position(list, GTK_WIDGET(list->selection->data));
+    if (row < 0 || row >= pane->GetCount()) return;
+    // GTK selects the row shown again when the list opens: that is no
+    // choice.
+    const bool again = row == pane->mShownRow && pane->GetEditText() == pane->GetPopupItem(row);
+    pane->BlockChanged();
+    pane->ShowRow(row);
+    pane->UnblockChanged();
+    if (pane->mQuietSelection || again) return;
+    pane->Protect();
+    pane->Change();
+    pane->UnprotectCausesDeath();
 }
 
 void PopupMenuGTK::ChangedCallBack(GtkEditable*, gpointer data)

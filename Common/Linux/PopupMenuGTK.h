@@ -40,6 +40,9 @@ public:
     GList* mTexts;  // UTF-8 copies, owned
     GList* mData;   // parallel to the texts
     gulong mChangedHandler;
+    // Set while the pane selects a row itself: no choice to report.
+    uint8_t mQuietSelection;
+    int32_t mShownRow;  // the row the pane last showed selected
 
 private:
     GtkWidget* Entry();
@@ -57,5 +60,8 @@ private:
     void UnblockChanged();
     // The object-mode reference of data stored in a row.
     void Retain(void* data);
+    // The entry shows the row's text.
+    void ShowRow(long row);
     static void ChangedCallBack(GtkEditable* entry, gpointer pane);
+    static void SelectionChangedCallBack(GtkList* list, gpointer pane);
 };

@@ -40,6 +40,9 @@ void ProgressBarGTK::StartPulsing()
 void ProgressBarGTK::Ticker()
 {
     gtk_progress_bar_pulse(GTK_PROGRESS_BAR(mWidget));
+    // Drawn at once: while the main loop is busy, GTK's redraw (an idle
+    // source) could wait behind events and timeouts for a long time.
+    if (mWidget->window) gdk_window_process_updates(mWidget->window, TRUE);
     ++mPulses;
 }
 

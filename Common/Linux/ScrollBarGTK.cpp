@@ -72,13 +72,21 @@ void ScrollerGTK::ApplyRange(long minimum, long maximum)
 {
     mMaximumPending = 0;
     mMinimumPending = 0;
-    gtk_range_set_range(GTK_RANGE(mWidget), (gdouble)minimum, (gdouble)maximum);
+    if (mValuePending) {
+        // The range and the value that waited for it in one change, so
+        // that no clamped value in between is reported.
+        mValuePending = 0;
+        long value = mPendingValue;
+        if (value < minimum) value = minimum;
+        if (value > maximum) value = maximum;
+        GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(mWidget));
+        gtk_adjustment_configure(adjustment, (gdouble)value, (gdouble)minimum, (gdouble)maximum,
+                                 adjustment->step_increment, adjustment->page_increment, adjustment->page_size);
+    } else {
+        gtk_range_set_range(GTK_RANGE(mWidget), (gdouble)minimum, (gdouble)maximum);
+    }
     // A pane its control disabled stays disabled.
     if (!mControl || mControl->mEnabled) EnablePane(true, true);
-    if (mValuePending) {
-        mValuePending = 0;
-        SetValue(mPendingValue);
-    }
 }
 
 void ScrollerGTK::SetMaximum(long maximum)

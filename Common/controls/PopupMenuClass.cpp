@@ -119,10 +119,17 @@ bool IsRowTagPartOf(RuntimeObject* part, RuntimeObject* control)
 
 extern "C" {
 
+// A subclass's own CreatePane is hidden by its superclass's: the one
+// PopupMenu's makes for a ComboBox is ComboBox's.
 void PopupMenuCreatePane(RuntimeObject* object)
 {
     QZ_ENTRY_FRAME();
-    if (object) MakePane(object, false);
+    if (!object) return;
+    if (RuntimeObjectIsa(object, LookupObjectDefinition(ComboBoxClass()))) {
+        ComboBoxCreatePane(object);
+        return;
+    }
+    MakePane(object, false);
 }
 
 void ComboBoxCreatePane(RuntimeObject* object)
@@ -555,7 +562,6 @@ ObjectDefinition* ComboBoxClass()
     definition.super = PopupMenuClass();
     definition.objectSize = sizeof(ComboBoxControl);
     definition.destructor = popupMenuDestructor;
-    SetCreatePane(&definition, ComboBoxCreatePane);
     FillHooks(&definition, ComboBoxHooks, 1);
     definition.SetPropertyListHead(FillInstances(properties, 1));
     definition.staticRecords = 1;

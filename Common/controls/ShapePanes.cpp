@@ -182,7 +182,7 @@ void EditLine::Redraw(Graphics* g)
         for (int32_t y = top; y <= bottom; ++y) g->FillRect(MakeRect(mX1, y, mX1 + w, y + w));
     } else if (mY1 == mY2) {
         for (int32_t x = mX1; x <= mX2; ++x) g->FillRect(MakeRect(x, mY1, x + w, mY1 + w));
-    } else {
+    } else if (mX2 - mX1 <= abs(mY2 - mY1)) {
         // Squares along the line, one per row, stepping across by the
         // run per row.
         const double step = (double)(mX2 - mX1) / abs(mY2 - mY1);
@@ -193,6 +193,13 @@ void EditLine::Redraw(Graphics* g)
             x += step;
             y += direction;
         }
+    } else {
+        // A line wider than tall, one square per column: stepping by rows
+        // would leave gaps between the squares.
+        const double step = (double)(mY2 - mY1) / (mX2 - mX1);
+        double y = mY1;
+        for (int32_t x = mX1; x <= mX2; ++x, y += step)
+            g->FillRect(MakeRect(x, (int)lround(y), x + w, (int)lround(y + w)));
     }
     g->RGBForeColor(kept);
     g->PenNormal();
