@@ -66,6 +66,10 @@ void ScrollerGTK::SetValue(long value)
         return;
     }
     gtk_range_set_value(GTK_RANGE(mWidget), (gdouble)value);
+    // GTK does not nest the adjustment's "value-changed": a value set
+    // while one is reported is reported after it, when its handler's guard
+    // is down. The change is reported here, while the caller's guard holds.
+    UpdatePosition();
 }
 
 void ScrollerGTK::ApplyRange(long minimum, long maximum)
@@ -85,6 +89,7 @@ void ScrollerGTK::ApplyRange(long minimum, long maximum)
     } else {
         gtk_range_set_range(GTK_RANGE(mWidget), (gdouble)minimum, (gdouble)maximum);
     }
+    UpdatePosition();
     // A pane its control disabled stays disabled.
     if (!mControl || mControl->mEnabled) EnablePane(true, true);
 }
