@@ -43,6 +43,29 @@ Scroller* MakePane(ScrollBarControl* bar, RuntimeScrollerRouter* router, Scrolle
     return pane;
 }
 
+// The pane gets the fields with no ValueChanged reaching compiled code; a
+// slider's steps come after that.
+void CreateScrollerPane(RuntimeObject* object, bool slider)
+{
+    if (!object) return;
+    ScrollBarControl* bar = AsScrollBar(object);
+    RuntimeScrollerRouter* router = slider ? new RuntimeSliderRouter(bar) : new RuntimeScrollerRouter(bar);
+    Scroller* pane = MakePane(bar, router, slider ? newSlider : newScroller);
+    ++router->mReentry;
+    pane->SetMinimum(bar->minimum);
+    pane->SetMaximum(bar->maximum);
+    if (!slider) {
+        pane->SetLineStep(bar->lineStep);
+        pane->SetPageStep(bar->pageStep);
+    }
+    pane->SetValue(bar->value);
+    --router->mReentry;
+    if (slider) {
+        pane->SetLineStep(bar->lineStep);
+        pane->SetPageStep(bar->pageStep);
+    }
+}
+
 void DestroyScroller(RuntimeObject* object)
 {
     ScrollBarControl* bar = AsScrollBar(object);
@@ -95,33 +118,13 @@ extern "C" {
 void ScrollBarCreatePane(RuntimeObject* object)
 {
     QZ_ENTRY_FRAME();
-    if (!object) return;
-    ScrollBarControl* bar = AsScrollBar(object);
-    RuntimeScrollerRouter* router = new RuntimeScrollerRouter(bar);
-    Scroller* pane = MakePane(bar, router, newScroller);
-    ++router->mReentry;
-    pane->SetMinimum(bar->minimum);
-    pane->SetMaximum(bar->maximum);
-    pane->SetLineStep(bar->lineStep);
-    pane->SetPageStep(bar->pageStep);
-    pane->SetValue(bar->value);
-    --router->mReentry;
+    CreateScrollerPane(object, false);
 }
 
 void SliderCreatePane(RuntimeObject* object)
 {
     QZ_ENTRY_FRAME();
-    if (!object) return;
-    ScrollBarControl* bar = AsScrollBar(object);
-    RuntimeScrollerRouter* router = new RuntimeSliderRouter(bar);
-    Scroller* pane = MakePane(bar, router, newSlider);
-    ++router->mReentry;
-    pane->SetMinimum(bar->minimum);
-    pane->SetMaximum(bar->maximum);
-    pane->SetValue(bar->value);
-    --router->mReentry;
-    pane->SetLineStep(bar->lineStep);
-    pane->SetPageStep(bar->pageStep);
+    CreateScrollerPane(object, true);
 }
 
 void ScrollBarDestructor(RuntimeObject* object)

@@ -22,18 +22,6 @@
 
 namespace {
 
-const gint64 kDeadline = 90 * G_USEC_PER_SEC;
-
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    const gint64 end = g_get_monotonic_time() + kDeadline;
-    while (!condition()) {
-        if (g_get_monotonic_time() > end) return false;
-        g_usleep(20000);
-    }
-    return true;
-}
-
 bool Contains(const std::vector<std::string>& lines, const std::string& line)
 {
     for (const std::string& l : lines)
