@@ -275,8 +275,7 @@ void PopupMenus(NativeWindow* w, WindowObject* windowObject)
     Events().clear();
     RuntimeComboBoxSelectionSetter(o, 0, 2);
     // The control's receivers hear of the change through the data-binding
-    // interfaces (the part among them); the part passes it on.
-    popupRowTagDataChanged(part);
+    // interfaces (the part among them); the part passes it on, once.
     EXPECT_EQ(Events(), "Change 2 Rome;notified receiver;");
     EXPECT_EQ(Text(popupRowTagGetString(part)), "IT");
     EXPECT_EQ(popupRowTagDataAvailable(part), 1);
