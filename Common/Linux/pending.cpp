@@ -3,14 +3,8 @@
 // the real function means deleting its line here.
 #include "Common/kernel/Pending.h"
 
-QZ_PENDING(selectColor)
-
-// Services of the GTK port not built yet: RectControl's NewDragItem and the
-// standard cursors.
+// Services of the GTK port not built yet: RectControl's NewDragItem.
 QZ_PENDING_SERVICE(controlNewDragItem)
-QZ_PENDING_SERVICE(getArrowCursor)
-QZ_PENDING_SERVICE(getIBeamCursor)
-QZ_PENDING_SERVICE(getWatchCursor)
 
 // Drop registration of panes and the drag itself (see GTKDragHelper.h).
 #include "Common/Linux/GTKDragHelper.h"

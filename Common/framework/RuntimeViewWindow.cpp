@@ -8,6 +8,8 @@
 // UnprotectCausesDeath says it went. Walks over the controls go over a
 // snapshot that holds each control, because handlers change the map.
 #include "Common/framework/RuntimeViewWindow.h"
+
+#include "Common/controls/TabPanelControl.h"
 #include "Common/framework/MenuItemClass.h"
 
 #include "Common/framework/WindowClass.h"
@@ -153,6 +155,8 @@ void RuntimeViewWindow::Populate()
     if (!mClosing) {
         Controls controls(view);
         for (unsigned long i = 0; i < controls.Count() && !mClosing; ++i) CreateNewControlPane(controls[i]);
+        // Each tab and page panel shows its current page only.
+        if (!mClosing) EnforceAllRunViewTabPanels(this);
     }
     if (!mClosing) {
         if (view->hasBackColor) SetBackgroundColour(view->backColor);
