@@ -56,7 +56,7 @@ bool ShowsDamage(const FileBytes& records, const FileBytes* map)
     bool clean = false;
     if (map && map->size() >= 12 && !memcmp(map->data(), "RMap", 4)) {
         const long count = (long)(int32_t)Big(map->data() + 4);
-        clean = count >= 0 && (size_t)count * 8 + 12 <= map->size() &&
+        clean = count >= 0 && (int64_t)count * 8 + 12 <= (int64_t)map->size() &&
                 !memcmp(map->data() + 8 + 8 * (size_t)count, "MEnd", 4);
         for (long i = 0; clean && i < count; ++i) {
             const long position = (long)(int32_t)Big(map->data() + 12 + 8 * (size_t)i);
