@@ -53,6 +53,9 @@ RuntimeCustomControlPane::~RuntimeCustomControlPane()
 {
     delete mIdleTask;
     mIdleTask = nullptr;
+    // A control that outlives its pane is left with no pane, never with a
+    // deleted one.
+    if (mOwner && mOwner->control.mPane == this) mOwner->control.mPane = nullptr;
 }
 
 const ZEFAcontrolCallbacks* RuntimeCustomControlPane::Callbacks() const
@@ -139,15 +142,9 @@ void RuntimeCustomControlPane::Protect()
 
 bool RuntimeCustomControlPane::UnprotectCausesDeath()
 {
+    const bool ownerless = !mOwner;  // read before the pane may go
     if (mOwner) RuntimeUnlockObject(Instance(mOwner));
-    bool died = !mOwner || mClosing;
-    SubPane* pane = this;
-    while (pane) {
-        SubPane* parent = pane->GetParent();  // read before the pane may go
-        if (pane->Unlock()) died = true;
-        pane = parent;
-    }
-    return died;
+    return SubPane::UnprotectCausesDeath() || ownerless;
 }
 
 bool RuntimeCustomControlPane::HandleClick(int x, int y, int modifiers)

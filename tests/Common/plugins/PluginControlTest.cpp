@@ -14,6 +14,7 @@
 #include "Common/plugins/PluginLoading.h"
 #include "Common/plugins/RuntimeCustomControlPane.h"
 #include "../controls/ControlFixtures.h"
+#include "LoadingPlugin.h"
 #include "support/AlertRecorder.h"
 #include "support/GtkChecks.h"
 #include "support/Screenshot.h"
@@ -29,18 +30,6 @@ using namespace controltest;
 using namespace panetest;
 
 namespace {
-
-// Registrations run as a loading plug-in of that version makes them.
-class Loading {
-public:
-    explicit Loading(int32_t version) : plugin(*new LoadedPlugin{gLoadedPlugins, nullptr, 0, version, string(), nullptr})
-    {
-        gLoadedPlugins = &plugin;
-        loadingPlugin = &plugin;
-    }
-    ~Loading() { loadingPlugin = nullptr; }
-    LoadedPlugin& plugin;
-};
 
 LoadedControl* Registered(const char* name)
 {

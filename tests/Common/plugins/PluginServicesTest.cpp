@@ -9,6 +9,7 @@
 #include "Common/graphics/GraphicsObject.h"
 #include "Common/graphics/PictureObject.h"
 #include "Common/builtins/Variant.h"
+#include "Common/kernel/BackgroundTask.h"
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/IntrinsicClasses.h"
 #include "Common/kernel/IntrinsicFunctions.h"
@@ -21,6 +22,7 @@
 #include "Common/plugins/PluginRecords.h"
 #include "../controls/ControlFixtures.h"
 #include "Universal/TextEncodingConversion.h"
+#include "LoadingPlugin.h"
 #include "support/AlertRecorder.h"
 #include "support/GtkChecks.h"
 
@@ -118,7 +120,14 @@ TEST(PluginServices, FactsAboutTheRuntimeAndTheApplication)
     EXPECT_EQ(Service<double()>("ZEFAGetQZVersion")(), 5.5);
     EXPECT_EQ(Service<int32_t()>("ZEFAinRuntime")(), 1);
     EXPECT_EQ(Service<int32_t()>("ZEFAInDebugMode")(), 0);
+    // Yielding runs the background tasks that are due.
+    struct Counter : BackgroundTask {
+        Counter() : BackgroundTask(1) {}
+        void PerformTask() override { ++runs; }
+        int runs = 0;
+    } counter;
     Service<int32_t()>("ZEFAYieldToQZ")();
+    EXPECT_EQ(counter.runs, 1);
     auto getLimit = Service<uint32_t()>("ZEFAGetStackLimit");
     auto setLimit = Service<void(uint32_t)>("ZEFASetStackLimit");
     const uint32_t limit = getLimit();
@@ -143,10 +152,12 @@ TEST(PluginServices, FactsAboutTheRuntimeAndTheApplication)
 
     auto markSockets = Service<void()>("PluginMarkSocketUsage");
     markSockets();  // outside a load: nothing
-    LoadedPlugin* plugin = new LoadedPlugin{nullptr, nullptr, 0, 4, string(), nullptr};
-    loadingPlugin = plugin;
-    markSockets();
-    loadingPlugin = nullptr;
+    LoadedPlugin* plugin = nullptr;
+    {
+        Loading loading(4);
+        plugin = &loading.plugin;
+        markSockets();
+    }
     EXPECT_EQ(plugin->usesSockets, 1);
 }
 
@@ -188,11 +199,10 @@ TEST(PluginServices, ClassesEventsAndInterfacesByName)
     static ZEFAevent events[] = {{"Rang(times As Integer)", nullptr}, {"Quiet()", nullptr}};
     static ZEFAclassDefinition bell = {0, "SvcBell", nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, 0,
                                        events, 2, nullptr, 0, nullptr, {0, 0, 0, 0}};
-    LoadedPlugin* plugin = new LoadedPlugin{gLoadedPlugins, nullptr, 0, 4, string(), nullptr};
-    gLoadedPlugins = plugin;
-    loadingPlugin = plugin;
-    Service<void(ZEFAclassDefinition*)>("PluginRegisterClass")(&bell);
-    loadingPlugin = nullptr;
+    {
+        Loading loading(4);
+        Service<void(ZEFAclassDefinition*)>("PluginRegisterClass")(&bell);
+    }
     BuildPluginClass(LoadedClassOfDefinition(FindLoadedClassDefinition(string("SvcBell"))));
     ASSERT_NE(events[0].hook, nullptr);
     CompiledSubclass cls(FindLoadedClassDefinition(string("SvcBell")));
@@ -262,6 +272,7 @@ void PicturesUnderX()
     }
     EXPECT_EQ(build(2, 2, 1, rgb, 5), nullptr) << "rows shorter than the pixels";
     EXPECT_EQ(build(0, 2, 1, rgb, 8), nullptr);
+    EXPECT_EQ(build(40000, 1, 1, rgb, 120000), nullptr) << "wider than a picture can be";
     EXPECT_EQ(build(2, 2, 5, rgb, 8), nullptr);
     EXPECT_EQ(build(2, 2, 1, nullptr, 8), nullptr);
     EXPECT_EQ(Service<RuntimeObject*(void*, int32_t)>("ZEFABuildPictureFromPictureDescription")((void*)rgb, 0), nullptr);
