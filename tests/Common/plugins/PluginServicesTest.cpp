@@ -328,7 +328,7 @@ void PicturesUnderX()
     style.colour = 0x112233;
     style.bold = 1;
     style.underline = 1;
-    Service<void(RuntimeObject*, ZEFAfontStyle*)>("ZEFASetGraphicsStyle")(g, &style);
+    Service<void(RuntimeObject*, const ZEFAfontStyle*)>("ZEFASetGraphicsStyle")(g, &style);
     RuntimeUnlockString(style.font);
     // A record holding a string the plug-in still needs: that string loses
     // the record's reference.
@@ -379,7 +379,7 @@ void ControlsUnderX()
         Place(control->mPane, gtk_drawing_area_new());
         return control;
     };
-    RuntimeControl* group = newControl("group", R(10, 10, 150, 150));
+    RuntimeControl* group = newControl("group", R(10, 10, 150, 90));
     RuntimeControl* inner = newControl("inner", R(20, 20, 60, 40));
     EXPECT_EQ(inner->mPane->GetParent(), group->mPane);
     w->Show();
