@@ -7,3 +7,6 @@ extern "C" {
 // debugger's start-up sets it; nothing else does.
 extern unsigned char gDebugBuild;
 }
+
+// Asks a debug build to stop at the next line of debug code it reaches.
+void DebugBreakASAP();

@@ -4,11 +4,6 @@
 #include "Common/network/NetworkClasses.h"
 #include "Common/kernel/Pending.h"
 
-QZ_PENDING(RemoteDebuggerStartup)
-QZ_PENDING(DebugRuntimeInit)
-QZ_PENDING(RuntimeDebuggerEntry)
-QZ_PENDING(RuntimeDebuggerShutdown)
-
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
 QZ_PENDING_CLASS(SerialControlClass, "Serial")
@@ -19,7 +14,19 @@ QZ_PENDING_CLASS(SerialPortClass, "SerialPort")
 // none to poll; building the class replaces this.
 #include "Common/network/SerialPorts.h"
 
+#include <stdint.h>
+
 void RunFireSerial() {}
 
-// Break: stops in the remote debugger.
-QZ_PENDING_SERVICE(RuntimeDebuggerBreak)
+// The remote debugger holds the serial ports' polling step while the
+// program is stopped. Until the Serial class is built there is no polling
+// step to hold; building the class replaces these.
+int32_t DebuggerSuspendSerialDispatcher()
+{
+    return 0;
+}
+
+int32_t DebuggerResumeSerialDispatcher()
+{
+    return 0;
+}
