@@ -8,7 +8,8 @@
 #
 # qz_add_test_image(<name> SOURCES <file.c|file.S>...
 #                   [ENTRY <function>] [LIBS <library>:<name>[,<name>]...]
-#                   [RESOURCES <TYPE>:<id>:<file>...] [ICONS <W>x<H>:<file>...]
+#                   [RESOURCES <TYPE>:<id>:<file>...] [PLUGINS <id>:<library file or target>...]
+#                   [ICONS <W>x<H>:<file>...]
 #                   [VERSION <w1,..,w6>:<short>:<long>:<package>] [VERSION_FILE <file>]
 #                   [OPTION_BYTES <hex>...] [NO_SYMBOLS]
 #                   [APPEND_TO <executable target or file>] [OUTPUT <file>]
@@ -21,6 +22,7 @@
 #   PARTS_DIR (the default when APPEND_TO is absent:
 #   ${CMAKE_CURRENT_BINARY_DIR}/images/<name>.parts) writes the part files.
 #   Options are written icons first, then the version, then OPTION_BYTES;
+#   PLUGINS carries each library as a 'QZPl' resource under its file name.
 #   EXTRA_ARGS (for example --raw-import, --empty-chain, or options in a
 #   particular order) come after the other arguments. The target's properties
 #   QZ_IMAGE_FILE and QZ_IMAGE_PARTS_DIR name what was written.
@@ -64,7 +66,7 @@ endfunction()
 function(qz_add_test_image name)
   cmake_parse_arguments(ARG "NO_SYMBOLS;OMIT_EMPTY_PARTS"
     "ENTRY;APPEND_TO;OUTPUT;PARTS_DIR;VERSION;VERSION_FILE"
-    "SOURCES;LIBS;RESOURCES;ICONS;OPTION_BYTES;EXTRA_ARGS;EXTRA_DEPENDS;INCLUDES;DEFINES" ${ARGN})
+    "SOURCES;LIBS;RESOURCES;PLUGINS;ICONS;OPTION_BYTES;EXTRA_ARGS;EXTRA_DEPENDS;INCLUDES;DEFINES" ${ARGN})
   if(NOT ARG_SOURCES)
     message(FATAL_ERROR "qz_add_test_image(${name}): no SOURCES")
   endif()
@@ -88,6 +90,19 @@ function(qz_add_test_image name)
     get_filename_component(file ${CMAKE_MATCH_2} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     list(APPEND args --resource ${CMAKE_MATCH_1}:${file})
     list(APPEND depends ${file})
+  endforeach()
+  foreach(plugin ${ARG_PLUGINS})
+    if(NOT plugin MATCHES "^([^:]*):(.+)$")
+      message(FATAL_ERROR "qz_add_test_image(${name}): PLUGINS wants ID:LIBRARY, got '${plugin}'")
+    endif()
+    if(TARGET ${CMAKE_MATCH_2})
+      list(APPEND args --plugin ${CMAKE_MATCH_1}:$<TARGET_FILE:${CMAKE_MATCH_2}>)
+      list(APPEND depends ${CMAKE_MATCH_2})
+    else()
+      get_filename_component(file ${CMAKE_MATCH_2} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(APPEND args --plugin ${CMAKE_MATCH_1}:${file})
+      list(APPEND depends ${file})
+    endif()
   endforeach()
   foreach(icon ${ARG_ICONS})
     if(NOT icon MATCHES "^([^:]*):(.+)$")

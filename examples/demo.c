@@ -3,9 +3,10 @@
  * (a subclass of the framework's Application with its own event handlers),
  * works with strings and objects, opens a window (a subclass of Window
  * whose Paint event draws a label, with a push button and a check box),
- * starts a Timer and runs the main loop. Clicking the button quits; so does
- * the timer when nobody clicked within eight seconds of the window being
- * drawn. It prints what it does.
+ * keeps a log of its runs in a database of the plug-in it carries
+ * (libQZTovikDB), starts a Timer and runs the main loop. Clicking the button
+ * quits; so does the timer when nobody clicked within eight seconds of the
+ * window being drawn. It prints what it does.
  *
  * Built into an image and appended to apphost (examples/CMakeLists.txt);
  * run build/examples/demo on an X display. */
@@ -44,6 +45,18 @@ void controlEnabledSetter(RuntimeObject*, int, int);
 void pushButtonTitleSetter(RuntimeObject*, int, void*);
 void checkBoxTitleSetter(RuntimeObject*, int, void*);
 int checkBoxValueGetter(RuntimeObject*, int);
+void** RuntimeAllocatePluginEntrypointsTable(int count);
+void* RuntimeLookupPluginEntrypoint(void* name);
+RuntimeObject* RuntimeGetFolderItem(void* path, int mode);
+void objSetter(RuntimeObject*, int, RuntimeObject*);
+void databaseSQLExecute(RuntimeObject*, void*);
+RuntimeObject* databaseSQLSelect(RuntimeObject*, void*);
+int databaseErrorGetter(RuntimeObject*, int);
+void* databaseErrorStringGetter(RuntimeObject*, int);
+int cursorEOFGetter(RuntimeObject*, int);
+void cursorMoveNext(RuntimeObject*);
+RuntimeObject* cursorGetFieldByIndex(RuntimeObject*, int);
+void* cursorFieldStringValueGetter(RuntimeObject*, int);
 
 QZ_STRING(kApplication, "Application");
 QZ_STRING(kTimer, "Timer");
@@ -61,6 +74,14 @@ QZ_STRING(kButtonName, "SayHello");
 QZ_STRING(kButtonCaption, "Say hello");
 QZ_STRING(kBoxName, "Shout");
 QZ_STRING(kBoxCaption, "Shout");
+QZ_STRING(kDatabaseClass, "ZEFADatabase");
+QZ_STRING(kConnect, "ZEFADatabase.Connect() As Boolean");
+QZ_STRING(kCreate, "ZEFADatabase.CreateDatabaseFile() As Boolean");
+QZ_STRING(kDatabaseFile, "demo.qzd");
+QZ_STRING(kCreateRuns, "CREATE TABLE runs (started timestamp, note varchar)");
+QZ_STRING(kAddRun, "INSERT INTO runs (started, note) VALUES (CURRENT_TIMESTAMP, 'Hello from the demo')");
+QZ_STRING(kCommit, "COMMIT");
+QZ_STRING(kRuns, "SELECT _rowid, started, note FROM runs");
 
 /* Application events and Timer fields, in the classes' table order. */
 enum { kOpen = 0, kClose = 1, kNewDocument = 3, kOpenDocument = 4 };
@@ -139,6 +160,68 @@ static void Objects(void) {
   printf("objects: %d references\n", greeter->refCount);
   RuntimeUnlockObject(greeter);
   RuntimeUnlockObject(greeter);
+}
+
+/* The database: demo.qzd beside the demo, a volume file that the plug-in
+ * libQZTovikDB (carried in the image) makes on the first run. Each run adds
+ * a row and prints them all. */
+enum { kDatabaseFileField = 72 + 12 }; /* after the Database and the engine handle */
+
+static int DatabaseFailed(RuntimeObject* database, const char* what) {
+  void* message;
+  if (!databaseErrorGetter(database, 0)) return 0;
+  message = databaseErrorStringGetter(database, 0);
+  printf("database: %s failed: %s\n", what, Text(message));
+  RuntimeUnlockString(message);
+  return 1;
+}
+
+static void Database(void) {
+  RuntimeObject* database = RuntimeNewObject(RuntimeLookupClass(QZ_STR(kDatabaseClass)));
+  RuntimeObject* file = RuntimeGetFolderItem(QZ_STR(kDatabaseFile), 0);
+  RuntimeObject* rows;
+  void** slots = RuntimeAllocatePluginEntrypointsTable(2);
+  int (*connect)(RuntimeObject*);
+  int (*create)(RuntimeObject*);
+  slots[0] = RuntimeLookupPluginEntrypoint(QZ_STR(kConnect));
+  slots[1] = RuntimeLookupPluginEntrypoint(QZ_STR(kCreate));
+  connect = (int (*)(RuntimeObject*))slots[0];
+  create = (int (*)(RuntimeObject*))slots[1];
+  objSetter(database, kDatabaseFileField, file);
+  RuntimeUnlockObject(file);
+  if (connect(database)) {
+    printf("database: opened demo.qzd beside the demo\n");
+  } else if (create(database)) {
+    printf("database: made demo.qzd beside the demo\n");
+    databaseSQLExecute(database, QZ_STR(kCreateRuns));
+  } else {
+    printf("database: cannot open or make demo.qzd\n");
+    RuntimeUnlockObject(database);
+    return;
+  }
+  databaseSQLExecute(database, QZ_STR(kAddRun));
+  if (!DatabaseFailed(database, "adding this run")) databaseSQLExecute(database, QZ_STR(kCommit));
+  rows = databaseSQLSelect(database, QZ_STR(kRuns));
+  if (!DatabaseFailed(database, "reading the runs") && rows) {
+    while (!cursorEOFGetter(rows, 0)) {
+      RuntimeObject* fields[3];
+      void* texts[3];
+      int i;
+      for (i = 0; i < 3; ++i) {
+        fields[i] = cursorGetFieldByIndex(rows, i + 1);
+        texts[i] = cursorFieldStringValueGetter(fields[i], 0);
+      }
+      printf("database: run %s at %s: %s\n", Text(texts[0]), Text(texts[1]), Text(texts[2]));
+      for (i = 0; i < 3; ++i) {
+        RuntimeUnlockString(texts[i]);
+        RuntimeUnlockObject(fields[i]);
+      }
+      cursorMoveNext(rows);
+    }
+  }
+  RuntimeUnlockObject(rows);
+  /* Releasing the database closes it. */
+  RuntimeUnlockObject(database);
 }
 
 /* The window: laid out in Layout as the compiler lays out a window
@@ -259,6 +342,7 @@ void ImageMain(void) {
 
   Strings();
   Objects();
+  Database();
   window = OpenWindow();
 
   timerClass = Subclass(RuntimeLookupClass(QZ_STR(kTimer)), 0);

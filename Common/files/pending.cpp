@@ -63,7 +63,6 @@ QZ_PENDING_CLASSES(RegisterAppleEventClasses, "AppleEvent", "AppleEventRecord", 
 
 // Global functions of files and system services not built yet.
 QZ_PENDING_SERVICE(FolderItemOpenJPEG)
-QZ_PENDING_SERVICE(RuntimeGetFolderItem)
 QZ_PENDING_SERVICE(RuntimeGetTrueFolderItem)
 QZ_PENDING_SERVICE(RuntimeSelectFolder)
 QZ_PENDING_SERVICE(RuntimeConsolePrint)

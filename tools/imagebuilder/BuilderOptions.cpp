@@ -24,6 +24,7 @@ const char kImageBuilderUsage[] =
     "  --raw-import-end HEX        raw bytes after the generated records\n"
     "Resources and options (in order given):\n"
     "  --resource TYPE:ID:FILE     TYPE four characters, ID 0-65535\n"
+    "  --plugin ID:LIBRARY         a 'QZPl' resource carrying the library under its file name\n"
     "  --icon WIDTHxHEIGHT:FILE    raw RGBA pixels, sides 1-255\n"
     "  --version W1,..,W6:SHORT:LONG:PACKAGE   version record (six integers, three texts)\n"
     "  --version-file FILE         version record bytes (without the tag)\n"
@@ -168,6 +169,19 @@ BuilderOptions BuilderOptions::Parse(const std::vector<std::string>& arguments) 
       if (request.type.size() != 4) Fail("--resource: the type must be four characters: '" + request.type + "'");
       request.id = uint16_t(ParseInteger(text.substr(first + 1, second - first - 1), 0, 65535, "--resource id"));
       request.file = text.substr(second + 1);
+      result.resources.push_back(request);
+    } else if (option == "--plugin") {
+      const std::string& text = value();
+      size_t colon = text.find(':');
+      if (colon == std::string::npos) Fail("--plugin wants ID:LIBRARY, got '" + text + "'");
+      ResourceRequest request;
+      request.type = "QZPl";
+      request.id = uint16_t(ParseInteger(text.substr(0, colon), 0, 65535, "--plugin id"));
+      request.file = text.substr(colon + 1);
+      size_t slash = request.file.rfind('/');
+      request.pluginName = slash == std::string::npos ? request.file : request.file.substr(slash + 1);
+      if (request.pluginName.empty() || request.pluginName.size() > 255)
+        Fail("--plugin: the library's file name must have 1 to 255 bytes: '" + request.file + "'");
       result.resources.push_back(request);
     } else if (option == "--icon") {
       const std::string& text = value();

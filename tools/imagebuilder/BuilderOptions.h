@@ -22,6 +22,9 @@ struct ResourceRequest {
   std::string type;  // four characters
   uint16_t id = 0;
   std::string file;
+  // A plug-in library: the data is this name's length byte, the name and
+  // the file's bytes, as the runtime installs plug-ins.
+  std::string pluginName;
 };
 
 // One option record, in command-line order.

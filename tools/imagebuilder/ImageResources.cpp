@@ -24,6 +24,13 @@ ByteBuffer ResourcesSection(const std::vector<ResourceRequest>& resources) {
   ByteBuffer out;
   for (const auto& resource : resources) {
     ByteBuffer data = ReadWholeFile(resource.file);
+    if (!resource.pluginName.empty()) {
+      ByteBuffer named;
+      AppendByte(named, uint8_t(resource.pluginName.size()));
+      AppendBytes(named, ByteBuffer(resource.pluginName.begin(), resource.pluginName.end()));
+      AppendBytes(named, data);
+      data.swap(named);
+    }
     const auto& type = resource.type;
     AppendU32(out, uint32_t(uint8_t(type[0])) << 24 | uint32_t(uint8_t(type[1])) << 16 |
                        uint32_t(uint8_t(type[2])) << 8 | uint8_t(type[3]));

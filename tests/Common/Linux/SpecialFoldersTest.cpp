@@ -30,14 +30,6 @@ RuntimeObject* getTemporaryFolderItem();
 
 namespace {
 
-// The path of the FolderItem object's item, "(nil)" for nil; releases it.
-std::string Take(RuntimeObject* object)
-{
-    const std::string path = PathOf(FolderItemGetImp(object));
-    RuntimeUnlockObject(object);
-    return path;
-}
-
 class SpecialFoldersTest : public UnixFolderItemTest {
 protected:
     void SetUp() override
@@ -63,41 +55,41 @@ protected:
 TEST_F(SpecialFoldersTest, UserFoldersFallBackToTheHomeFolder)
 {
     const std::string home = At("home/");
-    EXPECT_EQ(Take(getDesktopFolder()), home) << "neither Desktop nor .gnome-desktop";
-    EXPECT_EQ(Take(GetDocumentsFolder()), home);
-    EXPECT_EQ(Take(getPreferencesFolder()), home);
-    EXPECT_EQ(Take(getApplicationSupportFolder()), home);
-    EXPECT_EQ(Take(getTrashFolder()), "(nil)") << "no .Trash";
+    EXPECT_EQ(TakePath(getDesktopFolder()), home) << "neither Desktop nor .gnome-desktop";
+    EXPECT_EQ(TakePath(GetDocumentsFolder()), home);
+    EXPECT_EQ(TakePath(getPreferencesFolder()), home);
+    EXPECT_EQ(TakePath(getApplicationSupportFolder()), home);
+    EXPECT_EQ(TakePath(getTrashFolder()), "(nil)") << "no .Trash";
 
     MakeFile("home/Desktop");
     MakeFolder("home/.gnome-desktop");
     MakeFile("home/.Trash");
-    EXPECT_EQ(Take(getDesktopFolder()), home + ".gnome-desktop/") << "Desktop is a file";
-    EXPECT_EQ(Take(getTrashFolder()), "(nil)") << ".Trash is a file";
+    EXPECT_EQ(TakePath(getDesktopFolder()), home + ".gnome-desktop/") << "Desktop is a file";
+    EXPECT_EQ(TakePath(getTrashFolder()), "(nil)") << ".Trash is a file";
 
     ASSERT_EQ(unlink(At("home/Desktop").c_str()), 0);
     ASSERT_EQ(unlink(At("home/.Trash").c_str()), 0);
     MakeFolder("home/Desktop");
     MakeFolder("home/Documents");
     MakeFolder("home/.Trash");
-    EXPECT_EQ(Take(getDesktopFolder()), home + "Desktop/");
-    EXPECT_EQ(Take(GetDocumentsFolder()), home + "Documents/");
-    EXPECT_EQ(Take(getTrashFolder()), home + ".Trash/");
+    EXPECT_EQ(TakePath(getDesktopFolder()), home + "Desktop/");
+    EXPECT_EQ(TakePath(GetDocumentsFolder()), home + "Documents/");
+    EXPECT_EQ(TakePath(getTrashFolder()), home + ".Trash/");
 
     unsetenv("HOME");
     for (RuntimeObject* (*function)() : {getDesktopFolder, getPreferencesFolder, getApplicationSupportFolder,
                                          GetDocumentsFolder, getTrashFolder})
-        EXPECT_EQ(Take(function()), "(nil)") << "without HOME";
+        EXPECT_EQ(TakePath(function()), "(nil)") << "without HOME";
 }
 
 TEST_F(SpecialFoldersTest, FixedFoldersAndVolumes)
 {
-    EXPECT_EQ(Take(getSystemFolder()), "/usr/");
-    EXPECT_EQ(Take(getTemporaryItemsFolder()), "/tmp/");
+    EXPECT_EQ(TakePath(getSystemFolder()), "/usr/");
+    EXPECT_EQ(TakePath(getTemporaryItemsFolder()), "/tmp/");
     EXPECT_EQ(getVolumeCount(), 1);
-    EXPECT_EQ(Take(getVolume(0)), "/");
-    EXPECT_EQ(Take(getVolume(1)), "(nil)");
-    EXPECT_EQ(Take(getVolume(-1)), "(nil)");
+    EXPECT_EQ(TakePath(getVolume(0)), "/");
+    EXPECT_EQ(TakePath(getVolume(1)), "(nil)");
+    EXPECT_EQ(TakePath(getVolume(-1)), "(nil)");
     for (RuntimeObject* (*function)() : {getAppleMenuFolder, getControlPanelsFolder, getExtensionsFolder,
                                          getStartupItemsFolder, getShutdownItemsFolder, getFontsFolder})
         EXPECT_EQ(function(), nullptr);
@@ -135,8 +127,8 @@ TEST_F(SpecialFoldersTest, UnixFolderCodes)
 
 TEST_F(SpecialFoldersTest, TemporaryFilesAreNewEmptyAndPrivate)
 {
-    const std::string first = Take(getTemporaryFolderItem());
-    const std::string second = Take(getTemporaryFolderItem());
+    const std::string first = TakePath(getTemporaryFolderItem());
+    const std::string second = TakePath(getTemporaryFolderItem());
     EXPECT_NE(first, second);
     for (const std::string& path : {first, second}) {
         EXPECT_EQ(path.size(), std::string("/tmp/").size() + 7) << path;
@@ -151,7 +143,7 @@ TEST_F(SpecialFoldersTest, TemporaryFilesAreNewEmptyAndPrivate)
     // All seven characters of the name vary, the first as well.
     std::set<char> firsts;
     for (int i = 0; i < 40; ++i) {
-        const std::string path = Take(getTemporaryFolderItem());
+        const std::string path = TakePath(getTemporaryFolderItem());
         firsts.insert(path[5]);
         unlink(path.c_str());
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Common/Linux/FolderItemImpUnix.h"
+#include "Common/files/FolderItemObject.h"
 
 #include "support/AlertRecorder.h"
 #include "support/ProgramRun.h"
@@ -29,6 +30,15 @@ inline std::string T(const string& text)
 inline std::string PathOf(FolderItemImp* item)
 {
     return item ? T(item->GetAbsolutePath()) : std::string("(nil)");
+}
+
+// The path of a FolderItem object's item, "(nil)" for nil; releases the
+// object.
+inline std::string TakePath(RuntimeObject* object)
+{
+    const std::string path = PathOf(FolderItemGetImp(object));
+    RuntimeUnlockObject(object);
+    return path;
 }
 
 typedef std::unique_ptr<FolderItemImp> ItemPtr;

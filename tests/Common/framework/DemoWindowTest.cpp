@@ -13,14 +13,15 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// What the demo prints up to the drawing of its window.
-const std::vector<std::string> kUntilDrawn = {
+// What the demo prints before its database step.
+const std::vector<std::string> kBeforeDatabase = {
     "Open: the application object is registered",
     "NewDocument: started without document arguments",
     "strings: \"Hello, \" + \"world\" = \"Hello, world\"",
@@ -28,6 +29,10 @@ const std::vector<std::string> kUntilDrawn = {
     "objects: made greeter, a subclass of Object: yes",
     "objects: 2 references",
     "objects: greeter is freed with its last reference",
+};
+
+// What it prints from its window's layout to the window's drawing.
+const std::vector<std::string> kUntilDrawn = {
     "window: Layout",
     "window: CreateControls",
     "window: Open",
@@ -35,24 +40,50 @@ const std::vector<std::string> kUntilDrawn = {
     "window: Paint drew \"Hello from a language window\"",
 };
 
-std::vector<std::string> Expected(std::vector<std::string> then)
+// What the demo's database step prints in its run number `run` in one
+// folder: the database is made on the first run, and every run adds a row.
+std::vector<std::string> DatabaseLines(int run)
 {
-    std::vector<std::string> lines = kUntilDrawn;
+    std::vector<std::string> lines = {run == 1 ? "database: made demo.qzd beside the demo"
+                                               : "database: opened demo.qzd beside the demo"};
+    for (int i = 1; i <= run; ++i)
+        lines.push_back("database: run " + std::to_string(i) + " at TIMESTAMP: Hello from the demo");
+    return lines;
+}
+
+std::vector<std::string> Expected(int run, std::vector<std::string> then)
+{
+    std::vector<std::string> lines = kBeforeDatabase;
+    const std::vector<std::string> database = DatabaseLines(run);
+    lines.insert(lines.end(), database.begin(), database.end());
+    lines.insert(lines.end(), kUntilDrawn.begin(), kUntilDrawn.end());
     lines.insert(lines.end(), then.begin(), then.end());
     for (const char* last : {"window: Close", "Close: the application is quitting", "main loop: ended"})
         lines.push_back(last);
     return lines;
 }
 
-// Runs the demo; once its window is on screen and drawn, saves a
-// screenshot and, when `click`, ticks its check box and clicks its button.
-ProgramResult RunTheDemo(bool click)
+// The lines the demo printed, each time of a run in its database written
+// as TIMESTAMP.
+std::vector<std::string> PrintedLines(const ProgramResult& result)
 {
-    ScratchFolder folder;
+    static const std::regex kTimestamp("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+    std::vector<std::string> lines = SplitLines(result.out);
+    for (std::string& line : lines) line = std::regex_replace(line, kTimestamp, "TIMESTAMP");
+    return lines;
+}
+
+// Runs a copy of the demo in the folder, where it keeps its database; once
+// its window is on screen and drawn, saves a screenshot and, when `click`,
+// ticks its check box and clicks its button.
+ProgramResult RunTheDemo(const ScratchFolder& folder, bool click)
+{
+    const std::string demoCopy = folder / "demo";
+    if (ReadTestFile(demoCopy).empty()) EXPECT_TRUE(WriteTestFile(demoCopy, ReadTestFile(DEMO), true));
     ProgramResult result;
     std::atomic<bool> done(false);
     std::thread demo([&] {
-        result = RunProgram(DEMO, DEMO, {}, folder.path());
+        result = RunProgram(demoCopy, demoCopy, {}, folder.path());
         done = true;
     });
 
@@ -83,22 +114,27 @@ ProgramResult RunTheDemo(bool click)
     return result;
 }
 
+// Twice in one folder: the second run finds the first run's row.
 void TheDemoRunsUntilItsButtonIsClicked()
 {
-    const ProgramResult result = RunTheDemo(true);
-    ASSERT_TRUE(result.exited) << result.err;
-    EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ(Expected({"check box: Action, Value True", "button: Action, HELLO, WORLD", "button: quitting"}),
-              SplitLines(result.out))
-        << result.err;
+    ScratchFolder folder;
+    for (int run = 1; run <= 2; ++run) {
+        const ProgramResult result = RunTheDemo(folder, true);
+        ASSERT_TRUE(result.exited) << result.err;
+        EXPECT_EQ(0, result.status) << result.err;
+        EXPECT_EQ(Expected(run, {"check box: Action, Value True", "button: Action, HELLO, WORLD", "button: quitting"}),
+                  PrintedLines(result))
+            << result.err;
+    }
 }
 
 void TheDemoEndsByItselfWhenNobodyClicks()
 {
-    const ProgramResult result = RunTheDemo(false);
+    ScratchFolder folder;
+    const ProgramResult result = RunTheDemo(folder, false);
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ(Expected({"timer: nobody clicked within eight seconds, quitting"}), SplitLines(result.out))
+    EXPECT_EQ(Expected(1, {"timer: nobody clicked within eight seconds, quitting"}), PrintedLines(result))
         << result.err;
 }
 

@@ -303,6 +303,26 @@ TEST(ImageBuilder, BuildingAgainInProcessGivesTheSameBytes) {
   EXPECT_EQ(ReadFileBytes(folder + "/image"), ReadFileBytes(IB_C_IMAGE));
 }
 
+TEST(ImageBuilder, APluginResourceCarriesTheLibraryUnderItsFileName) {
+  const TemporaryFolder temporary;
+  const std::string& folder = temporary.path;
+  ASSERT_FALSE(folder.empty());
+  std::string error;
+  ASSERT_TRUE(RunImageBuilder({"--parts", folder, "--entry", "Twice", "--plugin", "7:" + Fixture("note.txt"),
+                               Object("imagebuilder_c_image", "helpers.c")},
+                              error))
+      << error;
+  Resources resources = DecodeResources(ReadFileBytes(folder + "/rsrc.dat"));
+  ASSERT_TRUE(resources.ok);
+  ASSERT_EQ(resources.entries.size(), 1u);
+  EXPECT_EQ(resources.entries[0].type, "QZPl");
+  EXPECT_EQ(resources.entries[0].id, 7);
+  Bytes expected = {8, 'n', 'o', 't', 'e', '.', 't', 'x', 't'};
+  const Bytes library = ReadFileBytes(Fixture("note.txt"));
+  expected.insert(expected.end(), library.begin(), library.end());
+  EXPECT_EQ(resources.entries[0].data, expected);
+}
+
 struct RefusedInput {
   const char* what;
   std::vector<std::string> arguments;
@@ -336,6 +356,8 @@ TEST(ImageBuilder, RefusesWhatTheFormatCannotExpress) {
       {"icon of the wrong size", {"--entry", "Twice", "--icon", "3x3:" + Fixture("icon2x1.rgba"), helpers},
        "needs 36 bytes of RGBA, the file has 8"},
       {"resource type of three characters", {"--resource", "ABC:1:x", helpers}, "the type must be four characters"},
+      {"plug-in without an id", {"--plugin", Fixture("note.txt"), helpers}, "--plugin wants ID:LIBRARY"},
+      {"plug-in without a file name", {"--plugin", "1:" + Fixture("") , helpers}, "must have 1 to 255 bytes"},
   };
   for (const RefusedInput& input : cases) {
     std::vector<std::string> arguments = input.arguments;

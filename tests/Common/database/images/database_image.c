@@ -4,42 +4,7 @@
  * walks them forwards reading every field in every form, edits one row and
  * deletes another, runs a failing statement and reads the error, and ends
  * with its RecordSet and Databases still open for the runtime to close. */
-#include "runtime_image.h"
-
-int printf(const char*, ...);
-
-void** RuntimeAllocatePluginEntrypointsTable(int count);
-void* RuntimeLookupPluginEntrypoint(void* name);
-void RuntimeUnlockString(void*);
-RuntimeObject* RuntimeGetDatabaseFromResource(int id);
-
-/* Database, RecordSet and DatabaseField members, by their entry names. */
-RuntimeObject* databaseSQLSelect(RuntimeObject*, void*);
-void databaseSQLExecute(RuntimeObject*, void*);
-int databaseErrorGetter(RuntimeObject*, int);
-int databaseErrorCodeGetter(RuntimeObject*, int);
-void* databaseErrorStringGetter(RuntimeObject*, int);
-int cursorEOFGetter(RuntimeObject*, int);
-int cursorBOFGetter(RuntimeObject*, int);
-int cursorFieldCount(RuntimeObject*, int);
-void cursorMoveNext(RuntimeObject*);
-RuntimeObject* cursorGetFieldByIndex(RuntimeObject*, int);
-RuntimeObject* cursorGetFieldByName(RuntimeObject*, void*);
-void cursorEdit(RuntimeObject*);
-void cursorUpdate(RuntimeObject*);
-void cursorDeleteRecord(RuntimeObject*);
-int RecordSetRecordCount(RuntimeObject*);
-int RecordSetColumnType(RuntimeObject*, int);
-void* cursorFieldNameGetter(RuntimeObject*, int);
-void* cursorFieldStringValueGetter(RuntimeObject*, int);
-void cursorFieldStringValueSetter(RuntimeObject*, int, void*);
-int cursorFieldIntegerValueGetter(RuntimeObject*, int);
-double cursorFieldDoubleValueGetter(RuntimeObject*, int);
-int CursorFieldBooleanValueGetter(RuntimeObject*, int);
-RuntimeObject* cursorFieldDateValueGetter(RuntimeObject*, int);
-RuntimeObject* CursorFieldValueGetter(RuntimeObject*, int);
-void* dateSQLDateTimeGetter(RuntimeObject*, int);
-int VarType(RuntimeObject*);
+#include "database_members.h"
 
 QZ_STRING(kFakeDatabase, "FakeDatabase");
 QZ_STRING(kConnect, "FakeDatabase.Connect() As Boolean");
@@ -47,25 +12,6 @@ QZ_STRING(kSelect, "select * from people;");
 QZ_STRING(kName, "NAME");
 QZ_STRING(kNewName, "O'Brien");
 QZ_STRING(kBad, "bad statement");
-
-/* Prints a string record the runtime handed over and releases it. */
-static void PrintText(const char* label, void* text) {
-  printf("%s%s", label, QZ_TEXT(text));
-  RuntimeUnlockString(text);
-}
-
-static void PrintField(RuntimeObject* field) {
-  RuntimeObject* date = cursorFieldDateValueGetter(field, 0);
-  RuntimeObject* value = CursorFieldValueGetter(field, 0);
-  PrintText("  ", cursorFieldNameGetter(field, 0));
-  PrintText(": text '", cursorFieldStringValueGetter(field, 0));
-  printf("' integer %d double %g boolean %d vartype %d", cursorFieldIntegerValueGetter(field, 0),
-         cursorFieldDoubleValueGetter(field, 0), CursorFieldBooleanValueGetter(field, 0), VarType(value));
-  if (date) PrintText(" date ", dateSQLDateTimeGetter(date, 0));
-  printf("\n");
-  RuntimeUnlockObject(date);
-  RuntimeUnlockObject(value);
-}
 
 void ImageMain(void) {
   RuntimeObject* fromResource;
@@ -97,11 +43,7 @@ void ImageMain(void) {
   name = cursorGetFieldByName(rows, QZ_STR(kName));
   while (!cursorEOFGetter(rows, 0)) {
     printf("row %d\n", ++row);
-    for (i = 1; i <= cursorFieldCount(rows, 0); ++i) {
-      RuntimeObject* field = cursorGetFieldByIndex(rows, i);
-      PrintField(field);
-      RuntimeUnlockObject(field);
-    }
+    PrintRowFields(rows);
     if (row == 1) {
       cursorEdit(rows);
       cursorFieldStringValueSetter(name, 0, QZ_STR(kNewName));

@@ -1,0 +1,376 @@
+#include "dbengine/storage/TovikCursorOperations.h"
+
+#include <string.h>
+
+#include <string>
+
+#include "Universal/TextEncodings.h"
+#include "Universal/ValueStrings.h"
+#include "dbengine/sql/TovikSQL.h"
+#include "dbengine/storage/RowMap.h"
+#include "dbengine/storage/TovikDatabase.h"
+#include "dbengine/storage/TovikEngineOperations.h"
+#include "dbengine/storage/TovikServices.h"
+#include "dbengine/storage/TovikTempTable.h"
+
+namespace {
+
+// The newest live cursor.
+dbCursor* gNewestCursor;
+
+dbCursor* AsCursor(void* cursor)
+{
+    return static_cast<dbCursor*>(cursor);
+}
+
+bool OnRow(const dbCursor* cursor)
+{
+    return cursor && cursor->result && cursor->position >= 0 && (unsigned long)cursor->position < cursor->rowIDs.count;
+}
+
+bool ValidColumn(const dbCursor* cursor, int32_t column)
+{
+    return column >= 0 && column < cursor->result->QtyColumns();
+}
+
+// The places the values are handed out from, one per kind.
+struct ValuePlaces {
+    int32_t integer;
+    double number;
+    uint8_t boolean;
+    uint8_t date[6];
+    uint8_t time[6];
+    uint8_t timestamp[12];
+    stringStorage* text;  // a runtime string, released when the next one comes
+    string binary;
+};
+
+ValuePlaces& Places()
+{
+    static ValuePlaces places;
+    return places;
+}
+
+void PutBigEndian16(uint8_t* out, long value)
+{
+    out[0] = (uint8_t)((value >> 8) & 0xFF);
+    out[1] = (uint8_t)(value & 0xFF);
+}
+
+// The decimal fields of a date ("y-m-d") or time ("h:m:s") text, each the
+// digits before the next separator, so a year of any width reads whole. A
+// missing field is 0.
+void ReadFields(const char* text, const char* end, char separator, long* fields, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        long value = 0;
+        const char* p = text;
+        while (p < end && *p >= '0' && *p <= '9') {
+            if (value < 100000) value = value * 10 + (*p - '0');
+            ++p;
+        }
+        fields[i] = text < end ? value : 0;
+        while (p < end && *p != separator) ++p;
+        text = p < end ? p + 1 : end;
+    }
+}
+
+// Writes `count` fields read from the text into `out`, big-endian.
+void PutFields(uint8_t* out, const char* text, const char* end, char separator, int count)
+{
+    long fields[3] = {0, 0, 0};
+    ReadFields(text, end, separator, fields, count);
+    for (int i = 0; i < count; ++i) PutBigEndian16(out + 2 * i, fields[i]);
+}
+
+// A timestamp text is a date, a blank and a time.
+void PutTimestamp(uint8_t* out, const char* text, const char* end)
+{
+    const char* blank = static_cast<const char*>(memchr(text, ' ', (size_t)(end - text)));
+    PutFields(out, text, blank ? blank : end, '-', 3);
+    PutFields(out + 6, blank ? blank + 1 : end, end, ':', 3);
+}
+
+stringStorage* RuntimeText(const string& text)
+{
+    stringStorage* built = ZEFABuildString(text.CString(), (int32_t)text.Length());
+    ZEFASetStringEncoding(built, text.GetEncoding());
+    return built;
+}
+
+// True when some result column shows a stored column: a result of
+// computed outputs only has no rows to change.
+bool ShowsStoredColumns(const dbCursor* cursor)
+{
+    for (unsigned long i = 0; i < cursor->columnTables.count; ++i) {
+        if (cursor->columnTables.items[i] >= 0) return true;
+    }
+    return false;
+}
+
+// The cursor's current source row IDs, when it may change stored rows.
+const TovikRecSet* WritableSourceRows(const dbCursor* cursor)
+{
+    if (!OnRow(cursor) || !cursor->handle || !cursor->handle->database || !ShowsStoredColumns(cursor))
+        return nullptr;
+    return cursor->result->GetSourceRecSet(cursor->rowIDs.items[cursor->position]);
+}
+
+// The source row of FROM table `table`; kInvalidRowID when the row has none
+// there (an outer join that found nothing), which no statement may name.
+unsigned long SourceRowID(const dbCursor* cursor, const TovikRecSet* rows, long table)
+{
+    if (table < 0 || (unsigned long)table >= cursor->tableNames.count || !rows->rowIDs) return kInvalidRowID;
+    return rows->rowIDs[table];
+}
+
+// The FROM table a result column comes from, or -1 for a computed one.
+long ColumnTable(const dbCursor* cursor, int32_t column)
+{
+    if (column < 0 || (unsigned long)column >= cursor->columnTables.count ||
+        (unsigned long)column >= cursor->columnNames.count)
+        return -1;
+    const long table = cursor->columnTables.items[column];
+    return table >= 0 && (unsigned long)table < cursor->tableNames.count ? table : -1;
+}
+
+void Run(const dbCursor* cursor, const string& sql)
+{
+    if (gTovikCursorStatementSeam) gTovikCursorStatementSeam(sql);
+    TovikSQLExecute(sql, *cursor->handle->database, &cursor->handle->status);
+}
+
+string KeyCondition(unsigned long rowID)
+{
+    return string(" WHERE _rowid=") + ultoa((long)rowID);
+}
+
+}  // namespace
+
+void (*gTovikCursorStatementSeam)(const string& sql);
+
+dbCursor::dbCursor() : result(nullptr), position(-1), handle(nullptr), newer(nullptr), older(gNewestCursor)
+{
+    if (older) older->newer = this;
+    gNewestCursor = this;
+}
+
+dbCursor::~dbCursor()
+{
+    delete result;
+    if (older) older->newer = newer;
+    if (newer)
+        newer->older = older;
+    else
+        gNewestCursor = older;
+}
+
+void DetachTovikCursors(const dbDatabase* handle)
+{
+    for (dbCursor* cursor = gNewestCursor; cursor; cursor = cursor->older) {
+        if (cursor->handle == handle) cursor->handle = nullptr;
+    }
+}
+
+void TovikCursorClose(void* cursor)
+{
+    delete AsCursor(cursor);
+}
+
+int32_t TovikCursorColumnCount(void* c)
+{
+    const dbCursor* cursor = AsCursor(c);
+    return cursor && cursor->result ? (int32_t)cursor->result->QtyColumns() : 0;
+}
+
+stringStorage* TovikCursorColumnName(void* c, int32_t column)
+{
+    const dbCursor* cursor = AsCursor(c);
+    if (!cursor || !cursor->result || !ValidColumn(cursor, column)) return nullptr;
+    return RuntimeText(cursor->result->Column(column)->name);
+}
+
+int32_t TovikCursorRowCount(void* c)
+{
+    const dbCursor* cursor = AsCursor(c);
+    return cursor && cursor->result ? (int32_t)cursor->rowIDs.count : 0;
+}
+
+int32_t TovikCursorColumnType(void* c, int32_t column)
+{
+    const dbCursor* cursor = AsCursor(c);
+    if (!OnRow(cursor) || !ValidColumn(cursor, column)) return 0;
+    return cursor->result->Column(column)->defaultValue.GetType();
+}
+
+void TovikCursorColumnValue(void* c, int32_t column, const void** data, uint8_t* type, int32_t* length)
+{
+    if (data) *data = nullptr;
+    if (type) *type = 0;
+    if (length) *length = 0;
+    const dbCursor* cursor = AsCursor(c);
+    if (!OnRow(cursor)) return;
+    TovikValue value;
+    if (!cursor->result->GetValue(cursor->rowIDs.items[cursor->position], column, value)) return;
+
+    ValuePlaces& places = Places();
+    const void* out = nullptr;
+    uint8_t outType = value.GetType();
+    int32_t outLength = 0;
+    const string text = value.Text();
+    const char* begin = text.CString();
+    const char* end = begin + text.Length();
+    switch (value.IsNull() ? kTypeNone : value.GetType()) {
+    case kTypeInteger:
+        places.integer = (int32_t)value.GetInteger();
+        out = &places.integer;
+        outLength = 4;
+        break;
+    case kTypeString:
+        ZEFAUnlockString(places.text);
+        places.text = RuntimeText(text);
+        out = &places.text;
+        outType = kColumnStringObject;
+        outLength = 4;
+        break;
+    case kTypeDouble:
+        places.number = value.GetDouble();
+        out = &places.number;
+        outLength = 8;
+        break;
+    case kTypeDate:
+        PutFields(places.date, begin, end, '-', 3);
+        out = places.date;
+        outLength = 6;
+        break;
+    case kTypeTime:
+        PutFields(places.time, begin, end, ':', 3);
+        out = places.time;
+        outLength = 6;
+        break;
+    case kTypeTimestamp:
+        PutTimestamp(places.timestamp, begin, end);
+        out = places.timestamp;
+        outLength = 12;
+        break;
+    case kTypeBoolean:
+        places.boolean = (uint8_t)(value.GetInteger() & 0xFF);
+        out = &places.boolean;
+        outLength = 1;
+        break;
+    case kTypeBinary:
+        places.binary = text;
+        out = places.binary.CString();
+        outLength = (int32_t)places.binary.Length();
+        break;
+    default:
+        break;
+    }
+    if (data) *data = out;
+    if (type) *type = outType;
+    if (length) *length = outLength;
+}
+
+uint8_t TovikCursorNext(void* c)
+{
+    dbCursor* cursor = AsCursor(c);
+    if (!cursor || !cursor->result || cursor->position >= (int32_t)cursor->rowIDs.count) return 0;
+    ++cursor->position;
+    return (unsigned long)cursor->position < cursor->rowIDs.count;
+}
+
+uint8_t TovikCursorPrevious(void* c)
+{
+    dbCursor* cursor = AsCursor(c);
+    if (cursor && cursor->position > 0) --cursor->position;
+    return 0;
+}
+
+uint8_t TovikCursorFirst(void* c)
+{
+    dbCursor* cursor = AsCursor(c);
+    if (cursor && cursor->rowIDs.count > 0) cursor->position = 0;
+    return 0;
+}
+
+uint8_t TovikCursorLast(void* c)
+{
+    dbCursor* cursor = AsCursor(c);
+    if (cursor && cursor->rowIDs.count > 0) cursor->position = (int32_t)cursor->rowIDs.count - 1;
+    return 0;
+}
+
+void TovikCursorUpdate(void* c, editedField* edits)
+{
+    const dbCursor* cursor = AsCursor(c);
+    const TovikRecSet* rows = WritableSourceRows(cursor);
+    if (!rows) return;
+    TovikDatabase& database = *cursor->handle->database;
+    database.UpdateClock();
+    // A failure stays in the status: the statements after it leave it alone
+    // when they succeed.
+    cursor->handle->status = TovikStatus();
+    const unsigned char escape = database.escape.IsEmpty() ? 0 : (unsigned char)database.escape.CString()[0];
+
+    SimpleVector<const editedField*> pending;
+    for (const editedField* edit = edits; edit; edit = edit->next) {
+        if (ColumnTable(cursor, edit->column) >= 0) pending.push_back(edit);
+    }
+    for (unsigned long first = 0; first < pending.count; ++first) {
+        if (!pending.items[first]) continue;
+        const long table = ColumnTable(cursor, pending.items[first]->column);
+        string sql = string("UPDATE ") + cursor->tableNames.items[table] + string(" SET ");
+        for (unsigned long i = first; i < pending.count; ++i) {
+            const editedField* edit = pending.items[i];
+            if (!edit || ColumnTable(cursor, edit->column) != table) continue;
+            if (i != first) sql += string(", ");
+            sql += cursor->columnNames.items[edit->column] + string("=") + SQLValueText(*edit, escape);
+            pending.items[i] = nullptr;
+        }
+        const unsigned long rowID = SourceRowID(cursor, rows, table);
+        if (rowID == kInvalidRowID) continue;
+        Run(cursor, sql + KeyCondition(rowID));
+    }
+}
+
+void TovikCursorDelete(void* c)
+{
+    const dbCursor* cursor = AsCursor(c);
+    const TovikRecSet* rows = WritableSourceRows(cursor);
+    if (!rows) return;
+    cursor->handle->status = TovikStatus();
+    for (unsigned long table = 0; table < cursor->tableNames.count; ++table) {
+        const unsigned long rowID = SourceRowID(cursor, rows, (long)table);
+        if (rowID == kInvalidRowID) continue;
+        Run(cursor, string("DELETE FROM ") + cursor->tableNames.items[table] + KeyCondition(rowID));
+    }
+}
+
+string DoubleCharInText(const string& text, unsigned char c, unsigned char e)
+{
+    const char* bytes = text.CString();
+    const long length = text.Length();
+    if (!memchr(bytes, c, (size_t)length)) return text;
+    std::string doubled;
+    for (long i = 0; i < length; ++i) {
+        if ((unsigned char)bytes[i] == c) doubled += (char)e;
+        doubled += bytes[i];
+    }
+    return StringFromBytes(doubled.data(), (long)doubled.size(), text.GetEncoding());
+}
+
+string SQLStringLiteral(const string& text, unsigned char escape)
+{
+    string body = text;
+    // The escape character first, so the quotes' doubling is not escaped.
+    if (escape && escape != '\'') body = DoubleCharInText(body, escape, escape);
+    body = DoubleCharInText(body, '\'', '\'');
+    return string("'") + body + string("'");
+}
+
+string SQLValueText(const editedField& edit, unsigned char escape)
+{
+    const string value(edit.value);
+    if (value.Length() == 1 && value.CString()[0] == 0) return string("''");
+    return SQLStringLiteral(value, escape);
+}

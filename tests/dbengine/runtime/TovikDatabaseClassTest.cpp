@@ -1,0 +1,199 @@
+// The class ZEFADatabase as the runtime drives it: constructed, given a
+// DatabaseFile (a runtime folder item on a scratch folder or volume file),
+// connected or created, asked for row IDs and schema data, and destroyed.
+// The runtime's side is a fake behind the resolver: a Database object is a
+// block with the handle's place where the runtime keeps it.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+
+#include "Common/Linux/FolderItemImpUnix.h"
+#include "dbengine/FakeRuntime.h"
+#include "dbengine/storage/TovikDatabase.h"
+#include "dbengine/storage/TovikPlugin.h"
+#include "support/ProgramRun.h"
+
+namespace {
+
+// Where the runtime keeps a Database's engine handle, and where a
+// subclass's plug-in data starts (after the Database's 72 bytes).
+const int kHandleOffset = 24;
+const int kDataOffset = 72;
+
+struct FakeFolderItem {
+    RuntimeObject header;
+    FolderItemImp* item;
+};
+
+void ConstructDatabase(RuntimeObject* object, void* handle, ZIRUzaEngineDefinition* engine)
+{
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kHandleOffset) = handle;
+    FakeRuntime::Current()->calls.push_back(engine == &TovikEngine ? "construct" : "construct elsewhere");
+}
+void* HandleOf(RuntimeObject* object)
+{
+    return *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kHandleOffset);
+}
+void SetConnected(RuntimeObject*, int32_t flag)
+{
+    FakeRuntime::Current()->calls.push_back("connected " + std::to_string(flag));
+}
+FolderItemImp* ItemOf(RuntimeObject* object)
+{
+    return object ? reinterpret_cast<FakeFolderItem*>(object)->item : nullptr;
+}
+void Release(RuntimeObject*)
+{
+    FakeRuntime::Current()->calls.push_back("release");
+}
+
+std::set<std::string> Names(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') names.insert(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+class ZEFADatabaseClass : public ::testing::Test {
+protected:
+    ZEFADatabaseClass() : scope(runtime)
+    {
+        runtime.extra = {{"ZEFAConstructDBDatabase", (void*)ConstructDatabase},
+                         {"ZEFAGetDBFromZIRUzaDatabase", (void*)HandleOf},
+                         {"ZEFASetDBIsConnected", (void*)SetConnected},
+                         {"FolderItemGetImp", (void*)ItemOf},
+                         {"ZEFAUnlockObject", (void*)Release}};
+        TovikDatabaseClass.dataOffset = kDataOffset;
+    }
+    ~ZEFADatabaseClass() override
+    {
+        for (Object* object : objects) {
+            Destroy(object);
+            delete object;
+        }
+        TovikDatabaseClass.dataOffset = 0;
+    }
+
+    // A ZEFADatabase whose DatabaseFile names `path` (none when empty).
+    struct Object {
+        alignas(8) char bytes[kDataOffset + sizeof(TovikDatabaseData)] = {};
+        FakeFolderItem file{};
+        RuntimeObject* self() { return reinterpret_cast<RuntimeObject*>(bytes); }
+        TovikDatabaseData* data() { return reinterpret_cast<TovikDatabaseData*>(bytes + kDataOffset); }
+        bool destroyed = false;
+    };
+    Object* NewObject(const std::string& path)
+    {
+        Object* object = new Object;
+        objects.push_back(object);
+        TovikDatabaseClass.constructor(object->self());
+        if (!path.empty()) {
+            object->file.item = new FolderItemImpUnix(string(path.c_str()), nullptr);
+            object->data()->databaseFile = &object->file.header;
+        }
+        return object;
+    }
+    void Destroy(Object* object)
+    {
+        if (!object->destroyed) TovikDatabaseClass.destructor(object->self());
+        object->destroyed = true;
+        delete object->file.item;
+        object->file.item = nullptr;
+    }
+    // The methods as compiled code calls them, by their place in the record.
+    int32_t Connect(Object* object) { return Method<int32_t (*)(RuntimeObject*)>(0)(object->self()); }
+    int32_t Create(Object* object) { return Method<int32_t (*)(RuntimeObject*)>(1)(object->self()); }
+    int32_t LastRowID(Object* object, const char* table)
+    {
+        return Method<int32_t (*)(RuntimeObject*, stringStorage*)>(2)(object->self(),
+                                                                     string(table).GetStringStorage());
+    }
+    std::string SchemaData(Object* object)
+    {
+        return TakeText(Method<stringStorage* (*)(RuntimeObject*)>(3)(object->self()));
+    }
+    template <typename Function>
+    static Function Method(int index)
+    {
+        return reinterpret_cast<Function>(TovikDatabaseClass.methods[index].function);
+    }
+    void Exec(Object* object, const char* sql)
+    {
+        TovikDatabaseDirectSQLExecute(&object->data()->handle, string(sql).GetStringStorage());
+        ASSERT_EQ(0, TovikLastErrorCode(&object->data()->handle)) << sql;
+    }
+
+    FakeRuntime runtime;
+    FakeRuntimeScope scope;
+    ScratchFolder folder;
+    std::vector<Object*> objects;
+};
+
+TEST_F(ZEFADatabaseClass, ConnectNeedsADatabaseWhereCreateMakesOne)
+{
+    const std::string empty = folder / "empty";
+    ASSERT_EQ(0, mkdir(empty.c_str(), 0700));
+    Object* database = NewObject(empty);
+    EXPECT_EQ(std::vector<std::string>{"construct"}, runtime.calls);
+    EXPECT_EQ(&database->data()->handle, HandleOf(database->self())) << "its handle is its own data";
+    EXPECT_EQ(0, Connect(database));
+    EXPECT_TRUE(Names(empty).empty()) << "connecting made nothing";
+    EXPECT_EQ(1, Create(database));
+    EXPECT_EQ((std::set<std::string>{"_schema.dat", "_schema.map"}), Names(empty));
+    TovikDatabase* opened = database->data()->handle.database;
+    ASSERT_NE(nullptr, opened);
+    EXPECT_EQ(1, Connect(database));
+    EXPECT_EQ(opened, database->data()->handle.database) << "a second Connect keeps the database";
+    EXPECT_EQ((std::vector<std::string>{"construct", "connected 1"}), runtime.calls);
+
+    // Without a DatabaseFile, or a file, there is nothing to open.
+    EXPECT_EQ(0, Connect(NewObject("")));
+    EXPECT_EQ(0, Create(NewObject("")));
+    EXPECT_EQ(0, Connect(NewObject(folder / "missing.qzd")));
+    EXPECT_FALSE(Names(folder.path()).count("missing.qzd"));
+}
+
+TEST_F(ZEFADatabaseClass, AVolumeFileKeepsItsTablesForTheNextConnect)
+{
+    const std::string path = folder / "people.qzd";
+    Object* first = NewObject(path);
+    ASSERT_EQ(1, Create(first));
+    Exec(first, "create table people (name varchar)");
+    Exec(first, "insert into people values ('Ann')");
+    EXPECT_EQ(1, LastRowID(first, "PEOPLE"));
+    Exec(first, "insert into people values ('Bob')");
+    EXPECT_EQ(2, LastRowID(first, "people"));
+    EXPECT_EQ(0, LastRowID(first, "nosuch"));
+    // The schema data is the committed schema: none while changes wait.
+    EXPECT_EQ("", SchemaData(first));
+    EXPECT_EQ(25, TovikLastErrorCode(&first->data()->handle));
+    Exec(first, "commit");
+    EXPECT_EQ("SCHEMADA", SchemaData(first).substr(0, 8));
+    // Destroying the object closes its database, committing, and lets go of
+    // its DatabaseFile.
+    runtime.calls.clear();
+    Destroy(first);
+    EXPECT_EQ(nullptr, first->data()->handle.database);
+    EXPECT_EQ(std::vector<std::string>{"release"}, runtime.calls);
+    struct stat info;
+    ASSERT_EQ(0, stat(path.c_str(), &info));
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+
+    Object* second = NewObject(path);
+    EXPECT_EQ(0, LastRowID(second, "people")) << "no database before Connect";
+    EXPECT_EQ("", SchemaData(second));
+    ASSERT_EQ(1, Connect(second));
+    EXPECT_EQ(2, LastRowID(second, "people"));
+    // The database is open once at a time.
+    EXPECT_EQ(0, Connect(NewObject(path)));
+}
+
+}  // namespace
