@@ -12,13 +12,22 @@ inline double Now()
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
+// The processor time of the process (user and system), which a busy
+// machine disturbs less than the time on the clock.
+inline double ProcessorTime()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
 // `prepare(side)` (0 ours, 1 straight) runs before the clock starts;
 // `settle` runs before each timing starts and before it ends (a round trip
 // to the X server, pending events), so what the server still had to do is
-// counted on the side that asked for it.
+// counted on the side that asked for it. `clock` measures.
 template <class Prepare, class Settle, class Ours, class Straight>
 void BestOfRounds(Prepare prepare, Settle settle, Ours ours, Straight straight, double* oursBest,
-                  double* straightBest)
+                  double* straightBest, double (*clock)() = Now)
 {
     *oursBest = *straightBest = 1e9;
     for (int round = 0; round < 6; ++round) {
@@ -27,13 +36,13 @@ void BestOfRounds(Prepare prepare, Settle settle, Ours ours, Straight straight, 
             const int side = (turn + round) % 2;
             prepare(side);
             settle();
-            const double start = Now();
+            const double start = clock();
             if (side == 0)
                 ours();
             else
                 straight();
             settle();
-            const double t = Now() - start;
+            const double t = clock() - start;
             double* best = side == 0 ? oursBest : straightBest;
             if (t < *best) *best = t;
         }

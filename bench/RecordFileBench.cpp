@@ -1,13 +1,23 @@
 // Timings of a table's record file and row-position map through the engine's
-// container on a plain folder: appending 100,000 rows, reading them back by
-// scan and by row ID, and rewriting 10% of them (in place, and with a longer
-// text that moves the record). Each is set against plain system calls moving
-// the same bytes, which is as fast as the disk can go:
-//   appending  - write() of the finished file in 64 KiB pieces
-//   scanning   - pread() of the file in 64 KiB pieces
-//   by row ID  - one pread() per record at its offset, in the same order
-//   rewriting  - one pwrite() per rewritten record at its offset
-// Run by hand: build/bench/recordfile_bench [rows]
+// container on a plain folder, against plain system calls doing the same
+// work on the same bytes, which is as fast as the disk and the decoding can
+// go:
+//   append + flush - ours appends the rows and flushes the record file and
+//                    the map; plain encodes the same records and map into
+//                    memory, write()s them in 64 KiB pieces and fsync()s both
+//   scan           - ours reads every record's values; plain pread()s the
+//                    file in 64 KiB pieces and decodes every record
+//   by row ID      - in a shuffled order: ours finds the row and reads its
+//                    values; plain pread()s the record at its offset and
+//                    decodes it
+//   rewrite 10%    - in place (an Integer), then moved (a longer text),
+//                    each flushed: plain encodes the record, pwrite()s it at
+//                    its offset (a moved one at the end, and the old one's
+//                    tag) and fsync()s
+// Both sides decode and encode with the same record code, so the difference
+// is how the engine reaches the bytes. Each figure is the best of several
+// rounds, the sides taking turns, in the folder given.
+//   build/bench/recordfile_bench [folder [rows [rounds]]]
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,48 +25,43 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "Universal/ByteOrder.h"
 #include "dbengine/storage/TovikFileAccess.h"
 #include "dbengine/storage/TovikPlainFolderItem.h"
+#include "dbengine/storage/TovikRecordBody.h"
 #include "dbengine/storage/TovikStorage.h"
 #include "dbengine/storage/TovikStream.h"
 
 namespace {
 
 const long kPiece = 64 * 1024;
+int gRounds = 5;
 
-// Elapsed time and the process's CPU time (user and system), in seconds: on
-// a busy machine the CPU time is the steadier figure.
-struct Clock {
-    double wall;
-    double cpu;
-};
-
-double Seconds(clockid_t clock)
+double Now()
 {
     struct timespec now;
-    clock_gettime(clock, &now);
+    clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec + now.tv_nsec / 1e9;
 }
 
-Clock Now()
+// The best time of each side over the rounds, the sides taking turns.
+void BestOf(const char* what, const std::function<void()>& ours, const std::function<void()>& plain)
 {
-    return {Seconds(CLOCK_MONOTONIC), Seconds(CLOCK_PROCESS_CPUTIME_ID)};
-}
-
-Clock operator-(const Clock& a, const Clock& b)
-{
-    return {a.wall - b.wall, a.cpu - b.cpu};
-}
-
-void Report(const char* what, const Clock& engine, const Clock& plain)
-{
-    printf(
-        "%-27s engine %8.1f ms (cpu %8.1f)  plain %7.1f ms (cpu %7.1f)  ratio %6.2f (cpu %6.2f)\n",
-        what, engine.wall * 1000, engine.cpu * 1000, plain.wall * 1000, plain.cpu * 1000,
-        plain.wall > 0 ? engine.wall / plain.wall : 0.0,
-        plain.cpu > 0 ? engine.cpu / plain.cpu : 0.0);
+    double best[2] = {1e9, 1e9};
+    for (int round = 0; round < gRounds; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const int side = (turn + round) % 2;
+            const double start = Now();
+            (side == 0 ? ours : plain)();
+            best[side] = std::min(best[side], Now() - start);
+        }
+    }
+    printf("| %-26s | %10.1f ms | %10.1f ms | %6.2f |\n", what, best[0] * 1000, best[1] * 1000, best[0] / best[1]);
 }
 
 void MakeRow(TovikRow& row, unsigned long id, const char* name)
@@ -82,10 +87,10 @@ TovikStorage* OpenTable(TovikFileAccess& access)
                             access.OpenFile(string("t.map"), true, false));
 }
 
-std::vector<unsigned char> ReadWhole(const char* path)
+std::vector<unsigned char> ReadWhole(const std::string& path)
 {
     std::vector<unsigned char> bytes;
-    int descriptor = open(path, O_RDONLY);
+    int descriptor = open(path.c_str(), O_RDONLY);
     std::vector<unsigned char> piece(kPiece);
     ssize_t got;
     while ((got = read(descriptor, piece.data(), piece.size())) > 0)
@@ -94,165 +99,254 @@ std::vector<unsigned char> ReadWhole(const char* path)
     return bytes;
 }
 
+void WriteWhole(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    for (size_t at = 0; at < bytes.size(); at += kPiece) {
+        size_t length = std::min(bytes.size() - at, (size_t)kPiece);
+        if (write(descriptor, bytes.data() + at, length) != (ssize_t)length)
+            exit(1);
+    }
+    fsync(descriptor);
+    close(descriptor);
+}
+
+// Decodes the record at `bytes` (its header and body) into `row`; its
+// length, or 0 at the end.
+long DecodeRecord(const unsigned char* bytes, long available, TovikRow& row)
+{
+    if (available < TovikStorage::kHeaderSize)
+        return 0;
+    const long body = (long)nloadlong(bytes + 8);
+    TovikRecordReader in(bytes + TovikStorage::kHeaderSize, std::min(body, available - TovikStorage::kHeaderSize));
+    ReadRecordBody(in, row);
+    return TovikStorage::kHeaderSize + body;
+}
+
+// Reads the record of `length` bytes at `offset` of the plain file and
+// decodes it into `row`.
+void ReadPlainRecord(int plain, long offset, long length, std::vector<unsigned char>& bytes, TovikRow& row)
+{
+    bytes.resize((size_t)length);
+    if (pread(plain, bytes.data(), bytes.size(), offset) != length)
+        exit(1);
+    DecodeRecord(bytes.data(), length, row);
+}
+
+// Encodes a record of `row` for `rowID` into `bytes`.
+void EncodeRecord(unsigned long rowID, const TovikRow& row, std::vector<unsigned char>& bytes)
+{
+    const long body = CalcSchemaAndDataSize(row);
+    bytes.resize((size_t)(TovikStorage::kHeaderSize + body));
+    memcpy(bytes.data(), "RcSt", 4);
+    nstorelong(bytes.data() + 4, (uint32_t)rowID);
+    nstorelong(bytes.data() + 8, (uint32_t)body);
+    WriteRecordBody(bytes.data() + TovikStorage::kHeaderSize, row);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    unsigned long rows = argc > 1 ? strtoul(argv[1], nullptr, 10) : 100000;
-    char folder[] = "/tmp/recordfile_bench.XXXXXX";
-    if (!mkdtemp(folder)) {
-        perror("mkdtemp");
-        return 1;
+    const std::string base = argc > 1 ? argv[1] : "/tmp";
+    unsigned long rows = argc > 2 ? strtoul(argv[2], nullptr, 10) : 100000;
+    if (argc > 3)
+        gRounds = atoi(argv[3]);
+    std::string folder = base + "/recordfile_bench.XXXXXX";
+    if (rows < 10 || gRounds < 1 || !mkdtemp(&folder[0])) {
+        fprintf(stderr, "usage: recordfile_bench [folder [rows [rounds]]]\n");
+        return 2;
     }
-    char datPath[64], mapPath[64], plainPath[64];
-    snprintf(datPath, sizeof datPath, "%s/t.dat", folder);
-    snprintf(mapPath, sizeof mapPath, "%s/t.map", folder);
-    snprintf(plainPath, sizeof plainPath, "%s/plain.dat", folder);
-    TovikPlainFolderItem item{string(folder)};
+    const std::string datPath = folder + "/t.dat", mapPath = folder + "/t.map";
+    const std::string plainPath = folder + "/plain.dat", plainMapPath = folder + "/plain.map";
+    TovikPlainFolderItem item{string(folder.c_str())};
     TovikFileAccess access(&item, false);
     TovikRow row;
-    char name[64];
     unsigned long sink = 0;
 
-    // Appending rows made beforehand: the values are the caller's work.
+    // The rows, made beforehand: the values are the caller's work.
     std::vector<TovikRow*> made(rows + 1);
     for (unsigned long id = 1; id <= rows; ++id) {
+        char name[64];
         snprintf(name, sizeof name, "customer %08lu", id);
         made[id] = new TovikRow();
         MakeRow(*made[id], id, name);
     }
-    Clock start = Now();
-    TovikStorage* storage = OpenTable(access);
-    for (unsigned long id = 1; id <= rows; ++id) {
-        if (!storage->AddNewRecord(id, *made[id])) {
-            fprintf(stderr, "append failed\n");
-            return 1;
-        }
-    }
-    storage->FlushToDisk();
-    delete storage;
-    Clock engineAppend = Now() - start;
+    printf("%lu rows, best of %d rounds, the sides taking turns\n", rows, gRounds);
+    printf("| %-26s | %13s | %13s | %6s |\n", "", "ours", "plain", "ratio");
+    printf("|%s|%s|%s|%s|\n", std::string(28, '-').c_str(), std::string(15, '-').c_str(),
+           std::string(15, '-').c_str(), std::string(8, '-').c_str());
+
+    std::vector<unsigned char> file, map;
+    BestOf(
+        "append + flush",
+        [&] {
+            unlink(datPath.c_str());
+            unlink(mapPath.c_str());
+            TovikStorage* storage = OpenTable(access);
+            for (unsigned long id = 1; id <= rows; ++id)
+                if (!storage->AddNewRecord(id, *made[id]))
+                    exit(1);
+            storage->FlushToDisk();
+            delete storage;
+            file = ReadWhole(datPath);
+            map = ReadWhole(mapPath);
+        },
+        [&] {
+            // The same records and map encoded anew (ours runs first in the
+            // first round: its files give the metadata and the map's tags).
+            std::vector<unsigned char> records(file.begin(), file.begin() + TovikStorage::kMetadataSize);
+            std::vector<unsigned char> pairs(map.begin(), map.begin() + 8), record;
+            for (unsigned long id = 1; id <= rows; ++id) {
+                EncodeRecord(id, *made[id], record);
+                unsigned char pair[8];
+                nstorelong(pair, (uint32_t)id);
+                nstorelong(pair + 4, (uint32_t)records.size());
+                pairs.insert(pairs.end(), pair, pair + 8);
+                records.insert(records.end(), record.begin(), record.end());
+            }
+            pairs.insert(pairs.end(), map.end() - 4, map.end());
+            WriteWhole(plainPath, records);
+            WriteWhole(plainMapPath, pairs);
+        });
     for (unsigned long id = 1; id <= rows; ++id) {
         DeleteRowValues(*made[id]);
         delete made[id];
     }
+    WriteWhole(plainPath, file);
+    const int plain = open(plainPath.c_str(), O_RDWR);
 
-    std::vector<unsigned char> file = ReadWhole(datPath);
-    start = Now();
-    int plain = open(plainPath, O_RDWR | O_CREAT | O_TRUNC, 0600);
-    for (size_t at = 0; at < file.size(); at += kPiece) {
-        size_t length = file.size() - at < (size_t)kPiece ? file.size() - at : (size_t)kPiece;
-        if (write(plain, file.data() + at, length) != (ssize_t)length)
-            return 1;
-    }
-    Clock plainAppend = Now() - start;
-
-    // Scanning, and learning where each record lies.
+    // Where each record lies, for the plain side.
     std::vector<long> offsets(rows + 1), lengths(rows + 1);
-    storage = OpenTable(access);
-    start = Now();
-    unsigned long scanned = 0;
-    if (storage->GoToFirstRecord()) {
-        do {
-            storage->ReadRecordValues(row);
-            sink += row.items[0]->GetInteger();
-            ++scanned;
-        } while (storage->NextRecord());
-    }
-    Clock engineScan = Now() - start;
-    if (scanned != rows) {
-        fprintf(stderr, "scanned %lu of %lu rows\n", scanned, rows);
-        return 1;
-    }
+    TovikStorage* storage = OpenTable(access);
     storage->GoToFirstRecord();
     do {
-        unsigned long id = storage->GetRowID();
-        offsets[id] = storage->GetRecordStart();
+        offsets[storage->GetRowID()] = storage->GetRecordStart();
+        lengths[storage->GetRowID()] = storage->GetRecordEnd() - storage->GetRecordStart();
     } while (storage->NextRecord());
-    for (unsigned long id = 1; id <= rows; ++id)
-        lengths[id] = (id < rows ? offsets[id + 1] : (long)file.size()) - offsets[id];
 
-    std::vector<unsigned char> piece(kPiece);
-    start = Now();
-    for (off_t at = 0; pread(plain, piece.data(), kPiece, at) > 0; at += kPiece)
-        sink += piece[0];
-    Clock plainScan = Now() - start;
+    BestOf(
+        "scan",
+        [&] {
+            if (storage->GoToFirstRecord()) {
+                do {
+                    storage->ReadRecordValues(row);
+                    sink += row.items[0]->GetInteger();
+                } while (storage->NextRecord());
+            }
+        },
+        [&] {
+            std::vector<unsigned char> bytes;
+            std::vector<unsigned char> piece(kPiece);
+            long at = TovikStorage::kMetadataSize;
+            ssize_t got;
+            for (off_t offset = 0; (got = pread(plain, piece.data(), kPiece, offset)) > 0; offset += got) {
+                bytes.insert(bytes.end(), piece.data(), piece.data() + got);
+                // Whole records are decoded as they arrive.
+                for (long length; (length = DecodeRecord(bytes.data() + at, (long)bytes.size() - at, row)) > 0 &&
+                                  at + length <= (long)bytes.size();
+                     at += length)
+                    sink += row.items[0]->GetInteger();
+            }
+        });
 
-    // Reading by row ID in a shuffled order.
     std::vector<unsigned long> order(rows);
     for (unsigned long i = 0; i < rows; ++i)
         order[i] = i + 1;
     unsigned seed = 12345;
     for (unsigned long i = rows - 1; i > 0; --i) {
         seed = seed * 1103515245u + 12345u;
-        unsigned long j = (seed >> 8) % (i + 1);
-        unsigned long swap = order[i];
-        order[i] = order[j];
-        order[j] = swap;
+        std::swap(order[i], order[(seed >> 8) % (i + 1)]);
     }
-    start = Now();
-    for (unsigned long id : order) {
-        if (!storage->GoToRowID(id, false))
-            return 1;
-        storage->ReadRecordValues(row);
-        sink += row.items[0]->GetInteger();
-    }
-    Clock engineByID = Now() - start;
-    start = Now();
-    for (unsigned long id : order)
-        sink += pread(plain, piece.data(), (size_t)lengths[id], offsets[id]);
-    Clock plainByID = Now() - start;
+    BestOf(
+        "read by row ID (shuffled)",
+        [&] {
+            for (unsigned long id : order) {
+                if (!storage->GoToRowID(id, false))
+                    exit(1);
+                storage->ReadRecordValues(row);
+                sink += row.items[0]->GetInteger();
+            }
+        },
+        [&] {
+            std::vector<unsigned char> bytes;
+            for (unsigned long id : order) {
+                ReadPlainRecord(plain, offsets[id], lengths[id], bytes, row);
+                sink += row.items[0]->GetInteger();
+            }
+        });
 
-    // Rewriting every tenth row in place (an Integer), then moving every
-    // tenth row (a longer text).
+    // Every tenth row: an Integer rewritten in place.
     TovikRow change;
     TovikValueWithID* number = new TovikValueWithID();
     number->SetColumnID(1);
     change.push_back(number);
-    start = Now();
-    for (unsigned long i = 0; i < rows; i += 10) {
-        number->SetInteger(-(long)order[i]);
-        if (!storage->GoToRowID(order[i], false) || !storage->UpdateRecord(change))
-            return 1;
-    }
-    storage->FlushToDisk();
-    Clock engineInPlace = Now() - start;
+    long flip = 1;
+    BestOf(
+        "rewrite 10% in place",
+        [&] {
+            flip = -flip;
+            for (unsigned long i = 0; i < rows; i += 10) {
+                number->SetInteger(flip * (long)order[i]);
+                if (!storage->GoToRowID(order[i], false) || !storage->UpdateRecord(change))
+                    exit(1);
+            }
+            storage->FlushToDisk();
+        },
+        [&] {
+            std::vector<unsigned char> bytes;
+            for (unsigned long i = 0; i < rows; i += 10) {
+                const unsigned long id = order[i];
+                ReadPlainRecord(plain, offsets[id], lengths[id], bytes, row);
+                static_cast<TovikValue&>(*row.items[0]) = *number;
+                std::vector<unsigned char> record;
+                EncodeRecord(id, row, record);
+                if (pwrite(plain, record.data(), record.size(), offsets[id]) != (ssize_t)record.size())
+                    exit(1);
+            }
+            fsync(plain);
+        });
 
+    // Every tenth row: a longer text, so the record moves to the end.
     DeleteRowValues(change);
     TovikValueWithID* text = new TovikValueWithID();
     text->SetText(string("a customer whose name grew longer"), kTypeString);
     text->SetColumnID(2);
     change.push_back(text);
-    start = Now();
-    for (unsigned long i = 5; i < rows; i += 10) {
-        if (!storage->GoToRowID(order[i], false) || !storage->UpdateRecord(change))
-            return 1;
-    }
-    storage->FlushToDisk();
-    Clock engineMoved = Now() - start;
+    long plainEnd = (long)file.size();
+    int moves = 0;
+    BestOf(
+        "rewrite 10% moved",
+        [&] {
+            const unsigned long first = 5 + (unsigned long)(moves++ % 5);
+            for (unsigned long i = first; i < rows; i += 10)
+                if (!storage->GoToRowID(order[i], false) || !storage->UpdateRecord(change))
+                    exit(1);
+            storage->FlushToDisk();
+        },
+        [&] {
+            std::vector<unsigned char> bytes, record;
+            const unsigned long first = 5 + (unsigned long)(moves % 5);
+            for (unsigned long i = first; i < rows; i += 10) {
+                const unsigned long id = order[i];
+                ReadPlainRecord(plain, offsets[id], lengths[id], bytes, row);
+                static_cast<TovikValue&>(*row.items[1]) = *text;
+                EncodeRecord(id, row, record);
+                if (pwrite(plain, record.data(), record.size(), plainEnd) != (ssize_t)record.size() ||
+                    pwrite(plain, "Trsh", 4, offsets[id]) != 4)
+                    exit(1);
+                offsets[id] = plainEnd;
+                lengths[id] = (long)record.size();
+                plainEnd += (long)record.size();
+            }
+            fsync(plain);
+        });
     delete storage;
     DeleteRowValues(change);
-
-    start = Now();
-    for (unsigned long i = 0; i < rows; i += 10) {
-        unsigned long id = order[i];
-        if (pwrite(plain, file.data() + offsets[id], (size_t)lengths[id], offsets[id]) !=
-            lengths[id])
-            return 1;
-    }
-    Clock plainRewrite = Now() - start;
-    close(plain);
-
-    printf("%lu rows, record file %zu bytes (%lu scanned)\n", rows, file.size(), scanned);
-    Report("append + flush", engineAppend, plainAppend);
-    Report("scan", engineScan, plainScan);
-    Report("read by row ID (shuffled)", engineByID, plainByID);
-    Report("rewrite 10% in place", engineInPlace, plainRewrite);
-    Report("rewrite 10% moved", engineMoved, plainRewrite);
     DeleteRowValues(row);
-    unlink(datPath);
-    unlink(mapPath);
-    unlink(plainPath);
-    rmdir(folder);
+    close(plain);
+    for (const std::string& path : {datPath, mapPath, plainPath, plainMapPath})
+        unlink(path.c_str());
+    rmdir(folder.c_str());
     return sink == 0 ? 2 : 0;
 }

@@ -1,12 +1,21 @@
-// Times the database plug-in's engine against SQLite on the same SQL in one
-// run: SQLite once with its defaults and once with the journal and syncing
-// off. Every statement is handed over as text, as an application does.
-// Workloads: 100,000 rows inserted in one transaction, point lookups on an
-// indexed Integer column, 10% range scans, a join of two 1,000-row tables,
-// GROUP BY with COUNT and SUM over every row, UPDATE and DELETE of 10% with
-// COMMIT, and a count after reopening. Prints each time and the ratio of
-// ours to each SQLite setting; the results of every workload must agree.
-//   build/bench/sqlengine_bench [folder [rows]]
+// Times the database plug-in's engine against SQLite with its defaults on
+// the same SQL in one run; both sync their commits to the disk. Every
+// statement is handed over as text, as an application does.
+//
+// Bulk workloads: the rows inserted in one transaction (timed once per
+// side), point lookups on an indexed Integer column, 10% range scans, a
+// join of two 1,000-row tables, GROUP BY with COUNT and SUM over every row,
+// SELECT DISTINCT over about 8,000 values, UPDATE and DELETE of 10% with COMMIT,
+// and a count after reopening. Single-row workloads, timed per statement:
+// INSERT of one row with its COMMIT, UPDATE of one row followed by a SELECT
+// by an indexed key, UPDATE of one row with its COMMIT, and reopening
+// followed by one indexed lookup.
+//
+// Every workload but the first runs `rounds` times on each side, the sides
+// taking turns, and the best time counts; what a workload changes is put
+// back, untimed, before the next round. Prints each time, the ratio of ours
+// to SQLite, and the load of the machine; the results must agree.
+//   build/bench/sqlengine_bench [folder [rows [rounds]]]
 #include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,7 +39,10 @@
 namespace {
 
 int gRows = 100000;
+int gRounds = 3;
 const int kLookups = 1000;
+const int kSingleRows = 20;
+const int kDistinctValues = 8000;
 const int kRangeScans = 10;
 const int kJoinRows = 1000;
 
@@ -92,6 +104,9 @@ public:
     void Close() override { mDatabase.reset(); }
     void Run(const std::string& sql, Outcome& outcome) override
     {
+        // Always in a transaction: nothing to begin.
+        if (sql == "BEGIN")
+            return;
         TovikStatus status;
         if (sql.compare(0, 6, "SELECT") == 0) {
             std::unique_ptr<TovikTempTable> result(TovikSQLQuery(string(sql.c_str()), *mDatabase, &status));
@@ -169,21 +184,33 @@ struct Workload {
     bool transaction;
     // The database is closed and opened again first, inside the timing.
     bool reopen;
-    // Why this engine is slower here by the way its SQL is specified, shown
-    // beside the figures.
-    const char* note;
+    // Statements that put back what the workload changed, run untimed after
+    // it (and committed), so that every round finds the same database.
+    std::vector<std::string> restore;
+    // The time is shown per repetition of this many (0: the whole).
+    int repetitions;
+    // Run once per side only.
+    bool once;
 };
 
-// Appends a workload of one statement.
-void Add(std::vector<Workload>& workloads, const char* name, const std::string& sql, bool transaction, bool reopen)
+Workload Make(const std::string& name, std::vector<std::string> statements, bool transaction)
 {
     Workload workload;
     workload.name = name;
-    workload.statements.push_back(sql);
+    workload.statements = std::move(statements);
     workload.transaction = transaction;
-    workload.reopen = reopen;
-    workload.note = nullptr;
-    workloads.push_back(workload);
+    workload.reopen = false;
+    workload.repetitions = 0;
+    workload.once = false;
+    return workload;
+}
+
+std::string InsertRow(int key)
+{
+    char text[128];
+    snprintf(text, sizeof(text), "INSERT INTO bench VALUES (%d, %d, %d, 'name-%07d')", key, key % 100, key % 1000,
+             key);
+    return text;
 }
 
 std::vector<Workload> MakeWorkloads()
@@ -197,28 +224,22 @@ std::vector<Workload> MakeWorkloads()
     const std::string rows = std::to_string(gRows);
     const int tenth = gRows / 10;
 
-    Workload insert = {"insert " + rows + " rows, one transaction",
-                       {"CREATE TABLE bench (k integer, g integer, v integer, name varchar)",
-                        "CREATE INDEX bench_k ON bench (k)"},
-                       {},
-                       true,
-                       false,
-                       nullptr};
-    for (int key : keys) {
-        char text[128];
-        snprintf(text, sizeof(text), "INSERT INTO bench VALUES (%d, %d, %d, 'name-%07d')", key, key % 100,
-                 key % 1000, key);
-        insert.statements.push_back(text);
-    }
+    Workload insert = Make("insert " + rows + " rows, one transaction", {}, true);
+    insert.setup = {"CREATE TABLE bench (k integer, g integer, v integer, name varchar)",
+                    "CREATE INDEX bench_k ON bench (k)"};
+    for (int key : keys)
+        insert.statements.push_back(InsertRow(key));
+    insert.once = true;
     workloads.push_back(insert);
 
     // Queries find rows through a sorted lookup of the index's column.
-    Workload lookup = {"point lookup on the index", {}, {}, false, false, nullptr};
+    Workload lookup = Make("point lookup on the index", {}, false);
     for (int i = 0; i < kLookups; ++i)
         lookup.statements.push_back("SELECT k, name FROM bench WHERE k = " + std::to_string(keys[random() % gRows]));
+    lookup.repetitions = kLookups;
     workloads.push_back(lookup);
 
-    Workload range = {"10% range scan", {}, {}, false, false, nullptr};
+    Workload range = Make("10% range scan", {}, false);
     for (int i = 0; i < kRangeScans; ++i) {
         const int low = (int)(random() % (gRows - tenth));
         range.statements.push_back("SELECT k, name FROM bench WHERE k >= " + std::to_string(low) + " AND k < " +
@@ -226,12 +247,8 @@ std::vector<Workload> MakeWorkloads()
     }
     workloads.push_back(range);
 
-    Workload join = {"1k x 1k join",
-                     {"CREATE TABLE ja (x integer, y integer)", "CREATE TABLE jb (x integer, z integer)"},
-                     {"SELECT COUNT(*), SUM(y), SUM(z) FROM ja, jb WHERE ja.x = jb.x"},
-                     false,
-                     false,
-                     nullptr};
+    Workload join = Make("1k x 1k join", {"SELECT COUNT(*), SUM(y), SUM(z) FROM ja, jb WHERE ja.x = jb.x"}, false);
+    join.setup = {"CREATE TABLE ja (x integer, y integer)", "CREATE TABLE jb (x integer, z integer)"};
     for (int i = 0; i < kJoinRows; ++i) {
         join.setup.push_back("INSERT INTO ja VALUES (" + std::to_string(i % 500) + ", " + std::to_string(i) + ")");
         join.setup.push_back("INSERT INTO jb VALUES (" + std::to_string((i * 7) % 1000) + ", " + std::to_string(i) +
@@ -239,55 +256,130 @@ std::vector<Workload> MakeWorkloads()
     }
     workloads.push_back(join);
 
-    Add(workloads, "GROUP BY with COUNT and SUM", "SELECT g, COUNT(*), SUM(v) FROM bench GROUP BY g ORDER BY g",
-        false, false);
-    workloads.back().note = "sorts a text key per row, rereads rows by group";
-    Add(workloads, "UPDATE 10% and COMMIT", "UPDATE bench SET v = v + 1 WHERE k < " + std::to_string(tenth), true,
-        false);
-    Add(workloads, "DELETE 10% and COMMIT", "DELETE FROM bench WHERE k >= " + std::to_string(gRows - tenth), true,
-        false);
-    workloads.back().note = "a changed index file is written whole";
-    Add(workloads, "reopen and count", "SELECT COUNT(*), SUM(v) FROM bench", false, true);
-    workloads.back().note = "an index file is read whole at opening";
+    workloads.push_back(
+        Make("GROUP BY with COUNT and SUM", {"SELECT g, COUNT(*), SUM(v) FROM bench GROUP BY g ORDER BY g"}, false));
+    workloads.push_back(Make("DISTINCT over about 8,000 values",
+                             {"SELECT DISTINCT k / " + std::to_string(std::max(1, gRows / kDistinctValues)) +
+                              " FROM bench"},
+                             false));
+
+    Workload update = Make("UPDATE 10% and COMMIT", {"UPDATE bench SET v = v + 1 WHERE k < " + std::to_string(tenth)},
+                           true);
+    update.restore = {"UPDATE bench SET v = v - 1 WHERE k < " + std::to_string(tenth)};
+    workloads.push_back(update);
+
+    Workload remove =
+        Make("DELETE 10% and COMMIT", {"DELETE FROM bench WHERE k >= " + std::to_string(gRows - tenth)}, true);
+    for (int key = gRows - tenth; key < gRows; ++key)
+        remove.restore.push_back(InsertRow(key));
+    workloads.push_back(remove);
+
+    Workload count = Make("reopen and count", {"SELECT COUNT(*), SUM(v) FROM bench"}, false);
+    count.reopen = true;
+    workloads.push_back(count);
+
+    // Single rows. Each INSERT takes a key above the table's.
+    Workload insertOne = Make("INSERT 1 row + COMMIT", {}, false);
+    for (int i = 0; i < kSingleRows; ++i) {
+        insertOne.statements.push_back("BEGIN");
+        insertOne.statements.push_back(InsertRow(gRows + i));
+        insertOne.statements.push_back("COMMIT");
+    }
+    insertOne.restore = {"DELETE FROM bench WHERE k >= " + rows};
+    insertOne.repetitions = kSingleRows;
+    workloads.push_back(insertOne);
+
+    Workload updateSelect = Make("UPDATE 1 row, SELECT by the index", {}, true);
+    Workload updateOne = Make("UPDATE 1 row + COMMIT", {}, false);
+    for (int i = 0; i < kSingleRows; ++i) {
+        const std::string changed = std::to_string(keys[random() % gRows]);
+        updateSelect.statements.push_back("UPDATE bench SET v = v + 1 WHERE k = " + changed);
+        updateSelect.statements.push_back("SELECT k, v, name FROM bench WHERE k = " +
+                                          std::to_string(keys[random() % gRows]));
+        updateSelect.restore.push_back("UPDATE bench SET v = v - 1 WHERE k = " + changed);
+        const std::string other = std::to_string(keys[random() % gRows]);
+        updateOne.statements.push_back("BEGIN");
+        updateOne.statements.push_back("UPDATE bench SET v = v + 1 WHERE k = " + other);
+        updateOne.statements.push_back("COMMIT");
+        updateOne.restore.push_back("UPDATE bench SET v = v - 1 WHERE k = " + other);
+    }
+    updateSelect.repetitions = updateOne.repetitions = kSingleRows;
+    workloads.push_back(updateSelect);
+    workloads.push_back(updateOne);
+
+    Workload reopen =
+        Make("reopen, 1 indexed lookup", {"SELECT k, name FROM bench WHERE k = " + std::to_string(keys[gRows / 2])},
+             false);
+    reopen.reopen = true;
+    workloads.push_back(reopen);
     return workloads;
 }
 
 struct Timing {
-    double seconds = 0;
+    double seconds = 1e9;
     Outcome outcome;
 };
 
-std::vector<Timing> RunAll(Engine& engine, const std::vector<Workload>& workloads)
+void RunUntimed(Engine& engine, const std::vector<std::string>& statements, Outcome& outcome)
 {
-    std::vector<Timing> timings;
-    engine.Open();
-    for (const Workload& workload : workloads) {
-        Timing timing;
-        if (!workload.setup.empty()) {
-            Outcome setup;
-            engine.Begin(setup);
-            for (const std::string& sql : workload.setup)
-                engine.Run(sql, setup);
-            engine.Run("COMMIT", setup);
-            if (!setup.failure.empty())
-                timing.outcome.failure = "setup: " + setup.failure;
-        }
-        const double start = Now();
-        if (workload.reopen) {
-            engine.Close();
-            engine.Open();
-        }
-        if (workload.transaction)
-            engine.Begin(timing.outcome);
-        for (const std::string& sql : workload.statements)
-            engine.Run(sql, timing.outcome);
-        if (workload.transaction)
-            engine.Run("COMMIT", timing.outcome);
-        timing.seconds = Now() - start;
-        timings.push_back(timing);
+    if (statements.empty())
+        return;
+    Outcome untimed;
+    engine.Begin(untimed);
+    for (const std::string& sql : statements)
+        engine.Run(sql, untimed);
+    engine.Run("COMMIT", untimed);
+    if (!untimed.failure.empty() && outcome.failure.empty())
+        outcome.failure = "untimed: " + untimed.failure;
+}
+
+// Runs the workload once; keeps the time when it is the best so far, and
+// the outcome of the first round.
+void RunOnce(Engine& engine, const Workload& workload, bool first, Timing& timing)
+{
+    Outcome outcome;
+    const double start = Now();
+    if (workload.reopen) {
+        engine.Close();
+        engine.Open();
     }
-    engine.Close();
-    return timings;
+    if (workload.transaction)
+        engine.Begin(outcome);
+    for (const std::string& sql : workload.statements)
+        engine.Run(sql, outcome);
+    if (workload.transaction)
+        engine.Run("COMMIT", outcome);
+    const double seconds = Now() - start;
+    RunUntimed(engine, workload.restore, outcome);
+    timing.seconds = std::min(timing.seconds, seconds);
+    if (first || (!outcome.failure.empty() && timing.outcome.failure.empty()))
+        timing.outcome = outcome;
+}
+
+std::string LoadAverage()
+{
+    FILE* file = fopen("/proc/loadavg", "r");
+    char text[64] = "?";
+    if (file) {
+        if (!fgets(text, sizeof text, file))
+            text[0] = 0;
+        fclose(file);
+    }
+    std::string load(text);
+    return load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1));
+}
+
+// Seconds for the whole, milliseconds or microseconds per repetition.
+std::string Shown(double seconds, int repetitions)
+{
+    char text[32];
+    if (repetitions == 0)
+        snprintf(text, sizeof text, "%.3f s", seconds);
+    else if (seconds / repetitions >= 1e-3)
+        snprintf(text, sizeof text, "%.2f ms", seconds / repetitions * 1e3);
+    else
+        snprintf(text, sizeof text, "%.1f us", seconds / repetitions * 1e6);
+    return text;
 }
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
@@ -302,8 +394,10 @@ int main(int argc, char** argv)
     const std::string folder = argc > 1 ? argv[1] : "/tmp";
     if (argc > 2)
         gRows = atoi(argv[2]);
-    if (gRows < 1000) {
-        fprintf(stderr, "usage: sqlengine_bench [folder [rows, at least 1000]]\n");
+    if (argc > 3)
+        gRounds = atoi(argv[3]);
+    if (gRows < 10000 || gRounds < 1) {
+        fprintf(stderr, "usage: sqlengine_bench [folder [rows, at least 10000 [rounds]]]\n");
         return 2;
     }
     // Every database lies in a new folder of its own, removed at the end.
@@ -315,29 +409,51 @@ int main(int argc, char** argv)
     const std::vector<Workload> workloads = MakeWorkloads();
     OurEngine ours(scratch + "/ours");
     SQLiteEngine lite(scratch + "/defaults.sqlite", false);
-    SQLiteEngine liteOff(scratch + "/journal-off.sqlite", true);
-    const std::vector<Timing> oursTimes = RunAll(ours, workloads);
-    const std::vector<Timing> liteTimes = RunAll(lite, workloads);
-    const std::vector<Timing> offTimes = RunAll(liteOff, workloads);
+    Engine* sides[2] = {&ours, &lite};
+    const std::string loadBefore = LoadAverage();
+    std::vector<Timing> times[2];
+    for (Engine* side : sides)
+        side->Open();
+    for (const Workload& workload : workloads) {
+        Timing timing[2];
+        for (int side = 0; side < 2; ++side) {
+            Outcome setup;
+            RunUntimed(*sides[side], workload.setup, setup);
+            timing[side].outcome.failure = setup.failure;
+        }
+        const int rounds = workload.once ? 1 : gRounds;
+        for (int round = 0; round < rounds; ++round)
+            for (int turn = 0; turn < 2; ++turn) {
+                // Whichever runs first in a round may run slower: they take turns.
+                const int side = (turn + round) % 2;
+                RunOnce(*sides[side], workload, round == 0, timing[side]);
+            }
+        for (int side = 0; side < 2; ++side)
+            times[side].push_back(timing[side]);
+    }
+    for (Engine* side : sides)
+        side->Close();
     nftw(scratch.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 
-    printf("SQLite %s, %d rows\n", sqlite3_libversion(), gRows);
-    printf("%-32s %9s %9s %9s %9s %9s\n", "", "ours (s)", "SQLite", "no journ.", "ratio", "ratio/off");
+    printf("SQLite %s with its defaults, %d rows, best of %d rounds, the sides taking turns\n", sqlite3_libversion(),
+           gRows, gRounds);
+    printf("load average (1, 5, 15 minutes): %s before, %s after\n", loadBefore.c_str(), LoadAverage().c_str());
+    printf("| %-36s | %12s | %12s | %7s |\n", "workload (per statement where shown)", "ours", "SQLite", "ratio");
+    printf("|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(14, '-').c_str(),
+           std::string(14, '-').c_str(), std::string(9, '-').c_str());
     int status = 0;
     for (size_t i = 0; i < workloads.size(); ++i) {
-        const Timing& o = oursTimes[i];
-        const Timing& l = liteTimes[i];
-        const Timing& f = offTimes[i];
-        printf("%-32s %9.3f %9.3f %9.3f %9.2f %9.2f%s%s\n", workloads[i].name.c_str(), o.seconds, l.seconds, f.seconds,
-               o.seconds / l.seconds, o.seconds / f.seconds, workloads[i].note ? "  " : "",
-               workloads[i].note ? workloads[i].note : "");
-        for (const Timing* t : {&o, &l, &f})
+        const Timing& o = times[0][i];
+        const Timing& l = times[1][i];
+        const int repetitions = workloads[i].repetitions;
+        printf("| %-36s | %12s | %12s | %7.2f |\n", workloads[i].name.c_str(), Shown(o.seconds, repetitions).c_str(),
+               Shown(l.seconds, repetitions).c_str(), o.seconds / l.seconds);
+        for (const Timing* t : {&o, &l})
             if (!t->outcome.failure.empty()) {
                 printf("    failed (%s): %s\n", t == &o ? "ours" : "SQLite", t->outcome.failure.c_str());
                 status = 1;
             }
-        if (o.outcome.rows != l.outcome.rows || o.outcome.checksum != l.outcome.checksum ||
-            l.outcome.rows != f.outcome.rows || l.outcome.checksum != f.outcome.checksum) {
+        if (o.outcome.rows != l.outcome.rows || o.outcome.checksum != l.outcome.checksum) {
             printf("    results differ: %ld rows against %ld\n", o.outcome.rows, l.outcome.rows);
             status = 1;
         }

@@ -347,12 +347,11 @@ void BenchLargeText()
         seed = seed * 1103515245u + 12345u;
         text += words[(seed >> 16) % 10];
     }
-    text.insert(text.size() - text.size() / 20, "NeedleInTheHaystack ");
+    text.insert(text.size() - text.size() / 20, "NeedleInTheHaystack over the Needle ");
     const StdString standard(text.data(), text.size());
     stringStorage* ours = StringFromBytes(text.data(), (long)text.size(), kEncodingASCII).ExtractStringStorage();
     stringStorage* needle = StringFromBytes("needleinthehaystack", 19, kEncodingASCII).ExtractStringStorage();
-    stringStorage* exactNeedle = StringFromBytes("NeedleInTheHaystack", 19, kEncodingASCII).ExtractStringStorage();
-    const StdString stdNeedle("needleinthehaystack"), stdExact("NeedleInTheHaystack");
+    const StdString stdNeedle("needleinthehaystack");
     const int kRuns = 20;
 
     Best mine, theirs;
@@ -386,11 +385,22 @@ void BenchLargeText()
         mine, theirs);
     Report("InStr ignoring case in 1 MB", mine, theirs);
 
+    // Needles whose first byte is all over the text, so that no search can
+    // skip to a rare byte: one found near the end, one found nowhere.
+    stringStorage* commonStart = StringFromBytes("over the Needle", 15, kEncodingASCII).ExtractStringStorage();
+    stringStorage* absent = StringFromBytes("the lazy cat", 12, kEncodingASCII).ExtractStringStorage();
+    const StdString stdCommonStart("over the Needle"), stdAbsent("the lazy cat");
     mine = theirs = Best();
     Turns(
-        5, Timed([&] { gSink = StringInStrB(1, ours, exactNeedle); }),
-        Timed([&] { gSink = (long)standard.find(stdExact); }), mine, theirs);
-    Report("InStrB in 1 MB", mine, theirs);
+        5, Timed([&] { gSink = StringInStrB(1, ours, commonStart); }),
+        Timed([&] { gSink = (long)standard.find(stdCommonStart); }), mine, theirs);
+    Report("InStrB in 1 MB, found at the end", mine, theirs);
+    mine = theirs = Best();
+    Turns(
+        5, Timed([&] { gSink = StringInStrB(1, ours, absent); }),
+        Timed([&] { gSink = (long)standard.find(stdAbsent); }), mine, theirs);
+    Report("InStrB in 1 MB, not found", mine, theirs);
+    for (stringStorage* s : {commonStart, absent}) stringStorage::RemoveReference(s);
 
     mine = theirs = Best();
     const string oursText(ours), fox("fox"), wolf("wolf");
@@ -431,7 +441,7 @@ void BenchLargeText()
         }),
         mine, theirs);
     Report("ReplaceAll ignoring case in 1 MB", mine, theirs);
-    for (stringStorage* s : {ours, needle, exactNeedle}) stringStorage::RemoveReference(s);
+    for (stringStorage* s : {ours, needle}) stringStorage::RemoveReference(s);
 }
 
 }  // namespace

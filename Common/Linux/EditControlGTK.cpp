@@ -3,6 +3,7 @@
 #include "Common/Linux/EditControlGTK.h"
 
 #include "Common/Linux/GTKHelper.h"
+#include "Common/Linux/ScrollBarGTK.h"
 #include "Common/framework/StyledTextObjects.h"
 #include "Common/graphics/Drawable.h"
 #include "Common/graphics/Graphics.h"
@@ -261,5 +262,20 @@ void EditControlGTK::DrawIntoOffscreen(Graphics* g)
         gtk_paint_shadow(mWidget->style, drawable, (GtkStateType)GTK_WIDGET_STATE(mWidget),
                          mMultiline ? GTK_SHADOW_ETCHED_IN : GTK_SHADOW_IN, nullptr, mWidget, "entry", at.left, at.top,
                          width, height);
+    // The scroll bars as they look at rest: enabled, at the top of a range
+    // of 100, in 16-pixel strips along the bottom and right edges, each
+    // leaving the corner to the other.
+    if (mHasHScrollBar) {
+        QZ::Rect strip;
+        QZ::SetRect(&strip, mBounds.left, (short)(mBounds.bottom - 16),
+                    (short)(mBounds.right - (mHasVScrollBar ? 20 : 0)), mBounds.bottom);
+        DrawScrollBar(mWidget, g, strip, false, true, 0, 100);
+    }
+    if (mHasVScrollBar) {
+        QZ::Rect strip;
+        QZ::SetRect(&strip, (short)(mBounds.right - 16), mBounds.top, mBounds.right,
+                    (short)(mBounds.bottom - (mHasHScrollBar ? 20 : 0)));
+        DrawScrollBar(mWidget, g, strip, true, true, 0, 100);
+    }
     SubPane::DrawIntoOffscreen(g);
 }

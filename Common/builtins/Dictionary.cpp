@@ -8,6 +8,7 @@
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Common/kernel/RelocEntry.h"
 #include "Universal/FailedAssertion.h"
+#include "Universal/HashBinPrimes.h"
 #include "Universal/MemoryAllocator.h"
 
 #include <string.h>
@@ -16,9 +17,6 @@ namespace {
 
 const char kDictionaryFile[] = "../Common/Dictionary";
 const uint32_t kInitialBins = 61;
-const uint32_t kLargestTableSize = 65521;
-// The bin counts the table grows through: primes, each about twice the last.
-const uint32_t kBinSizes[] = {61, 127, 251, 509, 1021, 2039, 4093, 8191, 16381, 32749, kLargestTableSize};
 
 DictionaryObject* Dict(RuntimeObject* object)
 {
@@ -124,14 +122,9 @@ bool EnterChange(DictionaryObject* d)
 bool ResizeBinArray(DictionaryObject* d, long n)
 {
     if (n < 1) {
-        const uint32_t wanted = (uint32_t)((4ULL * d->entries.count) / 3);
-        n = kLargestTableSize;
-        for (uint32_t size : kBinSizes) {
-            if (size >= wanted) {
-                n = size;
-                break;
-            }
-        }
+        // The table grows through primes each about twice the last, past
+        // 65521 too, so the load stays near 3/4 however many keys come.
+        n = (long)HashBinPrimeAtLeast((4ULL * d->entries.count) / 3);
     }
     if ((uint32_t)n == d->binCount && d->bins) return true;
     DictBin* bins = NewBins((uint32_t)n);

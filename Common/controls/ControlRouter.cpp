@@ -40,3 +40,9 @@ void SetCreatePane(ObjectDefinition* definition, void (*createPane)(RuntimeObjec
     record->next = definition->hookInstances;
     definition->hookInstances = record;
 }
+
+void MoveIntoInitialParent(RuntimeControl* control)
+{
+    RuntimeControl* parent = control->mInitialParent;
+    if (control->mPane && parent && parent->mPane) control->mPane->ReassignParent(parent->mPane);
+}

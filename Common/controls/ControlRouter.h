@@ -41,3 +41,6 @@ private:
 // Gives a control class its CreatePane implementation (an event
 // implementation record, which the description owns).
 void SetCreatePane(ObjectDefinition* definition, void (*createPane)(RuntimeObject*));
+// Moves the control's new pane into the pane of its initial parent control,
+// when that control has one already.
+void MoveIntoInitialParent(RuntimeControl* control);

@@ -9,7 +9,13 @@
 #include "Universal/QZString.h"
 
 // Kinds under which controls register with a DataControl.
-enum DataBindKind : int32_t { kEditFieldBinding = 0, kCheckBoxBinding = 4 };
+enum DataBindKind : int32_t {
+    kEditFieldBinding = 0,
+    kStaticTextBinding = 1,
+    kListBoxBinding = 2,
+    kPopupMenuBinding = 3,  // PopupMenu and ComboBox
+    kCheckBoxBinding = 4,
+};
 
 class DataAwareClass {
 public:

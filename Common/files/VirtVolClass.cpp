@@ -1,11 +1,21 @@
-// The VirtualVolume class: its instance record and the hook that deletes
-// the object's volume. The language-visible Root property is not built yet:
-// until it is, VirtualVolume objects are made through NewVirtVolObject.
+// The VirtualVolume class: one open volume file, made by a FolderItem's
+// CreateVirtualVolume or OpenAsVirtualVolume, whose Root gives a FolderItem
+// for the volume's root folder. Every item inside the volume keeps the
+// VirtualVolume object alive, so the volume stays open while any is in use;
+// the destroy hook then deletes the volume, which closes its file.
 #include "Common/files/FileClasses.h"
+#include "Common/files/FolderItemEntryPoints.h"
+#include "Common/files/FolderItemObject.h"
+#include "Common/files/OwningObject.h"
 #include "Common/files/VirtVolObject.h"
+#include "Common/kernel/BuiltinTypes.h"
+#include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/ObjectDefinition.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Universal/FolderItemImp/FolderItemImpVirtual.h"
 #include "Universal/VirtualVolumes/VHFS.h"
+
+#define QZ_ACCESSOR(function) (void*)function, #function
 
 namespace {
 
@@ -16,28 +26,72 @@ void DestroyVirtVol(RuntimeObject* object)
     volume->mVolume = nullptr;
 }
 
+// The file under a volume is read and written big-endian, doubles too.
+RandomAccessMechanism* AsVolumeFile(RandomAccessMechanism* handle)
+{
+    if (handle) {
+        handle->SetBigEndian();
+        handle->swapDoubles = 1;
+    }
+    return handle;
+}
+
 }  // namespace
+
+RuntimeObject* NewVirtVolObject(VHFSVolume* volume)
+{
+    return NewOwningObject(VirtVolClass(), volume);
+}
+
+extern "C" {
+
+RuntimeObject* FolderItemCreateVirtualVolume(RuntimeObject* object)
+{
+    FolderItemImp* item = ItemOf(object);
+    if (!item || item->GetLocked()) return nullptr;
+    RandomAccessMechanism* handle = AsVolumeFile(item->CreateFile(item->GetTypeString()));
+    if (!handle) return nullptr;
+    return NewVirtVolObject(VHFSVolume::Create(handle, true));
+}
+
+RuntimeObject* FolderItemOpenAsVirtualVolume(RuntimeObject* object)
+{
+    FolderItemImp* item = ItemOf(object);
+    if (!item) return nullptr;
+    RandomAccessMechanism* handle = AsVolumeFile(item->OpenFile(true, true));
+    if (!handle) return nullptr;
+    VHFSVolume* volume = new VHFSVolume(handle, true);
+    if (!volume->IsValid()) {
+        delete volume;
+        return nullptr;
+    }
+    return NewVirtVolObject(volume);
+}
+
+RuntimeObject* VirtVolRootGetter(RuntimeObject* object, int32_t)
+{
+    VirtVolObject* volume = reinterpret_cast<VirtVolObject*>(object);
+    if (!volume || !volume->mVolume) return nullptr;
+    return NewFolderItemObject(new FolderItemImpVirtual(volume, volume->mVolume->GetRoot()));
+}
+
+}  // extern "C"
 
 ObjectDefinition* VirtVolClass()
 {
     static ObjectDefinition definition;
     if (!definition.className.IsEmpty()) return &definition;
+    // FolderItem names this class as a type and this class names FolderItem:
+    // the name comes first, so that neither builds the other twice.
+    definition.className = string("VirtualVolume");
+    static ObjectInstanceTemplate properties[1] = {
+        {5, "Root", nullptr, QZ_ACCESSOR(VirtVolRootGetter), nullptr, nullptr, 0, 0},
+    };
+    properties[0].type = FolderItemClass();
     definition.nonGUI = 1;
     definition.staticRecords = 1;
     definition.objectSize = sizeof(VirtVolObject);
     definition.destructor = DestroyVirtVol;
-    definition.className = string("VirtualVolume");
+    definition.SetPropertyListHead(FillInstances(properties, 1));
     return &definition;
-}
-
-RuntimeObject* NewVirtVolObject(VHFSVolume* volume)
-{
-    if (!volume) return nullptr;
-    RuntimeObject* object = CreateInstance(VirtVolClass());
-    if (!object) {
-        delete volume;
-        return nullptr;
-    }
-    reinterpret_cast<VirtVolObject*>(object)->mVolume = volume;
-    return object;
 }

@@ -8,7 +8,9 @@
 // UnprotectCausesDeath says it went. Walks over the controls go over a
 // snapshot that holds each control, because handlers change the map.
 #include "Common/framework/RuntimeViewWindow.h"
+
 #include "Common/Linux/GTKDragHelper.h"
+#include "Common/controls/TabPanelControl.h"
 #include "Common/framework/DragItem.h"
 #include "Common/framework/MenuItemClass.h"
 
@@ -155,6 +157,8 @@ void RuntimeViewWindow::Populate()
     if (!mClosing) {
         Controls controls(view);
         for (unsigned long i = 0; i < controls.Count() && !mClosing; ++i) CreateNewControlPane(controls[i]);
+        // Each tab and page panel shows its current page only.
+        if (!mClosing) EnforceAllRunViewTabPanels(this);
     }
     if (!mClosing) {
         if (view->hasBackColor) SetBackgroundColour(view->backColor);

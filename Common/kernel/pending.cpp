@@ -10,18 +10,7 @@ QZ_PENDING(appResourceForkGetter)
 // Window class.
 QZ_PENDING(getWindowCount)
 QZ_PENDING(getWindow)
-// The theme's frame, fill, text, tinge and bevel colours come from the GTK
-// port's colour table, not built yet.
-QZ_PENDING(getFrameColor)
-QZ_PENDING(getFillColor)
-QZ_PENDING(getTextColor)
-QZ_PENDING(getLightTingeColor)
-QZ_PENDING(getDarkTingeColor)
-QZ_PENDING(getLightBevelColor)
-QZ_PENDING(getDarkBevelColor)
-// They need the System class and the browser launch of files and system
-// services.
-QZ_PENDING(getSystemObject)
+// It needs the browser launch of files and system services.
 QZ_PENDING(GlobalShowURL)
 
 // RectControl's DrawInto draws the control's pane into a Graphics object's

@@ -10,6 +10,7 @@ LoadedModule* gLoadedModules;
 StringMap<LoadedModule*>* gLoadedModuleMap;
 LoadedClassExtension* gLoadedClassExtensions;
 LoadedControl* gLoadedControls;
+StringMap<LoadedControl*>* gLoadedControlMap;
 LoadedMethod* gLoadedMethods;
 
 namespace {

@@ -48,6 +48,7 @@ struct LoadedControl {
     ObjectDefinition definition;
     LoadedControl* self;
     ZEFAcontrol* record;
+    ZEFAcontrolCallbacks callbacks;  // copied from the record's table at registration
     LoadedPlugin* plugin;
 };
 
@@ -100,6 +101,8 @@ extern LoadedModule* gLoadedModules;
 extern StringMap<LoadedModule*>* gLoadedModuleMap;
 extern LoadedClassExtension* gLoadedClassExtensions;
 extern LoadedControl* gLoadedControls;
+// Class name -> control; created by the first control registration.
+extern StringMap<LoadedControl*>* gLoadedControlMap;
 extern LoadedMethod* gLoadedMethods;
 
 // The description of the plug-in class of that name, or null.

@@ -69,7 +69,9 @@ ObjectDefinition* SuperclassOf(const LoadedClass* loaded)
     return LookupPluginVisibleClass(string(name));
 }
 
-void AddInterfaces(ObjectDefinition* definition, const char* list)
+}  // namespace
+
+void AddPluginInterfaces(ObjectDefinition* definition, const char* list)
 {
     // Fields are taken as they stand: a blank stays part of the name.
     for (const char* start = list; start && *start;) {
@@ -80,6 +82,8 @@ void AddInterfaces(ObjectDefinition* definition, const char* list)
         start = *end ? end + 1 : end;
     }
 }
+
+namespace {
 
 // Builds one class whose plug-in superclass (if any) is built, or is part
 // of a cycle and so is left out.
@@ -113,7 +117,7 @@ void BuildOneClass(LoadedClass* loaded)
         item->next = definition.hookInstances;
         definition.hookInstances = item;
     }
-    AddInterfaces(&definition, record->interfaces);
+    AddPluginInterfaces(&definition, record->interfaces);
 }
 
 }  // namespace
@@ -184,12 +188,11 @@ void BuildClassProperty(LoadedPlugin* plugin, ObjectDefinition* definition, ZEFA
     definition->SetPropertyListHead(variable);
 }
 
-void BuildClassMethod(LoadedPlugin* plugin, ObjectDefinition* definition, ZEFAmethodDefinition* method)
+namespace {
+
+CustomControlObjectMethod* NewPluginMethod(LoadedPlugin* plugin, ObjectDefinition* definition,
+                                           ZEFAmethodDefinition* method)
 {
-    if (!plugin || !definition || !method) {
-        DisplayRuntimeError(4, kPluginFile, 3778, "plugin and defn and meth", nullptr);
-        return;
-    }
     CustomControlObjectMethod* built = new CustomControlObjectMethod;
     built->plugin = plugin;
     built->className = definition->className;
@@ -197,17 +200,35 @@ void BuildClassMethod(LoadedPlugin* plugin, ObjectDefinition* definition, ZEFAme
     built->declarationText = string(method->declaration);
     if (!BuildPluginMethodPrototype(built, method)) {
         delete built;
-        return;
+        return nullptr;
     }
     for (int slot = 0; slot < 2; ++slot) {
         MethodImplementation& implementation = built->record.implementations[slot];
         SetPluginImplementation(implementation, implementation.function,
                                 slot == 0 ? kClassMethodKind : kClassMethodSetterKind, built);
     }
-    built->parameterText = built->BuildPrototypeParams();
-    built->returnText = built->BuildPrototypeReturn();
     built->next = definition->methods;
     definition->methods = built;
+    return built;
+}
+
+}  // namespace
+
+void BuildClassMethod(LoadedPlugin* plugin, ObjectDefinition* definition, ZEFAmethodDefinition* method)
+{
+    if (!plugin || !definition || !method) {
+        DisplayRuntimeError(4, kPluginFile, 3778, "plugin and defn and meth", nullptr);
+        return;
+    }
+    if (CustomControlObjectMethod* built = NewPluginMethod(plugin, definition, method)) {
+        built->parameterText = built->BuildPrototypeParams();
+        built->returnText = built->BuildPrototypeReturn();
+    }
+}
+
+void BuildControlMethod(LoadedPlugin* plugin, ObjectDefinition* definition, ZEFAmethodDefinition* method)
+{
+    if (definition && method) NewPluginMethod(plugin, definition, method);
 }
 
 void BuildClassEvent(ObjectDefinition* definition, ZEFAevent* event)

@@ -24,6 +24,11 @@ void BuildClassProperty(LoadedPlugin* plugin, ObjectDefinition* definition, ZEFA
 // A method of a plug-in record; one whose declaration does not parse is
 // dropped without a report.
 void BuildClassMethod(LoadedPlugin* plugin, ObjectDefinition* definition, ZEFAmethodDefinition* method);
+// A method of a plug-in control record: its parameter and result texts
+// stay empty.
+void BuildControlMethod(LoadedPlugin* plugin, ObjectDefinition* definition, ZEFAmethodDefinition* method);
+// Adds each interface of the ","-separated list that is known as one.
+void AddPluginInterfaces(ObjectDefinition* definition, const char* list);
 // An event of a plug-in record, appended to the description's events; its
 // hook is written into the record.
 void BuildClassEvent(ObjectDefinition* definition, ZEFAevent* event);

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "Common/kernel/RuntimeObject.h"
+#include "Universal/StringStorage.h"
 
 // A method: the function, the assignment half of an Assigns pair (or 0),
 // the declaration text ("Name(params) As Type").
@@ -125,6 +126,52 @@ struct ZEFAmethodDefinitionV1 {
 static_assert(sizeof(ZEFAmethodDefinitionV1) == 8 && offsetof(ZEFAmethodDefinitionV1, declaration) == 4,
               "version-1 plug-in method record");
 
+// The callbacks of a plug-in control, each given the control instance; a
+// null word means the event is not passed on. Results are read from the
+// low byte.
+struct ZEFAcontrolCallbacks {
+    void (*constructor)(RuntimeObject* instance);
+    void (*destructor)(RuntimeObject* instance);
+    void (*redraw)(RuntimeObject* instance, RuntimeObject* graphics);
+    uint32_t (*mouseDown)(RuntimeObject* instance, int32_t x, int32_t y, int32_t modifiers);
+    void (*mouseDrag)(RuntimeObject* instance, int32_t x, int32_t y);
+    void (*mouseUp)(RuntimeObject* instance, int32_t x, int32_t y);
+    void (*gainedFocus)(RuntimeObject* instance);
+    void (*lostFocus)(RuntimeObject* instance);
+    uint32_t (*keyDown)(RuntimeObject* instance, uint32_t character, uint32_t keyCode, uint32_t modifiers);
+    void (*open)(RuntimeObject* instance);
+    void (*close)(RuntimeObject* instance);
+    void (*idle)(RuntimeObject* instance);
+    void (*drawOffscreen)(RuntimeObject* instance, RuntimeObject* graphics);
+    void (*specialBackground)(RuntimeObject* instance);
+    void* unused[2];
+    void (*mouseEnter)(RuntimeObject* instance);
+    void (*mouseExit)(RuntimeObject* instance);
+    void (*mouseMove)(RuntimeObject* instance, int32_t x, int32_t y);
+    void (*stateChanged)(RuntimeObject* instance, uint32_t change);
+    void (*action)(RuntimeObject* instance, int32_t code);
+    void* (*controlHandle)(RuntimeObject* instance);
+    uint32_t (*mouseWheel)(RuntimeObject* instance, int32_t x, int32_t y, int32_t delta);
+};
+static_assert(sizeof(ZEFAcontrolCallbacks) == 92, "plug-in control callbacks are 23 words");
+static_assert(offsetof(ZEFAcontrolCallbacks, redraw) == 8 && offsetof(ZEFAcontrolCallbacks, keyDown) == 32 &&
+                  offsetof(ZEFAcontrolCallbacks, specialBackground) == 52 &&
+                  offsetof(ZEFAcontrolCallbacks, mouseEnter) == 64 &&
+                  offsetof(ZEFAcontrolCallbacks, stateChanged) == 76 &&
+                  offsetof(ZEFAcontrolCallbacks, controlHandle) == 84 &&
+                  offsetof(ZEFAcontrolCallbacks, mouseWheel) == 88,
+              "plug-in control callback offsets");
+
+// Control flags.
+enum : int32_t {
+    kZEFAControlAcceptsFocus = 0x01,
+    kZEFAControlFocusRing = 0x02,  // no effect on this platform
+    kZEFAControlIsControl = 0x04,  // derives from Control, else RectControl
+    kZEFAControlOpaque = 0x08,
+    kZEFAControlOwnCursor = 0x20,
+    kZEFAControlNoHIView = 0x80,  // no effect on this platform
+};
+
 // A control class, version 3 and above (version 4 adds the last three
 // words). Its callbacks are the control pane's business.
 struct ZEFAcontrol {
@@ -139,7 +186,7 @@ struct ZEFAcontrol {
     int32_t methodCount;
     ZEFAevent* events;
     int32_t eventCount;
-    void* callbacks;
+    ZEFAcontrolCallbacks* callbacks;
     int32_t dataOffset;  // written
     ZEFAeventInstance* eventInstances;
     int32_t eventInstanceCount;
@@ -152,3 +199,65 @@ static_assert(offsetof(ZEFAcontrol, properties) == 32 && offsetof(ZEFAcontrol, p
                   offsetof(ZEFAcontrol, dataOffset) == 60 && offsetof(ZEFAcontrol, eventInstances) == 64 &&
                   offsetof(ZEFAcontrol, interfaces) == 72,
               "plug-in control record field offsets");
+
+// A property of a version-1 control record: no accessors of its own.
+struct ZEFApropertyV1 {
+    const char* group;
+    const char* name;
+    const char* type;
+    int32_t flags;
+    int32_t parameter;
+};
+static_assert(sizeof(ZEFApropertyV1) == 20 && offsetof(ZEFApropertyV1, parameter) == 16,
+              "version-1 plug-in property record");
+
+// A control class of interface version 1; converted to ZEFAcontrol at
+// registration. Methods name their functions by export row.
+struct ZEFAcontrolV1 {
+    int32_t version;
+    const char* name;
+    int32_t dataSize;
+    int32_t flags;
+    int32_t reserved[2];
+    ZEFApropertyV1* properties;
+    int32_t propertyCount;
+    ZEFAmethodDefinitionV1* methods;
+    int32_t methodCount;
+    ZEFAevent* events;
+    int32_t eventCount;
+    ZEFAcontrolCallbacks* callbacks;
+    int32_t dataOffset;  // written
+};
+static_assert(sizeof(ZEFAcontrolV1) == 56, "version-1 plug-in control record is 56 bytes");
+static_assert(offsetof(ZEFAcontrolV1, properties) == 24 && offsetof(ZEFAcontrolV1, methods) == 32 &&
+                  offsetof(ZEFAcontrolV1, events) == 40 && offsetof(ZEFAcontrolV1, callbacks) == 48 &&
+                  offsetof(ZEFAcontrolV1, dataOffset) == 52,
+              "version-1 plug-in control record field offsets");
+
+// A font style a plug-in reads from and gives to a Graphics object.
+struct ZEFAfontStyle {
+    int32_t reserved;    // neither read nor written
+    stringStorage* font;  // the font name, owned by the record
+    int32_t size;
+    int32_t colour;  // 0xRRGGBB
+    uint8_t bold;
+    uint8_t italic;
+    uint8_t underline;
+    uint8_t unused;  // written as 0
+};
+static_assert(sizeof(ZEFAfontStyle) == 20 && offsetof(ZEFAfontStyle, font) == 4 &&
+                  offsetof(ZEFAfontStyle, colour) == 12 && offsetof(ZEFAfontStyle, bold) == 16,
+              "font style record");
+
+// What a plug-in is told of a picture's pixels.
+struct ZEFApictureDescription {
+    int32_t kind;  // 0 none, 6 a GDK pixmap
+    void* handle;  // the pixmap
+    int32_t width;
+    int32_t height;
+    int32_t depth;
+    uint8_t transparent;
+};
+static_assert(sizeof(ZEFApictureDescription) == 24 && offsetof(ZEFApictureDescription, depth) == 16 &&
+                  offsetof(ZEFApictureDescription, transparent) == 20,
+              "picture description record");

@@ -2,7 +2,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdint.h>
+#include <stdio_ext.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Universal/FailedAssertion.h"
@@ -18,7 +21,22 @@ DataFile* DataFile::New()
     return new UnixDataFile;
 }
 
-UnixDataFile::UnixDataFile() : file(nullptr) {}
+UnixDataFile::UnixDataFile()
+    : file(nullptr), mPosition(0), mLength(0), mPositionKnown(false), mLengthKnown(false)
+{
+}
+
+void UnixDataFile::Opened()
+{
+    mPosition = 0;
+    mPositionKnown = true;
+    mLengthKnown = false;
+}
+
+void UnixDataFile::Forget()
+{
+    mPositionKnown = mLengthKnown = false;
+}
 
 UnixDataFile::~UnixDataFile()
 {
@@ -27,8 +45,11 @@ UnixDataFile::~UnixDataFile()
 
 bool UnixDataFile::Failed()
 {
-    if (!file || !ferror(file) || errno == 0) return false;
-    lastError = errno;
+    // The error indicator would stay set after a failure: it is cleared
+    // once the failure is recorded, so that it tells of one call alone.
+    if (!file || !ferror(file)) return false;
+    lastError = errno ? errno : EIO;
+    clearerr(file);
     return true;
 }
 
@@ -41,6 +62,7 @@ bool UnixDataFile::OpenWithMode(const char* path, const char* mode)
         lastError = errno;
         return false;
     }
+    Opened();
     return true;
 }
 
@@ -64,6 +86,7 @@ bool UnixDataFile::CreateTemporaryFile(const string& name)
     Close();
     if (name.IsEmpty()) {
         file = tmpfile();
+        if (file) Opened();
         return file != nullptr;
     }
     // The temporary folder is shared with every other user: the name must
@@ -86,6 +109,7 @@ bool UnixDataFile::CreateTemporaryFile(const string& name)
         close(fd);
         return false;
     }
+    Opened();
     return true;
 }
 
@@ -98,20 +122,37 @@ bool UnixDataFile::ReadData(void* buffer, int length, int* bytesRead)
         return false;
     }
     if (!file || length < 0) return false;
-    errno = 0;
     const size_t n = fread(buffer, 1, (size_t)length, file);
     if (bytesRead) *bytesRead = (int)n;
-    if (Failed()) return false;
+    // A read that got every byte met no failure; asking stdio costs a lock.
+    if (n < (size_t)length && Failed()) {
+        Forget();
+        return false;
+    }
+    mPosition += (long long)n;
+    if (n < (size_t)length) {
+        // A short read met the end. The file may grow: the length is asked
+        // again next time, and stdio must not keep answering from its end
+        // indicator.
+        mLengthKnown = false;
+        clearerr(file);
+    }
     return n > 0;
 }
 
 bool UnixDataFile::WriteData(const void* data, int length)
 {
     if (!file || length < 0 || (length > 0 && !data)) return false;
-    errno = 0;
     const size_t n = fwrite(data, 1, (size_t)length, file);
-    if (Failed()) return false;
-    return n == (size_t)length;
+    // A write that took every byte met no failure; asking stdio costs a lock.
+    if (n != (size_t)length) {
+        Failed();
+        Forget();
+        return false;
+    }
+    mPosition += length;
+    if (mPositionKnown && mLengthKnown && mPosition > mLength) mLength = mPosition;
+    return true;
 }
 
 bool UnixDataFile::Close()
@@ -121,6 +162,7 @@ bool UnixDataFile::Close()
     errno = 0;
     const int result = fclose(file);
     file = nullptr;
+    Forget();
     if (result != 0) {
         lastError = errno;
         return false;
@@ -134,26 +176,34 @@ bool UnixDataFile::SeekFromStart(long position)
     errno = 0;
     if (fseek(file, position, SEEK_SET) != 0) {
         lastError = errno;
+        Forget();
         return false;
     }
+    mPosition = position;
+    mPositionKnown = true;
     return true;
 }
 
 int UnixDataFile::GetLength()
 {
     if (!file) return -1;
+    // Asked of the file itself, without seeking: a seek would drop what
+    // stdio has read ahead, and streams ask for the length at every read.
+    // Bytes still waiting in the write buffer belong to the file too.
     errno = 0;
-    const long position = ftell(file);
-    if (position < 0 || fseek(file, 0, SEEK_END) != 0) {
+    if (__fpending(file) > 0 && fflush(file) != 0) {
         lastError = errno;
         return -1;
     }
-    const long length = ftell(file);
-    if (length < 0 || fseek(file, position, SEEK_SET) != 0) {
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0) {
         lastError = errno;
+        mLengthKnown = false;
         return -1;
     }
-    return (int)length;
+    mLength = status.st_size;
+    mLengthKnown = true;
+    return status.st_size > INT32_MAX ? INT32_MAX : (int)status.st_size;
 }
 
 bool UnixDataFile::SetLength(int length)
@@ -168,21 +218,36 @@ bool UnixDataFile::SetLength(int length)
     }
     if (ftruncate(fileno(file), length) != 0) {
         lastError = errno;
+        mLengthKnown = false;
         return false;
     }
+    mLength = length;
+    mLengthKnown = true;
     return true;
 }
 
 int UnixDataFile::GetPosition()
 {
     if (!file) return -1;
-    errno = 0;
-    const long position = ftell(file);
-    if (position < 0) {
-        lastError = errno;
-        return 0;
+    if (!mPositionKnown) {
+        errno = 0;
+        const long position = ftell(file);
+        if (position < 0) {
+            lastError = errno;
+            return 0;
+        }
+        mPosition = position;
+        mPositionKnown = true;
     }
-    return (int)position;
+    return mPosition > INT32_MAX ? INT32_MAX : (int)mPosition;
+}
+
+bool UnixDataFile::IsEOF()
+{
+    if (!file) return DataFile::IsEOF();
+    const long long position = GetPosition();
+    if (mLengthKnown && position < mLength) return false;
+    return position >= GetLength();
 }
 
 void UnixDataFile::FlushToDisk()
@@ -205,4 +270,5 @@ void UnixDataFile::TemporaryClose()
     errno = 0;
     if (fclose(file) != 0) lastError = errno;
     file = nullptr;
+    Forget();
 }

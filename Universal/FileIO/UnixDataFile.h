@@ -14,6 +14,7 @@ public:
     bool ReadData(void* buffer, int length, int* bytesRead) override;
     bool WriteData(const void* data, int length) override;
     bool Close() override;
+    bool IsEOF() override;
     bool SeekFromStart(long position) override;
     int GetLength() override;
     bool SetLength(int length) override;
@@ -29,8 +30,20 @@ public:
     FILE* file;  // null while closed
 
 private:
+    // Where the stream stands and how long the file is, as far as this
+    // stream has seen, so that reading and the end test cost no seek or
+    // status call: only this stream moves its position, and while the
+    // position is below the length last seen the file is not at its end
+    // (at or past it, the system is asked again: the file may have grown).
+    long long mPosition;
+    long long mLength;
+    bool mPositionKnown;
+    bool mLengthKnown;
+    void Opened();
+    void Forget();
+
     bool OpenWithMode(const char* path, const char* mode);
     // After a stdio call: true when the stream's error indicator is set
-    // and errno says why (then recorded in lastError).
+    // (errno, recorded in lastError, says why; the indicator is cleared).
     bool Failed();
 };

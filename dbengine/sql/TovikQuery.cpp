@@ -416,7 +416,7 @@ void TovikQuery::ConsiderOutputRecord(TovikTempTable* result, TovikRecSet* recor
     }
     EvaluateOutputs(TovikEvalContext(recordSet, nullptr, &tables, database), row);
     if (distinct)
-        AddDistinctRow(result, row, recordSet);
+        mDistinctRows.Add(result, row, recordSet);
     else
         result->AddRow(row, false, recordSet);
 }
@@ -454,7 +454,7 @@ void TovikQuery::EvalAggregates(TovikRecSetList& list, TovikTempTable* result, T
         }
         EvaluateOutputs(context, row);
         if (distinct)
-            AddDistinctRow(result, row, nullptr);
+            mDistinctRows.Add(result, row, nullptr);
         else
             result->AddRow(row, false);
     }
@@ -490,20 +490,109 @@ void TovikQuery::SortIntoGroups(TovikRecSetList& list, SimpleVector<unsigned lon
     delete[] keyed;
 }
 
-void AddDistinctRow(TovikTempTable* result, TovikRow& row, TovikRecSet* recordSet)
+namespace {
+
+uint64_t Mix(uint64_t hash, uint64_t word)
 {
-    for (unsigned long r = (unsigned long)result->QtyRows(); r-- > 0;) {
-        bool duplicate = true;
-        for (unsigned long c = 0; c < row.count && duplicate; ++c) {
-            TovikValue existing;
-            duplicate = result->GetValue(r, (long)c, existing) && existing.Equals(*row.items[c]);
+    hash ^= word + 0x9E3779B97F4A7C15ULL + (hash << 6) + (hash >> 2);
+    return hash * 0xFF51AFD7ED558CCDULL;
+}
+
+}  // namespace
+
+bool TovikDistinctRows::Hash(const TovikRow& row, uint64_t& hash)
+{
+    if (mKinds.size() < row.count) {
+        mKinds.resize(row.count, kKindUnset);
+        mEncodings.resize(row.count, kEncodingUnknown);
+    }
+    hash = 0;
+    for (unsigned long c = 0; c < row.count; ++c) {
+        const TovikValue& value = *row.items[c];
+        if (value.IsNull()) {
+            // A NULL equals a NULL only, of any kind.
+            hash = Mix(hash, 1);
+            continue;
         }
-        if (duplicate) {
-            delete recordSet;
-            return;
+        const TovikDataType type = value.GetType();
+        // An Integer and a Boolean compare as Integers either way round.
+        Kind kind = type == kTypeInteger || type == kTypeBoolean ? kKindInteger
+                    : type == kTypeDouble                         ? kKindDouble
+                    : IsTextLikeType(type)                        ? kKindText
+                                                                  : kKindUnset;
+        if (kind == kKindUnset)
+            return false;
+        // Values of two kinds compare by the earlier value's kind, which no
+        // one hash follows: the first kind of a column is its kind.
+        if (mKinds[c] == kKindUnset)
+            mKinds[c] = kind;
+        if (kind != mKinds[c])
+            return false;
+        if (kind == kKindInteger) {
+            hash = Mix(hash, (uint64_t)(uint32_t)value.GetInteger());
+        } else if (kind == kKindDouble) {
+            double number = value.GetDouble();
+            if (number == 0)
+                number = 0;  // -0 equals 0
+            uint64_t bits;
+            memcpy(&bits, &number, sizeof bits);
+            hash = Mix(hash, bits);
+        } else {
+            // Texts compare byte by byte, each folded, when their encodings
+            // agree or one is unknown; texts of two known encodings are
+            // converted first, which no one hash follows.
+            const string text = value.GetSaveString();
+            const unsigned long encoding = text.GetEncoding();
+            if (encoding != kEncodingUnknown) {
+                if (mEncodings[c] == kEncodingUnknown)
+                    mEncodings[c] = encoding;
+                if (encoding != mEncodings[c])
+                    return false;
+            }
+            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.CString());
+            uint64_t textHash = 14695981039346656037ULL;
+            for (long i = 0; i < text.Length(); ++i)
+                textHash = (textHash ^ gMacRomanUpperCase[bytes[i]]) * 1099511628211ULL;
+            hash = Mix(hash, textHash ^ (uint64_t)text.Length());
         }
     }
-    result->AddRow(row, false, recordSet);
+    return true;
+}
+
+bool TovikDistinctRows::Equal(const TovikTempTable* result, unsigned long r, const TovikRow& row)
+{
+    for (unsigned long c = 0; c < row.count; ++c) {
+        TovikValue existing;
+        if (!result->GetValue(r, (long)c, existing) || !existing.Equals(*row.items[c]))
+            return false;
+    }
+    return true;
+}
+
+void TovikDistinctRows::Add(TovikTempTable* result, TovikRow& row, TovikRecSet* recordSet)
+{
+    uint64_t hash = 0;
+    const bool placed = Hash(row, hash);
+    bool duplicate = false;
+    if (placed) {
+        auto same = mRowsByHash.equal_range(hash);
+        for (auto at = same.first; at != same.second && !duplicate; ++at)
+            duplicate = Equal(result, at->second, row);
+        for (size_t i = 0; i < mLooseRows.size() && !duplicate; ++i)
+            duplicate = Equal(result, mLooseRows[i], row);
+    } else {
+        for (unsigned long r = (unsigned long)result->QtyRows(); r-- > 0 && !duplicate;)
+            duplicate = Equal(result, r, row);
+    }
+    if (duplicate) {
+        delete recordSet;
+        return;
+    }
+    const unsigned long added = (unsigned long)result->AddRow(row, false, recordSet);
+    if (placed)
+        mRowsByHash.emplace(hash, added);
+    else
+        mLooseRows.push_back(added);
 }
 
 void FindRowIDsWhere(TovikDatabase* database, TovikTable* table, TovikExpr* where,

@@ -5,11 +5,46 @@
 // duplicate removal work on the finished result table.
 #pragma once
 
+#include <stdint.h>
+
+#include <unordered_map>
+#include <vector>
+
 #include "Universal/SimpleVector.h"
 #include "dbengine/sql/TovikExpr.h"
 #include "dbengine/storage/TovikTempTable.h"
 
 class TovikDatabase;
+
+// The rows a DISTINCT result keeps: a row is added unless an earlier row
+// equals it in every column (TovikValue::Equals of the earlier value with
+// the new one: texts without regard to case, a NULL equal to a NULL). Rows
+// are found by a hash that equal values share, so each new row is compared
+// with the few that share its hash, not with every earlier row. A value the
+// hash cannot place (a column whose values are of kinds that compare
+// across kinds, such as an Integer and a Double, or texts in encodings
+// that compare only once converted) makes its row "loose": a loose row is
+// compared with every earlier row, and every later row with it, as all
+// rows once were. The rows kept are exactly those of comparing all rows.
+class TovikDistinctRows {
+public:
+    // Adds the row unless it is a duplicate, whose record set is freed.
+    void Add(TovikTempTable* result, TovikRow& row, TovikRecSet* recordSet);
+
+private:
+    enum Kind { kKindUnset, kKindInteger, kKindDouble, kKindText };
+    // The row's hash; false when a value cannot be placed.
+    bool Hash(const TovikRow& row, uint64_t& hash);
+    // True when the result's row `r` equals the row in every column.
+    static bool Equal(const TovikTempTable* result, unsigned long r, const TovikRow& row);
+
+    // Per column: the kind of its values, and the encoding of its texts
+    // (kEncodingUnknown until a text of a known encoding comes).
+    std::vector<Kind> mKinds;
+    std::vector<unsigned long> mEncodings;
+    std::unordered_multimap<uint64_t, unsigned long> mRowsByHash;  // hash, result row
+    std::vector<unsigned long> mLooseRows;
+};
 
 class TovikQuery {
 public:
@@ -44,6 +79,7 @@ public:
     bool distinct;
 
 private:
+    TovikDistinctRows mDistinctRows;
     // Whether the WHERE (when there is one) keeps the record set: its value
     // is not 0, whatever its answer.
     bool Qualifies(const TovikRecSet* recordSet);
@@ -56,8 +92,3 @@ private:
 // is lent and stays the caller's.
 void FindRowIDsWhere(TovikDatabase* database, TovikTable* table, TovikExpr* where,
                      SimpleVector<unsigned long>& rowIDs);
-
-// Adds the row unless an existing row equals it in every column (texts
-// without regard to case, a NULL equal to a NULL); a duplicate's record set
-// is freed.
-void AddDistinctRow(TovikTempTable* result, TovikRow& row, TovikRecSet* recordSet);

@@ -12,9 +12,9 @@
 // The row ID that stands for no row.
 const unsigned long kInvalidRowID = 0xFFFFFFFFUL;
 
-// The bin count for an expected number of rows: the first listed prime above
-// it, 65521 at most. There is no rehashing, so the choice is final until the
-// next Presize.
+// The bin count for an expected number of rows: the first prime of
+// kHashBinPrimes above it. The map does not rehash by itself: the choice
+// holds until the next Presize (or WidenBinsForRows).
 long GoodBinCount(long rows);
 
 template <class T>

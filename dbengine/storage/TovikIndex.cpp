@@ -1,7 +1,17 @@
 #include "dbengine/storage/TovikIndex.h"
 
+#include <string.h>
+
+#include "Universal/ByteOrder.h"
 #include "dbengine/storage/TovikRecordBody.h"
 #include "dbengine/storage/TovikStorage.h"
+#include "dbengine/storage/TovikStream.h"
+
+namespace {
+
+const char kDeletedTag[] = "Trsh";
+
+}  // namespace
 
 TovikIndexEntry::~TovikIndexEntry()
 {
@@ -10,7 +20,14 @@ TovikIndexEntry::~TovikIndexEntry()
 }
 
 TovikIndex::TovikIndex(const SimpleVector<unsigned long>& columnIDs)
-    : mGaps(0), mEntriesByRowID(1000), mVacantNodes(0), mChanged(true)
+    : mGaps(0),
+      mEntriesByRowID(1000),
+      mVacantNodes(0),
+      mChanged(true),
+      mFileKnown(false),
+      mFileLength(0),
+      mPlaceholderStart(-1),
+      mDeadBytes(0)
 {
     for (unsigned long i = 0; i < columnIDs.count; ++i)
         mColumnIDs.push_back(columnIDs.items[i]);
@@ -43,8 +60,12 @@ TovikIndexEntry* TovikIndex::NewEntry(unsigned long rowID)
 void TovikIndex::Add(const TovikKeyList& keys, unsigned long rowID)
 {
     TovikIndexEntry* entry = mEntriesByRowID.GetItem(rowID);
-    if (!entry)
+    if (!entry) {
         entry = NewEntry(rowID);
+    } else if (entry->fileStart >= 0 && !entry->rewrite) {
+        entry->rewrite = true;
+        mRewrites.push_back(rowID);
+    }
     for (unsigned long i = 0; i < keys.count; ++i) {
         if (i < entry->values.count)
             *entry->values.items[i] = *keys.items[i];
@@ -61,6 +82,10 @@ void TovikIndex::Delete(const TovikKeyList&, unsigned long rowID)
         return;
     mEntries.items[node->item->slot] = nullptr;
     ++mGaps;
+    if (node->item->fileStart >= 0) {
+        mTrashStarts.push_back(node->item->fileStart);
+        mDeadBytes += node->item->fileEnd - node->item->fileStart;
+    }
     delete node->item;
     // The row's node stays, vacant: taking the row out of the map's row list
     // would move every row ID listed after it, for each deleted row.
@@ -119,8 +144,11 @@ bool TovikIndex::GetColumnValue(unsigned long rowID,
 
 bool TovikIndex::LoadFromFile(TovikStream* file)
 {
-    TovikStorage storage(file, nullptr);
+    // An index reads its file once from the start: it needs no row
+    // positions.
+    TovikStorage storage(file, nullptr, false);
     TovikRow values;
+    ForgetFile();
     // A record that does not read whole, or holds types no record holds, is
     // passed over: its values are not known and could not be saved again.
     if (storage.GoToFirstRecord() && storage.ReadRecordValues(values) &&
@@ -128,46 +156,196 @@ bool TovikIndex::LoadFromFile(TovikStream* file)
         mColumnIDs.resize(0);
         for (unsigned long i = 0; i < values.count; ++i)
             mColumnIDs.push_back(values.items[i]->ColumnID());
-        // The file tells how many entries come: one bin size for all.
-        PresizeFor(storage.QtyRows());
+        // Records of one index are about equally long: one bin size for all.
+        const long first = storage.GetRecordEnd() - storage.GetRecordStart();
+        PresizeFor(first > 0 ? (storage.FileLength() - TovikStorage::kMetadataSize) / first : 0);
+        bool known = true;
+        long liveBytes = 0;
         do {
             unsigned long rowID = storage.GetRowID();
-            if (rowID == kInvalidRowID || mEntriesByRowID.GetItem(rowID) ||
-                !storage.ReadRecordValues(values) || !HoldsOnlyStoredTypes(values))
+            const long start = storage.GetRecordStart(), end = storage.GetRecordEnd();
+            if (rowID == kInvalidRowID) {
+                known = known && mPlaceholderStart < 0;
+                mPlaceholderStart = start;
+                liveBytes += end - start;
                 continue;
+            }
+            if (mEntriesByRowID.GetItem(rowID) || !storage.ReadRecordValues(values) ||
+                !HoldsOnlyStoredTypes(values)) {
+                known = false;
+                continue;
+            }
             TovikIndexEntry* entry = NewEntry(rowID);
             for (unsigned long i = 0; i < values.count; ++i)
                 entry->values.push_back(new TovikValue(*values.items[i]));
+            entry->fileStart = start;
+            entry->fileEnd = end;
+            liveBytes += end - start;
         } while (storage.NextRecord());
         mChanged = false;
+        mFileLength = storage.FileLength();
+        mDeadBytes = mFileLength - TovikStorage::kMetadataSize - liveBytes;
+        mFileKnown = known && !storage.IsDamaged() && !storage.ReadFailed();
     }
     DeleteRowValues(values);
     return !storage.IsDamaged() && !storage.ReadFailed();
 }
 
-bool TovikIndex::SaveToFile(TovikStream* file)
+void TovikIndex::ForgetFile()
 {
-    TovikStorage storage(file, nullptr);
-    TovikRow prepared;
+    mFileKnown = false;
+    mFileLength = 0;
+    mPlaceholderStart = -1;
+    mDeadBytes = 0;
+    mTrashStarts.clear();
+    mRewrites.clear();
+    for (unsigned long i = 0; i < mEntries.count; ++i) {
+        if (TovikIndexEntry* entry = mEntries.items[i]) {
+            entry->fileStart = entry->fileEnd = -1;
+            entry->rewrite = false;
+        }
+    }
+}
+
+void TovikIndex::MakePrepared(TovikRow& prepared) const
+{
     for (unsigned long i = 0; i < mColumnIDs.count; ++i) {
         TovikValueWithID* value = new TovikValueWithID();
         value->SetInteger(0);
         value->SetColumnID(mColumnIDs.items[i]);
         prepared.push_back(value);
     }
+}
+
+void TovikIndex::FillPrepared(const TovikIndexEntry* entry, TovikRow& prepared) const
+{
+    for (unsigned long i = 0; i < prepared.count && i < entry->values.count; ++i)
+        static_cast<TovikValue&>(*prepared.items[i]) = *entry->values.items[i];
+}
+
+bool TovikIndex::CanSaveChanges() const
+{
+    CloseGaps();
+    if (!mFileKnown || mEntries.count == 0)
+        return false;
+    const long liveBytes = mFileLength - TovikStorage::kMetadataSize - mDeadBytes;
+    if (mDeadBytes > liveBytes + 64 * 1024)
+        return false;
+    TovikRow prepared;
+    MakePrepared(prepared);
+    bool fits = true;
+    for (unsigned long rowID : mRewrites) {
+        const TovikIndexEntry* entry = mEntriesByRowID.GetItem(rowID);
+        if (!entry || !entry->rewrite || entry->fileStart < 0)
+            continue;
+        FillPrepared(entry, prepared);
+        const long body = CalcSchemaAndDataSize(prepared);
+        if (body < 0 || TovikStorage::kHeaderSize + body > entry->fileEnd - entry->fileStart) {
+            fits = false;
+            break;
+        }
+    }
+    DeleteRowValues(prepared);
+    return fits;
+}
+
+bool TovikIndex::SaveChanges(TovikStream* file)
+{
+    CloseGaps();
+    TovikRow prepared;
+    MakePrepared(prepared);
+    std::vector<unsigned char> bytes;
+    // A record of the prepared values for `rowID`, `length` bytes long (its
+    // body length field says so; spare bytes after the values stay as they
+    // were), into `bytes` from `at`.
+    auto encode = [&bytes, &prepared](unsigned long rowID, long length, size_t at) {
+        bytes.resize(at + (size_t)length);
+        unsigned char* out = bytes.data() + at;
+        memcpy(out, "RcSt", 4);
+        nstorelong(out + 4, (uint32_t)rowID);
+        nstorelong(out + 8, (uint32_t)(length - TovikStorage::kHeaderSize));
+        WriteRecordBody(out + TovikStorage::kHeaderSize, prepared);
+    };
+    bool ok = true;
+    // New entries come last in the entry order: appended in one write.
+    unsigned long firstNew = mEntries.count;
+    while (firstNew > 0 && mEntries.items[firstNew - 1]->fileStart < 0)
+        --firstNew;
+    long position = mFileLength;
+    for (unsigned long e = firstNew; e < mEntries.count; ++e) {
+        TovikIndexEntry* entry = mEntries.items[e];
+        FillPrepared(entry, prepared);
+        const long body = CalcSchemaAndDataSize(prepared);
+        const long length = TovikStorage::kHeaderSize + body;
+        encode(entry->rowID, length, bytes.size());
+        entry->fileStart = position;
+        entry->fileEnd = position + length;
+        position += length;
+    }
+    if (!bytes.empty())
+        ok = file->SeekFromStart(mFileLength) && file->WriteData(bytes.data(), (long)bytes.size());
+    // Changed entries in place, keeping their record's length.
+    for (unsigned long rowID : mRewrites) {
+        TovikIndexEntry* entry = mEntriesByRowID.GetItem(rowID);
+        if (!ok || !entry || !entry->rewrite)
+            continue;
+        entry->rewrite = false;
+        if (entry->fileStart < 0)
+            continue;
+        FillPrepared(entry, prepared);
+        const long body = CalcSchemaAndDataSize(prepared);
+        encode(rowID, entry->fileEnd - entry->fileStart, 0);
+        ok = file->SeekFromStart(entry->fileStart) && file->WriteData(bytes.data(), TovikStorage::kHeaderSize + body);
+    }
+    // The records of deleted entries, and the placeholder of an index that
+    // was empty.
+    if (mPlaceholderStart >= 0) {
+        mTrashStarts.push_back(mPlaceholderStart);
+        mPlaceholderStart = -1;
+    }
+    for (long start : mTrashStarts)
+        ok = ok && file->SeekFromStart(start) && file->WriteData(kDeletedTag, 4);
+    ok = ok && file->FlushToDisk();
+    delete file;
+    DeleteRowValues(prepared);
+    mTrashStarts.clear();
+    mRewrites.clear();
+    if (!ok) {
+        ForgetFile();
+        return false;
+    }
+    mFileLength = position;
+    mChanged = false;
+    return true;
+}
+
+bool TovikIndex::SaveToFile(TovikStream* file)
+{
+    TovikStorage storage(file, nullptr, false);
+    TovikRow prepared;
+    MakePrepared(prepared);
     bool ok = true;
     CloseGaps();
-    if (mEntries.count == 0)
+    ForgetFile();
+    if (mEntries.count == 0) {
         ok = storage.AddNewRecord(kInvalidRowID, prepared);
+        mPlaceholderStart = storage.GetRecordStart();
+    }
     for (unsigned long e = 0; ok && e < mEntries.count; ++e) {
-        const TovikIndexEntry* entry = mEntries.items[e];
-        for (unsigned long i = 0; i < prepared.count && i < entry->values.count; ++i)
-            static_cast<TovikValue&>(*prepared.items[i]) = *entry->values.items[i];
+        TovikIndexEntry* entry = mEntries.items[e];
+        FillPrepared(entry, prepared);
         ok = storage.AddNewRecord(entry->rowID, prepared);
+        entry->fileStart = storage.GetRecordStart();
+        entry->fileEnd = storage.GetRecordEnd();
     }
     ok = storage.FlushToDisk() && ok;
-    if (ok)
+    if (ok) {
         mChanged = false;
+        mFileKnown = true;
+        mFileLength = storage.FileLength();
+    } else {
+        ForgetFile();
+    }
     DeleteRowValues(prepared);
     return ok;
 }

@@ -7,11 +7,21 @@
 // with the column IDs. An index without entries is one record of row ID
 // kInvalidRowID holding an Integer 0 per column, so the column list
 // survives.
+//
+// Once the file is known (loaded or written whole), a commit writes only
+// what changed (SaveChanges): new entries are appended, as they come last in
+// the entry order too, changed ones rewritten in place, deleted ones tagged
+// "Trsh"; so the file keeps its form. An entry that no longer fits its
+// record, an index left without entries, or a file more trash than entries
+// is written whole instead.
 #pragma once
+
+#include <vector>
 
 #include "Universal/QZString.h"
 #include "Universal/SimpleVector.h"
 #include "dbengine/storage/RowMap.h"
+#include "dbengine/storage/TovikTable.h"
 #include "dbengine/storage/TovikValue.h"
 
 class TovikStream;
@@ -19,7 +29,7 @@ class TovikStream;
 typedef SimpleVector<TovikValue*> TovikKeyList;
 
 struct TovikIndexEntry {
-    TovikIndexEntry() : rowID(kInvalidRowID), slot(0) {}
+    TovikIndexEntry() : rowID(kInvalidRowID), slot(0), fileStart(-1), fileEnd(-1), rewrite(false) {}
     ~TovikIndexEntry();
     TovikIndexEntry(const TovikIndexEntry&) = delete;
     TovikIndexEntry& operator=(const TovikIndexEntry&) = delete;
@@ -27,6 +37,10 @@ struct TovikIndexEntry {
     TovikKeyList values;  // owned, one per covered column in key order
     unsigned long rowID;
     unsigned long slot;  // its place in the index's entry list, gaps included
+    // Its record in the index file, as last loaded or saved; -1 for none.
+    long fileStart;
+    long fileEnd;
+    bool rewrite;  // its values changed since (listed for SaveChanges)
 };
 
 class TovikIndex {
@@ -74,6 +88,12 @@ public:
     // written (the index stays marked changed otherwise).
     bool LoadFromFile(TovikStream* file);
     bool SaveToFile(TovikStream* file);
+    // True when SaveChanges can bring the file up to date (see above).
+    bool CanSaveChanges() const;
+    // Writes the changes into the file as it was last loaded or saved,
+    // through a stream the caller opened on it; takes the stream and closes
+    // it. False when a write failed: the file must then be written whole.
+    bool SaveChanges(TovikStream* file);
 
 private:
     TovikIndexEntry* NewEntry(unsigned long rowID);
@@ -83,6 +103,12 @@ private:
     // Lists the entries anew in the lookup by row ID, without the vacant
     // nodes deleted rows left.
     void DropVacantNodes();
+    // Sets `prepared` (one value per column, tagged with its ID) to the
+    // entry's values.
+    void FillPrepared(const TovikIndexEntry* entry, TovikRow& prepared) const;
+    void MakePrepared(TovikRow& prepared) const;
+    // Forgets what the file holds: the next save writes it whole.
+    void ForgetFile();
 
     string mName;
     SimpleVector<unsigned long> mColumnIDs;
@@ -95,4 +121,12 @@ private:
     RowMap<TovikIndexEntry*> mEntriesByRowID;
     unsigned long mVacantNodes;
     bool mChanged;
+    // What the index file holds: one live record per entry at the entry's
+    // place (and the placeholder, when there is one), nothing else live.
+    bool mFileKnown;
+    long mFileLength;
+    long mPlaceholderStart;            // -1 for none
+    long mDeadBytes;                   // records tagged "Trsh", or to be
+    std::vector<long> mTrashStarts;    // records of deleted entries
+    std::vector<unsigned long> mRewrites;  // row IDs of changed entries
 };

@@ -7,10 +7,16 @@
 // those rows are always handed out and left to the caller's own test. Rows
 // come out in the table's row order, so a query that narrows its rows this
 // way produces the same rows in the same order as one that tests them all.
-// A lookup describes the table as it was built: it must be rebuilt after
-// any change.
+// A lookup describes the table as it was built, and follows later changes
+// that leave the other rows in their order (a row added at the end, a row's
+// value changed, a row deleted) when told of each; any other change (a
+// record moved by a commit, a rollback) needs a new one. Changes are kept
+// apart from what was built, so that each costs a few steps whatever the
+// table's size; once they are many, WornOut tells the owner to build anew.
 #pragma once
 
+#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,9 +50,39 @@ public:
     // every row whose value is not an Integer, in the table's row order.
     void FindRows(const TovikKeyRange& range, SimpleVector<unsigned long>& rowIDs) const;
 
+    // The row now comes last in the table's row order.
+    void RowAdded(const TovikTable& table, unsigned long rowID);
+    // The row's value may have changed; its place stays.
+    void RowChanged(const TovikTable& table, unsigned long rowID);
+    // The row is no longer listed.
+    void RowDeleted(unsigned long rowID);
+    // So many rows changed since it was built that building it anew costs
+    // less than carrying the changes.
+    bool WornOut() const;
+
 private:
+    // A row changed since the lookup was built: where it stands now.
+    struct Change {
+        bool listed;
+        unsigned long place;
+        bool integer;
+        long value;
+    };
+    // The built place of a row, or -1 when it was not listed then.
+    long BuiltPlace(unsigned long rowID) const;
+    // Reads the row's value into `change` and files it.
+    void Store(const TovikTable& table, unsigned long rowID, Change& change);
+    void Unfile(const Change& change);
+
     long mColumnNumber;
-    SimpleVector<unsigned long> mRowIDs;                // in the table's row order
+    // Places: the built rows in the table's row order, then every row added
+    // since, in the order of adding.
+    SimpleVector<unsigned long> mRowIDs;
     std::vector<std::pair<long, unsigned long>> mKeys;  // (value, place), sorted
     std::vector<unsigned long> mOthers;                 // places, ascending
+    std::vector<std::pair<unsigned long, unsigned long>> mBuiltPlaces;  // (row ID, place), sorted
+    // Rows changed since: what was built for them no longer counts.
+    std::unordered_map<unsigned long, Change> mChanges;
+    std::set<std::pair<long, unsigned long>> mChangedKeys;  // (value, place)
+    std::set<unsigned long> mChangedOthers;                 // places
 };

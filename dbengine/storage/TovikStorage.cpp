@@ -26,7 +26,7 @@ bool HasTag(const unsigned char* bytes, const char* tag)
 
 }  // namespace
 
-TovikStorage::TovikStorage(TovikStream* recordFile, TovikStream* mapFile)
+TovikStorage::TovikStorage(TovikStream* recordFile, TovikStream* mapFile, bool findsRows)
     : mRecordFile(recordFile),
       mCurrentStart(kMetadataSize),
       mCurrentRowID(kInvalidRowID),
@@ -39,18 +39,24 @@ TovikStorage::TovikStorage(TovikStream* recordFile, TovikStream* mapFile)
       mScratch(nullptr),
       mScratchSize(0),
       mLiveRowIDsKept(false),
+      mLiveRowIDsSeenHeld(false),
       mDamaged(false),
       mReadFailed(false),
       mHeldBelow(0),
-      mRebuilding(false)
+      mRebuilding(false),
+      mMovedRecords(0),
+      mMapSavedCount(0),
+      mFindsRows(findsRows || mapFile)
 {
     long length = mRecordFile->GetLength();
     if (length >= 0 && length < kMetadataSize)
         mRecordFile->SetLength(kMetadataSize);
-    if (!LoadRowPosMap())
-        BuildRowPosMap();
-    else if (!MapFitsTheRecords())
-        mDamaged = true;
+    if (mFindsRows) {
+        if (!LoadRowPosMap())
+            BuildRowPosMap();
+        else if (!MapFitsTheRecords())
+            mDamaged = true;
+    }
     GoToFirstRecord();
 }
 
@@ -135,7 +141,23 @@ bool TovikStorage::NextRecord()
 
 const SimpleVector<unsigned long>& TovikStorage::LiveRowIDs()
 {
+    if (mLiveRowIDsKept && !mUnlisted.empty()) {
+        // The rows tagged since lose their first listings, all in one pass.
+        unsigned long kept = 0;
+        for (unsigned long i = 0; i < mLiveRowIDs.count; ++i) {
+            const unsigned long rowID = mLiveRowIDs.items[i];
+            auto found = mUnlisted.find(rowID);
+            if (found != mUnlisted.end() && found->second > 0) {
+                --found->second;
+                continue;
+            }
+            mLiveRowIDs.items[kept++] = rowID;
+        }
+        mLiveRowIDs.count = kept;
+        mUnlisted.clear();
+    }
     if (!mLiveRowIDsKept) {
+        mUnlisted.clear();
         mLiveRowIDs.count = 0;
         for (bool more = GoToFirstRecord(); more; more = NextRecord()) {
             mLiveRowIDs.push_back(mCurrentRowID);
@@ -147,8 +169,16 @@ const SimpleVector<unsigned long>& TovikStorage::LiveRowIDs()
             }
         }
         mLiveRowIDsKept = true;
+        // A walk while writes are held saw the tags they will replace.
+        mLiveRowIDsSeenHeld = mHeldBelow != 0;
     }
     return mLiveRowIDs;
+}
+
+void TovikStorage::UnlistLive(unsigned long rowID)
+{
+    if (mLiveRowIDsKept)
+        ++mUnlisted[rowID];
 }
 
 bool TovikStorage::GoToRowID(unsigned long rowID, bool skipDeleted)
@@ -229,10 +259,13 @@ bool TovikStorage::WriteRecord(int64_t start,
     nstorelong(bytes + 8, (uint32_t)(end - start - kHeaderSize));
     WriteRecordBody(bytes + kHeaderSize, values);
 
+    // A record rewritten in place keeps its row's place among the live
+    // rows; an append lists its row at the end (AddNewRecord).
     mCurrentValid = false;
-    mLiveRowIDsKept = false;
-    if (!Put(start, bytes, total))
+    if (!Put(start, bytes, total)) {
+        mLiveRowIDsKept = false;
         return false;
+    }
     mCurrentStart = start;
     mCurrentRowID = rowID;
     mCurrentEnd = end;
@@ -253,8 +286,10 @@ unsigned char* TovikStorage::Scratch(long size)
 
 bool TovikStorage::WriteTag(int64_t start, const char* tag)
 {
-    mLiveRowIDsKept = false;
-    return Put(start, (const unsigned char*)tag, 4);
+    const bool ok = Put(start, (const unsigned char*)tag, 4);
+    if (!ok)
+        mLiveRowIDsKept = false;
+    return ok;
 }
 
 bool TovikStorage::Put(int64_t offset, const unsigned char* bytes, long length)
@@ -289,7 +324,9 @@ bool TovikStorage::WriteHeldWrites()
     for (const HeldWrite& held : mHeldWrites)
         ok = ok && MoveTo(held.offset) && mRecordFile->WriteData(held.after.data(), (long)held.after.size());
     mHeldWrites.clear();
-    mLiveRowIDsKept = false;
+    // The live rows were kept as they are once the held writes are made.
+    if (!ok || mLiveRowIDsSeenHeld)
+        mLiveRowIDsKept = false;
     mCurrentValid = false;
     return ok;
 }
@@ -305,6 +342,10 @@ bool TovikStorage::AddNewRecord(unsigned long rowID, const TovikRow& values)
         return false;
     if (!MarkRowPosMapDirty() || !WriteRecord(start, end, rowID, values, bodySize))
         return false;
+    if (mLiveRowIDsKept)
+        mLiveRowIDs.push_back(rowID);
+    if (!mFindsRows)
+        return true;
     mRowPositions.SetItem(rowID, start);
     WidenBinsForRows(mRowPositions);
     return true;
@@ -338,7 +379,11 @@ bool TovikStorage::UpdateRecord(const TovikRow& values)
         // The new record goes in before the old one is tagged, so the row
         // has a live record at every moment.
         int64_t oldStart = mCurrentStart;
-        ok = AddNewRecord(mCurrentRowID, work) && WriteTag(oldStart, kDeletedTag);
+        const unsigned long rowID = mCurrentRowID;
+        ++mMovedRecords;
+        ok = AddNewRecord(rowID, work) && WriteTag(oldStart, kDeletedTag);
+        if (ok)
+            UnlistLive(rowID);
     }
     DeleteRowValues(work);
     return ok;
@@ -348,6 +393,8 @@ bool TovikStorage::DeleteRecord()
 {
     if (!mCurrentValid || !WriteTag(mCurrentStart, kDeletedTag))
         return false;
+    if (!mCurrentDeleted)
+        UnlistLive(mCurrentRowID);
     mCurrentDeleted = true;
     return true;
 }
@@ -430,6 +477,7 @@ bool TovikStorage::LoadRowPosMap()
         return false;
     }
     mMapDirty = false;
+    mMapSavedCount = count;
     return true;
 }
 
@@ -448,6 +496,7 @@ void TovikStorage::BuildRowPosMap()
 {
     MarkRowPosMapDirty();
     mRowPositions.RemoveAll();
+    mMapSavedCount = 0;
     long length = mRecordFile->GetLength();
     HeaderResult result = kHeaderAtEnd;
     mRebuilding = true;
@@ -510,21 +559,32 @@ bool TovikStorage::SaveRowPosMap()
     int64_t size = 12 + (int64_t)count * 8;
     if (size > kMaxStreamLength)
         return false;
-    unsigned char* bytes = new unsigned char[(size_t)size];
-    memcpy(bytes, kMapDirtyTag, 4);
-    nstorelong(bytes + 4, (uint32_t)count);
-    for (long i = 0; i < count; ++i) {
+    // The list only grows between rebuilds, and an entry once written
+    // stays true (a row listed again, its record moved, is listed again
+    // further on, and loading keeps a row's last listing): only the entries
+    // the file lacks are written, with the count and "MEnd" after them.
+    const long from = mMapSavedCount > 0 && mMapSavedCount <= count ? mMapSavedCount : 0;
+    const int64_t partSize = 8 * (int64_t)(count - from) + 4;
+    unsigned char* bytes = new unsigned char[(size_t)partSize];
+    for (long i = from; i < count; ++i) {
         unsigned long rowID = mRowPositions.GetRowIDByIndex(i);
-        nstorelong(bytes + 8 + 8 * i, (uint32_t)rowID);
-        nstorelong(bytes + 12 + 8 * i, (uint32_t)mRowPositions.GetItem(rowID));
+        nstorelong(bytes + 8 * (i - from), (uint32_t)rowID);
+        nstorelong(bytes + 8 * (i - from) + 4, (uint32_t)mRowPositions.GetItem(rowID));
     }
-    memcpy(bytes + 8 + 8 * count, kMapEndTag, 4);
+    memcpy(bytes + partSize - 4, kMapEndTag, 4);
+    unsigned char head[8];
+    memcpy(head, kMapDirtyTag, 4);
+    nstorelong(head + 4, (uint32_t)count);
     // The list reaches the system whole before the tag says it is current.
-    bool ok = mMapFile->SeekFromStart(0) && mMapFile->WriteData(bytes, (long)size) &&
-              mMapFile->FlushToDisk() && mMapFile->SeekFromStart(0) &&
-              mMapFile->WriteData(kMapCleanTag, 4);
+    bool ok = mMapFile->SeekFromStart(0) && mMapFile->WriteData(head, 8) &&
+              mMapFile->SeekFromStart(8 + 8 * from) && mMapFile->WriteData(bytes, (long)partSize) &&
+              mMapFile->FlushToDisk() && mMapFile->SeekFromStart(0) && mMapFile->WriteData(kMapCleanTag, 4);
     delete[] bytes;
-    if (ok)
+    if (ok) {
         mMapDirty = false;
+        mMapSavedCount = count;
+    } else {
+        mMapSavedCount = 0;
+    }
     return ok;
 }

@@ -30,6 +30,7 @@
 
 #include <stdint.h>
 
+#include <unordered_map>
 #include <vector>
 
 #include "dbengine/storage/RowMap.h"
@@ -45,8 +46,11 @@ public:
     // there; longer ones are parsed from the stream.
     static const long kInMemoryBody = 64 * 1024;
 
-    // Takes both streams; the map file may be null (an index has none).
-    TovikStorage(TovikStream* recordFile, TovikStream* mapFile);
+    // Takes both streams; the map file may be null (an index has none). A
+    // storage read only from the start, or only appended to (an index
+    // file), may go without row positions: then GoToRowID scans, and
+    // QtyRows is 0.
+    TovikStorage(TovikStream* recordFile, TovikStream* mapFile, bool findsRows = true);
     // Flushes, then closes both files.
     ~TovikStorage();
     TovikStorage(const TovikStorage&) = delete;
@@ -56,9 +60,9 @@ public:
     bool GoToFirstRecord();
     bool NextRecord();
     // The row IDs of the live records in the order GoToFirstRecord and
-    // NextRecord visit them. Kept from one walk of the file to the next
-    // write of the record file, so reading them again costs no walk; the
-    // current record is not moved while they are kept.
+    // NextRecord visit them. Kept from one walk of the file on, and brought
+    // up to date by every append, rewrite and tag, so reading them again
+    // costs no walk; the current record is not moved while they are kept.
     const SimpleVector<unsigned long>& LiveRowIDs();
     // Makes the row's record current, a deleted one too unless
     // `skipDeleted`; false when the row has none.
@@ -66,6 +70,8 @@ public:
     unsigned long GetRowID() const { return mCurrentRowID; }
     // The file offset of the current record (for inspection).
     long GetRecordStart() const { return (long)mCurrentStart; }
+    // The file offset just past the current record.
+    long GetRecordEnd() const { return (long)mCurrentEnd; }
 
     // The current record's values into `values`; true when every value was
     // read within the record.
@@ -78,6 +84,8 @@ public:
     bool UpdateRecord(const TovikRow& values);
     // Tags the current record deleted; its row stays in the row positions.
     bool DeleteRecord();
+    // How many updates moved their record to the end of the file so far.
+    long MovedRecords() const { return mMovedRecords; }
 
     // Entries of the row list: every append lists its row, a moved record's
     // row again; only a rebuild shortens it.
@@ -132,6 +140,9 @@ private:
                      const TovikRow& values,
                      long bodySize);
     bool WriteTag(int64_t start, const char* tag);
+    // The row's first listing among the kept live rows goes (at the next
+    // LiveRowIDs: many tags cost one pass).
+    void UnlistLive(unsigned long rowID);
     // Writes at `offset`, or holds the write back (see HoldOverwrites).
     bool Put(int64_t offset, const unsigned char* bytes, long length);
     // The reused buffer, at least `size` bytes.
@@ -161,10 +172,11 @@ private:
     // Reused for encoding and reading records.
     unsigned char* mScratch;
     long mScratchSize;
-    // LiveRowIDs, valid while mLiveRowIDsKept; every write of the record
-    // file drops them.
+    // LiveRowIDs, valid while mLiveRowIDsKept; a write that fails drops them.
     SimpleVector<unsigned long> mLiveRowIDs;
     bool mLiveRowIDsKept;
+    bool mLiveRowIDsSeenHeld;
+    std::unordered_map<unsigned long, unsigned long> mUnlisted;  // row ID, listings to drop
     bool mDamaged;
     bool mReadFailed;
     // Writes below mHeldBelow are held back while it is not 0.
@@ -173,4 +185,9 @@ private:
     // While the map is rebuilt, a record cut short at the end is judged by
     // the rebuild, not taken for damage at once.
     bool mRebuilding;
+    long mMovedRecords;
+    // The leading entries of the row list that the map file holds as they
+    // are; 0 when unknown.
+    long mMapSavedCount;
+    bool mFindsRows;
 };

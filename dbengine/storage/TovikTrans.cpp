@@ -312,6 +312,14 @@ void TovikTrans::ForgetKeyLookups() const
     mKeyLookupsAsked.count = 0;
 }
 
+void TovikTrans::DropWornKeyLookups()
+{
+    // Asked for before, it is built again at the next query that wants it.
+    for (size_t i = mKeyLookups.size(); i-- > 0;)
+        if (mKeyLookups[i]->WornOut())
+            mKeyLookups.erase(mKeyLookups.begin() + (long)i);
+}
+
 const TovikKeyLookup* TovikTrans::KeptKeyLookup(long columnNumber) const
 {
     if (mIndexesStale || columnNumber < 1 || (unsigned long)columnNumber > columns.count)
@@ -325,8 +333,9 @@ const TovikKeyLookup* TovikTrans::KeptKeyLookup(long columnNumber) const
         if (lookup->ColumnNumber() == columnNumber)
             return lookup.get();
     // Making one costs about as much as testing every row once, so it is
-    // made when asked for a second time before the next change: a table
-    // changed between single queries is never slower than before.
+    // made when asked for a second time; from then on it follows the
+    // changes (AddRow, UpdateRow, DeleteRow) until a commit moves records
+    // or a rollback, which drop it.
     bool asked = false;
     for (unsigned long i = 0; i < mKeyLookupsAsked.count && !asked; ++i)
         asked = mKeyLookupsAsked.items[i] == columnNumber;
@@ -450,7 +459,6 @@ long TovikTrans::AddRow(TovikRow& values, bool takeOwnership)
             DeleteRowValues(values);
         return -1;
     }
-    ForgetKeyLookups();
     TovikRow own;
     CopyValues(own, values, takeOwnership);
     unsigned long rowID = NextUnusedRowID();
@@ -474,6 +482,16 @@ long TovikTrans::AddRow(TovikRow& values, bool takeOwnership)
     if ((uint32_t)rowID > mLastRowIDUsed)
         mLastRowIDUsed = (uint32_t)rowID;
     mLastRowID = (uint32_t)rowID;
+    // A row deleted earlier in the transaction and added again stays
+    // unlisted until the commit (GetRowIDs).
+    const bool listed = !mDeletedRows.FindNode(rowID);
+    for (const std::unique_ptr<TovikKeyLookup>& lookup : mKeyLookups) {
+        if (listed)
+            lookup->RowAdded(*this, rowID);
+        else
+            lookup->RowDeleted(rowID);
+    }
+    DropWornKeyLookups();
     return (long)rowID;
 }
 
@@ -484,7 +502,6 @@ void TovikTrans::UpdateRow(unsigned long rowID, TovikRow& values, bool takeOwner
             DeleteRowValues(values);
         return;
     }
-    ForgetKeyLookups();
     SimpleVector<unsigned long> affected;
     for (unsigned long n = 0; n < mIndexes.count; ++n) {
         for (unsigned long i = 0; i < values.count; ++i) {
@@ -499,8 +516,11 @@ void TovikTrans::UpdateRow(unsigned long rowID, TovikRow& values, bool takeOwner
         ForgetCache();
     TovikRow own;
     CopyValues(own, values, takeOwnership);
-    for (unsigned long i = 0; i < own.count; ++i)
+    SimpleVector<unsigned long> changedIDs;
+    for (unsigned long i = 0; i < own.count; ++i) {
         CoerceToCorrectType(*own.items[i]);
+        changedIDs.push_back(own.items[i]->ColumnID());
+    }
     if (TTChangedRow* row = mChangedRows.GetItem(rowID)) {
         row->UpdateValues(own, true);
     } else {
@@ -511,13 +531,25 @@ void TovikTrans::UpdateRow(unsigned long rowID, TovikRow& values, bool takeOwner
     }
     for (unsigned long i = 0; i < affected.count; ++i)
         AddRowToIndex(rowID, affected.items[i]);
+    // Only the lookups of the columns given see a new value.
+    for (const std::unique_ptr<TovikKeyLookup>& lookup : mKeyLookups) {
+        const unsigned long id = columns.items[lookup->ColumnNumber() - 1]->columnID;
+        for (unsigned long i = 0; i < changedIDs.count; ++i) {
+            if (changedIDs.items[i] == id) {
+                lookup->RowChanged(*this, rowID);
+                break;
+            }
+        }
+    }
+    DropWornKeyLookups();
 }
 
 void TovikTrans::DeleteRow(unsigned long rowID)
 {
     if (!CheckFiles())
         return;
-    ForgetKeyLookups();
+    for (const std::unique_ptr<TovikKeyLookup>& lookup : mKeyLookups)
+        lookup->RowDeleted(rowID);
     if (!mDeletedRows.FindNode(rowID)) {
         mDeletedRows.SetItem(rowID, 1);
         WidenBinsForRows(mDeletedRows);
@@ -603,9 +635,13 @@ string TovikTrans::IndexFileName(const TovikIndex* index) const
     return ::IndexFileName(mName, index->GetName());
 }
 
-bool TovikTrans::SaveIndex(TovikIndex* index)
+bool TovikTrans::SaveIndex(TovikIndex* index, bool inPlace)
 {
     const string file = IndexFileName(index);
+    if (inPlace && index->CanSaveChanges() && mFileAccess->ContainsFile(file)) {
+        TovikStream* stream = mFileAccess->OpenFile(file, false, false);
+        return stream && index->SaveChanges(stream);
+    }
     const string fresh = file + string(kNewSuffix);
     mFileAccess->DeleteFile(fresh);
     TovikStream* stream = mFileAccess->OpenFile(fresh, true, false);
@@ -615,11 +651,11 @@ bool TovikTrans::SaveIndex(TovikIndex* index)
     return mFileAccess->RenameFile(fresh, file);
 }
 
-bool TovikTrans::CommitIndices()
+bool TovikTrans::CommitIndices(bool inPlace)
 {
     bool ok = true;
     for (unsigned long n = 0; n < mIndexes.count; ++n)
-        if (mIndexes.items[n]->IsChanged() && !SaveIndex(mIndexes.items[n]))
+        if (mIndexes.items[n]->IsChanged() && !SaveIndex(mIndexes.items[n], inPlace))
             ok = false;
     return ok;
 }
@@ -736,7 +772,6 @@ bool TovikTrans::SetAside()
 
 bool TovikTrans::Commit(TovikStatus* status, TovikCommitJournal* journal)
 {
-    ForgetKeyLookups();
     RepairIndexes();
     // Files that cannot be used are not written; changes meant for them are
     // reported lost.
@@ -768,6 +803,7 @@ bool TovikTrans::Commit(TovikStatus* status, TovikCommitJournal* journal)
     // needed.
     if (journal && mStorage && mCommitLength >= 0)
         mStorage->HoldOverwrites(mCommitLength);
+    const long movedBefore = mStorage ? mStorage->MovedRecords() : 0;
     const string marker = mName + string(kCommitMarkerSuffix);
     bool marked = false;
     if (!journal && mStorage && mIndexes.count > 0 && HasChangesToCommit()) {
@@ -816,7 +852,9 @@ bool TovikTrans::Commit(TovikStatus* status, TovikCommitJournal* journal)
     // writes are made.
     if (ok && mStorage && !(journal && mCommitLength >= 0) && !mStorage->FlushToDisk())
         ok = Failed(status, "the rows");
-    if (ok && !CommitIndices())
+    // Changes are written into an index file in place only where a crash
+    // midway has the indexes rebuilt: under the journal or the marker.
+    if (ok && !CommitIndices(journal != nullptr || marked))
         ok = Failed(status, "an index");
     // Left in place after a failure, so that the next opening rebuilds the
     // indexes from whatever rows reached the file.
@@ -827,6 +865,10 @@ bool TovikTrans::Commit(TovikStatus* status, TovikCommitJournal* journal)
     // match them: the table is used no more until it is loaded again.
     if (!ok)
         mWriteFailed = true;
+    // The rows keep their order unless a record moved to the end of the
+    // file, where the committed rows are listed from now on.
+    if (!ok || !mStorage || mStorage->MovedRecords() != movedBefore)
+        ForgetKeyLookups();
     return ok;
 }
 

@@ -16,7 +16,9 @@
 // - An index file holds only committed rows: indexes follow pending changes
 //   in memory, but are written only by Commit, each to "<file>.new" first,
 //   flushed, then renamed over the old file (where the folder cannot
-//   replace a file at once, the old one is deleted first). At loading, a
+//   replace a file at once, the old one is deleted first); or, while the
+//   journal or the marker has the indexes rebuilt after a crash, by
+//   writing only what changed into the file itself (TovikIndex). At loading, a
 //   ".new" file whose old file is gone takes its place, and any other one
 //   is deleted. The schema's record file is replaced the same way.
 // - While a commit writes rows, the marker "<name>.cmt" exists; when a crash
@@ -140,8 +142,10 @@ public:
     void AddRowToIndex(unsigned long rowID, unsigned long indexNumber);
     void AddRowToIndices(unsigned long rowID);
     void RemoveRowFromIndex(unsigned long rowID, unsigned long indexNumber);
-    // Writes every changed index safely; false when one could not be.
-    bool CommitIndices();
+    // Writes every changed index safely; false when one could not be. With
+    // `inPlace`, where a crash has the indexes rebuilt, an index file is
+    // brought up to date by writing only what changed.
+    bool CommitIndices(bool inPlace = false);
     void LoadMetadata();
     bool SaveMetadata();
 
@@ -177,7 +181,7 @@ private:
     // Puts complete files written anew in place and deletes the others.
     void RecoverNewFiles();
     void LoadIndexes();
-    bool SaveIndex(TovikIndex* index);
+    bool SaveIndex(TovikIndex* index, bool inPlace);
     string IndexFileName(const TovikIndex* index) const;
     // True when `file` is one of the table's own files: its record file, map
     // or commit marker, an index file (`indexName`, when given, gets the
@@ -189,9 +193,10 @@ private:
     // statement that uses the table.
     bool CheckFiles() const;
     void ForgetCache() const;
-    // Every change to the rows or their order drops the lookups. None is
-    // made while the indexes await repair.
+    // A change to the rows' order drops the lookups (other changes are
+    // handed to them). None is made while the indexes await repair.
     void ForgetKeyLookups() const;
+    void DropWornKeyLookups();
     bool Failed(TovikStatus* status, const char* what);
 
     TovikFileAccess* mFileAccess;  // not owned

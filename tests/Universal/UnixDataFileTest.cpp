@@ -96,6 +96,45 @@ TEST(UnixDataFileTest, SetLengthKeepsBufferedWritesBeforeCutting)
     EXPECT_EQ(ReadTestFile(path), "abc") << "the cut bytes must not come back";
 }
 
+TEST(UnixDataFileTest, PositionAndLengthFollowTheStreamAndAGrowingFileIsRead)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "data";
+    UnixDataFile file;
+    ASSERT_TRUE(file.Create(string(path.c_str())));
+    EXPECT_TRUE(file.WriteData("abcdef", 6));
+    EXPECT_EQ(file.GetPosition(), 6);
+    EXPECT_EQ(file.GetLength(), 6) << "bytes still buffered count";
+    EXPECT_TRUE(file.IsEOF());
+    EXPECT_TRUE(file.SeekFromStart(2));
+    EXPECT_FALSE(file.IsEOF());
+    char bytes[8] = {};
+    int count = 0;
+    EXPECT_TRUE(file.ReadData(bytes, 3, &count));
+    EXPECT_EQ(std::string(bytes, (size_t)count), "cde");
+    EXPECT_EQ(file.GetPosition(), 5);
+    EXPECT_TRUE(file.SetLength(4));
+    EXPECT_EQ(file.GetLength(), 4);
+    EXPECT_TRUE(file.IsEOF()) << "past the end that was cut";
+    EXPECT_TRUE(file.Close());
+
+    // Another writer appends while a reader stands at the end.
+    UnixDataFile reader;
+    ASSERT_TRUE(reader.Open(string(path.c_str()), 1));
+    EXPECT_TRUE(reader.ReadData(bytes, sizeof bytes, &count));
+    EXPECT_EQ(count, 4);
+    EXPECT_FALSE(reader.ReadData(bytes, sizeof bytes, &count));
+    EXPECT_TRUE(reader.IsEOF());
+    FILE* writer = fopen(path.c_str(), "a");
+    ASSERT_NE(writer, nullptr);
+    fputs("XYZ", writer);
+    fclose(writer);
+    EXPECT_FALSE(reader.IsEOF()) << "the file grew";
+    EXPECT_TRUE(reader.ReadData(bytes, sizeof bytes, &count));
+    EXPECT_EQ(std::string(bytes, (size_t)count), "XYZ");
+    EXPECT_TRUE(reader.IsEOF());
+}
+
 // The named form works in the shared temporary folder, so each case uses a
 // name of its own.
 std::string UniqueTempName(const char* what)

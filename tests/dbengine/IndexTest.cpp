@@ -5,6 +5,7 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -238,3 +239,79 @@ TEST(Index, ManyDeletionsKeepTheEntryOrder)
     loaded.LoadFromFile(new MemoryFile(&disk, "t.i.idx"));
     EXPECT_EQ(want, Entries(loaded));
 }
+
+namespace {
+
+// Bytes written to the file since journal event `from`.
+size_t BytesWritten(const MemoryDisk& disk, const std::string& file, size_t from)
+{
+    size_t bytes = 0;
+    for (size_t i = from; i < disk.journal.size(); ++i)
+        if (disk.journal[i].file == file && !disk.journal[i].cut)
+            bytes += disk.journal[i].data.size();
+    return bytes;
+}
+
+// Once its file is known, an index writes only what changed into it, and
+// the file loads as the index is: rows added (also a row deleted and added
+// again), changed in place, deleted. A change that does not fit its
+// record, or an index left empty, has the file written whole instead.
+TEST(Index, ChangesAreWrittenIntoTheFileAndLoadAsTheIndexIs)
+{
+    MemoryDisk disk;
+    TovikIndex index(*Columns({1, 2}));
+    for (unsigned long row = 1; row <= 300; ++row)
+        index.Add(Keys{Int((long)row), Text(("t" + std::to_string(row % 7)).c_str())}.list, row);
+    EXPECT_FALSE(index.CanSaveChanges()) << "a new index has no file yet";
+    ASSERT_TRUE(index.SaveToFile(new MemoryFile(&disk, "t.i.idx")));
+
+    std::mt19937 random(5);
+    int inPlace = 0;
+    for (int round = 0; round < 40; ++round) {
+        for (int change = 0; change < 6; ++change) {
+            const unsigned long row = random() % 320 + 1;
+            switch (random() % 3) {
+            case 0:
+                index.Delete(Keys{}.list, row);
+                break;
+            case 1:  // a text of the same length fits the record
+                index.Add(Keys{Int((long)random() % 1000), Text(("u" + std::to_string(row % 7)).c_str())}.list, row);
+                break;
+            default:
+                index.Add(Keys{Int((long)row), Text(round == 20 ? "a text too long to fit" : "v1")}.list, row);
+                break;
+            }
+        }
+        const size_t from = disk.journal.size();
+        if (index.CanSaveChanges()) {
+            ++inPlace;
+            ASSERT_TRUE(index.SaveChanges(new MemoryFile(&disk, "t.i.idx")));
+            EXPECT_LT(BytesWritten(disk, "t.i.idx", from), 6 * 40u) << "only the changed records";
+        } else {
+            disk.files.erase("t.i.idx");
+            ASSERT_TRUE(index.SaveToFile(new MemoryFile(&disk, "t.i.idx")));
+        }
+        EXPECT_FALSE(index.IsChanged());
+        TovikIndex loaded(*Columns({}));
+        ASSERT_TRUE(loaded.LoadFromFile(new MemoryFile(&disk, "t.i.idx")));
+        ASSERT_EQ(Entries(index), Entries(loaded)) << "round " << round;
+        EXPECT_EQ("1,2", ColumnIDs(loaded));
+    }
+    EXPECT_GT(inPlace, 30);
+
+    // Left without entries, the index is written whole, with its placeholder;
+    // its first entry afterwards goes into that file.
+    for (unsigned long row = 1; row <= 320; ++row)
+        index.Delete(Keys{}.list, row);
+    EXPECT_FALSE(index.CanSaveChanges());
+    disk.files.erase("t.i.idx");
+    ASSERT_TRUE(index.SaveToFile(new MemoryFile(&disk, "t.i.idx")));
+    index.Add(Keys{Int(8), Text("w")}.list, 8);
+    ASSERT_TRUE(index.CanSaveChanges());
+    ASSERT_TRUE(index.SaveChanges(new MemoryFile(&disk, "t.i.idx")));
+    TovikIndex loaded(*Columns({}));
+    ASSERT_TRUE(loaded.LoadFromFile(new MemoryFile(&disk, "t.i.idx")));
+    EXPECT_EQ("8=3:8|5:w\n", Entries(loaded));
+}
+
+}  // namespace

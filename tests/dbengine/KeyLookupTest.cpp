@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -193,4 +194,69 @@ TEST(KeyLookup, JoinsThroughALookupGiveTheRowsAndOrderOfNestedLoops)
     }
 }
 
+// A table's own lookup, once made, follows every change instead of being
+// made again: twin tables take the same random statements (inserts, also
+// of a row ID deleted before, updates of the key and of other columns,
+// deletes, commits that move records, rollbacks), and after each one the
+// same queries, each asked twice so that the second finds the lookup made,
+// give the same rows in the same order on both.
+TEST(KeyLookup, AKeptLookupFollowsEveryChangeAsTestingEveryRowWould)
+{
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SQLDatabase sql;
+        ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE t (k integer, v varchar)"));
+        ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE u (k integer, v varchar)"));
+        ASSERT_EQ(kSuccess, sql.Exec("CREATE INDEX ti ON t (k)"));
+        std::mt19937 random(seed);
+        auto number = [&random](int below) { return std::to_string((int)(random() % below)); };
+        for (int step = 0; step < 150; ++step) {
+            std::string statement;
+            switch (random() % 10) {
+            case 0:
+            case 1:
+            case 2:
+                statement = "INSERT INTO @ (k, v) VALUES (" + number(20) + ", 'r" + number(1000) + "')";
+                break;
+            case 3:
+                statement = "INSERT INTO @ (_rowid, k, v) VALUES (" + number(40) + ", " + number(20) + ", 'again')";
+                break;
+            case 4:
+                statement = "UPDATE @ SET k = " + number(20) + " WHERE k = " + number(20);
+                break;
+            case 5:
+                statement = "UPDATE @ SET v = '" + std::string(random() % 60, 'x') + "' WHERE k = " + number(20);
+                break;
+            case 6:
+                statement = "DELETE FROM @ WHERE k = " + number(20);
+                break;
+            case 7:
+            case 8:
+                statement = "COMMIT";
+                break;
+            default:
+                statement = random() % 3 == 0 ? "ROLLBACK" : "UPDATE @ SET k = " + number(20) + " WHERE _rowid = " + number(40);
+                break;
+            }
+            if (statement == "COMMIT" || statement == "ROLLBACK") {
+                ASSERT_EQ(kSuccess, sql.Exec(statement.c_str()));
+            } else {
+                for (const char* name : {"t", "u"}) {
+                    std::string text = statement;
+                    text.replace(text.find('@'), 1, name);
+                    sql.Exec(text.c_str());
+                }
+            }
+            const std::string low = number(20);
+            for (const std::string condition : {"k = " + low, "k >= " + low + " AND k < " + number(25)}) {
+                const std::string plain = sql.Query(("SELECT _rowid, k, v FROM u WHERE " + condition).c_str());
+                for (int ask = 0; ask < 2; ++ask)
+                    ASSERT_EQ(plain, sql.Query(("SELECT _rowid, k, v FROM t WHERE " + condition).c_str()))
+                        << "step " << step << " after " << statement << ": " << condition;
+            }
+        }
+    }
+}
+
 }  // namespace
+

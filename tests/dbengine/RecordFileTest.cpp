@@ -557,3 +557,51 @@ TEST(RecordFile, OffsetsPast2GiBFailCleanly)
     ASSERT_EQ(0, stat(path.c_str(), &status));
     EXPECT_EQ(0x80000010LL, status.st_size);
 }
+
+namespace {
+
+// A flush writes into the map only the entries it lacks (with the count
+// and the end tag), and the map so written loads as it is and leads every
+// row, a moved one too, to its live record, where a map rebuilt from the
+// records leads.
+TEST(RecordFile, MapSavesWriteOnlyNewEntries)
+{
+    MemoryDisk disk;
+    {
+        auto storage = OpenTable(disk);
+        for (unsigned long row = 1; row <= 1000; ++row) {
+            OwnedRow values{{1, Int((long)row)}};
+            ASSERT_TRUE(storage->AddNewRecord(row, values.values));
+        }
+        ASSERT_TRUE(storage->FlushToDisk());
+        const size_t from = disk.journal.size();
+        OwnedRow values{{1, Int(1001)}};
+        ASSERT_TRUE(storage->AddNewRecord(1001, values.values));
+        ASSERT_TRUE(storage->FlushToDisk());
+        size_t written = 0;
+        for (size_t i = from; i < disk.journal.size(); ++i)
+            if (disk.journal[i].file == "t.map")
+                written += disk.journal[i].data.size();
+        EXPECT_LT(written, 40u);
+        ASSERT_TRUE(storage->GoToRowID(5, true));
+        OwnedRow longer{{2, Text("a text that moves the record")}};
+        ASSERT_TRUE(storage->UpdateRecord(longer.values));
+        ASSERT_TRUE(storage->FlushToDisk());
+    }
+    const FileBytes map = disk.files["t.map"];
+    ASSERT_EQ(Hex("'RMap' 000003EA"), FileBytes(map.begin(), map.begin() + 8)) << "1002 entries, row 5 twice";
+    auto loaded = OpenTable(disk);
+    EXPECT_EQ(map, disk.files["t.map"]) << "loaded, not rebuilt";
+    disk.files["t.map"] = Hex("'Drty'");
+    auto rebuilt = OpenTable(disk);
+    for (unsigned long row = 1; row <= 1001; ++row) {
+        ASSERT_TRUE(loaded->GoToRowID(row, true)) << row;
+        ASSERT_TRUE(rebuilt->GoToRowID(row, true)) << row;
+        EXPECT_EQ(rebuilt->GetRecordStart(), loaded->GetRecordStart()) << row;
+    }
+    ASSERT_TRUE(loaded->GoToRowID(5, true));
+    EXPECT_EQ("1:3:5|2:5:a text that moves the record", CurrentRow(*loaded));
+    EXPECT_FALSE(loaded->IsDamaged());
+}
+
+}  // namespace

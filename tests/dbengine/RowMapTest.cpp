@@ -39,15 +39,19 @@ TEST(RowMap, FindsItemsByRowIDAndListsRowsInTheOrderAdded)
     EXPECT_EQ(0, map.GetItem(1));
 }
 
-TEST(RowMap, BinCountIsTheFirstPrimeAboveTheRowsAndAtMost65521)
+// Past 65521 the primes go on doubling, so a map prepared for a million rows
+// keeps its chains short.
+TEST(RowMap, BinCountIsTheFirstPrimeAboveTheRows)
 {
     EXPECT_EQ(61, GoodBinCount(0));
     EXPECT_EQ(61, GoodBinCount(60));
     EXPECT_EQ(127, GoodBinCount(61));
     EXPECT_EQ(1021, GoodBinCount(1000));
     EXPECT_EQ(65521, GoodBinCount(32749));
-    EXPECT_EQ(65521, GoodBinCount(65521));
-    EXPECT_EQ(65521, GoodBinCount(10000000));
+    EXPECT_EQ(131041, GoodBinCount(65521));
+    EXPECT_EQ(1048291, GoodBinCount(1000000));
+    EXPECT_EQ(16772453, GoodBinCount(10000000));
+    EXPECT_EQ(67089793, GoodBinCount(2000000000));
 }
 
 // A row set again is listed twice but has one node; removing it unlists its

@@ -1,6 +1,8 @@
 // Feeds damaged database files of the older built-in engine to its block
-// reader, record walks, searches, BLOB reads and changes: nothing may crash,
-// loop, or read outside a block.
+// reader, record walks, searches, BLOB reads and changes, then to the
+// engine's operations (its catalogue, listings, table cursors with their
+// filter, values, row keys, updates, deletions, inserts, CREATE TABLE and
+// ADD COLUMN): nothing may crash, loop, or read outside a block.
 //
 // Input: one option byte, the 64-byte file header, then blocks, each as a
 // big-endian 16-bit count and that many bytes from the block's start (the
@@ -14,6 +16,7 @@
 
 #include "Common/database/olddb/DatabaseFile.h"
 #include "Common/database/olddb/RecordEncoding.h"
+#include "tests/Common/database/DamagedEngineWork.h"
 #include "tests/Common/database/olddb/DamagedFileWork.h"
 #include "Universal/FailedAssertion.h"
 #include "Universal/MemoryAllocator.h"
@@ -126,8 +129,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     long probeLength = (long)(size - 1 < 12 ? size - 1 : 12);
 
     qzdbDatabase* database = new qzdbDatabase;
-    if (database->Open(new FuzzFile(store, journal)))
+    if (database->Open(new FuzzFile(store, journal))) {
         damaged::ExerciseDatabase(database, options, probe, probeLength, data, size);
+        // The engine takes the database, reading its catalogue (or refusing
+        // it, when it destroys the database itself).
+        OldEngineHandle* handle = OldEngineFromDatabase(database);
+        database = nullptr;
+        if (handle) {
+            damaged::ExerciseEngine(handle, options, data, size);
+            OldEngineDispose(handle);
+        }
+    }
     delete database;
     delete store;
     delete journal;

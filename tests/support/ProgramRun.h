@@ -3,6 +3,7 @@
 // scratch folder that removes itself.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ private:
 // costs nothing, or "/tmp" where there is none: for tests that kill
 // programs, whose files the system keeps whatever the disk is.
 const char* MemoryBackedFolder();
+
+// Polls the condition (every 20 ms) until it holds, true, or until the
+// deadline (far beyond what a loaded machine needs), false: what another
+// program does is waited for this way, never by sleeping a fixed time.
+bool WaitUntil(const std::function<bool()>& condition, int seconds = 90);
 
 std::string ReadTestFile(const std::string& path);
 bool WriteTestFile(const std::string& path, const std::string& bytes, bool executable = false);

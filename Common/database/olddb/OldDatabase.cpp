@@ -136,10 +136,23 @@ bool qzdbDatabase::Close()
     return ok;
 }
 
-qzdbRecordTracking* qzdbDatabase::findCached(uint32_t number) const
+qzdbRecordTracking* qzdbDatabase::findCached(uint32_t number)
 {
-    for (qzdbRecordTracking* t = mBuckets[number % kBucketCount]; t; t = t->next)
-        if (t->block.number == number) return t;
+    qzdbRecordTracking*& bucket = mBuckets[number % kBucketCount];
+    for (qzdbRecordTracking* t = bucket; t; t = t->next) {
+        if (t->block.number != number) continue;
+        // The block found goes to the front of its bucket: a walk or a
+        // search locks the same few blocks again and again.
+        if (t != bucket) {
+            t->previous->next = t->next;
+            if (t->next) t->next->previous = t->previous;
+            t->previous = nullptr;
+            t->next = bucket;
+            bucket->previous = t;
+            bucket = t;
+        }
+        return t;
+    }
     return nullptr;
 }
 

@@ -128,7 +128,7 @@ private:
     void endTransaction();
     // Drops the cache and closes the file without writing anything more.
     void abandonFile();
-    qzdbRecordTracking* findCached(uint32_t number) const;
+    qzdbRecordTracking* findCached(uint32_t number);
     bool fail(int error);
     bool failFromFile();
 

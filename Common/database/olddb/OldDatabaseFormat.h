@@ -9,6 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "Common/database/ColumnTypeCodes.h"
 #include "Universal/ByteOrder.h"
 
 enum : uint32_t {
@@ -41,21 +42,13 @@ enum : uint8_t {
     kRecordDeleted = 'D',
 };
 
-// Column type codes that have an encoding in a row.
-enum : uint8_t {
-    kColumnSmallInt = 2,
-    kColumnInteger = 3,
-    kColumnText = 5,
-    kColumnFloat = 6,
-    kColumnDouble = 7,
-    kColumnDate = 8,
-    kColumnTime = 9,
-    kColumnBoolean = 12,
-    kColumnBinary = 14,
-    kColumnLongText = 15,
-    kColumnLongBinary = 16,
+// Column type codes (those with an encoding in a row: smallint, integer,
+// text, float, double, date, time, boolean, binary and the two long types).
+// The long types keep their values in the BLOB store.
+enum : int32_t {
+    kColumnLongText = kColumnLongVarChar,
+    kColumnLongBinary = kColumnLongVarBinary,
 };
-
 // Names in the contents stream of the catalog tables and the BLOB store;
 // every user table's stream is named by the decimal text of its table id.
 extern const char* const kTablesStreamName;  // "sys$tables"
@@ -172,10 +165,18 @@ inline long MinimumRecordLength(uint32_t streamType)
     }
 }
 
+// Big-endian fields read in place: the walks over a block's records read
+// them for every record, so they stay inline.
+inline uint16_t LoadBig16(const uint8_t* p) { return (uint16_t)((p[0] << 8) | p[1]); }
+inline uint32_t LoadBig32(const uint8_t* p)
+{
+    return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
+}
+
 // Record header access.
-inline long RecordLength(const uint8_t* record) { return nloadshort(record); }
+inline long RecordLength(const uint8_t* record) { return LoadBig16(record); }
 inline uint8_t RecordState(const uint8_t* record) { return record[2]; }
-inline uint32_t RecordTransaction(const uint8_t* record) { return nloadlong(record + 2) & 0xFFFFFF; }
+inline uint32_t RecordTransaction(const uint8_t* record) { return LoadBig32(record + 2) & 0xFFFFFF; }
 // Writes the transaction's 32 bits at bytes 2-5, then the state over byte 2.
 inline void SetRecordState(uint8_t* record, uint8_t state, uint32_t transaction)
 {

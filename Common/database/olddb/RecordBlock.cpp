@@ -4,16 +4,7 @@
 
 #include "Common/database/olddb/OldDatabase.h"
 
-const uint8_t* qzdbRecordBlock::recordAt(long offset, long* length) const
-{
-    long used = usedBytes();
-    if (offset < 0 || offset + 2 > used) return nullptr;
-    const uint8_t* record = records() + offset;
-    long n = RecordLength(record);
-    if (n < MinimumRecordLength(streamType()) || offset + n > used) return nullptr;
-    *length = n;
-    return record;
-}
+const uint8_t* qzdbRecordBlock::recordAt(long offset, long* length) const { return recordAtInline(offset, length); }
 
 bool IsWellFormedBlock(const uint8_t* image)
 {

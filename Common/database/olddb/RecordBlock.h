@@ -20,15 +20,26 @@ struct qzdbRecordBlock {
     uint8_t* records() { return image + kBlockHeaderSize; }
     const uint8_t* records() const { return image + kBlockHeaderSize; }
 
-    uint32_t streamType() const { return nloadlong(header()->streamType); }
-    uint32_t streamId() const { return nloadlong(header()->streamId); }
+    uint32_t streamType() const { return LoadBig32(header()->streamType); }
+    uint32_t streamId() const { return LoadBig32(header()->streamId); }
     void setStreamId(uint32_t id) { nstorelong(header()->streamId, id); }
-    long usedBytes() const { return nloadshort(header()->usedBytes); }
+    long usedBytes() const { return LoadBig16(header()->usedBytes); }
     void setUsedBytes(long used) { nstoreshort(header()->usedBytes, (uint16_t)used); }
 
     // The record at `offset` of the record area and its length, or nil when
     // no whole record of this block's kind starts there.
     const uint8_t* recordAt(long offset, long* length) const;
+    // The same, inline for the loops that walk every record of a block.
+    const uint8_t* recordAtInline(long offset, long* length) const
+    {
+        const long used = usedBytes();
+        if (offset < 0 || offset + 2 > used) return nullptr;
+        const uint8_t* record = records() + offset;
+        const long n = RecordLength(record);
+        if (n < MinimumRecordLength(streamType()) || offset + n > used) return nullptr;
+        *length = n;
+        return record;
+    }
     uint8_t* recordAt(long offset, long* length)
     {
         return const_cast<uint8_t*>(static_cast<const qzdbRecordBlock*>(this)->recordAt(offset, length));

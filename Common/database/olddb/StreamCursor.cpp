@@ -307,6 +307,16 @@ const uint8_t* qzdbCursor::comparableKey(const uint8_t* record, uint32_t streamT
     return mScratch;
 }
 
+namespace {
+
+// The offsets of the records a search considers in one block: every record
+// of a leaf, the live entries of an index block. A block holds at most this
+// many records (the shortest is 10 bytes).
+enum : long { kMaxRecordsPerBlock = kRecordAreaSize / 10 + 1 };
+long sSearchOffsets[kMaxRecordsPerBlock];
+
+}  // namespace
+
 bool qzdbCursor::descend(const uint8_t* key, long keyLength, bool* found)
 {
     if (found) *found = false;
@@ -320,58 +330,72 @@ bool qzdbCursor::descend(const uint8_t* key, long keyLength, bool* found)
         if (!block) return false;
         uint32_t type = block->streamType();
         bool leaf = type != kIndexBlock;
-        long last = -1, stop = -1;
+        // The records lie in key order, deleted ones included: the first one
+        // at or above the key is found by halving, so a search compares
+        // the keys of a few records per level, not of all of them.
+        long count = 0, end = mHead->mOffset, length;
+        for (const uint8_t* record; (record = block->recordAtInline(end, &length)) && count < kMaxRecordsPerBlock;
+             end += length)
+            if (leaf || RecordState(record) != kRecordDeleted) sSearchOffsets[count++] = end;
+        long low = 0, high = count;
+        bool readable = true;
+        while (low < high) {
+            const long middle = low + (high - low) / 2;
+            long recordKeyLength;
+            const uint8_t* recordKey =
+                comparableKey(block->recordAt(sSearchOffsets[middle], &length), type, &recordKeyLength);
+            if (!recordKey) {
+                readable = false;
+                break;
+            }
+            if (CompareRecordKeys(key, keyLength, recordKey, recordKeyLength) > 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (!readable) {
+            mDatabase->unlockRecordBlock(block);
+            return false;
+        }
+        if (!leaf) {
+            // Into the last live entry whose key is below the search key.
+            mHead->mOffset = low < count ? sSearchOffsets[low] : end;
+            mDatabase->unlockRecordBlock(block);
+            if (low > 0) mHead->seekRecordOffset(sSearchOffsets[low - 1]);
+            uint32_t child;
+            if (!EntryChild(mHead, &child) || !pushChild(child)) return false;
+            continue;
+        }
+        // From the first record of the key on: is one of them live? A new
+        // record goes before the first record of its key, live or deleted.
         bool runEnded = false;
-        long offset = mHead->mOffset;
-        long length;
-        for (const uint8_t* record; (record = block->recordAt(offset, &length)); offset += length) {
-            bool live = RecordState(record) != kRecordDeleted;
-            if (!live && !leaf) continue;
+        for (long i = low; i < count; ++i) {
+            const uint8_t* record = block->recordAt(sSearchOffsets[i], &length);
             long recordKeyLength;
             const uint8_t* recordKey = comparableKey(record, type, &recordKeyLength);
             if (!recordKey) {
                 mDatabase->unlockRecordBlock(block);
                 return false;
             }
-            int c = CompareRecordKeys(key, keyLength, recordKey, recordKeyLength);
-            if (!leaf) {
-                if (c <= 0) break;
-                last = offset;
-                continue;
-            }
-            // Deleted records keep their place in the order: a new record
-            // goes before the first record of its key, live or deleted.
-            if (stop < 0) {
-                if (c > 0) continue;
-                stop = offset;
-            }
-            // From there on, the records of that key: is one of them live?
-            if (c < 0 || !found) {
+            if (CompareRecordKeys(key, keyLength, recordKey, recordKeyLength) < 0 || !found) {
                 runEnded = true;
                 break;
             }
-            if (live) {
+            if (RecordState(record) != kRecordDeleted) {
                 *found = true;
                 runEnded = true;
                 break;
             }
         }
-        if (leaf) {
-            mHead->mOffset = stop >= 0 ? stop : offset;
-            mDatabase->unlockRecordBlock(block);
-            // Records of the key can go on in later leaves: an index entry
-            // carrying the key is not below it.
-            if (found && !runEnded) {
-                mFresh = true;
-                *found = nextLiveKeyEquals(key, keyLength);
-            }
-            return true;
-        }
-        mHead->mOffset = offset;
+        mHead->mOffset = low < count ? sSearchOffsets[low] : end;
         mDatabase->unlockRecordBlock(block);
-        if (last >= 0) mHead->seekRecordOffset(last);
-        uint32_t child;
-        if (!EntryChild(mHead, &child) || !pushChild(child)) return false;
+        // Records of the key can go on in later leaves: an index entry
+        // carrying the key is not below it.
+        if (found && !runEnded) {
+            mFresh = true;
+            *found = nextLiveKeyEquals(key, keyLength);
+        }
+        return true;
     }
     return false;
 }

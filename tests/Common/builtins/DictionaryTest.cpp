@@ -66,17 +66,20 @@ TEST(DictionaryTest, GrowsThroughTheBinTable)
     HeldObject d(NewDictionary());
     EXPECT_EQ(dictionaryGetBins(d, 0), 61);
     EXPECT_EQ(reinterpret_cast<DictionaryObject*>(d.object)->entries.step, 15u);
-    // {keys stored, bins}: the table grows when the count passes 3/4 of the bins.
+    // {keys stored, bins}: the table grows when the count passes 3/4 of the
+    // bins, past 65521 too, so chains stay short for any number of keys.
     const struct {
         int32_t count;
         int32_t bins;
-    } steps[] = {{46, 61}, {47, 127}, {95, 127}, {96, 251}, {188, 251}, {189, 509}, {382, 509}, {383, 1021}, {1000, 2039}};
+    } steps[] = {{46, 61},       {47, 127},        {95, 127},        {96, 251},       {188, 251},
+                 {189, 509},     {382, 509},       {383, 1021},      {1000, 2039},    {49141, 65521},
+                 {49142, 131041}, {98281, 131041}, {98282, 262079}};
     int32_t stored = 0;
     for (const auto& step : steps) {
         while (stored < step.count) SetInt(d, stored, stored * 10), ++stored;
         EXPECT_EQ(dictionaryGetBins(d, 0), step.bins) << "after " << step.count << " keys";
     }
-    EXPECT_EQ(reinterpret_cast<DictionaryObject*>(d.object)->entries.step, 2039u / 4);
+    EXPECT_EQ(reinterpret_cast<DictionaryObject*>(d.object)->entries.step, 1024u) << "a quarter of the bins, 1024 at most";
     for (int32_t k = 0; k < stored; ++k) {
         HeldObject key(intToVariant(k));
         ASSERT_EQ(IntOf(dictionaryValueGetter(d, key)), k * 10) << k;

@@ -611,6 +611,20 @@ int FirstDarkColumn(Graphics* g, int left, int right, int top, int bottom)
     return -1;
 }
 
+// How many pixels inside `r` are not white.
+int PaintedPixels(Graphics* g, const QZ::Rect& r)
+{
+    int painted = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            QZ::RGBColor c;
+            g->getPixel(x, y, c);
+            if (c.red != 0xFFFF || c.green != 0xFFFF || c.blue != 0xFFFF) ++painted;
+        }
+    }
+    return painted;
+}
+
 void MenuCommandsSettingsAndDrawing(Fixture& f)
 {
     // The intrinsic edit items: a password field neither cuts nor copies;
@@ -689,6 +703,26 @@ void MenuCommandsSettingsAndDrawing(Fixture& f)
     const int x = FirstDarkColumn(g, 240, 440, 352, 372);
     EXPECT_GE(x, 244);
     EXPECT_LE(x, 248);
+
+    // A multi-line field's scroll bars are painted in 16-pixel strips along
+    // its bottom and right edges, leaving the corner between them bare.
+    RuntimeControl* barred =
+        NewControl(*f.cls, f.w, f.windowObject, "barred", R(460, 300, 600, 400), [](RuntimeObject* o) {
+            White(o);
+            EditFieldControl* field = Field(reinterpret_cast<RuntimeControl*>(o));
+            field->multiLine = 1;
+            field->scrollBarHorizontal = 1;
+            field->scrollBarVertical = 1;
+        });
+    barred->mPane->DrawIntoOffscreen(g);
+    EXPECT_GT(PaintedPixels(g, R(460, 384, 580, 400)), 200) << "the horizontal bar";
+    EXPECT_GT(PaintedPixels(g, R(584, 300, 600, 380)), 200) << "the vertical bar";
+    EXPECT_EQ(PaintedPixels(g, R(584, 384, 600, 400)), 0) << "the corner";
+    GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, picture->mPixmap, gdk_rgb_get_colormap(), 220, 290, 0,
+                                                   0, 400, 120);
+    g_mkdir_with_parents(QZ_SCREENSHOT_DIR, 0755);
+    gdk_pixbuf_save(shot, QZ_SCREENSHOT_DIR "/edit_fields_drawn.png", "png", nullptr, nullptr);
+    g_object_unref(shot);
     g->Release();
     picture->removeReference();
 }

@@ -188,12 +188,13 @@ TEST_F(DatabaseMembers, SQLGoesToTheEngineOrToTheRuntimesOwnLayer)
         return nullptr;
     };
     engine.table.sqlExecuteOp = nullptr;
-    AlertRecorder alerts;
-    EXPECT_EQ(nullptr, databaseSQLSelect(db, S("select a from t")));
+    EXPECT_EQ(nullptr, databaseSQLSelect(db, S("selct a from t")));
+    EXPECT_EQ(200, databaseErrorCodeGetter(db, 0));
+    EXPECT_EQ("Expected 'SELECT'", Take(databaseErrorStringGetter(db, 0)));
+    databaseSQLExecute(db, S("drop table t"));
+    EXPECT_EQ(2007, databaseErrorCodeGetter(db, 0));
     databaseSQLExecute(db, S("delete from t"));
-    ASSERT_EQ(2u, alerts.count());
-    EXPECT_EQ("Function 'runtimeSQLSelect' is not available", alerts.alerts()[0].message);
-    EXPECT_EQ("Function 'runtimeSQLExecute' is not available", alerts.alerts()[1].message);
+    EXPECT_EQ(0, databaseErrorCodeGetter(db, 0));
     databaseClose(db);
 }
 

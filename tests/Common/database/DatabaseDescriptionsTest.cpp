@@ -54,6 +54,10 @@ TEST(DatabaseDescriptions, ClassesAndTheirMembersAsCompiledCodeSeesThem)
           "DateColumn(Name As String)=", "MacPictColumn(Name As String)=", "JPEGColumn(Name As String)=",
           "BlobColumn(Name As String)=", "BooleanColumn(Name As String)=", "FieldCount()",
           "getIndString(v As Integer)"}},
+        {ScrollableCursorClass(), "ScrollableCursor", nullptr, 32,
+         {"ScrollableCursor(cursor As RecordSet)", "GetCount()", "GetRow(v As Integer)"}},
+        {ZEFADatabaseOldFormatClass(), "ZEFADatabaseOldFormat", DatabaseClass(), 76,
+         {"DatabaseFile=", "Connect()", "CreateDatabaseFile()"}},
     };
     for (const Expected& e : classes) {
         ObjectDefinition* d = e.definition;
@@ -75,6 +79,8 @@ TEST(DatabaseDescriptions, ClassesAndTheirMembersAsCompiledCodeSeesThem)
         for (ObjectMethod* m = d->methods; m; m = m->Next())
             for (const MethodImplementation& i : m->record.implementations) bound(i.entryName, i.function);
     }
+    ASSERT_NE(nullptr, ScrollableCursorClass()->interfaces);
+    EXPECT_EQ(ListDataProviderClass(), ScrollableCursorClass()->interfaces->interface);
     ObjectDefinitionInterface* implemented = DatabaseCursorFieldDeprecatedClass()->interfaces;
     ASSERT_NE(nullptr, implemented);
     EXPECT_EQ(StringProviderClass(), implemented->interface);

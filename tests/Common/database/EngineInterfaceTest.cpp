@@ -124,12 +124,12 @@ TEST_F(EngineInterface, ConnectingByTypeNameReachesTheEngineOfThatName)
     EXPECT_EQ(nullptr, connectDatabase(string("nosuchdb"), "x", 1));
     EXPECT_EQ(nullptr, connectDatabase(string("nodb"), "x", 1)) << "a source answering with no Database";
 
-    // The older built-in engine takes its own type name in any case.
+    // The older built-in engine takes its own type name in any case; it
+    // opens nothing by connection data.
     for (const char* name : {"ziruza", "ZIRUZA"}) {
         AlertRecorder alerts;
-        EXPECT_EQ(nullptr, connectDatabase(string(name), "Z", 1));
-        EXPECT_TRUE(alerts.firedOnce("../Common/pending", 0, "0", "Function 'connectZEFADatabase' is not available"))
-            << name;
+        EXPECT_EQ(nullptr, connectDatabase(string(name), "Zx\x01y\x01z", 6)) << name;
+        EXPECT_EQ(0u, alerts.count()) << name;
     }
     databaseClose(database.db());
 }

@@ -20,18 +20,6 @@
 
 namespace {
 
-const gint64 kDeadline = 90 * G_USEC_PER_SEC;
-
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    const gint64 end = g_get_monotonic_time() + kDeadline;
-    while (!condition()) {
-        if (g_get_monotonic_time() > end) return false;
-        g_usleep(20000);
-    }
-    return true;
-}
-
 void Keys(std::initializer_list<unsigned long> keys)
 {
     for (unsigned long key : keys) FakeKey(key);

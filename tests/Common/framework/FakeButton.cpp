@@ -41,3 +41,12 @@ void FakeKey(unsigned long keysym)
     XTestFakeKeyEvent(display, code, False, CurrentTime);
     XSync(display, False);
 }
+
+void FakeWheel(bool down)
+{
+    Display* display = TheDisplay();
+    const unsigned int button = down ? 5 : 4;
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XSync(display, False);
+}

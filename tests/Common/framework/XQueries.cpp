@@ -64,6 +64,14 @@ unsigned long FindTopLevelByTitle(const char* title)
     return found;
 }
 
+bool TopLevelOrigin(unsigned long xWindow, int* x, int* y)
+{
+    IgnoreXErrors ignore;
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    ::Window child = 0;
+    return XTranslateCoordinates(display, xWindow, DefaultRootWindow(display), 0, 0, x, y, &child) != 0;
+}
+
 bool SaveTopLevelPNG(unsigned long xWindow, const char* path)
 {
     // The window belongs to another program: the root window's pixels where

@@ -40,6 +40,9 @@ uint32_t ScreenPixel(int x, int y);
 // The top-level X window (of any program on the display) whose name is
 // `title`, or 0.
 unsigned long FindTopLevelByTitle(const char* title);
+// Where that window's top-left corner lies on the screen; false when it is
+// gone.
+bool TopLevelOrigin(unsigned long xWindow, int* x, int* y);
 // Saves what that window shows as a PNG (folders made as needed); false,
 // with a message on standard error, when it cannot be read or written.
 bool SaveTopLevelPNG(unsigned long xWindow, const char* path);

@@ -158,6 +158,16 @@ TEST_F(PluginImage, LoadsTemporaryCopiesRegistersAndUsesTheirClasses)
     }
 }
 
+// A plug-in control's method and property getter, called by compiled code
+// through the slots it filled by entry name.
+TEST_F(PluginImage, CompiledCodeCallsAControlsMembersByEntryName)
+{
+    Run({{"libqzwidget.so", "widget"}, {"libqzsprocket.so", "sprocket"}, {"libqzsketch.so", "sketch"}});
+    ExpectExitStatus(0);
+    EXPECT_TRUE(Has("sketch area 600, downs 5")) << Transcript();
+    EXPECT_TRUE(Has("sketch cleared")) << Transcript();
+}
+
 TEST_F(PluginImage, ACopyInTheApplicationFolderTakesPrecedenceAndStays)
 {
     ASSERT_TRUE(CopyTestFile(Library("widget"), folder / "libqzwidget.so"));

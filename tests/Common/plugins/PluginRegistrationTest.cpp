@@ -6,6 +6,7 @@
 #include "Common/plugins/PluginClassRegistration.h"
 #include "Common/plugins/PluginLoading.h"
 
+#include "LoadingPlugin.h"
 #include "support/FreshProcess.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +17,6 @@
 #include "support/AlertRecorder.h"
 
 namespace {
-
-// Runs registrations as the plug-in of that version would from its
-// ZEFAPluginMain. The plug-in records outlive the case, as the classes
-// registered with them do.
-class Loading {
-public:
-    explicit Loading(int32_t version) : plugin(*new LoadedPlugin{gLoadedPlugins, nullptr, 0, version, string(), nullptr})
-    {
-        gLoadedPlugins = &plugin;
-        loadingPlugin = &plugin;
-    }
-    ~Loading() { loadingPlugin = nullptr; }
-    LoadedPlugin& plugin;
-};
 
 ZEFAclassDefinition ClassRecord(const char* name, const char* super = nullptr, int32_t dataSize = 0)
 {

@@ -18,6 +18,7 @@ void gtk_dialog_response(void* dialog, int response);
 void** RuntimeAllocatePluginEntrypointsTable(int count);
 void* RuntimeLookupPluginEntrypoint(void* name);
 void RuntimeUnlockString(void*);
+void ctlPosSetter(RuntimeObject*, int, int);
 
 QZ_STRING(kWidget, "Widget");
 QZ_STRING(kGadget, "Gadget");
@@ -26,6 +27,10 @@ QZ_STRING(kTwiceOtherCase, "WIDGET.twice(X as integer) AS INTEGER");
 QZ_STRING(kLabelGet, "widget.label.get");
 QZ_STRING(kLabelSet, "Widget.Label.Set");
 QZ_STRING(kHello, "hello");
+QZ_STRING(kSketch, "Sketch");
+QZ_STRING(kSketchArea, "Sketch.Area() As Integer");
+QZ_STRING(kSketchDowns, "sketch.downs.get");
+QZ_STRING(kSketchClear, "Sketch.Clear()");
 
 enum { kResponseOk = -5, kResponseCancel = -6 };
 
@@ -70,11 +75,35 @@ static void UseClasses(void) {
   RuntimeUnlockObject(gadget);
 }
 
+/* A plug-in control, when one is loaded: its method and property getter
+ * through the slots, on an instance that has no window yet. */
+static void UseControls(void) {
+  RuntimeClass* cls = RuntimeLookupClass(QZ_STR(kSketch));
+  RuntimeObject* sketch;
+  void** slots;
+  if (!cls) return;
+  sketch = RuntimeNewObject(cls);
+  slots = RuntimeAllocatePluginEntrypointsTable(3);
+  slots[0] = RuntimeLookupPluginEntrypoint(QZ_STR(kSketchArea));
+  slots[1] = RuntimeLookupPluginEntrypoint(QZ_STR(kSketchDowns));
+  slots[2] = RuntimeLookupPluginEntrypoint(QZ_STR(kSketchClear));
+  ctlPosSetter(sketch, 2, 30);
+  ctlPosSetter(sketch, 3, 20);
+  printf("sketch area %d, downs %d\n", ((int (*)(RuntimeObject*))slots[0])(sketch),
+         ((int (*)(RuntimeObject*, int))slots[1])(sketch, 5));
+  ((void (*)(RuntimeObject*))slots[2])(sketch);
+  printf("sketch cleared\n");
+  RuntimeUnlockObject(sketch);
+}
+
 void ImageMain(void) {
   const char* alert = getenv("QZ_PLUGIN_ALERT");
   if (alert) g_timeout_add(20, AnswerAlert, (void*)(intptr_t)(strcmp(alert, "ok") == 0 ? kResponseOk : kResponseCancel));
   RuntimeInit();
   printf("plug-ins loaded\n");
-  if (!alert) UseClasses();
+  if (!alert) {
+    UseClasses();
+    UseControls();
+  }
   RuntimeExit();
 }

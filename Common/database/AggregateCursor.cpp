@@ -1,0 +1,391 @@
+// The aggregate cursor of the runtime's SQL layer (COUNT(*), MIN, MAX, SUM,
+// AVG and GROUP BY): one row per group of consecutive source rows with the
+// same group value, or one row over every remaining row without grouping.
+// Plain columns show the group's first row; COUNT is an Integer, the other
+// aggregates Doubles folded from the numbers among the group's values.
+#include <string.h>
+
+#include "Common/database/DatabaseMembers.h"
+#include "Common/database/DatabaseShutdownContext.h"
+#include "Common/database/EngineInterface.h"
+#include "Common/database/RecordSetMembers.h"
+#include "Common/database/RuntimeSQLCursors.h"
+#include "Universal/MemoryAllocator.h"
+
+namespace {
+
+struct aggregateColumn {
+    aggregateColumn* next;
+    int32_t column;
+    string name;  // nothing fills it
+    int32_t kind;
+    int32_t rowCount;
+    double value;
+    uint8_t first;
+};
+
+struct dbStaticAggregate {
+    dbStaticAggregate* next;
+    int32_t column;
+    string name;  // nothing fills it
+    int32_t type;
+    uint8_t* data;
+    int32_t length;
+};
+
+struct AggregateCursorState {
+    int32_t visibleCount;
+    DatabaseCursorObject* source;  // counted; none once it has run out
+    aggregateColumn* aggregates;
+    dbStaticAggregate* plains;
+    int32_t groupColumn;  // -1 without GROUP BY
+    // What starts the result over: the statement and its Database.
+    stringStorage* statement;   // counted
+    DatabaseObject* database;   // counted
+    int32_t groups;             // rows given so far
+};
+
+AggregateCursorState* State(void* handle)
+{
+    return static_cast<AggregateCursorState*>(handle);
+}
+
+// A copy of the source's value of the column in the current row: its type
+// and bytes (a string handed over by pointer as its text).
+struct HeldValue {
+    int32_t type = 0;
+    uint8_t* data = nullptr;
+    int32_t length = 0;
+    void Free()
+    {
+        if (data) OSfree(data);
+        data = nullptr;
+        length = 0;
+        type = 0;
+    }
+};
+
+HeldValue ReadValue(DatabaseCursorObject* source, int32_t column)
+{
+    HeldValue held;
+    ZIRUzaCursorDefinition* table = source->cursorTable;
+    if (!source->dbCursor || !table || !table->valueOp) return held;
+    const void* data = nullptr;
+    uint8_t type = 0;
+    int32_t length = 0;
+    table->valueOp(source->dbCursor, column, &data, &type, &length);
+    string text;
+    if (type == kColumnStringObject && data && length >= 4) {
+        stringStorage* storage;
+        memcpy(&storage, data, sizeof storage);
+        text = string(storage);
+        type = kColumnText;
+        data = text.CString();
+        length = (int32_t)text.Length();
+    }
+    held.type = type;
+    if (type != 0 && data && length >= 1) {
+        held.data = (uint8_t*)OSalloc(length, kMemFullFatal);
+        memcpy(held.data, data, (size_t)length);
+        held.length = length;
+    }
+    if (table->releaseValueOp) table->releaseValueOp(source->dbCursor);
+    return held;
+}
+
+bool NumberOf(int32_t type, const void* data, int32_t length, double* number)
+{
+    if (!data) return false;
+    switch (type) {
+    case 2:
+        if (length < 2) return false;
+        int16_t s;
+        memcpy(&s, data, 2);
+        *number = s;
+        return true;
+    case 3:
+        if (length < 4) return false;
+        int32_t i;
+        memcpy(&i, data, 4);
+        *number = i;
+        return true;
+    case 6:
+        if (length < 4) return false;
+        float f;
+        memcpy(&f, data, 4);
+        *number = f;
+        return true;
+    case 7:
+        if (length < 8) return false;
+        memcpy(number, data, 8);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Calls `use` with the source's value of the column in the current row, in
+// place, then lets the source have it back.
+template <class Use>
+void WithValue(DatabaseCursorObject* source, int32_t column, Use use)
+{
+    ZIRUzaCursorDefinition* table = source->cursorTable;
+    if (!source->dbCursor || !table || !table->valueOp) {
+        use((int32_t)0, (const void*)nullptr, (int32_t)0);
+        return;
+    }
+    const void* data = nullptr;
+    uint8_t type = 0;
+    int32_t length = 0;
+    table->valueOp(source->dbCursor, column, &data, &type, &length);
+    use((int32_t)type, data, length);
+    if (table->releaseValueOp) table->releaseValueOp(source->dbCursor);
+}
+
+void Fold(aggregateColumn* a, double v)
+{
+    switch (a->kind) {
+    case kAggregateSum:
+        a->value += v;
+        break;
+    case kAggregateMinimum:
+        if (a->first || v < a->value) a->value = v;
+        a->first = 0;
+        break;
+    case kAggregateMaximum:
+        if (a->first || v > a->value) a->value = v;
+        a->first = 0;
+        break;
+    case kAggregateAverage:
+        a->value = (v + (a->rowCount - 1) * a->value) / a->rowCount;
+        break;
+    default:
+        break;
+    }
+}
+
+void ReleaseSource(AggregateCursorState* state)
+{
+    DatabaseCursorObject* source = state->source;
+    state->source = nullptr;
+    if (source) RuntimeUnlockObject(&source->header);
+}
+
+void FreeParts(AggregateCursorState* state)
+{
+    while (dbStaticAggregate* plain = state->plains) {
+        state->plains = plain->next;
+        if (plain->data) OSfree(plain->data);
+        delete plain;
+    }
+    while (aggregateColumn* a = state->aggregates) {
+        state->aggregates = a->next;
+        delete a;
+    }
+    ReleaseSource(state);
+}
+
+uint8_t AggregateNext(void* handle)
+{
+    AggregateCursorState* state = State(handle);
+    for (dbStaticAggregate* plain = state->plains; plain; plain = plain->next) {
+        if (plain->data) OSfree(plain->data);
+        plain->data = nullptr;
+        plain->length = 0;
+    }
+    DatabaseCursorObject* source = state->source;
+    if (!source) return 0;
+    for (aggregateColumn* a = state->aggregates; a; a = a->next) {
+        a->rowCount = 0;
+        a->value = 0;
+        a->first = 1;
+    }
+    if (cursorEOFGetter(source, 0)) {
+        ReleaseSource(state);
+        return 0;
+    }
+    for (dbStaticAggregate* plain = state->plains; plain; plain = plain->next) {
+        HeldValue v = ReadValue(source, plain->column);
+        plain->type = v.type;
+        plain->data = v.data;
+        plain->length = v.length;
+    }
+    HeldValue group;
+    bool firstRow = true;
+    while (!cursorEOFGetter(source, 0)) {
+        if (state->groupColumn >= 0) {
+            if (firstRow) {
+                group = ReadValue(source, state->groupColumn);
+            } else {
+                // A row of another group ends this one; the source stays on it.
+                bool same = false;
+                WithValue(source, state->groupColumn, [&](int32_t type, const void* data, int32_t length) {
+                    if (type == kColumnStringObject && data && length >= 4) {
+                        stringStorage* text;
+                        memcpy(&text, data, sizeof text);
+                        data = stringStorage::CString(text);
+                        length = text ? (int32_t)text->length : 0;
+                    }
+                    if (type == 0 || !data || length < 1) length = 0;
+                    same = length == group.length && (length == 0 || memcmp(data, group.data, length) == 0);
+                });
+                if (!same) break;
+            }
+        }
+        firstRow = false;
+        for (aggregateColumn* a = state->aggregates; a; a = a->next) {
+            ++a->rowCount;
+            if (a->kind == kAggregateCount) continue;
+            WithValue(source, a->column, [&](int32_t type, const void* data, int32_t length) {
+                double number;
+                if (NumberOf(type, data, length, &number)) Fold(a, number);
+            });
+        }
+        cursorMoveNext(source);
+    }
+    group.Free();
+    ++state->groups;
+    return 1;
+}
+
+void AggregateClose(void* handle)
+{
+    AggregateCursorState* state = State(handle);
+    FreeParts(state);
+    stringStorage::RemoveReference(state->statement);
+    if (state->database) RuntimeUnlockObject(&state->database->header);
+    delete state;
+}
+
+int32_t AggregateColumnCount(void* handle)
+{
+    return State(handle)->visibleCount;
+}
+
+stringStorage* AggregateColumnName(void* handle, int32_t index)
+{
+    AggregateCursorState* state = State(handle);
+    if (index < 0 || index >= state->visibleCount) return nullptr;
+    for (aggregateColumn* a = state->aggregates; a; a = a->next)
+        if (a->column == index) return a->name.ExtractStringStorage();
+    for (dbStaticAggregate* plain = state->plains; plain; plain = plain->next)
+        if (plain->column == index) return plain->name.ExtractStringStorage();
+    return nullptr;
+}
+
+void AggregateValue(void* handle, int32_t index, const void** data, uint8_t* type, int32_t* length)
+{
+    AggregateCursorState* state = State(handle);
+    *type = 0;
+    for (dbStaticAggregate* plain = state->plains; plain; plain = plain->next) {
+        if (plain->column != index) continue;
+        *type = (uint8_t)plain->type;
+        *data = plain->data;
+        *length = plain->length;
+        return;
+    }
+    for (aggregateColumn* a = state->aggregates; a; a = a->next) {
+        if (a->column != index) continue;
+        if (a->kind == kAggregateCount) {
+            *type = kColumnInteger;
+            *data = &a->rowCount;
+            *length = 4;
+        } else {
+            *type = kColumnDouble;
+            *data = &a->value;
+            *length = 8;
+        }
+        return;
+    }
+}
+
+// Runs the statement again and takes over the new result's state, which
+// stands on its first group.
+uint8_t AggregateFirst(void* handle)
+{
+    AggregateCursorState* state = State(handle);
+    if (!state->statement || !state->database) return 0;
+    if (state->source) cursorClose(state->source);
+    ReleaseSource(state);
+    RuntimeObject* rerun = databaseSQLSelect(state->database, state->statement);
+    DatabaseCursorObject* result = reinterpret_cast<DatabaseCursorObject*>(rerun);
+    FreeParts(state);
+    if (result && result->cursorTable == &aggregateCursorDefinition && result->dbCursor) {
+        AggregateCursorState* fresh = State(result->dbCursor);
+        removeDBShutdownContextCursor(result);
+        state->visibleCount = fresh->visibleCount;
+        state->source = fresh->source;
+        state->aggregates = fresh->aggregates;
+        state->plains = fresh->plains;
+        state->groupColumn = fresh->groupColumn;
+        state->groups = fresh->groups;
+        fresh->source = nullptr;
+        fresh->aggregates = nullptr;
+        fresh->plains = nullptr;
+    }
+    if (rerun) RuntimeUnlockObject(rerun);
+    return 1;
+}
+
+uint8_t AggregatePrevious(void* handle)
+{
+    AggregateCursorState* state = State(handle);
+    const int32_t n = state->groups;
+    AggregateFirst(handle);
+    for (int32_t i = 0; i < n - 2; ++i) AggregateNext(handle);
+    return 1;
+}
+
+uint8_t AggregateLast(void* handle)
+{
+    AggregateCursorState* state = State(handle);
+    AggregateFirst(handle);
+    int32_t groups = state->groups;
+    while (AggregateNext(handle)) ++groups;
+    AggregateFirst(handle);
+    for (int32_t i = 1; i < groups; ++i) AggregateNext(handle);
+    return 1;
+}
+
+}  // namespace
+
+ZIRUzaCursorDefinition aggregateCursorDefinition = {
+    4,       0,       AggregateClose, AggregateColumnCount, AggregateColumnName, nullptr, AggregateValue,
+    nullptr, AggregateNext, nullptr, nullptr, nullptr, nullptr, nullptr, AggregatePrevious,
+    AggregateFirst, AggregateLast, nullptr,
+};
+
+RuntimeObject* buildAggregateCursor(RuntimeObject* sourceObject, selectColumn* columns, int32_t grouped,
+                                    const sortSpec* keys, int32_t hiddenCount)
+{
+    DatabaseCursorObject* source = reinterpret_cast<DatabaseCursorObject*>(sourceObject);
+    int32_t count = 0;
+    for (selectColumn* column = columns; column; column = column->next) ++count;
+    AggregateCursorState* state = new AggregateCursorState{count - hiddenCount, source, nullptr, nullptr, -1,
+                                                           nullptr, nullptr, 0};
+    if (source) {
+        RuntimeLockObject(sourceObject);
+        // The source carries the statement that made it (the ordered cursor
+        // of a grouped statement, the join of one without keys).
+        state->statement = source->sqlText;
+        stringStorage::AddReference(state->statement);
+        state->database = source->owningDatabase;
+        if (state->database) RuntimeLockObject(&state->database->header);
+    }
+    if (grouped && keys) state->groupColumn = keys[0].column;
+    aggregateColumn** aggregateTail = &state->aggregates;
+    dbStaticAggregate** plainTail = &state->plains;
+    int32_t index = 0;
+    for (selectColumn* column = columns; column && index < state->visibleCount; column = column->next, ++index) {
+        if (column->aggregate != kAggregateNone) {
+            *aggregateTail = new aggregateColumn{nullptr, index, string(), column->aggregate, 0, 0.0, 1};
+            aggregateTail = &(*aggregateTail)->next;
+        } else {
+            *plainTail = new dbStaticAggregate{nullptr, index, string(), 0, nullptr, 0};
+            plainTail = &(*plainTail)->next;
+        }
+    }
+    RuntimeObject* result = ZIRUzaCursorFromDBCursor(state, &aggregateCursorDefinition);
+    if (!result) AggregateClose(state);
+    return result;
+}

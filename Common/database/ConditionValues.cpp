@@ -1,0 +1,246 @@
+#include "Common/database/ConditionValues.h"
+
+#include <string.h>
+
+#include "Common/builtins/StringConversions.h"
+#include "Common/builtins/StringFunctions.h"
+#include "Common/database/SQLParseRecords.h"
+#include "Universal/ByteOrder.h"
+#include "Universal/NumberText.h"
+
+namespace {
+
+// Splits the bytes at each `separator` into at most `maximum` fields; the
+// count of fields there are (more than `maximum` when too many).
+long SplitFields(const string& text, char separator, string* fields, long maximum)
+{
+    const char* bytes = text.CString();
+    const long length = text.Length();
+    long count = 0, start = 0;
+    for (long i = 0; i <= length; ++i) {
+        if (i < length && bytes[i] != separator) continue;
+        if (count < maximum) fields[count] = mid(text, start, i - start);
+        ++count;
+        start = i + 1;
+    }
+    return count;
+}
+
+long FirstBlank(const string& text)
+{
+    const char* at = (const char*)memchr(text.CString(), ' ', (size_t)text.Length());
+    return at ? at - text.CString() : -1;
+}
+
+bool Passes(int op, int r)
+{
+    switch (op) {
+    case kOperatorEqual: return r == 0;
+    case kOperatorLess: return r < 0;
+    case kOperatorGreater: return r > 0;
+    case kOperatorLessOrEqual: return r <= 0;
+    case kOperatorGreaterOrEqual: return r >= 0;
+    case kOperatorNotEqual: return r != 0;
+    default: return false;
+    }
+}
+
+template <class T>
+int Sign(T a, T b)
+{
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+string Upper(const string& text)
+{
+    return OwningString(StringUCase(text.GetStringStorage()));
+}
+
+string Lower(const string& text)
+{
+    return OwningString(StringLCase(text.GetStringStorage()));
+}
+
+bool Like(const uint8_t* value, long length, const string& pattern)
+{
+    return MatchLikePattern(value, length, pattern.PString() + 1, pattern.Length());
+}
+
+bool Like(const string& value, const string& pattern)
+{
+    return Like(value.PString() + 1, value.Length(), pattern);
+}
+
+int CompareBytes(const uint8_t* value, long length, const string& text)
+{
+    return ustrcmp((const char*)value, length, text.CString(), text.Length());
+}
+
+bool TextPasses(const uint8_t* bytes, long length, int op, int function, const ConditionOperand& operand)
+{
+    const string& text = operand.text;
+    // Only a case change needs the value as a string.
+    string v;
+    if (function != kFunctionNone) v = StringFromBytes(bytes, length, kEncodingUnknown);
+    if (op == kOperatorLike || op == kOperatorNotLike) {
+        bool match;
+        switch (function) {
+        case kFunctionNone: match = Like(bytes, length, text); break;
+        case kFunctionCaseless: match = Like(Upper(v), operand.upper); break;
+        case kFunctionUpper: match = Like(Upper(v), text); break;
+        case kFunctionLower: match = Like(Lower(v), text); break;
+        default: return false;
+        }
+        return op == kOperatorLike ? match : !match;
+    }
+    int r;
+    switch (function) {
+    case kFunctionNone: r = CompareBytes(bytes, length, text); break;
+    case kFunctionCaseless: r = v.Compare(text); break;
+    case kFunctionUpper: {
+        const string u = Upper(v);
+        r = CompareBytes(u.PString() + 1, u.Length(), text);
+        break;
+    }
+    case kFunctionLower: {
+        const string l = Lower(v);
+        r = CompareBytes(l.PString() + 1, l.Length(), text);
+        break;
+    }
+    default: return false;
+    }
+    return Passes(op, r);
+}
+
+}  // namespace
+
+bool ParseSQLDate(const string& text, long* year, long* month, long* day)
+{
+    string date = trim(text);
+    const long blank = FirstBlank(date);
+    if (blank >= 0) date = left(date, blank);
+    string fields[3];
+    if (SplitFields(date, '-', fields, 3) != 3) return false;
+    *year = uatol(fields[0].CString());
+    *month = uatol(fields[1].CString());
+    *day = uatol(fields[2].CString());
+    return true;
+}
+
+bool ParseSQLTime(const string& text, long* hour, long* minute, long* second)
+{
+    const string trimmed = trim(text);
+    const long blank = FirstBlank(trimmed);
+    string time = blank >= 0 ? mid(trimmed, blank + 1) : string();
+    if (time.IsEmpty()) time = text;
+    string fields[3];
+    const long count = SplitFields(time, ':', fields, 3);
+    if (count != 2 && count != 3) return false;
+    *hour = uatol(fields[0].CString());
+    *minute = uatol(fields[1].CString());
+    *second = count == 3 ? uatol(fields[2].CString()) : 0;
+    return true;
+}
+
+int CompareDateFields(const long a[3], const long b[3])
+{
+    for (int i = 0; i < 3; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return 0;
+}
+
+bool MatchLikePattern(const uint8_t* value, long length, const uint8_t* pattern, long patternLength)
+{
+    long v = 0, p = 0;
+    // Where the last "%" was met, and the value position it now stands for.
+    long star = -1, starValue = 0;
+    while (v < length) {
+        if (p < patternLength && pattern[p] == '%') {
+            star = p++;
+            starValue = v;
+        } else if (p < patternLength && (pattern[p] == '_' || pattern[p] == value[v])) {
+            ++p;
+            ++v;
+        } else if (star >= 0) {
+            // Let the last "%" take one more byte and try again after it.
+            p = star + 1;
+            v = ++starValue;
+        } else {
+            return false;
+        }
+    }
+    while (p < patternLength && pattern[p] == '%') ++p;
+    return p == patternLength;
+}
+
+void ConditionOperand::Set(const string& value)
+{
+    text = value;
+    integer = uatol(value.CString());
+    number = StringVal(value.GetStringStorage());
+    date[0] = date[1] = date[2] = 0;
+    time[0] = time[1] = time[2] = 0;
+    long fields[3];
+    if (ParseSQLDate(value, &fields[0], &fields[1], &fields[2]))
+        for (int i = 0; i < 3; ++i) date[i] = (int16_t)fields[i];
+    if (ParseSQLTime(value, &fields[0], &fields[1], &fields[2]))
+        for (int i = 0; i < 3; ++i) time[i] = (int16_t)fields[i];
+    upper = Upper(value);
+}
+
+bool ValuePassesComparison(int type, const void* data, long length, int op, int function, const string& text)
+{
+    return ValuePassesComparison(type, data, length, op, function, ConditionOperand(text));
+}
+
+bool ValuePassesComparison(int type, const void* data, long length, int op, int function,
+                           const ConditionOperand& operand)
+{
+    if (op < kOperatorEqual || op > kOperatorNotLike || (!data && length > 0)) return false;
+    const bool like = op == kOperatorLike || op == kOperatorNotLike;
+    switch (type) {
+    case 2:
+    case 3: {
+        if (like || !data || length < (type == 2 ? 2 : 4)) return false;
+        long value;
+        if (type == 2) {
+            int16_t n;
+            memcpy(&n, data, 2);
+            value = n;
+        } else {
+            int32_t n;
+            memcpy(&n, data, 4);
+            value = n;
+        }
+        return Passes(op, Sign(value, operand.integer));
+    }
+    case 6:
+    case 7: {
+        if (like || !data || length < (type == 6 ? 4 : 8)) return false;
+        double value;
+        if (type == 6) {
+            float f;
+            memcpy(&f, data, 4);
+            value = f;
+        } else {
+            memcpy(&value, data, 8);
+        }
+        return Passes(op, Sign(value, operand.number));
+    }
+    case 8:
+    case 9: {
+        if (like || !data || length < 6) return false;
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        const long stored[3] = {(int16_t)nloadshort(bytes), (int16_t)nloadshort(bytes + 2),
+                                (int16_t)nloadshort(bytes + 4)};
+        return Passes(op, CompareDateFields(stored, type == 8 ? operand.date : operand.time));
+    }
+    case 5:
+    case 14:
+    case 15:
+    case 16:
+        return TextPasses(static_cast<const uint8_t*>(data), length, op, function, operand);
+    default:
+        return false;
+    }
+}

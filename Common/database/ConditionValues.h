@@ -1,0 +1,48 @@
+// How the older built-in engine decides a condition for one value, shared
+// by its row filter and by the runtime's UPDATE and DELETE, which decide
+// themselves the conditions an engine cannot be handed: a value (in the form
+// a cursor's valueOp hands it out) is the left side, the condition's text the
+// right side. Also the engine's readers of SQL date and time texts.
+#pragma once
+
+#include <stdint.h>
+
+#include "Universal/QZString.h"
+
+// Year, month and day of "Y-M-D" (the part before the first blank, spaces
+// and tabs trimmed); false unless it has exactly three fields. No range is
+// checked.
+bool ParseSQLDate(const string& text, long* year, long* month, long* day);
+// Hour, minute and second of "H:M[:S]": the part after the first blank of
+// the trimmed text, or the whole text when there is none; false unless it
+// has two or three fields.
+bool ParseSQLTime(const string& text, long* hour, long* minute, long* second);
+// -1, 0 or 1 over three fields in order.
+int CompareDateFields(const long a[3], const long b[3]);
+// "%" any run of bytes, "_" exactly one byte, every other byte itself;
+// case-sensitive, no escape. Iterative: time bounded by value length times
+// pattern length, no stack.
+bool MatchLikePattern(const uint8_t* value, long length, const uint8_t* pattern, long patternLength);
+// The right side of a comparison, read once in every form a value may be
+// compared with.
+struct ConditionOperand {
+    string text;
+    long integer = 0;   // the text read as an integer
+    double number = 0;  // the text read as a number
+    long date[3] = {0, 0, 0};  // as a date; 0s when it does not parse
+    long time[3] = {0, 0, 0};  // as a time; 0s when it does not parse
+    string upper;       // the text in upper case, for LIKE without regard to case
+    ConditionOperand() = default;
+    explicit ConditionOperand(const string& text) { Set(text); }
+    void Set(const string& text);
+};
+
+// Whether the value passes the comparison `op` (0-7) with `function` (0-3)
+// against the text: numbers compare numerically with the text read as a
+// number, dates and times field by field with the text read as a date or
+// time, texts and the bytes of binary and long values byte by byte (LIKE
+// too) after the function's case change. A boolean, a missing value and a
+// value of any other type pass nothing; nor does LIKE on a number or a date.
+bool ValuePassesComparison(int type, const void* data, long length, int op, int function,
+                           const ConditionOperand& operand);
+bool ValuePassesComparison(int type, const void* data, long length, int op, int function, const string& text);

@@ -1,0 +1,219 @@
+// The older built-in database as an engine of the runtime's database
+// framework: an in-memory catalogue of the tables of one open file, the
+// table operations the runtime's own SQL layer calls (CREATE TABLE, ADD
+// COLUMN, INSERT, table cursors), the column listings, commit, rollback and
+// the engine's error. The engine takes no SQL text.
+//
+// A user table's rows are a stream named by the decimal text of its table
+// id; its name lives in the catalog table "sys$tables", its columns in
+// "sys$fields" (in collation order of their names, which is the order of
+// every listing and of SELECT *). A column's position is the column id of
+// its entries in a row.
+#pragma once
+
+#include <stdint.h>
+
+#include <set>
+#include <string>
+
+#include "Common/database/ConditionValues.h"
+#include "Common/database/EngineDefinitions.h"
+#include "Common/database/SQLParseRecords.h"
+#include "Common/database/olddb/StreamCursor.h"
+#include "Common/database/olddb/TableAccess.h"
+#include "Universal/Handles.h"
+#include "Universal/QZString.h"
+
+class qzdbDatabase;
+
+// Error codes of the older built-in engine.
+enum : int32_t {
+    kOldErrorTableExists = 2000,
+    kOldErrorInternal = 2001,
+    kOldErrorUnsupportedType = 2002,
+    kOldErrorUnknown = 2003,
+    kOldErrorWritingBlob = 2004,
+    // 2005 and 2006 (TableAccess.h): primary key violation, data too long.
+};
+
+// A row holds at most this many columns: a column id is one byte.
+enum : int32_t { kOldMaxColumns = 256 };
+
+struct dbColumnInfo {
+    dbColumnInfo* next;
+    int16_t position;
+    string name;
+    uint8_t nullAllowed;  // 1, or 0 for NOT NULL
+    int16_t type;
+};
+
+struct dbTableInfo {
+    dbTableInfo* next;
+    int32_t useCount;  // raised while an operation holds the entry
+    string name;
+    int32_t id;
+    dbColumnInfo* columns;
+    uint8_t primaryKey[kOldMaxColumns];  // column positions in key order
+    int32_t keyCount;
+};
+
+struct OldCursorHandle;
+
+// The engine handle a Database keeps.
+struct OldEngineHandle {
+    qzdbDatabase* database;  // owned; none once closed
+    dbTableInfo* tables;
+    qzdbEngineError error;   // code 0 for none
+    OldCursorHandle* cursors;  // open cursor handles, closed with the database
+};
+
+// One column of a cursor: the name as asked, its position and type.
+struct OldCursorColumn {
+    string name;
+    int16_t id;
+    int16_t type;
+};
+
+// The engine's copy of one node of a column-constraint tree.
+struct qzDatabaseConstraint {
+    qzDatabaseConstraint* left;
+    qzDatabaseConstraint* right;
+    int32_t op;
+    int32_t function;
+    string column;
+    int16_t columnId;  // -1 until resolved
+    int16_t columnType;
+    string value;
+    ConditionOperand operand;  // the value, read once
+    ~qzDatabaseConstraint()
+    {
+        delete left;
+        delete right;
+    }
+};
+
+// The engine cursor handle of a RecordSet of this engine.
+struct OldCursorHandle {
+    string tableName;
+    dbTableInfo* table;  // use count raised; none for the table listing
+    QZ::Handle blob;     // the long value last handed out
+    qzdbCursor* cursor;  // none once the rows are exhausted
+    int32_t columnCount;
+    OldCursorColumn* columns;
+    keyConstraint* key;  // the key prefix every row has, or none
+    qzDatabaseConstraint* constraint;
+    string rowKeyTable;
+    string rowKeyCondition;
+
+    OldEngineHandle* engine;
+    OldCursorHandle* nextOpen;  // the engine's list of open handles
+    bool started;               // the first row has been asked for
+    bool valueLocked;           // a value's record is held until releaseValueOp
+    bool exhausted;
+    uint8_t* keyPrefix;         // rows before the prefix are skipped, past it none remain
+    long keyPrefixLength;
+    // Keys of rows this cursor's updates moved, still waiting to be placed.
+    std::set<std::string> movedKeys;
+    // The values the column listing hands out.
+    int16_t schemaSmall;
+    uint8_t schemaBoolean;
+    int32_t schemaInteger;
+};
+
+// --- The engine handle and the catalogue ------------------------------------
+
+// A new file (replacing any of that name) with the three catalog tables, or
+// an existing one with its catalogue read; none when it cannot be made,
+// cannot be opened, or its catalog is damaged.
+OldEngineHandle* OldEngineCreate(const char* path);
+OldEngineHandle* OldEngineOpen(const char* path);
+// Takes an opened database and reads its catalogue; none (the database
+// destroyed) when the catalog is missing or damaged.
+OldEngineHandle* OldEngineFromDatabase(qzdbDatabase* database);
+// As OldDatabaseClose, then frees the handle.
+void OldEngineDispose(OldEngineHandle* handle);
+
+int32_t FindTableId(OldEngineHandle* handle, const string& name);
+dbTableInfo* RetainTable(OldEngineHandle* handle, int32_t id);
+void ReleaseTable(dbTableInfo* table);
+bool RememberTable(OldEngineHandle* handle, int32_t id, const string& name);
+bool RefreshTable(OldEngineHandle* handle, dbTableInfo* table);
+// One column's value in value-area form (the slots of RecordEncoding.h).
+struct OldValueSlot {
+    union {
+        int16_t smallInt;
+        int32_t integer;
+        float single;
+        double number;
+        int16_t fields[3];
+        uint8_t boolean;
+        uint32_t blob;
+    };
+    string text;  // text and binary; the bytes of a long value to be written
+};
+// An INSERT's or an edit's text in the column's type: numbers read as
+// numbers, dates and times parsed, booleans true for "true" in any case;
+// false, with the message, for a date or time that does not parse.
+bool ConvertOldValue(int32_t type, const string& text, OldValueSlot& slot, string* failure);
+// Long text and long binary: the row holds a BLOB id.
+bool IsOldBlobType(int32_t type);
+
+// The decimal text naming a table's stream.
+string TableStreamName(int32_t id);
+void SetOldError(OldEngineHandle* handle, int32_t code, const string& message);
+
+// Closes the cursor handles still open on the engine: their rows are gone.
+void DetachOldCursors(OldEngineHandle* handle);
+
+// The engine slots.
+void OldDatabaseClose(void* handle);
+int32_t OldDatabaseErrorCode(void* handle);
+stringStorage* OldDatabaseErrorText(void* handle);
+void OldDatabaseCommit(void* handle);
+void OldDatabaseRollback(void* handle);
+void OldDatabaseCreateTable(void* handle, stringStorage* table, columnDefinition* columns, const uint8_t* keys,
+                            int32_t keyCount);
+void OldDatabaseAddColumn(void* handle, stringStorage* table, columnDefinition* column, int32_t nullable);
+void OldDatabaseInsert(void* handle, stringStorage* table, DatabaseRecordColumn* columns);
+RuntimeObject* OldDatabaseTableSchema(void* handle);
+RuntimeObject* OldDatabaseFieldSchema(void* handle, stringStorage* table);
+RuntimeObject* OldDatabaseSelect(void* handle, stringStorage* table, const void* wantedColumns,
+                                 ZEFAcolumnConstraints* constraints);
+
+// The engine's operation table.
+extern ZIRUzaEngineDefinition gOldEngineDefinition;
+
+// --- Cursors -----------------------------------------------------------------
+
+// The handle OldDatabaseSelect wraps: the rows of the table that pass the
+// constraints, with the wanted columns (a list whose nodes begin with the
+// next node and a name; "*" for every column). None for an unknown table
+// or column.
+OldCursorHandle* OpenOldTableCursor(OldEngineHandle* handle, const string& table, const void* wantedColumns,
+                                    const ZEFAcolumnConstraints* constraints);
+// The handles of the listings: every table, and the columns of one table.
+OldCursorHandle* OpenOldTableList(OldEngineHandle* handle);
+OldCursorHandle* OpenOldColumnList(OldEngineHandle* handle, const string& table);
+
+qzDatabaseConstraint* CopyColumnConstraints(const ZEFAcolumnConstraints* tree);
+bool ResolveConstraintColumns(qzDatabaseConstraint* node, const dbTableInfo* table);
+bool RowMatchesConstraint(OldCursorHandle* cursor, const qzDatabaseConstraint* node);
+
+// The cursor slots.
+void OldCursorClose(void* cursor);
+int32_t OldCursorColumnCount(void* cursor);
+stringStorage* OldCursorColumnName(void* cursor, int32_t index);
+void OldCursorValue(void* cursor, int32_t index, const void** data, uint8_t* type, int32_t* length);
+void OldCursorReleaseValue(void* cursor);
+void OldSchemaCursorValue(void* cursor, int32_t index, const void** data, uint8_t* type, int32_t* length);
+uint8_t OldCursorNext(void* cursor);
+void OldCursorDelete(void* cursor);
+uint8_t OldCursorRowKey(void* cursor, int32_t index, const char** name, int32_t* nameLength, const char** condition,
+                        int32_t* conditionLength);
+void OldCursorUpdate(void* cursor, editedField* edits);
+int32_t OldCursorColumnType(void* cursor, int32_t index);
+
+// The two cursor operation tables: table rows (and the table listing), and
+// the column listing.
+extern ZIRUzaCursorDefinition gOldTableCursorDefinition;
+extern ZIRUzaCursorDefinition gOldSchemaCursorDefinition;

@@ -1,0 +1,803 @@
+// Table cursors of the older built-in engine: the rows of one table in the
+// order of its key, filtered by the constraint tree the runtime's SQL layer
+// hands over (every row is tested; an equality on the leading key columns
+// also narrows the rows read to those with that key), their values, their
+// row keys, updates and deletions; and the two listings.
+#include <string.h>
+
+#include "Common/database/ConditionValues.h"
+#include "Common/database/OldEngine.h"
+#include "Common/database/SQLQuoting.h"
+#include "Common/database/olddb/BlobStore.h"
+#include "Common/database/olddb/OldDatabase.h"
+#include "Common/database/olddb/RecordEncoding.h"
+#include "Universal/ByteOrder.h"
+#include "Universal/MemoryAllocator.h"
+#include "Universal/NumberFormatting.h"
+#include "Universal/ValueStrings.h"
+
+namespace {
+
+OldCursorHandle* Cursor(void* handle)
+{
+    return static_cast<OldCursorHandle*>(handle);
+}
+
+// A copied tree never nests deeper than the trees the runtime builds.
+enum : int { kMaxConstraintDepth = 2 * kMaxConditionComparisons + 2 };
+
+const uint8_t kTablesKey[] = {1};
+const uint8_t kFieldsKey[] = {0, 2};
+
+OldCursorHandle* NewCursorHandle(OldEngineHandle* engine, const string& tableName, dbTableInfo* table,
+                                 int32_t columnCount)
+{
+    OldCursorHandle* cursor = new OldCursorHandle;
+    cursor->tableName = tableName;
+    cursor->table = table;
+    cursor->blob = nullptr;
+    cursor->cursor = nullptr;
+    cursor->columnCount = columnCount;
+    cursor->columns = new OldCursorColumn[columnCount > 0 ? columnCount : 1];
+    cursor->key = nullptr;
+    cursor->constraint = nullptr;
+    cursor->engine = engine;
+    cursor->nextOpen = engine->cursors;
+    engine->cursors = cursor;
+    cursor->started = false;
+    cursor->valueLocked = false;
+    cursor->exhausted = false;
+    cursor->keyPrefix = nullptr;
+    cursor->keyPrefixLength = 0;
+    cursor->schemaSmall = 0;
+    cursor->schemaBoolean = 0;
+    cursor->schemaInteger = 0;
+    return cursor;
+}
+
+void ReleaseValue(OldCursorHandle* cursor)
+{
+    if (cursor->blob) QZ::DisposeHandle(cursor->blob);
+    cursor->blob = nullptr;
+    if (cursor->valueLocked && cursor->cursor) releaseTableCursorColumnValue(cursor->cursor);
+    cursor->valueLocked = false;
+}
+
+// Ends the rows: the stream cursor goes (placing the rows whose key an
+// update changed).
+void EndRows(OldCursorHandle* cursor)
+{
+    ReleaseValue(cursor);
+    delete cursor->cursor;
+    cursor->cursor = nullptr;
+    cursor->exhausted = true;
+}
+
+qzDatabaseConstraint* CopyBounded(const ZEFAcolumnConstraints* tree, int depth, bool* ok)
+{
+    if (!tree || !*ok) return nullptr;
+    if (depth > kMaxConstraintDepth) {
+        *ok = false;
+        return nullptr;
+    }
+    qzDatabaseConstraint* node = new qzDatabaseConstraint{nullptr, nullptr, (int32_t)tree->op, (int32_t)tree->function,
+                                                          string(tree->column), -1, 0, string(tree->value), {}};
+    if (tree->op <= kOperatorNotLike) node->operand.Set(node->value);
+    node->left = CopyBounded(tree->left, depth + 1, ok);
+    node->right = CopyBounded(tree->right, depth + 1, ok);
+    return node;
+}
+
+// The key bytes that every row passing an equality `column = text` has in
+// its key field for that column; false for a type or function whose
+// equality the key does not follow.
+bool EqualityKeyField(const qzDatabaseConstraint* node, int16_t columnId, uint8_t** key, long* length)
+{
+    if (node->op != kOperatorEqual || node->function != kFunctionNone || node->columnId != columnId) return false;
+    OldValueSlot slot;
+    slot.number = 0;
+    tuple t = {columnId, node->columnType, 0};
+    string failure;
+    switch (node->columnType) {
+    case kColumnSmallInt:
+    case kColumnInteger:
+        ConvertOldValue(node->columnType, node->value, slot, &failure);
+        break;
+    case kColumnText:
+        slot.text = node->value;
+        t.offset = (uint16_t)offsetof(OldValueSlot, text);
+        break;
+    default:
+        return false;
+    }
+    const uint8_t keyColumn = (uint8_t)columnId;
+    BuildRecordKey(&slot, &t, 1, 1, &keyColumn, key, length);
+    return true;
+}
+
+// The comparisons every passing row must pass: the leaves reached from the
+// root through AND nodes only.
+void Conjuncts(const qzDatabaseConstraint* node, const qzDatabaseConstraint** out, int* count, int capacity)
+{
+    if (!node || *count >= capacity) return;
+    if (node->op == kOperatorAnd) {
+        Conjuncts(node->left, out, count, capacity);
+        Conjuncts(node->right, out, count, capacity);
+    } else if (node->op >= kOperatorEqual && node->op <= kOperatorIsNotNull) {
+        out[(*count)++] = node;
+    }
+}
+
+// Equalities on the leading key columns give the key prefix every passing
+// row has: only rows with it are read.
+void ChooseKeyPrefix(OldCursorHandle* cursor)
+{
+    const dbTableInfo* table = cursor->table;
+    if (!table || table->keyCount == 0 || !cursor->constraint) return;
+    const qzDatabaseConstraint* conjuncts[64];
+    int count = 0;
+    Conjuncts(cursor->constraint, conjuncts, &count, 64);
+    string prefix;
+    for (int32_t k = 0; k < table->keyCount; ++k) {
+        bool found = false;
+        for (int i = 0; i < count && !found; ++i) {
+            uint8_t* field;
+            long length;
+            if (!EqualityKeyField(conjuncts[i], table->primaryKey[k], &field, &length)) continue;
+            prefix = prefix + StringFromBytes(field, length, kEncodingUnknown);
+            DisposeRecordKey(field);
+            found = true;
+        }
+        if (!found) break;
+    }
+    if (prefix.IsEmpty()) return;
+    cursor->keyPrefixLength = prefix.Length();
+    cursor->keyPrefix = (uint8_t*)OSalloc(cursor->keyPrefixLength, kMemFullFatal);
+    memcpy(cursor->keyPrefix, prefix.CString(), (size_t)cursor->keyPrefixLength);
+}
+
+const dbColumnInfo* ColumnNamed(const dbTableInfo* table, const string& name)
+{
+    for (const dbColumnInfo* column = table->columns; column; column = column->next)
+        if (column->name.Compare(name) == 0) return column;
+    return nullptr;
+}
+
+struct WantedColumn {
+    WantedColumn* next;
+    stringStorage* name;
+};
+
+bool IsAll(stringStorage* name)
+{
+    return name && name->length == 1 && stringStorage::CString(name)[0] == '*';
+}
+
+// The value of a column of the current row for the row filter: the bytes of
+// a long value read from the BLOB store (none when it cannot be read).
+struct FilterValue {
+    int type = 0;
+    const void* data = nullptr;
+    long length = 0;
+    QZ::Handle blob = nullptr;
+    ~FilterValue()
+    {
+        if (blob) QZ::DisposeHandle(blob);
+    }
+};
+
+void ReadFilterValue(OldCursorHandle* cursor, int16_t columnId, FilterValue& v)
+{
+    tableCursorColumnValue(cursor->cursor, columnId, &v.data, &v.type, &v.length);
+    if (IsOldBlobType(v.type) && v.length == 4) {
+        uint32_t id;
+        memcpy(&id, v.data, 4);
+        releaseTableCursorColumnValue(cursor->cursor);
+        v.blob = readBLOB(cursor->engine->database, id);
+        v.data = v.blob ? *v.blob : nullptr;
+        v.length = v.blob ? QZ::GetHandleSize(v.blob) : 0;
+    }
+}
+
+// A date or time of the row: three big-endian 16-bit fields.
+void StoredFields(const void* data, int16_t* fields)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    for (int i = 0; i < 3; ++i) fields[i] = (int16_t)nloadshort(bytes + 2 * i);
+}
+
+// The SQL text of a key value for a row key; false for a type that has none.
+bool KeyValueText(int type, const void* data, long length, string& text)
+{
+    int16_t fields[3];
+    switch (type) {
+    case 0:
+        text = string();
+        return true;
+    case kColumnSmallInt: {
+        int16_t n;
+        memcpy(&n, data, 2);
+        text = ultoa(n);
+        return true;
+    }
+    case kColumnInteger: {
+        int32_t n;
+        memcpy(&n, data, 4);
+        text = ultoa(n);
+        return true;
+    }
+    case kColumnText:
+        text = SQLQuotedValue(StringFromBytes(data, length, kEncodingUnknown));
+        return true;
+    case kColumnFloat: {
+        // Every digit the value needs, so that the condition finds it again.
+        float f;
+        memcpy(&f, data, 4);
+        text = doubleStr((double)f, -1, 17);
+        return true;
+    }
+    case kColumnDouble: {
+        double d;
+        memcpy(&d, data, 8);
+        text = doubleStr(d, -1, 17);
+        return true;
+    }
+    case kColumnDate:
+        StoredFields(data, fields);
+        text = string("'") + ultoa(fields[0]) + string("-") + ultoa(fields[1]) + string("-") + ultoa(fields[2]) +
+               string("'");
+        return true;
+    case kColumnTime:
+        StoredFields(data, fields);
+        text = string("'") + ultoa(fields[0]) + string(":") + ultoa(fields[1]) + string(":") + ultoa(fields[2]) +
+               string("'");
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+qzDatabaseConstraint* CopyColumnConstraints(const ZEFAcolumnConstraints* tree)
+{
+    bool ok = true;
+    qzDatabaseConstraint* copy = CopyBounded(tree, 0, &ok);
+    if (ok) return copy;
+    delete copy;
+    return nullptr;
+}
+
+bool ResolveConstraintColumns(qzDatabaseConstraint* node, const dbTableInfo* table)
+{
+    if (!node) return true;
+    if (node->op == kOperatorAnd || node->op == kOperatorOr)
+        return ResolveConstraintColumns(node->left, table) && ResolveConstraintColumns(node->right, table);
+    if (node->op < kOperatorEqual || node->op > kOperatorIsNotNull) return true;
+    const dbColumnInfo* column = ColumnNamed(table, node->column);
+    if (!column) return false;
+    node->columnId = column->position;
+    node->columnType = column->type;
+    return true;
+}
+
+bool RowMatchesConstraint(OldCursorHandle* cursor, const qzDatabaseConstraint* node)
+{
+    if (!node) return true;
+    switch (node->op) {
+    case kOperatorAnd:
+        return RowMatchesConstraint(cursor, node->left) && RowMatchesConstraint(cursor, node->right);
+    case kOperatorOr:
+        return RowMatchesConstraint(cursor, node->left) || RowMatchesConstraint(cursor, node->right);
+    default:
+        break;
+    }
+    if (node->op < kOperatorEqual || node->op > kOperatorIsNotNull || node->columnId < 0 || !cursor->cursor)
+        return false;
+    FilterValue v;
+    ReadFilterValue(cursor, node->columnId, v);
+    bool passes;
+    if (node->op == kOperatorIsNull)
+        passes = v.type == 0;
+    else if (node->op == kOperatorIsNotNull)
+        passes = v.type != 0;
+    else
+        passes = ValuePassesComparison(v.type, v.data, v.length, node->op, node->function, node->operand);
+    releaseTableCursorColumnValue(cursor->cursor);
+    return passes;
+}
+
+void DetachOldCursors(OldEngineHandle* handle)
+{
+    while (OldCursorHandle* cursor = handle->cursors) {
+        handle->cursors = cursor->nextOpen;
+        EndRows(cursor);
+        ReleaseTable(cursor->table);
+        cursor->table = nullptr;
+        cursor->engine = nullptr;
+        cursor->nextOpen = nullptr;
+    }
+}
+
+OldCursorHandle* OpenOldTableCursor(OldEngineHandle* handle, const string& tableName, const void* wantedColumns,
+                                    const ZEFAcolumnConstraints* constraints)
+{
+    if (!handle || !handle->database) return nullptr;
+    SetOldError(handle, 0, string());
+    const int32_t id = FindTableId(handle, tableName);
+    if (id < 0) return nullptr;
+    bool copied = true;
+    qzDatabaseConstraint* constraint = CopyBounded(constraints, 0, &copied);
+    dbTableInfo* table = copied ? RetainTable(handle, id) : nullptr;
+    if (!table) {
+        delete constraint;
+        return nullptr;
+    }
+    int32_t count = 0, tableColumns = 0;
+    for (const dbColumnInfo* c = table->columns; c; c = c->next) ++tableColumns;
+    for (const WantedColumn* w = static_cast<const WantedColumn*>(wantedColumns); w; w = w->next)
+        count += IsAll(w->name) ? tableColumns : 1;
+    OldCursorHandle* cursor = NewCursorHandle(handle, tableName, table, count);
+    cursor->constraint = constraint;
+    bool ok = true;
+    int32_t at = 0;
+    for (const WantedColumn* w = static_cast<const WantedColumn*>(wantedColumns); ok && w; w = w->next) {
+        if (IsAll(w->name)) {
+            for (const dbColumnInfo* c = table->columns; c; c = c->next, ++at)
+                cursor->columns[at] = OldCursorColumn{c->name, c->position, c->type};
+            continue;
+        }
+        const string name(w->name);
+        const dbColumnInfo* c = ColumnNamed(table, name);
+        if (!c) {
+            ok = false;
+            break;
+        }
+        cursor->columns[at++] = OldCursorColumn{name, c->position, c->type};
+    }
+    ok = ok && ResolveConstraintColumns(constraint, table);
+    if (ok) {
+        ChooseKeyPrefix(cursor);
+        cursor->cursor =
+            getTableCursor(handle->database, TableStreamName(id), nullptr, table->primaryKey, table->keyCount);
+        ok = cursor->cursor != nullptr;
+    }
+    if (!ok) {
+        OldCursorClose(cursor);
+        return nullptr;
+    }
+    return cursor;
+}
+
+OldCursorHandle* OpenOldTableList(OldEngineHandle* handle)
+{
+    if (!handle || !handle->database) return nullptr;
+    SetOldError(handle, 0, string());
+    OldCursorHandle* cursor = NewCursorHandle(handle, string(kTablesStreamName), nullptr, 1);
+    cursor->columns[0] = OldCursorColumn{string("TableName"), 1, kColumnText};
+    cursor->cursor = getTableCursor(handle->database, string(kTablesStreamName), nullptr, kTablesKey, 1);
+    if (!cursor->cursor) {
+        OldCursorClose(cursor);
+        return nullptr;
+    }
+    return cursor;
+}
+
+OldCursorHandle* OpenOldColumnList(OldEngineHandle* handle, const string& tableName)
+{
+    if (!handle || !handle->database) return nullptr;
+    SetOldError(handle, 0, string());
+    const int32_t id = FindTableId(handle, tableName);
+    if (id < 0) return nullptr;
+    OldCursorHandle* cursor = NewCursorHandle(handle, string(kFieldsStreamName), nullptr, 5);
+    const OldCursorColumn columns[5] = {{string("ColumnName"), 2, kColumnText},
+                                        {string("FieldType"), 4, kColumnSmallInt},
+                                        {string("IsPrimary"), 5, kColumnSmallInt},
+                                        {string("NotNull"), 3, kColumnSmallInt},
+                                        {string("Length"), 6, kColumnInteger}};
+    for (int i = 0; i < 5; ++i) cursor->columns[i] = columns[i];
+    // The rows of the table: their key begins with its id, and the filter
+    // tests the id as well.
+    cursor->constraint = new qzDatabaseConstraint{nullptr, nullptr, kOperatorEqual, kFunctionNone, string(),
+                                                  0,       kColumnInteger, ultoa(id),    {}};
+    cursor->constraint->operand.Set(cursor->constraint->value);
+    OldValueSlot slot;
+    slot.integer = id;
+    const tuple t = {0, kColumnInteger, 0};
+    const uint8_t idColumn = 0;
+    BuildRecordKey(&slot, &t, 1, 1, &idColumn, &cursor->keyPrefix, &cursor->keyPrefixLength);
+    cursor->cursor = getTableCursor(handle->database, string(kFieldsStreamName), nullptr, kFieldsKey, 2);
+    if (!cursor->cursor) {
+        OldCursorClose(cursor);
+        return nullptr;
+    }
+    return cursor;
+}
+
+void OldCursorClose(void* handle)
+{
+    OldCursorHandle* cursor = Cursor(handle);
+    if (!cursor) return;
+    EndRows(cursor);
+    if (cursor->engine) {
+        for (OldCursorHandle** link = &cursor->engine->cursors; *link; link = &(*link)->nextOpen) {
+            if (*link != cursor) continue;
+            *link = cursor->nextOpen;
+            break;
+        }
+    }
+    ReleaseTable(cursor->table);
+    delete cursor->constraint;
+    delete[] cursor->columns;
+    if (cursor->keyPrefix) DisposeRecordKey(cursor->keyPrefix);
+    delete cursor;
+}
+
+int32_t OldCursorColumnCount(void* handle)
+{
+    return Cursor(handle)->columnCount;
+}
+
+stringStorage* OldCursorColumnName(void* handle, int32_t index)
+{
+    OldCursorHandle* cursor = Cursor(handle);
+    if (index < 0 || index >= cursor->columnCount) return nullptr;
+    return cursor->columns[index].name.ExtractStringStorage();
+}
+
+uint8_t OldCursorNext(void* handle)
+{
+    OldCursorHandle* cursor = Cursor(handle);
+    ReleaseValue(cursor);
+    qzdbCursor* rows = cursor->cursor;
+    if (!rows) return 0;
+    if (!cursor->started) {
+        cursor->started = true;
+        bool found;
+        if (cursor->keyPrefix && !rows->findInsertionPoint(cursor->keyPrefix, cursor->keyPrefixLength, &found)) {
+            EndRows(cursor);
+            return 0;
+        }
+    }
+    while (rows->nextRecord()) {
+        if (cursor->keyPrefix) {
+            uint8_t* record = rows->lockEntireRecordData();
+            if (!record) break;
+            long keyLength;
+            const uint8_t* key = rows->comparableKey(record, kTableLeafBlock, &keyLength);
+            const int c = key ? KeyHasPrefix(key, keyLength, cursor->keyPrefix, cursor->keyPrefixLength) : 1;
+            const bool live = RecordState(record) != kRecordDeleted;
+            rows->unlockRecordData();
+            // Past the rows with the prefix nothing more can pass.
+            if (c > 0 && live) break;
+            if (c != 0) continue;
+        }
+        if (rows->isOnValidRecord() && RowMatchesConstraint(cursor, cursor->constraint)) return 1;
+    }
+    EndRows(cursor);
+    return 0;
+}
+
+void OldCursorValue(void* handle, int32_t index, const void** data, uint8_t* type, int32_t* length)
+{
+    OldCursorHandle* cursor = Cursor(handle);
+    *data = nullptr;
+    *type = 0;
+    *length = 0;
+    ReleaseValue(cursor);
+    if (!cursor->cursor || index < 0 || index >= cursor->columnCount) return;
+    const void* value;
+    int t;
+    long n;
+    tableCursorColumnValue(cursor->cursor, cursor->columns[index].id, &value, &t, &n);
+    cursor->valueLocked = true;
+    switch (t) {
+    case kColumnSmallInt:
+    case kColumnInteger:
+    case kColumnText:
+    case kColumnFloat:
+    case kColumnDouble:
+    case kColumnDate:
+    case kColumnTime:
+    case kColumnBoolean:
+    case kColumnBinary:
+        *data = value;
+        *type = (uint8_t)t;
+        *length = (int32_t)n;
+        return;
+    case kColumnLongText:
+    case kColumnLongBinary: {
+        *type = (uint8_t)t;
+        if (n != 4) return;
+        uint32_t id;
+        memcpy(&id, value, 4);
+        cursor->blob = readBLOB(cursor->engine->database, id);
+        if (!cursor->blob) return;
+        *data = *cursor->blob;
+        *length = (int32_t)QZ::GetHandleSize(cursor->blob);
+        return;
+    }
+    default:
+        ReleaseValue(cursor);
+        return;
+    }
+}
+
+void OldCursorReleaseValue(void* handle)
+{
+    ReleaseValue(Cursor(handle));
+}
+
+void OldSchemaCursorValue(void* handle, int32_t index, const void** data, uint8_t* type, int32_t* length)
+{
+    OldCursorHandle* cursor = Cursor(handle);
+    OldCursorValue(handle, index, data, type, length);
+    if (index < 1 || index > 4 || !cursor->cursor) return;
+    const uint8_t t = *type;
+    int16_t small = 0;
+    if (t == kColumnSmallInt && *length == 2) memcpy(&small, *data, 2);
+    ReleaseValue(cursor);
+    switch (index) {
+    case 1:
+        cursor->schemaSmall = t == kColumnSmallInt ? small : 255;
+        *data = &cursor->schemaSmall;
+        *type = kColumnSmallInt;
+        *length = 2;
+        return;
+    case 2:
+        cursor->schemaBoolean = t == kColumnSmallInt && small != 0;
+        break;
+    case 3:
+        cursor->schemaBoolean = !(t == kColumnSmallInt && small != 0);
+        break;
+    default:
+        cursor->schemaInteger = 0;
+        *data = &cursor->schemaInteger;
+        *type = kColumnInteger;
+        *length = 4;
+        return;
+    }
+    *data = &cursor->schemaBoolean;
+    *type = kColumnBoolean;
+    *length = 1;
+}
+
+void OldCursorDelete(void* handle)
+{
+    OldCursorHandle* cursor = Cursor(handle);
+    ReleaseValue(cursor);
+    if (cursor->cursor && cursor->cursor->isOnValidRecord()) cursor->cursor->deleteRecord();
+}
+
+uint8_t OldCursorRowKey(void* handle, int32_t index, const char** name, int32_t* nameLength, const char** condition,
+                        int32_t* conditionLength)
+{
+    OldCursorHandle* cursor = Cursor(handle);
+    ReleaseValue(cursor);
+    const dbTableInfo* table = cursor->table;
+    if (index < 0 || index >= cursor->columnCount || !cursor->cursor || !table) return 0;
+    string where;
+    for (int32_t k = 0; k < table->keyCount; ++k) {
+        const dbColumnInfo* column = table->columns;
+        while (column && column->position != table->primaryKey[k]) column = column->next;
+        if (!column) return 0;
+        // A name that cannot stand bare goes in brackets, so that it reads
+        // back as one name.
+        string columnName = column->name;
+        if (!SQLPlainIdentifier(columnName) && !SQLBracketedIdentifier(column->name, columnName)) return 0;
+        const void* value;
+        int type;
+        long length;
+        tableCursorColumnValue(cursor->cursor, column->position, &value, &type, &length);
+        string text;
+        const bool written = KeyValueText(type, value, length, text);
+        releaseTableCursorColumnValue(cursor->cursor);
+        if (!written) return 0;
+        if (k > 0) where = where + string(" and ");
+        where = where + columnName + string("=") + text;
+    }
+    cursor->rowKeyTable = cursor->tableName + string("!") + cursor->columns[index].name;
+    cursor->rowKeyCondition = where;
+    *name = cursor->rowKeyTable.CString();
+    *nameLength = (int32_t)cursor->rowKeyTable.Length();
+    *condition = cursor->rowKeyCondition.CString();
+    *conditionLength = (int32_t)cursor->rowKeyCondition.Length();
+    return 1;
+}
+
+int32_t OldCursorColumnType(void* handle, int32_t index)
+{
+    OldCursorHandle* cursor = Cursor(handle);
+    ReleaseValue(cursor);
+    if (!cursor->cursor || index < 0 || index >= cursor->columnCount) return 0;
+    const void* value;
+    int type;
+    long length;
+    tableCursorColumnValue(cursor->cursor, cursor->columns[index].id, &value, &type, &length);
+    releaseTableCursorColumnValue(cursor->cursor);
+    return type;
+}
+
+// ---------------------------------------------------------------------------
+// Updating the current row.
+
+namespace {
+
+// The value of a column as the row holds it, copied into the slot; false
+// when the row has no entry of the column's own type (the column then stays
+// NULL).
+bool CopyStoredValue(const uint8_t* record, const dbColumnInfo* column, OldValueSlot& slot)
+{
+    int type;
+    const void* value;
+    long length;
+    FindRecordColumn(record, column->position, &type, &value, &length);
+    if (type == 0 || type != column->type) return false;
+    switch (type) {
+    case kColumnSmallInt:
+        memcpy(&slot.smallInt, value, 2);
+        return true;
+    case kColumnInteger:
+    case kColumnLongText:
+    case kColumnLongBinary:
+        memcpy(&slot.integer, value, 4);
+        return true;
+    case kColumnFloat:
+        memcpy(&slot.single, value, 4);
+        return true;
+    case kColumnDouble:
+        memcpy(&slot.number, value, 8);
+        return true;
+    case kColumnDate:
+    case kColumnTime:
+        StoredFields(value, slot.fields);
+        return true;
+    case kColumnBoolean:
+        slot.boolean = *static_cast<const uint8_t*>(value);
+        return true;
+    default:
+        slot.text = StringFromBytes(value, length, kEncodingUnknown);
+        return true;
+    }
+}
+
+// Whether a live row other than the cursor's has the key: in the table, or
+// among the rows this cursor's updates moved and has not placed yet.
+bool KeyTaken(OldCursorHandle* cursor, const uint8_t* key, long length)
+{
+    if (cursor->movedKeys.count(std::string((const char*)key, (size_t)length))) return true;
+    const dbTableInfo* table = cursor->table;
+    qzdbCursor* probe = getTableCursor(cursor->engine->database, TableStreamName(table->id), nullptr, table->primaryKey,
+                                       table->keyCount);
+    if (!probe) return true;
+    bool found = false;
+    const bool searched = probe->findInsertionPoint(key, length, &found);
+    delete probe;
+    return !searched || found;
+}
+
+}  // namespace
+
+void OldCursorUpdate(void* handle, editedField* edits)
+{
+    OldCursorHandle* cursor = Cursor(handle);
+    ReleaseValue(cursor);
+    OldEngineHandle* engine = cursor->engine;
+    const dbTableInfo* table = cursor->table;
+    if (!cursor->cursor || !table || !engine || !engine->database) return;
+    SetOldError(engine, 0, string());
+    int32_t count = 0;
+    for (const dbColumnInfo* c = table->columns; c; c = c->next) ++count;
+    OldValueSlot* slots = new OldValueSlot[count > 0 ? count : 1];
+    tuple* tuples = new tuple[count > 0 ? count : 1];
+    // Per column: 1 when a new BLOB is to be written for it, and the id of
+    // the BLOB the row held (0 for none).
+    uint8_t* newBlob = new uint8_t[count > 0 ? count : 1];
+    uint32_t* oldBlob = new uint32_t[count > 0 ? count : 1];
+    uint8_t* record = cursor->cursor->lockEntireRecordData();
+    bool ok = record && RecordState(record) != kRecordDeleted;
+    uint8_t* currentKey = nullptr;
+    long currentKeyLength = 0;
+    int32_t i = 0;
+    for (const dbColumnInfo* column = table->columns; ok && column; column = column->next, ++i) {
+        OldValueSlot& slot = slots[i];
+        slot.number = 0;
+        const bool text = column->type == kColumnText || column->type == kColumnBinary;
+        tuples[i] = tuple{column->position, column->type, (uint16_t)(sizeof(OldValueSlot) * i +
+                                                                      (text ? offsetof(OldValueSlot, text) : 0))};
+        newBlob[i] = 0;
+        oldBlob[i] = 0;
+        // Of several edits of one column the last in the list wins.
+        const editedField* edit = nullptr;
+        for (const editedField* e = edits; e; e = e->next)
+            if (e->column >= 0 && e->column < cursor->columnCount && cursor->columns[e->column].id == column->position)
+                edit = e;
+        const bool stored = CopyStoredValue(record, column, slot);
+        if (IsOldBlobType(column->type) && stored) oldBlob[i] = slot.blob;
+        if (edit) {
+            string failure;
+            OldValueSlot converted;
+            converted.number = 0;
+            // A date or time that does not parse keeps the stored value.
+            if (ConvertOldValue(column->type, string(edit->value), converted, &failure)) {
+                if (IsOldBlobType(column->type)) {
+                    slot.text = converted.text;
+                    newBlob[i] = 1;
+                } else {
+                    memcpy(&slot.number, &converted.number, sizeof slot.number);
+                    slot.text = converted.text;
+                }
+                continue;
+            }
+        }
+        if (!stored) tuples[i].type = 0;
+    }
+    if (ok) {
+        const uint8_t* key;
+        bool mustFree;
+        ok = cursor->cursor->getRecordKey(record, kTableLeafBlock, &key, &currentKeyLength, &mustFree);
+        if (ok) {
+            currentKey = (uint8_t*)OSalloc(currentKeyLength > 0 ? currentKeyLength : 1, kMemFullFatal);
+            memcpy(currentKey, key, (size_t)currentKeyLength);
+            qzdbCursor::disposeRecordKey(key, mustFree);
+        }
+    }
+    if (record) cursor->cursor->unlockRecordData();
+    // A new BLOB in a key column makes a key no other row has.
+    bool blobInKey = false;
+    for (i = 0; i < count; ++i)
+        for (int32_t k = 0; newBlob[i] && k < table->keyCount; ++k)
+            if (table->primaryKey[k] == tuples[i].columnId) blobInKey = true;
+    uint8_t* key = nullptr;
+    long keyLength = 0;
+    if (ok && !blobInKey) {
+        BuildRecordKey(slots, tuples, count, table->keyCount, table->primaryKey, &key, &keyLength);
+        if (table->keyCount > 0 && CompareRecordKeys(key, keyLength, currentKey, currentKeyLength) != 0 &&
+            KeyTaken(cursor, key, keyLength)) {
+            SetOldError(engine, kOldErrorPrimaryKeyViolation, string("Update failed: primary key violation"));
+            ok = false;
+        }
+    }
+    // The new BLOBs are written once nothing else can refuse the update.
+    int32_t written = 0;
+    for (i = 0; ok && i < count; ++i) {
+        if (!newBlob[i]) continue;
+        const string& bytes = slots[i].text;
+        if (!writeBLOB(engine->database, &slots[i].blob, bytes.CString(), bytes.Length())) {
+            SetOldError(engine, kOldErrorWritingBlob, string("Error writing BLOB"));
+            ok = false;
+            break;
+        }
+        written = i + 1;
+    }
+    bool keyChanged = false;
+    if (ok) {
+        if (key) DisposeRecordKey(key);
+        BuildRecordKey(slots, tuples, count, table->keyCount, table->primaryKey, &key, &keyLength);
+        keyChanged = table->keyCount > 0 && CompareRecordKeys(key, keyLength, currentKey, currentKeyLength) != 0;
+        uint8_t* row;
+        long rowLength;
+        BuildDatabaseRecord(slots, tuples, count, &row, &rowLength);
+        ok = updateTableCursorRecord(cursor->cursor, row, rowLength, key, keyLength);
+        DisposeDatabaseRecord(row);
+        if (!ok)
+            SetOldError(engine, rowLength > maxRecordBlockLength ? (int32_t)kOldErrorDataTooLong : (int32_t)kOldErrorInternal,
+                        string(rowLength > maxRecordBlockLength ? "Update failed: data too long"
+                                                                : "Update failed due to an internal error"));
+    }
+    if (ok) {
+        // The row holds the new values: the replaced BLOBs go.
+        for (i = 0; i < count; ++i)
+            if (newBlob[i] && oldBlob[i]) deleteBLOB(engine->database, oldBlob[i]);
+        if (keyChanged) cursor->movedKeys.insert(std::string((const char*)key, (size_t)keyLength));
+    } else {
+        for (i = 0; i < written; ++i)
+            if (newBlob[i]) deleteBLOB(engine->database, slots[i].blob);
+    }
+    if (key) DisposeRecordKey(key);
+    if (currentKey) OSfree(currentKey);
+    delete[] newBlob;
+    delete[] oldBlob;
+    delete[] tuples;
+    delete[] slots;
+}

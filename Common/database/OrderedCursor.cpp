@@ -1,0 +1,583 @@
+// The ordered cursor of the runtime's SQL layer (ORDER BY, and the sort
+// before grouping): every row of the source is read, sorted, and served
+// from temporary files, forwards and backwards.
+//
+// Rows are held in memory up to a budget of value bytes; each full batch is
+// sorted and written as a run (one ListChunk, a row per chunk), and runs of
+// equal size are merged as they arise, so every row is merged a logarithmic
+// number of times and the whole sort takes O(n log n). The order: by the
+// keys, then by every column in turn, ascending; numbers by value, texts by
+// the collation map's weights (a proper prefix first), numbers before texts
+// before every other value (dates, times, booleans, binary data, NULL), and
+// those others in the order the source delivered them (reversed under a
+// descending key); rows equal in every column come out in the reverse of
+// the source's order.
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "Common/database/ListChunk.h"
+#include "Common/database/RecordSetMembers.h"
+#include "Common/database/RuntimeSQLCursors.h"
+#include "Common/database/EngineInterface.h"
+#include "Universal/CollationMap.h"
+#include "Universal/FileIO/RandomAccessMechanism.h"
+#include "Universal/MemoryAllocator.h"
+#include "Universal/SimpleVector.h"
+
+extern "C" void RuntimeBackgroundTask();
+
+long gOrderedCursorMemoryBudget = kOrderedCursorMemoryBudget;
+
+namespace {
+
+// At most this many rows in memory at once, whatever their size, so that
+// the bookkeeping of a batch stays bounded as well.
+enum : long { kMaxBatchRows = 32768 };
+
+enum ValueClass : int32_t { kNumber, kText, kOther };
+
+struct LoadedValue {
+    uint8_t* data;  // inside the record's block; none when the length is 0
+    int32_t type;
+    int32_t length;
+    int32_t kind;   // how the value sorts (ValueClass)
+    double number;  // the value of a number
+};
+
+// One row of the source: its values in column order, and its place in the
+// order the source delivered the rows. One block holds the record, its
+// values and their bytes.
+struct LoadedRecord {
+    uint32_t arrival;
+    int32_t count;
+    LoadedValue values[1];  // `count` of them, then the bytes
+};
+
+void Classify(LoadedValue& v)
+{
+    v.kind = kOther;
+    v.number = 0;
+    switch (v.type) {
+    case 2:
+        if (v.length < 2) return;
+        int16_t s;
+        memcpy(&s, v.data, 2);
+        v.number = s;
+        break;
+    case 3:
+        if (v.length < 4) return;
+        int32_t i;
+        memcpy(&i, v.data, 4);
+        v.number = i;
+        break;
+    case 6:
+        if (v.length < 4) return;
+        float f;
+        memcpy(&f, v.data, 4);
+        v.number = f;
+        break;
+    case 7:
+        if (v.length < 8) return;
+        memcpy(&v.number, v.data, 8);
+        break;
+    case 5:
+    case 15:
+        v.kind = kText;
+        return;
+    default:
+        return;
+    }
+    v.kind = kNumber;
+}
+
+// A row being read or written: its bytes in the chunk format (per value a
+// 16-bit type, a 32-bit length and the bytes, in host order), and its
+// values' types, lengths and places in those bytes before a record is made
+// of them in one piece.
+struct RowScratch {
+    SimpleVector<LoadedValue> values;  // data holds the offset into `bytes`
+    uint8_t* bytes = nullptr;
+    long used = 0, capacity = 0;
+    ~RowScratch()
+    {
+        if (bytes) OSfree(bytes);
+    }
+    void Clear()
+    {
+        values.count = 0;
+        used = 0;
+    }
+    uint8_t* Room(long length)
+    {
+        if (used + length > capacity) {
+            long grown = capacity ? capacity * 2 : 256;
+            while (grown < used + length) grown *= 2;
+            uint8_t* larger = (uint8_t*)OSalloc(grown, kMemFullFatal);
+            if (used) memcpy(larger, bytes, (size_t)used);
+            if (bytes) OSfree(bytes);
+            bytes = larger;
+            capacity = grown;
+        }
+        uint8_t* room = bytes + used;
+        used += length;
+        return room;
+    }
+    // Appends a value in the chunk format.
+    void Add(int32_t type, const void* data, int32_t length)
+    {
+        if (length < 0 || !data) length = 0;
+        const uint16_t type16 = (uint16_t)type;
+        memcpy(Room(2), &type16, 2);
+        memcpy(Room(4), &length, 4);
+        const long at = used;
+        if (length > 0) memcpy(Room(length), data, (size_t)length);
+        values.push_back(LoadedValue{(uint8_t*)(uintptr_t)at, type, length, kOther, 0});
+    }
+    // Reads the values of `count` columns from bytes in the chunk format;
+    // false when they are not all there.
+    bool Parse(int32_t count)
+    {
+        values.count = 0;
+        long at = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            if (at + 6 > used) return false;
+            uint16_t type;
+            int32_t length;
+            memcpy(&type, bytes + at, 2);
+            memcpy(&length, bytes + at + 2, 4);
+            at += 6;
+            if (length < 0 || length > used - at) return false;
+            values.push_back(LoadedValue{(uint8_t*)(uintptr_t)at, type, length, kOther, 0});
+            at += length;
+        }
+        return true;
+    }
+    LoadedRecord* Make(uint32_t arrival) const
+    {
+        const int32_t count = (int32_t)values.count;
+        long payload = 0;
+        for (int32_t i = 0; i < count; ++i) payload += values.items[i].length;
+        const long header = (long)offsetof(LoadedRecord, values) + (long)sizeof(LoadedValue) * (count > 0 ? count : 1);
+        LoadedRecord* record = (LoadedRecord*)OSalloc(header + payload, kMemFullFatal);
+        record->arrival = arrival;
+        record->count = count;
+        uint8_t* next = (uint8_t*)record + header;
+        for (int32_t i = 0; i < count; ++i) {
+            LoadedValue v = values.items[i];
+            const long at = (long)(uintptr_t)v.data;
+            v.data = nullptr;
+            if (v.length > 0) {
+                memcpy(next, bytes + at, (size_t)v.length);
+                v.data = next;
+                next += v.length;
+            }
+            Classify(v);
+            record->values[i] = v;
+        }
+        return record;
+    }
+};
+
+// Frees the record, giving its bytes back to the budget.
+void DisposeRecord(LoadedRecord* record, long* budget)
+{
+    if (!record) return;
+    if (budget)
+        for (int32_t i = 0; i < record->count; ++i) *budget += record->values[i].length;
+    OSfree(record);
+}
+
+int CompareTexts(const LoadedValue& a, const LoadedValue& b)
+{
+    const long shorter = a.length < b.length ? a.length : b.length;
+    for (long i = 0; i < shorter; ++i) {
+        const uint8_t wa = macLexoMap[a.data[i]], wb = macLexoMap[b.data[i]];
+        if (wa != wb) return wa < wb ? -1 : 1;
+    }
+    return a.length == b.length ? 0 : a.length < b.length ? -1 : 1;
+}
+
+// Values of a row that arrived later (`aLater`) than b's.
+int CompareValues(const LoadedValue& a, const LoadedValue& b, bool aLater)
+{
+    if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+    if (a.kind == kNumber) {
+        const double x = a.number, y = b.number;
+        // NaN after every number, equal to itself.
+        const bool nx = isnan(x), ny = isnan(y);
+        if (nx || ny) return nx == ny ? 0 : nx ? 1 : -1;
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (a.kind == kText) return CompareTexts(a, b);
+    return aLater ? 1 : -1;
+}
+
+int CompareRecords(const LoadedRecord* a, const LoadedRecord* b, bool aLater, int32_t keyCount, const sortSpec* keys)
+{
+    for (int32_t k = 0; k < keyCount; ++k) {
+        const int32_t column = keys[k].column;
+        if (column < 0 || column >= a->count || column >= b->count) continue;
+        int c = CompareValues(a->values[column], b->values[column], aLater);
+        if (keys[k].descending) c = -c;
+        if (c != 0) return c;
+    }
+    const int32_t count = a->count < b->count ? a->count : b->count;
+    for (int32_t i = 0; i < count; ++i) {
+        const int c = CompareValues(a->values[i], b->values[i], aLater);
+        if (c != 0) return c;
+    }
+    return aLater ? -1 : 1;
+}
+
+// Appends the record as a new chunk of the list, in one write.
+bool WriteRecord(ListChunk* list, const LoadedRecord* record, RowScratch& scratch)
+{
+    scratch.Clear();
+    for (int32_t i = 0; i < record->count; ++i) {
+        const LoadedValue& v = record->values[i];
+        scratch.Add(v.type, v.data, v.length);
+    }
+    RandomAccessMechanism* storage = addListChunk(list);
+    return storage && storage->WriteData(scratch.bytes, (int)scratch.used);
+}
+
+// Row `index` of a list, read in one piece; nil when it cannot be read whole.
+LoadedRecord* ReadRecord(ListChunk* list, int32_t index, int32_t count, uint32_t arrival, RowScratch& scratch)
+{
+    const long length = listChunkLength(list, index);
+    RandomAccessMechanism* storage = length >= 0 ? getListChunk(list, index) : nullptr;
+    if (!storage) return nullptr;
+    scratch.Clear();
+    int got = 0;
+    uint8_t* room = scratch.Room(length);
+    if (length > 0 && (!storage->ReadData(room, (int)length, &got) || got != length)) return nullptr;
+    if (!scratch.Parse(count)) return nullptr;
+    return scratch.Make(arrival);
+}
+
+// A sorted run of rows in a ListChunk; every row of a newer run arrived
+// after every row of an older one.
+struct Run {
+    ListChunk* chunks;
+    int32_t rows;
+};
+
+// Merges two runs into a new one, the newer's rows first among equals.
+// False (both kept) when the files fail.
+bool MergeRuns(Run older, Run newer, int32_t columns, int32_t keyCount, const sortSpec* keys, Run* merged)
+{
+    ListChunk* out = newListChunk();
+    if (!out) return false;
+    RowScratch scratch;
+    int32_t readA = 0, readB = 0;
+    // Rows of one run keep their order, so only which run a row came from
+    // decides between the two.
+    LoadedRecord* ra = readA < older.rows ? ReadRecord(older.chunks, readA++, columns, 0, scratch) : nullptr;
+    LoadedRecord* rb = readB < newer.rows ? ReadRecord(newer.chunks, readB++, columns, 1, scratch) : nullptr;
+    bool ok = (ra || older.rows == 0) && (rb || newer.rows == 0);
+    while (ok && (ra || rb)) {
+        const bool takeNewer = rb && (!ra || CompareRecords(rb, ra, true, keyCount, keys) <= 0);
+        LoadedRecord*& taken = takeNewer ? rb : ra;
+        ok = WriteRecord(out, taken, scratch);
+        DisposeRecord(taken, nullptr);
+        taken = nullptr;
+        if (takeNewer && readB < newer.rows) {
+            rb = ReadRecord(newer.chunks, readB++, columns, 1, scratch);
+            ok = ok && rb;
+        } else if (!takeNewer && readA < older.rows) {
+            ra = ReadRecord(older.chunks, readA++, columns, 0, scratch);
+            ok = ok && ra;
+        }
+    }
+    DisposeRecord(ra, nullptr);
+    DisposeRecord(rb, nullptr);
+    if (!ok) {
+        disposeListChunk(out);
+        return false;
+    }
+    *merged = Run{out, older.rows + newer.rows};
+    return true;
+}
+
+// Sorting state: the batch in memory and the runs on disk, runs[i] holding
+// about 2^i batches (or none).
+struct Sorter {
+    int32_t columns;
+    int32_t keyCount;
+    const sortSpec* keys;
+    SimpleVector<LoadedRecord*> batch;
+    SimpleVector<Run> runs;
+    long budget;
+    uint32_t arrivals;
+    bool failed;
+
+    ~Sorter()
+    {
+        for (unsigned long i = 0; i < batch.count; ++i) DisposeRecord(batch.items[i], nullptr);
+        for (unsigned long i = 0; i < runs.count; ++i) disposeListChunk(runs.items[i].chunks);
+    }
+
+    // Sorts the batch into a run and merges runs of equal size.
+    void Flush()
+    {
+        if (batch.count == 0) return;
+        const int32_t keyCount = this->keyCount;
+        const sortSpec* keys = this->keys;
+        std::sort(batch.items, batch.items + batch.count, [keyCount, keys](LoadedRecord* a, LoadedRecord* b) {
+            return CompareRecords(a, b, a->arrival > b->arrival, keyCount, keys) < 0;
+        });
+        Run run = {newListChunk(), (int32_t)batch.count};
+        bool ok = run.chunks != nullptr;
+        RowScratch scratch;
+        for (unsigned long i = 0; i < batch.count; ++i) {
+            ok = ok && WriteRecord(run.chunks, batch.items[i], scratch);
+            DisposeRecord(batch.items[i], &budget);
+        }
+        batch.count = 0;
+        if (!ok) {
+            disposeListChunk(run.chunks);
+            failed = true;
+            return;
+        }
+        for (unsigned long level = 0;; ++level) {
+            if (level == runs.count) {
+                runs.push_back(run);
+                return;
+            }
+            if (!runs.items[level].chunks) {
+                runs.items[level] = run;
+                return;
+            }
+            Run merged;
+            if (!MergeRuns(runs.items[level], run, columns, keyCount, keys, &merged)) {
+                disposeListChunk(run.chunks);
+                failed = true;
+                return;
+            }
+            disposeListChunk(runs.items[level].chunks);
+            disposeListChunk(run.chunks);
+            runs.items[level] = Run{nullptr, 0};
+            run = merged;
+        }
+    }
+
+    // The runs merged into one, newest first; none without rows.
+    ListChunk* Finish()
+    {
+        Flush();
+        Run result = {nullptr, 0};
+        for (unsigned long level = 0; level < runs.count && !failed; ++level) {
+            Run older = runs.items[level];
+            if (!older.chunks) continue;
+            runs.items[level] = Run{nullptr, 0};
+            if (!result.chunks) {
+                result = older;
+                continue;
+            }
+            Run merged;
+            if (!MergeRuns(older, result, columns, keyCount, keys, &merged)) {
+                runs.items[level] = older;
+                failed = true;
+                break;
+            }
+            disposeListChunk(older.chunks);
+            disposeListChunk(result.chunks);
+            result = merged;
+        }
+        if (failed) {
+            disposeListChunk(result.chunks);
+            return nullptr;
+        }
+        return result.chunks;
+    }
+};
+
+// One source row, or nil when a value does not fit the budget and the load
+// is not forced; a forced row keeps every column, a value too big for what
+// is left of the budget arriving empty.
+LoadedRecord* LoadCursorRow(DatabaseCursorObject* source, int32_t columns, long* budget, bool forced,
+                            uint32_t arrival, RowScratch& scratch)
+{
+    scratch.Clear();
+    ZIRUzaCursorDefinition* table = source->cursorTable;
+    long taken = 0;
+    for (int32_t i = 0; i < columns; ++i) {
+        if (cursorEOFGetter(source, 0) || !source->dbCursor || !table || !table->valueOp) {
+            scratch.Add(0, nullptr, 0);
+            continue;
+        }
+        const void* data = nullptr;
+        uint8_t type = 0;
+        int32_t length = 0;
+        table->valueOp(source->dbCursor, i, &data, &type, &length);
+        string held;
+        if (type == kColumnStringObject && data && length >= 4) {
+            // A string handed over by pointer is copied as its text: the
+            // pointer itself would not outlive the source's row.
+            stringStorage* text;
+            memcpy(&text, data, sizeof text);
+            held = string(text);
+            type = kColumnText;
+            data = held.CString();
+            length = (int32_t)held.Length();
+        }
+        if (!data || length < 0) length = 0;
+        const bool tooBig = length > *budget - taken;
+        if (tooBig)
+            scratch.Add(0, nullptr, 0);
+        else
+            scratch.Add(type, data, length);
+        if (!tooBig) taken += length;
+        if (table->releaseValueOp) table->releaseValueOp(source->dbCursor);
+        if (tooBig && !forced) return nullptr;
+    }
+    *budget -= taken;
+    return scratch.Make(arrival);
+}
+
+struct OrderedCursorState {
+    int32_t columnCount;
+    string* names;  // one per source column
+    ListChunk* chunks;
+    int32_t currentRow;
+    int32_t hiddenCount;
+    // The row whose values were last asked for, read whole from its chunk
+    // (a row is never larger than the sort's budget); its values stay
+    // valid until another row is read.
+    int32_t cachedRow;
+    LoadedRecord* cached;
+    RowScratch* scratch;
+};
+
+OrderedCursorState* State(void* handle)
+{
+    return static_cast<OrderedCursorState*>(handle);
+}
+
+int32_t Visible(OrderedCursorState* state)
+{
+    return state->columnCount - state->hiddenCount;
+}
+
+void ForgetRow(OrderedCursorState* state)
+{
+    DisposeRecord(state->cached, nullptr);
+    state->cached = nullptr;
+    state->cachedRow = -1;
+}
+
+void OrderedClose(void* handle)
+{
+    OrderedCursorState* state = State(handle);
+    ForgetRow(state);
+    delete state->scratch;
+    disposeListChunk(state->chunks);
+    delete[] state->names;
+    delete state;
+}
+
+int32_t OrderedColumnCount(void* handle)
+{
+    return Visible(State(handle));
+}
+
+stringStorage* OrderedColumnName(void* handle, int32_t index)
+{
+    OrderedCursorState* state = State(handle);
+    if (index < 0 || index >= Visible(state)) return nullptr;
+    return state->names[index].ExtractStringStorage();
+}
+
+void OrderedValue(void* handle, int32_t index, const void** data, uint8_t* type, int32_t* length)
+{
+    OrderedCursorState* state = State(handle);
+    if (state->currentRow < 0 || state->currentRow >= listChunkCount(state->chunks) || index < 0 ||
+        index >= Visible(state))
+        return;
+    if (state->cachedRow != state->currentRow) {
+        ForgetRow(state);
+        state->cached = ReadRecord(state->chunks, state->currentRow, state->columnCount, 0, *state->scratch);
+        if (!state->cached) return;
+        state->cachedRow = state->currentRow;
+    }
+    const LoadedValue& v = state->cached->values[index];
+    *data = v.data;
+    *type = (uint8_t)(v.type & 0xFF);
+    *length = v.length;
+}
+
+// The row read stays for the next value: nothing to give back.
+void OrderedReleaseValue(void*) {}
+
+uint8_t OrderedNext(void* handle)
+{
+    OrderedCursorState* state = State(handle);
+    const int32_t count = listChunkCount(state->chunks);
+    if (state->currentRow < count) ++state->currentRow;
+    return state->currentRow < count ? 1 : 0;
+}
+
+uint8_t OrderedPrevious(void* handle)
+{
+    OrderedCursorState* state = State(handle);
+    if (state->currentRow > 0) --state->currentRow;
+    return (uint8_t)state->currentRow;
+}
+
+uint8_t OrderedFirst(void* handle)
+{
+    State(handle)->currentRow = 0;
+    return 0;
+}
+
+uint8_t OrderedLast(void* handle)
+{
+    OrderedCursorState* state = State(handle);
+    const int32_t count = listChunkCount(state->chunks);
+    state->currentRow = count > 0 ? count - 1 : 0;
+    return (uint8_t)state->currentRow;
+}
+
+}  // namespace
+
+ZIRUzaCursorDefinition orderedCursorDefinition = {
+    4,       0,       OrderedClose, OrderedColumnCount, OrderedColumnName, nullptr, OrderedValue,
+    OrderedReleaseValue, OrderedNext, nullptr, nullptr, nullptr, nullptr, nullptr, OrderedPrevious,
+    OrderedFirst, OrderedLast, nullptr,
+};
+
+RuntimeObject* buildOrderedCursor(RuntimeObject* sourceObject, int32_t keyCount, const sortSpec* keys,
+                                  int32_t hiddenCount)
+{
+    DatabaseCursorObject* source = reinterpret_cast<DatabaseCursorObject*>(sourceObject);
+    if (!source) return nullptr;
+    RuntimeLockObject(sourceObject);
+    const int32_t columns = cursorFieldCount(source, 0);
+    OrderedCursorState* state = new OrderedCursorState{
+        columns, new string[columns > 0 ? columns : 1], nullptr, -1, hiddenCount, -1, nullptr, new RowScratch};
+    for (int32_t i = 0; i < columns; ++i) state->names[i] = CursorColumnName(source, i);
+
+    Sorter sorter{columns, keyCount, keys, {}, {}, gOrderedCursorMemoryBudget, 0, false};
+    RowScratch scratch;
+    while (!cursorEOFGetter(source, 0) && !sorter.failed) {
+        const bool forced = sorter.batch.count == 0;
+        LoadedRecord* record = LoadCursorRow(source, columns, &sorter.budget, forced, sorter.arrivals, scratch);
+        if (record) {
+            ++sorter.arrivals;
+            sorter.batch.push_back(record);
+            cursorMoveNext(source);
+            if (sorter.batch.count >= (unsigned long)kMaxBatchRows) sorter.Flush();
+        } else {
+            sorter.Flush();
+        }
+        RuntimeBackgroundTask();
+    }
+    // Without the temporary files the sort needs, no rows are served.
+    state->chunks = sorter.failed ? nullptr : sorter.Finish();
+    RuntimeUnlockObject(sourceObject);
+    RuntimeObject* result = ZIRUzaCursorFromDBCursor(state, &orderedCursorDefinition);
+    if (!result) OrderedClose(state);
+    return result;
+}

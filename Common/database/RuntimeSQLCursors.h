@@ -1,0 +1,43 @@
+// The cursors the runtime's own SQL layer answers a SELECT with: the join
+// cursor over the engine's table cursors, the ordered cursor (ORDER BY and
+// the sort before grouping) and the aggregate cursor; and the small readers
+// of a RecordSet they share.
+#pragma once
+
+#include <stdint.h>
+
+#include "Common/database/DatabaseObject.h"
+#include "Common/database/SQLParseRecords.h"
+
+// A join of the FROM tables as a nested loop (the first table outermost),
+// each table's rows coming from its engine's tableCursorOp with every
+// condition that can be decided for that table. Takes the parse records;
+// the RecordSet (one reference) stands on its first row.
+RuntimeObject* newSelectCursor(selectColumn* columns, selectTable* tables, selectConstraint* condition,
+                               int32_t hiddenCount);
+// Reads the source from its current row to its end, sorts the rows by the
+// keys and serves them from temporary files. The caller keeps its source.
+RuntimeObject* buildOrderedCursor(RuntimeObject* source, int32_t keyCount, const sortSpec* keys, int32_t hiddenCount);
+// One row per group of consecutive source rows with equal values in the
+// first key's column (`grouped`), or one row over every remaining row;
+// takes a reference to the source.
+RuntimeObject* buildAggregateCursor(RuntimeObject* source, selectColumn* columns, int32_t grouped,
+                                    const sortSpec* keys, int32_t hiddenCount);
+
+// Bytes of values the ordered cursor holds in memory while it sorts;
+// beyond them sorted runs go to temporary files. Tests lower it.
+extern long gOrderedCursorMemoryBudget;
+enum : long { kOrderedCursorMemoryBudget = 640000 };
+
+// The operation tables of the three cursors.
+extern ZIRUzaCursorDefinition structureSelectCursor;
+extern ZIRUzaCursorDefinition orderedCursorDefinition;
+extern ZIRUzaCursorDefinition aggregateCursorDefinition;
+
+// A RecordSet's column name as DatabaseField.Name gives it (0-based).
+string CursorColumnName(DatabaseCursorObject* cursor, int32_t column);
+// The 0-based index of the first column of that name, or -1.
+int32_t CursorColumnIndex(DatabaseCursorObject* cursor, const string& name);
+// The column's value of the current row as DatabaseField.StringValue
+// gives it (empty at EOF, on a closed RecordSet or without a value).
+string CursorValueText(DatabaseCursorObject* cursor, int32_t column);

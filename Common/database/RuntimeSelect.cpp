@@ -1,0 +1,404 @@
+// Database.SQLSelect for an engine that only offers table cursors: the
+// runtime parses the SELECT, checks every table and column against the
+// engine's schema, and answers with a cursor of its own: the join cursor,
+// the ordered cursor over it for ORDER BY, or the aggregate cursor for
+// COUNT(*), MIN, MAX, SUM, AVG and GROUP BY.
+#include "Common/database/DatabaseMembers.h"
+#include "Common/database/RecordSetMembers.h"
+#include "Common/database/RuntimeSQL.h"
+#include "Common/database/RuntimeSQLCursors.h"
+#include "Common/kernel/RelocEntry.h"
+#include "Universal/NumberText.h"
+
+namespace {
+
+enum : int32_t {
+    kMaxSortKeys = 32,
+    // Tables of one join: its nested loop recurses once per table.
+    kMaxJoinTables = 64,
+};
+
+struct ParsedSelect {
+    selectColumn* columns = nullptr;
+    selectTable* tables = nullptr;
+    selectConstraint* condition = nullptr;
+    sortSpec keys[kMaxSortKeys];
+    int32_t keyCount = 0;
+    int32_t hiddenCount = 0;
+    bool hasAggregate = false;
+    bool grouped = false;
+
+    ~ParsedSelect()
+    {
+        disposeSelectColumns(columns);
+        disposeSelectTables(tables);
+        delete condition;
+    }
+};
+
+// Whatever a failure leaves set stays; these only make the steps short.
+struct Parser {
+    DatabaseObject* database;
+    SQLText text;
+    ParsedSelect& parsed;
+    selectColumn** columnTail;
+    selectTable** tableTail;
+
+    bool Fail(int32_t code, const char* message)
+    {
+        sqlSetError(database, code, message);
+        return false;
+    }
+
+    void AppendColumn(const string& name, const string& qualifier, int32_t aggregate)
+    {
+        selectColumn* column = new selectColumn;
+        column->name = name;
+        column->qualifier = qualifier;
+        column->aggregate = aggregate;
+        *columnTail = column;
+        columnTail = &column->next;
+    }
+
+    // A name of ORDER BY or GROUP BY: a hidden select column, numbered
+    // after validation.
+    void AppendHiddenKey(const string& first, bool descending)
+    {
+        string qualifier, name = first;
+        const string after = sqlNextToken(text);
+        if (after == ".") {
+            qualifier = first;
+            name = sqlNextToken(text);
+        } else {
+            sqlPushBackToken(text, after);
+        }
+        AppendColumn(name, qualifier, kAggregateNone);
+        ++parsed.hiddenCount;
+        parsed.keys[parsed.keyCount++] = sortSpec{-1, (uint8_t)(descending ? 1 : 0)};
+    }
+
+    bool SelectList()
+    {
+        for (;;) {
+            string qualifier, name = sqlNextToken(text);
+            int32_t aggregate = kAggregateNone;
+            if (name != "*" && !sqlValidIdentifier(name)) return Fail(kSQLWrongToken, "Invalid column/table name");
+            string t = sqlNextToken(text);
+            if (t == ".") {
+                qualifier = name;
+                name = sqlNextToken(text);
+                if (name != "*" && !sqlValidIdentifier(name)) return Fail(kSQLWrongToken, "Invalid column name");
+            } else if (t == "(") {
+                if (sqlIsKeyword(name, "count")) {
+                    if (sqlNextToken(text) != "*") return Fail(kSQLWrongToken, "Only COUNT(*) supported");
+                    name = string("*");
+                    aggregate = kAggregateCount;
+                } else if (sqlIsKeyword(name, "min") || sqlIsKeyword(name, "max") || sqlIsKeyword(name, "sum") ||
+                           sqlIsKeyword(name, "avg")) {
+                    aggregate = sqlIsKeyword(name, "min")   ? kAggregateMinimum
+                                : sqlIsKeyword(name, "max") ? kAggregateMaximum
+                                : sqlIsKeyword(name, "sum") ? kAggregateSum
+                                                            : kAggregateAverage;
+                    name = sqlNextToken(text);
+                    if (!sqlValidIdentifier(name)) return Fail(kSQLWrongToken, "Invalid column/table name");
+                    const string after = sqlNextToken(text);
+                    if (after == ".") {
+                        qualifier = name;
+                        name = sqlNextToken(text);
+                        if (!sqlValidIdentifier(name)) return Fail(kSQLWrongToken, "Invalid column name");
+                    } else {
+                        sqlPushBackToken(text, after);
+                    }
+                } else {
+                    return Fail(kSQLWrongToken, "Unsupported SELECT function");
+                }
+                if (sqlNextToken(text) != ")") return Fail(kSQLSyntaxError, "Expected ')'");
+                parsed.hasAggregate = true;
+            } else {
+                sqlPushBackToken(text, t);
+            }
+            AppendColumn(name, qualifier, aggregate);
+            t = sqlNextToken(text);
+            if (sqlIsKeyword(t, "from")) return true;
+            if (t != ",") return Fail(kSQLSyntaxError, "Expecting ','");
+        }
+    }
+
+    static bool EndsFromList(const string& t)
+    {
+        return t.IsEmpty() || sqlIsKeyword(t, "where") || sqlIsKeyword(t, "order") || sqlIsKeyword(t, "group");
+    }
+
+    // The FROM list; `t` becomes the token that ended it.
+    bool FromList(string& t)
+    {
+        for (int32_t count = 1;; ++count) {
+            if (count > kMaxJoinTables) return Fail(kSQLWrongToken, "Too many tables");
+            selectTable* table = new selectTable;
+            table->alias = table->name = sqlNextToken(text);
+            *tableTail = table;
+            tableTail = &table->next;
+            t = sqlNextToken(text);
+            if (EndsFromList(t)) return true;
+            if (t == ",") continue;
+            if (!sqlValidIdentifier(t)) return Fail(kSQLWrongToken, "Invalid table name");
+            table->alias = t;
+            t = sqlNextToken(text);
+            if (EndsFromList(t)) return true;
+            if (t != ",") return Fail(kSQLSyntaxError, "Expecting ','");
+        }
+    }
+
+    bool OrderBy(string& t)
+    {
+        if (!sqlIsKeyword(sqlNextToken(text), "by")) return Fail(kSQLSyntaxError, "Expecting 'BY'");
+        for (;;) {
+            if (parsed.keyCount == kMaxSortKeys) return Fail(kSQLWrongToken, "Too many ORDER BY columns");
+            const string k = sqlNextToken(text);
+            bool hidden = false;
+            int32_t column = 0;
+            if (sqlValidInteger(k)) {
+                column = (int32_t)uatol(k.CString()) - 1;
+            } else if (sqlValidIdentifier(k)) {
+                hidden = true;
+            } else {
+                return Fail(kSQLWrongToken, parsed.keyCount == 0 ? "Invalid ORDER BY column" : "Invalid column index");
+            }
+            if (hidden)
+                AppendHiddenKey(k, false);
+            else
+                parsed.keys[parsed.keyCount++] = sortSpec{column, 0};
+            t = sqlNextToken(text);
+            if (sqlIsKeyword(t, "asc")) {
+                t = sqlNextToken(text);
+            } else if (sqlIsKeyword(t, "desc")) {
+                parsed.keys[parsed.keyCount - 1].descending = 1;
+                t = sqlNextToken(text);
+            }
+            if (t != ",") return true;
+        }
+    }
+
+    bool GroupBy()
+    {
+        if (parsed.keyCount > 0)
+            return Fail(kSQLWrongToken, "ORDER BY can't be used in conjunction with GROUP BY");
+        if (!sqlIsKeyword(sqlNextToken(text), "by")) return Fail(kSQLSyntaxError, "Expecting 'BY'");
+        const string g = sqlNextToken(text);
+        if (!sqlValidIdentifier(g)) return Fail(kSQLWrongToken, "Invalid GROUP BY column");
+        AppendHiddenKey(g, false);
+        parsed.grouped = true;
+        if (sqlNextToken(text) == ",")
+            return Fail(kSQLWrongToken, "Only single GROUP BY columns currently supported");
+        return true;
+    }
+
+    bool Parse()
+    {
+        if (!sqlIsKeyword(sqlNextToken(text), "select")) return Fail(kSQLSyntaxError, "Expected 'SELECT'");
+        if (!SelectList()) return false;
+        string t;
+        if (!FromList(t)) return false;
+        if (sqlIsKeyword(t, "where")) {
+            if (!ParseSelectConstraint(database, text, &parsed.condition)) return false;
+            t = sqlNextToken(text);
+        }
+        if (sqlIsKeyword(t, "order") && !OrderBy(t)) return false;
+        if (sqlIsKeyword(t, "group") && !GroupBy()) return false;
+        return true;
+    }
+};
+
+// Resolves the WHERE tree's comparisons for one schema column of a table.
+bool ResolveCondition(DatabaseObject* database, selectConstraint* node, const string& alias, const string& column)
+{
+    if (!node) return true;
+    if (node->op == kOperatorAnd || node->op == kOperatorOr)
+        return ResolveCondition(database, node->left, alias, column) &&
+               ResolveCondition(database, node->right, alias, column);
+    if (node->column.Compare(column) != 0) return true;
+    if (node->qualifier.IsEmpty()) {
+        if (!node->resolvedTable.IsEmpty()) {
+            sqlSetError(database, kSQLAmbiguousColumn, string("Ambiguous column reference: ") + column);
+            return false;
+        }
+        node->resolvedTable = alias;
+        node->resolved = 1;
+    } else if (node->qualifier.Compare(alias) == 0) {
+        node->resolved = 1;
+    }
+    return true;
+}
+
+// The first comparison not resolved, or none.
+const selectConstraint* Unresolved(const selectConstraint* node)
+{
+    if (!node) return nullptr;
+    if (node->op == kOperatorAnd || node->op == kOperatorOr) {
+        const selectConstraint* found = Unresolved(node->left);
+        return found ? found : Unresolved(node->right);
+    }
+    return node->resolved ? nullptr : node;
+}
+
+// Matches one schema column of a table with the select list.
+bool ResolveColumns(DatabaseObject* database, ParsedSelect& parsed, selectTable* table, const string& s)
+{
+    for (selectColumn** link = &parsed.columns; *link; link = &(*link)->next) {
+        selectColumn* c = *link;
+        const bool unqualified = c->qualifier.IsEmpty();
+        if (!unqualified && c->qualifier.Compare(table->alias) != 0) continue;
+        if (c->name == "*") {
+            if (unqualified && c->aggregate == kAggregateCount) {
+                c->name = s;
+                c->resolvedAlias = table->alias;
+                c->resolved = 1;
+                continue;
+            }
+            // All columns: a new resolved column goes before the "*".
+            selectColumn* column = new selectColumn;
+            column->name = s;
+            if (unqualified)
+                column->resolvedAlias = table->alias;
+            else
+                column->qualifier = c->qualifier;
+            column->resolved = 1;
+            column->next = c;
+            *link = column;
+            link = &column->next;
+            continue;
+        }
+        if (c->name.Compare(s) != 0) continue;
+        if (unqualified) {
+            if (!c->resolvedAlias.IsEmpty()) {
+                sqlSetError(database, kSQLAmbiguousColumn, string("Ambiguous column reference: ") + s);
+                return false;
+            }
+            c->resolvedAlias = table->alias;
+        }
+        c->resolved = 1;
+    }
+    return true;
+}
+
+bool ValidateSelect(DatabaseObject* database, ParsedSelect& parsed)
+{
+    for (selectTable* table = parsed.tables; table; table = table->next) {
+        RuntimeObject* schemaObject = databaseFieldSchema(database, table->name.GetStringStorage());
+        if (!schemaObject) {
+            sqlSetError(database, kSQLUnknownTable, string("Invalid table ") + table->name);
+            return false;
+        }
+        DatabaseCursorObject* schema = reinterpret_cast<DatabaseCursorObject*>(schemaObject);
+        bool ok = true;
+        for (; ok && !cursorEOFGetter(schema, 0); cursorMoveNext(schema)) {
+            if (cursorFieldCount(schema, 0) < 1) {
+                sqlSetError(database, kSQLValidationError, "Internal validation error");
+                ok = false;
+                break;
+            }
+            const string s = CursorValueText(schema, 0);
+            ok = ResolveColumns(database, parsed, table, s) &&
+                 ResolveCondition(database, parsed.condition, table->alias, s);
+        }
+        RuntimeUnlockObject(schemaObject);
+        if (!ok) return false;
+    }
+    for (selectColumn** link = &parsed.columns; *link;) {
+        selectColumn* c = *link;
+        if (c->name == "*") {
+            *link = c->next;
+            delete c;
+        } else {
+            link = &c->next;
+        }
+    }
+    for (selectColumn* c = parsed.columns; c; c = c->next)
+        if (!c->resolved) return false;
+    if (const selectConstraint* node = Unresolved(parsed.condition)) {
+        sqlSetError(database, kSQLUnknownColumn, string("Unknown column: ") + node->column);
+        return false;
+    }
+    return true;
+}
+
+void Record(RuntimeObject* object, DatabaseObject* database, stringStorage* text, bool withDatabase)
+{
+    if (!object) return;
+    DatabaseCursorObject* cursor = reinterpret_cast<DatabaseCursorObject*>(object);
+    stringStorage::AddReference(text);
+    stringStorage::RemoveReference(cursor->sqlText);
+    cursor->sqlText = text;
+    if (!withDatabase) return;
+    RuntimeLockObject(&database->header);
+    DatabaseObject* previous = cursor->owningDatabase;
+    cursor->owningDatabase = database;
+    if (previous) RuntimeUnlockObject(&previous->header);
+}
+
+// The first table's cursor of a join result, when it is open.
+RuntimeObject* FirstTableCursor(selectTable* tables)
+{
+    return tables && tables->cursor ? &tables->cursor->header : nullptr;
+}
+
+}  // namespace
+
+extern "C" RuntimeObject* runtimeSQLSelect(DatabaseObject* database, stringStorage* textStorage)
+{
+    QZ_ENTRY_FRAME();
+    string statement(textStorage);
+    while (statement.Length() > 0 && statement.CString()[statement.Length() - 1] == ';')
+        statement = left(statement, statement.Length() - 1);
+    ParsedSelect parsed;
+    Parser parser{database, SQLText(statement), parsed, &parsed.columns, &parsed.tables};
+    if (!parser.Parse() || !ValidateSelect(database, parsed)) return nullptr;
+
+    int32_t count = 0;
+    for (selectColumn* c = parsed.columns; c; c = c->next) ++count;
+    int32_t next = count - parsed.hiddenCount;
+    for (int32_t k = 0; k < parsed.keyCount; ++k)
+        if (parsed.keys[k].column == -1) parsed.keys[k].column = next++;
+    for (selectTable* table = parsed.tables; table; table = table->next) {
+        RuntimeLockObject(&database->header);
+        table->database = database;
+    }
+
+    // From here the join cursor owns the parse records.
+    selectColumn* columns = parsed.columns;
+    selectTable* tables = parsed.tables;
+    selectConstraint* condition = parsed.condition;
+    parsed.columns = nullptr;
+    parsed.tables = nullptr;
+    parsed.condition = nullptr;
+    RuntimeObject* result = nullptr;
+    if (parsed.grouped || parsed.hasAggregate) {
+        RuntimeObject* join = newSelectCursor(columns, tables, condition, 0);
+        if (!join) return nullptr;
+        Record(FirstTableCursor(tables), database, textStorage, false);
+        if (parsed.keyCount > 0) {
+            RuntimeObject* ordered = buildOrderedCursor(join, parsed.keyCount, parsed.keys, 0);
+            Record(ordered, database, textStorage, true);
+            result = buildAggregateCursor(ordered, columns, parsed.keyCount, parsed.keys, parsed.hiddenCount);
+            if (ordered) RuntimeUnlockObject(ordered);
+        } else {
+            // The join carries the statement too, so that the aggregate can
+            // start over.
+            Record(join, database, textStorage, true);
+            result = buildAggregateCursor(join, columns, 0, parsed.keys, parsed.hiddenCount);
+        }
+        RuntimeUnlockObject(join);
+    } else if (parsed.keyCount > 0) {
+        RuntimeObject* join = newSelectCursor(columns, tables, condition, 0);
+        if (!join) return nullptr;
+        Record(FirstTableCursor(tables), database, textStorage, false);
+        result = buildOrderedCursor(join, parsed.keyCount, parsed.keys, parsed.hiddenCount);
+        RuntimeUnlockObject(join);
+    } else {
+        result = newSelectCursor(columns, tables, condition, parsed.hiddenCount);
+        if (!result) return nullptr;
+        Record(FirstTableCursor(tables), database, textStorage, true);
+    }
+    Record(result, database, textStorage, true);
+    return result;
+}

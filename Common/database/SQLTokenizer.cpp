@@ -1,0 +1,164 @@
+// The runtime SQL layer's tokenizer and the tests of what a token may be.
+#include "Common/database/EngineInterface.h"
+#include "Common/database/SQLParseRecords.h"
+#include "Universal/ByteStrings.h"
+
+namespace {
+
+// Control characters, the blank and every byte from 0x80 up.
+inline bool IsSeparator(unsigned char c)
+{
+    return (signed char)c <= 32;
+}
+
+inline bool IsDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+inline bool IsLetter(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Ends a word as a separator does.
+inline bool EndsWord(unsigned char c)
+{
+    return IsSeparator(c) || c == '(' || c == ')' || c == ',' || c == '.' || c == '<' || c == '=' || c == '>';
+}
+
+string Slice(const string& text, long start, long count)
+{
+    return mid(text, start, count);
+}
+
+}  // namespace
+
+string sqlNextToken(SQLText& source)
+{
+    const unsigned char* bytes = source.text.PString() + 1;
+    const long length = source.text.Length();
+    long at = source.position;
+    while (at < length && IsSeparator(bytes[at])) ++at;
+    if (at >= length) {
+        source.position = length;
+        return string();
+    }
+    const unsigned char c = bytes[at];
+    long end = at + 1;
+    string token;
+    switch (c) {
+    case '(':
+    case ')':
+    case ',':
+    case '.':
+    case '=':
+        break;
+    case '<':
+        if (end < length && (bytes[end] == '=' || bytes[end] == '>')) ++end;
+        break;
+    case '>':
+        if (end < length && bytes[end] == '=') ++end;
+        break;
+    case '[': {
+        while (end < length && bytes[end] != ']') ++end;
+        token = Slice(source.text, at + 1, end - at - 1);
+        source.position = end < length ? end + 1 : length;
+        return token;
+    }
+    case '\'':
+    case '"': {
+        // The content up to the next lone quote of the same kind, a doubled
+        // quote standing for one; the token keeps a quote at each end.
+        string content;
+        long runStart = end;
+        bool closed = false;
+        while (end < length) {
+            if (bytes[end] != c) {
+                ++end;
+                continue;
+            }
+            content += Slice(source.text, runStart, end - runStart + (end + 1 < length && bytes[end + 1] == c));
+            if (end + 1 < length && bytes[end + 1] == c) {
+                end += 2;
+                runStart = end;
+                continue;
+            }
+            closed = true;
+            break;
+        }
+        if (!closed) content += Slice(source.text, runStart, end - runStart);
+        const string quote = Slice(source.text, at, 1);
+        token = quote + content + quote;
+        token.SetEncoding(source.text.GetEncoding());
+        source.position = closed ? end + 1 : length;
+        return token;
+    }
+    default:
+        if (IsDigit(c) || c == '-') {
+            while (end < length && (IsDigit(bytes[end]) || bytes[end] == '.')) ++end;
+        } else {
+            while (end < length && !EndsWord(bytes[end])) ++end;
+        }
+        break;
+    }
+    source.position = end;
+    return Slice(source.text, at, end - at);
+}
+
+void sqlPushBackToken(SQLText& source, const string& token)
+{
+    source.text = token + string(" ") + mid(source.text, source.position);
+    source.position = 0;
+}
+
+string sqlParseToken(string& text)
+{
+    SQLText source(text);
+    const string token = sqlNextToken(source);
+    text = mid(source.text, source.position);
+    return token;
+}
+
+bool sqlValidIdentifier(const string& text)
+{
+    const long length = text.Length();
+    if (length == 0) return false;
+    const unsigned char* bytes = text.PString() + 1;
+    if (!IsLetter(bytes[0]) && bytes[0] < 0x81) return false;
+    for (long i = 1; i < length; ++i) {
+        const unsigned char b = bytes[i];
+        if (!IsLetter(b) && !IsDigit(b) && b != '_' && b != '#' && b != ' ' && b < 0x81) return false;
+    }
+    return true;
+}
+
+bool sqlValidInteger(const string& text)
+{
+    const long length = text.Length();
+    if (length == 0) return false;
+    const unsigned char* bytes = text.PString() + 1;
+    for (long i = 0; i < length; ++i)
+        if (!IsDigit(bytes[i])) return false;
+    return true;
+}
+
+bool sqlIsKeyword(const string& token, const char* keyword)
+{
+    return ustrcmpi(token.CString(), token.Length(), keyword, (long)strlen(keyword)) == 0;
+}
+
+void sqlSetError(DatabaseObject* database, int32_t code, const string& message)
+{
+    // As ZEFADatabaseSetError does, keeping the encoding of a name quoted
+    // back in the message.
+    if (!database) return;
+    database->errorCode = code;
+    stringStorage::RemoveReference(database->errorMessage);
+    database->errorMessage = message.ExtractStringStorage();
+}
+
+void sqlSetError(DatabaseObject* database, int32_t code, const char* message)
+{
+    ZEFADatabaseSetError(database, code, message);
+}

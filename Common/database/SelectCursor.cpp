@@ -1,0 +1,400 @@
+// The join cursor of the runtime's SQL layer: the combinations of rows of
+// the FROM tables as a nested loop, the first table outermost. Each table's
+// rows come from its engine's tableCursorOp, handed every condition that
+// can be decided for that table at the current rows of the tables before
+// it; the engine filters, the join cursor evaluates nothing.
+#include "Common/database/DatabaseMembers.h"
+#include "Common/database/DatabaseShutdownContext.h"
+#include "Common/database/EngineInterface.h"
+#include "Common/database/EngineValues.h"
+#include "Common/database/RecordSetMembers.h"
+#include "Common/database/RuntimeSQLCursors.h"
+#include "Universal/ValueStrings.h"
+
+namespace {
+
+struct SelectCursorState {
+    int32_t hiddenCount;
+    selectColumn* columns;
+    selectTable* tables;
+    selectConstraint* condition;
+    selectTable* valueTable;  // whose cursor answered the last valueOp
+    bool exhausted;           // a re-run gave nothing: no further rows
+};
+
+SelectCursorState* State(void* handle)
+{
+    return static_cast<SelectCursorState*>(handle);
+}
+
+// The wanted-column list of every table cursor: all columns.
+struct WantedColumn {
+    WantedColumn* next;
+    stringStorage* name;
+};
+
+selectColumn* ColumnAt(SelectCursorState* state, int32_t index)
+{
+    if (index < 0) return nullptr;
+    selectColumn* column = state->columns;
+    for (int32_t i = 0; column && i < index; ++i) column = column->next;
+    return column;
+}
+
+bool Names(const string& alias, const string& a, const string& b)
+{
+    return (!a.IsEmpty() && a.Compare(alias) == 0) || (!b.IsEmpty() && b.Compare(alias) == 0);
+}
+
+// The current value, as text, of the column of the first table before
+// `before` whose alias is one of the two names; false when there is none.
+bool OuterValue(SelectCursorState* state, selectTable* before, const string& alias, const string& otherAlias,
+                const string& column, string& text)
+{
+    for (selectTable* u = state->tables; u && u != before; u = u->next) {
+        if (!Names(u->alias, alias, otherAlias)) continue;
+        if (!u->cursor) return false;
+        const int32_t index = CursorColumnIndex(u->cursor, column);
+        if (index < 0) return false;
+        text = CursorValueText(u->cursor, index);
+        return true;
+    }
+    return false;
+}
+
+int32_t Mirrored(int32_t op)
+{
+    switch (op) {
+    case kOperatorLess: return kOperatorGreater;
+    case kOperatorGreater: return kOperatorLess;
+    case kOperatorLessOrEqual: return kOperatorGreaterOrEqual;
+    case kOperatorGreaterOrEqual: return kOperatorLessOrEqual;
+    default: return op;
+    }
+}
+
+ZEFAcolumnConstraints* TableConstraintForJoin(SelectCursorState* state, selectTable* table,
+                                              const selectConstraint* node)
+{
+    if (!node) return nullptr;
+    if (node->op == kOperatorAnd || node->op == kOperatorOr) {
+        ZEFAcolumnConstraints* join = NewColumnConstraint((uint32_t)node->op, 0, string(), string());
+        join->left = TableConstraintForJoin(state, table, node->left);
+        join->right = TableConstraintForJoin(state, table, node->right);
+        return join;
+    }
+    string text;
+    if (Names(table->alias, node->qualifier, node->resolvedTable)) {
+        if (!node->rightIsColumn)
+            return NewColumnConstraint((uint32_t)node->op, (uint32_t)node->function, node->column, node->value);
+        if (!OuterValue(state, table, node->rightQualifier, string(), node->value, text)) return nullptr;
+        return NewColumnConstraint((uint32_t)node->op, (uint32_t)node->function, node->column, text);
+    }
+    if (node->rightIsColumn && Names(table->alias, node->rightQualifier, string())) {
+        if (!OuterValue(state, table, node->qualifier, node->resolvedTable, node->column, text)) return nullptr;
+        return NewColumnConstraint((uint32_t)Mirrored(node->op), (uint32_t)node->function, node->value, text);
+    }
+    return nullptr;
+}
+
+void ReleaseCursor(selectTable* table)
+{
+    DatabaseCursorObject* cursor = table->cursor;
+    table->cursor = nullptr;
+    if (cursor) RuntimeUnlockObject(&cursor->header);
+}
+
+// Opens the table's cursor for the current rows of the tables before it.
+bool OpenTable(SelectCursorState* state, selectTable* table)
+{
+    DatabaseObject* database = table->database;
+    ZIRUzaEngineDefinition* engine = ConnectedEngine(database);
+    if (!engine || !engine->tableCursorOp) return false;
+    ZEFAcolumnConstraints* tree = TableConstraintForJoin(state, table, state->condition);
+    string all("*");
+    WantedColumn wanted = {nullptr, all.GetStringStorage()};
+    RuntimeObject* result =
+        engine->tableCursorOp(database->dbDatabase, table->name.GetStringStorage(), &wanted, tree);
+    disposeZEFAcolumnConstraint(tree);
+    if (!result) return false;
+    if (!IsCursorObject(result)) {
+        RuntimeUnlockObject(result);
+        return false;
+    }
+    table->cursor = reinterpret_cast<DatabaseCursorObject*>(result);
+    // The select columns this table serves.
+    const int32_t count = cursorFieldCount(table->cursor, 0);
+    for (int32_t i = 0; i < count; ++i) {
+        const string name = CursorColumnName(table->cursor, i);
+        for (selectColumn* column = state->columns; column; column = column->next) {
+            if (column->name.Compare(name) == 0 && Names(table->alias, column->qualifier, column->resolvedAlias)) {
+                column->table = table;
+                column->index = i;
+            }
+        }
+    }
+    return true;
+}
+
+// Advances the nested loop from `table` inwards; true when a whole
+// combination is current. A table whose rows run out is closed, and opened
+// again on the next pass.
+bool PieceNextRow(SelectCursorState* state, selectTable* table)
+{
+    if (!table) return false;
+    for (;;) {
+        if (table->cursor) {
+            if (table->next && PieceNextRow(state, table->next)) return true;
+            cursorMoveNext(table->cursor);
+        } else if (!OpenTable(state, table)) {
+            return false;
+        }
+        // A table cursor closed under the join (its Database closed) has
+        // no more rows either.
+        if (cursorEOFGetter(table->cursor, 0) || !table->cursor->dbCursor) {
+            ReleaseCursor(table);
+            return false;
+        }
+        if (!table->next) return true;
+        if (PieceNextRow(state, table->next)) return true;
+    }
+}
+
+void FreeState(SelectCursorState* state)
+{
+    disposeSelectTables(state->tables);
+    delete state->condition;
+    disposeSelectColumns(state->columns);
+    state->tables = nullptr;
+    state->condition = nullptr;
+    state->columns = nullptr;
+    state->valueTable = nullptr;
+}
+
+DatabaseCursorObject* FirstCursor(SelectCursorState* state)
+{
+    return state->tables ? state->tables->cursor : nullptr;
+}
+
+bool SingleTable(SelectCursorState* state)
+{
+    return state->tables && !state->tables->next && state->tables->cursor;
+}
+
+void SelectClose(void* handle)
+{
+    SelectCursorState* state = State(handle);
+    FreeState(state);
+    delete state;
+}
+
+int32_t SelectColumnCount(void* handle)
+{
+    SelectCursorState* state = State(handle);
+    int32_t count = 0;
+    for (selectColumn* column = state->columns; column; column = column->next) ++count;
+    return count - state->hiddenCount;
+}
+
+stringStorage* SelectColumnName(void* handle, int32_t index)
+{
+    selectColumn* column = ColumnAt(State(handle), index);
+    if (!column) return nullptr;
+    if (column->qualifier.IsEmpty()) return column->name.ExtractStringStorage();
+    return (column->qualifier + string(".") + column->name).ExtractStringStorage();
+}
+
+int32_t SelectRowCount(void* handle)
+{
+    DatabaseCursorObject* first = FirstCursor(State(handle));
+    if (!first || !first->dbCursor) return 0;
+    if (!first->cursorTable || !first->cursorTable->rowCountOp) return -1;
+    return first->cursorTable->rowCountOp(first->dbCursor);
+}
+
+void SelectValue(void* handle, int32_t index, const void** data, uint8_t* type, int32_t* length)
+{
+    SelectCursorState* state = State(handle);
+    state->valueTable = nullptr;
+    selectColumn* column = ColumnAt(state, index);
+    if (!column || !column->table || !column->table->cursor) return;
+    DatabaseCursorObject* cursor = column->table->cursor;
+    if (!cursor->dbCursor || !cursor->cursorTable || !cursor->cursorTable->valueOp) return;
+    state->valueTable = column->table;
+    cursor->cursorTable->valueOp(cursor->dbCursor, column->index, data, type, length);
+}
+
+void SelectReleaseValue(void* handle)
+{
+    SelectCursorState* state = State(handle);
+    DatabaseCursorObject* cursor = state->valueTable ? state->valueTable->cursor : nullptr;
+    if (cursor && cursor->dbCursor && cursor->cursorTable && cursor->cursorTable->releaseValueOp)
+        cursor->cursorTable->releaseValueOp(cursor->dbCursor);
+}
+
+uint8_t SelectNext(void* handle)
+{
+    SelectCursorState* state = State(handle);
+    if (state->exhausted) return 0;
+    return PieceNextRow(state, state->tables) ? 1 : 0;
+}
+
+void SelectDelete(void* handle)
+{
+    SelectCursorState* state = State(handle);
+    if (SingleTable(state)) cursorDeleteRecord(state->tables->cursor);
+}
+
+uint8_t SelectRowKey(void* handle, int32_t index, const char** name, int32_t* nameLength, const char** condition,
+                     int32_t* conditionLength)
+{
+    selectColumn* column = ColumnAt(State(handle), index);
+    if (!column || !column->table || !column->table->cursor) return 0;
+    return cursorGetFieldKey(column->table->cursor, column->index + 1, name, nameLength, condition,
+                             conditionLength)
+               ? 1
+               : 0;
+}
+
+void SelectUpdate(void* handle, editedField* first)
+{
+    SelectCursorState* state = State(handle);
+    if (!SingleTable(state)) return;
+    DatabaseCursorObject* cursor = state->tables->cursor;
+    if (!cursor->dbCursor || !cursor->cursorTable || !cursor->cursorTable->updateOp) return;
+    editedField* list = nullptr;
+    editedField** tail = &list;
+    for (editedField* edit = first; edit; edit = edit->next) {
+        selectColumn* column = ColumnAt(state, edit->column);
+        if (!column || column->table != state->tables) continue;
+        *tail = new editedField{nullptr, column->index, edit->value};
+        tail = &(*tail)->next;
+    }
+    cursor->cursorTable->updateOp(cursor->dbCursor, list);
+    while (editedField* edit = list) {
+        list = edit->next;
+        delete edit;
+    }
+}
+
+void SelectEdit(void* handle)
+{
+    DatabaseCursorObject* first = FirstCursor(State(handle));
+    if (first && first->dbCursor && first->cursorTable && first->cursorTable->editOp)
+        first->cursorTable->editOp(first->dbCursor);
+}
+
+// Starts the result over: the statement runs again on the first table's
+// Database and this cursor takes over the new run's state.
+uint8_t SelectFirst(void* handle)
+{
+    SelectCursorState* state = State(handle);
+    DatabaseCursorObject* first = FirstCursor(state);
+    if (!first) return 0;
+    DatabaseObject* database = state->tables->database;
+    stringStorage* text = first->sqlText;
+    stringStorage::AddReference(text);
+    if (database) RuntimeLockObject(&database->header);
+    cursorClose(first);
+    ReleaseCursor(state->tables);
+    RuntimeObject* rerun = text && database ? databaseSQLSelect(database, text) : nullptr;
+    stringStorage::RemoveReference(text);
+    DatabaseCursorObject* result = rerun ? reinterpret_cast<DatabaseCursorObject*>(rerun) : nullptr;
+    FreeState(state);
+    state->exhausted = true;
+    if (result && result->cursorTable == &structureSelectCursor && result->dbCursor) {
+        SelectCursorState* fresh = State(result->dbCursor);
+        removeDBShutdownContextCursor(result);
+        *state = *fresh;
+        fresh->tables = nullptr;
+        fresh->columns = nullptr;
+        fresh->condition = nullptr;
+        fresh->valueTable = nullptr;
+    }
+    if (rerun) RuntimeUnlockObject(rerun);
+    if (database) RuntimeUnlockObject(&database->header);
+    return 1;
+}
+
+uint8_t SelectPrevious(void* handle)
+{
+    SelectCursorState* state = State(handle);
+    DatabaseCursorObject* first = FirstCursor(state);
+    if (!first) return 0;
+    const int32_t n = first->rowCounter;
+    SelectFirst(handle);
+    first = FirstCursor(state);
+    for (int32_t i = 0; first && i < n - 2; ++i) cursorMoveNext(first);
+    return 1;
+}
+
+uint8_t SelectLast(void* handle)
+{
+    SelectCursorState* state = State(handle);
+    if (!FirstCursor(state)) return 0;
+    SelectFirst(handle);
+    int32_t moves = 0;
+    for (DatabaseCursorObject* first = FirstCursor(state); first && !cursorEOFGetter(first, 0); ++moves)
+        cursorMoveNext(first);
+    SelectFirst(handle);
+    DatabaseCursorObject* first = FirstCursor(state);
+    for (int32_t i = 0; first && i < moves - 1; ++i) cursorMoveNext(first);
+    return 1;
+}
+
+int32_t SelectColumnType(void* handle, int32_t index)
+{
+    selectColumn* column = ColumnAt(State(handle), index);
+    DatabaseCursorObject* cursor = column && column->table ? column->table->cursor : nullptr;
+    if (!cursor || !cursor->dbCursor || !cursor->cursorTable || !cursor->cursorTable->columnTypeOp) return -1;
+    return cursor->cursorTable->columnTypeOp(cursor->dbCursor, column->index);
+}
+
+}  // namespace
+
+ZIRUzaCursorDefinition structureSelectCursor = {
+    4,       0, SelectClose, SelectColumnCount, SelectColumnName, SelectRowCount, SelectValue, SelectReleaseValue,
+    SelectNext, SelectDelete, nullptr, SelectRowKey, SelectUpdate, SelectEdit, SelectPrevious, SelectFirst,
+    SelectLast, SelectColumnType,
+};
+
+RuntimeObject* newSelectCursor(selectColumn* columns, selectTable* tables, selectConstraint* condition,
+                               int32_t hiddenCount)
+{
+    SelectCursorState* state = new SelectCursorState{hiddenCount, columns, tables, condition, nullptr, false};
+    RuntimeObject* result = ZIRUzaCursorFromDBCursor(state, &structureSelectCursor);
+    if (!result) SelectClose(state);
+    return result;
+}
+
+string CursorColumnName(DatabaseCursorObject* cursor, int32_t column)
+{
+    if (!cursor || !cursor->dbCursor || !cursor->cursorTable) return string();
+    if (cursor->cursorTable->columnNameOp)
+        return OwningString(cursor->cursorTable->columnNameOp(cursor->dbCursor, column));
+    return string("field") + ultoa(column + 1);
+}
+
+int32_t CursorColumnIndex(DatabaseCursorObject* cursor, const string& name)
+{
+    const int32_t count = cursorFieldCount(cursor, 0);
+    for (int32_t i = 0; i < count; ++i)
+        if (CursorColumnName(cursor, i).Compare(name) == 0) return i;
+    return -1;
+}
+
+string CursorValueText(DatabaseCursorObject* cursor, int32_t column)
+{
+    if (!cursor || cursor->eof || cursor->bof || !cursor->dbCursor || !cursor->cursorTable ||
+        !cursor->cursorTable->valueOp)
+        return string();
+    for (editedField* edit = cursor->edits; edit; edit = edit->next)
+        if (edit->column == column) return string(edit->value);
+    const void* data = nullptr;
+    EngineValue value = {nullptr, 0, 0};
+    cursor->cursorTable->valueOp(cursor->dbCursor, column, &data, &value.type, &value.length);
+    value.data = static_cast<const uint8_t*>(data);
+    string text = EngineValueText(value);
+    if (cursor->cursorTable->releaseValueOp) cursor->cursorTable->releaseValueOp(cursor->dbCursor);
+    return text;
+}

@@ -1,0 +1,346 @@
+// The serial port's back end on the POSIX terminal interface: device names
+// and counting, opening a device as a raw, non-blocking terminal with the
+// Serial object's settings, restoring the device's own settings at Close,
+// and the reads, writes, breaks and drains of the polling step. Every
+// failure stores the system's error number in LastErrorCode and fires Error
+// from inside the operation that met it.
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "Common/Linux/FolderItemImpUnix.h"
+#include "Common/kernel/ExceptionClasses.h"
+#include "Common/kernel/ExceptionRaising.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Common/network/SerialControl.h"
+#include "Common/network/SerialPorts.h"
+#include "Common/network/SocketCore.h"
+#include "Universal/FailedAssertion.h"
+#include "Universal/ValueStrings.h"
+
+SerialFunctions gSerialFunctions;
+string gSerialDeviceBase;
+
+namespace {
+
+// The rates a device reports that are also codes of the speed table, with
+// the codes they are kept as.
+const struct {
+    int32_t baud;
+    speed_t speed;
+} kSpeedTable[] = {
+    {0, B300},   {1, B600},    {2, B1200},   {3, B1800},  {4, B2400},    {6, B4800},
+    {8, B9600},  {10, B19200}, {12, B38400}, {13, B57600}, {14, B115200}, {15, B230400},
+};
+
+// Baud values above this are speed values of the terminal interface.
+const int32_t kLargestBaudCode = 49;
+
+int DataBits(int16_t code)
+{
+    switch (code) {
+    case 0: return 5;
+    case 1: return 6;
+    case 2: return 7;
+    default: return 8;
+    }
+}
+
+tcflag_t CharacterSize(int bits)
+{
+    switch (bits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+    }
+}
+
+void SetFlag(tcflag_t& flags, tcflag_t bits, bool on)
+{
+    if (on)
+        flags |= bits;
+    else
+        flags &= ~bits;
+}
+
+// Raises UnsupportedFormatException for the combinations of data and stop
+// bits a line cannot have; true when it did.
+bool RefuseIllegalCombination(int bits, int16_t stop)
+{
+    if (!((bits == 5 && stop == 2) || (bits != 5 && stop == 1))) return false;
+    const string message = string("Illegal combination of properties.  You cannot have ") + ultoa(bits) +
+                           string(" bits with ") + string(stop == 2 ? "2" : "1.5") + string(" stop bits.");
+    RaiseExceptionClassWMessage(UnsupportedFormatExceptionClass(), message, 0);
+    return true;
+}
+
+// The terminal attributes of the object's settings, on the device's own
+// attributes as they were at opening.
+void ApplySettings(SerialControl* control, struct termios& settings, int bits)
+{
+    settings.c_cflag |= CLOCAL | CREAD;
+    SetFlag(settings.c_cflag, CSIZE, false);
+    settings.c_cflag |= CharacterSize(bits);
+    SetFlag(settings.c_cflag, CSTOPB, control->stop == 2);
+    if (control->parity == 0) {
+        SetFlag(settings.c_cflag, PARENB, false);
+    } else {
+        settings.c_cflag |= PARENB;
+        SetFlag(settings.c_cflag, PARODD, control->parity == 1);
+        settings.c_iflag |= INPCK;
+    }
+    settings.c_lflag &= ~(ISIG | ICANON | ECHO | ECHOE);
+    const bool software = control->xon != 0;
+    const bool hardware = !software && control->cts != 0;
+    SetFlag(settings.c_iflag, IXON | IXOFF, software);
+    SetFlag(settings.c_cflag, CRTSCTS, hardware);
+    settings.c_oflag &= ~OPOST;
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    settings.c_cc[VSTART] = 0x11;
+    settings.c_cc[VSTOP] = 0x13;
+    const speed_t speed = SerialSpeedOfBaud(control->baud);
+    gSerialFunctions.v_cfsetispeed(&settings, speed);
+    gSerialFunctions.v_cfsetospeed(&settings, speed);
+}
+
+// Raises or drops DTR and RTS as requested; false after a failure (stored
+// and fired). A device without modem lines (a pseudo-terminal, many
+// adapters) refuses the request as an unknown control: it has nothing to
+// set, which is no failure of the line.
+bool ApplyModemLines(SerialControl* control)
+{
+    int lines = 0;
+    gSocketFunctions.v_ioctl(control->descriptor, TIOCMGET, &lines);
+    lines = control->dataTerminalReady ? lines | TIOCM_DTR : lines & ~TIOCM_DTR;
+    lines = control->requestToSend ? lines | TIOCM_RTS : lines & ~TIOCM_RTS;
+    if (gSocketFunctions.v_ioctl(control->descriptor, TIOCMSET, &lines) == 0 || errno == ENOTTY) return true;
+    control->Fail(errno);
+    return false;
+}
+
+void FillFunctionTable()
+{
+    gSerialFunctions.v_open = ::open;
+    gSerialFunctions.v_read = ::read;
+    gSerialFunctions.v_write = ::write;
+    gSerialFunctions.v_tcgetattr = ::tcgetattr;
+    gSerialFunctions.v_tcsetattr = ::tcsetattr;
+    gSerialFunctions.v_tcdrain = ::tcdrain;
+    gSerialFunctions.v_tcsendbreak = ::tcsendbreak;
+    gSerialFunctions.v_cfgetispeed = ::cfgetispeed;
+    gSerialFunctions.v_cfsetispeed = ::cfsetispeed;
+    gSerialFunctions.v_cfsetospeed = ::cfsetospeed;
+}
+
+bool DeviceExists(long number)
+{
+    return access(SerialDevicePath(number).CString(), F_OK) == 0;
+}
+
+}  // namespace
+
+bool SerialBackEndUsable()
+{
+    static int sUsable = -1;
+    if (sUsable < 0) {
+        FillFunctionTable();
+        SetupSocketCompat();
+        if (!gSocketFunctions.v_close) gSocketFunctions.v_close = ::close;
+        sUsable = gSocketFunctions.v_fcntl && gSocketFunctions.v_ioctl ? 1 : 0;
+    }
+    return sUsable == 1;
+}
+
+string SerialDevicePath(long number)
+{
+    if (gSerialDeviceBase.IsEmpty()) {
+        FolderItemImpUnix folder(string("/dev/tts"), FolderItemImpUnix::kPathAsGiven);
+        gSerialDeviceBase = string(folder.Exists() && folder.IsDirectory() ? "/dev/tts/" : "/dev/ttyS");
+    }
+    return gSerialDeviceBase + ultoa(number);
+}
+
+speed_t SerialSpeedOfBaud(int32_t baud)
+{
+    if (baud > kLargestBaudCode) return (speed_t)baud;
+    for (const auto& entry : kSpeedTable) {
+        if (entry.baud == baud) return entry.speed;
+    }
+    return B57600;
+}
+
+// A rate the table has a code for is kept as that code, so that the next
+// Reset applies the same rate (the device reports 9600 bit/s as B9600, 13,
+// which as a code would mean 57600); speed values above the codes are kept
+// as they are; a rate below them that the table lacks cannot be kept and
+// leaves Baud alone.
+int32_t SerialBaudOfSpeed(speed_t speed, int32_t previous)
+{
+    if ((int32_t)speed > kLargestBaudCode) return (int32_t)speed;
+    for (const auto& entry : kSpeedTable) {
+        if (entry.speed == speed) return entry.baud;
+    }
+    return previous;
+}
+
+void SerialControl::Fail(int error)
+{
+    lastErrorCode = error;
+    FireSerialError(this);
+}
+
+void SerialControl::CloseInternals()
+{
+    if (!isOpen) return;
+    if (savedSettings) gSerialFunctions.v_tcsetattr(descriptor, TCSANOW, savedSettings);
+    delete savedSettings;
+    savedSettings = nullptr;
+    gSocketFunctions.v_close(descriptor);
+}
+
+string SerialControl::ReadData()
+{
+    if (!isOpen) return string();
+    int waiting = 0;
+    if (gSocketFunctions.v_ioctl(descriptor, FIONREAD, &waiting) != 0 || waiting <= 0) return string();
+    string bytes;
+    bytes.AllocateBuffer(waiting);
+    if (bytes.IsEmpty()) return string();
+    const ssize_t got = gSerialFunctions.v_read(descriptor, bytes.MutableChar(0), (size_t)waiting);
+    if (got < 0) {
+        Fail(errno);
+        return string();
+    }
+    if (got == waiting) return bytes;
+    return left(bytes, (long)got);
+}
+
+long SerialControl::WriteData(const void* bytes, long length)
+{
+    if (!isOpen) return 0;
+    const ssize_t written = gSerialFunctions.v_write(descriptor, bytes, (size_t)length);
+    if (written == -1) {
+        Fail(errno);
+        return 0;
+    }
+    return (long)written;
+}
+
+void SerialControl::Tick()
+{
+    if (isOpen && breakFlag) gSerialFunctions.v_tcsendbreak(descriptor, 0);
+}
+
+extern "C" {
+
+int32_t serialOpen(RuntimeObject* object)
+{
+    SerialControl* control = CheckedSerial(object, __LINE__);
+    if (!control) return 0;
+    if (!SerialBackEndUsable()) return 0;
+    if (control->isOpen) return 1;
+    SerialPortObject* port = reinterpret_cast<SerialPortObject*>(control->serialPort);
+    const string path = port ? string(port->inputDriverName) : SerialDevicePath(control->port);
+    const int descriptor = gSerialFunctions.v_open(path.CString(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) {
+        control->isOpen = 0;
+        control->Fail(errno);
+        return 0;
+    }
+    control->isOpen = 1;
+    control->descriptor = descriptor;
+    gSocketFunctions.v_fcntl(descriptor, F_SETFL, O_NONBLOCK);
+    if (!control->savedSettings) control->savedSettings = new struct termios();
+    gSerialFunctions.v_tcgetattr(descriptor, control->savedSettings);
+    WatchSerialPort(control);
+    serialReset(object);
+    return 1;
+}
+
+void serialReset(RuntimeObject* object)
+{
+    SerialControl* control = CheckedSerial(object, __LINE__);
+    if (!control || !control->isOpen || !control->savedSettings) return;
+    struct termios settings = *control->savedSettings;
+    SetFlag(settings.c_cflag, HUPCL, !control->leaveDTROnClose);
+    SetFlag(control->savedSettings->c_cflag, HUPCL, !control->leaveDTROnClose);
+    const int bits = DataBits(control->bits);
+    if (RefuseIllegalCombination(bits, control->stop)) return;
+    ApplySettings(control, settings, bits);
+    if (gSerialFunctions.v_tcsetattr(control->descriptor, TCSANOW, &settings) != 0) {
+        control->Fail(errno);
+        return;
+    }
+    if (!ApplyModemLines(control)) return;
+    struct termios now;
+    memset(&now, 0, sizeof now);
+    gSerialFunctions.v_tcgetattr(control->descriptor, &now);
+    control->baud = SerialBaudOfSpeed(gSerialFunctions.v_cfgetispeed(&now), control->baud);
+}
+
+void serialLeaveDTROnClose(RuntimeObject* object)
+{
+    SerialControl* control = CheckedSerial(object, __LINE__);
+    if (!control) return;
+    control->leaveDTROnClose = 1;
+    serialReset(object);
+}
+
+void serialXmitWait(RuntimeObject* object)
+{
+    SerialControl* control = CheckedSerial(object, __LINE__, kSerialPosixSource);
+    if (!control) return;
+    while (control->pendingWrite) {
+        const string pending(control->pendingWrite);
+        const long taken = control->WriteData(pending.CString(), pending.Length());
+        if (taken < 1) return;
+        stringStorage::RemoveReference(control->pendingWrite);
+        control->pendingWrite = mid(pending, taken).ExtractStringStorage();
+        if (gSerialFunctions.v_tcdrain(control->descriptor) != 0) {
+            control->Fail(errno);
+            return;
+        }
+    }
+}
+
+int32_t LineStateGetter(RuntimeObject* object, int32_t selector)
+{
+    SerialControl* control = CheckedSerial(object, __LINE__);
+    if (!control) return 0;
+    if (!control->isOpen) return 0;
+    static const int kLines[] = {TIOCM_DTR, TIOCM_RTS, TIOCM_CTS, TIOCM_CAR, TIOCM_RNG, TIOCM_DSR};
+    if (selector < 0 || selector > 5) return 0;
+    int lines = 0;
+    gSocketFunctions.v_ioctl(control->descriptor, TIOCMGET, &lines);
+    return (lines & kLines[selector]) ? 1 : 0;
+}
+
+int32_t getSerialPortCount(RuntimeObject*, int32_t)
+{
+    if (!SerialBackEndUsable()) return 0;
+    int32_t count = 0;
+    while (DeviceExists(count)) ++count;
+    return count;
+}
+
+RuntimeObject* getSerialPort(RuntimeObject* system, int32_t index)
+{
+    if (index < 0 || index >= getSerialPortCount(system, 0)) return nullptr;
+    RuntimeObject* object = CreateInstance(SerialPortClass());
+    if (!object) return nullptr;
+    SerialPortObject* port = reinterpret_cast<SerialPortObject*>(object);
+    const string path = SerialDevicePath(index);
+    // One record shared by the three names.
+    port->name = path.ExtractStringStorage();
+    port->inputDriverName = path.ExtractStringStorage();
+    port->outputDriverName = path.ExtractStringStorage();
+    port->ratedSpeed = 115200;
+    port->maximumSpeed = 230400;
+    return object;
+}
+
+}  // extern "C"

@@ -1,0 +1,190 @@
+// The services through which a plug-in looks into the run-time classes of
+// the objects it is given: their methods and properties as declarations,
+// turned back from their link names.
+#include <string>
+
+#include "Common/kernel/FieldAccessors.h"
+#include "Common/kernel/RuntimeObject.h"
+#include "Universal/QZString.h"
+#include "Universal/TextEncodings.h"
+#include "Common/kernel/RelocEntry.h"
+#include "Universal/ByteStrings.h"
+#include "Universal/FailedAssertion.h"
+
+namespace {
+
+const char kPluginFile[] = "../Common/plugin";
+
+// The source name of a type code, and how many characters the code takes.
+string TypeNameOfCode(const char* code, long* used)
+{
+    *used = 1;
+    switch (*code) {
+    case 'b': return string("Boolean");
+    case 'c': return string("Color");
+    case 'd': return string("Double");
+    case 'f': return string("Single");
+    case 'i': return string("Integer");
+    case 's': return string("String");
+    case 'o': {
+        if (code[1] != '<') return string();
+        const char* end = code + 2;
+        while (*end && *end != '>') ++end;
+        *used = (end - code) + (*end ? 1 : 0);
+        return StringFromBytes(code + 2, end - code - 2, kEncodingASCII);
+    }
+    case 0: *used = 0; return string();
+    default: return string();
+    }
+}
+
+// A method of a run-time class as a plug-in sees it.
+struct MethodInfo {
+    void* function;
+    string name;
+    string core;  // name(parameters) [As type]
+    bool isFunction;
+    string Declaration() const { return string(isFunction ? "Function " : "Sub ") + core; }
+};
+
+// Reads a method's link name ([prefix.]["="]name%return%parameters). With
+// `skipSelf` the first parameter (the object) is left out.
+bool GetMethodInfo(const RuntimeTableEntry* entry, bool skipSelf, MethodInfo* out)
+{
+    if (!entry || !entry->name || !entry->function) return false;
+    const char* link = stringStorage::CString(entry->name);
+    const char* field = link;
+    for (const char* p = link; *p; ++p) {
+        if (*p == '.') field = p + 1;
+    }
+    const bool assigns = *field == '=';
+    if (assigns) ++field;
+    const char* firstPercent = field;
+    while (*firstPercent && *firstPercent != '%') ++firstPercent;
+    out->function = entry->function;
+    out->name = StringFromBytes(field, firstPercent - field, kEncodingASCII);
+    const char* returnCode = *firstPercent ? firstPercent + 1 : firstPercent;
+    const char* secondPercent = returnCode;
+    while (*secondPercent && *secondPercent != '%') ++secondPercent;
+    const string returnType =
+        secondPercent > returnCode ? StringFromBytes(returnCode, secondPercent - returnCode, kEncodingASCII) : string();
+    out->isFunction = secondPercent > returnCode;
+    const char* codes = *secondPercent ? secondPercent + 1 : secondPercent;
+
+    std::string text = std::string(out->name.CString()) + "(";
+    long lastParameterStart = -1;
+    for (int i = 0; *codes; ++i) {
+        std::string parameter;
+        if (*codes == '&') {
+            parameter = "ByRef ";
+            ++codes;
+        }
+        parameter += "param" + std::to_string(i);
+        if (*codes == 'A') {
+            parameter += "()";
+            ++codes;
+        }
+        long used = 0;
+        parameter += std::string(" As ") + TypeNameOfCode(codes, &used).CString();
+        codes += used;
+        if (used == 0 && *codes) ++codes;  // never stall on an odd code
+        if (skipSelf && i == 0) continue;
+        lastParameterStart = (long)text.size();
+        text += parameter;
+        if (*codes) text += ", ";
+    }
+    // A trailing separator remains when the object was the last parameter.
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, ", ") == 0) text.resize(text.size() - 2);
+    if (assigns) {
+        if (lastParameterStart < 0)
+            DisplayRuntimeError(4, kPluginFile, 1795, "-1 != lastParamDeclStart", nullptr);
+        else
+            text.insert((size_t)lastParameterStart, "Assigns ");
+    }
+    text += ")";
+    if (out->isFunction) {
+        long used = 0;
+        text += std::string(" As ") + TypeNameOfCode(returnType.CString(), &used).CString();
+    }
+    out->core = string(text.c_str());
+    return true;
+}
+
+const RuntimeTableEntry* MethodEntry(RuntimeClass* cls, int32_t index)
+{
+    if (!cls || index < 0) return nullptr;
+    if (index < cls->methodCount) return cls->methodTable ? &cls->methodTable[index] : nullptr;
+    index -= cls->methodCount;
+    if (index < cls->staticMethodCount) return cls->staticMethodTable ? &cls->staticMethodTable[index] : nullptr;
+    return nullptr;
+}
+
+// The accessor a word of 1 stands for: the generic field accessor of the
+// property's type.
+void* GenericAccessor(void* word, char code, bool setter)
+{
+    if (word != (void*)1) return word;
+    switch (code) {
+    case 'b': return setter ? (void*)boolSetter : (void*)boolGetter;
+    case 'c': case 'i': return setter ? (void*)intSetter : (void*)intGetter;
+    case 'd': return setter ? (void*)doubleSetter : (void*)doubleGetter;
+    case 'f': return setter ? (void*)singleSetter : (void*)singleGetter;
+    case 's': return setter ? (void*)stringSetter : (void*)stringGetter;
+    case 'o': return setter ? (void*)objSetter : (void*)objGetter;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t ZEFACountClassMethods(RuntimeClass* cls)
+{
+    QZ_ENTRY_FRAME();
+    if (!cls) {
+        DisplayRuntimeError(4, kPluginFile, 1648, "classDef", nullptr);
+        return 0;
+    }
+    return cls->methodCount + cls->staticMethodCount;
+}
+
+int32_t ZEFAGetClassMethod(RuntimeClass* cls, int32_t index, void** outFunction, stringStorage** outDeclaration)
+{
+    QZ_ENTRY_FRAME();
+    MethodInfo info;
+    if (!GetMethodInfo(MethodEntry(cls, index), false, &info)) return 0;
+    if (outFunction) *outFunction = info.function;
+    if (outDeclaration) *outDeclaration = info.Declaration().ExtractStringStorage();
+    return 1;
+}
+
+int32_t ZEFACountClassProperties(RuntimeClass* cls)
+{
+    QZ_ENTRY_FRAME();
+    return cls && cls->propertyTable ? cls->propertyCount : 0;
+}
+
+int32_t ZEFAGetClassProperty(RuntimeClass* cls, int32_t index, void** outGetter, void** outSetter,
+                             int32_t* outParameter, stringStorage** outDeclaration)
+{
+    QZ_ENTRY_FRAME();
+    if (!cls || !cls->propertyTable || index < 0 || index >= cls->propertyCount) return 0;
+    const RuntimePropertyEntry& entry = cls->propertyTable[index];
+    const char* link = stringStorage::CString(entry.linkName);
+    const char* percent = link;
+    while (*percent && *percent != '%') ++percent;
+    const char code = *percent ? percent[1] : (char)0;
+    if (outGetter) *outGetter = GenericAccessor(entry.getter, code, false);
+    if (outSetter) *outSetter = GenericAccessor(entry.setter, code, true);
+    if (outParameter) *outParameter = entry.parameter;
+    if (outDeclaration) {
+        long used = 0;
+        const string type = *percent ? TypeNameOfCode(percent + 1, &used) : string();
+        *outDeclaration = (StringFromBytes(link, percent - link, kEncodingASCII) + string(" As ") + type)
+                              .ExtractStringStorage();
+    }
+    return 1;
+}
+
+}  // extern "C"

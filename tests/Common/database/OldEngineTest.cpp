@@ -1,0 +1,488 @@
+// The older built-in database as an engine, driven through Database.SQLExecute
+// and SQLSelect on real files: the catalogue, CREATE TABLE, ADD COLUMN and
+// INSERT with their errors, the row filter, values, row keys, updates and
+// deletions, BLOBs, reopening, damaged catalogs, and UPDATE and DELETE
+// checked against a model.
+#include "FakeEngine.h"
+
+#include "Common/database/DatabaseShutdownContext.h"
+#include "Common/database/OldEngine.h"
+#include "Common/database/RuntimeSQL.h"
+#include "Common/database/RuntimeSQLCursors.h"
+#include "Common/database/olddb/OldDatabase.h"
+#include "Common/files/FolderItemObject.h"
+#include "Universal/NumberText.h"
+
+#include "support/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <random>
+
+extern "C" {
+RuntimeObject* newZEFADatabase(RuntimeObject* folderItem);
+RuntimeObject* openZEFADatabase(RuntimeObject* folderItem);
+RuntimeObject* FolderItemFromPath(const char* text);
+int32_t ZEFADatabaseConnect(RuntimeObject* object);
+int32_t ZEFADatabaseCreateDatabaseFile(RuntimeObject* object);
+void ZEFADatabaseFolderItemSetter(RuntimeObject* object, int32_t, RuntimeObject* item);
+RuntimeObject* ZEFADatabaseFolderItemGetter(RuntimeObject* object, int32_t);
+}
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+long FileLength(const std::string& path)
+{
+    struct stat s;
+    return stat(path.c_str(), &s) == 0 ? (long)s.st_size : -1;
+}
+
+class OldEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = folder / "test.db";
+        Held item(FolderItemFromPath(path.c_str()));
+        database.object = newZEFADatabase(item.object);
+        ASSERT_NE(nullptr, database.object);
+    }
+    void TearDown() override { delete getDBShutdownContext(); }
+
+    DatabaseObject* db() { return database.db(); }
+    OldEngineHandle* handle() { return static_cast<OldEngineHandle*>(db()->dbDatabase); }
+
+    // The error the statement leaves: "code message", "0 " for none.
+    std::string Exec(const std::string& sql)
+    {
+        databaseSQLExecute(db(), S(sql.c_str()));
+        return Error();
+    }
+    std::string Error()
+    {
+        return std::to_string(databaseErrorCodeGetter(db(), 0)) + " " + Take(databaseErrorStringGetter(db(), 0));
+    }
+    Rows Query(const std::string& sql)
+    {
+        Held rs(databaseSQLSelect(db(), S(sql.c_str())));
+        if (!rs.object) return {"none: " + Error()};
+        return Read(rs.rs());
+    }
+    static Rows Read(DatabaseCursorObject* cursor)
+    {
+        Rows out;
+        for (; !cursorEOFGetter(cursor, 0); cursorMoveNext(cursor)) {
+            std::string row;
+            for (int32_t i = 0; i < cursorFieldCount(cursor, 0); ++i)
+                row += (i ? "|" : "") + fake::Text(CursorValueText(cursor, i).GetStringStorage());
+            out.push_back(row);
+        }
+        return out;
+    }
+    Rows Columns(const char* table)
+    {
+        Held rs(databaseFieldSchema(db(), S(table)));
+        if (!rs.object) return {"none"};
+        return Read(rs.rs());
+    }
+    // Live records of the BLOB store.
+    long Blobs()
+    {
+        qzdbCursor* cursor = getTableCursor(handle()->database, string("sys$blob"), nullptr, nullptr, 0);
+        long count = 0;
+        while (tableCursorNextRow(cursor)) ++count;
+        delete cursor;
+        return count;
+    }
+
+    ScratchFolder folder;
+    std::string path;
+    Held database;
+};
+
+TEST_F(OldEngine, MakesAFileWithTheCatalogTables)
+{
+    EXPECT_EQ(64 + 4 * 8192, FileLength(path));
+    EXPECT_EQ(Rows{}, Read(Held(databaseTableSchema(db())).rs()));
+    const ZIRUzaEngineDefinition& engine = gOldEngineDefinition;
+    EXPECT_EQ(4, engine.tableVersion);
+    EXPECT_EQ(nullptr, (void*)engine.sqlSelectOp);
+    EXPECT_EQ(nullptr, (void*)engine.sqlExecuteOp);
+    EXPECT_EQ(nullptr, connectZEFADatabase("Zdata\x01x\x01y", 10));
+    EXPECT_EQ(nullptr, connectZEFADatabase("data", 4));
+}
+
+TEST_F(OldEngine, CreatesTablesAndRefusesBadDefinitionsBeforeCreatingAnything)
+{
+    EXPECT_EQ("0 ", Exec("CREATE TABLE t (a integer, b varchar(10), PRIMARY KEY (a))"));
+    EXPECT_EQ((Rows{"a|3|true|false|0", "b|5|false|false|0"}), Columns("t"));
+    const long length = FileLength(path);
+    struct Case {
+        const char* sql;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"CREATE TABLE T (x integer)", "2000 Unable to create T because it already exists"},
+        {"CREATE TABLE u (x integer, y timestamp)", "2002 Unable to create u because an unsupported column type was used"},
+        {"CREATE TABLE u (x integer, y char, x double)", "2005 Unable to create u because the column x is defined twice"},
+        {"ALTER TABLE nosuch ADD x integer", "2003 Unable to add column x because table 'nosuch' doesn't exist"},
+        {"ALTER TABLE t ADD c timestamp", "2002 Unable to add c because an unsupported  type was used"},
+        {"ALTER TABLE t ADD b integer", "2005 Insert failed: primary key violation"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.error, Exec(c.sql)) << c.sql;
+    EXPECT_EQ(length, FileLength(path));
+    EXPECT_EQ(Rows{"t"}, Read(Held(databaseTableSchema(db())).rs()));
+
+    EXPECT_EQ("0 ", Exec("CREATE TABLE cases (b integer, A integer NOT NULL, a char)"));
+    EXPECT_EQ((Rows{"A|3|false|true|0", "a|5|false|false|0", "b|3|false|false|0"}), Columns("cases"));
+    EXPECT_EQ("0 ", Exec("ALTER TABLE cases ADD COLUMN c double"));
+    EXPECT_EQ(4u, Columns("cases").size());
+    EXPECT_EQ((Rows{"cases", "t"}), Read(Held(databaseTableSchema(db())).rs()));
+    EXPECT_EQ(Rows{"none"}, Columns("nosuch"));
+}
+
+TEST_F(OldEngine, InsertsConvertedValues)
+{
+    ASSERT_EQ("0 ", Exec("CREATE TABLE v (id integer NOT NULL, s smallint, f float, d double, dt date, tm time, "
+                         "ok boolean, txt varchar, bin long varbinary, PRIMARY KEY (id))"));
+    struct Case {
+        const char* sql;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"INSERT INTO v (id, s, f, d, dt, tm, ok, txt, bin) VALUES (1, 70000, 1.5, -2.25, '2004-02-30', '12:30', "
+         "TRUE, 'it''s', 'bytes')",
+         "0 "},
+        {"INSERT INTO v (id, tm, ok) VALUES (2, '2004-01-01 12:30:15', 'yes')", "0 "},
+        {"INSERT INTO v (id, dt) VALUES (3, '2004/02/03')", "2003 Invalid date format"},
+        {"INSERT INTO v (id, tm) VALUES (3, 'noon')", "2003 Invalid time format"},
+        {"INSERT INTO v (s) VALUES (1)", "2003 NotNull column violation"},
+        {"INSERT INTO v (id, zz) VALUES (3, 1)", "2003 Unknown column zz"},
+        {"INSERT INTO nosuch (id) VALUES (3)", "2003 Unknown table nosuch"},
+        {"INSERT INTO v (id) VALUES (1)", "2005 Insert failed: primary key violation"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.error, Exec(c.sql)) << c.sql;
+    EXPECT_EQ((Rows{"1|4464|1.5|-2.25|2004-02-30|12:30:00|true|it's|bytes", "2|||||12:30:15|false||"}),
+              Query("SELECT id, s, f, d, dt, tm, ok, txt, bin FROM v"));
+    EXPECT_EQ((Rows{"12:30:15"}), Query("SELECT tm FROM v WHERE id = 2"));
+    EXPECT_EQ(1, Blobs());
+}
+
+TEST_F(OldEngine, FiltersRowsAsTheRowFilterDecides)
+{
+    ASSERT_EQ("0 ", Exec("CREATE TABLE f (id integer, name char, n integer, t char, d date, flag boolean)"));
+    const char* rows[] = {"(1, 'abc', 11, '9', '2004-01-02', 'true')", "(2, 'Abc', 10, '10', '2003-12-31', 'true')",
+                          "(3, 'abbc', 9, '11', '2004-01-03', 'false')", "(4, '', 100, '', '2005-01-01', 'false')"};
+    for (const char* r : rows) ASSERT_EQ("0 ", Exec(std::string("INSERT INTO f (id, name, n, t, d, flag) VALUES ") + r));
+    ASSERT_EQ("0 ", Exec("ALTER TABLE f ADD late integer"));
+    ASSERT_EQ("0 ", Exec("INSERT INTO f (id, late) VALUES (5, 1)"));
+    struct Case {
+        const char* where;
+        Rows ids;
+    };
+    const Case cases[] = {
+        {"name LIKE 'a%'", {"1", "3"}},
+        {"upper(name) LIKE 'A%'", {"1", "2", "3"}},
+        {"name LIKE 'a_c'", {"1"}},
+        {"name LIKE '%'", {"1", "2", "3", "4"}},
+        {"name LIKE ''", {"4"}},
+        {"name NOT LIKE '%b%'", {"4"}},
+        {"lower(name) = 'abc'", {"1", "2"}},
+        {"n > '10'", {"1", "4"}},
+        {"t > '10'", {"1", "3"}},
+        {"d = '2004-01-02'", {"1"}},
+        {"d < '2004-01-02'", {"2"}},
+        {"flag = 'true'", {}},
+        {"late IS NULL", {"1", "2", "3", "4"}},
+        {"late IS NOT NULL OR n = 9", {"3", "5"}},
+        {"n >= 10 AND name <> 'abc' OR id = 5", {"2", "4"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.ids, Query(std::string("SELECT id FROM f WHERE ") + c.where)) << c.where;
+    EXPECT_EQ((Rows{"name|NAME", "abc|abc"}), [&] {
+        Held rs(databaseSQLSelect(db(), S("SELECT name, NAME FROM f WHERE id = 1")));
+        Rows out = {fake::Text(CursorColumnName(rs.rs(), 0).GetStringStorage()) + "|" +
+                    fake::Text(CursorColumnName(rs.rs(), 1).GetStringStorage())};
+        for (const std::string& r : Read(rs.rs())) out.push_back(r);
+        return out;
+    }());
+}
+
+TEST_F(OldEngine, GivesRowKeysThatSelectTheirRowAgain)
+{
+    ASSERT_EQ("0 ", Exec("CREATE TABLE k (id integer, name char, x double, c integer, PRIMARY KEY (id, name))"));
+    ASSERT_EQ("0 ", Exec("INSERT INTO k (id, name, x, c) VALUES (5, 'x''y', 1.2345678901234567, 1)"));
+    ASSERT_EQ("0 ", Exec("CREATE TABLE fk (x double, f float, c integer, PRIMARY KEY (x, f))"));
+    ASSERT_EQ("0 ", Exec("INSERT INTO fk (x, f, c) VALUES (0.1, 0.1, 7)"));
+    ASSERT_EQ("0 ", Exec("INSERT INTO fk (x, f, c) VALUES (0.10000001, 0.1, 8)"));
+    ASSERT_EQ("0 ", Exec("INSERT INTO fk (x, f, c) VALUES (1.2345678901234567, 2.5, 9)"));
+    struct Case {
+        const char* table;
+        const char* name;
+        const char* condition;
+    };
+    const Case cases[] = {
+        {"k", "k!c", "id=5 and name='x''y'"},
+        {"fk", "fk!c", "x=0.10000000000000001 and f=0.10000000149011612"},
+    };
+    for (const Case& c : cases) {
+        string table(c.table);
+        string all("*");
+        struct {
+            void* next;
+            stringStorage* name;
+        } wanted = {nullptr, all.GetStringStorage()};
+        Held rs(OldDatabaseSelect(handle(), table.GetStringStorage(), &wanted, nullptr));
+        ASSERT_NE(nullptr, rs.object);
+        const int32_t column = CursorColumnIndex(rs.rs(), string("c"));
+        const char* name;
+        const char* condition;
+        int32_t nameLength, conditionLength;
+        ASSERT_TRUE(cursorGetFieldKey(rs.rs(), column + 1, &name, &nameLength, &condition, &conditionLength));
+        EXPECT_EQ(c.name, std::string(name, nameLength));
+        const std::string where(condition, conditionLength);
+        EXPECT_EQ(c.condition, where);
+        // Every key that reads back selects exactly its row.
+        for (; !cursorEOFGetter(rs.rs(), 0); cursorMoveNext(rs.rs())) {
+            ASSERT_TRUE(cursorGetFieldKey(rs.rs(), column + 1, &name, &nameLength, &condition, &conditionLength));
+            const std::string each(condition, conditionLength);
+            EXPECT_EQ(Rows{fake::Text(CursorValueText(rs.rs(), column).GetStringStorage())},
+                      Query(std::string("SELECT c FROM ") + c.table + " WHERE " + each))
+                << each;
+        }
+    }
+}
+
+TEST_F(OldEngine, UpdatesRowsInPlaceOrMovesThemWhenTheirKeyChanges)
+{
+    ASSERT_EQ("0 ", Exec("CREATE TABLE u (id integer, v char, d date, memo long varchar, PRIMARY KEY (id))"));
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_EQ("0 ", Exec("INSERT INTO u (id, v, memo) VALUES (" + std::to_string(i) + ", 'v', 'memo" +
+                             std::to_string(i) + "')"));
+    EXPECT_EQ(4, Blobs());
+    EXPECT_EQ("0 ", Exec("UPDATE u SET v = 'w', d = 'not a date' WHERE id = 2"));
+    EXPECT_EQ("0 ", Exec("UPDATE u SET memo = 'new memo' WHERE id = 3"));
+    EXPECT_EQ(4, Blobs());
+    EXPECT_EQ("0 ", Exec("UPDATE u SET id = 10 WHERE id = 1"));
+    EXPECT_EQ((Rows{"2|w||memo2", "3|v||new memo", "4|v||memo4", "10|v||memo1"}), Query("SELECT id, v, d, memo FROM u"));
+    EXPECT_EQ("2005 Update failed: primary key violation", Exec("UPDATE u SET id = 4 WHERE id = 3"));
+    EXPECT_EQ("2005 Update failed: primary key violation", Exec("UPDATE u SET id = 20, memo = 'lost' WHERE id > 3"));
+    EXPECT_EQ((Rows{"2|w||memo2", "3|v||new memo", "10|v||memo1", "20|v||lost"}), Query("SELECT id, v, d, memo FROM u"));
+    EXPECT_EQ(4, Blobs());
+    // A failed INSERT leaves no BLOB behind.
+    EXPECT_EQ("2005 Insert failed: primary key violation", Exec("INSERT INTO u (id, memo) VALUES (2, 'extra')"));
+    EXPECT_EQ(4, Blobs());
+    EXPECT_EQ("0 ", Exec("DELETE FROM u WHERE memo LIKE 'memo%'"));
+    EXPECT_EQ((Rows{"3", "20"}), Query("SELECT id FROM u"));
+}
+
+TEST_F(OldEngine, KeepsWhatWasCommittedWhenReopened)
+{
+    ASSERT_EQ("0 ", Exec("CREATE TABLE r (id integer, name char, PRIMARY KEY (id))"));
+    ASSERT_EQ("0 ", Exec("INSERT INTO r (id, name) VALUES (1, 'one')"));
+    ASSERT_EQ("0 ", Exec("COMMIT"));
+    ASSERT_EQ("0 ", Exec("INSERT INTO r (id, name) VALUES (2, 'two')"));
+    ASSERT_EQ("0 ", Exec("ROLLBACK"));
+    ASSERT_EQ("0 ", Exec("INSERT INTO r (id, name) VALUES (3, 'three')"));
+    databaseClose(db());
+    Held item(FolderItemFromPath(path.c_str()));
+    Held reopened(openZEFADatabase(item.object));
+    ASSERT_NE(nullptr, reopened.object);
+    Held rs(databaseSQLSelect(reopened.db(), S("SELECT * FROM r")));
+    EXPECT_EQ((Rows{"1|one", "3|three"}), Read(rs.rs()));
+}
+
+TEST_F(OldEngine, RefusesAFileWhoseCatalogIsDamaged)
+{
+    ASSERT_EQ("0 ", Exec("CREATE TABLE t (a integer)"));
+    databaseClose(db());
+    // A column at a position no row can hold.
+    qzdbDatabase* file = openDatabase(path.c_str());
+    ASSERT_NE(nullptr, file);
+    struct Fields {
+        int32_t table, position;
+        string name;
+        int16_t nullable, type;
+    } row = {0, 300, string("bad"), 1, 3};
+    {
+        qzdbCursor* tables = getTableCursor(file, string("sys$tables"), nullptr, nullptr, 0);
+        ASSERT_TRUE(tableCursorNextRow(tables));
+        const void* value;
+        int type;
+        long length;
+        tableCursorColumnValue(tables, 0, &value, &type, &length);
+        memcpy(&row.table, value, 4);
+        releaseTableCursorColumnValue(tables);
+        delete tables;
+    }
+    const tuple tuples[] = {{0, 3, offsetof(Fields, table)}, {1, 3, offsetof(Fields, position)},
+                            {2, 5, offsetof(Fields, name)}, {3, 2, offsetof(Fields, nullable)},
+                            {4, 2, offsetof(Fields, type)}};
+    uint8_t* record;
+    long length;
+    BuildDatabaseRecord(&row, tuples, 5, &record, &length);
+    const uint8_t keys[] = {0, 2};
+    ASSERT_TRUE(lowAddTableRecord(nullptr, file, string("sys$fields"), record, length, keys, 2, true));
+    DisposeDatabaseRecord(record);
+    delete file;
+    Held item(FolderItemFromPath(path.c_str()));
+    EXPECT_EQ(nullptr, openZEFADatabase(item.object));
+    EXPECT_EQ(nullptr, OldEngineOpen(path.c_str()));
+}
+
+TEST_F(OldEngine, TheClassConnectsThroughItsDatabaseFile)
+{
+    ASSERT_EQ("0 ", Exec("CREATE TABLE c (n integer)"));
+    ASSERT_EQ("0 ", Exec("INSERT INTO c (n) VALUES (42)"));
+    databaseClose(db());
+
+    Held object(CreateInstance(ZEFADatabaseOldFormatClass()));
+    DatabaseObject* own = object.db();
+    EXPECT_EQ(&gOldEngineDefinition, own->engine);
+    EXPECT_FALSE(ZEFADatabaseConnect(object.object));
+    EXPECT_EQ(1, databaseErrorCodeGetter(own, 0));
+    EXPECT_EQ("A Database file was not specified", Take(databaseErrorStringGetter(own, 0)));
+
+    Held item(FolderItemFromPath(path.c_str()));
+    ZEFADatabaseFolderItemSetter(object.object, 0, item.object);
+    EXPECT_EQ(item.object, Held(ZEFADatabaseFolderItemGetter(object.object, 0)).object);
+    EXPECT_TRUE(ZEFADatabaseConnect(object.object));
+    EXPECT_EQ(0, databaseErrorCodeGetter(own, 0));
+    Held rs(databaseSQLSelect(own, S("SELECT n FROM c")));
+    EXPECT_EQ(Rows{"42"}, Read(rs.rs()));
+
+    Held other(FolderItemFromPath((folder / "other.db").c_str()));
+    ZEFADatabaseFolderItemSetter(object.object, 0, other.object);
+    EXPECT_TRUE(ZEFADatabaseCreateDatabaseFile(object.object));
+    EXPECT_EQ(nullptr, databaseSQLSelect(own, S("SELECT n FROM c")));
+    EXPECT_EQ("202 Invalid table c", std::to_string(databaseErrorCodeGetter(own, 0)) + " " +
+                                         Take(databaseErrorStringGetter(own, 0)));
+
+    Held missing(FolderItemFromPath((folder / "missing.db").c_str()));
+    ZEFADatabaseFolderItemSetter(object.object, 0, missing.object);
+    EXPECT_FALSE(ZEFADatabaseConnect(object.object));
+    EXPECT_EQ(1, databaseErrorCodeGetter(own, 0));
+}
+
+// The conditions UPDATE and DELETE take, decided by a model written apart
+// from the engine: a statement changes exactly the rows its WHERE selects.
+struct ModelRow {
+    int id;
+    std::string name;  // empty with `noName` for NULL
+    bool noName;
+    int a, b;
+};
+
+bool ModelLike(const std::string& v, size_t i, const std::string& p, size_t j)
+{
+    if (j == p.size()) return i == v.size();
+    if (p[j] == '%') {
+        for (size_t k = i; k <= v.size(); ++k)
+            if (ModelLike(v, k, p, j + 1)) return true;
+        return false;
+    }
+    if (i == v.size()) return false;
+    return (p[j] == '_' || p[j] == v[i]) && ModelLike(v, i + 1, p, j + 1);
+}
+
+TEST_F(OldEngine, UpdateAndDeleteTouchOnlyTheRowsTheirConditionSelects)
+{
+    ASSERT_EQ("0 ", Exec("CREATE TABLE m (id integer, name char, a integer, b integer, PRIMARY KEY (id))"));
+    std::mt19937 random(20240917);
+    const char* names[] = {"ann", "Ann", "bob", "al", "a_b", "", "x%y"};
+    std::vector<ModelRow> model;
+    for (int id = 1; id <= 40; ++id) {
+        ModelRow r = {id, names[random() % 7], random() % 5 == 0, (int)(random() % 6), (int)(random() % 6)};
+        std::string sql = "INSERT INTO m (id, a, b" + std::string(r.noName ? "" : ", name") + ") VALUES (" +
+                          std::to_string(id) + ", " + std::to_string(r.a) + ", " + std::to_string(r.b) +
+                          (r.noName ? "" : ", '" + r.name + "'") + ")";
+        if (r.noName) r.name.clear();
+        ASSERT_EQ("0 ", Exec(sql));
+        model.push_back(r);
+    }
+    // One comparison: its text and the model's decision.
+    typedef std::function<bool(const ModelRow&)> Test;
+    auto comparison = [&](std::string& text) -> Test {
+        const int kind = random() % 8;
+        const int k = random() % 6;
+        const std::string pattern[] = {"a%", "%b", "_n_", "%", "A%"};
+        const std::string p = pattern[random() % 5];
+        switch (kind) {
+        case 0:
+            text = "a < " + std::to_string(k);
+            return [k](const ModelRow& r) { return r.a < k; };
+        case 1:
+            text = "b <> " + std::to_string(k);
+            return [k](const ModelRow& r) { return r.b != k; };
+        case 2:
+            text = "a = b";
+            return [](const ModelRow& r) { return r.a == r.b; };
+        case 3:
+            text = "b >= a";
+            return [](const ModelRow& r) { return r.b >= r.a; };
+        case 4:
+            text = "name LIKE '" + p + "'";
+            return [p](const ModelRow& r) { return !r.noName && ModelLike(r.name, 0, p, 0); };
+        case 5:
+            text = "name NOT LIKE '" + p + "'";
+            return [p](const ModelRow& r) { return !r.noName && !ModelLike(r.name, 0, p, 0); };
+        case 6:
+            text = random() % 2 ? "name IS NULL" : "name IS NOT NULL";
+            if (text == "name IS NULL") return [](const ModelRow& r) { return r.noName; };
+            return [](const ModelRow& r) { return !r.noName; };
+        default:
+            text = "upper(name) = 'ANN'";
+            return [](const ModelRow& r) { return !r.noName && (r.name == "ann" || r.name == "Ann"); };
+        }
+    };
+    for (int round = 0; round < 60; ++round) {
+        // comparison [(AND | OR) condition], grouped to the right.
+        const int parts = 1 + random() % 3;
+        std::vector<std::string> texts(parts);
+        std::vector<Test> tests(parts);
+        std::vector<bool> ands(parts);
+        for (int i = 0; i < parts; ++i) {
+            tests[i] = comparison(texts[i]);
+            ands[i] = random() % 2;
+        }
+        std::string where = texts[0];
+        for (int i = 1; i < parts; ++i) where += std::string(ands[i - 1] ? " AND " : " OR ") + texts[i];
+        std::function<bool(const ModelRow&, int)> decide = [&](const ModelRow& r, int i) -> bool {
+            if (i == parts - 1) return tests[i](r);
+            return ands[i] ? tests[i](r) && decide(r, i + 1) : tests[i](r) || decide(r, i + 1);
+        };
+        const bool update = random() % 3 != 0;
+        const int value = 10 + round;
+        std::string sql = update ? "UPDATE m SET a = " + std::to_string(value) + " WHERE " + where
+                                 : "DELETE FROM m WHERE " + where;
+        ASSERT_EQ("0 ", Exec(sql)) << sql;
+        std::vector<ModelRow> next;
+        for (ModelRow r : model) {
+            if (!decide(r, 0)) {
+                next.push_back(r);
+            } else if (update) {
+                r.a = value;
+                next.push_back(r);
+            }
+        }
+        model = next;
+        if (model.size() < 10) {
+            for (int id = 1000 + round * 100; model.size() < 30; ++id) {
+                ModelRow r = {id, names[random() % 7], false, (int)(random() % 6), (int)(random() % 6)};
+                ASSERT_EQ("0 ", Exec("INSERT INTO m (id, name, a, b) VALUES (" + std::to_string(id) + ", '" + r.name +
+                                     "', " + std::to_string(r.a) + ", " + std::to_string(r.b) + ")"));
+                model.push_back(r);
+            }
+        }
+        Rows expected;
+        for (const ModelRow& r : model)
+            expected.push_back(std::to_string(r.id) + "|" + r.name + "|" + std::to_string(r.a) + "|" +
+                               std::to_string(r.b));
+        ASSERT_EQ(expected, Query("SELECT id, name, a, b FROM m")) << sql;
+    }
+}
+
+}  // namespace

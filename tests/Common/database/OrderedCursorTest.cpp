@@ -1,0 +1,212 @@
+// The ordered cursor (ORDER BY over the join cursor) against a plain
+// reference sort, in memory and through merged runs in temporary files; and
+// the ScrollableCursor copied from a RecordSet.
+#include "TableEngine.h"
+
+#include "Common/database/DataBindClasses.h"
+#include "Common/database/DatabaseShutdownContext.h"
+#include "Common/database/RuntimeSQLCursors.h"
+#include "Common/kernel/IntrinsicClasses.h"
+#include "Universal/CollationMap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+extern "C" {
+int32_t scrollableCursorGetCount(RuntimeObject* object);
+RuntimeObject* scrollableCursorGetRow(RuntimeObject* object, int32_t row);
+void scrollableCursorConstructor(RuntimeObject* object, RuntimeObject* source);
+stringStorage* getDatabaseRecordIndString(RuntimeObject* record, int32_t index);
+}
+
+namespace {
+
+using fake::Integer;
+using fake::Null;
+using fake::Text;
+
+class Ordering : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tables::Current() = &engine;
+        database.object = engine.NewDatabase();
+    }
+    void TearDown() override
+    {
+        gOrderedCursorMemoryBudget = kOrderedCursorMemoryBudget;
+        delete getDBShutdownContext();
+        tables::Current() = nullptr;
+    }
+    std::vector<std::string> Rows(const std::string& sql)
+    {
+        Held rs(databaseSQLSelect(database.db(), S(sql.c_str())));
+        EXPECT_NE(nullptr, rs.object) << sql << ": " << Take(databaseErrorStringGetter(database.db(), 0));
+        std::vector<std::string> out;
+        if (!rs.object) return out;
+        DatabaseCursorObject* cursor = rs.rs();
+        for (; !cursorEOFGetter(cursor, 0); cursorMoveNext(cursor)) {
+            std::string row;
+            for (int32_t i = 0; i < cursorFieldCount(cursor, 0); ++i)
+                row += (i ? "|" : "") + fake::Text(CursorValueText(cursor, i).GetStringStorage());
+            out.push_back(row);
+        }
+        return out;
+    }
+
+    tables::Engine engine;
+    Held database;
+};
+
+int CollatedCompare(const std::string& a, const std::string& b)
+{
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const int wa = macLexoMap[(uint8_t)a[i]], wb = macLexoMap[(uint8_t)b[i]];
+        if (wa != wb) return wa < wb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+TEST_F(Ordering, EqualsAPlainSortInMemoryAndThroughMergedRuns)
+{
+    // Rows of an integer, a text and a serial number; the serial keeps rows
+    // apart, so the order is a total one.
+    struct Row {
+        int32_t n;
+        std::string text;
+        int32_t serial;
+    };
+    std::mt19937 random(4711);
+    const char* words[] = {"a", "B", "b", "ab", "abc", "Ab", "\x8A" "b", "z", "", "Z"};
+    std::vector<Row> rows;
+    std::vector<std::vector<fake::Value>> values;
+    for (int i = 0; i < 600; ++i) {
+        Row r = {(int32_t)(random() % 7) - 3, words[random() % 10], i};
+        rows.push_back(r);
+        values.push_back({Integer(r.n), Text(r.text), Integer(r.serial)});
+    }
+    engine.Add("r", {"n", "text", "serial"}, {3, 5, 3}, values);
+    struct Order {
+        const char* orderBy;
+        int (*compare)(const Row&, const Row&);
+    };
+    auto byColumns = [](const Row& a, const Row& b) {
+        if (a.n != b.n) return a.n < b.n ? -1 : 1;
+        const int c = CollatedCompare(a.text, b.text);
+        if (c) return c;
+        return a.serial < b.serial ? -1 : a.serial > b.serial ? 1 : 0;
+    };
+    static int (*columns)(const Row&, const Row&) = byColumns;
+    const Order orders[] = {
+        {"text", [](const Row& a, const Row& b) {
+             const int c = CollatedCompare(a.text, b.text);
+             return c ? c : columns(a, b);
+         }},
+        {"text DESC, 1", [](const Row& a, const Row& b) {
+             const int c = CollatedCompare(b.text, a.text);
+             if (c) return c;
+             return a.n != b.n ? (a.n < b.n ? -1 : 1) : columns(a, b);
+         }},
+        {"n DESC", [](const Row& a, const Row& b) { return a.n != b.n ? (a.n > b.n ? -1 : 1) : columns(a, b); }},
+        {"serial DESC", [](const Row& a, const Row& b) { return b.serial - a.serial; }},
+    };
+    for (const Order& order : orders) {
+        std::vector<Row> sorted = rows;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](const Row& a, const Row& b) { return order.compare(a, b) < 0; });
+        std::vector<std::string> expected;
+        for (const Row& r : sorted) expected.push_back(std::to_string(r.n) + "|" + r.text + "|" + std::to_string(r.serial));
+        const std::string sql = std::string("SELECT n, text, serial FROM r ORDER BY ") + order.orderBy;
+        for (long budget : {(long)kOrderedCursorMemoryBudget, 64L, 1000L}) {
+            gOrderedCursorMemoryBudget = budget;
+            EXPECT_EQ(expected, Rows(sql)) << sql << " with a budget of " << budget;
+        }
+    }
+}
+
+TEST_F(Ordering, KeepsTheSourceOrderOfValuesThatAreNoNumbersOrTexts)
+{
+    std::vector<std::vector<fake::Value>> values;
+    const int days[] = {5, 1, 3, 1, 2};
+    for (int i = 0; i < 5; ++i) values.push_back({Integer(i), fake::Date(2004, 1, days[i]), fake::Boolean(i % 2)});
+    engine.Add("d", {"id", "day", "flag"}, {3, 8, 12}, values);
+    EXPECT_EQ((std::vector<std::string>{"0", "1", "2", "3", "4"}), Rows("SELECT id FROM d ORDER BY day"));
+    EXPECT_EQ((std::vector<std::string>{"4", "3", "2", "1", "0"}), Rows("SELECT id FROM d ORDER BY day DESC"));
+    EXPECT_EQ((std::vector<std::string>{"4", "3", "2", "1", "0"}), Rows("SELECT id FROM d ORDER BY flag DESC, id"));
+    // Numbers first, then texts, then everything else, NULL among them.
+    engine.Add("m", {"v"}, {3}, {{Null()}, {Text("t")}, {Integer(2)}, {fake::Date(1, 1, 1)}, {Integer(1)}});
+    EXPECT_EQ((std::vector<std::string>{"1", "2", "t", "", "1-01-01"}), Rows("SELECT v FROM m ORDER BY v"));
+    engine.Add("e", {"v"}, {3}, {});
+    EXPECT_EQ(std::vector<std::string>{}, Rows("SELECT v FROM e ORDER BY v"));
+}
+
+TEST_F(Ordering, EmptiesAValueLongerThanTheWholeBudget)
+{
+    gOrderedCursorMemoryBudget = 16;
+    engine.Add("w", {"id", "text"}, {3, 5},
+               {{Integer(2), Text("short")}, {Integer(1), Text(std::string(40, 'x'))}, {Integer(3), Text("fits")}});
+    EXPECT_EQ((std::vector<std::string>{"1|", "2|short", "3|fits"}), Rows("SELECT id, text FROM w ORDER BY id"));
+}
+
+TEST_F(Ordering, ServesMoreThanAHundredAndTwentyEightColumns)
+{
+    std::vector<std::string> names;
+    std::vector<int32_t> types;
+    std::vector<fake::Value> first, second;
+    for (int i = 0; i < 130; ++i) {
+        names.push_back("c" + std::to_string(i));
+        types.push_back(3);
+        first.push_back(Integer(i));
+        second.push_back(Integer(-i));
+    }
+    engine.Add("wide", names, types, {first, second});
+    Held rs(databaseSQLSelect(database.db(), S("SELECT * FROM wide ORDER BY c1")));
+    ASSERT_NE(nullptr, rs.object);
+    EXPECT_EQ(130, cursorFieldCount(rs.rs(), 0));
+    EXPECT_EQ("c129", fake::Text(CursorColumnName(rs.rs(), 129).GetStringStorage()));
+    EXPECT_EQ("-129", fake::Text(CursorValueText(rs.rs(), 129).GetStringStorage()));
+}
+
+class Scrollable : public Ordering {
+protected:
+    RuntimeObject* Copy(const std::string& sql, int skip)
+    {
+        Held rs(databaseSQLSelect(database.db(), S(sql.c_str())));
+        for (int i = 0; i < skip; ++i) cursorMoveNext(rs.rs());
+        RuntimeObject* scrollable = CreateInstance(ScrollableCursorClass());
+        scrollableCursorConstructor(scrollable, rs.object);
+        EXPECT_TRUE(cursorEOFGetter(rs.rs(), 0));
+        return scrollable;
+    }
+    std::string Cell(RuntimeObject* scrollable, int32_t row, int32_t column)
+    {
+        Held record(scrollableCursorGetRow(scrollable, row));
+        if (!record.object) return "nil";
+        return Take(getDatabaseRecordIndString(record.object, column));
+    }
+};
+
+TEST_F(Scrollable, CopiesTheRemainingRowsAsTexts)
+{
+    engine.Add("p", {"name", "n"}, {5, 3}, {{Text("ann"), Integer(1)}, {Text("bo"), Null()}, {Text(""), Integer(-3)}});
+    Held all(Copy("SELECT * FROM p", 0));
+    EXPECT_TRUE(supportsInterface(all.object, ListDataProviderClass()));
+    EXPECT_EQ(3, scrollableCursorGetCount(all.object));
+    EXPECT_EQ("bo", Cell(all.object, 2, 1));
+    EXPECT_EQ("", Cell(all.object, 2, 2));
+    EXPECT_EQ("-3", Cell(all.object, 3, 2));
+    EXPECT_EQ("nil", Cell(all.object, 0, 1));
+    EXPECT_EQ("nil", Cell(all.object, 4, 1));
+
+    Held rest(Copy("SELECT * FROM p", 1));
+    EXPECT_EQ(2, scrollableCursorGetCount(rest.object));
+    EXPECT_EQ("bo", Cell(rest.object, 1, 1));
+
+    Held none(Copy("SELECT * FROM p WHERE n = 7", 0));
+    EXPECT_EQ(0, scrollableCursorGetCount(none.object));
+    EXPECT_EQ("nil", Cell(none.object, 1, 1));
+}
+
+}  // namespace

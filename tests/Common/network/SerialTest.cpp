@@ -1,0 +1,542 @@
+// The Serial and SerialPort classes through their entry points, as compiled
+// code calls them, over a pseudo-terminal pair: the Serial object opens the
+// terminal side, the test plays the device at the other side. The main
+// loop's serial step is called as the main loop calls it.
+#include "Common/builtins/TextEncodingClass.h"
+#include "Common/kernel/ExceptionClasses.h"
+#include "Common/kernel/FieldAccessors.h"
+#include "Common/network/SerialControl.h"
+#include "Common/network/SerialPorts.h"
+#include "Common/network/SocketCore.h"
+#include "support/AlertRecorder.h"
+#include "support/CompiledSubclass.h"
+#include "support/HeldObject.h"
+#include "support/ProgramRun.h"
+#include "support/RaiseRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string>& Log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+void OnDataAvailable(RuntimeObject* self)
+{
+    Log().push_back("DataAvailable");
+    (void)self;
+}
+
+void OnError(RuntimeObject* self)
+{
+    Log().push_back("Error " + std::to_string(reinterpret_cast<SerialControl*>(self)->lastErrorCode));
+}
+
+CompiledSubclass& SerialSubclass()
+{
+    static CompiledSubclass* subclass = nullptr;
+    if (!subclass) {
+        subclass = new CompiledSubclass(SerialControlClass());
+        subclass->Handle(SerialHooks[kSerialDataAvailable].hook->eventIndex, (void*)OnDataAvailable);
+        subclass->Handle(SerialHooks[kSerialError].hook->eventIndex, (void*)OnError);
+    }
+    return *subclass;
+}
+
+std::string Take(stringStorage* text)
+{
+    const string owned = OwningString(text);
+    return std::string(owned.CString(), (size_t)owned.Length());
+}
+
+double Now()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+}
+
+// Calls `step` until `done` answers true; false when the deadline passed.
+bool Until(const std::function<bool()>& done, const std::function<void()>& step = [] {}, double seconds = 30)
+{
+    const double deadline = Now() + seconds;
+    for (;;) {
+        step();
+        if (done()) return true;
+        if (Now() > deadline) return false;
+        poll(nullptr, 0, 1);
+    }
+}
+
+SerialControl* AsSerial(RuntimeObject* object)
+{
+    return reinterpret_cast<SerialControl*>(object);
+}
+
+// The bytes waiting to be read on a descriptor.
+int Waiting(int descriptor)
+{
+    int count = 0;
+    ioctl(descriptor, FIONREAD, &count);
+    return count;
+}
+
+class SerialTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(NetInit(), 0);
+        ASSERT_TRUE(SerialBackEndUsable());
+        mMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(mMaster, 0);
+        ASSERT_EQ(grantpt(mMaster), 0);
+        ASSERT_EQ(unlockpt(mMaster), 0);
+        mTerminal = ptsname(mMaster);
+        ASSERT_EQ(tcgetattr(mMaster, &mOriginal), 0);
+        mFunctions = gSerialFunctions;
+        Log().clear();
+    }
+    void TearDown() override
+    {
+        gSerialFunctions = mFunctions;
+        close(mMaster);
+    }
+
+    // A SerialPort object naming the terminal side (held by the caller).
+    RuntimeObject* TerminalPort()
+    {
+        RuntimeObject* port = CreateInstance(SerialPortClass());
+        string path(mTerminal.c_str());
+        stringSetter(port, offsetof(SerialPortObject, inputDriverName), path.GetStringStorage());
+        return port;
+    }
+    // A new Serial object on the terminal side, not yet open.
+    RuntimeObject* NewSerial()
+    {
+        RuntimeObject* serial = SerialSubclass().New();
+        HeldObject port(TerminalPort());
+        objSetter(serial, offsetof(SerialControl, serialPort), port);
+        return serial;
+    }
+    // The terminal side's settings as the device side reads them.
+    struct termios Settings()
+    {
+        struct termios settings;
+        EXPECT_EQ(tcgetattr(mMaster, &settings), 0);
+        return settings;
+    }
+    void Send(const std::string& bytes) { ASSERT_EQ(write(mMaster, bytes.data(), bytes.size()), (ssize_t)bytes.size()); }
+    // What the device side has received so far.
+    std::string Received()
+    {
+        std::string bytes;
+        std::vector<char> buffer(4096);
+        ssize_t n;
+        while ((n = read(mMaster, buffer.data(), buffer.size())) > 0) bytes.append(buffer.data(), (size_t)n);
+        return bytes;
+    }
+    // Waits until the terminal side has `count` bytes to read.
+    bool Arrived(RuntimeObject* serial, int count)
+    {
+        return Until([&] { return Waiting(AsSerial(serial)->descriptor) >= count; });
+    }
+
+    int mMaster = -1;
+    std::string mTerminal;
+    struct termios mOriginal;
+    SerialFunctions mFunctions;
+};
+
+TEST_F(SerialTest, ANewSerialHasItsDefaults)
+{
+    HeldObject serial(SerialSubclass().New());
+    EXPECT_EQ(intGetter(serial, offsetof(SerialControl, baud)), 13);
+    EXPECT_EQ(shortGetter(serial, offsetof(SerialControl, bits)), 3);
+    EXPECT_EQ(shortGetter(serial, offsetof(SerialControl, stop)), 0);
+    EXPECT_EQ(shortGetter(serial, offsetof(SerialControl, parity)), 0);
+    EXPECT_EQ(AsSerial(serial)->requestToSend, 1);
+    EXPECT_FALSE(SerialError(serial));
+    EXPECT_TRUE(SerialEof(serial)) << "closed, nothing received";
+    EXPECT_FALSE(LineStateGetter(serial, 0)) << "a closed port has no lines";
+    EXPECT_EQ(gSerialList, AsSerial(serial)) << "the newest object heads the list";
+}
+
+// The settings the port last applied. A pseudo-terminal keeps 8 data bits
+// without parity whatever it is asked (and refuses a later change of
+// either), so those two are checked in what was applied and the device
+// is handed the rest.
+struct termios sApplied;
+int ApplyOnPseudoTerminal(int descriptor, int when, const struct termios* settings)
+{
+    sApplied = *settings;
+    struct termios kept = *settings;
+    kept.c_cflag = (kept.c_cflag & ~(CSIZE | PARENB)) | CS8;
+    return tcsetattr(descriptor, when, &kept);
+}
+
+TEST_F(SerialTest, OpenMakesARawTerminalOfTheSettingsAndCloseRestoresIt)
+{
+    gSerialFunctions.v_tcsetattr = ApplyOnPseudoTerminal;
+    const struct {
+        const char* what;
+        int16_t bits, stop, parity;
+        uint8_t xon, cts;
+        int32_t baud;
+        tcflag_t size;
+        bool twoStops, parityOn, odd, software, hardware;
+        speed_t speed;
+        int32_t baudAfter;
+    } cases[] = {
+        {"the defaults", 3, 0, 0, 0, 0, 13, CS8, false, false, false, false, false, B57600, (int32_t)B57600},
+        {"7 bits, 2 stops, odd, XON", 2, 2, 1, 1, 0, 8, CS7, true, true, true, true, false, B9600, 8},
+        {"6 bits, even, CTS", 1, 0, 2, 0, 1, 14, CS6, false, true, false, false, true, B115200, (int32_t)B115200},
+        {"5 bits, one and a half stops, XON wins over CTS", 0, 1, 0, 1, 1, 0, CS5, false, false, false, true, false,
+         B300, 0},
+        {"a speed of the terminal interface", 3, 0, 0, 0, 0, (int32_t)B230400, CS8, false, false, false, false, false,
+         B230400, (int32_t)B230400},
+        {"a rate the table lacks", 3, 0, 0, 0, 0, 7, CS8, false, false, false, false, false, B57600, (int32_t)B57600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Log().clear();
+        HeldObject serial(NewSerial());
+        SerialControl* control = AsSerial(serial);
+        control->bits = c.bits;
+        control->stop = c.stop;
+        control->parity = c.parity;
+        control->xon = c.xon;
+        control->cts = c.cts;
+        control->baud = c.baud;
+        ASSERT_TRUE(serialOpen(serial));
+        EXPECT_TRUE(Log().empty()) << "a device without modem lines opens without an error";
+        EXPECT_EQ(sApplied.c_cflag & CSIZE, c.size);
+        EXPECT_EQ((sApplied.c_cflag & PARENB) != 0, c.parityOn);
+        if (c.parityOn) {
+            EXPECT_EQ((sApplied.c_cflag & PARODD) != 0, c.odd);
+        }
+        // The rest as the device side reads it.
+        const struct termios s = Settings();
+        EXPECT_EQ((s.c_cflag & CSTOPB) != 0, c.twoStops);
+        EXPECT_EQ((s.c_iflag & INPCK) != 0, c.parityOn);
+        EXPECT_EQ((s.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF), c.software);
+        EXPECT_EQ((s.c_cflag & CRTSCTS) != 0, c.hardware);
+        EXPECT_EQ(s.c_cflag & (CLOCAL | CREAD | HUPCL), (tcflag_t)(CLOCAL | CREAD | HUPCL));
+        EXPECT_EQ(s.c_lflag & (ISIG | ICANON | ECHO | ECHOE), 0u);
+        EXPECT_EQ(s.c_oflag & OPOST, 0u);
+        EXPECT_EQ(s.c_cc[VMIN], 0);
+        EXPECT_EQ(s.c_cc[VTIME], 0);
+        EXPECT_EQ(s.c_cc[VSTART], 0x11);
+        EXPECT_EQ(s.c_cc[VSTOP], 0x13);
+        EXPECT_EQ(cfgetispeed(&s), c.speed);
+        EXPECT_EQ(cfgetospeed(&s), c.speed);
+        EXPECT_EQ(control->baud, c.baudAfter) << "Baud holds the speed read back";
+        // The speed read back passes through Reset unchanged.
+        serialReset(serial);
+        const struct termios again = Settings();
+        EXPECT_EQ(cfgetispeed(&again), c.speed);
+
+        serialClose(serial);
+        const struct termios restored = Settings();
+        EXPECT_EQ(restored.c_lflag, mOriginal.c_lflag) << "Close gives the device its own settings back";
+        EXPECT_EQ(restored.c_iflag, mOriginal.c_iflag);
+        EXPECT_EQ(restored.c_oflag, mOriginal.c_oflag);
+        EXPECT_EQ(cfgetispeed(&restored), cfgetispeed(&mOriginal));
+        EXPECT_EQ(control->savedSettings, nullptr);
+        EXPECT_TRUE(SerialEof(serial));
+    }
+
+    // LeaveDTROnClose drops HUPCL now and in what Close restores.
+    HeldObject serial(NewSerial());
+    ASSERT_TRUE(serialOpen(serial));
+    EXPECT_NE(Settings().c_cflag & HUPCL, 0u);
+    serialLeaveDTROnClose(serial);
+    EXPECT_EQ(Settings().c_cflag & HUPCL, 0u);
+    serialClose(serial);
+    EXPECT_EQ(Settings().c_cflag & HUPCL, 0u);
+}
+
+TEST_F(SerialTest, IllegalBitsAndStopsRaiseTheirMessages)
+{
+    UnsupportedFormatExceptionClass();
+    const struct {
+        int16_t bits, stop;
+        const char* message;
+    } cases[] = {
+        {0, 2, "Illegal combination of properties.  You cannot have 5 bits with 2 stop bits."},
+        {3, 1, "Illegal combination of properties.  You cannot have 8 bits with 1.5 stop bits."},
+        {1, 1, "Illegal combination of properties.  You cannot have 6 bits with 1.5 stop bits."},
+        {2, 1, "Illegal combination of properties.  You cannot have 7 bits with 1.5 stop bits."},
+        {0, 1, nullptr},
+        {3, 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " " + std::to_string(c.stop));
+        RaiseRecorder raises;
+        HeldObject serial(NewSerial());
+        gSerialFunctions.v_tcsetattr = ApplyOnPseudoTerminal;
+        ASSERT_TRUE(serialOpen(serial));
+        const struct termios before = Settings();
+        AsSerial(serial)->bits = c.bits;
+        AsSerial(serial)->stop = c.stop;
+        AsSerial(serial)->parity = 2;
+        serialReset(serial);
+        if (c.message) {
+            EXPECT_EQ(raises.messages(), std::vector<std::string>{c.message});
+            EXPECT_EQ(Settings().c_cflag, before.c_cflag) << "nothing is applied";
+        } else {
+            EXPECT_TRUE(raises.raised().empty());
+            EXPECT_EQ((Settings().c_cflag & CSTOPB) != 0, c.stop == 2) << "one and a half stops give one";
+        }
+        EXPECT_TRUE(AsSerial(serial)->isOpen);
+    }
+}
+
+TEST_F(SerialTest, BytesArrivingInOnePassFireDataAvailableOnce)
+{
+    HeldObject serial(NewSerial());
+    ASSERT_TRUE(serialOpen(serial));
+    Send("abc");
+    Send("def");
+    ASSERT_TRUE(Arrived(serial, 6));
+    RunFireSerial();
+    EXPECT_EQ(Log(), std::vector<std::string>{"DataAvailable"});
+    RunFireSerial();
+    EXPECT_EQ(Log().size(), 1u) << "no new bytes, no event";
+
+    EXPECT_EQ(Take(serialLookahead(serial, nullptr)), "abcdef");
+    EXPECT_EQ(Take(serialLookahead(serial, nullptr)), "abcdef");
+    EXPECT_EQ(Take(serialRead(serial, 0, nullptr)), "");
+    EXPECT_EQ(Take(serialRead(serial, 3, nullptr)), "abc");
+    EXPECT_EQ(Take(serialRead(serial, 10, nullptr)), "def");
+    EXPECT_EQ(Take(serialLookahead(serial, nullptr)), "");
+
+    // Read, ReadAll and Flush poll first; the text carries the encoding.
+    Send("ghi");
+    ASSERT_TRUE(Arrived(serial, 3));
+    Log().clear();
+    HeldObject latin1(GetEncodingObjectFromCode(kEncodingISOLatin1));
+    stringStorage* all = serialReadAll(serial, latin1);
+    EXPECT_EQ(string(all).GetEncoding(), kEncodingISOLatin1);
+    EXPECT_EQ(Take(all), "ghi");
+    EXPECT_EQ(Log(), std::vector<std::string>{"DataAvailable"});
+    Send("jkl");
+    ASSERT_TRUE(Arrived(serial, 3));
+    serialFlush(serial);
+    EXPECT_EQ(Take(serialReadAll(serial, nullptr)), "") << "Flush took what had come and dropped it";
+    EXPECT_FALSE(SerialEof(serial));
+}
+
+TEST_F(SerialTest, WritesGoOutAndWaitWhileTheDeviceIsFull)
+{
+    HeldObject serial(NewSerial());
+    // Write opens a closed port.
+    const string hello("hello");
+    serialWrite(serial, hello.GetStringStorage());
+    EXPECT_TRUE(AsSerial(serial)->isOpen);
+    EXPECT_TRUE(Until([&] { return Waiting(mMaster) >= 5; }));
+    EXPECT_EQ(Received(), "hello");
+
+    // More than the terminal holds: the rest waits, and a write the full
+    // device refuses is an error (EAGAIN) that keeps the bytes.
+    std::string big(1 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = (char)('a' + i % 23);
+    const string bytes = StringFromBytes(big.data(), (long)big.size(), kEncodingUnknown);
+    serialWrite(serial, bytes.GetStringStorage());
+    ASSERT_NE(AsSerial(serial)->pendingWrite, nullptr);
+    // The terminal makes room on its own for a while.
+    ASSERT_TRUE(Until([&] { return !Log().empty(); }, [] { RunFireSerial(); }));
+    EXPECT_EQ(Log().front(), "Error " + std::to_string(EAGAIN));
+    EXPECT_TRUE(SerialError(serial));
+    std::string got;
+    ASSERT_TRUE(Until([&] { return got.size() == big.size(); },
+                      [&] {
+                          got += Received();
+                          RunFireSerial();
+                      }));
+    EXPECT_TRUE(got == big) << "every byte, in order";
+    EXPECT_EQ(AsSerial(serial)->lastErrorCode, EAGAIN) << "the error stays";
+
+    // Close keeps unsent bytes for the next opening.
+    serialClose(serial);
+    const string later("later");
+    AsSerial(serial)->pendingWrite = later.ExtractStringStorage();
+    EXPECT_TRUE(SerialEof(serial));
+    serialOpen(serial);
+    RunFireSerial();
+    EXPECT_TRUE(Until([&] { return Waiting(mMaster) >= 5; }));
+    EXPECT_EQ(Received(), "later");
+
+    // XmitWait sends what waits and drains the line.
+    int drains = 0;
+    static int* sDrains;
+    sDrains = &drains;
+    gSerialFunctions.v_tcdrain = [](int) { return ++*sDrains, 0; };
+    AsSerial(serial)->pendingWrite = hello.ExtractStringStorage();
+    serialXmitWait(serial);
+    EXPECT_EQ(AsSerial(serial)->pendingWrite, nullptr);
+    EXPECT_EQ(drains, 1);
+    EXPECT_TRUE(Until([&] { return Waiting(mMaster) >= 5; }));
+    EXPECT_EQ(Received(), "hello");
+}
+
+TEST_F(SerialTest, FailuresFireErrorWithTheSystemsNumber)
+{
+    // A device that is not there.
+    HeldObject missing(SerialSubclass().New());
+    HeldObject port(CreateInstance(SerialPortClass()));
+    const string nowhere("/nonexistent/serial-device");
+    stringSetter(port, offsetof(SerialPortObject, inputDriverName), nowhere.GetStringStorage());
+    objSetter(missing, offsetof(SerialControl, serialPort), port);
+    const string text("x");
+    serialWrite(missing, text.GetStringStorage());
+    EXPECT_EQ(Log(), std::vector<std::string>{"Error " + std::to_string(ENOENT)});
+    EXPECT_FALSE(AsSerial(missing)->isOpen);
+    EXPECT_EQ(AsSerial(missing)->pendingWrite, nullptr) << "nothing is queued";
+
+    // Settings the device refuses; a read that fails: the port stays open.
+    Log().clear();
+    HeldObject serial(NewSerial());
+    ASSERT_TRUE(serialOpen(serial));
+    gSerialFunctions.v_tcsetattr = [](int, int, const struct termios*) { return errno = EIO, -1; };
+    serialReset(serial);
+    gSerialFunctions.v_read = [](int, void*, size_t) -> ssize_t { return errno = EBADF, -1; };
+    Send("zz");
+    ASSERT_TRUE(Arrived(serial, 2));
+    RunFireSerial();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Error " + std::to_string(EIO), "Error " + std::to_string(EBADF)}));
+    EXPECT_TRUE(AsSerial(serial)->isOpen);
+    EXPECT_EQ(Take(serialLookahead(serial, nullptr)), "") << "nothing was appended";
+}
+
+TEST_F(SerialTest, BreaksRepeatAtEveryPassAndAHoldStopsThePasses)
+{
+    static int sBreaks;
+    sBreaks = 0;
+    gSerialFunctions.v_tcsendbreak = [](int, int) { return ++sBreaks, 0; };
+    HeldObject serial(NewSerial());
+    ASSERT_TRUE(serialOpen(serial));
+    serialSetBreak(serial);
+    RunFireSerial();
+    RunFireSerial();
+    serialClearBreak(serial);
+    RunFireSerial();
+    EXPECT_EQ(sBreaks, 2);
+
+    // While the debugger holds the program nothing is read or fired; the
+    // bytes of the hold come in one step afterwards.
+    EXPECT_EQ(DebuggerSuspendSerialDispatcher(), 1);
+    Send("one");
+    Send("two");
+    ASSERT_TRUE(Arrived(serial, 6));
+    RunFireSerial();
+    serialTick(serial);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(DebuggerResumeSerialDispatcher(), 0);
+    RunFireSerial();
+    EXPECT_EQ(Log(), std::vector<std::string>{"DataAvailable"});
+    EXPECT_EQ(Take(serialReadAll(serial, nullptr)), "onetwo");
+
+    AlertRecorder alerts;
+    serialSetBreak(nullptr);
+    serialWrite(nullptr, nullptr);
+    ASSERT_EQ(alerts.count(), 2u);
+    EXPECT_EQ(alerts.alerts()[0].file, "Common/SerialPosix");
+    EXPECT_EQ(alerts.alerts()[1].file, "Common/runSerial");
+    EXPECT_EQ(alerts.alerts()[1].message, "Have no serial control, so cannot write");
+}
+
+// Handlers that let Serial objects go while the main loop's step walks
+// the list: the walk visits neither a released object nor skips the rest.
+RuntimeObject* sVictim;
+RuntimeObject* sHeld[3];
+
+void ReleaseTheOther(RuntimeObject* self)
+{
+    Log().push_back("DataAvailable " + std::to_string(self == sHeld[0] ? 0 : self == sHeld[1] ? 1 : 2));
+    if (sVictim) {
+        RuntimeObject* victim = sVictim;
+        sVictim = nullptr;
+        for (RuntimeObject*& held : sHeld)
+            if (held == victim) held = nullptr;
+        RuntimeUnlockObject(victim);
+    }
+}
+
+TEST_F(SerialTest, HandlersMayReleaseObjectsDuringThePass)
+{
+    CompiledSubclass releasing(SerialControlClass());
+    releasing.Handle(SerialHooks[kSerialDataAvailable].hook->eventIndex, (void*)ReleaseTheOther);
+    // Three ports on three terminals; the newest is polled first.
+    int masters[3];
+    for (int i = 0; i < 3; ++i) {
+        masters[i] = i == 0 ? mMaster : posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(masters[i], 0);
+        grantpt(masters[i]);
+        unlockpt(masters[i]);
+        sHeld[i] = releasing.New();
+        HeldObject port(CreateInstance(SerialPortClass()));
+        string path(ptsname(masters[i]));
+        stringSetter(port, offsetof(SerialPortObject, inputDriverName), path.GetStringStorage());
+        objSetter(sHeld[i], offsetof(SerialControl, serialPort), port);
+        ASSERT_TRUE(serialOpen(sHeld[i]));
+        ASSERT_EQ(write(masters[i], "x", 1), 1);
+        ASSERT_TRUE(Arrived(sHeld[i], 1));
+    }
+    // The first visited (2) lets go of the next (1), which is then passed
+    // over; 0 is still visited.
+    sVictim = sHeld[1];
+    RunFireSerial();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"DataAvailable 2", "DataAvailable 0"}));
+    EXPECT_EQ(sHeld[1], nullptr);
+    for (RuntimeObject* held : sHeld) {
+        if (held) RuntimeUnlockObject(held);
+    }
+    close(masters[1]);
+    close(masters[2]);
+}
+
+TEST_F(SerialTest, DevicesAreCountedUpToTheFirstGap)
+{
+    ScratchFolder folder;
+    for (const char* name : {"ttyS0", "ttyS1", "ttyS3"}) ASSERT_TRUE(WriteTestFile(folder / name, ""));
+    const string saved = gSerialDeviceBase;
+    gSerialDeviceBase = string((folder / "ttyS").c_str());
+    EXPECT_EQ(getSerialPortCount(nullptr, 0), 2);
+    EXPECT_EQ(getSerialPort(nullptr, -1), nullptr);
+    EXPECT_EQ(getSerialPort(nullptr, 2), nullptr);
+    HeldObject port(getSerialPort(nullptr, 1));
+    ASSERT_NE(port.object, nullptr);
+    const std::string path = folder / "ttyS1";
+    for (int32_t field : {offsetof(SerialPortObject, name), offsetof(SerialPortObject, inputDriverName),
+                          offsetof(SerialPortObject, outputDriverName)})
+        EXPECT_EQ(Take(stringGetter(port, field)), path);
+    EXPECT_EQ(intGetter(port, offsetof(SerialPortObject, ratedSpeed)), 115200);
+    EXPECT_EQ(intGetter(port, offsetof(SerialPortObject, maximumSpeed)), 230400);
+
+    // Without a SerialPort, Port picks the device.
+    HeldObject serial(SerialSubclass().New());
+    AsSerial(serial)->port = 0;
+    ASSERT_EQ(unlink((folder / "ttyS0").c_str()), 0);
+    ASSERT_EQ(symlink(mTerminal.c_str(), (folder / "ttyS0").c_str()), 0);
+    EXPECT_TRUE(serialOpen(serial)) << "Port 0 is " << folder / "ttyS0";
+    serialClose(serial);
+    gSerialDeviceBase = saved;
+}
+
+}  // namespace
