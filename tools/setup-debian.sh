@@ -9,7 +9,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev lld-14
   libgtk2.0-dev:i386 libx11-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libxtst-dev:i386
   libc6-dev:i386 libstdc++-12-dev:i386
-  libsqlite3-dev:i386
+  libsqlite3-dev:i386 libsndfile1:i386
   libgtk2.0-0:i386 librsvg2-common:i386 libgdk-pixbuf2.0-0:i386
   qemu-user xvfb xauth x11-utils
   locales binutils unicode-data

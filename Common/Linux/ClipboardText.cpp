@@ -1,10 +1,9 @@
-// Whether the clipboard offers text: asked of the CLIPBOARD selection,
-// which waits for the owner's answer.
-#include "Common/Linux/GTKHelper.h"
+// Whether the clipboard offers text, as the edit fields' Paste item asks:
+// the Clipboard class's own answer.
+#include "Common/Linux/GTKClipboard.h"
 #include "Common/controls/EditControl.h"
 
 bool IsTextOnClipboard()
 {
-    GtkClipboard* clipboard = GTKHelper::GetClipboard();
-    return clipboard && gtk_clipboard_wait_is_text_available(clipboard);
+    return clipboardTextAvailable(nullptr) != 0;
 }

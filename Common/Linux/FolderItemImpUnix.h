@@ -88,6 +88,18 @@ public:
     // Formats 0, 4 and 350 (any other raises UnsupportedFormatException):
     // a 24-bit BMP file of the picture's pixels.
     bool SaveAsPicture(PictureObject* picture, ePictureFormat format) override;
+    // Format 0 only (any other raises UnsupportedFormatException): the
+    // picture the file holds, as its name or its first bytes say.
+    RuntimeObject* OpenAsImage(eOpenPictureFormat format) override;
+    // A Sound object over this file when it begins with "RIFF" or "FORM".
+    RuntimeObject* OpenAsSound() override;
+    // The field's pane loads or saves its text (false without a pane).
+    bool OpenAsStyledEditField(EditControlObject* field) override;
+    bool SaveAsStyledEditField(EditControlObject* field) override;
+    // 150 PNG, 151 JPEG, 400 XPM, 401 XBM, 402 GIF, 403 TIFF by the name's
+    // ending (case ignored); 350 BMP when the file begins with "BM"; else 0.
+    int32_t GetPictureFormat();
+    bool IsValidSoundFormat();
     // Slot 72, after the shared ones: the path from the base's folder to
     // this item, components separated by a backslash.
     virtual string GetRelativePath(FolderItemImpUnix* base);

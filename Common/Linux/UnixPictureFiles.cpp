@@ -1,15 +1,23 @@
-// Pictures written to files by Unix folder items: a pixel picture is saved
-// as a 24-bit BMP file.
+// Pictures, sounds and styled text in files of Unix folder items: pictures
+// are read through GdkPixbuf, GDK's XPM reader or the BMP reader into a
+// 24-bit surface, and saved as 24-bit BMP files; sound files are opened as
+// Sound objects; styled edit fields load and save their text.
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "Common/Linux/FolderItemImpUnix.h"
+#include "Common/controls/EditControl.h"
+#include "Common/controls/EditFieldControl.h"
+#include "Common/files/FileClasses.h"
+#include "Common/files/SoundImp.h"
 #include "Common/graphics/BMPEncoder.h"
 #include "Common/graphics/Drawable.h"
 #include "Common/graphics/PictureObject.h"
 #include "Common/kernel/ExceptionClasses.h"
 #include "Common/kernel/ExceptionRaising.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Universal/FileIO/RandomAccessMechanism.h"
 
 bool FolderItemImpUnix::SaveAsPicture(PictureObject* picture, ePictureFormat format)
@@ -45,4 +53,193 @@ bool FolderItemImpUnix::SaveAsPicture(PictureObject* picture, ePictureFormat for
     if (!file->Close()) saved = false;
     delete file;
     return saved;
+}
+
+namespace {
+
+const int32_t kPictureUnknown = 0, kPicturePNG = 150, kPictureJPEG = 151, kPictureBMP = 350, kPictureXPM = 400,
+              kPictureXBM = 401, kPictureGIF = 402, kPictureTIFF = 403;
+
+// The first `count` bytes of the file; false when it cannot be opened or
+// is shorter.
+bool ReadFileStart(const string& path, void* bytes, size_t count)
+{
+    FILE* file = fopen(path.CString(), "rb");
+    if (!file) return false;
+    const bool read = fread(bytes, 1, count, file) == count;
+    fclose(file);
+    return read;
+}
+
+// The whole file, for the caller to free; null when it cannot be read or
+// is empty.
+uint8_t* ReadWholeFile(FolderItemImpUnix* item, int* length)
+{
+    RandomAccessMechanism* file = item->OpenFile(true, false);
+    if (!file) return nullptr;
+    const int size = file->GetLength();
+    uint8_t* bytes = size > 0 ? static_cast<uint8_t*>(malloc((size_t)size)) : nullptr;
+    int read = 0;
+    if (bytes && (!file->ReadData(bytes, size, &read) || read != size)) {
+        free(bytes);
+        bytes = nullptr;
+    }
+    delete file;
+    *length = size;
+    return bytes;
+}
+
+QZ::Rect SurfaceBounds(int width, int height)
+{
+    QZ::Rect bounds = {0, 0, (int16_t)height, (int16_t)width};
+    return bounds;
+}
+
+// Surfaces are sized in 16-bit coordinates.
+bool FitsSurface(int width, int height)
+{
+    return width > 0 && height > 0 && width <= 32767 && height <= 32767;
+}
+
+// GdkPixbuf's reader of the format; none for a format it does not read.
+const char* PixbufType(int32_t format)
+{
+    switch (format) {
+    case kPicturePNG: return "png";
+    case kPictureJPEG: return "jpeg";
+    case kPictureXBM: return "xbm";
+    case kPictureGIF: return "gif";
+    case kPictureTIFF: return "tiff";
+    default: return nullptr;
+    }
+}
+
+// The reader is the one the name chose: guessing from a few bytes of text
+// mistakes small XBM files for plain text.
+DrawablePane* DecodeThroughPixbuf(int32_t format, const uint8_t* bytes, int length)
+{
+    const char* type = PixbufType(format);
+    GdkPixbufLoader* loader = type ? gdk_pixbuf_loader_new_with_type(type, nullptr) : nullptr;
+    if (!loader) return nullptr;
+    if (!gdk_pixbuf_loader_write(loader, bytes, (gsize)length, nullptr)) {
+        gdk_pixbuf_loader_close(loader, nullptr);
+        g_object_unref(loader);
+        return nullptr;
+    }
+    // Some formats hand out their picture only once the data is complete.
+    gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    DrawablePane* pane = nullptr;
+    if (pixbuf && FitsSurface(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf))) {
+        const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+        pane = new DrawablePane(SurfaceBounds(width, height), 24, 0);
+        if (pane->IsValid())
+            gdk_pixbuf_render_to_drawable(pixbuf, pane->mPixmap, pane->GetGC(), 0, 0, 0, 0, width, height,
+                                          GDK_RGB_DITHER_NONE, 0, 0);
+    }
+    g_object_unref(loader);  // the pixbuf belongs to the loader
+    return pane;
+}
+
+DrawablePane* DecodeXPM(const string& path)
+{
+    DrawablePane* scratch = new DrawablePane(SurfaceBounds(1, 1), 24, 0);
+    GdkPixmap* pixmap =
+        scratch->IsValid() ? gdk_pixmap_create_from_xpm(scratch->mPixmap, nullptr, nullptr, path.CString()) : nullptr;
+    scratch->removeReference();
+    if (!pixmap) return nullptr;
+    gint width = 0, height = 0;
+    gdk_drawable_get_size(pixmap, &width, &height);
+    DrawablePane* pane = nullptr;
+    if (FitsSurface(width, height)) {
+        pane = new DrawablePane(SurfaceBounds(width, height), 24, 0);
+        if (pane->IsValid()) gdk_draw_drawable(pane->mPixmap, pane->GetGC(), pixmap, 0, 0, 0, 0, width, height);
+    }
+    g_object_unref(pixmap);
+    return pane;
+}
+
+EditControl* FieldPane(EditControlObject* field)
+{
+    if (!field) return nullptr;
+    return dynamic_cast<EditControl*>(reinterpret_cast<EditFieldControl*>(field)->control.mPane);
+}
+
+}  // namespace
+
+int32_t FolderItemImpUnix::GetPictureFormat()
+{
+    static const struct {
+        const char* extension;
+        int32_t format;
+    } kExtensions[] = {
+        {".xpm", kPictureXPM}, {".xbm", kPictureXBM},  {".jpg", kPictureJPEG}, {".jpeg", kPictureJPEG},
+        {".png", kPicturePNG}, {".tif", kPictureTIFF}, {".tiff", kPictureTIFF}, {".gif", kPictureGIF},
+    };
+    const string path = GetAbsolutePath();
+    for (const auto& known : kExtensions) {
+        const long length = (long)strlen(known.extension);
+        if (path.Length() >= length && right(path, length) == known.extension) return known.format;
+    }
+    char start[2];
+    if (ReadFileStart(path, start, 2) && start[0] == 'B' && start[1] == 'M') return kPictureBMP;
+    return kPictureUnknown;
+}
+
+RuntimeObject* FolderItemImpUnix::OpenAsImage(eOpenPictureFormat requested)
+{
+    if (requested != 0) {
+        char text[80];
+        snprintf(text, sizeof text, "OpenAsPicture doesn't support format %d in Linux", (int)requested);
+        RaiseExceptionClassWMessage(UnsupportedFormatExceptionClass(), string(text), 0);
+        return nullptr;
+    }
+    const int32_t format = GetPictureFormat();
+    DrawablePane* pane = nullptr;
+    if (format == kPictureXPM) {
+        pane = DecodeXPM(GetAbsolutePath());
+    } else if (format != kPictureUnknown) {
+        int length = 0;
+        uint8_t* bytes = ReadWholeFile(this, &length);
+        if (!bytes) return nullptr;
+        pane = format == kPictureBMP ? GetBitmapFromMemory(reinterpret_cast<const char*>(bytes), (unsigned long)length)
+                                     : DecodeThroughPixbuf(format, bytes, length);
+        free(bytes);
+    }
+    if (pane && !pane->IsValid()) {
+        pane->removeReference();
+        pane = nullptr;
+    }
+    return pane ? NewPictureWithSurface(pane) : nullptr;
+}
+
+bool FolderItemImpUnix::IsValidSoundFormat()
+{
+    char start[4];
+    if (!ReadFileStart(GetAbsolutePath(), start, 4)) return false;
+    return memcmp(start, "RIFF", 4) == 0 || memcmp(start, "FORM", 4) == 0;
+}
+
+RuntimeObject* FolderItemImpUnix::OpenAsSound()
+{
+    if (!IsValidSoundFormat()) return nullptr;
+    RuntimeObject* sound = CreateInstance(SoundClass());
+    if (sound) SetSoundFile(sound, Clone(), 0);
+    return sound;
+}
+
+bool FolderItemImpUnix::OpenAsStyledEditField(EditControlObject* field)
+{
+    EditControl* pane = FieldPane(field);
+    if (!pane) return false;
+    pane->loadFromFile(this);
+    return true;
+}
+
+bool FolderItemImpUnix::SaveAsStyledEditField(EditControlObject* field)
+{
+    EditControl* pane = FieldPane(field);
+    if (!pane) return false;
+    pane->saveToFile(this);
+    return true;
 }

@@ -6,8 +6,6 @@
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(RuntimeGetBitmapFromResourceManager)
-QZ_PENDING(RuntimeGetCursorFromResourceManager)
-QZ_PENDING(RuntimeGetSoundFromResourceManager)
 QZ_PENDING(RuntimeGetTextFileFromResourceManager)
 QZ_PENDING(RuntimeRegisterFileType)
 QZ_PENDING(RuntimeGetOpenFolderItem)
@@ -29,7 +27,6 @@ QZ_PENDING_CLASS(KeyChainItemClass, "KeyChainItem")
 QZ_PENDING_CLASS(OLEObjectClass, "OLEObject")
 QZ_PENDING_CLASS(OLEParameterClass, "OLEParameter")
 QZ_PENDING_CLASS(OLEContainerClass, "OLEContainer")
-QZ_PENDING_CLASS(SoundClass, "Sound")
 QZ_PENDING_CLASSES(CreateResourceForkClass, "ResourceFork")
 QZ_PENDING_CLASSES(InitFolderItemDialogClasses, "FolderItemDialog", "OpenDialog", "SaveAsDialog", "SelectFolderDialog")
 QZ_PENDING_CLASSES(RegisterAppleEventClasses, "AppleEvent", "AppleEventRecord", "AppleEventDescList", "AppleEventObjectSpecifier", "AppleEventTemplate", "AppleEventTarget")

@@ -41,5 +41,5 @@ MouseCursor* GetGTKCursor(int gdkCursorType);
 // Drops the record's GDK cursor reference and deletes it; nothing for none.
 void DisposeMouseCursor(MouseCursor* cursor);
 // A new MouseCursor object owning `cursor`, with one reference for the
-// caller.
+// caller; none, with the record disposed of, when no object can be made.
 RuntimeObject* NewMouseCursorObject(MouseCursor* cursor);

@@ -9,7 +9,9 @@
 // snapshot that holds each control, because handlers change the map.
 #include "Common/framework/RuntimeViewWindow.h"
 
+#include "Common/Linux/GTKDragHelper.h"
 #include "Common/controls/TabPanelControl.h"
+#include "Common/framework/DragItem.h"
 #include "Common/framework/MenuItemClass.h"
 
 #include "Common/framework/WindowClass.h"
@@ -348,8 +350,12 @@ bool RuntimeViewWindow::HandleUnicodeInput(long character, long keyCode, short m
 
 void RuntimeViewWindow::DropObject(int, int)
 {
-    // DropObject carries the current drag item; drag items are not built
-    // yet, so no drag ever brings one.
+    DragItemObject* item = GTKDragHelper::GetCurrentDragObject();
+    void* handler = item ? Handler(mView, kWindowDropObject) : nullptr;
+    if (!handler) return;
+    Protect();
+    CallEventHandlerFromRuntime<void>(handler, &mView->header, &item->header);
+    UnprotectCausesDeath();
 }
 
 // ---------------------------------------------------------------------------
@@ -588,8 +594,15 @@ void RuntimePaneDelegate::PaneClosing(Pane* pane)
 
 void RuntimePaneDelegate::PaneDropObject(Pane*, int, int)
 {
-    // DropObject carries the current drag item; drag items are not built
-    // yet, so no drag ever brings one.
+    DragItemObject* item = GTKDragHelper::GetCurrentDragObject();
+    RuntimeControl* control = mControl;
+    void* handler = item && control ? FindObjectCode(&control->header, ComponentHooks[kComponentDropObject].hook)
+                                    : nullptr;
+    if (!handler) return;
+    // The handler may close the control.
+    RuntimeLockObject(&control->header);
+    CallEventHandlerFromRuntime<void>(handler, &control->header, &item->header);
+    RuntimeUnlockObject(&control->header);
 }
 
 bool RuntimePaneDelegate::PaneEstablishDrawingSurface()

@@ -5,11 +5,3 @@
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(getterWinHWND)
-
-// The Window class's NewDragItem makes a drag item, which is not built yet.
-QZ_PENDING_SERVICE(formNewDragItem)
-
-// Class builders and registration functions not built yet (see
-// Common/kernel/Pending.h): each registers the class's name and nothing else.
-QZ_PENDING_CLASS(DragItemClass, "DragItem")
-QZ_PENDING_CLASSES(CreateClipboardClass, "Clipboard")

@@ -1,0 +1,159 @@
+// Picture files opened by Unix folder items: each format read to the right
+// size with probed pixels, BMP files saved again byte for byte, and files
+// that are not what their names say refused.
+#include "Common/Linux/FolderItemImpUnix.h"
+#include "Common/graphics/PictureObject.h"
+#include "SurfacePixels.h"
+#include "support/GtkChecks.h"
+#include "support/HeldObject.h"
+#include "support/ProgramRun.h"
+#include "support/RaiseRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+namespace {
+
+const uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kBlack = 0x000000;
+
+Pixels Of(RuntimeObject* picture)
+{
+    return Pixels(dynamic_cast<DrawablePane*>(reinterpret_cast<PictureObject*>(picture)->drawable));
+}
+
+// Within a few steps of each channel (JPEG is lossy).
+bool Near(uint32_t a, uint32_t b)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (abs((int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF)) > 24) return false;
+    return true;
+}
+
+// 16 x 8: red on the left half, blue on the right.
+GdkPixbuf* Halves()
+{
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 16, 8);
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            guchar* p = pixels + y * gdk_pixbuf_get_rowstride(pixbuf) + x * 3;
+            p[0] = x < 8 ? 0xFF : 0;
+            p[1] = 0;
+            p[2] = x < 8 ? 0 : 0xFF;
+        }
+    return pixbuf;
+}
+
+RuntimeObject* Open(const std::string& path, eOpenPictureFormat format = (eOpenPictureFormat)0)
+{
+    FolderItemImpUnix item(string(path.c_str()), FolderItemImpUnix::kPathAsGiven);
+    return item.OpenAsImage(format);
+}
+
+void EachFormatDecodes()
+{
+    ScratchFolder folder;
+    GdkPixbuf* halves = Halves();
+    for (const char* type : {"png", "jpeg", "tiff"}) {
+        const std::string path = folder / (std::string("halves.") + type);
+        ASSERT_TRUE(gdk_pixbuf_save(halves, path.c_str(), type, nullptr, nullptr)) << type;
+        HeldObject picture(Open(path));
+        ASSERT_NE(picture.object, nullptr) << type;
+        Pixels p = Of(picture);
+        EXPECT_EQ(pictureWidthGetter(picture, 0), 16) << type;
+        EXPECT_EQ(pictureHeightGetter(picture, 0), 8) << type;
+        EXPECT_TRUE(Near(p.At(3, 4), kRed)) << type;
+        EXPECT_TRUE(Near(p.At(12, 4), kBlue)) << type;
+    }
+    // The name's ending decides, whatever its case.
+    ASSERT_TRUE(gdk_pixbuf_save(halves, (folder / "UPPER.PNG").c_str(), "png", nullptr, nullptr));
+    HeldObject upper(Open(folder / "UPPER.PNG"));
+    ASSERT_NE(upper.object, nullptr);
+    EXPECT_EQ(Of(upper).At(0, 0), kRed);
+    g_object_unref(halves);
+
+    // 2 x 1 GIF: a red and a green pixel.
+    const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0,
+                                 0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x44, 0x0A, 0, 0x3B};
+    ASSERT_TRUE(WriteTestFile(folder / "two.gif", std::string(reinterpret_cast<const char*>(gif), sizeof gif)));
+    const std::string xpm =
+        "/* XPM */\nstatic char* p[] = {\n\"3 2 2 1\",\n\"r c #FF0000\",\n\". c #0000FF\",\n\"r..\",\n\".r.\"};\n";
+    ASSERT_TRUE(WriteTestFile(folder / "three.xpm", xpm));
+    const std::string xbm =
+        "#define t_width 3\n#define t_height 2\nstatic unsigned char t_bits[] = {\n   0x01, 0x04 };\n";
+    ASSERT_TRUE(WriteTestFile(folder / "three.xbm", xbm));
+    const struct {
+        const char* name;
+        int width, height, x, y;
+        uint32_t colour, other;  // at (x, y) and at (1, 0)
+    } small[] = {
+        {"two.gif", 2, 1, 0, 0, kRed, kGreen},
+        {"three.xpm", 3, 2, 1, 1, kRed, kBlue},
+        {"three.xbm", 3, 2, 2, 1, kBlack, kWhite},
+    };
+    for (const auto& c : small) {
+        HeldObject picture(Open(folder / c.name));
+        ASSERT_NE(picture.object, nullptr) << c.name;
+        EXPECT_EQ(pictureWidthGetter(picture, 0), c.width) << c.name;
+        EXPECT_EQ(pictureHeightGetter(picture, 0), c.height) << c.name;
+        EXPECT_EQ(Of(picture).At(c.x, c.y), c.colour) << c.name;
+        EXPECT_EQ(Of(picture).At(1, 0), c.other) << c.name;
+    }
+    HeldObject png(Open(folder / "halves.png"));
+    SavePNG(dynamic_cast<DrawablePane*>(reinterpret_cast<PictureObject*>(png.object)->drawable), "picture_file_png.png");
+}
+
+void BMPFilesSaveAgainByteForByte()
+{
+    ScratchFolder folder;
+    // 3 x 2, rows padded to 12 bytes: blue, green, red above white, black, grey.
+    const unsigned char bmp[78] = {
+        'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 96, 0, 0, 0, 96, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0x80, 0x80, 0, 0, 0,
+        0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0,
+    };
+    const std::string bytes(reinterpret_cast<const char*>(bmp), sizeof bmp);
+    // Found by its first bytes, whatever the name.
+    ASSERT_TRUE(WriteTestFile(folder / "picture.data", bytes));
+    HeldObject picture(Open(folder / "picture.data"));
+    ASSERT_NE(picture.object, nullptr);
+    Pixels p = Of(picture);
+    EXPECT_EQ(p.At(0, 0), kBlue);
+    EXPECT_EQ(p.At(2, 0), kRed);
+    EXPECT_EQ(p.At(2, 1), 0x808080u);
+    FolderItemImpUnix copy(string((folder / "copy.bmp").c_str()), FolderItemImpUnix::kPathAsGiven);
+    EXPECT_TRUE(copy.SaveAsPicture(reinterpret_cast<PictureObject*>(picture.object), (ePictureFormat)0));
+    EXPECT_EQ(ReadTestFile(folder / "copy.bmp"), bytes);
+
+    // Files that are not pictures, or not what their names say.
+    RaiseRecorder raises;
+    ASSERT_TRUE(WriteTestFile(folder / "text.png", "not a picture at all"));
+    ASSERT_TRUE(WriteTestFile(folder / "cut.bmp", bytes.substr(0, 60)));
+    ASSERT_TRUE(WriteTestFile(folder / "plain.txt", "hello"));
+    ASSERT_TRUE(WriteTestFile(folder / "empty.gif", ""));
+    for (const char* name : {"text.png", "cut.bmp", "plain.txt", "empty.gif", "missing.png"})
+        EXPECT_EQ(Open(folder / name), nullptr) << name;
+    EXPECT_TRUE(raises.raised().empty());
+    EXPECT_EQ(Open(folder / "picture.data", (eOpenPictureFormat)150), nullptr);
+    ASSERT_EQ(raises.count("UnsupportedFormatException"), 1);
+}
+
+void PictureFilesUnderX()
+{
+    EachFormatDecodes();
+    BMPFilesSaveAgainByteForByte();
+}
+
+TEST(PictureFilesDeathTest, EachFormatOpensAndBMPSavesAgain)
+{
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run -a -s \"-noreset\")";
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(RunGtkChecksInChild(PictureFilesUnderX), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
