@@ -264,6 +264,8 @@ bool FindRowsByLookup(const TovikExpr* where, long c, const TovikRecSet* recordS
     // made for the query.
     std::stable_partition(ranges.begin(), ranges.end(), [](const ColumnRange& entry) { return entry.equality; });
     for (const ColumnRange& entry : ranges) {
+        if (table->FindRowsOnce(entry.columnNumber, entry.range, rowIDs))
+            return true;
         if (const TovikKeyLookup* lookup = table->KeptKeyLookup(entry.columnNumber)) {
             lookup->FindRows(entry.range, rowIDs);
             return true;
