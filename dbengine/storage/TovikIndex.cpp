@@ -251,7 +251,9 @@ bool TovikIndex::FindInFile(TovikStream* file,
         return until <= base + held;
     };
     while (at < length) {
-        if (at + TovikStorage::kHeaderSize > length || !need(at + TovikStorage::kHeaderSize))
+        if (at + TovikStorage::kHeaderSize > length)
+            return false;
+        if (at + TovikStorage::kHeaderSize > base + held && !need(at + TovikStorage::kHeaderSize))
             return false;
         const unsigned char* header = bytes.data() + (at - base);
         const bool live = memcmp(header, "RcSt", 4) == 0;
@@ -262,13 +264,19 @@ bool TovikIndex::FindInFile(TovikStream* file,
             return false;
         const long end = at + TovikStorage::kHeaderSize + bodyLength;
         if (live && rowID != kInvalidRowID) {
-            if (!need(end))
+            if (end > base + held && !need(end))
                 return false;
+            const unsigned char* body = bytes.data() + (at - base) + TovikStorage::kHeaderSize;
             TovikDataType type = kTypeNone;
             long value = 0;
-            if (!FindRecordValue(bytes.data() + (at - base) + TovikStorage::kHeaderSize, bodyLength, columnID, &type,
-                                 &value))
+            // Most entries hold one Integer of a column whose ID takes one
+            // byte: read at once.
+            if (bodyLength >= 7 && body[0] == 1 && columnID < 0xFF && body[1] == columnID && body[2] == kTypeInteger) {
+                type = kTypeInteger;
+                value = (long)(int32_t)nloadlong(body + 3);
+            } else if (!FindRecordValue(body, bodyLength, columnID, &type, &value)) {
                 return false;
+            }
             if (type != kTypeInteger || (value >= range.low && value <= range.high))
                 rowIDs.push_back(rowID);
         }

@@ -48,17 +48,15 @@ TovikStorage::TovikStorage(TovikStream* recordFile, TovikStream* mapFile, bool f
       mMapSavedCount(0),
       mFindsRows(findsRows || mapFile),
       mPairsUnfiled(false),
+      mPairsUnread(false),
+      mStoredCount(0),
       mUnfiledLookups(0)
 {
     long length = mRecordFile->GetLength();
     if (length >= 0 && length < kMetadataSize)
         mRecordFile->SetLength(kMetadataSize);
-    if (mFindsRows) {
-        if (!LoadRowPosMap())
-            BuildRowPosMap();
-        else if (!MapFitsTheRecords())
-            mDamaged = true;
-    }
+    if (mFindsRows && !LoadRowPosMap())
+        BuildRowPosMap();
     GoToFirstRecord();
 }
 
@@ -159,6 +157,9 @@ const SimpleVector<unsigned long>& TovikStorage::LiveRowIDs()
         mUnlisted.clear();
     }
     if (!mLiveRowIDsKept) {
+        // Every row is listed: every position the map gives is checked.
+        if (mMapFile)
+            FileStoredPairs();
         mUnlisted.clear();
         mLiveRowIDs.count = 0;
         for (bool more = GoToFirstRecord(); more; more = NextRecord()) {
@@ -464,50 +465,75 @@ bool TovikStorage::LoadRowPosMap()
     long count = (long)(int32_t)nloadlong(head + 4);
     if (count < 0 || (int64_t)count * 8 + 12 > length)
         return false;
-    // The pairs are read in one piece and kept as they are: most openings
-    // look up a few rows, or none, before anything needs every row filed
-    // (FileStoredPairs).
-    mStoredPairs.resize(2 * (size_t)count);
     unsigned char tail[4];
-    bool ok = count == 0 || mMapFile->ReadData(mStoredPairs.data(), count * 8, nullptr);
-    if (!ok || !mMapFile->ReadData(tail, 4, nullptr) || !HasTag(tail, kMapEndTag)) {
-        DropStoredPairs();
+    if (!mMapFile->SeekFromStart(8 + 8 * count) || !mMapFile->ReadData(tail, 4, nullptr) || !HasTag(tail, kMapEndTag))
         return false;
-    }
-    for (uint32_t& word : mStoredPairs)
-        word = nloadlong(reinterpret_cast<const unsigned char*>(&word));
+    // The pairs stay in the file until a row is looked up, and are filed
+    // only once more than a few are (FileStoredPairs): most openings look
+    // up a few rows, or none, before anything needs every row.
     mPairsUnfiled = true;
+    mPairsUnread = true;
+    mStoredCount = count;
     mUnfiledLookups = 0;
     mMapDirty = false;
     mMapSavedCount = count;
     return true;
 }
 
+void TovikStorage::ReadStoredPairs()
+{
+    if (!mPairsUnread)
+        return;
+    mPairsUnread = false;
+    mStoredPairs.resize(2 * (size_t)mStoredCount);
+    if (mStoredCount > 0 &&
+        (!mMapFile->SeekFromStart(8) || !mMapFile->ReadData(mStoredPairs.data(), mStoredCount * 8, nullptr))) {
+        // The rows are then found by a walk of the records.
+        mReadFailed = true;
+        mStoredPairs.clear();
+        mStoredCount = 0;
+    }
+}
+
 void TovikStorage::DropStoredPairs()
 {
     std::vector<uint32_t>().swap(mStoredPairs);
     mPairsUnfiled = false;
+    mPairsUnread = false;
+    mStoredCount = 0;
 }
 
 void TovikStorage::FileStoredPairs()
 {
     if (!mPairsUnfiled)
         return;
-    const long count = (long)(mStoredPairs.size() / 2);
+    ReadStoredPairs();
+    // Every position must lie inside the record file's records: one that
+    // does not is damage, found before any unchecked position is used.
+    const long length = mRecordFile->GetLength();
+    const long count = mStoredCount;
     mRowPositions.Presize(count);
-    for (long i = 0; i < count; ++i)
-        mRowPositions.SetItem(mStoredPairs[2 * (size_t)i], (long)(int32_t)mStoredPairs[2 * (size_t)i + 1]);
+    for (long i = 0; i < count; ++i) {
+        const unsigned char* pair = reinterpret_cast<const unsigned char*>(&mStoredPairs[2 * (size_t)i]);
+        const long position = (long)(int32_t)nloadlong(pair + 4);
+        if (position < kMetadataSize || (int64_t)position + kHeaderSize > length)
+            mDamaged = true;
+        mRowPositions.SetItem(nloadlong(pair), position);
+    }
     DropStoredPairs();
 }
 
 bool TovikStorage::FindPosition(unsigned long rowID, long* position)
 {
     if (mPairsUnfiled && ++mUnfiledLookups <= kUnfiledLookups) {
-        // A row listed again (its record moved) is found at its last listing,
-        // as the filed rows keep it.
+        ReadStoredPairs();
+        // Compared as the file holds them. A row listed again (its record
+        // moved) is found at its last listing, as the filed rows keep it.
+        uint32_t wanted;
+        nstorelong(reinterpret_cast<unsigned char*>(&wanted), (uint32_t)rowID);
         for (size_t i = mStoredPairs.size(); i >= 2; i -= 2) {
-            if (mStoredPairs[i - 2] == (uint32_t)rowID) {
-                *position = (long)(int32_t)mStoredPairs[i - 1];
+            if (mStoredPairs[i - 2] == wanted) {
+                *position = (long)(int32_t)nloadlong(reinterpret_cast<const unsigned char*>(&mStoredPairs[i - 1]));
                 return true;
             }
         }
@@ -523,20 +549,7 @@ bool TovikStorage::FindPosition(unsigned long rowID, long* position)
 
 long TovikStorage::QtyRows() const
 {
-    return mPairsUnfiled ? (long)(mStoredPairs.size() / 2) : mRowPositions.Count();
-}
-
-bool TovikStorage::MapFitsTheRecords()
-{
-    const long length = mRecordFile->GetLength();
-    const long count = QtyRows();
-    for (long i = 0; i < count; ++i) {
-        const long position = mPairsUnfiled ? (long)(int32_t)mStoredPairs[2 * (size_t)i + 1]
-                                            : mRowPositions.GetItem(mRowPositions.GetRowIDByIndex(i));
-        if (position < kMetadataSize || (int64_t)position + kHeaderSize > length)
-            return false;
-    }
-    return true;
+    return mPairsUnfiled ? mStoredCount : mRowPositions.Count();
 }
 
 void TovikStorage::BuildRowPosMap()

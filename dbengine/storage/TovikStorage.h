@@ -154,12 +154,11 @@ private:
 
     bool MarkRowPosMapDirty();
     bool LoadRowPosMap();
-    // Files the pairs read from the map in the row positions.
+    // Reads the map's pairs, as they lie, once.
+    void ReadStoredPairs();
+    // Files the map's pairs in the row positions, checking each.
     void FileStoredPairs();
     void DropStoredPairs();
-    // True when every position the loaded map lists lies inside the record
-    // file's records.
-    bool MapFitsTheRecords();
     void BuildRowPosMap();
     bool SaveRowPosMap();
     // True when a record tag lies anywhere from `from` to the end of the
@@ -196,9 +195,12 @@ private:
     // are; 0 when unknown.
     long mMapSavedCount;
     bool mFindsRows;
-    // The map's pairs (row ID, record start) as read, while the row
-    // positions have not been filed from them (mPairsUnfiled).
+    // The map's pairs (row ID, record start) as the file holds them
+    // (big-endian), while the row positions have not been filed from them
+    // (mPairsUnfiled); not yet read while mPairsUnread.
     std::vector<uint32_t> mStoredPairs;
     bool mPairsUnfiled;
+    bool mPairsUnread;
+    long mStoredCount;
     long mUnfiledLookups;
 };
