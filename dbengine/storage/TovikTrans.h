@@ -75,7 +75,8 @@ struct TTChangedRow {
 
 class TovikTrans : public TovikTable {
 public:
-    // Opens or creates the table's files and loads its indexes and metadata.
+    // Opens or creates the table's files and loads its metadata and its
+    // indexes' column lists (LoadIndexes).
     TovikTrans(TovikFileAccess* fileAccess, const string& name);
     // A new table that owns none of the files its name may find: files left
     // from an earlier table of the name are replaced at the first commit.
