@@ -1,0 +1,41 @@
+#include "Common/graphics/PrintPane.h"
+
+#include "Common/Linux/GTKPrintHelper.h"
+#include "Common/graphics/PrinterSetupObject.h"
+#include "Universal/FailedAssertion.h"
+
+PrintPane::PrintPane(QZ::Rect bounds)
+    : DrawablePane(bounds, 8, 0), mHorizontalPrintResolution(72), mVerticalPrintResolution(72), mHelper(nullptr)
+{
+}
+
+PrintPane::~PrintPane()
+{
+    GTKPrintHelper* helper = mHelper;
+    if (helper) {
+        helper->EndCurrentPage();
+        helper->EndCurrentPrintJob();
+        helper->PrintPaneGone(this);
+        mHelper = nullptr;
+    }
+    // Last: releasing the print object may delete the helper.
+    ShutdownPrinterOf(helper);
+}
+
+void PrintPane::getSize(int& width, int& height)
+{
+    width = mBounds.right - mBounds.left;
+    height = mBounds.bottom - mBounds.top;
+}
+
+void PrintPane::NextPage()
+{
+    SelectPane();
+    if (!mHelper) {
+        DisplayRuntimeError(4, "../Common/PrintPane", __LINE__, "mHelper", nullptr);
+        return;
+    }
+    // The surface keeps its pixels: the next page starts from this one.
+    mHelper->EndCurrentPage();
+    mHelper->BeginNewPage();
+}
