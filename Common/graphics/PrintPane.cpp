@@ -1,25 +1,26 @@
 #include "Common/graphics/PrintPane.h"
 
 #include "Common/Linux/GTKPrintHelper.h"
-#include "Common/graphics/PrinterSetupObject.h"
 #include "Universal/FailedAssertion.h"
 
 PrintPane::PrintPane(QZ::Rect bounds)
-    : DrawablePane(bounds, 8, 0), mHorizontalPrintResolution(72), mVerticalPrintResolution(72), mHelper(nullptr)
+    : DrawablePane(bounds, 8, 0), mHorizontalPrintResolution(72), mVerticalPrintResolution(72), mHelper(nullptr),
+      mPrintObject(nullptr)
 {
 }
 
 PrintPane::~PrintPane()
 {
-    GTKPrintHelper* helper = mHelper;
-    if (helper) {
+    if (GTKPrintHelper* helper = mHelper) {
         helper->EndCurrentPage();
         helper->EndCurrentPrintJob();
         helper->PrintPaneGone(this);
         mHelper = nullptr;
     }
     // Last: releasing the print object may delete the helper.
-    ShutdownPrinterOf(helper);
+    RuntimeObject* printObject = mPrintObject;
+    mPrintObject = nullptr;
+    if (printObject) RuntimeUnlockObject(printObject);
 }
 
 void PrintPane::getSize(int& width, int& height)

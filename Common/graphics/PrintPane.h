@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Common/graphics/Drawable.h"
+#include "Common/kernel/RuntimeObject.h"
 
 class GTKPrintHelper;
 
@@ -13,7 +14,7 @@ public:
     // A white surface of the bounds' size; both resolutions 72; no job yet.
     explicit PrintPane(QZ::Rect bounds);
     // Sends the last page and prints the job (when there is one), then
-    // releases the active print object.
+    // releases the job's print object.
     ~PrintPane() override;
 
     // The bounds' size.
@@ -24,4 +25,5 @@ public:
     long mHorizontalPrintResolution;
     long mVerticalPrintResolution;
     GTKPrintHelper* mHelper;  // the job's machinery, not owned
+    RuntimeObject* mPrintObject;  // the job's PrinterSetup, one reference
 };

@@ -8,6 +8,7 @@
 #include "Common/Linux/GTKPrintHelper.h"
 #include "Common/framework/FrameworkClasses.h"
 #include "Common/graphics/GraphicsClasses.h"
+#include "Common/graphics/PrintPane.h"
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
@@ -64,8 +65,6 @@ GTKPrintHelper* ActivateJob(RuntimeObject* printerSetup, const char* missingHelp
         RuntimeLockObject(active);
     else
         active = CreateInstance(PrinterSetupClass());
-    // The object of a job opened before and not yet printed stops being the
-    // active one: its reference goes (that job's pane finds it gone).
     ShutdownPrinter();
     sActivePrintObject = active;
     if (!sActivePrintObject) {
@@ -87,18 +86,20 @@ void ShutdownPrinter()
     if (active) RuntimeUnlockObject(active);
 }
 
-void ShutdownPrinterOf(GTKPrintHelper* helper)
-{
-    if (helper && sActivePrintObject && SetupOf(sActivePrintObject)->mHelper == helper) ShutdownPrinter();
-}
-
 namespace {
 
-// No job without its Graphics: the print object is held only while one is
-// open.
+// The job's page surface takes over the active print object's reference,
+// so that a job opened later cannot take it away; with no job nothing
+// holds it.
 RuntimeObject* Opened(RuntimeObject* graphics)
 {
-    if (!graphics) ShutdownPrinter();
+    GTKPrintHelper* helper = sActivePrintObject ? SetupOf(sActivePrintObject)->mHelper : nullptr;
+    if (!graphics || !helper || !helper->mPrintPane) {
+        ShutdownPrinter();
+        return graphics;
+    }
+    helper->mPrintPane->mPrintObject = sActivePrintObject;
+    sActivePrintObject = nullptr;
     return graphics;
 }
 

@@ -1,5 +1,7 @@
 // The instance record of the PrinterSetup class and the process-wide print
-// object: the PrinterSetup whose job is open.
+// object: the PrinterSetup whose job is being opened. Once the job is open,
+// its page surface holds that reference until the job is printed, so that
+// jobs open at the same time each keep their own PrinterSetup.
 #pragma once
 
 #include <stddef.h>
@@ -24,9 +26,6 @@ static_assert(offsetof(PrinterSetupObject, mHelper) == 24 && offsetof(PrinterSet
 
 // Releases the active print object and clears it.
 void ShutdownPrinter();
-// The same, only while the active print object is the one owning `helper`:
-// a job finishing late must not release the object of a later job.
-void ShutdownPrinterOf(GTKPrintHelper* helper);
 
 extern "C" {
 RuntimeObject* RuntimeOpenPrinter(RuntimeObject* printerSetup);

@@ -11,6 +11,7 @@
 #include "Common/graphics/GraphicsObject.h"
 #include "Common/graphics/PrinterSetupObject.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
+#include "SurfacePixels.h"
 #include "support/AlertRecorder.h"
 #include "support/GtkChecks.h"
 #include "support/HeldObject.h"
@@ -53,20 +54,6 @@ std::vector<std::string> Logged(const ScratchFolder& output, const std::string& 
     for (const std::string& line : SplitLines(ReadTestFile(output / "print-log.txt")))
         if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line);
     return lines;
-}
-
-// The pixels of a PNG file the stand-in wrote, as bytes; empty when none.
-std::string PixelsOf(const std::string& path)
-{
-    GdkPixbuf* p = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
-    if (!p) return std::string();
-    std::string bytes;
-    const int width = gdk_pixbuf_get_width(p), height = gdk_pixbuf_get_height(p);
-    for (int y = 0; y < height; ++y)
-        bytes.append(reinterpret_cast<const char*>(gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p)),
-                     width * gdk_pixbuf_get_n_channels(p));
-    g_object_unref(p);
-    return bytes;
 }
 
 void Resolutions()
@@ -189,10 +176,12 @@ void DialogAndPages(const ScratchFolder& output)
     EXPECT_EQ(Logged(output, "concat"), std::vector<std::string>(2, "concat 80 0 0 40 10 10"));
     EXPECT_EQ(Logged(output, "rgbimage"), std::vector<std::string>(2, "rgbimage 80 40"));
     EXPECT_EQ(Logged(output, "job "), (std::vector<std::string>{"job new", "job new", "job close", "job print 2 pages"}));
-    const std::string image1 = PixelsOf(output / ("image-" + std::to_string(first) + ".png"));
-    EXPECT_EQ(image1.size(), 80u * 40 * 3);
-    EXPECT_NE(image1, std::string(image1.size(), '\xFF')) << "the string is on the page";
-    EXPECT_EQ(PixelsOf(output / ("image-" + std::to_string(first + 1) + ".png")), image1);
+    const Pixels image1(output / ("image-" + std::to_string(first) + ".png"));
+    ASSERT_TRUE(image1.Loaded());
+    EXPECT_EQ(image1.Width(), 80);
+    EXPECT_EQ(image1.Height(), 40);
+    EXPECT_GT(image1.CountOther(0, 0, 80, 40, 0xFFFFFF), 10) << "the string is on the page";
+    EXPECT_TRUE(Pixels(output / ("image-" + std::to_string(first + 1) + ".png")) == image1);
 
     // A page range from the dialog; a second job names its first page after
     // the last page of the one before.
@@ -211,6 +200,58 @@ void DialogAndPages(const ScratchFolder& output)
     EXPECT_EQ(all[2], "beginpage " + std::to_string(first + 2));
 }
 
+// Jobs that overlap: each job holds its own PrinterSetup until it is
+// printed, and a second job on the same PrinterSetup prints the first.
+void OverlappingJobs(const ScratchFolder& output)
+{
+    setenv("QZ_PRINT_CONFIG",
+           "Settings.Output.Media.PhysicalSize.Width=60pt;Settings.Output.Media.PhysicalSize.Height=40pt", 1);
+    HeldObject first(NewSetup());
+    HeldObject second(NewSetup());
+    {
+        HeldObject g1(RuntimeOpenPrinter(first));
+        ASSERT_NE(g1.object, nullptr);
+        EXPECT_EQ(first.object->refCount, 2) << "held by its open job";
+        HeldObject g2(RuntimeOpenPrinter(second));
+        ASSERT_NE(g2.object, nullptr);
+        EXPECT_EQ(first.object->refCount, 2) << "still held by its own job";
+        EXPECT_EQ(second.object->refCount, 2);
+        RuntimeUnlockObject(g1.object);
+        g1.object = nullptr;
+        EXPECT_EQ(first.object->refCount, 1);
+        EXPECT_EQ(second.object->refCount, 2) << "the first job's end leaves the second's object alone";
+        EXPECT_EQ(Logged(output, "job print").size(), 1u);
+    }
+    EXPECT_EQ(second.object->refCount, 1);
+    EXPECT_EQ(Logged(output, "job print").size(), 2u);
+
+    // Cancel holds nothing.
+    setenv("QZ_PRINT_DIALOG_ANSWERS", "cancel", 1);
+    EXPECT_EQ(RuntimeOpenPrinterDialog(first, nullptr), nullptr);
+    unsetenv("QZ_PRINT_DIALOG_ANSWERS");
+    EXPECT_EQ(first.object->refCount, 1);
+
+    // The same PrinterSetup twice: the first job is printed when the second
+    // opens; its Graphics then reaches no job.
+    {
+        HeldObject g1(RuntimeOpenPrinter(first));
+        ASSERT_NE(g1.object, nullptr);
+        RuntimeGraphicsNextPage(g1);
+        HeldObject g2(RuntimeOpenPrinter(first));
+        ASSERT_NE(g2.object, nullptr);
+        EXPECT_EQ(first.object->refCount, 3) << "held by both jobs";
+        EXPECT_EQ(Logged(output, "job print"),
+                  (std::vector<std::string>{"job print 1 pages", "job print 1 pages", "job print 2 pages"}));
+        RuntimeUnlockObject(g1.object);
+        g1.object = nullptr;
+        EXPECT_EQ(Logged(output, "job print").size(), 3u);
+        EXPECT_EQ(first.object->refCount, 2) << "held by the second job";
+    }
+    EXPECT_EQ(first.object->refCount, 1);
+    EXPECT_EQ(Logged(output, "job print").back(), "job print 1 pages");
+    unsetenv("QZ_PRINT_CONFIG");
+}
+
 void PrintingThroughTheStandIn()
 {
     AlertRecorder alerts;
@@ -222,6 +263,8 @@ void PrintingThroughTheStandIn()
     Resolutions();
     unlink((output / "print-log.txt").c_str());
     DialogAndPages(output);
+    unlink((output / "print-log.txt").c_str());
+    OverlappingJobs(output);
     unsetenv("QZ_PRINT_OUTPUT");
     EXPECT_EQ(alerts.count(), 0u);
 }

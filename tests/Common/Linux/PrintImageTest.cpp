@@ -6,6 +6,7 @@
 // name) renders the pages; they must hold exactly the pixels drawn, placed
 // inside the page's margins. Without the library nothing opens. The pages
 // are kept under screenshots/printed/ to be looked at.
+#include "SurfacePixels.h"
 #include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -20,30 +21,9 @@
 
 namespace {
 
-class Image {
-public:
-    explicit Image(const std::string& path) : mPixbuf(gdk_pixbuf_new_from_file(path.c_str(), nullptr)) {}
-    ~Image()
-    {
-        if (mPixbuf) g_object_unref(mPixbuf);
-    }
-    bool Loaded() const { return mPixbuf != nullptr; }
-    int Width() const { return gdk_pixbuf_get_width(mPixbuf); }
-    int Height() const { return gdk_pixbuf_get_height(mPixbuf); }
-    uint32_t At(int x, int y) const
-    {
-        const guchar* p = gdk_pixbuf_get_pixels(mPixbuf) + y * gdk_pixbuf_get_rowstride(mPixbuf) +
-                          x * gdk_pixbuf_get_n_channels(mPixbuf);
-        return (uint32_t)p[0] << 16 | p[1] << 8 | p[2];
-    }
-
-private:
-    GdkPixbuf* mPixbuf;
-};
-
 // Pixels of the page that differ from the picture placed at (left, top),
 // and pixels outside the picture that are not white.
-void ComparePage(const Image& page, const Image& drawn, int left, int top, int* differing, int* outside)
+void ComparePage(const Pixels& page, const Pixels& drawn, int left, int top, int* differing, int* outside)
 {
     *differing = *outside = 0;
     for (int y = 0; y < page.Height(); ++y)
@@ -127,9 +107,9 @@ TEST(PrintImageTest, PrintingFromCompiledCode)
     for (int page = 0; page < 2; ++page) {
         const std::string number = std::to_string(page + 1);
         ASSERT_FALSE(reference[page].empty()) << "page " << number;
-        const Image drawn(reference[page]);
-        const Image printed(output + "/page-" + number + ".png");
-        const Image sent(output + "/image-" + number + ".png");
+        const Pixels drawn(reference[page]);
+        const Pixels printed(output + "/page-" + number + ".png");
+        const Pixels sent(output + "/image-" + number + ".png");
         ASSERT_TRUE(drawn.Loaded() && printed.Loaded() && sent.Loaded()) << "page " << number;
         EXPECT_EQ(printed.Width(), 300);
         EXPECT_EQ(printed.Height(), 200);
@@ -147,17 +127,15 @@ TEST(PrintImageTest, PrintingFromCompiledCode)
         unlink(reference[page].c_str());
     }
     // The second job's page: its string, inside the margins.
-    const Image third(output + "/page-3.png");
-    const Image thirdSent(output + "/image-3.png");
+    const Pixels third(output + "/page-3.png");
+    const Pixels thirdSent(output + "/image-3.png");
     ASSERT_TRUE(third.Loaded() && thirdSent.Loaded());
     int differing = 0, outside = 0;
     ComparePage(third, thirdSent, 20, 20, &differing, &outside);
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(outside, 0);
-    int ink = 0;
-    for (int y = 0; y < thirdSent.Height(); ++y)
-        for (int x = 0; x < thirdSent.Width(); ++x) ink += thirdSent.At(x, y) != 0xFFFFFF;
-    EXPECT_GT(ink, 20) << "the second job's string";
+    EXPECT_GT(thirdSent.CountOther(0, 0, thirdSent.Width(), thirdSent.Height(), 0xFFFFFF), 20)
+        << "the second job's string";
 
     // Without the print library nothing opens and the metrics read 0.
     setenv("QZ_PRINT_SCENARIO", "nolib", 1);

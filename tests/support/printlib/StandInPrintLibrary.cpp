@@ -10,7 +10,8 @@
 //   QZ_PRINT_CONFIG          "key=value;..." over the configuration's
 //                            defaults (lengths take a unit: pt, mm, cm, in)
 //   QZ_PRINT_DIALOG_ANSWERS  "ok,cancel,...": the dialogs' answers in turn
-//                            (ok once the list is used up)
+//                            (ok once the list is used up; a changed list
+//                            starts again)
 //   QZ_PRINT_RANGE           "first-last", the page range a dialog answers
 //                            (0-0 by default: none chosen)
 #include "Common/Linux/PrintLibrary.h"
@@ -237,11 +238,18 @@ void stand_in_dialog_class_init(StandInDialogClass*) {}
 void stand_in_dialog_init(StandInDialog*) {}
 
 int sDialogsAnswered;
+gchar* sAnswers;  // the list being answered from
 
-// The next answer of QZ_PRINT_DIALOG_ANSWERS.
+// The next answer of QZ_PRINT_DIALOG_ANSWERS; a new list starts again at
+// its first answer.
 gint NextAnswer()
 {
     const char* answers = getenv("QZ_PRINT_DIALOG_ANSWERS");
+    if (g_strcmp0(answers, sAnswers) != 0) {
+        g_free(sAnswers);
+        sAnswers = g_strdup(answers);
+        sDialogsAnswered = 0;
+    }
     gint response = GTK_RESPONSE_OK;
     if (answers) {
         gchar** list = g_strsplit(answers, ",", -1);
