@@ -19,7 +19,8 @@ namespace {
 
 const char kPrintingFile[] = "../Common/PrinterSetup";
 
-// The PrinterSetup whose job is open, with one reference; null otherwise.
+// The PrinterSetup whose job is being opened, with one reference; null
+// otherwise (an open job's page surface holds its own).
 RuntimeObject* sActivePrintObject;
 
 PrinterSetupObject* SetupOf(RuntimeObject* object)
