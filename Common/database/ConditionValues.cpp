@@ -86,7 +86,7 @@ bool TextPasses(const uint8_t* bytes, long length, int op, int function, const C
         bool match;
         switch (function) {
         case kFunctionNone: match = Like(bytes, length, text); break;
-        case kFunctionCaseless: match = Like(Upper(v), operand.upper); break;
+        case kFunctionCaseless: match = Like(Upper(v), operand.Upper()); break;
         case kFunctionUpper: match = Like(Upper(v), text); break;
         case kFunctionLower: match = Like(Lower(v), text); break;
         default: return false;
@@ -178,14 +178,41 @@ void ConditionOperand::Set(const string& value)
     text = value;
     integer = uatol(value.CString());
     number = StringVal(value.GetStringStorage());
-    date[0] = date[1] = date[2] = 0;
-    time[0] = time[1] = time[2] = 0;
-    long fields[3];
-    if (ParseSQLDate(value, &fields[0], &fields[1], &fields[2]))
-        for (int i = 0; i < 3; ++i) date[i] = (int16_t)fields[i];
-    if (ParseSQLTime(value, &fields[0], &fields[1], &fields[2]))
-        for (int i = 0; i < 3; ++i) time[i] = (int16_t)fields[i];
-    upper = Upper(value);
+    read = 0;
+    upper = string();
+}
+
+const long* ConditionOperand::Date() const
+{
+    if (!(read & kDateRead)) {
+        date[0] = date[1] = date[2] = 0;
+        long fields[3];
+        if (ParseSQLDate(text, &fields[0], &fields[1], &fields[2]))
+            for (int i = 0; i < 3; ++i) date[i] = (int16_t)fields[i];
+        read |= kDateRead;
+    }
+    return date;
+}
+
+const long* ConditionOperand::Time() const
+{
+    if (!(read & kTimeRead)) {
+        time[0] = time[1] = time[2] = 0;
+        long fields[3];
+        if (ParseSQLTime(text, &fields[0], &fields[1], &fields[2]))
+            for (int i = 0; i < 3; ++i) time[i] = (int16_t)fields[i];
+        read |= kTimeRead;
+    }
+    return time;
+}
+
+const string& ConditionOperand::Upper() const
+{
+    if (!(read & kUpperRead)) {
+        upper = ::Upper(text);
+        read |= kUpperRead;
+    }
+    return upper;
 }
 
 bool ValuePassesComparison(int type, const void* data, long length, int op, int function, const string& text)
@@ -233,7 +260,7 @@ bool ValuePassesComparison(int type, const void* data, long length, int op, int 
         const uint8_t* bytes = static_cast<const uint8_t*>(data);
         const long stored[3] = {(int16_t)nloadshort(bytes), (int16_t)nloadshort(bytes + 2),
                                 (int16_t)nloadshort(bytes + 4)};
-        return Passes(op, CompareDateFields(stored, type == 8 ? operand.date : operand.time));
+        return Passes(op, CompareDateFields(stored, type == 8 ? operand.Date() : operand.Time()));
     }
     case 5:
     case 14:

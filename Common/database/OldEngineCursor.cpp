@@ -137,23 +137,37 @@ void ChooseKeyPrefix(OldCursorHandle* cursor)
     const qzDatabaseConstraint* conjuncts[64];
     int count = 0;
     Conjuncts(cursor->constraint, conjuncts, &count, 64);
-    string prefix;
+    uint8_t* prefix = nullptr;
+    long prefixLength = 0;
     for (int32_t k = 0; k < table->keyCount; ++k) {
         bool found = false;
         for (int i = 0; i < count && !found; ++i) {
             uint8_t* field;
             long length;
             if (!EqualityKeyField(conjuncts[i], table->primaryKey[k], &field, &length)) continue;
-            prefix = prefix + StringFromBytes(field, length, kEncodingUnknown);
-            DisposeRecordKey(field);
+            if (!prefix) {
+                prefix = field;
+                prefixLength = length;
+            } else {
+                uint8_t* longer = (uint8_t*)OSalloc(prefixLength + length, kMemFullFatal);
+                memcpy(longer, prefix, (size_t)prefixLength);
+                memcpy(longer + prefixLength, field, (size_t)length);
+                DisposeRecordKey(prefix);
+                DisposeRecordKey(field);
+                prefix = longer;
+                prefixLength += length;
+            }
             found = true;
         }
         if (!found) break;
     }
-    if (prefix.IsEmpty()) return;
-    cursor->keyPrefixLength = prefix.Length();
-    cursor->keyPrefix = (uint8_t*)OSalloc(cursor->keyPrefixLength, kMemFullFatal);
-    memcpy(cursor->keyPrefix, prefix.CString(), (size_t)cursor->keyPrefixLength);
+    if (!prefix) return;
+    if (prefixLength == 0) {
+        DisposeRecordKey(prefix);
+        return;
+    }
+    cursor->keyPrefix = prefix;
+    cursor->keyPrefixLength = prefixLength;
 }
 
 const dbColumnInfo* ColumnNamed(const dbTableInfo* table, const string& name)
@@ -281,14 +295,61 @@ bool ResolveConstraintColumns(qzDatabaseConstraint* node, const dbTableInfo* tab
     return true;
 }
 
+namespace {
+
+// The row filter over a record held locked once for the whole tree: 1 or 0,
+// or -1 when a value lies in the BLOB store, which is read with the record
+// let go.
+int MatchesInRecord(const uint8_t* record, const qzDatabaseConstraint* node)
+{
+    if (!node) return 1;
+    if (node->op == kOperatorAnd || node->op == kOperatorOr) {
+        const int left = MatchesInRecord(record, node->left);
+        if (left < 0) return -1;
+        if (left == (node->op == kOperatorOr ? 1 : 0)) return left;
+        return MatchesInRecord(record, node->right);
+    }
+    if (node->op < kOperatorEqual || node->op > kOperatorIsNotNull || node->columnId < 0) return 0;
+    int type;
+    const void* data;
+    long length;
+    FindRecordColumn(record, node->columnId, &type, &data, &length);
+    if (IsOldBlobType(type) && length == 4) return -1;
+    if (node->op == kOperatorIsNull) return type == 0;
+    if (node->op == kOperatorIsNotNull) return type != 0;
+    return ValuePassesComparison(type, data, length, node->op, node->function, node->operand) ? 1 : 0;
+}
+
+bool RowMatchesEachValue(OldCursorHandle* cursor, const qzDatabaseConstraint* node);
+
+}  // namespace
+
 bool RowMatchesConstraint(OldCursorHandle* cursor, const qzDatabaseConstraint* node)
+{
+    if (!node) return true;
+    if (cursor->cursor) {
+        const uint8_t* record = cursor->cursor->lockEntireRecordData();
+        if (record) {
+            const int verdict = MatchesInRecord(record, node);
+            cursor->cursor->unlockRecordData();
+            if (verdict >= 0) return verdict == 1;
+        }
+    }
+    return RowMatchesEachValue(cursor, node);
+}
+
+namespace {
+
+// The row filter reading each value on its own, long values from the BLOB
+// store.
+bool RowMatchesEachValue(OldCursorHandle* cursor, const qzDatabaseConstraint* node)
 {
     if (!node) return true;
     switch (node->op) {
     case kOperatorAnd:
-        return RowMatchesConstraint(cursor, node->left) && RowMatchesConstraint(cursor, node->right);
+        return RowMatchesEachValue(cursor, node->left) && RowMatchesEachValue(cursor, node->right);
     case kOperatorOr:
-        return RowMatchesConstraint(cursor, node->left) || RowMatchesConstraint(cursor, node->right);
+        return RowMatchesEachValue(cursor, node->left) || RowMatchesEachValue(cursor, node->right);
     default:
         break;
     }
@@ -306,6 +367,8 @@ bool RowMatchesConstraint(OldCursorHandle* cursor, const qzDatabaseConstraint* n
     releaseTableCursorColumnValue(cursor->cursor);
     return passes;
 }
+
+}  // namespace
 
 void DetachOldCursors(OldEngineHandle* handle)
 {

@@ -4,8 +4,9 @@
 //
 // Rows are held in memory up to a budget of value bytes; each full batch is
 // sorted and written as a run (one ListChunk, a row per chunk), and runs of
-// equal size are merged as they arise, so every row is merged a logarithmic
-// number of times and the whole sort takes O(n log n). The order: by the
+// equal size are merged a few at a time as they arise, so every row is
+// merged a logarithmic number of times and the whole sort takes O(n log n);
+// the runs left at the end and the last batch are merged in one pass. The order: by the
 // keys, then by every column in turn, ascending; numbers by value, texts by
 // the collation map's weights (a proper prefix first), numbers before texts
 // before every other value (dates, times, booleans, binary data, NULL), and
@@ -193,6 +194,8 @@ int CompareTexts(const LoadedValue& a, const LoadedValue& b)
 {
     const long shorter = a.length < b.length ? a.length : b.length;
     for (long i = 0; i < shorter; ++i) {
+        // Equal bytes weigh the same: only differing ones are looked up.
+        if (a.data[i] == b.data[i]) continue;
         const uint8_t wa = macLexoMap[a.data[i]], wb = macLexoMap[b.data[i]];
         if (wa != wb) return wa < wb ? -1 : 1;
     }
@@ -200,15 +203,17 @@ int CompareTexts(const LoadedValue& a, const LoadedValue& b)
 }
 
 // Values of a row that arrived later (`aLater`) than b's.
-int CompareValues(const LoadedValue& a, const LoadedValue& b, bool aLater)
+inline int CompareValues(const LoadedValue& a, const LoadedValue& b, bool aLater)
 {
     if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
     if (a.kind == kNumber) {
         const double x = a.number, y = b.number;
+        if (x < y) return -1;
+        if (x > y) return 1;
+        if (x == y) return 0;
         // NaN after every number, equal to itself.
         const bool nx = isnan(x), ny = isnan(y);
-        if (nx || ny) return nx == ny ? 0 : nx ? 1 : -1;
-        return x < y ? -1 : x > y ? 1 : 0;
+        return nx == ny ? 0 : nx ? 1 : -1;
     }
     if (a.kind == kText) return CompareTexts(a, b);
     return aLater ? 1 : -1;
@@ -264,51 +269,84 @@ struct Run {
     int32_t rows;
 };
 
-// Merges two runs into a new one, the newer's rows first among equals.
-// False (both kept) when the files fail.
-bool MergeRuns(Run older, Run newer, int32_t columns, int32_t keyCount, const sortSpec* keys, Run* merged)
+// Runs are merged this many at a time, and the last ones together with the
+// final batch straight into the result: few passes over the rows, and few
+// temporary files open at once.
+enum : unsigned long { kMergeWidth = 4 };
+
+// One input of a merge: a run read from its start, or the sorted batch in
+// memory. Its rows arrived after those of every input before it.
+struct MergeInput {
+    ListChunk* chunks;            // a run, or none for the batch
+    int32_t rows;
+    LoadedRecord** batch;         // the batch's rows, in order
+    int32_t next;                 // the next row to read
+    LoadedRecord* head;           // the row read and not yet written
+};
+
+// Reads the input's next row into its head (which it owns); false when a
+// run's row cannot be read.
+bool Advance(MergeInput& input, int32_t columns, uint32_t order, RowScratch& scratch)
 {
-    ListChunk* out = newListChunk();
-    if (!out) return false;
-    RowScratch scratch;
-    int32_t readA = 0, readB = 0;
-    // Rows of one run keep their order, so only which run a row came from
-    // decides between the two.
-    LoadedRecord* ra = readA < older.rows ? ReadRecord(older.chunks, readA++, columns, 0, scratch) : nullptr;
-    LoadedRecord* rb = readB < newer.rows ? ReadRecord(newer.chunks, readB++, columns, 1, scratch) : nullptr;
-    bool ok = (ra || older.rows == 0) && (rb || newer.rows == 0);
-    while (ok && (ra || rb)) {
-        const bool takeNewer = rb && (!ra || CompareRecords(rb, ra, true, keyCount, keys) <= 0);
-        LoadedRecord*& taken = takeNewer ? rb : ra;
-        ok = WriteRecord(out, taken, scratch);
-        DisposeRecord(taken, nullptr);
-        taken = nullptr;
-        if (takeNewer && readB < newer.rows) {
-            rb = ReadRecord(newer.chunks, readB++, columns, 1, scratch);
-            ok = ok && rb;
-        } else if (!takeNewer && readA < older.rows) {
-            ra = ReadRecord(older.chunks, readA++, columns, 0, scratch);
-            ok = ok && ra;
-        }
+    input.head = nullptr;
+    if (input.next >= input.rows) return true;
+    const int32_t index = input.next++;
+    if (!input.chunks) {
+        input.head = input.batch[index];
+        input.batch[index] = nullptr;
+        return true;
     }
-    DisposeRecord(ra, nullptr);
-    DisposeRecord(rb, nullptr);
-    if (!ok) {
-        disposeListChunk(out);
-        return false;
-    }
-    *merged = Run{out, older.rows + newer.rows};
-    return true;
+    input.head = ReadRecord(input.chunks, index, columns, order, scratch);
+    return input.head != nullptr;
 }
 
-// Sorting state: the batch in memory and the runs on disk, runs[i] holding
-// about 2^i batches (or none).
+// Merges the inputs, oldest first, into a new list: at each step the least
+// head under the sort's order, a later input's row first among equals (rows
+// of one input keep their order, so only the input a row came from decides
+// between two). Rows taken from the batch are freed; nil when the files
+// fail.
+ListChunk* MergeInputs(MergeInput* inputs, unsigned long count, int32_t columns, int32_t keyCount,
+                       const sortSpec* keys)
+{
+    ListChunk* out = newListChunk();
+    RowScratch scratch;
+    bool ok = out != nullptr;
+    for (unsigned long i = 0; ok && i < count; ++i) ok = Advance(inputs[i], columns, (uint32_t)i, scratch);
+    while (ok) {
+        long least = -1;
+        for (unsigned long i = 0; i < count; ++i) {
+            if (!inputs[i].head) continue;
+            const bool later = least >= 0 && (long)i > least;
+            if (least < 0 || CompareRecords(inputs[i].head, inputs[least].head, later, keyCount, keys) < 0)
+                least = (long)i;
+        }
+        if (least < 0) break;
+        MergeInput& taken = inputs[least];
+        ok = WriteRecord(out, taken.head, scratch);
+        DisposeRecord(taken.head, nullptr);
+        taken.head = nullptr;
+        ok = ok && Advance(taken, columns, (uint32_t)least, scratch);
+    }
+    for (unsigned long i = 0; i < count; ++i) {
+        DisposeRecord(inputs[i].head, nullptr);
+        inputs[i].head = nullptr;
+    }
+    if (!ok) {
+        disposeListChunk(out);
+        return nullptr;
+    }
+    return out;
+}
+
+// Sorting state: the batch in memory and the runs on disk, oldest first,
+// each with its level (a run of level L holds about kMergeWidth^L batches).
 struct Sorter {
     int32_t columns;
     int32_t keyCount;
     const sortSpec* keys;
     SimpleVector<LoadedRecord*> batch;
     SimpleVector<Run> runs;
+    SimpleVector<int32_t> levels;  // one per run
     long budget;
     uint32_t arrivals;
     bool failed;
@@ -319,15 +357,23 @@ struct Sorter {
         for (unsigned long i = 0; i < runs.count; ++i) disposeListChunk(runs.items[i].chunks);
     }
 
-    // Sorts the batch into a run and merges runs of equal size.
+    // A merge sort: fewer comparisons than a quicksort, and the order is
+    // total (arrival decides between equal rows), so the result is the same.
+    void SortBatch()
+    {
+        const int32_t keyCount = this->keyCount;
+        const sortSpec* keys = this->keys;
+        std::stable_sort(batch.items, batch.items + batch.count, [keyCount, keys](LoadedRecord* a, LoadedRecord* b) {
+            return CompareRecords(a, b, a->arrival > b->arrival, keyCount, keys) < 0;
+        });
+    }
+
+    // Sorts the batch into a run; the last kMergeWidth runs, when of one
+    // level, become one run of the next.
     void Flush()
     {
         if (batch.count == 0) return;
-        const int32_t keyCount = this->keyCount;
-        const sortSpec* keys = this->keys;
-        std::sort(batch.items, batch.items + batch.count, [keyCount, keys](LoadedRecord* a, LoadedRecord* b) {
-            return CompareRecords(a, b, a->arrival > b->arrival, keyCount, keys) < 0;
-        });
+        SortBatch();
         Run run = {newListChunk(), (int32_t)batch.count};
         bool ok = run.chunks != nullptr;
         RowScratch scratch;
@@ -341,56 +387,53 @@ struct Sorter {
             failed = true;
             return;
         }
-        for (unsigned long level = 0;; ++level) {
-            if (level == runs.count) {
-                runs.push_back(run);
-                return;
+        runs.push_back(run);
+        levels.push_back(0);
+        while (runs.count >= kMergeWidth) {
+            const unsigned long first = runs.count - kMergeWidth;
+            bool sameLevel = true;
+            for (unsigned long i = first; i < runs.count; ++i) sameLevel = sameLevel && levels.items[i] == levels.items[first];
+            if (!sameLevel) return;
+            MergeInput inputs[kMergeWidth];
+            int32_t rows = 0;
+            for (unsigned long i = 0; i < kMergeWidth; ++i) {
+                inputs[i] = MergeInput{runs.items[first + i].chunks, runs.items[first + i].rows, nullptr, 0, nullptr};
+                rows += runs.items[first + i].rows;
             }
-            if (!runs.items[level].chunks) {
-                runs.items[level] = run;
-                return;
-            }
-            Run merged;
-            if (!MergeRuns(runs.items[level], run, columns, keyCount, keys, &merged)) {
-                disposeListChunk(run.chunks);
+            ListChunk* merged = MergeInputs(inputs, kMergeWidth, columns, keyCount, keys);
+            if (!merged) {
                 failed = true;
                 return;
             }
-            disposeListChunk(runs.items[level].chunks);
-            disposeListChunk(run.chunks);
-            runs.items[level] = Run{nullptr, 0};
-            run = merged;
+            for (unsigned long i = first; i < runs.count; ++i) disposeListChunk(runs.items[i].chunks);
+            const int32_t level = levels.items[first] + 1;
+            runs.count = first;
+            levels.count = first;
+            runs.push_back(Run{merged, rows});
+            levels.push_back(level);
         }
     }
 
-    // The runs merged into one, newest first; none without rows.
+    // Every run and the batch merged into one list; none without rows.
     ListChunk* Finish()
     {
-        Flush();
-        Run result = {nullptr, 0};
-        for (unsigned long level = 0; level < runs.count && !failed; ++level) {
-            Run older = runs.items[level];
-            if (!older.chunks) continue;
-            runs.items[level] = Run{nullptr, 0};
-            if (!result.chunks) {
-                result = older;
-                continue;
-            }
-            Run merged;
-            if (!MergeRuns(older, result, columns, keyCount, keys, &merged)) {
-                runs.items[level] = older;
-                failed = true;
-                break;
-            }
-            disposeListChunk(older.chunks);
-            disposeListChunk(result.chunks);
-            result = merged;
-        }
-        if (failed) {
-            disposeListChunk(result.chunks);
-            return nullptr;
-        }
-        return result.chunks;
+        if (failed) return nullptr;
+        SortBatch();
+        const unsigned long count = runs.count + (batch.count ? 1 : 0);
+        if (count == 0) return nullptr;
+        MergeInput* inputs = new MergeInput[count];
+        for (unsigned long i = 0; i < runs.count; ++i)
+            inputs[i] = MergeInput{runs.items[i].chunks, runs.items[i].rows, nullptr, 0, nullptr};
+        if (batch.count) inputs[count - 1] = MergeInput{nullptr, (int32_t)batch.count, batch.items, 0, nullptr};
+        ListChunk* result = MergeInputs(inputs, count, columns, keyCount, keys);
+        delete[] inputs;
+        // The batch's rows not taken yet are freed with the sorter.
+        unsigned long kept = 0;
+        for (unsigned long i = 0; i < batch.count; ++i)
+            if (batch.items[i]) batch.items[kept++] = batch.items[i];
+        batch.count = kept;
+        if (!result) failed = true;
+        return result;
     }
 };
 
@@ -559,7 +602,7 @@ RuntimeObject* buildOrderedCursor(RuntimeObject* sourceObject, int32_t keyCount,
         columns, new string[columns > 0 ? columns : 1], nullptr, -1, hiddenCount, -1, nullptr, new RowScratch};
     for (int32_t i = 0; i < columns; ++i) state->names[i] = CursorColumnName(source, i);
 
-    Sorter sorter{columns, keyCount, keys, {}, {}, gOrderedCursorMemoryBudget, 0, false};
+    Sorter sorter{columns, keyCount, keys, {}, {}, {}, gOrderedCursorMemoryBudget, 0, false};
     RowScratch scratch;
     while (!cursorEOFGetter(source, 0) && !sorter.failed) {
         const bool forced = sorter.batch.count == 0;

@@ -11,7 +11,16 @@
 #include "Common/database/RuntimeSQLCursors.h"
 #include "Universal/ValueStrings.h"
 
+#include <vector>
+
 namespace {
+
+// The column names of a table's cursor, read when it first opens: an inner
+// table opens again for every outer row, with the same columns.
+struct TableColumnNames {
+    selectTable* table;
+    std::vector<string> names;
+};
 
 struct SelectCursorState {
     int32_t hiddenCount;
@@ -20,6 +29,7 @@ struct SelectCursorState {
     selectConstraint* condition;
     selectTable* valueTable;  // whose cursor answered the last valueOp
     bool exhausted;           // a re-run gave nothing: no further rows
+    std::vector<TableColumnNames> names;
 };
 
 SelectCursorState* State(void* handle)
@@ -46,6 +56,14 @@ bool Names(const string& alias, const string& a, const string& b)
     return (!a.IsEmpty() && a.Compare(alias) == 0) || (!b.IsEmpty() && b.Compare(alias) == 0);
 }
 
+// The names of the columns of the table's open cursor; none before it opens.
+const std::vector<string>* ColumnNames(SelectCursorState* state, selectTable* table)
+{
+    for (const TableColumnNames& known : state->names)
+        if (known.table == table) return &known.names;
+    return nullptr;
+}
+
 // The current value, as text, of the column of the first table before
 // `before` whose alias is one of the two names; false when there is none.
 bool OuterValue(SelectCursorState* state, selectTable* before, const string& alias, const string& otherAlias,
@@ -54,7 +72,10 @@ bool OuterValue(SelectCursorState* state, selectTable* before, const string& ali
     for (selectTable* u = state->tables; u && u != before; u = u->next) {
         if (!Names(u->alias, alias, otherAlias)) continue;
         if (!u->cursor) return false;
-        const int32_t index = CursorColumnIndex(u->cursor, column);
+        const std::vector<string>* names = ColumnNames(state, u);
+        int32_t index = -1;
+        for (size_t i = 0; names && i < names->size() && index < 0; ++i)
+            if ((*names)[i].Compare(column) == 0) index = (int32_t)i;
         if (index < 0) return false;
         text = CursorValueText(u->cursor, index);
         return true;
@@ -122,10 +143,22 @@ bool OpenTable(SelectCursorState* state, selectTable* table)
         return false;
     }
     table->cursor = reinterpret_cast<DatabaseCursorObject*>(result);
-    // The select columns this table serves.
+    // The select columns this table serves, found when its columns are
+    // first seen (or have changed since).
     const int32_t count = cursorFieldCount(table->cursor, 0);
+    const std::vector<string>* known = ColumnNames(state, table);
+    if (known && (int32_t)known->size() == count) return true;
+    TableColumnNames* entry = nullptr;
+    for (TableColumnNames& t : state->names)
+        if (t.table == table) entry = &t;
+    if (!entry) {
+        state->names.push_back(TableColumnNames{table, {}});
+        entry = &state->names.back();
+    }
+    entry->names.clear();
+    for (int32_t i = 0; i < count; ++i) entry->names.push_back(CursorColumnName(table->cursor, i));
     for (int32_t i = 0; i < count; ++i) {
-        const string name = CursorColumnName(table->cursor, i);
+        const string& name = entry->names[i];
         for (selectColumn* column = state->columns; column; column = column->next) {
             if (column->name.Compare(name) == 0 && Names(table->alias, column->qualifier, column->resolvedAlias)) {
                 column->table = table;
@@ -169,6 +202,7 @@ void FreeState(SelectCursorState* state)
     state->condition = nullptr;
     state->columns = nullptr;
     state->valueTable = nullptr;
+    state->names.clear();
 }
 
 DatabaseCursorObject* FirstCursor(SelectCursorState* state)
@@ -361,7 +395,7 @@ ZIRUzaCursorDefinition structureSelectCursor = {
 RuntimeObject* newSelectCursor(selectColumn* columns, selectTable* tables, selectConstraint* condition,
                                int32_t hiddenCount)
 {
-    SelectCursorState* state = new SelectCursorState{hiddenCount, columns, tables, condition, nullptr, false};
+    SelectCursorState* state = new SelectCursorState{hiddenCount, columns, tables, condition, nullptr, false, {}};
     RuntimeObject* result = ZIRUzaCursorFromDBCursor(state, &structureSelectCursor);
     if (!result) SelectClose(state);
     return result;

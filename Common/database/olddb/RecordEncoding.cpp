@@ -171,23 +171,23 @@ KeyValue ValueOfTuple(const uint8_t* area, const tuple& t)
 
 // Writes the key of `count` fields produced by `field(i, &value)` (which
 // answers false for NULL) into `buffer` when it holds the whole key; the
-// length the key needs either way.
+// length the key needs either way. One pass: each field is looked up once,
+// and written while it still fits (a key that does not fit leaves the
+// buffer's contents undefined).
 template <class FieldOf>
 long WriteKey(long count, FieldOf field, uint8_t* buffer, long capacity)
 {
     long length = 0;
     for (long i = 0; i < count; ++i) {
         KeyValue v;
-        length += KeyFieldLength(field(i, &v) ? &v : nullptr);
+        const KeyValue* value = field(i, &v) ? &v : nullptr;
+        const long fieldLength = KeyFieldLength(value);
+        if (length + fieldLength <= capacity) {
+            const long written = PutKeyField(buffer + length, value) - (buffer + length);
+            if (!(written == fieldLength)) Report(kAlertKeySize, "offset == keyLen");
+        }
+        length += fieldLength;
     }
-    if (length > capacity) return length;
-    uint8_t* out = buffer;
-    for (long i = 0; i < count; ++i) {
-        KeyValue v;
-        out = PutKeyField(out, field(i, &v) ? &v : nullptr);
-    }
-    long keyLen = out - buffer;
-    if (!(keyLen == length)) Report(kAlertKeySize, "offset == keyLen");
     return length;
 }
 
