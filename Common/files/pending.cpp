@@ -2,12 +2,8 @@
 // placeholder under the entry's own name (see Common/kernel/Pending.h); building
 // the real function means deleting its line here.
 #include "Common/files/FileClasses.h"
-#include "Common/files/FileTypes.h"
 #include "Common/kernel/Pending.h"
 
-QZ_PENDING(RuntimeGetBitmapFromResourceManager)
-QZ_PENDING(RuntimeGetTextFileFromResourceManager)
-QZ_PENDING(RuntimeRegisterFileType)
 QZ_PENDING(RuntimeGetOpenFolderItem)
 QZ_PENDING(RuntimeGetSaveFolderItem)
 
@@ -49,11 +45,3 @@ QZ_PENDING_SERVICE(getOrdinalObjectDescriptor)
 QZ_PENDING_SERVICE(getStringComparisonObjectDescriptor)
 QZ_PENDING_SERVICE(getTestObjectDescriptor)
 QZ_PENDING_SERVICE(getRangeObjectDescriptor)
-
-// Services of files and system services for other subsystems that are not
-// built yet: each reports that it is not available and answers nothing.
-string getFileType(const string&)
-{
-    ReportPendingEntryPoint("getFileType");
-    return string();
-}

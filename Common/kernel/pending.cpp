@@ -10,8 +10,6 @@ QZ_PENDING(appResourceForkGetter)
 // Window class.
 QZ_PENDING(getWindowCount)
 QZ_PENDING(getWindow)
-// It needs the browser launch of files and system services.
-QZ_PENDING(GlobalShowURL)
 
 // RectControl's DrawInto draws the control's pane into a Graphics object's
 // target: it needs the Graphics class.
