@@ -71,7 +71,8 @@ TEST(ResourceManagerTest, TextsAreTheResourceBytesInTheSystemEncoding)
 TEST(ResourceManagerTest, PicturesNeedADecodableBitmapResource)
 {
     ResourceManager resources;
-    static const char kNotABitmap[] = "BMnot really a bitmap";
+    // Cut short inside the file header.
+    static const char kNotABitmap[] = "BM\x40";
     resources.Add(0x424D5020, 5, kNotABitmap, sizeof kNotABitmap - 1, 0);  // 'BMP '
     resources.Add(kText, 6, kNotABitmap, sizeof kNotABitmap - 1, 0);
     EXPECT_EQ(resources.GetPicture(5), nullptr);
