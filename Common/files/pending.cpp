@@ -4,9 +4,6 @@
 #include "Common/files/FileClasses.h"
 #include "Common/kernel/Pending.h"
 
-QZ_PENDING(RuntimeGetOpenFolderItem)
-QZ_PENDING(RuntimeGetSaveFolderItem)
-
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
 QZ_PENDING_CLASS(AppleEventClass, "AppleEvent")
@@ -24,11 +21,9 @@ QZ_PENDING_CLASS(OLEObjectClass, "OLEObject")
 QZ_PENDING_CLASS(OLEParameterClass, "OLEParameter")
 QZ_PENDING_CLASS(OLEContainerClass, "OLEContainer")
 QZ_PENDING_CLASSES(CreateResourceForkClass, "ResourceFork")
-QZ_PENDING_CLASSES(InitFolderItemDialogClasses, "FolderItemDialog", "OpenDialog", "SaveAsDialog", "SelectFolderDialog")
 QZ_PENDING_CLASSES(RegisterAppleEventClasses, "AppleEvent", "AppleEventRecord", "AppleEventDescList", "AppleEventObjectSpecifier", "AppleEventTemplate", "AppleEventTarget")
 
 // Global functions of files and system services not built yet.
-QZ_PENDING_SERVICE(RuntimeSelectFolder)
 QZ_PENDING_SERVICE(RuntimeConsolePrint)
 QZ_PENDING_SERVICE(RuntimeConsoleInput)
 QZ_PENDING_SERVICE(RuntimeGetStdIn)

@@ -46,7 +46,7 @@ private:
 void WriteRecordingBrowser(const std::string& path, const std::string& record)
 {
     ASSERT_TRUE(WriteTestFile(path,
-                              "#!/bin/sh\nprintf '%s\\n%s\\n' \"$#\" \"$1\" > '" + record + ".tmp'\nmv '" +
+                              "#!/bin/sh\nprintf '%s\\n%s\\n' \"$#\" \"$1\" > '" + record + ".tmp'\n/bin/mv '" +
                                   record + ".tmp' '" + record + "'\n",
                               true));
 }
@@ -107,7 +107,7 @@ TEST(RunShellCommandTest, OutputAndErrorsAreCapturedTogether)
 {
     EXPECT_EQ(T(RunShellCommand(string("printf 'a\\n'; printf 'b\\n' >&2; printf c"), true)), "a\nb\nc");
     EXPECT_EQ(T(RunShellCommand(string("head -c 5000 /dev/zero | tr '\\0' x"), true)), std::string(5000, 'x'));
-    EXPECT_EQ(RunShellCommand(string("echo ignored"), false).Length(), 0);
+    EXPECT_EQ(RunShellCommand(string("true"), false).Length(), 0);
 }
 
 }  // namespace
