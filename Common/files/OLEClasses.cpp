@@ -248,16 +248,6 @@ void OLEParameterValueArraySetter(RuntimeObject* object, RuntimeArray* array)
 
 }  // extern "C"
 
-namespace {
-
-void SetAssignment(PropertyMethod& method, void* function, const char* entryName)
-{
-    method.implementations[1].function = function;
-    method.implementations[1].entryName = entryName;
-}
-
-}  // namespace
-
 ObjectDefinition* OLEObjectClass()
 {
     static ObjectDefinition definition;
@@ -293,14 +283,14 @@ ObjectDefinition* OLEObjectClass()
     SetUpMethod(methods[n++], "Invoke", withParameters, 2, nullptr,
                 QZ_ACCESSOR(OLEObjectInvokeWithParamsNoReturnValue), 4);
     SetUpMethod(methods[n], "Property", name, 1, variant, QZ_ACCESSOR(OLEObjectPropertyGetter), 4);
-    SetAssignment(methods[n++], QZ_ACCESSOR(OLEObjectPropertySetter));
+    SetUpAssignment(methods[n++], QZ_ACCESSOR(OLEObjectPropertySetter));
     SetUpMethod(methods[n], "Property", byValue, 2, variant, nullptr, nullptr, 4);
-    SetAssignment(methods[n++], QZ_ACCESSOR(OLEObjectPropertySetterWithValue));
+    SetUpAssignment(methods[n++], QZ_ACCESSOR(OLEObjectPropertySetterWithValue));
     SetUpMethod(methods[n++], "Operator_Lookup", lookup, 2, nullptr, QZ_ACCESSOR(OLEObjectNoReturnOperatorLookup),
                 4);
     SetUpMethod(methods[n++], "Operator_Lookup", lookup, 2, &definition, QZ_ACCESSOR(OLEObjectOperatorLookup), 4);
     SetUpMethod(methods[n], "Operator_Lookup", memberName, 1, variant, nullptr, nullptr, 4);
-    SetAssignment(methods[n++], QZ_ACCESSOR(OLEObjectOperatorLookupSetter));
+    SetUpAssignment(methods[n++], QZ_ACCESSOR(OLEObjectOperatorLookupSetter));
     SetUpMethod(methods[n++], "Operator_Convert", nullptr, 0, variant, QZ_ACCESSOR(OLEObjectOperatorConvert), 4);
     SetUpMethod(methods[n++], "Operator_Compare", operand, 1, &integerType, QZ_ACCESSOR(OLEObjectOperatorCompare), 4);
 #define QZ_OPERATOR(language, entry) \
@@ -346,11 +336,11 @@ ObjectDefinition* OLEParameterClass()
     variantArray.elementType = variantArray2D.elementType = VariantClass();
     static PropertyMethod methods[3];
     SetUpMethod(methods[0], "Value", nullptr, 0, VariantClass(), QZ_ACCESSOR(OLEParameterValueGetter));
-    SetAssignment(methods[0], QZ_ACCESSOR(OLEParameterValueSetter));
+    SetUpAssignment(methods[0], QZ_ACCESSOR(OLEParameterValueSetter));
     SetUpMethod(methods[1], "Value", nullptr, 0, &variantArray, nullptr, nullptr);
-    SetAssignment(methods[1], QZ_ACCESSOR(OLEParameterValueArraySetter));
+    SetUpAssignment(methods[1], QZ_ACCESSOR(OLEParameterValueArraySetter));
     SetUpMethod(methods[2], "Value2D", nullptr, 0, &variantArray2D, nullptr, nullptr);
-    SetAssignment(methods[2], QZ_ACCESSOR(OLEParameterValueArraySetter));
+    SetUpAssignment(methods[2], QZ_ACCESSOR(OLEParameterValueArraySetter));
     static ObjectConstantTemplate constants[13] = {
         {0, "ParamTypeNull", 1, "1"},           {0, "ParamTypeSignedChar", 1, "16"},
         {0, "ParamTypeChar", 1, "17"},          {0, "ParamTypeSignedShort", 1, "2"},

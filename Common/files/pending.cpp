@@ -9,17 +9,10 @@
 QZ_PENDING_CLASS(AppleEventClass, "AppleEvent")
 QZ_PENDING_CLASS(AppleEventObjectSpecifierClass, "AppleEventObjectSpecifier")
 QZ_PENDING_CLASS(AppleEventTargetClass, "AppleEventTarget")
-QZ_PENDING_CLASS(RegistryItemClass, "RegistryItem")
-QZ_PENDING_CLASS(ResourceForkClass, "ResourceFork")
-QZ_PENDING_CLASS(KeyChainClass, "KeyChain")
-QZ_PENDING_CLASS(KeyChainItemClass, "KeyChainItem")
 QZ_PENDING_CLASS(OLEContainerClass, "OLEContainer")
-QZ_PENDING_CLASSES(CreateResourceForkClass, "ResourceFork")
 QZ_PENDING_CLASSES(RegisterAppleEventClasses, "AppleEvent", "AppleEventRecord", "AppleEventDescList", "AppleEventObjectSpecifier", "AppleEventTemplate", "AppleEventTarget")
 
 // Global functions of files and system services not built yet.
-QZ_PENDING_SERVICE(RuntimeGetDefaultApplicationRegistryItem)
-QZ_PENDING_SERVICE(RuntimeSpeak)
 QZ_PENDING_SERVICE(openURLMovie)
 QZ_PENDING_SERVICE(getNamedObjectDescriptor)
 QZ_PENDING_SERVICE(getUniqueIDObjectDescriptor)

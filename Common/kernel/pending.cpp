@@ -4,7 +4,6 @@
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(RuntimeFindHookCode)
-QZ_PENDING(appResourceForkGetter)
 
 // Window enumeration answers with language Window objects: it needs the
 // Window class.

@@ -1,0 +1,118 @@
+// The classes of services this platform does not have: their member tables
+// are complete and every member gives its fixed answer.
+#include "Common/builtins/Variant.h"
+#include "Common/files/FileClasses.h"
+#include "Common/kernel/ExceptionClasses.h"
+#include "Common/kernel/ObjectDefinition.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
+#include "support/HeldObject.h"
+#include "support/RaiseRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+extern "C" {
+RuntimeObject* appResourceForkGetter(RuntimeObject*, int32_t);
+int32_t resourceForkTypeCount(RuntimeObject*, int32_t);
+stringStorage* resourceForkGetResource(RuntimeObject*, stringStorage*, int32_t);
+void resourceForkAddResource(RuntimeObject*, stringStorage*, stringStorage*, int32_t, stringStorage*);
+int32_t resourceForkGetLocked(RuntimeObject*, stringStorage*, int32_t);
+void resourceForkSetLocked(RuntimeObject*, stringStorage*, int32_t, int32_t);
+stringStorage* KeyChainFindPassword(RuntimeObject*, RuntimeObject**);
+stringStorage* KeyChainItemAttributeGetter(RuntimeObject*, int32_t);
+void KeyChainItemAttributeSetter(RuntimeObject*, int32_t, stringStorage*);
+void RegistryItemPathCtor(RuntimeObject*, stringStorage*);
+int32_t RegistryItemKeyCountGetter(RuntimeObject*, int32_t);
+int32_t RegistryItemFolderCountGetter(RuntimeObject*, int32_t);
+RuntimeObject* RuntimeGetDefaultApplicationRegistryItem();
+void RuntimeSpeak(RuntimeObject*, int32_t);
+}
+
+namespace {
+
+std::string Members(ObjectDefinition* definition)
+{
+    std::string names;
+    for (const InstanceVariable* p = definition->GetPropertyListHead(); p; p = p->Next())
+        names += std::string(p->name.CString()) + " ";
+    names += "|";
+    for (ObjectMethod* m = definition->methods; m; m = m->Next()) names += " " + std::string(m->name.CString());
+    return names;
+}
+
+TEST(UnservedServices, MemberTablesAreComplete)
+{
+    struct Case {
+        ObjectDefinition* definition;
+        const char* className;
+        int32_t platforms;
+        const char* members;
+    } cases[] = {
+        {ResourceForkClass(), "ResourceFork", -9,
+         "TypeCount | Close ResourceType GetResource GetNamedResource ResourceCount ResourceID ResourceName "
+         "AddResource RemoveResource AddPicture GetPicture GetNamedPicture Getcicn Geticl Getics getCursor "
+         "GetSound GetHandle ReleaseHandle ResourceLocked ResourceProtected ResourcePreload ResourcePurgeable "
+         "ResourceSysHeap"},
+        {KeyChainClass(), "KeyChain", -9, "Handle | KeyChain Unlock Lock AddPassword FindPassword"},
+        {KeyChainItemClass(), "KeyChainItem", -9,
+         "Handle Description Comment Label ServiceName AccountName | Delete"},
+        {RegistryItemClass(), "RegistryItem", -3,
+         "Parent KeyCount FolderCount Path | RegistryItem RegistryItem AddFolder Delete Value Value DefaultValue "
+         "Child Item Name KeyType"},
+        {OLEParameterClass(), "OLEParameter", 0, "PassByref Position Type | Value Value Value2D"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(c.definition->className.CString(), c.className);
+        EXPECT_EQ(c.definition->unavailablePlatforms, c.platforms) << c.className;
+        EXPECT_EQ(Members(c.definition), c.members) << c.className;
+    }
+}
+
+TEST(UnservedServices, ResourceForksStoreNothing)
+{
+    HeldObject fork(appResourceForkGetter(nullptr, 0));
+    ASSERT_NE(fork.object, nullptr);
+    HeldObject another(appResourceForkGetter(nullptr, 0));
+    EXPECT_NE(fork.object, another.object) << "a new object on every read";
+    const string type("TEXT"), data("bytes"), name("n");
+    EXPECT_EQ(resourceForkTypeCount(fork, 0), 0);
+    resourceForkAddResource(fork, data.GetStringStorage(), type.GetStringStorage(), 128, name.GetStringStorage());
+    EXPECT_EQ(resourceForkGetResource(fork, type.GetStringStorage(), 128), nullptr);
+    resourceForkSetLocked(fork, type.GetStringStorage(), 128, 1);
+    EXPECT_EQ(resourceForkGetLocked(fork, type.GetStringStorage(), 128), 0);
+}
+
+TEST(UnservedServices, KeyChainsKeepNoSecrets)
+{
+    HeldObject chain(CreateInstance(KeyChainClass()));
+    HeldObject item(CreateInstance(KeyChainItemClass()));
+    const string description("mail");
+    KeyChainItemAttributeSetter(item, 0, description.GetStringStorage());
+    EXPECT_EQ(KeyChainItemAttributeGetter(item, 0), nullptr);
+    RuntimeObject* byRef = item.object;
+    EXPECT_EQ(KeyChainFindPassword(chain, &byRef), nullptr);
+    EXPECT_EQ(byRef, item.object);
+}
+
+TEST(UnservedServices, TheRegistryRefusesAccessAndSpeechIsSilent)
+{
+    RegistryAccessErrorExceptionClass();
+    RaiseRecorder raises;
+    HeldObject item(CreateInstance(RegistryItemClass()));
+    const string path("HKEY_CURRENT_USER\\Software");
+    RegistryItemPathCtor(item, path.GetStringStorage());
+    EXPECT_EQ(RuntimeGetDefaultApplicationRegistryItem(), nullptr);
+    EXPECT_EQ(raises.raised(), std::vector<std::string>(2, "RegistryAccessErrorException"));
+    EXPECT_EQ(RegistryItemKeyCountGetter(item, 0), -1);
+    EXPECT_EQ(RegistryItemFolderCountGetter(item, 0), -1);
+
+    raises.clear();
+    const string phrase("hello");
+    HeldObject spoken(stringToVariant(phrase.GetStringStorage()));
+    RuntimeSpeak(spoken, 0);
+    RuntimeSpeak(nullptr, 1);
+    EXPECT_TRUE(raises.raised().empty());
+}
+
+}  // namespace
