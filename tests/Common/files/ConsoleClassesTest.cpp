@@ -6,10 +6,14 @@
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "support/AlertRecorder.h"
 #include "support/HeldObject.h"
+#include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <string>
+#include <vector>
 
 extern "C" {
 int32_t DaemonizeApp(RuntimeObject*);
@@ -84,6 +88,22 @@ TEST(ConsoleClasses, ANilObjectIsReportedByTheConstructHook)
     ASSERT_EQ(alerts.count(), 1u);
     EXPECT_EQ(alerts.alerts()[0].file, "Common/ConsoleApplication");
     EXPECT_EQ(alerts.alerts()[0].condition, "obj");
+}
+
+TEST(ConsoleClasses, AConsoleApplicationImageRunsAndPrintsNothing)
+{
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    ScratchFolder folder;
+    const ProgramResult result = RunProgram(CONSOLE_IMAGE, CONSOLE_IMAGE, {}, folder.path(), "/dev/null");
+    const std::string transcript = "output:\n" + result.out + "errors:\n" + result.err;
+    ASSERT_TRUE(result.started) << transcript;
+    EXPECT_TRUE(result.exited) << transcript;
+    EXPECT_EQ(result.status, 0) << transcript;
+    // Neither the Run handler nor Print nor WriteLine wrote anything.
+    EXPECT_EQ(SplitLines(result.out), (std::vector<std::string>{"input: nil", "stdin: nil, stdout: nil, stderr: nil",
+                                                               "daemonize: 1", "eof: 0", "done"}))
+        << transcript;
+    EXPECT_EQ(result.err.find("Hello"), std::string::npos) << transcript;
 }
 
 }  // namespace
