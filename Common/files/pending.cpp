@@ -6,19 +6,7 @@
 
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
-QZ_PENDING_CLASS(AppleEventClass, "AppleEvent")
-QZ_PENDING_CLASS(AppleEventObjectSpecifierClass, "AppleEventObjectSpecifier")
-QZ_PENDING_CLASS(AppleEventTargetClass, "AppleEventTarget")
 QZ_PENDING_CLASS(OLEContainerClass, "OLEContainer")
-QZ_PENDING_CLASSES(RegisterAppleEventClasses, "AppleEvent", "AppleEventRecord", "AppleEventDescList", "AppleEventObjectSpecifier", "AppleEventTemplate", "AppleEventTarget")
 
 // Global functions of files and system services not built yet.
 QZ_PENDING_SERVICE(openURLMovie)
-QZ_PENDING_SERVICE(getNamedObjectDescriptor)
-QZ_PENDING_SERVICE(getUniqueIDObjectDescriptor)
-QZ_PENDING_SERVICE(getIndexedObjectDescriptor)
-QZ_PENDING_SERVICE(getPropertyObjectDescriptor)
-QZ_PENDING_SERVICE(getOrdinalObjectDescriptor)
-QZ_PENDING_SERVICE(getStringComparisonObjectDescriptor)
-QZ_PENDING_SERVICE(getTestObjectDescriptor)
-QZ_PENDING_SERVICE(getRangeObjectDescriptor)

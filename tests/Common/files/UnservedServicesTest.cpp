@@ -3,6 +3,7 @@
 #include "Common/builtins/Variant.h"
 #include "Common/files/FileClasses.h"
 #include "Common/kernel/ExceptionClasses.h"
+#include "Common/kernel/IntrinsicClasses.h"
 #include "Common/kernel/ObjectDefinition.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "support/HeldObject.h"
@@ -61,12 +62,48 @@ TEST(UnservedServices, MemberTablesAreComplete)
          "Parent KeyCount FolderCount Path | RegistryItem RegistryItem AddFolder Delete Value Value DefaultValue "
          "Child Item Name KeyType"},
         {OLEParameterClass(), "OLEParameter", 0, "PassByref Position Type | Value Value Value2D"},
+        {AppleEventClass(), "AppleEvent", -9,
+         "ReplyString ReplyBoolean ReplyInteger ReplyEnumerated ReplyMacType ReplySingle ReplyDouble "
+         "ReplyFolderItem ReplyObjectSpecifier ReplyDescList ReplyRecord Timeout Ptr ReplyPtr | IntegerParam "
+         "SingleParam DoubleParam BooleanParam StringParam MacTypeParam EnumeratedParam FolderItemParam "
+         "DescListParam ObjectSpecifierParam RecordParam SetNullParam Send LoadFromTemplate"},
+        {AppleEventObjectSpecifierClass(), "AppleEventObjectSpecifier", -9, "|"},
+        {AppleEventTargetClass(), "AppleEventTarget", -9, "Remote Name Zone Computer PortType |"},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(c.definition->className.CString(), c.className);
         EXPECT_EQ(c.definition->unavailablePlatforms, c.platforms) << c.className;
         EXPECT_EQ(Members(c.definition), c.members) << c.className;
     }
+}
+
+TEST(UnservedServices, AppleEventsKeepOnlyTheirTimeout)
+{
+    RegisterAppleEventClasses();
+    HeldObject event(CreateInstance(AppleEventClass()));
+    ASSERT_NE(event.object, nullptr);
+    const string keyword("kwrd"), text("assigned");
+    typedef int32_t (*Getter)(RuntimeObject*, int32_t);
+    typedef void (*Setter)(RuntimeObject*, int32_t, int32_t);
+    for (const InstanceVariable* p = AppleEventClass()->GetPropertyListHead(); p; p = p->Next()) {
+        if (p->name == "Timeout") {
+            reinterpret_cast<Setter>(p->setter)(event, p->parameter, 30);
+            EXPECT_EQ(reinterpret_cast<Getter>(p->getter)(event, p->parameter), 30);
+        }
+    }
+    for (ObjectMethod* m = AppleEventClass()->methods; m; m = m->Next()) {
+        if (m->name == "Send")
+            EXPECT_EQ(reinterpret_cast<int32_t (*)(RuntimeObject*)>(m->record.implementations[0].function)(event), 0);
+        if (m->name == "StringParam") {
+            reinterpret_cast<void (*)(RuntimeObject*, stringStorage*, stringStorage*)>(
+                m->record.implementations[1].function)(event, keyword.GetStringStorage(), text.GetStringStorage());
+            EXPECT_EQ(reinterpret_cast<stringStorage* (*)(RuntimeObject*, stringStorage*)>(
+                          m->record.implementations[0].function)(event, keyword.GetStringStorage()),
+                      nullptr);
+        }
+    }
+    for (const char* name : {"AppleEventRecord", "AppleEventDescList", "AppleEventTemplate"})
+        EXPECT_NE(getIntrinsicClass(string(name)), nullptr) << name;
 }
 
 TEST(UnservedServices, ResourceForksStoreNothing)
