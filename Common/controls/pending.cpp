@@ -5,7 +5,6 @@
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(mediaGetBoundPart)
-QZ_PENDING(RuntimeGetMovieFromResource)
 QZ_PENDING(listGetBoundPart)
 QZ_PENDING(lbaAddActionNotificationReceiver)
 QZ_PENDING(lbaRemoveActionNotificationReceiver)
@@ -20,5 +19,3 @@ QZ_PENDING_CLASS(ListboxActionClass, "Sys$ListboxAction")
 QZ_PENDING_CLASS(ListColumnValueProviderClass, "listColumnValueProvider")
 QZ_PENDING_CLASS(MoviePlayerClass, "MoviePlayer")
 QZ_PENDING_CLASS(MoviePlayerActionClass, "MoviePlayerAction")
-QZ_PENDING_CLASS(NotePlayerClass, "NotePlayer")
-QZ_PENDING_CLASS(MovieClass, "Movie")

@@ -7,6 +7,3 @@
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
 QZ_PENDING_CLASS(OLEContainerClass, "OLEContainer")
-
-// Global functions of files and system services not built yet.
-QZ_PENDING_SERVICE(openURLMovie)
