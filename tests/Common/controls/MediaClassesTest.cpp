@@ -51,3 +51,50 @@ TEST(MediaClasses, ANotePlayerKeepsItsInstrumentAndHasNoPane)
 }
 
 }  // namespace
+
+extern "C" {
+void mediaMovieSetter(RuntimeObject*, int32_t, RuntimeObject*);
+int32_t mediaControllerWidthGetter(RuntimeObject*, int32_t);
+int32_t mediaMovieControllerGetter(RuntimeObject*, int32_t);
+void mediaControllerLoopingSetter(RuntimeObject*, int32_t, int32_t);
+void RuntimeMediaPlay(RuntimeObject*);
+void RuntimeMediaStop(RuntimeObject*);
+RuntimeObject* mediaGetBoundPart(RuntimeObject*, stringStorage*);
+void mediaActionPerformAction(RuntimeObject*);
+}
+
+namespace {
+
+TEST(MediaClasses, AMoviePlayerKeepsItsPropertiesAndPlaysNothing)
+{
+    HeldObject player(CreateInstance(MoviePlayerClass()));
+    ASSERT_NE(player.object, nullptr);
+    mediaControllerLoopingSetter(player, 108, 1);
+    EXPECT_EQ(boolGetter(player, 108), 1);
+    boolSetter(player, 104, 1);
+    EXPECT_EQ(boolGetter(player, 104), 1);
+    EXPECT_EQ(mediaControllerWidthGetter(player, 0), 0);
+    EXPECT_EQ(mediaMovieControllerGetter(player, 0), 0);
+    RuntimeMediaPlay(player);
+    RuntimeMediaStop(player);
+
+    RuntimeObject* first = CreateInstance(MovieClass());
+    RuntimeObject* second = CreateInstance(MovieClass());
+    mediaMovieSetter(player, 112, first);
+    HeldObject readBack(objGetter(player, 112));
+    EXPECT_EQ(readBack.object, first);
+    const int32_t held = first->refCount;
+    mediaMovieSetter(player, 112, second);
+    EXPECT_EQ(first->refCount, held - 1) << "the previous Movie is released";
+    RuntimeUnlockObject(first);
+    RuntimeUnlockObject(second);
+
+    const string play("GETPLAYACTION"), other("getPauseAction");
+    HeldObject action(mediaGetBoundPart(player, play.GetStringStorage()));
+    ASSERT_NE(action.object, nullptr);
+    EXPECT_STREQ(string(action.object->objectClass->name).CString(), "MoviePlayerAction");
+    mediaActionPerformAction(action);
+    EXPECT_EQ(mediaGetBoundPart(player, other.GetStringStorage()), nullptr);
+}
+
+}  // namespace
