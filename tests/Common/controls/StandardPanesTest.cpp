@@ -13,6 +13,7 @@
 #include "Common/Linux/TabPanelGTK.h"
 #include "Common/controls/CanvasControl.h"
 #include "Common/controls/ControlClasses.h"
+#include "Common/files/FileClasses.h"
 #include "support/AlertRecorder.h"
 #include "Common/controls/GroupBoxControl.h"
 #include "Common/controls/ProgressBarControl.h"
@@ -845,6 +846,32 @@ void MoviePlayers(NativeWindow* w, WindowObject* windowObject)
     EXPECT_TRUE(alerts.firedOnce("Common/runMedia", 295, "context"));
 }
 
+extern "C" {
+RuntimeObject* OLEContainerContentGetter(RuntimeObject*, int32_t);
+int32_t OLEContainerCreateObject(RuntimeObject*);
+void OLEContainerDestroyObject(RuntimeObject*);
+}
+
+// An OLEContainer with a ProgramID shows an empty pane: nothing is embedded.
+void OLEContainers(NativeWindow* w, WindowObject* windowObject)
+{
+    CompiledSubclass containerClass(OLEContainerClass());
+    RuntimeControl* container =
+        NewControl(containerClass, w, windowObject, "ole", R(300, 470, 400, 520), [](RuntimeObject* o) {
+            const string id("Word.Document");
+            stringSetter(o, 100, id.GetStringStorage());
+        });
+    RuntimeObject* o = &container->header;
+    ASSERT_NE(container->mPane, nullptr);
+    EXPECT_EQ(OLEContainerCreateObject(o), 0);
+    EXPECT_EQ(OLEContainerContentGetter(o, 0), nullptr);
+    OLEContainerDestroyObject(o);
+    EXPECT_FALSE(container->mPane->AcceptFocus()) << "never activated";
+    stringStorage* programID = stringGetter(o, 100);
+    EXPECT_STREQ(stringStorage::CString(programID), "Word.Document");
+    stringStorage::RemoveReference(programID);
+}
+
 void StandardPanesUnderX()
 {
     GTKHelper::Init();
@@ -858,6 +885,7 @@ void StandardPanesUnderX()
     StaticTexts(w, &windowObject);
     Shapes(w, &windowObject);
     MoviePlayers(w, &windowObject);
+    OLEContainers(w, &windowObject);
     Settle();
     SaveWindowPNG(GTK_WIDGET(w->mGtkWindow), QZ_SCREENSHOT_DIR "/standard_panes.png");
     Cursors(w);
