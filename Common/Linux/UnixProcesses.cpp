@@ -104,28 +104,36 @@ string RunShellCommand(const string& commandLine, bool capture)
 {
     int output[2];
     if (pipe2(output, O_CLOEXEC) != 0) return string();
+    // Everything the child needs is made before it exists: between fork
+    // and exec it only calls what is safe there.
+    const char* command = commandLine.CString();
+    char* const argv[] = {const_cast<char*>("bash"), const_cast<char*>("-c"), const_cast<char*>(command), nullptr};
+    const int discard = capture ? -1 : open("/dev/null", O_WRONLY | O_CLOEXEC);
     const pid_t child = fork();
     if (child < 0) {
         close(output[0]);
         close(output[1]);
+        if (discard >= 0) close(discard);
         return string();
     }
     if (child == 0) {
-        if (capture) {
-            dup2(output[1], 1);
-            dup2(output[1], 2);
-        } else {
-            // Nobody waits for the command: it runs in a grandchild that
-            // the system adopts, with its output going where ours goes.
-            const pid_t command = fork();
-            if (command != 0) _exit(0);
+        // The command runs in a grandchild, adopted by the system once this
+        // child ends: nobody waits for the command, and it is never left
+        // unreaped. Output nobody reads goes nowhere instead of into a pipe
+        // without a reader, where the first write would end the command.
+        const pid_t grandchild = fork();
+        if (grandchild != 0) _exit(0);
+        const int sink = capture ? output[1] : discard;
+        if (sink >= 0) {
+            dup2(sink, 1);
+            dup2(sink, 2);
         }
-        char* const argv[] = {const_cast<char*>("bash"), const_cast<char*>("-c"),
-                              const_cast<char*>(commandLine.CString()), nullptr};
         execv("/bin/bash", argv);
         _exit(0);
     }
     close(output[1]);
+    if (discard >= 0) close(discard);
+    WaitFor(child);
     string result;
     if (capture) {
         char piece[512];
@@ -137,6 +145,5 @@ string RunShellCommand(const string& commandLine, bool capture)
         }
     }
     close(output[0]);
-    WaitFor(child);
     return result;
 }

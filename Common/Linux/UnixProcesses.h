@@ -19,7 +19,7 @@ int StartProgramWithArgument(const char* path, const char* argument);
 // Runs the command line with "/bin/bash -c" (running the caller's command
 // text is the point here), its standard output and standard error joined.
 // With `capture`, answers all they wrote, untagged, once the command closes
-// its output; otherwise the empty text at once. The command is never left
-// unreaped.
+// its output (not for the command to end); otherwise the empty text at
+// once, the command's output discarded. No process is left unreaped.
 class string;
 string RunShellCommand(const string& commandLine, bool capture);

@@ -2,8 +2,11 @@
 
 #include <string.h>
 
+#include <string>
+
 #include "Common/files/MacType.h"
 #include "Common/kernel/RelocEntry.h"
+#include "Universal/FileIO/RandomAccessMechanism.h"
 
 FileTypeEntry* gFileTypes = nullptr;
 
@@ -45,6 +48,30 @@ void AddCode(string& list, uint32_t code)
     for (long at = 0; at + 4 <= list.Length(); at += 4)
         if (memcmp(bytes + at, &code, 4) == 0) return;
     list += StringFromBytes(&code, 4, list.GetEncoding());
+}
+
+// An encoded-integer length, then that many bytes. The length is checked
+// against what the stream still holds before anything is allocated.
+bool ReadEncodedString(RandomAccessMechanism& stream, string& text)
+{
+    int length = 0;
+    if (!stream.ReadEncodedInt(length) || length < 0) return false;
+    const int left = stream.GetLength() - stream.GetPosition();
+    if (length > left) return false;
+    std::string bytes((size_t)length, '\0');
+    int count = 0;
+    if (length > 0 && (!stream.ReadData(&bytes[0], length, &count) || count != length)) return false;
+    text = StringFromBytes(bytes.data(), length, kEncodingUnknown);
+    return true;
+}
+
+void DeleteList(FileTypeEntry* entry)
+{
+    while (entry) {
+        FileTypeEntry* next = entry->next;
+        delete entry;
+        entry = next;
+    }
 }
 
 }  // namespace
@@ -129,4 +156,25 @@ void getFileTypeList(const string& filter, string& typeCodes, bool& anyType)
         AddCode(typeCodes, StringToMacType(field));
         return true;
     });
+}
+
+bool LoadRuntimeFileTypes(RandomAccessMechanism& stream)
+{
+    int count = 0;
+    if (!stream.ReadEncodedInt(count) || count < 0) return false;
+    FileTypeEntry* head = nullptr;
+    FileTypeEntry** tail = &head;
+    for (int i = 0; i < count; ++i) {
+        FileTypeEntry* entry = new FileTypeEntry;
+        *tail = entry;
+        tail = &entry->next;
+        if (!ReadEncodedString(stream, entry->name) || !ReadEncodedString(stream, entry->macCreator) ||
+            !ReadEncodedString(stream, entry->macType) || !ReadEncodedString(stream, entry->extensions)) {
+            DeleteList(head);
+            return false;
+        }
+    }
+    DeleteList(gFileTypes);
+    gFileTypes = head;
+    return true;
 }

@@ -6,6 +6,8 @@
 
 #include "Universal/QZString.h"
 
+class RandomAccessMechanism;
+
 struct FileTypeEntry {
     FileTypeEntry* next = nullptr;
     string name;
@@ -39,3 +41,10 @@ void GetAllFileTypes(string& list, long& count);
 // (or of four-character codes) stands for; `anyType` is set, and the list
 // ends, at the first field that stands for any type ("????").
 void getFileTypeList(const string& filter, string& typeCodes, bool& anyType);
+
+// Replaces the registry with the list stored in the stream: an encoded
+// integer count, then per entry four encoded strings (an encoded-integer
+// length and that many bytes: name, creator, type, extensions). A stream
+// that ends early or holds a negative count or length changes nothing and
+// answers false.
+bool LoadRuntimeFileTypes(RandomAccessMechanism& stream);

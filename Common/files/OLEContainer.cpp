@@ -1,6 +1,8 @@
 // The OLEContainer control: a document embedded through another platform's
 // automation. There is no automation server here, so the pane never embeds
 // anything: Create answers False and Content is nil.
+#include "Common/files/OLEContainer.h"
+
 #include <stddef.h>
 
 #include "Common/controls/ControlClasses.h"
@@ -8,11 +10,14 @@
 #include "Common/files/FileClasses.h"
 #include "Common/framework/SubPane.h"
 #include "Common/kernel/BuiltinTypes.h"
+#include "Common/kernel/CompiledCalls.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/KernelClasses.h"
 #include "Common/kernel/ObjectDefinition.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Common/kernel/RelocEntry.h"
+#include "Common/kernel/RuntimeObject.h"
 #include "Common/kernel/RuntimeControl.h"
 
 #define QZ_ACCESSOR(function) (void*)function, #function
@@ -28,15 +33,44 @@ static_assert(sizeof(OLEContainerControl) == 108 && offsetof(OLEContainerControl
                   offsetof(OLEContainerControl, licenseKey) == 104,
               "OLEContainer layout");
 
+// Fires the control's ShowObject and EventTriggered events.
+class RuntimeOLEContainerDelegate final : public OLEContainerDelegate {
+public:
+    explicit RuntimeOLEContainerDelegate(RuntimeControl* control) : mControl(control) {}
+
+    void OLEContainerEventTriggered(const string& eventName, RuntimeArray* parameters) override
+    {
+        if (void* handler = FindObjectCode(&mControl->header, OLEContainerHooks[1].hook))
+            CallEventHandlerFromRuntime<void>(handler, &mControl->header, eventName.GetStringStorage(), parameters);
+    }
+    void OLEContainerShowObject() override
+    {
+        if (void* handler = FindObjectCode(&mControl->header, OLEContainerHooks[0].hook))
+            CallEventHandlerFromRuntime<void>(handler, &mControl->header);
+    }
+
+private:
+    RuntimeControl* mControl;
+};
+
 // The pane: its content text is emptied whenever the embedded object is
 // destroyed; no object is ever embedded or activated.
 class OLEContainer : public ContainerPane {
 public:
-    OLEContainer(RuntimeControl* control, SubPane* parent, int tabPanelIndex, QZ::Rect bounds)
-        : ContainerPane(parent, tabPanelIndex, bounds), mContent(nullptr), mActive(false), mControl(control)
+    OLEContainer(RuntimeControl* control, OLEContainerDelegate* delegate, SubPane* parent, int tabPanelIndex,
+                 QZ::Rect bounds)
+        : ContainerPane(parent, tabPanelIndex, bounds),
+          mContent(nullptr),
+          mActive(false),
+          mControl(control),
+          mDelegate(delegate)
     {
     }
-    ~OLEContainer() override { DestroyObject(); }
+    ~OLEContainer() override
+    {
+        DestroyObject();
+        delete mDelegate;
+    }
 
     // There is no server to make the object: the current one is destroyed
     // and False answered.
@@ -67,6 +101,7 @@ public:
     RuntimeObject* mContent;  // an OLEObject; never set here
     bool mActive;
     RuntimeControl* mControl;
+    OLEContainerDelegate* mDelegate;  // owned
 };
 
 OLEContainerControl* ContainerOf(RuntimeObject* object) { return reinterpret_cast<OLEContainerControl*>(object); }
@@ -80,7 +115,8 @@ void OLEContainerCreatePane(RuntimeObject* object)
 {
     OLEContainerControl* container = ContainerOf(object);
     RuntimeControl& control = container->control;
-    OLEContainer* pane = new OLEContainer(&control, control.mWindowPane, control.mTabPanelIndex, control.mBounds);
+    OLEContainer* pane = new OLEContainer(&control, new RuntimeOLEContainerDelegate(&control), control.mWindowPane,
+                                          control.mTabPanelIndex, control.mBounds);
     control.mPane = pane;
     MoveIntoInitialParent(&control);
     const string programID(container->programID);
@@ -96,6 +132,13 @@ void DestroyOLEContainer(RuntimeObject* object)
 }
 
 }  // namespace
+
+OLEContainerDelegate* OLEContainerDelegateOf(RuntimeObject* control)
+{
+    if (!control || !RuntimeObjectIsa(control, LookupObjectDefinition(OLEContainerClass()))) return nullptr;
+    OLEContainer* pane = PaneOf(control);
+    return pane ? pane->mDelegate : nullptr;
+}
 
 extern "C" {
 

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <errno.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -108,6 +111,35 @@ TEST(RunShellCommandTest, OutputAndErrorsAreCapturedTogether)
     EXPECT_EQ(T(RunShellCommand(string("printf 'a\\n'; printf 'b\\n' >&2; printf c"), true)), "a\nb\nc");
     EXPECT_EQ(T(RunShellCommand(string("head -c 5000 /dev/zero | tr '\\0' x"), true)), std::string(5000, 'x'));
     EXPECT_EQ(RunShellCommand(string("true"), false).Length(), 0);
+}
+
+TEST(RunShellCommandTest, NoChildIsLeftAndOnlyTheOutputIsWaitedFor)
+{
+    ScratchFolder folder;
+    const std::string done = folder / "done";
+    // Without capture the output goes nowhere, and a command that writes
+    // before its real work still does that work.
+    EXPECT_EQ(RunShellCommand(string(("echo noise; echo more >&2; touch '" + done + "'").c_str()), false).Length(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return access(done.c_str(), F_OK) == 0; }));
+
+    // Capture ends when the command closes its output, not when it ends:
+    // the command goes on only once the test has its answer.
+    const std::string go = folder / "go", later = folder / "later";
+    EXPECT_EQ(T(RunShellCommand(string(("echo early; exec >&- 2>&-; i=0; while [ ! -e '" + go +
+                                        "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; [ -e '" + go +
+                                        "' ] && touch '" + later + "'")
+                                           .c_str()),
+                                true)),
+              "early\n");
+    ASSERT_TRUE(WriteTestFile(go, "", false));
+    ASSERT_TRUE(WaitUntil([&] { return access(later.c_str(), F_OK) == 0; }));
+
+    // Every process these started has been collected: none is a child of
+    // ours, exited or running.
+    int status = 0;
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Common/controls/CanvasControl.h"
 #include "Common/controls/ControlClasses.h"
 #include "Common/files/FileClasses.h"
+#include "Common/files/OLEContainer.h"
 #include "support/AlertRecorder.h"
 #include "Common/controls/GroupBoxControl.h"
 #include "Common/controls/ProgressBarControl.h"
@@ -852,10 +853,23 @@ int32_t OLEContainerCreateObject(RuntimeObject*);
 void OLEContainerDestroyObject(RuntimeObject*);
 }
 
+RuntimeObject* gOLEShown;
+std::string gOLEEvent;
+RuntimeArray* gOLEParameters;
+void OLEShowObjectHandler(RuntimeObject* o) { gOLEShown = o; }
+void OLEEventTriggeredHandler(RuntimeObject*, stringStorage* name, RuntimeArray* parameters)
+{
+    gOLEEvent = stringStorage::CString(name);
+    gOLEParameters = parameters;
+}
+
 // An OLEContainer with a ProgramID shows an empty pane: nothing is embedded.
+// What its pane would report reaches the control's events.
 void OLEContainers(NativeWindow* w, WindowObject* windowObject)
 {
     CompiledSubclass containerClass(OLEContainerClass());
+    Handle(containerClass, OLEContainerHooks[0], (void*)OLEShowObjectHandler);
+    Handle(containerClass, OLEContainerHooks[1], (void*)OLEEventTriggeredHandler);
     RuntimeControl* container =
         NewControl(containerClass, w, windowObject, "ole", R(300, 470, 400, 520), [](RuntimeObject* o) {
             const string id("Word.Document");
@@ -870,6 +884,15 @@ void OLEContainers(NativeWindow* w, WindowObject* windowObject)
     stringStorage* programID = stringGetter(o, 100);
     EXPECT_STREQ(stringStorage::CString(programID), "Word.Document");
     stringStorage::RemoveReference(programID);
+
+    OLEContainerDelegate* delegate = OLEContainerDelegateOf(o);
+    ASSERT_NE(delegate, nullptr);
+    delegate->OLEContainerShowObject();
+    EXPECT_EQ(gOLEShown, o);
+    RuntimeArray* parameters = reinterpret_cast<RuntimeArray*>(0x1234);
+    delegate->OLEContainerEventTriggered(string("DocumentSaved"), parameters);
+    EXPECT_EQ(gOLEEvent, "DocumentSaved");
+    EXPECT_EQ(gOLEParameters, parameters);
 }
 
 void StandardPanesUnderX()

@@ -101,7 +101,8 @@ TEST(ConsoleClasses, AConsoleApplicationImageRunsAndPrintsNothing)
     EXPECT_EQ(result.status, 0) << transcript;
     // Neither the Run handler nor Print nor WriteLine wrote anything.
     EXPECT_EQ(SplitLines(result.out), (std::vector<std::string>{"input: nil", "stdin: nil, stdout: nil, stderr: nil",
-                                                               "daemonize: 1", "eof: 0", "done"}))
+                                                               "daemonize: 1", "eof: 0", "service daemonize: 1",
+                                                               "done"}))
         << transcript;
     EXPECT_EQ(result.err.find("Hello"), std::string::npos) << transcript;
 }

@@ -1,4 +1,5 @@
 #include "Common/files/FileTypes.h"
+#include "Universal/FileIO/MemoryStreams.h"
 
 #include <string.h>
 
@@ -91,6 +92,57 @@ TEST_F(FileTypesTest, AllExtensionsAreListedInRegistrationOrder)
     GetAllFileTypes(list, count);
     EXPECT_EQ(count, 2);
     EXPECT_STREQ(list.CString(), ".a;.aa;.b;");
+}
+
+// A stored list: an encoded count, then four encoded strings per entry.
+void WriteEncodedString(FileHandle& stream, const char* text)
+{
+    const int length = (int)strlen(text);
+    ASSERT_TRUE(stream.WriteEncodedInt(length));
+    if (length) ASSERT_TRUE(stream.WriteData(text, length));
+}
+
+TEST_F(FileTypesTest, ALoadedListReplacesTheRegistryAndABrokenOneChangesNothing)
+{
+    Register("Old", "oooo", "OOOO", ".old");
+    FileHandle stream;
+    ASSERT_TRUE(stream.WriteEncodedInt(2));
+    for (const char* text : {"Text", "ttxt", "TEXT", ".txt;.text", "Any", "", "????", ".txt;.bin"})
+        WriteEncodedString(stream, text);
+    const int whole = stream.GetLength();
+
+    // Cut short, a length too large for what is left, a negative count.
+    for (int cut : {whole - 1, 3}) {
+        ASSERT_TRUE(stream.SetLength(cut));
+        ASSERT_TRUE(stream.SeekFromStart(0));
+        EXPECT_FALSE(LoadRuntimeFileTypes(stream)) << cut;
+        EXPECT_STREQ(getFileType(string("a.old")).CString(), "Old");
+    }
+    FileHandle lying;
+    ASSERT_TRUE(lying.WriteEncodedInt(1));
+    ASSERT_TRUE(lying.WriteEncodedInt(1000000000));
+    ASSERT_TRUE(lying.SeekFromStart(0));
+    EXPECT_FALSE(LoadRuntimeFileTypes(lying));
+    FileHandle negative;
+    ASSERT_TRUE(negative.WriteEncodedInt(-1));
+    ASSERT_TRUE(negative.SeekFromStart(0));
+    EXPECT_FALSE(LoadRuntimeFileTypes(negative));
+    EXPECT_STREQ(getFileType(string("a.old")).CString(), "Old");
+
+    FileHandle good;
+    ASSERT_TRUE(good.WriteEncodedInt(2));
+    for (const char* text : {"Text", "ttxt", "TEXT", ".txt;.text", "Any", "", "????", ".txt;.bin"})
+        WriteEncodedString(good, text);
+    ASSERT_TRUE(good.SeekFromStart(0));
+    ASSERT_TRUE(LoadRuntimeFileTypes(good));
+    EXPECT_STREQ(getFileType(string("a.old")).CString(), "");
+    EXPECT_STREQ(getFileType(string("NOTES.TXT")).CString(), "Text");
+    EXPECT_STREQ(getFileType(string("x.bin")).CString(), "Any");
+    string codes;
+    bool anyType = false;
+    getFileTypeList(string("Text;Any"), codes, anyType);
+    EXPECT_TRUE(anyType);
+    EXPECT_EQ(codes.Length(), 4);
 }
 
 }  // namespace

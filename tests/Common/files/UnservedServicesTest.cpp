@@ -1,6 +1,8 @@
-// The classes of services this platform does not have: their member tables
-// are complete and every member gives its fixed answer.
+// The classes of services this platform does not have (automation, Apple
+// events, resource forks, key chains, the registry, speech, movies): their
+// member tables are complete and every member gives its fixed answer.
 #include "Common/builtins/Variant.h"
+#include "Common/controls/ControlClasses.h"
 #include "Common/files/FileClasses.h"
 #include "Common/kernel/ExceptionClasses.h"
 #include "Common/kernel/IntrinsicClasses.h"
@@ -69,6 +71,19 @@ TEST(UnservedServices, MemberTablesAreComplete)
          "DescListParam ObjectSpecifierParam RecordParam SetNullParam Send LoadFromTemplate"},
         {AppleEventObjectSpecifierClass(), "AppleEventObjectSpecifier", -9, "|"},
         {AppleEventTargetClass(), "AppleEventTarget", -9, "Remote Name Zone Computer PortType |"},
+        {OLEObjectClass(), "OLEObject", 0,
+         "| OLEObject OLEObject Invoke Invoke Invoke Invoke Property Property Operator_Lookup Operator_Lookup "
+         "Operator_Lookup Operator_Convert Operator_Compare Operator_Add Operator_AddRight Operator_Subtract "
+         "Operator_SubtractRight Operator_Multiply Operator_MultiplyRight Operator_Divide Operator_DivideRight "
+         "Operator_IntegerDivide Operator_IntegerDivideRight Operator_Modulo Operator_ModuloRight "
+         "Operator_Negate"},
+        {OLEContainerClass(), "OLEContainer", 0, "ProgramID Content LicenseKey | Create Destroy ShowPropertyPages"},
+        {MovieClass(), "Movie", 0, "MovieWidth MovieHeight BaseMovieWidth BaseMovieHeight Handle |"},
+        {MoviePlayerClass(), "MoviePlayer", 0,
+         "Controller Looping Palindrome AutoResize Border Speaker HasStep Movie ControllerWidth ControllerHeight "
+         "QTMovieController | Play Stop getBoundPart"},
+        {MoviePlayerActionClass(), "MoviePlayerAction", 0, "| PerformAction"},
+        {NotePlayerClass(), "NotePlayer", 0, "Instrument | PlayNote"},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(c.definition->className.CString(), c.className);

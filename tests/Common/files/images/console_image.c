@@ -1,7 +1,8 @@
 /* A console application under the windowed runtime: its Run handler would
  * print, but Run never fires; Print writes nothing, Input answers the empty
- * string at once, and the standard streams are nil. It prints what it gets
- * with the C library. */
+ * string at once, and the standard streams are nil. A service application
+ * daemonizes by answering True. It prints what it gets with the C
+ * library. */
 #include "runtime_image.h"
 
 int printf(const char*, ...);
@@ -19,6 +20,7 @@ int RuntimeStdInputEof(RuntimeObject*);
 QZ_STRING(kConsoleApplication, "ConsoleApplication");
 QZ_STRING(kStandardOutputStream, "StandardOutputStream");
 QZ_STRING(kStandardInputStream, "StandardInputStream");
+QZ_STRING(kServiceApplication, "ServiceApplication");
 QZ_STRING(kGreeting, "Hello from Print");
 
 static int Run(RuntimeObject* app, void* args) {
@@ -35,6 +37,7 @@ void ImageMain(void) {
   RuntimeObject* app;
   RuntimeObject* output;
   RuntimeObject* input;
+  RuntimeObject* service;
   void* typed;
   RuntimeInit();
   mine = Subclass(RuntimeLookupClass(QZ_STR(kConsoleApplication)), 0);
@@ -55,6 +58,11 @@ void ImageMain(void) {
   printf("eof: %d\n", RuntimeStdInputEof(input));
   RuntimeUnlockObject(output);
   RuntimeUnlockObject(input);
+
+  service = RuntimeNewObject(RuntimeLookupClass(QZ_STR(kServiceApplication)));
+  printf("service daemonize: %d\n", DaemonizeApp(service));
+  RuntimeUnlockObject(service);
+
   RuntimeUnlockObject(app);
   printf("done\n");
   RuntimeExit();
