@@ -97,7 +97,6 @@ TEST(UnservedServices, AppleEventsKeepOnlyTheirTimeout)
     RegisterAppleEventClasses();
     HeldObject event(CreateInstance(AppleEventClass()));
     ASSERT_NE(event.object, nullptr);
-    const string keyword("kwrd"), text("assigned");
     typedef int32_t (*Getter)(RuntimeObject*, int32_t);
     typedef void (*Setter)(RuntimeObject*, int32_t, int32_t);
     for (const InstanceVariable* p = AppleEventClass()->GetPropertyListHead(); p; p = p->Next()) {
@@ -106,15 +105,14 @@ TEST(UnservedServices, AppleEventsKeepOnlyTheirTimeout)
             EXPECT_EQ(reinterpret_cast<Getter>(p->getter)(event, p->parameter), 30);
         }
     }
+    // The members share a few zero-answer functions (compiled code passes
+    // its arguments and they are ignored): each is called as what it is.
     for (ObjectMethod* m = AppleEventClass()->methods; m; m = m->Next()) {
         if (m->name == "Send")
-            EXPECT_EQ(reinterpret_cast<int32_t (*)(RuntimeObject*)>(m->record.implementations[0].function)(event), 0);
+            EXPECT_EQ(reinterpret_cast<int32_t (*)()>(m->record.implementations[0].function)(), 0);
         if (m->name == "StringParam") {
-            reinterpret_cast<void (*)(RuntimeObject*, stringStorage*, stringStorage*)>(
-                m->record.implementations[1].function)(event, keyword.GetStringStorage(), text.GetStringStorage());
-            EXPECT_EQ(reinterpret_cast<stringStorage* (*)(RuntimeObject*, stringStorage*)>(
-                          m->record.implementations[0].function)(event, keyword.GetStringStorage()),
-                      nullptr);
+            reinterpret_cast<void (*)()>(m->record.implementations[1].function)();
+            EXPECT_EQ(reinterpret_cast<int32_t (*)()>(m->record.implementations[0].function)(), 0);
         }
     }
     for (const char* name : {"AppleEventRecord", "AppleEventDescList", "AppleEventTemplate"})
