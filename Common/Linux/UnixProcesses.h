@@ -13,3 +13,13 @@ int RunTool(const char* const* argv);
 // A file the system cannot execute directly is run by the shell as a
 // script, as the standard exec functions do.
 int StartProgram(const char* path);
+// The same with one argument after the program's name.
+int StartProgramWithArgument(const char* path, const char* argument);
+
+// Runs the command line with "/bin/bash -c" (running the caller's command
+// text is the point here), its standard output and standard error joined.
+// With `capture`, answers all they wrote, untagged, once the command closes
+// its output (not for the command to end); otherwise the empty text at
+// once, the command's output discarded. No process is left unreaped.
+class string;
+string RunShellCommand(const string& commandLine, bool capture);

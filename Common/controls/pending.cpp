@@ -4,8 +4,6 @@
 #include "Common/controls/ControlClasses.h"
 #include "Common/kernel/Pending.h"
 
-QZ_PENDING(mediaGetBoundPart)
-QZ_PENDING(RuntimeGetMovieFromResource)
 QZ_PENDING(listGetBoundPart)
 QZ_PENDING(lbaAddActionNotificationReceiver)
 QZ_PENDING(lbaRemoveActionNotificationReceiver)
@@ -18,7 +16,3 @@ QZ_PENDING_CLASS(ListboxClass, "Listbox")
 QZ_PENDING_CLASS(OldListboxClass, "OldListbox")
 QZ_PENDING_CLASS(ListboxActionClass, "Sys$ListboxAction")
 QZ_PENDING_CLASS(ListColumnValueProviderClass, "listColumnValueProvider")
-QZ_PENDING_CLASS(MoviePlayerClass, "MoviePlayer")
-QZ_PENDING_CLASS(MoviePlayerActionClass, "MoviePlayerAction")
-QZ_PENDING_CLASS(NotePlayerClass, "NotePlayer")
-QZ_PENDING_CLASS(MovieClass, "Movie")

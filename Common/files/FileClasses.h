@@ -24,6 +24,7 @@ ObjectDefinition* OLEObjectClass();
 ObjectDefinition* OLEParameterClass();
 ObjectDefinition* OLEContainerClass();
 ObjectDefinition* SoundClass();
+ObjectDefinition* SpecialFoldersClass();
 void CreateTextInputStreamClass();
 void CreateTextOutputStreamClass();
 void CreateBinaryStreamClass();

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "Universal/QZString.h"
 #include "Universal/SimpleVector.h"
 
 struct RuntimeObject;
@@ -36,6 +37,12 @@ public:
     // engine type name (one reference); null without the resource, when it
     // is cut short, or when its engine opens nothing.
     RuntimeObject* GetDatabase(uint16_t id) const;
+    // A new Picture (one reference) from the 'BMP ' resource of this id, a
+    // Windows bitmap; null without the resource or when it does not decode.
+    RuntimeObject* GetPicture(uint16_t id) const;
+    // The bytes of the 'TEXT' resource of this id in the system encoding;
+    // the empty string without it.
+    string GetText(uint16_t id) const;
 
 private:
     // Entries are never removed or changed.

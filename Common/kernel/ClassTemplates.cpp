@@ -77,6 +77,12 @@ void SetUpMethod(PropertyMethod& method, const char* name, ObjectParameterTempla
     method.unavailablePlatforms = 0;
 }
 
+void SetUpAssignment(PropertyMethod& method, void* function, const char* entryName)
+{
+    method.implementations[1].function = function;
+    method.implementations[1].entryName = entryName;
+}
+
 void FillHooks(ObjectDefinition* definition, ObjectHookTemplate* templates, long count)
 {
     // The earlier records stay where they are: a template may still point

@@ -17,5 +17,8 @@ void FillHooks(ObjectDefinition* definition, ObjectHookTemplate* templates, long
 // entry name, and flag word; the rest cleared.
 void SetUpMethod(PropertyMethod& method, const char* name, ObjectParameterTemplate* parameters, int32_t count,
                  PropertyType* returnType, void* function, const char* entryName, int32_t flags = 0);
+// Gives a method template the function called for an assignment to the
+// method (its new value the last argument).
+void SetUpAssignment(PropertyMethod& method, void* function, const char* entryName);
 // Constants are resolved when the application is compiled: nothing to do.
 void FillConstants(ObjectDefinition* definition, ObjectConstantTemplate* templates, long count);

@@ -4,14 +4,11 @@
 #include "Common/kernel/Pending.h"
 
 QZ_PENDING(RuntimeFindHookCode)
-QZ_PENDING(appResourceForkGetter)
 
 // Window enumeration answers with language Window objects: it needs the
 // Window class.
 QZ_PENDING(getWindowCount)
 QZ_PENDING(getWindow)
-// It needs the browser launch of files and system services.
-QZ_PENDING(GlobalShowURL)
 
 // RectControl's DrawInto draws the control's pane into a Graphics object's
 // target: it needs the Graphics class.

@@ -13,6 +13,9 @@
 #include "Common/Linux/TabPanelGTK.h"
 #include "Common/controls/CanvasControl.h"
 #include "Common/controls/ControlClasses.h"
+#include "Common/files/FileClasses.h"
+#include "Common/files/OLEContainer.h"
+#include "support/AlertRecorder.h"
 #include "Common/controls/GroupBoxControl.h"
 #include "Common/controls/ProgressBarControl.h"
 #include "Common/controls/ScrollBarControl.h"
@@ -799,6 +802,99 @@ void DrawnIntoPictures(NativeWindow* w)
     }
 }
 
+// A movie player plays nothing: its pane is blank on screen, hides and
+// shows, and drawn into a picture is a black frame with a cross.
+void MoviePlayers(NativeWindow* w, WindowObject* windowObject)
+{
+    CompiledSubclass playerClass(MoviePlayerClass());
+    RuntimeControl* player = NewControl(playerClass, w, windowObject, "movie", R(300, 400, 400, 460));
+    SubPane* pane = player->mPane;
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->AcceptFocus());
+    pane->HandleAction(8);
+    EXPECT_FALSE(pane->AcceptFocus()) << "hidden";
+    pane->HandleAction(7);
+    EXPECT_TRUE(pane->AcceptFocus());
+    EXPECT_FALSE(pane->HandleKeyPress('a', 0, 0));
+
+    auto* surface = new DrawablePane(R(0, 0, 480, 500), 32, 0);
+    Graphics* g = surface->getGraphics();
+    pane->DrawIntoOffscreen(g);
+    auto black = [&](int x, int y) {
+        QZ::RGBColor c;
+        g->getPixel(x, y, c);
+        return c.red == 0 && c.green == 0 && c.blue == 0;
+    };
+    EXPECT_TRUE(black(300, 400)) << "the frame's corner";
+    EXPECT_TRUE(black(399, 430)) << "the frame's right edge";
+    // 10 pixels down, the diagonals pass about 17 pixels in from each side.
+    auto nearBlack = [&](int x, int y) { return black(x - 1, y) || black(x, y) || black(x + 1, y); };
+    EXPECT_TRUE(nearBlack(317, 410)) << "the first diagonal";
+    EXPECT_TRUE(nearBlack(382, 410)) << "the second diagonal";
+    EXPECT_TRUE(nearBlack(350, 430)) << "where they cross";
+    EXPECT_FALSE(black(350, 410)) << "between the diagonals";
+    EXPECT_FALSE(black(299, 399)) << "outside the pane";
+    GdkPixbuf* picture =
+        gdk_pixbuf_get_from_drawable(nullptr, surface->mPixmap, gdk_rgb_get_colormap(), 280, 380, 0, 0, 140, 100);
+    g_mkdir_with_parents(QZ_SCREENSHOT_DIR, 0755);
+    gdk_pixbuf_save(picture, QZ_SCREENSHOT_DIR "/movie_player_drawn.png", "png", nullptr, nullptr);
+    g_object_unref(picture);
+    g->Release();
+    surface->removeReference();
+
+    AlertRecorder alerts;
+    pane->DrawIntoOffscreen(nullptr);
+    EXPECT_TRUE(alerts.firedOnce("Common/runMedia", 295, "context"));
+}
+
+extern "C" {
+RuntimeObject* OLEContainerContentGetter(RuntimeObject*, int32_t);
+int32_t OLEContainerCreateObject(RuntimeObject*);
+void OLEContainerDestroyObject(RuntimeObject*);
+}
+
+RuntimeObject* gOLEShown;
+std::string gOLEEvent;
+RuntimeArray* gOLEParameters;
+void OLEShowObjectHandler(RuntimeObject* o) { gOLEShown = o; }
+void OLEEventTriggeredHandler(RuntimeObject*, stringStorage* name, RuntimeArray* parameters)
+{
+    gOLEEvent = stringStorage::CString(name);
+    gOLEParameters = parameters;
+}
+
+// An OLEContainer with a ProgramID shows an empty pane: nothing is embedded.
+// What its pane would report reaches the control's events.
+void OLEContainers(NativeWindow* w, WindowObject* windowObject)
+{
+    CompiledSubclass containerClass(OLEContainerClass());
+    Handle(containerClass, OLEContainerHooks[0], (void*)OLEShowObjectHandler);
+    Handle(containerClass, OLEContainerHooks[1], (void*)OLEEventTriggeredHandler);
+    RuntimeControl* container =
+        NewControl(containerClass, w, windowObject, "ole", R(300, 470, 400, 520), [](RuntimeObject* o) {
+            const string id("Word.Document");
+            stringSetter(o, 100, id.GetStringStorage());
+        });
+    RuntimeObject* o = &container->header;
+    ASSERT_NE(container->mPane, nullptr);
+    EXPECT_EQ(OLEContainerCreateObject(o), 0);
+    EXPECT_EQ(OLEContainerContentGetter(o, 0), nullptr);
+    OLEContainerDestroyObject(o);
+    EXPECT_FALSE(container->mPane->AcceptFocus()) << "never activated";
+    stringStorage* programID = stringGetter(o, 100);
+    EXPECT_STREQ(stringStorage::CString(programID), "Word.Document");
+    stringStorage::RemoveReference(programID);
+
+    OLEContainerDelegate* delegate = OLEContainerDelegateOf(o);
+    ASSERT_NE(delegate, nullptr);
+    delegate->OLEContainerShowObject();
+    EXPECT_EQ(gOLEShown, o);
+    RuntimeArray* parameters = reinterpret_cast<RuntimeArray*>(0x1234);
+    delegate->OLEContainerEventTriggered(string("DocumentSaved"), parameters);
+    EXPECT_EQ(gOLEEvent, "DocumentSaved");
+    EXPECT_EQ(gOLEParameters, parameters);
+}
+
 void StandardPanesUnderX()
 {
     GTKHelper::Init();
@@ -811,6 +907,8 @@ void StandardPanesUnderX()
     Canvases(w, &windowObject);
     StaticTexts(w, &windowObject);
     Shapes(w, &windowObject);
+    MoviePlayers(w, &windowObject);
+    OLEContainers(w, &windowObject);
     Settle();
     SaveWindowPNG(GTK_WIDGET(w->mGtkWindow), QZ_SCREENSHOT_DIR "/standard_panes.png");
     Cursors(w);

@@ -1,5 +1,6 @@
 #include "Common/files/ResourceManager.h"
 
+#include "Universal/TextEncodingConversion.h"
 #include "support/AlertRecorder.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,29 @@ TEST(ResourceManagerTest, TheTableGrowsToManyEntries)
     EXPECT_EQ(resources.GetCount(), 1000);
     EXPECT_EQ(resources.GetResource(kText, 999).fileOffset, 999u);
     EXPECT_EQ(resources.GetResourceByIndex(500).id, 500);
+}
+
+TEST(ResourceManagerTest, TextsAreTheResourceBytesInTheSystemEncoding)
+{
+    ResourceManager resources;
+    static const char kBytes[] = "line one\rline two";
+    resources.Add(kText, 300, kBytes, sizeof kBytes - 1, 0);
+    const string text = resources.GetText(300);
+    EXPECT_EQ(text.Length(), (long)sizeof kBytes - 1);
+    EXPECT_STREQ(text.CString(), kBytes);
+    EXPECT_EQ(text.GetEncoding(), GetSystemEncoding());
+    EXPECT_EQ(resources.GetText(301).Length(), 0);
+}
+
+TEST(ResourceManagerTest, PicturesNeedADecodableBitmapResource)
+{
+    ResourceManager resources;
+    // Cut short inside the file header.
+    static const char kNotABitmap[] = "BM\x40";
+    resources.Add(0x424D5020, 5, kNotABitmap, sizeof kNotABitmap - 1, 0);  // 'BMP '
+    resources.Add(kText, 6, kNotABitmap, sizeof kNotABitmap - 1, 0);
+    EXPECT_EQ(resources.GetPicture(5), nullptr);
+    EXPECT_EQ(resources.GetPicture(6), nullptr) << "only 'BMP ' resources are pictures";
 }
 
 }  // namespace
