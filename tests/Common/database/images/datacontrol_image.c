@@ -1,5 +1,7 @@
 /* An application whose window holds a DataControl over a table of the
- * older built-in database and two edit fields bound to it, built the way
+ * older built-in database (or, when QZ_DATACONTROL_ENGINE is "plugin", a
+ * ZEFADatabase of the database plug-in it carries) and two edit fields
+ * bound to it, built the way
  * compiled code builds a designed window: the properties set before the
  * window makes the panes. A timer walks the rows as a person would with the
  * navigator, edits a field, moves on (which saves), deletes a row and
@@ -9,6 +11,12 @@
 
 int printf(const char*, ...);
 int strcmp(const char*, const char*);
+char* getenv(const char*);
+
+void** RuntimeAllocatePluginEntrypointsTable(int count);
+void* RuntimeLookupPluginEntrypoint(void* name);
+RuntimeObject* RuntimeGetFolderItem(void* path, int mode);
+void objSetter(RuntimeObject*, int, RuntimeObject*);
 
 RuntimeObject* FolderItemFromPath(const char* path);
 RuntimeObject* newZEFADatabase(RuntimeObject* file);
@@ -64,6 +72,14 @@ QZ_STRING(kTable, "people");
 QZ_STRING(kQuery, "SELECT name, city, id FROM people");
 QZ_STRING(kCaption, "People");
 QZ_STRING(kParis, "Paris");
+QZ_STRING(kPluginClass, "ZEFADatabase");
+QZ_STRING(kPluginConnect, "ZEFADatabase.Connect() As Boolean");
+QZ_STRING(kPluginCreate, "ZEFADatabase.CreateDatabaseFile() As Boolean");
+QZ_STRING(kPluginFile, "people.qzd");
+
+/* The plug-in's DatabaseFile property, as the compiler addresses it: the
+ * Database's 72 bytes, then the handle's three words. */
+enum { kDatabaseFileField = 72 + 12 };
 
 enum { kLayout = 0, kCreateControls = 1, kPaint = 10 };
 enum { kControlName = 36, kControlIndex = 40, kDataControlCommit = 145 };
@@ -231,17 +247,39 @@ void ImageMain(void) {
   RuntimeObject* app;
   RuntimeObject* timer;
   RuntimeObject* file;
+  const char* engine;
   RuntimeInit();
   app = RuntimeNewObject(RuntimeLookupClass(QZ_STR(kApplicationName)));
   RuntimeRegisterAppObject(app);
   RuntimeUnlockObject(app);
 
-  file = FolderItemFromPath("people.db");
-  sDatabase = openZEFADatabase(file);
-  if (!sDatabase) {
-    sFirstRun = 1;
-    sDatabase = newZEFADatabase(file);
-    Exec("CREATE TABLE people (name varchar(40), city varchar(40), id integer)");
+  engine = getenv("QZ_DATACONTROL_ENGINE");
+  if (engine && strcmp(engine, "plugin") == 0) {
+    void** slots = RuntimeAllocatePluginEntrypointsTable(2);
+    int (*connect)(RuntimeObject*);
+    int (*create)(RuntimeObject*);
+    slots[0] = RuntimeLookupPluginEntrypoint(QZ_STR(kPluginConnect));
+    slots[1] = RuntimeLookupPluginEntrypoint(QZ_STR(kPluginCreate));
+    connect = (int (*)(RuntimeObject*))slots[0];
+    create = (int (*)(RuntimeObject*))slots[1];
+    file = RuntimeGetFolderItem(QZ_STR(kPluginFile), 0);
+    sDatabase = RuntimeNewObject(RuntimeLookupClass(QZ_STR(kPluginClass)));
+    objSetter(sDatabase, kDatabaseFileField, file);
+    if (!connect(sDatabase)) {
+      sFirstRun = 1;
+      printf("created %d\n", create(sDatabase));
+    }
+  } else {
+    file = FolderItemFromPath("people.db");
+    sDatabase = openZEFADatabase(file);
+    if (!sDatabase) {
+      sFirstRun = 1;
+      sDatabase = newZEFADatabase(file);
+    }
+  }
+  if (sFirstRun) {
+    Exec(engine && strcmp(engine, "plugin") == 0 ? "CREATE TABLE people (name varchar, city varchar, id integer)"
+                                                 : "CREATE TABLE people (name varchar(40), city varchar(40), id integer)");
     Exec("INSERT INTO people (name, city, id) VALUES ('Ann', 'Oslo', 1)");
     Exec("INSERT INTO people (name, city, id) VALUES ('Bob', 'Bergen', 2)");
     Exec("INSERT INTO people (name, city, id) VALUES ('Cy', 'Cork', 3)");
