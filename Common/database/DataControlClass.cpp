@@ -124,9 +124,20 @@ void RefillAndReopen(RuntimeObject* object)
     records->PopulateCursor();
 }
 
-bool Writable(RuntimeObject* object)
+// The row changes: nothing without a pane or while ReadOnly.
+void WhenWritable(RuntimeObject* object, void (DataControlRecords::*operation)())
 {
-    return Records(object) && !AsDataControl(object)->readOnly;
+    Held held(object);
+    if (Records(object) && !AsDataControl(object)->readOnly) (Records(object)->*operation)();
+}
+
+void FreeBoundControls(RuntimeDataControl* control)
+{
+    while (BoundControlNode* node = control->boundControls) {
+        control->boundControls = node->next;
+        SetWeakObjectReference(&node->control, nullptr);
+        delete node;
+    }
 }
 
 struct DataControlActionObject {
@@ -170,11 +181,7 @@ void DataControlDestructHook(RuntimeObject* object)
     control->encoding = nullptr;
     for (RuntimeObject* o : objects)
         if (o) RuntimeUnlockObject(o);
-    while (BoundControlNode* node = control->boundControls) {
-        control->boundControls = node->next;
-        SetWeakObjectReference(&node->control, nullptr);
-        delete node;
-    }
+    FreeBoundControls(control);
     delete control->delegate;
     control->delegate = nullptr;
 }
@@ -268,13 +275,7 @@ void DataControlRepopulateData(RuntimeObject* object)
 void DataControlControlBindSetter(RuntimeObject* object, int32_t, int32_t)
 {
     QZ_ENTRY_FRAME();
-    if (!object) return;
-    RuntimeDataControl* control = AsDataControl(object);
-    while (BoundControlNode* node = control->boundControls) {
-        control->boundControls = node->next;
-        SetWeakObjectReference(&node->control, nullptr);
-        delete node;
-    }
+    if (object) FreeBoundControls(AsDataControl(object));
 }
 
 // ---------------------------------------------------------------------------
@@ -571,29 +572,25 @@ int32_t DataControlRow(RuntimeObject* object)
 void DataControlAddNewRecord(RuntimeObject* object)
 {
     QZ_ENTRY_FRAME();
-    Held held(object);
-    if (Writable(object)) Records(object)->AddNewRecord();
+    WhenWritable(object, &DataControlRecords::AddNewRecord);
 }
 
 void DataControlDeleteRecord(RuntimeObject* object)
 {
     QZ_ENTRY_FRAME();
-    Held held(object);
-    if (Writable(object)) Records(object)->DeleteRecord();
+    WhenWritable(object, &DataControlRecords::DeleteRecord);
 }
 
 void DataControlUpdateRecord(RuntimeObject* object)
 {
     QZ_ENTRY_FRAME();
-    Held held(object);
-    if (Writable(object)) Records(object)->CheckIfRecordModified();
+    WhenWritable(object, &DataControlRecords::CheckIfRecordModified);
 }
 
 void DataControlNewRecord(RuntimeObject* object)
 {
     QZ_ENTRY_FRAME();
-    Held held(object);
-    if (Writable(object)) Records(object)->NewRecord();
+    WhenWritable(object, &DataControlRecords::NewRecord);
 }
 
 void DataControlClearBoundControls(RuntimeObject* object)
