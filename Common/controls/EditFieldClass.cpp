@@ -6,6 +6,7 @@
 #include "Common/controls/ControlClasses.h"
 #include "Common/controls/EditFieldControl.h"
 #include "Common/builtins/StringFunctions.h"
+#include "Common/database/DataBindClasses.h"
 #include "Common/framework/FrameworkClasses.h"
 #include "Common/framework/StyledTextObjects.h"
 #include "Common/kernel/BuiltinTypes.h"
@@ -53,17 +54,10 @@ int32_t Packed(const QZ::RGBColor& colour)
                      (uint32_t)(colour.blue / 257));
 }
 
-ObjectDefinition* Interface(const char* name)
-{
-    return PendingClassDefinition(name);
-}
-
 // The binder source's method of that interface, or null.
-void* SourceMethod(RuntimeObject* source, const char* interfaceName, const char* method)
+void* SourceMethod(RuntimeObject* source, ObjectDefinition* definition, const char* method)
 {
-    ObjectDefinition* definition = Interface(interfaceName);
-    if (!source || !supportsInterface(source, definition)) return nullptr;
-    return interfaceMethodProc(source, definition, string(method));
+    return InterfaceMethod(source, definition, method);
 }
 
 // Drops the field's StyledText object; when it still reaches the pane's
@@ -522,12 +516,12 @@ void editBindValue(RuntimeObject* object, RuntimeObject* source)
     if (!object) return;
     EditFieldControl* field = AsField(object);
     RuntimeLockObject(object);
-    if (void* remove = SourceMethod(field->binderSource, "dataNotifier", "removeDataNotificationReceiver"))
+    if (void* remove = SourceMethod(field->binderSource, DataNotifierClass(), "removeDataNotificationReceiver"))
         CallEventHandlerFromRuntime<void>(remove, field->binderSource, object);
     if (source) RuntimeLockObject(source);
     if (field->binderSource) RuntimeUnlockObject(field->binderSource);
     field->binderSource = source;
-    if (void* add = SourceMethod(source, "dataNotifier", "addDataNotificationReceiver"))
+    if (void* add = SourceMethod(source, DataNotifierClass(), "addDataNotificationReceiver"))
         CallEventHandlerFromRuntime<void>(add, source, object);
     editReload(object);
     RuntimeUnlockObject(object);
@@ -538,13 +532,13 @@ void editReload(RuntimeObject* object)
     QZ_ENTRY_FRAME();
     if (!object || !AsField(object)->binderSource) return;
     RuntimeObject* source = AsField(object)->binderSource;
-    if (void* get = SourceMethod(source, "StringProvider", "getString")) {
+    if (void* get = SourceMethod(source, StringProviderClass(), "getString")) {
         if (EditControl* pane = FieldPane(object)) {
             const string text = OwningString(CallEventHandlerFromRuntime<stringStorage*>(get, source));
             pane->SetText(text);
         }
     }
-    if (void* available = SourceMethod(source, "DataAvailableProvider", "DataAvailable"))
+    if (void* available = SourceMethod(source, DataAvailableProviderClass(), "DataAvailable"))
         controlEnabledSetter(object, 0, CallEventHandlerFromRuntime<int32_t>(available, source) & 0xff);
 }
 
@@ -553,7 +547,7 @@ void editCommit(RuntimeObject* object)
     QZ_ENTRY_FRAME();
     if (!object || !AsField(object)->binderSource) return;
     RuntimeObject* source = AsField(object)->binderSource;
-    void* set = SourceMethod(source, "StringInterface", "setString");
+    void* set = SourceMethod(source, StringInterfaceClass(), "setString");
     if (!set) return;
     EditControl* pane = FieldPane(object);
     const string text = pane ? pane->GetText(kEncodingUTF8) : string("");
@@ -765,7 +759,7 @@ ObjectDefinition* EditClass()
     definition.methods = FillMethods(methods, 18);
     FillConstants(&definition, constants, 4);
     definition.staticRecords = 1;
-    definition.addInterface(Interface("StringInterface"));
+    definition.addInterface(StringInterfaceClass());
     definition.className = string("EditField");
     return &definition;
 }

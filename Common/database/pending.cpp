@@ -6,11 +6,3 @@
 
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
-QZ_PENDING_CLASS(DatabaseQueryClass, "DatabaseQuery")
-QZ_PENDING_CLASS(DataControlActionClass, "DataControlAction")
-QZ_PENDING_CLASS(DataControlClass, "DataControl")
-
-// The DataControl's registry of bound controls.
-QZ_PENDING_SERVICE(DataControlAddBindControl)
-QZ_PENDING_SERVICE(DataControlDelBindControl)
-QZ_PENDING_SERVICE(DataControlRepopulateData)

@@ -123,10 +123,14 @@ RuntimeClass* Convert(ObjectDefinition* definition)
         int32_t n = link->tableLength > 0 ? link->tableLength - 1 : 0;
         entry.methodCount = n;
         entry.methodTable = RuntimeNewVtable(n);
+        const ObjectMethod* declared = link->interface ? link->interface->methods : nullptr;
         for (int32_t i = 0; entry.methodTable && i < n; ++i) {
             void* function = link->methodTable[i + 1];
             entry.methodTable[i].function = function;
-            entry.methodTable[i].name = InterfaceFunctionLinkName(definition, function).ExtractStringStorage();
+            entry.methodTable[i].name =
+                InterfaceFunctionLinkName(definition, function, declared ? &declared->name : nullptr)
+                    .ExtractStringStorage();
+            if (declared) declared = declared->Next();
         }
     }
 
@@ -182,11 +186,21 @@ RuntimeClass* LookupObjectDefinition(ObjectDefinition* defn)
     return cls;
 }
 
-string InterfaceFunctionLinkName(const ObjectDefinition* definition, const void* function)
+string InterfaceFunctionLinkName(const ObjectDefinition* definition, const void* function, const string* methodName)
 {
     // An empty slot (a method the class lacks) names nothing, although every
     // method without a second function would match it.
     if (!function) return string();
+    // Two methods may share one function (an alias): the slot is named
+    // after the one the interface declares, since receivers are called by
+    // that name.
+    for (const ObjectDefinition* d = definition; methodName && d; d = d->super) {
+        for (const ObjectMethod* m = d->methods; m; m = m->Next()) {
+            if (m->name.Compare(*methodName) == 0 && (m->record.implementations[0].function == function ||
+                                                      m->record.implementations[1].function == function))
+                return m->BuildLinkName(d);
+        }
+    }
     for (const ObjectDefinition* d = definition; d; d = d->super) {
         for (const ObjectMethod* m = d->methods; m; m = m->Next()) {
             if (m->record.implementations[0].function == function ||

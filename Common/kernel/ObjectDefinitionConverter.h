@@ -14,10 +14,12 @@ RuntimeClass* LookupObjectDefinition(ObjectDefinition* definition);
 // tables in a new generation; false after a failure.
 bool RebuildAllVTables();
 // The link name of the function implementing an interface method of
-// `definition`: the first method of the description or an ancestor whose
-// first or second implementation is `function`, named with the class it
+// `definition`: the method named `methodName` (when given) whose first or
+// second implementation is `function`, else the first method of the
+// description or an ancestor with that function, named with the class it
 // was found in; empty when none is.
-string InterfaceFunctionLinkName(const ObjectDefinition* definition, const void* function);
+string InterfaceFunctionLinkName(const ObjectDefinition* definition, const void* function,
+                                 const string* methodName = nullptr);
 
 // The compiled handler of the event `hook` for the object, or null.
 void* FindObjectCode(RuntimeObject* object, const ObjectHook* hook);
