@@ -1,13 +1,17 @@
 // The list box's panes on a native window, under X, in one child process:
 // the bevel buttons of header rows (value and direction, the mouse road to
 // the delegate, the disabled state, the title cut to its width and the
-// sort triangle drawn).
+// sort triangle drawn); the column layer (width expressions, headings,
+// the header row, clicks and border drags); the scrolling layer (content
+// rectangles and scroller ranges).
 #include "Common/controls/BevelButton.h"
+#include "Common/controls/ScrollingListbox.h"
 #include "Common/graphics/Drawable.h"
 #include "Common/graphics/Graphics.h"
 #include "Common/kernel/RuntimeMain.h"
 #include "Common/framework/WindowFixtures.h"
 #include "support/GtkChecks.h"
+#include "support/RaiseRecorder.h"
 #include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +152,205 @@ void BevelDrawing(NativeWindow* w)
     wideTitle->Close();
 }
 
+// A list of the scrolling layer that logs what the layers above would
+// redraw and sort.
+class TestList : public ScrollingListbox {
+public:
+    TestList(SubPane* parent, QZ::Rect bounds) : ScrollingListbox(parent, 0, bounds) {}
+    void InvalidateCell(long row, long column) override { Add("cell", row, column); }
+    void InvalidateRow(long row) override { Add("row", row); }
+    void InvalidateColumn(long column) override { Add("column", column); }
+    void InvalidateRowAndAllAfter(long row) override { Add("rows from", row); }
+    void InvalidateColumnAndAllAfter(long column) override { Add("columns from", column); }
+    void ListboxHeaderPress(long column) override { Add("press", column); }
+    long GetRowCount() override { return rows; }
+    void Add(const char* what, long a, long b = -2)
+    {
+        log += std::string(what) + " " + std::to_string(a) + (b == -2 ? "" : "," + std::to_string(b)) + ";";
+    }
+    // Sets the column count and the width texts, then lays them out.
+    void Columns(const std::vector<const char*>& texts)
+    {
+        mColumnCount = (int32_t)texts.size();
+        for (size_t i = 0; i < texts.size(); ++i) mColumns[i].widthText = string(texts[i]);
+        ReCalculateColumnWidths();
+    }
+    std::vector<int> Widths()
+    {
+        std::vector<int> widths;
+        for (long i = 0; i < mColumnCount; ++i) widths.push_back(GetColWidthActual(i));
+        return widths;
+    }
+    long rows = 0;
+    std::string log;
+};
+
+// Bounds whose content (inside the frame's insets 1, 1, 2, 2) is
+// `contentWidth` wide.
+QZ::Rect ListBounds(int contentWidth, int top = 10, int height = 200)
+{
+    return R(10, top, 10 + contentWidth + 3, top + height);
+}
+
+void ColumnWidths(NativeWindow* w)
+{
+    RaiseRecorder raises;
+    UnsupportedFormatExceptionClass();
+    struct Case {
+        int contentWidth;
+        std::vector<const char*> texts;
+        std::vector<int> widths;
+    };
+    const std::vector<Case> cases = {
+        {400, {"", "*", "2*", "25%", "40"}, {65, 65, 130, 100, 40}},
+        {401, {"", "*", "2*", "25%", "40"}, {65, 65, 130, 100, 40}},  // one pixel stays unassigned
+        {401, {"40", "*", "*"}, {40, 180, 181}},                     // the last star takes the rest
+        {400, {"100", "abc", "50"}, {100, 150, 50}},                 // an equal part of what is left
+        {400, {"-5", "2.5*", "25%"}, {0, 300, 100}},
+    };
+    for (const Case& c : cases) {
+        auto* list = new TestList(w, ListBounds(c.contentWidth));
+        list->Columns(c.texts);
+        EXPECT_EQ(list->Widths(), c.widths) << c.contentWidth << " wide, first text " << c.texts[0];
+        if (c.texts[0] == std::string("40")) EXPECT_EQ(list->mNominalLastStarWidth, 180);
+        list->Close();
+    }
+    EXPECT_EQ(raises.messages(), (std::vector<std::string>{"Unrecognized expression 'abc'"}));
+
+    auto* list = new TestList(w, ListBounds(400));
+    list->Columns({"100", "*"});
+    raises.clear();
+    list->SetColWidthExpression(0, string("wide"));
+    list->SetMinColWidthExpression(0, string("2*"));
+    EXPECT_EQ(raises.messages(),
+              (std::vector<std::string>{"Unrecognized expression 'wide'",
+                                        "MinWidthExpression doesn't support the Asterisk ('*') format."}));
+    EXPECT_EQ(std::string(list->GetColWidthExpression(0).CString()), "100") << "a refused text changes nothing";
+    list->SetMaxColWidthExpression(1, string("-1"));
+    EXPECT_EQ(list->GetMaxColWidthActual(1), -1) << "no maximum";
+    list->SetMaxColWidthExpression(1, string("50%"));
+    EXPECT_EQ(list->GetMaxColWidthActual(1), 200);
+    list->SetColWidthExpression(0, string("25%"));
+    EXPECT_EQ(list->Widths(), (std::vector<int>{100, 300}));
+    // Pixels set directly rewrite the text in its own form when read.
+    list->mTotalStarShares = 0;
+    list->SetColWidthActual(0, 150);
+    EXPECT_EQ(std::string(list->GetColWidthExpression(0).CString()), "37.5%");
+    list->Close();
+}
+
+void HeaderRow(NativeWindow* w)
+{
+    auto* list = new TestList(w, ListBounds(300, 120, 150));
+    list->Columns({"100", "*", "50"});
+    list->SetHeadingNames(-1, string("Alpha\tBeta\rGamma"));
+    list->UpdateHeaders();
+    EXPECT_EQ(list->HeaderButtonCount(), 5) << "a filler at each end";
+    std::vector<std::string> titles;
+    for (CommonListboxHeader* node = list->mHeaders; node; node = node->mNext)
+        titles.push_back(node->mButton->mTitle.CString());
+    EXPECT_EQ(titles, (std::vector<std::string>{"", "Alpha", "Beta", "2", ""}));
+    const QZ::Rect content = list->GetContentRect();
+    EXPECT_EQ(content.top, 120 + 1 + 19) << "the content starts below the header row";
+    EXPECT_EQ(list->GetHeaderRect().bottom, 120 + 1 + 19);
+
+    // Clicks on a column button select it; again flips the direction; the
+    // fillers never sort.
+    CommonListboxHeader* first = list->mHeaders;
+    BevelButton* beta = list->HeaderOfColumn(1)->mButton;
+    const int y = beta->mBounds.top + 5;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(first->HandleClick(beta->mBounds.left + 20, y, 0));
+        beta->HandleMouseUp(beta->mBounds.left + 20, y);
+        ReleaseMouse();
+    }
+    EXPECT_EQ(list->log, "press 1;press 1;");
+    EXPECT_EQ(list->sortDirection[1], -1);
+    BevelButton* alpha = list->HeaderOfColumn(0)->mButton;
+    list->mSortColumn = 1;  // the owner stores the sort column
+    list->SetSortColumn(0);
+    EXPECT_EQ((std::vector<int>{alpha->getValue(), beta->getValue()}), (std::vector<int>{1, 0}));
+    list->log.clear();
+    BevelButton* filler = first->mButton;
+    list->mColumns[0].width = 0;  // lets a click reach the left filler
+    list->UpdateColumnPositions();
+    filler->mPressed = 1;
+    filler->HandleMouseUp(0, 0);
+    EXPECT_EQ(list->log, "") << "fillers never sort";
+    list->mColumns[0].width = 100;
+    list->UpdateColumnPositions();
+
+    // Border drags: a resizable border moves, the star column gives way.
+    list->SetUserResizable(true);
+    list->log.clear();
+    const int border = alpha->mBounds.right;
+    EXPECT_TRUE(first->HandleClick(border, y, 0));
+    list->mHeaderTracking = 1;
+    first->HandleMouseDrag(border + 30, y);
+    EXPECT_EQ(list->Widths(), (std::vector<int>{130, 120, 50}));
+    EXPECT_EQ(list->log, "columns from 0;");
+    first->HandleMouseDrag(content.left - 40, y);
+    EXPECT_LE(list->GetColWidthActual(0), 1) << "clamped at the content's left";
+    EXPECT_EQ(list->GetColWidthActual(0) + list->GetColWidthActual(1), 250);
+    list->mHeaderTracking = 0;
+    ReleaseMouse();
+
+    // The last column's border does nothing while star columns exist.
+    list->Columns({"100", "*", "50"});
+    const std::vector<int> before = list->Widths();
+    BevelButton* last = list->HeaderOfColumn(2)->mButton;
+    EXPECT_TRUE(first->HandleClick(last->mBounds.right - 1, y, 0));
+    list->mHeaderTracking = 1;
+    first->HandleMouseDrag(last->mBounds.right - 20, y);
+    EXPECT_EQ(list->Widths(), before);
+    list->mHeaderTracking = 0;
+    ReleaseMouse();
+
+    list->mColumnCount = 1;
+    list->UpdateHeaders();
+    EXPECT_EQ(list->HeaderButtonCount(), 3) << "buttons beyond the columns are closed";
+    Settle();
+    SaveWindowPNG(GTK_WIDGET(w->mGtkWindow), QZ_SCREENSHOT_DIR "/list_header_row.png");
+    list->Close();
+}
+
+void ScrollerRanges(NativeWindow* w)
+{
+    auto* list = new TestList(w, R(10, 10, 210, 133));  // 120 pixels of rows inside the frame
+    const QZ::Rect header = list->GetHeaderRect();
+    EXPECT_EQ((std::vector<int>{header.top, header.left, header.bottom, header.right}), (std::vector<int>{0, 0, 0, 0}))
+        << "no headers";
+    list->mRowHeight = 12;
+    list->mRowHeightKnown = 1;
+    list->rows = 25;
+    Scroller* v = list->AddVScroller();
+    EXPECT_EQ((std::vector<long>{v->GetMaximum(), v->GetPageStep(), v->mKeyboardPageStep}),
+              (std::vector<long>{15, 9, 9}));
+    list->rows = 40;
+    list->AdjustVScroller();
+    v->SetValue(20);
+    list->rows = 22;
+    list->AdjustVScroller();
+    EXPECT_EQ(v->GetMaximum(), 20) << "the position stays valid";
+    list->rows = 5;
+    v->SetValue(0);
+    list->AdjustVScroller();
+    EXPECT_EQ(v->GetMaximum(), 0);
+
+    const QZ::Rect alone = list->GetContentRect();
+    list->AddHScroller();
+    const QZ::Rect both = list->GetContentRect();
+    EXPECT_EQ((std::vector<int>{alone.right - both.right, alone.bottom - both.bottom}), (std::vector<int>{0, 18}));
+    EXPECT_EQ(alone.right, 210 - 2 - 18);
+    QZ::Rect placed;
+    list->PositionVScroller(&placed);
+    EXPECT_EQ(placed.bottom, 133 - 18);
+    list->RemoveVScroller();
+    EXPECT_EQ(list->mVScroller, nullptr);
+    EXPECT_EQ(list->GetContentRect().right, 210 - 2);
+    list->Close();
+}
+
 void ListBoxPanesUnderX()
 {
     GTKHelper::Init();
@@ -156,6 +359,9 @@ void ListBoxPanesUnderX()
     BevelValueAndDirection(w);
     BevelMouse(w);
     BevelDrawing(w);
+    ColumnWidths(w);
+    HeaderRow(w);
+    ScrollerRanges(w);
     w->Close();
     Settle();
 }
