@@ -3,9 +3,13 @@
 // the delegate, the disabled state, the title cut to its width and the
 // sort triangle drawn); the column layer (width expressions, headings,
 // the header row, clicks and border drags); the scrolling layer (content
-// rectangles and scroller ranges).
+// rectangles and scroller ranges); the row engine (selection runs, change
+// notifications, clicks with modifiers, drags, keys, deferred redraws and
+// scrolling).
 #include "Common/controls/BevelButton.h"
+#include "Common/controls/NuListbox.h"
 #include "Common/controls/ScrollingListbox.h"
+#include "Common/framework/DeferredUpdates.h"
 #include "Common/graphics/Drawable.h"
 #include "Common/graphics/Graphics.h"
 #include "Common/kernel/RuntimeMain.h"
@@ -16,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -351,6 +356,228 @@ void ScrollerRanges(NativeWindow* w)
     list->Close();
 }
 
+// The engine with a provider and delegate that log, rows of 12 pixels.
+class EngineList : public NuListbox, public NuListboxProvider, public NuListboxDelegate {
+public:
+    EngineList(SubPane* parent, QZ::Rect bounds, bool multiple, bool uniform = true)
+        : NuListbox(this, this, parent, 0, bounds, uniform, multiple)
+    {
+        mRowHeight = 12;
+        mRowHeightKnown = 1;
+    }
+    long GetRowHeight(long) override { return rowHeight; }
+    void InvalidateCell(long row, long column) override { Add("cell", row, column); }
+    void InvalidateRow(long) override {}
+    void InvalidateColumn(long) override {}
+    void InvalidateRowAndAllAfter(long row) override { Add("rows from", row); }
+    void InvalidateColumnAndAllAfter(long) override {}
+    void HandleDrawEnvironment(Graphics*, const QZ::Rect&) override {}
+    void HandleDrawRow(Graphics*, long, const QZ::Rect&, bool) override {}
+    void HandleHighlightRow(Graphics*, long, const QZ::Rect&, bool) override {}
+    void HandleExternalClick(int x, int y, int) override { Add("header click", x, y); }
+    bool HandleRowClick(long, int, int, int) override { return false; }
+    void ListboxDoubleClick(NuListbox*) override { log += "double;"; }
+    void ListboxSelChanging(NuListbox*) override { log += "changing;"; }
+    void ListboxSelChange(NuListbox*) override { log += "change;"; }
+    void ListboxScrolled(NuListbox*, long pixels) override { Add("scrolled", pixels); }
+    void Add(const char* what, long a, long b = -2)
+    {
+        log += std::string(what) + " " + std::to_string(a) + (b == -2 ? "" : "," + std::to_string(b)) + ";";
+    }
+    // The runs in list order, "{first,count}" each.
+    std::string Runs()
+    {
+        std::string text;
+        for (SelectionRun* r = mRuns; r; r = r->next)
+            text += "{" + std::to_string(r->first) + "," + std::to_string(r->count) + "}";
+        return text;
+    }
+    void Select(std::initializer_list<long> rows)
+    {
+        ClearSelection();
+        for (long row : rows) setSelected(row, true);
+    }
+    // Window coordinates of a point in the row.
+    int RowY(long row) { return GetContentRect().top + (int)(row - mFirstVisibleRow) * 12 + 3; }
+    int RowX() { return GetContentRect().left + 5; }
+    std::string log;
+    long rowHeight = 12;
+};
+
+void SelectionRuns(NativeWindow* w)
+{
+    auto* list = new EngineList(w, R(10, 10, 210, 133), true);
+    list->InsertRows(0, 10);
+    struct Case {
+        const char* what;
+        std::function<void(EngineList*)> change;
+        const char* runs;
+    };
+    const std::vector<Case> cases = {
+        {"rows 1..6", [](EngineList* l) { l->SpreadSelection(1, 6); }, "{1,6}"},
+        {"remove 3..4 from {1,6}", [](EngineList* l) { l->RemoveRows(3, 2); }, "{1,2}{3,2}"},
+        {"insert 2 at 3 into {1,6}",
+         [](EngineList* l) {
+             l->InsertRows(10, 2);
+             l->Select({1, 2, 3, 4, 5, 6});
+             l->InsertRows(3, 2);
+         },
+         "{1,2}{5,4}"},
+        {"deselect inside splits", [](EngineList* l) { l->setSelected(6, false); }, "{1,2}{5,1}{7,2}"},
+        {"select beside a run grows it", [](EngineList* l) { l->setSelected(6, true); }, "{1,2}{5,2}{7,2}"},
+        {"a lone row goes to the head", [](EngineList* l) { l->setSelected(11, true); }, "{11,1}{1,2}{5,2}{7,2}"},
+        {"deselect the ends", [](EngineList* l) {
+             l->setSelected(11, false);
+             l->setSelected(1, false);
+             l->setSelected(8, false);
+         },
+         "{2,1}{5,2}{7,1}"},
+        {"remove a whole run and shift", [](EngineList* l) { l->RemoveRows(0, 3); }, "{2,2}{4,1}"},
+    };
+    for (const Case& c : cases) {
+        c.change(list);
+        EXPECT_EQ(list->Runs(), c.runs) << c.what;
+    }
+    EXPECT_EQ((std::vector<long>{list->Selection(), list->lastSelection(), list->getSelCount()}),
+              (std::vector<long>{2, 4, 3}));
+    long row = -1;
+    std::vector<long> rows;
+    while (list->nextSelectedRow(row)) rows.push_back(row);
+    EXPECT_EQ(rows, (std::vector<long>{2, 3, 4}));
+
+    // SelectAll: nothing and no notices when everything is selected.
+    list->SelectAll();
+    list->log.clear();
+    list->SelectAll();
+    EXPECT_EQ(list->log, "");
+    list->setSelected(list->GetCount() - 1, false);
+    list->log.clear();
+    list->SelectAll();
+    EXPECT_EQ(list->Runs(), "{0," + std::to_string(list->GetCount()) + "}");
+    EXPECT_EQ(list->log, "changing;cell -1,-1;change;");
+    list->Close();
+}
+
+void ClicksAndKeys(NativeWindow* w)
+{
+    auto* list = new EngineList(w, R(10, 150, 210, 273), true);
+    list->InsertRows(0, 20);
+    list->AddVScroller();
+    // Plain click on 5, Shift-click on 2: rows 2..5, anchor 5, one pair
+    // of notices per click.
+    list->log.clear();
+    EXPECT_TRUE(list->HandleClick(list->RowX(), list->RowY(5), 0));
+    EXPECT_TRUE(list->HandleClick(list->RowX(), list->RowY(2), kModifierShift));
+    EXPECT_EQ(list->Runs().size() > 0, true);
+    EXPECT_EQ((std::vector<long>{list->Selection(), list->lastSelection(), list->getSelCount(), list->mAnchorRow}),
+              (std::vector<long>{2, 5, 4, 5}));
+    EXPECT_EQ(list->log, "changing;change;changing;change;");
+
+    // A Control-click on a selected row deselects it; the drag from there
+    // deselects what it passes.
+    list->HandleClick(list->RowX(), list->RowY(3), kModifierControl);
+    EXPECT_FALSE(list->getSelected(3));
+    list->HandleMouseDrag(list->RowX(), list->RowY(5));
+    EXPECT_EQ(list->getSelCount(), 1) << "rows 3..5 deselected";
+    EXPECT_TRUE(list->getSelected(2));
+
+    // Double clicks: same row, same modifiers, no drag in between.
+    list->log.clear();
+    list->HandleClick(list->RowX(), list->RowY(7), 0);
+    list->HandleClick(list->RowX(), list->RowY(7), 0);
+    EXPECT_EQ(list->log, "changing;change;double;");
+    list->mLastClickTime = 0;
+    list->log.clear();
+    list->HandleClick(list->RowX(), list->RowY(8), 0);
+    list->HandleClick(list->RowX(), list->RowY(8), kModifierControl);
+    EXPECT_EQ(list->log.find("double"), std::string::npos) << "other modifiers";
+    list->mLastClickTime = 0;
+    list->HandleClick(list->RowX(), list->RowY(9), 0);
+    list->HandleMouseDrag(list->RowX(), list->RowY(10));
+    list->mNoDoubleClick = 1;  // as the drag left it until the release
+    list->log.clear();
+    list->HandleClick(list->RowX(), list->RowY(9), 0);
+    EXPECT_EQ(list->log.find("double"), std::string::npos) << "a drag to another row";
+
+    // A click above the rows goes to the header.
+    list->SetHeadingNames(-1, string("A"));
+    list->UpdateHeaders();
+    list->log.clear();
+    const QZ::Rect content = list->GetContentRect();
+    list->HandleClick(content.left + 4, content.top - 5, 0);
+    EXPECT_EQ(list->log, "header click " + std::to_string(content.left + 4) + "," + std::to_string(content.top - 5) + ";");
+
+    // Keys.
+    list->Select({4, 7});
+    list->HandleKeyPress(30, 0, 0);
+    EXPECT_EQ(list->Runs(), "{4,1}") << "Up collapses to the lowest";
+    EXPECT_EQ(list->mFocusRow, 4);
+    list->HandleKeyPress(31, 0, kModifierShift);
+    EXPECT_EQ(list->Runs(), "{4,2}") << "Shift-Down adds below";
+    list->HandleKeyPress(31, 0, 0);
+    EXPECT_EQ(list->Runs(), "{5,1}");
+    list->HandleKeyPress(31, 0, 0);
+    EXPECT_EQ(list->Runs(), "{6,1}");
+    list->ClearSelection();
+    list->HandleKeyPress(31, 0, 0);
+    EXPECT_EQ(list->Runs(), "{0,1}") << "nothing selected: row 0";
+    EXPECT_FALSE(list->HandleKeyPress(31, 0, kModifierCommand));
+    EXPECT_FALSE(list->HandleKeyPress('a', 0, 0));
+    list->HandleKeyPress(4, 0, 0);
+    EXPECT_EQ(list->mVScroller->GetValue(), list->mVScroller->GetMaximum()) << "End";
+    EXPECT_EQ(list->GetScrollRow(), list->mVScroller->GetMaximum());
+    list->HandleKeyPress(11, 0, 0);
+    EXPECT_EQ(list->mVScroller->GetValue(), list->mVScroller->GetMaximum() - list->mVScroller->mKeyboardPageStep);
+    list->HandleKeyPress(1, 0, 0);
+    EXPECT_EQ(list->GetScrollRow(), 0) << "Home";
+    list->SetSelection(19, true);
+    EXPECT_GT(list->GetScrollRow(), 0) << "revealed";
+    list->Close();
+}
+
+void DeferredRedraws(NativeWindow* w)
+{
+    auto* list = new EngineList(w, R(220, 10, 400, 133), false);
+    list->mContentInvalid = 0;  // as after the owner's full redraw
+    list->log.clear();
+    for (int i = 0; i < 1000; ++i) list->InsertRows(list->GetCount(), 1);
+    EXPECT_EQ(list->log, "") << "nothing redrawn yet";
+    applyDeferredUpdates();
+    EXPECT_EQ(list->log, "cell -1,-1;") << "one redraw for the whole pass";
+    EXPECT_EQ(list->mPendingUpdate, nullptr);
+    list->log.clear();
+    list->mContentInvalid = 0;
+    list->RemoveRows(2, 1);
+    list->RemoveRows(2, 1);
+    list->InsertRows(0, 1);
+    EXPECT_EQ(list->log, "rows from 0;") << "a change elsewhere redraws from its row at once";
+    applyDeferredUpdates();
+
+    // Uniform heights report the scroll in pixels; per-row heights never.
+    list->AddVScroller();
+    list->log.clear();
+    list->SetScrollRow(3);
+    EXPECT_EQ(list->log, "scrolled -36;");
+    auto* varied = new EngineList(w, R(220, 150, 400, 273), false, false);
+    varied->InsertRows(0, 50);
+    varied->AddVScroller();
+    varied->log.clear();
+    varied->SetScrollRow(3);
+    EXPECT_EQ(varied->GetScrollRow(), 3);
+    EXPECT_EQ(varied->log, "");
+    varied->Close();
+
+    // Rows of no height divide nothing by zero.
+    list->rowHeight = 0;
+    long row;
+    int x, y;
+    EXPECT_TRUE(list->RowFromPoint(list->RowX(), list->GetContentRect().top + 1, row, x, y));
+    EXPECT_EQ(row, list->GetScrollRow());
+    list->revealRow(500);
+    list->InsertRows(0, 1);
+    list->Close();
+}
+
 void ListBoxPanesUnderX()
 {
     GTKHelper::Init();
@@ -362,6 +589,9 @@ void ListBoxPanesUnderX()
     ColumnWidths(w);
     HeaderRow(w);
     ScrollerRanges(w);
+    SelectionRuns(w);
+    ClicksAndKeys(w);
+    DeferredRedraws(w);
     w->Close();
     Settle();
 }
