@@ -571,7 +571,7 @@ void DeferredRedraws(NativeWindow* w)
     list->rowHeight = 0;
     long row;
     int x, y;
-    EXPECT_TRUE(list->RowFromPoint(list->RowX(), list->GetContentRect().top + 1, row, x, y));
+    EXPECT_TRUE(list->RowFromPoint(list->RowX(), list->GetContentRect().top, row, x, y));
     EXPECT_EQ(row, list->GetScrollRow());
     list->revealRow(500);
     list->InsertRows(0, 1);
