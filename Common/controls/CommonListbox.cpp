@@ -162,34 +162,31 @@ string CommonListbox::RewrittenText(const string& old, int32_t pixels)
     return Decimal(pixels);
 }
 
+string CommonListbox::FreshText(string& text, uint8_t& stale, int32_t pixels)
+{
+    if (stale) {
+        text = RewrittenText(text, pixels);
+        stale = 0;
+    }
+    return text;
+}
+
 string CommonListbox::GetColWidthExpression(long column)
 {
     ListColumn& c = mColumns[column];
-    if (c.widthTextStale) {
-        c.widthText = RewrittenText(c.widthText, c.width);
-        c.widthTextStale = 0;
-    }
-    return c.widthText;
+    return FreshText(c.widthText, c.widthTextStale, c.width);
 }
 
 string CommonListbox::GetMinColWidthExpression(long column)
 {
     ListColumn& c = mColumns[column];
-    if (c.minTextStale) {
-        c.minText = RewrittenText(c.minText, c.minWidth);
-        c.minTextStale = 0;
-    }
-    return c.minText;
+    return FreshText(c.minText, c.minTextStale, c.minWidth);
 }
 
 string CommonListbox::GetMaxColWidthExpression(long column)
 {
     ListColumn& c = mColumns[column];
-    if (c.maxTextStale) {
-        c.maxText = RewrittenText(c.maxText, c.maxWidth);
-        c.maxTextStale = 0;
-    }
-    return c.maxText;
+    return FreshText(c.maxText, c.maxTextStale, c.maxWidth);
 }
 
 void CommonListbox::SetColWidthExpression(long column, const string& text)
@@ -214,40 +211,37 @@ void CommonListbox::SetColWidthExpression(long column, const string& text)
     if (mTotalStarShares > 0) ReCalculateColumnWidths();
 }
 
-void CommonListbox::SetMinColWidthExpression(long column, const string& text)
+bool CommonListbox::SetLimitExpression(const string& text, bool maximum, string& stored, int32_t& pixels,
+                                       uint8_t& stale)
 {
     const Expression e = ReadExpression(text);
-    if (e.kind == kUnrecognised) return;
+    if (e.kind == kUnrecognised) return false;
     if (e.kind == kStarShares) {
         RaiseExceptionClassWMessage(UnsupportedFormatExceptionClass(),
-                                    string("MinWidthExpression doesn't support the Asterisk ('*') format."), 0);
-        return;
+                                    string(maximum ? "Max" : "Min") +
+                                        string("WidthExpression doesn't support the Asterisk ('*') format."),
+                                    0);
+        return false;
     }
     const QZ::Rect content = GetContentRect();
     int32_t remaining = content.right - content.left;
     double shares = 0;
+    pixels = maximum && NumberOf(text) < 0 ? -1 : Resolve(e, remaining, content.right - content.left, 1, shares);
+    stored = text;
+    stale = 0;
+    return true;
+}
+
+void CommonListbox::SetMinColWidthExpression(long column, const string& text)
+{
     ListColumn& c = mColumns[column];
-    c.minWidth = Resolve(e, remaining, content.right - content.left, 1, shares);
-    c.minText = text;
-    c.minTextStale = 0;
+    SetLimitExpression(text, false, c.minText, c.minWidth, c.minTextStale);
 }
 
 void CommonListbox::SetMaxColWidthExpression(long column, const string& text)
 {
-    const Expression e = ReadExpression(text);
-    if (e.kind == kUnrecognised) return;
-    if (e.kind == kStarShares) {
-        RaiseExceptionClassWMessage(UnsupportedFormatExceptionClass(),
-                                    string("MaxWidthExpression doesn't support the Asterisk ('*') format."), 0);
-        return;
-    }
-    const QZ::Rect content = GetContentRect();
-    int32_t remaining = content.right - content.left;
-    double shares = 0;
     ListColumn& c = mColumns[column];
-    c.maxWidth = NumberOf(text) < 0 ? -1 : Resolve(e, remaining, content.right - content.left, 1, shares);
-    c.maxText = text;
-    c.maxTextStale = 0;
+    SetLimitExpression(text, true, c.maxText, c.maxWidth, c.maxTextStale);
 }
 
 void CommonListbox::SetMinColWidthActual(long column, long width)

@@ -144,4 +144,9 @@ public:
 
 private:
     string RewrittenText(const string& old, int32_t pixels);
+    // The text, first rewritten from the pixels when stale.
+    string FreshText(string& text, uint8_t& stale, int32_t pixels);
+    // A minimum or maximum text resolved into its pixels; false when
+    // refused.
+    bool SetLimitExpression(const string& text, bool maximum, string& stored, int32_t& pixels, uint8_t& stale);
 };

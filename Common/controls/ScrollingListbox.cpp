@@ -133,25 +133,29 @@ Scroller* ScrollingListbox::AddHScroller()
     return mHScroller;
 }
 
+namespace {
+
+void DropScroller(Scroller*& scroller)
+{
+    if (!scroller) return;
+    scroller->ForgetDelegate();
+    scroller->Close();
+    scroller = nullptr;
+}
+
+}  // namespace
+
 void ScrollingListbox::RemoveVScroller()
 {
     mVScrollerWanted = 0;
-    if (mVScroller) {
-        mVScroller->ForgetDelegate();
-        mVScroller->Close();
-        mVScroller = nullptr;
-    }
+    DropScroller(mVScroller);
     AdjustHScroller();
 }
 
 void ScrollingListbox::RemoveHScroller()
 {
     mHScrollerWanted = 0;
-    if (mHScroller) {
-        mHScroller->ForgetDelegate();
-        mHScroller->Close();
-        mHScroller = nullptr;
-    }
+    DropScroller(mHScroller);
 }
 
 void ScrollingListbox::AdjustHScroller()
