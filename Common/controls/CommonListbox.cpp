@@ -319,7 +319,8 @@ void CommonListbox::ReCalculateColumnWidths()
         widths[i] = ReadExpression(c.widthText);
         c.width = Resolve(widths[i], widthLeft, contentWidth, left, widthShares);
         c.minWidth = Resolve(ReadExpression(c.minText), minLeft, contentWidth, left, unused);
-        c.maxWidth = NumberOf(c.maxText) < 0 ? -1 : Resolve(ReadExpression(c.maxText), maxLeft, contentWidth, left, unused);
+        c.maxWidth = NumberOf(c.maxText) < 0 ? -1
+                                              : Resolve(ReadExpression(c.maxText), maxLeft, contentWidth, left, unused);
     }
     mTotalStarShares = widthShares;
     if (widthShares != 0) {

@@ -505,7 +505,8 @@ void ClicksAndKeys(NativeWindow* w)
     list->log.clear();
     const QZ::Rect content = list->GetContentRect();
     list->HandleClick(content.left + 4, content.top - 5, 0);
-    EXPECT_EQ(list->log, "header click " + std::to_string(content.left + 4) + "," + std::to_string(content.top - 5) + ";");
+    EXPECT_EQ(list->log,
+              "header click " + std::to_string(content.left + 4) + "," + std::to_string(content.top - 5) + ";");
 
     // Keys.
     list->Select({4, 7});
