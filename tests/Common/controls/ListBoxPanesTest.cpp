@@ -5,9 +5,12 @@
 // the header row, clicks and border drags); the scrolling layer (content
 // rectangles and scroller ranges); the row engine (selection runs, change
 // notifications, clicks with modifiers, drags, keys, deferred redraws and
-// scrolling).
+// scrolling); the Listbox pane (Change without nesting, listeners, cells
+// and their drawing, rows of no height).
 #include "Common/controls/BevelButton.h"
+#include "Common/controls/ListboxControl.h"
 #include "Common/controls/NuListbox.h"
+#include "Common/controls/RuntimeListbox.h"
 #include "Common/controls/ScrollingListbox.h"
 #include "Common/framework/DeferredUpdates.h"
 #include "Common/graphics/Drawable.h"
@@ -579,6 +582,129 @@ void DeferredRedraws(NativeWindow* w)
     list->Close();
 }
 
+// A Listbox record as the kernel makes one: zero-filled, one column.
+struct OwnerRecord {
+    OwnerRecord()
+    {
+        cls = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
+        cls->instanceSize = sizeof(ListboxControl);
+        object = RuntimeNewObject(cls);
+        record = reinterpret_cast<ListboxControl*>(object);
+        record->columnCount = 1;
+        record->defaultRowHeight = -1;
+    }
+    ~OwnerRecord() { RuntimeUnlockObject(object); }
+    RuntimeClass* cls;
+    RuntimeObject* object;
+    ListboxControl* record;
+};
+
+RuntimeListbox* sChangeList;
+int sChanges;
+
+void ChangeSettingListIndex(RuntimeObject*)
+{
+    ++sChanges;
+    sChangeList->SetSelection(sChangeList->Selection() + 1, false);
+}
+
+uint8_t KeyDownTakesAll(RuntimeObject*, stringStorage*)
+{
+    return 1;
+}
+
+CellEntry* TextCell(const char* text)
+{
+    auto* cell = new CellEntry(0);
+    cell->text = string(text);
+    return cell;
+}
+
+void ListboxPane(NativeWindow* w)
+{
+    RaiseRecorder raises;
+    OwnerRecord owner;
+    owner.record->selectionType = 1;
+    auto* list = new RuntimeListbox(owner.record, w, 0, R(10, 150, 250, 300));
+    EXPECT_EQ(list->mMultipleSelection, 1) << "SelectionType multiple";
+    EXPECT_EQ(std::string(list->mHeadings[0].CString()), "0") << "the first heading of a new list";
+    for (const char* text : {"one", "two", "three", "four"}) list->AddItem(TextCell(text), 0, -1);
+    EXPECT_EQ(list->GetCount(), 4);
+
+    // A Change handler that sets ListIndex fires no nested Change.
+    sChangeList = list;
+    sChanges = 0;
+    list->mHandlers[kListChange] = (void*)ChangeSettingListIndex;
+    list->SetSelection(0, false);
+    EXPECT_EQ(sChanges, 1);
+    EXPECT_EQ(list->Selection(), 1) << "the handler's own change took place";
+    list->mHandlers[kListChange] = nullptr;
+
+    // KeyDown answering True takes every key from the list.
+    list->mHandlers[kListKeyDown] = (void*)KeyDownTakesAll;
+    EXPECT_TRUE(list->HandleKeyPress(31, 0, 0));
+    EXPECT_EQ(list->Selection(), 1) << "no navigation";
+    list->mHandlers[kListKeyDown] = nullptr;
+
+    // Cells; removing rows keeps the store and the engine in step.
+    list->GetItemCell(2, 1, true)->text = string("2,1");
+    list->RemoveItem(0);
+    EXPECT_EQ((std::vector<long>{list->GetCount(), list->mStore.Count()}), (std::vector<long>{3, 3}));
+    EXPECT_EQ(std::string(list->GetItemCell(1, 1, false)->text.CString()), "2,1");
+    list->InvalidateCell(-2, 0);
+    EXPECT_EQ(raises.count("OutOfBoundsException"), 1) << "a row below -1";
+
+    // Listeners: one registration of a twice-registered object goes.
+    RuntimeObject* listener = RuntimeNewObject(owner.cls);
+    list->addLSNR(listener);
+    list->addLSNR(listener);
+    list->removeLSNR(listener);
+    EXPECT_EQ(list->mListeners.GetCount(), 1);
+    EXPECT_EQ(listener->refCount, 2);
+
+    // DefaultRowHeight 0: rows of no height, nothing divides by it.
+    owner.record->defaultRowHeight = 0;
+    list->MakeSureRowVisible(2);
+    long row;
+    int x, y;
+    list->RowFromPoint(list->GetContentRect().left + 2, list->GetContentRect().top, row, x, y);
+    owner.record->defaultRowHeight = -1;
+    EXPECT_GT(list->GetRowHeight(-1), 0) << "the font's height again";
+    list->Close();
+    EXPECT_EQ(listener->refCount, 1) << "closing releases the listeners";
+    RuntimeUnlockObject(listener);
+}
+
+// A 3 x 3 list with a header, a selected row, a check box column and a
+// right-aligned column, for a person to look at.
+void ListboxPicture(NativeWindow* w)
+{
+    OwnerRecord owner;
+    owner.record->columnType[1] = kCellTypeCheckbox;
+    owner.record->columnAlignment[2] = kCellAlignRight;
+    owner.record->hasHeading = 1;
+    auto* list = new RuntimeListbox(owner.record, w, 0, R(260, 150, 500, 260));
+    list->mColumnCount = 3;
+    list->AddVScroller();
+    list->SetHeadingNames(-1, string("Name\tDone\tSize"));
+    list->UpdateHeaders();
+    list->ReCalculateColumnWidths();
+    const char* names[3] = {"Apples", "Pears", "Plums"};
+    const char* sizes[3] = {"12", "7", "1024"};
+    for (int i = 0; i < 3; ++i) {
+        const long row = list->AddItem(TextCell(names[i]), 0, -1);
+        list->GetItemCell(row, 1, true)->check = i == 1;
+        list->GetItemCell(row, 2, true)->text = string(sizes[i]);
+    }
+    list->SetSelection(1, false);
+    Settle();
+    list->InvalidatePane(false);
+    Settle();
+    EXPECT_EQ(list->mWholeRedrawDue, 0) << "the expose drew the list";
+    SaveWindowPNG(GTK_WIDGET(w->mGtkWindow), QZ_SCREENSHOT_DIR "/listbox_3x3.png");
+    list->Close();
+}
+
 void ListBoxPanesUnderX()
 {
     GTKHelper::Init();
@@ -593,6 +719,8 @@ void ListBoxPanesUnderX()
     SelectionRuns(w);
     ClicksAndKeys(w);
     DeferredRedraws(w);
+    ListboxPane(w);
+    ListboxPicture(w);
     w->Close();
     Settle();
 }
