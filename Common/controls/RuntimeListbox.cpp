@@ -67,12 +67,25 @@ RuntimeListbox::RuntimeListbox(ListboxControl* owner, SubPane* parent, int id, Q
       mExpandingRow(0),
       mEditRow(-1),
       mEditColumn(-1),
+      mSavedCellType(0),
+      mEditGuard(0),
+      mEditor(nullptr),
+      mEditObject(nullptr),
+      mEditRouter(nullptr),
+      mMouseDown(0),
+      mMouseDownKept(0),
+      mHeaderDrag(0),
+      mDragReorder(0),
+      mDropRow(-1),
+      mDraggedRows(nullptr),
+      mPaintContext(nullptr),
       mWholeRedrawDue(0)
 {
     if (mOwner) RuntimeLockObject(&mOwner->control.header);
     mSortColumn = -1;
     mColumnCount = 1;
     for (int i = 0; i < kListMaxColumns; ++i) mHeadings[i] = Decimal(i);
+    MakeEditor();
     for (int i = 0; i < kListEventCount; ++i) {
         const ObjectHookTemplate& event = hooks[i];
         mHandlers[i] = mOwner && event.hook ? FindObjectCode(&mOwner->control.header, event.hook) : nullptr;
@@ -89,6 +102,7 @@ RuntimeListbox::~RuntimeListbox()
 {
     for (long i = 0; i < mListeners.GetCount(); ++i)
         if (auto* listener = static_cast<RuntimeObject*>(mListeners.GetElement(i))) RuntimeUnlockObject(listener);
+    delete mDraggedRows;
     if (mOwner) RuntimeUnlockObject(&mOwner->control.header);
 }
 
@@ -99,13 +113,17 @@ void RuntimeListbox::Close()
         mOwner->gotFocusReceivers.Clear();
         mOwner->lostFocusReceivers.Clear();
     }
-    mStore.Clear();
+    if (IsBound())
+        RemoveBinding();
+    else
+        mStore.Clear();
     for (long i = 0; i < mListeners.GetCount(); ++i) {
         auto* listener = static_cast<RuntimeObject*>(mListeners.GetElement(i));
         mListeners.SetElement(i, nullptr);
         if (listener) RuntimeUnlockObject(listener);
     }
     mListeners.SetCount(0);
+    ReleaseEditor();
     CommonListbox::Close();
 }
 
@@ -204,11 +222,26 @@ void RuntimeListbox::Deactivate()
     mActive = 0;
 }
 
-void RuntimeListbox::HandleExternalClick(int, int, int) {}
-
-bool RuntimeListbox::HandleRowClick(long, int, int, int)
+void RuntimeListbox::MovePane(const QZ::Rect& bounds, unsigned char redraw)
 {
-    return false;
+    NuListbox::MovePane(bounds, redraw);
+    ReCalculateColumnWidths();
+    if (mOwner && mOwner->hasHeading) UpdateHeaders();
+}
+
+void RuntimeListbox::OrphanChildren()
+{
+    // Only panes dropped onto the list from outside move; the list's own
+    // parts (worker, scrollers, editor, header buttons) stay.
+    OrphanChildrenExcept(this, [](SubPane* pane, SubPane* child) {
+        auto* list = static_cast<RuntimeListbox*>(pane);
+        if (child == list->GetWorkerPane() || child == list->mVScroller || child == list->mHScroller ||
+            child == list->mEditor)
+            return true;
+        for (CommonListboxHeader* node = list->mHeaders; node; node = node->mNext)
+            if (child == node->mButton) return true;
+        return false;
+    });
 }
 
 // ---------------------------------------------------------------------------

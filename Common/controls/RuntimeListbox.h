@@ -7,12 +7,16 @@
 
 #include <stdint.h>
 
+#include "Common/controls/DataAwareClass.h"
+#include "Common/controls/EditControl.h"
 #include "Common/controls/ListboxRowStore.h"
 #include "Common/controls/NuListbox.h"
 #include "Universal/Array.h"
 
 struct ListboxControl;
 struct ObjectHookTemplate;
+class RuntimeEditRouter;
+class DragItemObject;
 struct PictureObject;
 class FontStructure;
 
@@ -46,7 +50,11 @@ enum ListboxEvent {
 };
 extern ObjectHookTemplate ListboxHooks[kListEventCount];
 
-class RuntimeListbox : public NuListbox, public NuListboxDelegate, public NuListboxProvider {
+class RuntimeListbox : public NuListbox,
+                       public NuListboxDelegate,
+                       public NuListboxProvider,
+                       public EditControlDelegate,
+                       public DataAwareClass {
 public:
     // Multiple selection from the owner's SelectionType; the handlers of
     // `hooks` (the owner's class's event table) looked up once.
@@ -62,6 +70,21 @@ public:
     bool HandleKeyPress(unsigned char key, unsigned char keyCode, short modifiers) override;
     void EnableMenuOptions() override;
     bool HandleRuntimeMenuCommand(RunMenuItem*) override { return false; }
+    // Recalculates the column widths for the new size.
+    void MovePane(const QZ::Rect& bounds, unsigned char redraw) override;
+    // Children other than the list's own parts find another embedder.
+    void OrphanChildren() override;
+
+    // The mouse (window coordinates; HandleMouseMove pane coordinates):
+    // MouseDown/MouseDrag/MouseUp, the header row, cells, then the engine.
+    bool HandleClick(int x, int y, int modifiers) override;
+    void HandleMouseDrag(int x, int y) override;
+    void HandleMouseUp(int x, int y) override;
+    void HandleMouseMove(int x, int y) override;
+    void HandleMouseExit() override;
+    bool ChangeCursor(int x, int y) override;
+    // Left and right arrows close and open the selected folder.
+    bool HandleCmdKeyPress(unsigned char key, unsigned char keyCode, short modifiers) override;
 
     // Invalidation: every one asks for a complete redraw.
     void InvalidateCell(long row, long column) override;
@@ -84,6 +107,67 @@ public:
     void ListboxSelChange(NuListbox*) override;
     void ListboxScrolled(NuListbox*, long) override {}
     bool ListboxDragReorderRows(NuListbox*, long newPosition) override;
+    // The expand context is raised around ExpandRow, so that rows the
+    // handler adds go under the folder.
+    void ListboxExpand(NuListbox*, long row);
+    void ListboxCollapse(NuListbox*, long row);
+
+    // Sorting: HeaderPressed, then (unless it took the press) a sort by
+    // the column in its direction; every level of a hierarchy is sorted
+    // apart, children staying under their folder.
+    void ListboxHeaderPress(long column) override;
+    void ListboxResort(long column) override;
+
+    // Folders; the Boolean has no effect.
+    bool ExpandItem(long row, bool = false);
+    bool CollapseItem(long row, bool = false);
+    void DeleteChildren(long row);
+
+    // In-place editing of one cell through a single-line editor.
+    void EditCell(long row, long column);
+    void CommitEdit() { CommitCancelEdit(true); }
+    void CancelEdit() { CommitCancelEdit(false); }
+    void HideEditInstance();
+    EditControl* EditInstance() { return mEditor; }
+
+    // The editor's delegate; what is not here goes to the hidden EditField's
+    // router (clipboard commands, menu enabling).
+    void EditControlTextChange(EditControl*) override;
+    void EditControlGainedFocus(EditControl*) override;
+    void EditControlLostFocus(EditControl*) override;
+    bool EditControlHandleKeyPress(EditControl* pane, unsigned char character, unsigned char keyCode,
+                                   short modifiers) override;
+    bool EditControlHandleKeyPress(EditControl* pane, string key, unsigned char keyCode, short modifiers) override;
+    bool EditControlHandleCmdKeyPress(EditControl* pane, unsigned char character, unsigned char keyCode,
+                                      short modifiers) override;
+    void EditControlSelChange(EditControl* pane) override;
+    void EditControlEnableMenuOptions(EditControl* pane) override;
+    bool EditControlHandleMenuCommand(EditControl* pane, int command) override;
+    bool EditControlHandleRuntimeMenuCommand(EditControl* pane, RunMenuItem* item) override;
+
+    // Initial content: InitialValue's lines are rows, its tabs separate
+    // cells; with a heading its first line names the columns.
+    void ResetInitialContent();
+    // Binds to the DataControl of the window named by mDataControlName.
+    void InitializeBinding() override;
+    void RemoveBinding() override;
+    // The cell a row draws: the row's own, or for a bound list one made
+    // from the provider's tuple (the caller deletes that one).
+    CellEntry* GetCellData(RowEntry* entry, RuntimeObject* tuple, void* getIndString, long fieldCount, long column);
+
+    // Drag and drop of rows.
+    bool HandleRowDrag(long row);
+    bool PerformDragOperation(long row);
+    bool BuildDragEntry(DragItemObject* item, long row);
+    bool HandleDragOver(int x, int y, DragItemObject* item) override;
+    void HandleDragLeave(DragItemObject* item) override;
+    SubPane* FindDropRecipient(int x, int y, DragItemObject* item) override;
+    void DropObject(int x, int y) override;
+    // The reorder drop itself, at the drop row: DragReorderRows, then the
+    // dragged rows moved there unless the handler took the drop.
+    // False: the drop fell inside the dragged block and is dropped.
+    bool CompleteDragReorder();
+    void DrawDragReorderWidget(Graphics* g);
 
     // NuListboxProvider; the drawing lives with the rest of the drawing.
     void HandleDrawEnvironment(Graphics* g, const QZ::Rect& rect) override;
@@ -148,14 +232,39 @@ public:
     int32_t mExpandingRow;
     int32_t mEditRow;
     int32_t mEditColumn;
+    uint8_t mSavedCellType;    // the edited cell's own type
+    uint8_t mEditGuard;        // set while an edit is being ended
+    EditControl* mEditor;      // the in-place editor, a child pane
+    RuntimeObject* mEditObject;  // its hidden EditField, counted
+    RuntimeEditRouter* mEditRouter;  // the hidden EditField's, owned by it
+    uint8_t mMouseDown;
+    uint8_t mMouseDownKept;    // MouseDown answered True
+    uint8_t mHeaderDrag;       // the header row holds the mouse
+    uint8_t mDragReorder;      // a reorder drag runs
+    int32_t mDropRow;          // insert before this row; -1 none
+    SimpleVector<long>* mDraggedRows;  // ascending; during a reorder drag
+    void* mPaintContext;       // the paint event running, if any
     uint8_t mWholeRedrawDue;  // set by every invalidation, for tests and the redraw
 
     void Redraw(Graphics* g) override;
     void DrawFocusRow(Graphics* g) override;
     void DrawListBorder(Graphics* g);
+    // The cell's rectangle as drawn.
+    QZ::Rect GetCellBounds(long row, long column);
 
 private:
     void NotifyListeners(const char* method);
+    void MakeEditor();
+    void ReleaseEditor();
+    void CommitCancelEdit(bool commit);
+    void StartEdit(long row, long column);
+    bool HandleCellClick(long row, long column, int x, int y, const QZ::Rect& cellRect);
+    bool HandleCheckboxCellClick(long row, long column, int x, int y, const QZ::Rect& cellRect);
+    bool HandleHierarchicalRowClick(RowEntry* entry, long row, int x, int y);
+    void SortRange(long first, long count, long direction);
+    // A paint event with a Graphics drawing into `cellArea` only.
+    bool FirePaintEvent(ListboxEvent event, Graphics* g, const QZ::Rect& cellArea, long row, long column, long x,
+                        long y);
     // Drawing.
     void DrawHighlight(Graphics* g, const QZ::Rect& rect, bool selected);
     void DrawCell(Graphics* g, const QZ::Rect& cellRect, RowEntry* entry, CellEntry* cell, long row, long column,
@@ -166,6 +275,4 @@ private:
     long CalculateCellTextXOffset(Graphics* g, const QZ::Rect& area, const string& text, long row, long column,
                                   string& ellipsis);
     void DrawCellBorder(Graphics* g, const QZ::Rect& cellRect, long row, long column);
-    void CommitEdit() {}
-    void CancelEdit() {}
 };

@@ -6,6 +6,11 @@
 #include "Common/graphics/Drawable.h"
 #include "Common/graphics/Graphics.h"
 #include "Common/graphics/PictureObject.h"
+#include "Common/database/DataBindClasses.h"
+#include "Common/graphics/GraphicsClasses.h"
+#include "Common/graphics/GraphicsObject.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Common/kernel/IntrinsicClasses.h"
 #include "Universal/NumberFormatting.h"
 
 #include <string.h>
@@ -85,6 +90,26 @@ void RuntimeListbox::Redraw(Graphics* g)
     }
     DrawFocusRow(g);
     ValidatePane();
+    if (mEditRow >= 0 && mEditColumn >= 0 && mEditor) {
+        // The editor sits over the edited cell, kept inside the content.
+        QZ::Rect inset = content;
+        inset.top += 2;
+        inset.left += 2;
+        inset.bottom -= 2;
+        inset.right -= 2;
+        QZ::Rect cell = GetCellBounds(mEditRow, mEditColumn);
+        if (cell.top < inset.top) cell.top = inset.top;
+        if (cell.left < inset.left) cell.left = inset.left;
+        if (cell.bottom > inset.bottom) cell.bottom = inset.bottom;
+        if (cell.right > inset.right) cell.right = inset.right;
+        if (!mEditor->mVisible) mEditor->ShowPane(true);
+        mEditor->MovePane(cell, false);
+    }
+    {
+        GraphicsClipSaver saver(g);
+        g->ClipRect(mBounds);
+        DrawDragReorderWidget(g);
+    }
     DrawListBorder(g);
     if (mVScrollerStale) AdjustVScroller();
     if (mHeadersStale) AdjustHScroller();
@@ -112,14 +137,34 @@ void RuntimeListbox::HandleDrawRow(Graphics* g, long row, const QZ::Rect& rowRec
     if (lastRight < rowRect.right)
         DrawHighlight(g, MakeRect(lastRight, rowRect.top, rowRect.right, rowRect.bottom), selected);
     RowEntry* entry = GetItemRow(row);
+    RuntimeObject* tuple = nullptr;
+    void* getIndString = nullptr;
+    long fieldCount = 0;
+    if (IsBound()) {
+        // The provider counts rows from 1.
+        typedef RuntimeObject* (*GetRowMethod)(RuntimeObject*, int32_t);
+        typedef int32_t (*FieldCountMethod)(RuntimeObject*);
+        auto getRow = reinterpret_cast<GetRowMethod>(
+            interfaceMethodProc(mOwner->boundList, ListDataProviderClass(), string("GetRow")));
+        tuple = getRow ? getRow(mOwner->boundList, (int32_t)(row + 1)) : nullptr;
+        if (tuple) {
+            auto fields = reinterpret_cast<FieldCountMethod>(
+                interfaceMethodProc(tuple, TupleInterfaceClass(), string("FieldCount")));
+            getIndString = interfaceMethodProc(tuple, TupleInterfaceClass(), string("getIndString"));
+            fieldCount = fields ? fields(tuple) : 0;
+        }
+    }
     long x = content.left - mHScrollOffset;
     for (long column = 0; column < count; ++column) {
         const long width = mColumns[column].width;
         const QZ::Rect cellRect = MakeRect(x, rowRect.top, x + width, rowRect.bottom);
         x += width;
         if (width == 0 || cellRect.right <= content.left || cellRect.left >= content.right) continue;
-        DrawCell(g, cellRect, entry, entry ? entry->Cell(column, false) : nullptr, row, column, selected);
+        CellEntry* cell = GetCellData(entry, tuple, getIndString, fieldCount, column);
+        DrawCell(g, cellRect, entry, cell, row, column, selected);
+        if (!entry) delete cell;
     }
+    if (tuple) RuntimeUnlockObject(tuple);
 }
 
 void RuntimeListbox::DrawCell(Graphics* g, const QZ::Rect& cellRect, RowEntry* entry, CellEntry* cell, long row,
@@ -127,6 +172,9 @@ void RuntimeListbox::DrawCell(Graphics* g, const QZ::Rect& cellRect, RowEntry* e
 {
     DrawHighlight(g, cellRect, selected);
     g->RGBForeColor(kBlack);
+    if (mHandlers[kListCellBackgroundPaint] &&
+        !FirePaintEvent(kListCellBackgroundPaint, g, cellRect, row, column, 0, 0) && selected && !mHierarchical)
+        DrawHighlight(g, cellRect, selected);
     auto half = [](int t) { return (t + 1) / 2; };
     QZ::Rect area = cellRect;
     area.top += half(GetCellBorderThickness(kBorderTop, row, column));
@@ -136,7 +184,7 @@ void RuntimeListbox::DrawCell(Graphics* g, const QZ::Rect& cellRect, RowEntry* e
     if (column == 0) {
         if (mHierarchical) {
             if (entry && entry->state >= 0) DrawDisclosureTriangle(g, area, entry->state);
-            area.left += 20 + 12 * (entry ? entry->indent : 0);
+            area.left += (int16_t)(20 + 12 * (entry ? entry->indent : 0));
         } else {
             area.left += 4;
         }
@@ -240,10 +288,17 @@ void RuntimeListbox::DrawCellText(Graphics* g, const QZ::Rect& area, CellEntry* 
     const bool editing = row == mEditRow && column == mEditColumn;
     g->RGBForeColor(selected && !editing && (column == 0 || !mHierarchical) ? kWhite : kBlack);
     const string text = FirstLine(cell->text);
-    if (text.IsEmpty()) return;
+    if (text.IsEmpty() && !mHandlers[kListCellTextPaint]) return;
     string ellipsis("...");
-    const long y = g->FontAscent() + (area.bottom - area.top - g->FontHeight()) / 2;
-    const long x = CalculateCellTextXOffset(g, area, cell->text, row, column, ellipsis);
+    long y = g->FontAscent() + (area.bottom - area.top - g->FontHeight()) / 2;
+    long x = CalculateCellTextXOffset(g, area, cell->text, row, column, ellipsis);
+    if (mHandlers[kListCellTextPaint]) {
+        if (FirePaintEvent(kListCellTextPaint, g, area, row, column, x, y)) return;
+        // What the handler set on g (font, size, colour) applies to the text.
+        y = g->FontAscent() + (area.bottom - area.top - g->FontHeight()) / 2;
+        ellipsis = string("...");
+        x = CalculateCellTextXOffset(g, area, cell->text, row, column, ellipsis);
+    }
     if (column == 0 && mHierarchical && selected && mWidget) {
         const QZ::RGBColor kept = g->mForeColor;
         g->RGBForeColor(FromGdk(mWidget->style->bg[GTK_STATE_SELECTED]));
@@ -251,6 +306,7 @@ void RuntimeListbox::DrawCellText(Graphics* g, const QZ::Rect& area, CellEntry* 
         g->RGBForeColor(kept);
         g->RGBForeColor(kWhite);
     }
+    if (text.IsEmpty()) return;
     g->DrawConstrainedString(text, (int)(area.left + x), (int)(area.top + y), (int)(area.right - area.left - x),
                              ellipsis, nullptr);
     g->TextFace((unsigned char)mTextStyle);
@@ -328,4 +384,56 @@ void RuntimeListbox::DrawListBorder(Graphics* g)
     g->LineTo(frame.right, frame.bottom);
     g->LineTo(frame.left, frame.bottom);
     g->RGBForeColor(kept);
+}
+
+QZ::Rect RuntimeListbox::GetCellBounds(long row, long column)
+{
+    const QZ::Rect content = GetContentRect();
+    const long height = GetRowHeight(-1);
+    const long top = content.top + (row - mFirstVisibleRow) * height;
+    // Column positions already count the horizontal scroll.
+    const bool known = column >= 0 && column < kListMaxColumns;
+    const long left = known ? GetColLeft(column) : content.left;
+    const long right = known ? GetColRight(column) : content.right;
+    return MakeRect(left, top, right, top + height);
+}
+
+bool RuntimeListbox::FirePaintEvent(ListboxEvent event, Graphics* g, const QZ::Rect& cellArea, long row, long column,
+                                    long x, long y)
+{
+    typedef uint8_t (*BackgroundHandler)(RuntimeObject*, RuntimeObject*, int32_t, int32_t);
+    typedef uint8_t (*TextHandler)(RuntimeObject*, RuntimeObject*, int32_t, int32_t, int32_t, int32_t);
+    void* handler = mHandlers[event];
+    if (!handler || mPaintContext) return false;
+    RuntimeObject* graphics = CreateInstance(GraphicsClass());
+    if (!graphics) return false;
+    GraphicsClipSaver clip(g);
+    QZ::Rect visible;
+    const QZ::Rect content = GetContentRect();
+    if (!QZ::SectRect(&content, &cellArea, &visible)) visible = MakeRect(0, 0, 0, 0);
+    g->ClipRect(visible);
+    // The Graphics draws from the cell's top-left and reports its size.
+    const QZ::Rect bounds = mBounds;
+    const int32_t width = mWidth, height = mHeight;
+    mBounds = cellArea;
+    mWidth = cellArea.right - cellArea.left;
+    mHeight = cellArea.bottom - cellArea.top;
+    reinterpret_cast<RuntimeGraphics*>(graphics)->mGraphics = g;
+    mPaintContext = graphics;
+    bool result;
+    if (event == kListCellTextPaint)
+        result = reinterpret_cast<TextHandler>(handler)(&mOwner->control.header, graphics, (int32_t)row,
+                                                        (int32_t)column, (int32_t)x, (int32_t)y) & 0xFF;
+    else
+        result = reinterpret_cast<BackgroundHandler>(handler)(&mOwner->control.header, graphics, (int32_t)row,
+                                                              (int32_t)column) & 0xFF;
+    mBounds = bounds;
+    mWidth = width;
+    mHeight = height;
+    g->SelectGraphics();
+    // A Graphics kept by the handler draws nothing from now on.
+    reinterpret_cast<RuntimeGraphics*>(graphics)->mGraphics = nullptr;
+    RuntimeUnlockObject(graphics);
+    mPaintContext = nullptr;
+    return result;
 }

@@ -705,6 +705,324 @@ void ListboxPicture(NativeWindow* w)
     list->Close();
 }
 
+
+// What the list's handlers saw, in order.
+std::string sListLog;
+RuntimeListbox* sList;
+
+void LogCellAction(RuntimeObject*, int32_t row, int32_t column)
+{
+    sListLog += "action " + std::to_string(row) + "," + std::to_string(column) + ";";
+}
+
+void LogCellLostFocus(RuntimeObject*, int32_t row, int32_t column)
+{
+    sListLog += "lost " + std::to_string(row) + "," + std::to_string(column) + ";";
+}
+
+void RemoveFirstRow(RuntimeObject*, int32_t, int32_t)
+{
+    sListLog += "remove;";
+    sList->RemoveItem(0);
+}
+
+void RemoveRowsOnChange(RuntimeObject*)
+{
+    sListLog += "change;";
+    while (sList->GetCount() > 1) sList->RemoveItem(sList->GetCount() - 1);
+}
+
+uint8_t CellClickTakesAll(RuntimeObject*, int32_t row, int32_t column, int32_t, int32_t)
+{
+    sListLog += "cellclick " + std::to_string(row) + "," + std::to_string(column) + ";";
+    return 1;
+}
+
+uint8_t MouseDownKeeps(RuntimeObject*, int32_t x, int32_t y)
+{
+    sListLog += "down " + std::to_string(x) + "," + std::to_string(y) + ";";
+    return 1;
+}
+
+void LogMouseUp(RuntimeObject*, int32_t x, int32_t y)
+{
+    sListLog += "up " + std::to_string(x) + "," + std::to_string(y) + ";";
+}
+
+std::string CellText(RuntimeListbox* list, long row, long column)
+{
+    CellEntry* cell = list->GetItemCell(row, column, false);
+    return cell ? std::string(cell->text.CString(), cell->text.Length()) : std::string();
+}
+
+// Column 0 of every row, joined by spaces.
+std::string Column0(RuntimeListbox* list)
+{
+    std::string text;
+    for (long row = 0; row < list->GetCount(); ++row) {
+        if (row) text += " ";
+        text += std::string(list->GetItemRow(row)->indent, '.') + CellText(list, row, 0);
+    }
+    return text;
+}
+
+// A point in the middle of a cell, window coordinates.
+std::pair<int, int> CellPoint(RuntimeListbox* list, long row, long column, int dx = -1)
+{
+    const QZ::Rect r = list->GetCellBounds(row, column);
+    return {dx >= 0 ? r.left + dx : (r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+RuntimeListbox* TwoColumnList(NativeWindow* w, ListboxControl* owner, QZ::Rect bounds)
+{
+    auto* list = new RuntimeListbox(owner, w, 0, bounds);
+    list->mColumnCount = 2;
+    list->ReCalculateColumnWidths();
+    return list;
+}
+
+// Clicks in cells: check boxes, editable cells and the editor's Return
+// and Escape, CellClick and MouseDown taking the click, rows removed from
+// inside CellAction and Change.
+void ListboxCellClicks(NativeWindow* w)
+{
+    OwnerRecord owner;
+    owner.record->columnType[1] = kCellTypeEditable;
+    auto* list = TwoColumnList(w, owner.record, R(10, 10, 250, 200));
+    sList = list;
+    for (const char* text : {"zero", "one", "two", "three"}) {
+        const long row = list->AddItem(TextCell(text), 0, -1);
+        list->GetItemCell(row, 1, true)->text = string((std::string(text) + "!").c_str());
+    }
+    list->mHandlers[kListCellAction] = (void*)LogCellAction;
+    list->mHandlers[kListCellLostFocus] = (void*)LogCellLostFocus;
+
+    // A click on an editable cell opens the editor on its text, all of it
+    // selected; Return stores the new text.
+    sListLog.clear();
+    auto p = CellPoint(list, 1, 1);
+    EXPECT_TRUE(list->HandleClick(p.first, p.second, 0));
+    EXPECT_EQ((std::vector<long>{list->mEditRow, list->mEditColumn, list->Selection()}),
+              (std::vector<long>{1, 1, 1}));
+    EditControl* editor = list->EditInstance();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(std::string(editor->GetText(kEncodingUTF8).CString()), "one!");
+    EXPECT_EQ((std::vector<int>{editor->GetSelStart(), editor->GetSelEnd()}), (std::vector<int>{0, 4}));
+    EXPECT_EQ(list->GetCellType(1, 1), kCellTypeEditable);
+    editor->SetText(string("uno"));
+    EXPECT_TRUE(list->EditControlHandleKeyPress(editor, (unsigned char)13, 0, 0));
+    EXPECT_EQ(CellText(list, 1, 1), "uno");
+    EXPECT_EQ(sListLog, "action 1,1;lost 1,1;");
+    EXPECT_EQ((std::vector<long>{list->mEditRow, list->Selection()}), (std::vector<long>{-1, 1}));
+    EXPECT_FALSE(editor->mVisible);
+
+    // Escape keeps the old text and fires no CellAction.
+    sListLog.clear();
+    list->EditCell(2, 1);
+    editor->SetText(string("dos"));
+    EXPECT_TRUE(list->EditControlHandleKeyPress(editor, (unsigned char)27, 0, 0));
+    EXPECT_EQ(CellText(list, 2, 1), "two!");
+    EXPECT_EQ(sListLog, "lost 2,1;");
+
+    // A check box cell edited in place is editable meanwhile, a check box
+    // again after.
+    list->GetItemCell(3, 0, true)->type = kCellTypeCheckbox;
+    list->EditCell(3, 0);
+    EXPECT_EQ(list->GetCellType(3, 0), kCellTypeEditable);
+    list->EditCell(2, 1);  // ends the first edit
+    EXPECT_EQ(list->GetCellType(3, 0), kCellTypeCheckbox);
+    list->CancelEdit();
+
+    // Check boxes: a click in the box toggles and is taken; beside it the
+    // row is selected.
+    list->SetSelection(-1, false);
+    sListLog.clear();
+    p = CellPoint(list, 3, 0, 4 + 6);
+    EXPECT_TRUE(list->HandleClick(p.first, p.second, 0));
+    EXPECT_EQ(list->GetItemCell(3, 0, false)->check, 1);
+    EXPECT_EQ(sListLog, "action 3,0;");
+    EXPECT_EQ(list->getSelCount(), 0) << "the click was the check box's";
+    p = CellPoint(list, 3, 0, 40);
+    list->HandleClick(p.first, p.second, 0);
+    EXPECT_EQ(list->GetItemCell(3, 0, false)->check, 1);
+    EXPECT_EQ(list->Selection(), 3);
+
+    // CellClick answering True takes the click from everything else.
+    list->mHandlers[kListCellClick] = (void*)CellClickTakesAll;
+    sListLog.clear();
+    p = CellPoint(list, 0, 1);
+    list->HandleClick(p.first, p.second, 0);
+    EXPECT_EQ(sListLog, "cellclick 0,1;");
+    EXPECT_EQ((std::vector<long>{list->Selection(), list->mEditRow}), (std::vector<long>{3, -1}));
+    list->mHandlers[kListCellClick] = nullptr;
+
+    // MouseDown answering True: nothing selected, MouseUp gets pane
+    // coordinates.
+    list->mHandlers[kListMouseDown] = (void*)MouseDownKeeps;
+    list->mHandlers[kListMouseUp] = (void*)LogMouseUp;
+    sListLog.clear();
+    p = CellPoint(list, 0, 0);
+    list->HandleClick(p.first, p.second, 0);
+    list->HandleMouseUp(p.first + 1, p.second);
+    ReleaseMouse();
+    const int px = p.first - 10, py = p.second - 10;
+    EXPECT_EQ(sListLog, "down " + std::to_string(px) + "," + std::to_string(py) + ";up " + std::to_string(px + 1) +
+                            "," + std::to_string(py) + ";");
+    EXPECT_EQ(list->Selection(), 3);
+    list->mHandlers[kListMouseDown] = list->mHandlers[kListMouseUp] = nullptr;
+
+    // Rows removed while an edit ends, and from inside Change: nothing
+    // left pointing past the rows.
+    list->mHandlers[kListCellAction] = (void*)RemoveFirstRow;
+    list->EditCell(3, 1);
+    list->CommitEdit();
+    EXPECT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(list->mEditRow, -1);
+    list->mHandlers[kListCellAction] = nullptr;
+    list->mHandlers[kListChange] = (void*)RemoveRowsOnChange;
+    p = CellPoint(list, 2, 0, 40);
+    sListLog.clear();
+    list->HandleClick(p.first, p.second, 0);
+    EXPECT_EQ(list->GetCount(), 1);
+    EXPECT_EQ(sListLog, "change;");
+    for (long row : {(long)list->mAnchorRow, (long)list->mLastClickedRow, (long)list->mFocusRow, list->lastSelection()})
+        EXPECT_LT(row, 1);
+    list->mHandlers[kListChange] = nullptr;
+    list->Close();
+}
+
+void AddChildRows(RuntimeObject*, int32_t row)
+{
+    // As the class's AddRow does while a folder opens.
+    for (const char* text : {"c", "A", "b"}) {
+        const long at = sList->ParentInsertRow(sList->mExpandingRow);
+        sList->InsertItem(at, TextCell(text), sList->GetItemIndent(row) + 1, -1);
+    }
+}
+
+uint8_t CompareByLength(RuntimeObject*, int32_t row1, int32_t row2, int32_t column, int32_t* result)
+{
+    *result = (int32_t)(CellText(sList, row1, column).size() - CellText(sList, row2, column).size());
+    return 1;
+}
+
+// Folders opened by ExpandRow and closed; sorting by a header click,
+// levels apart, the one selected row followed.
+void ListboxHierarchyAndSort(NativeWindow* w)
+{
+    OwnerRecord owner;
+    owner.record->hasHeading = 1;
+    auto* list = new RuntimeListbox(owner.record, w, 0, R(10, 10, 250, 260));
+    sList = list;
+    list->mHierarchical = 1;
+    list->mColumnCount = 1;
+    list->ReCalculateColumnWidths();
+    list->UpdateHeaders();
+    list->AddItem(TextCell("pears"), 0, RowEntry::kCollapsedFolder);
+    list->AddItem(TextCell("Apples"), 0, RowEntry::kCollapsedFolder);
+    list->AddItem(TextCell(""), 0, -1);
+    list->mHandlers[kListExpandRow] = (void*)AddChildRows;
+
+    // A click on the triangle opens the folder; the children come under it
+    // one level deeper, in the order added.
+    const QZ::Rect r = list->GetCellBounds(1, 0);
+    list->HandleClick(r.left + 8, (r.top + r.bottom) / 2, 0);
+    EXPECT_EQ(Column0(list), "pears Apples .c .A .b ");
+    EXPECT_EQ(list->GetItemRow(1)->state, RowEntry::kExpandedFolder);
+    list->SetSelection(0, false);
+    EXPECT_TRUE(list->HandleCmdKeyPress(29, 0, 0)) << "right arrow opens the selected folder";
+    EXPECT_EQ(Column0(list), "pears .c .A .b Apples .c .A .b ");
+
+    // Ascending by a click on the heading: case ignored, empty first, every
+    // level apart; the selected row stays selected where it went.
+    list->SetSelection(3, false);  // pears' "b"
+    CommonListboxHeader* header = list->HeaderOfColumn(0);
+    ASSERT_NE(header, nullptr);
+    const QZ::Rect hb = header->mButton->mBounds;
+    list->HandleClick(hb.left + 5, hb.top + 5, 0);
+    header->mButton->HandleMouseUp(hb.left + 5, hb.top + 5);
+    ReleaseMouse();
+    EXPECT_EQ(list->mSortColumn, 0);
+    EXPECT_EQ(Column0(list), " Apples .A .b .c pears .A .b .c");
+    EXPECT_EQ(list->Selection(), 7) << "pears' b";
+
+    // Descending; CompareRows decides (by length) where it answers.
+    list->sortDirection[0] = -1;
+    list->ListboxResort(0);
+    EXPECT_EQ(Column0(list), "pears .c .b .A Apples .c .b .A ");
+    list->mHandlers[kListCompareRows] = (void*)CompareByLength;
+    list->sortDirection[0] = 1;
+    list->ListboxResort(0);
+    std::string top;
+    for (long row = 0; row < list->GetCount(); ++row)
+        if (list->GetItemIndent(row) == 0) top += CellText(list, row, 0) + "/";
+    EXPECT_EQ(top, "/pears/Apples/") << "by length";
+    EXPECT_EQ(list->GetItemIndent(2) + list->GetItemIndent(3) + list->GetItemIndent(4), 3) << "children kept under";
+    list->mHandlers[kListCompareRows] = nullptr;
+
+    // Left arrow closes; the children go.
+    list->SetSelection(1, false);
+    EXPECT_TRUE(list->HandleCmdKeyPress(28, 0, 0));
+    EXPECT_EQ(list->GetCount(), 6);
+    EXPECT_FALSE(list->CollapseItem(1)) << "already closed";
+    list->Close();
+}
+
+// InitialValue's rows, cells and headings; rows reordered by a drop.
+void ListboxContentAndReorder(NativeWindow* w)
+{
+    OwnerRecord owner;
+    auto* list = TwoColumnList(w, owner.record, R(10, 10, 250, 200));
+    struct Case {
+        const char* text;
+        uint8_t heading;
+        const char* rows;  // column 0 of every row
+        const char* heading0;
+    } cases[] = {
+        {"a\tb\nc", 0, "a c", "0"},
+        {"a\n\nb\n", 0, "a  b", "0"},
+        {"\tSize\nx\t1\t\n", 1, "x", "0"},
+        {"Name\tSize\nx\t1", 1, "x", "Name"},
+    };
+    for (const Case& c : cases) {
+        owner.record->hasHeading = c.heading;
+        string value(c.text);
+        owner.record->initialValue = value.GetStringStorage();
+        list->ResetInitialContent();
+        owner.record->initialValue = nullptr;
+        EXPECT_EQ(Column0(list), c.rows) << c.text;
+        EXPECT_EQ(std::string(list->mHeadings[0].CString()), c.heading0) << c.text;
+    }
+    EXPECT_EQ(CellText(list, 0, 1), "1");
+    EXPECT_EQ(list->GetItemCell(0, 2, false), nullptr) << "a tab ending the line makes no cell";
+
+    // Rows 1 and 2 dropped above row 4: 0 3 1 2 4, the moved rows
+    // selected.
+    list->ResetContent();
+    for (const char* text : {"0", "1", "2", "3", "4"}) list->AddItem(TextCell(text), 0, -1);
+    list->SetSelection(1, false);
+    list->setSelected(2, true);
+    auto drop = [&](long dropRow) {
+        list->mDragReorder = 1;
+        list->mDraggedRows = new SimpleVector<long>;
+        list->mDraggedRows->push_back(1);
+        list->mDraggedRows->push_back(2);
+        list->mDropRow = (int32_t)dropRow;
+        const bool done = list->CompleteDragReorder();
+        delete list->mDraggedRows;
+        list->mDraggedRows = nullptr;
+        list->mDragReorder = 0;
+        return done;
+    };
+    EXPECT_FALSE(drop(2)) << "onto the block's own second row";
+    EXPECT_EQ(Column0(list), "0 1 2 3 4");
+    EXPECT_TRUE(drop(4));
+    EXPECT_EQ(Column0(list), "0 3 1 2 4");
+    EXPECT_EQ((std::vector<long>{list->Selection(), list->lastSelection(), list->getSelCount()}),
+              (std::vector<long>{2, 3, 2}));
+    list->Close();
+}
+
 void ListBoxPanesUnderX()
 {
     GTKHelper::Init();
@@ -721,6 +1039,9 @@ void ListBoxPanesUnderX()
     DeferredRedraws(w);
     ListboxPane(w);
     ListboxPicture(w);
+    ListboxCellClicks(w);
+    ListboxHierarchyAndSort(w);
+    ListboxContentAndReorder(w);
     w->Close();
     Settle();
 }
