@@ -15,6 +15,7 @@
 #include "Common/framework/DeferredUpdates.h"
 #include "Common/graphics/Drawable.h"
 #include "Common/graphics/Graphics.h"
+#include "Common/graphics/GraphicsObject.h"
 #include "Common/kernel/RuntimeMain.h"
 #include "Common/framework/WindowFixtures.h"
 #include "support/GtkChecks.h"
@@ -675,6 +676,16 @@ void ListboxPane(NativeWindow* w)
     RuntimeUnlockObject(listener);
 }
 
+// The widths CellBackgroundPaint's Graphics reported, by column.
+std::string sPaintLog;
+
+uint8_t LogPaintWidth(RuntimeObject*, RuntimeObject* g, int32_t row, int32_t column)
+{
+    Graphics* drawing = reinterpret_cast<RuntimeGraphics*>(g)->mGraphics;
+    if (row == 0) sPaintLog += std::to_string(column) + ":" + std::to_string(drawing->mPane->mWidth) + ";";
+    return 0;
+}
+
 // A 3 x 3 list with a header, a selected row, a check box column and a
 // right-aligned column, for a person to look at.
 void ListboxPicture(NativeWindow* w)
@@ -683,7 +694,8 @@ void ListboxPicture(NativeWindow* w)
     owner.record->columnType[1] = kCellTypeCheckbox;
     owner.record->columnAlignment[2] = kCellAlignRight;
     owner.record->hasHeading = 1;
-    auto* list = new RuntimeListbox(owner.record, w, 0, R(260, 150, 500, 260));
+    // Inside the window's own bounds: panes outside them are clipped away.
+    auto* list = new RuntimeListbox(owner.record, w, 0, R(140, 150, 380, 260));
     list->mColumnCount = 3;
     list->AddVScroller();
     list->SetHeadingNames(-1, string("Name\tDone\tSize"));
@@ -697,10 +709,15 @@ void ListboxPicture(NativeWindow* w)
         list->GetItemCell(row, 2, true)->text = string(sizes[i]);
     }
     list->SetSelection(1, false);
+    list->mHandlers[kListCellBackgroundPaint] = (void*)LogPaintWidth;
     Settle();
     list->InvalidatePane(false);
     Settle();
     EXPECT_EQ(list->mWholeRedrawDue, 0) << "the expose drew the list";
+    EXPECT_NE(sPaintLog.find("0:" + std::to_string(list->GetColWidthActual(0)) + ";1:" +
+                             std::to_string(list->GetColWidthActual(1)) + ";"),
+              std::string::npos)
+        << sPaintLog << ": each cell's Graphics is as wide as its column";
     SaveWindowPNG(GTK_WIDGET(w->mGtkWindow), QZ_SCREENSHOT_DIR "/listbox_3x3.png");
     list->Close();
 }
