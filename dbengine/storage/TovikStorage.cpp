@@ -486,7 +486,7 @@ bool TovikStorage::MapFitsTheRecords()
     const long length = mRecordFile->GetLength();
     for (long i = 0; i < mRowPositions.Count(); ++i) {
         const long position = mRowPositions.GetItem(mRowPositions.GetRowIDByIndex(i));
-        if (position < kMetadataSize || position + kHeaderSize > length)
+        if (position < kMetadataSize || (int64_t)position + kHeaderSize > length)
             return false;
     }
     return true;

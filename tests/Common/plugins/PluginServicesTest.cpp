@@ -602,12 +602,12 @@ TEST(PluginReflection, PropertiesByName)
     auto getDouble = Service<int32_t(RuntimeObject*, const char*, double*)>("ZEFAGetPropValueDouble");
     auto getString = Service<int32_t(RuntimeObject*, const char*, stringStorage**)>("ZEFAGetPropValueString");
     auto getObject = Service<int32_t(RuntimeObject*, const char*, RuntimeObject**)>("ZEFAGetPropValueObject");
-    auto getBool = Service<int32_t(RuntimeObject*, const char*, uint8_t*)>("ZEFAGetPropValueBool");
+    auto getBool = Service<int32_t(RuntimeObject*, const char*, bool*)>("ZEFAGetPropValueBool");
     auto setInt = Service<int32_t(RuntimeObject*, const char*, int32_t)>("ZEFASetPropValueInt");
     auto setDouble = Service<int32_t(RuntimeObject*, const char*, double)>("ZEFASetPropValueDouble");
     auto setString = Service<int32_t(RuntimeObject*, const char*, stringStorage*)>("ZEFASetPropValueString");
     auto setObject = Service<int32_t(RuntimeObject*, const char*, RuntimeObject*)>("ZEFASetPropValueObject");
-    auto setBool = Service<int32_t(RuntimeObject*, const char*, int32_t)>("ZEFASetPropValueBoolean");
+    auto setBool = Service<int32_t(RuntimeObject*, const char*, bool)>("ZEFASetPropValueBoolean");
 
     int32_t i = 0;
     double d = 0;
@@ -639,12 +639,12 @@ TEST(PluginReflection, PropertiesByName)
     RuntimeUnlockString(read);
     EXPECT_EQ(getString(o, "Level", &read), 0);
 
-    uint8_t b = 9;
-    EXPECT_EQ(setBool(o, "On", 0x100), 0 + 1);
-    EXPECT_EQ(g->on, 0) << "the low byte is the value";
-    EXPECT_EQ(setBool(o, "On", 1), 1);
+    bool b = false;
+    EXPECT_EQ(setBool(o, "On", false), 1);
+    EXPECT_EQ(g->on, 0);
+    EXPECT_EQ(setBool(o, "On", true), 1);
     EXPECT_EQ(getBool(o, "On", &b), 1);
-    EXPECT_EQ(b, 1);
+    EXPECT_TRUE(b);
 
     // Without such a property: a getter method of that name, then the
     // object itself for "Value" and the type's own name.

@@ -20,6 +20,7 @@
 
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <functional>
@@ -345,8 +346,18 @@ private:
                 int32_t length = 0;
                 cursor->cursorTable->valueOp(cursor->dbCursor, i, &data, &type, &length);
                 std::string cell = "NULL";
-                if (type == 3) cell = std::to_string(*static_cast<const int32_t*>(data));
-                if (type == 7) cell = Number(*static_cast<const double*>(data));
+                // The engine hands out its value where it sits in the row, which
+                // need not be aligned for the type.
+                if (type == 3) {
+                    int32_t value;
+                    memcpy(&value, data, sizeof value);
+                    cell = std::to_string(value);
+                }
+                if (type == 7) {
+                    double value;
+                    memcpy(&value, data, sizeof value);
+                    cell = Number(value);
+                }
                 if (type == 5) cell = std::string(static_cast<const char*>(data), length);
                 if (cursor->cursorTable->releaseValueOp) cursor->cursorTable->releaseValueOp(cursor->dbCursor);
                 row.push_back(cell);
