@@ -582,6 +582,86 @@ void ColumnsAndParts(NativeWindow* w)
     RuntimeUnlockObject(receiver);
 }
 
+// A class implementing one interface with the given methods, as compiled
+// code implements one; each object has one word of its own.
+RuntimeClass* Implementing(ObjectDefinition* interfaceDefinition, std::vector<std::pair<const char*, void*>> methods)
+{
+    RuntimeClass* cls = RuntimeNewClass(nullptr, 0, 1, 0, 0, 0);
+    cls->instanceSize = sizeof(RuntimeObject) + sizeof(int32_t);
+    RuntimeInterfaceEntry& entry = cls->interfaces()[0];
+    entry.interfaceClass = LookupObjectDefinition(interfaceDefinition);
+    entry.methodCount = (int32_t)methods.size();
+    entry.methodTable = RuntimeNewVtable((int32_t)methods.size());
+    for (size_t i = 0; i < methods.size(); ++i) {
+        entry.methodTable[i].function = methods[i].second;
+        entry.methodTable[i].name = string(methods[i].first).ExtractStringStorage();
+    }
+    return cls;
+}
+
+int32_t& Word(RuntimeObject* o)
+{
+    return *reinterpret_cast<int32_t*>(o + 1);
+}
+
+RuntimeClass* sRecordClass;
+
+// Three rows of two fields each: "r<row>f<field>", both counted from 1.
+RuntimeObject* ProviderGetRow(RuntimeObject*, int32_t row)
+{
+    RuntimeObject* record = RuntimeNewObject(sRecordClass);
+    Word(record) = row;
+    return record;
+}
+int32_t ProviderGetCount(RuntimeObject*)
+{
+    return 3;
+}
+int32_t RecordFieldCount(RuntimeObject*)
+{
+    return 2;
+}
+stringStorage* RecordIndString(RuntimeObject* record, int32_t field)
+{
+    const std::string text = "r" + std::to_string(Word(record)) + "f" + std::to_string(field);
+    return string(text.c_str()).ExtractStringStorage();
+}
+
+// A bound list reads its rows from the provider and ignores writes.
+void BoundList(NativeWindow* w)
+{
+    RaiseRecorder raises;
+    LiveList list(w, [](RuntimeObject* o) { listColumnCountSetter(o, 0, 3); });
+    RuntimeObject* o = list.object;
+    RuntimeListAddRow(o, Arg("own row"));
+    sRecordClass = Implementing(TupleInterfaceClass(), {{"FieldCount", (void*)RecordFieldCount},
+                                                        {"getIndString", (void*)RecordIndString}});
+    RuntimeObject* provider = RuntimeNewObject(Implementing(
+        ListDataProviderClass(), {{"GetRow", (void*)ProviderGetRow}, {"GetCount", (void*)ProviderGetCount}}));
+    listBind(o, provider);
+    EXPECT_EQ(provider->refCount, 2) << "the list holds its provider";
+    EXPECT_EQ(listCountGetter(o, 0), 3) << "the provider's rows only";
+    EXPECT_EQ((std::vector<std::string>{Text(listGetCell(o, 1, 0)), Text(listGetCell(o, 1, 1)),
+                                        Text(listGetCell(o, 1, 2)), Text(RuntimeGetRow(o, 2))}),
+              (std::vector<std::string>{"r2f1", "r2f2", "<nil>", "r3f1"}));
+    listSetCell(o, 0, 0, Arg("x"));
+    listSetCellBold(o, 0, 0, 1);
+    RuntimeListAddRow(o, Arg("x"));
+    RuntimeRemoveRow(o, 0);
+    EXPECT_EQ(Text(listGetCell(o, 0, 0)), "r1f1");
+    EXPECT_EQ((std::vector<int32_t>{listCountGetter(o, 0), listGetCellBold(o, 0, 0)}), (std::vector<int32_t>{3, 0}));
+    EXPECT_EQ(listColumnSortDirectionGetter(o, 1), 0) << "binding leaves every column unsorted";
+    listListDataInsertedRow(o, 1);
+    EXPECT_EQ(listCountGetter(o, 0), 4);
+    listListDataReload(o);
+    EXPECT_EQ(listCountGetter(o, 0), 3);
+    EXPECT_TRUE(raises.raised().empty());
+    listBind(o, nullptr);
+    EXPECT_EQ(provider->refCount, 1);
+    EXPECT_EQ(listCountGetter(o, 0), 0) << "unbound and empty";
+    RuntimeUnlockObject(provider);
+}
+
 // An OldListbox's handlers are found through its own hooks.
 void OldListboxEvents(NativeWindow* w)
 {
@@ -603,6 +683,7 @@ void ListboxClassesUnderX()
     StoredValuesReachThePane(w);
     CellsRowsAndRanges(w);
     ColumnsAndParts(w);
+    BoundList(w);
     OldListboxEvents(w);
     w->Close();
     Settle();
