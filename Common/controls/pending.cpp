@@ -6,18 +6,15 @@
 
 QZ_PENDING(mediaGetBoundPart)
 QZ_PENDING(RuntimeGetMovieFromResource)
-QZ_PENDING(listGetBoundPart)
-QZ_PENDING(lbaAddActionNotificationReceiver)
-QZ_PENDING(lbaRemoveActionNotificationReceiver)
+
+// Members of the list classes that need what the list's pane cannot do yet
+// (expanding and collapsing folders, the in-place editor).
+QZ_PENDING_SERVICE(listSetExpanded)
+QZ_PENDING_SERVICE(listEditCell)
+QZ_PENDING_SERVICE(listActiveCellGetter)
 
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
-QZ_PENDING_CLASS(ListSelectionProviderClass, "listSelectionProvider")
-QZ_PENDING_CLASS(ListColumnClass, "ListColumn")
-QZ_PENDING_CLASS(ListboxClass, "Listbox")
-QZ_PENDING_CLASS(OldListboxClass, "OldListbox")
-QZ_PENDING_CLASS(ListboxActionClass, "Sys$ListboxAction")
-QZ_PENDING_CLASS(ListColumnValueProviderClass, "listColumnValueProvider")
 QZ_PENDING_CLASS(MoviePlayerClass, "MoviePlayer")
 QZ_PENDING_CLASS(MoviePlayerActionClass, "MoviePlayerAction")
 QZ_PENDING_CLASS(NotePlayerClass, "NotePlayer")
