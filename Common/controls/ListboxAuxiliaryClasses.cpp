@@ -347,10 +347,14 @@ int32_t listSelectionGetBoolean(RuntimeObject* object)
 
 void listSelectionSetBoolean(RuntimeObject*, int32_t)
 {
+    // Compiled code calls it: a standard frame even with nothing to do.
+    QZ_ENTRY_FRAME();
 }
 
 void listSelectionChanging(RuntimeObject*)
 {
+    // Compiled code calls it: a standard frame even with nothing to do.
+    QZ_ENTRY_FRAME();
 }
 
 void listSelectionChanged(RuntimeObject* object)
@@ -426,6 +430,8 @@ void lcvpRemoveDataNotificationReceiver(RuntimeObject* object, RuntimeObject* re
 
 void lcvpSelectionChanging(RuntimeObject*)
 {
+    // Compiled code calls it: a standard frame even with nothing to do.
+    QZ_ENTRY_FRAME();
 }
 
 void lcvpSelectionChanged(RuntimeObject* object)
