@@ -233,29 +233,33 @@ void SubPane::SetTabPanelIndex(long index)
 
 void SubPane::OrphanChildren()
 {
+    OrphanChildrenExcept(this, [](SubPane* pane, SubPane* child) { return child == pane->GetWorkerPane(); });
+}
+
+void OrphanChildrenExcept(SubPane* pane, bool (*keep)(SubPane* pane, SubPane* child))
+{
     // The children go to whatever else encloses them, as if this pane were
     // not there: it leaves the flat list meanwhile.
-    Window* window = GetWindow();
+    Window* window = pane->GetWindow();
     long position = -1;
     if (window) {
         Array& panes = window->mPanes.array;
         for (long i = 0; i < panes.GetCount(); ++i) {
-            if (panes.GetElement(i) == this) {
+            if (panes.GetElement(i) == pane) {
                 position = i;
                 panes.RemoveElement(i);
                 break;
             }
         }
     }
-    SubPane* worker = GetWorkerPane();
-    for (long i = GetChildCount() - 1; i >= 0; --i) {
-        if (i >= GetChildCount()) continue;
-        SubPane* child = GetChild(i);
-        if (child == worker) continue;
+    for (long i = pane->GetChildCount() - 1; i >= 0; --i) {
+        if (i >= pane->GetChildCount()) continue;
+        SubPane* child = pane->GetChild(i);
+        if (keep(pane, child)) continue;
         child->FindNewEmbedder(false, true);
-        RemoveChild(child);
+        pane->RemoveChild(child);
     }
-    if (position >= 0) window->mPanes.array.InsertItem(position, this);
+    if (position >= 0) window->mPanes.array.InsertItem(position, pane);
 }
 
 SubPane* SubPane::getDefaultPane()

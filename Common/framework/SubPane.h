@@ -197,6 +197,10 @@ private:
     void DiscardPendingRedraw(const QZ::Rect& rect);
 };
 
+// Lets every child of `pane` except those `keep` answers true for find a
+// new embedder, the pane out of its window's flat list meanwhile.
+void OrphanChildrenExcept(SubPane* pane, bool (*keep)(SubPane* pane, SubPane* child));
+
 // A pane meant to hold controls; nothing of its own beyond SubPane.
 class ContainerPane : public SubPane {
 public:

@@ -196,4 +196,24 @@ inline std::vector<std::string> HookRows(ObjectDefinition* d)
     return rows;
 }
 
+// "Name:function" per method, with "=assign" when it has one.
+inline std::vector<std::string> MethodRows(ObjectDefinition* d)
+{
+    std::vector<std::string> rows;
+    for (ObjectMethod* m = d->methods; m; m = m->Next()) {
+        std::string row = std::string(m->name.CString()) + ":" + m->record.implementations[0].entryName;
+        if (m->record.implementations[1].entryName) row += std::string("=") + m->record.implementations[1].entryName;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The selector word of each property.
+inline std::vector<int32_t> Selectors(ObjectDefinition* d)
+{
+    std::vector<int32_t> selectors;
+    for (InstanceVariable* p = d->GetPropertyListHead(); p; p = p->Next()) selectors.push_back(p->parameter);
+    return selectors;
+}
+
 }  // namespace controltest

@@ -39,24 +39,6 @@ using namespace controltest;
 
 namespace {
 
-std::vector<std::string> MethodRows(ObjectDefinition* d)
-{
-    std::vector<std::string> rows;
-    for (ObjectMethod* m = d->methods; m; m = m->Next()) {
-        std::string row = std::string(m->name.CString()) + ":" + m->record.implementations[0].entryName;
-        if (m->record.implementations[1].entryName) row += std::string("=") + m->record.implementations[1].entryName;
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-std::vector<int32_t> Selectors(ObjectDefinition* d)
-{
-    std::vector<int32_t> selectors;
-    for (InstanceVariable* p = d->GetPropertyListHead(); p; p = p->Next()) selectors.push_back(p->parameter);
-    return selectors;
-}
-
 void* CreatePaneOf(ObjectDefinition* d)
 {
     return d->hookInstances ? d->hookInstances->function : nullptr;

@@ -6,7 +6,7 @@
 #include "Common/framework/FakeButton.h"
 #include "Common/framework/XQueries.h"
 #include "support/GtkChecks.h"
-#include "support/ProgramRun.h"
+#include "ImageApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -22,47 +22,6 @@
 
 namespace {
 
-bool Contains(const std::vector<std::string>& lines, const std::string& line)
-{
-    for (const std::string& l : lines)
-        if (l == line) return true;
-    return false;
-}
-
-class Application {
-public:
-    Application()
-    {
-        mThread = std::thread([this] {
-            mResult = RunProgram(STANDARD_CONTROLS_IMAGE, STANDARD_CONTROLS_IMAGE, {}, mFolder.path());
-            mDone = true;
-        });
-    }
-    ~Application()
-    {
-        if (mThread.joinable()) mThread.join();
-    }
-
-    std::vector<std::string> Log() const { return SplitLines(ReadTestFile(mFolder / "events.log")); }
-    // Waits until the application logged the line (or ended).
-    bool Logged(const std::string& line)
-    {
-        return WaitUntil([&] { return Contains(Log(), line) || mDone; }) && Contains(Log(), line);
-    }
-    bool Done() const { return mDone; }
-    const ProgramResult& Finish()
-    {
-        mThread.join();
-        return mResult;
-    }
-
-private:
-    ScratchFolder mFolder;
-    ProgramResult mResult;
-    std::atomic<bool> mDone{false};
-    std::thread mThread;
-};
-
 // The pixels of one row of the screen, from x for `width` pixels.
 std::vector<uint32_t> ScreenRow(int x, int y, int width)
 {
@@ -73,7 +32,7 @@ std::vector<uint32_t> ScreenRow(int x, int y, int width)
 
 void DriveEveryControl()
 {
-    Application app;
+    ImageApplication app(STANDARD_CONTROLS_IMAGE);
     ASSERT_TRUE(app.Logged("ready")) << "the window opened";
     unsigned long window = 0;
     ASSERT_TRUE(WaitUntil([&] { return (window = FindTopLevelByTitle("Standard controls")) != 0; }));

@@ -1,0 +1,91 @@
+// List boxes as an application uses them: an image appended to apphost
+// sets up two lists before their panes exist, fills a 3 x 3 list with a
+// heading and reads it back, fills a 1,000-row list; this test saves a
+// picture of the window, then clicks the long list and moves through it
+// with the keyboard as a person would, and reads what the application
+// logged.
+#include "Common/framework/FakeButton.h"
+#include "Common/framework/XQueries.h"
+#include "ImageApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The row and the scroll position of the last "big Change" line, or false.
+bool LastBigChange(const std::vector<std::string>& log, int* row, int* scroll)
+{
+    for (auto line = log.rbegin(); line != log.rend(); ++line)
+        if (sscanf(line->c_str(), "big Change ListIndex %d, ScrollPosition %d", row, scroll) == 2) return true;
+    return false;
+}
+
+void DriveTheLists()
+{
+    ImageApplication app(LISTBOX_IMAGE);
+    ASSERT_TRUE(app.Logged("ready")) << "the window opened";
+    unsigned long window = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (window = FindTopLevelByTitle("Lists")) != 0; }));
+    int ox = 0, oy = 0;
+    ASSERT_TRUE(TopLevelOrigin(window, &ox, &oy));
+    // The lists are drawn: white below the rows of the small one.
+    EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(ox + 200, oy + 120) == 0xFFFFFFu; }, 20));
+    EXPECT_TRUE(SaveTopLevelPNG(window, QZ_SCREENSHOT_DIR "/listbox_image.png"));
+
+    // A click on the long list's first visible row selects it; the arrow
+    // keys move the selection and the list scrolls with it.
+    FakeClickAt(ox + 290 + 60, oy + 10 + 6);
+    int row = -1, scroll = -1;
+    ASSERT_TRUE(WaitUntil([&] { return LastBigChange(app.Log(), &row, &scroll) && row != 500; }));
+    EXPECT_EQ(row, scroll) << "the first visible row";
+    const int first = row;
+    for (int i = 0; i < 40; ++i) FakeKey(XK_Down);
+    EXPECT_TRUE(WaitUntil([&] { return LastBigChange(app.Log(), &row, &scroll) && row == first + 40; }))
+        << "row " << row;
+    EXPECT_GT(scroll, first) << "scrolled down with the selection";
+    EXPECT_LE(scroll, row);
+    FakeKey(XK_Up);
+    EXPECT_TRUE(WaitUntil([&] { return LastBigChange(app.Log(), &row, &scroll) && row == first + 39; }));
+    FakeKey(XK_q);
+
+    const ProgramResult& result = app.Finish();
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(0, result.status) << result.err;
+    const std::vector<std::string> lines = SplitLines(result.out);
+    const std::vector<std::string> opening = {
+        "small columns 3, rows 0, ListIndex -1, ColumnWidths \"2*, 1*, 60\"",
+        "row 0: \"Apples\" \"\" \"12\" check 0",
+        "row 1: \"Pears\" \"\" \"7\" check 1",
+        "row 2: \"Plums\" \"\" \"1024\" check 0",
+        "heading 2 \"Size\"",
+        "small Change ListIndex 0, changes 1",
+        "small ListIndex 2, SelCount 1, changes 1, Text \"Plums\"",
+        "big rows 1000, LastIndex 999, ScrollPosition 0",
+    };
+    ASSERT_GE(lines.size(), opening.size() + 2) << result.out << result.err;
+    for (size_t i = 0; i < opening.size(); ++i) EXPECT_EQ(lines[i], opening[i]) << result.out;
+    // Selecting row 500 brought it into view.
+    EXPECT_TRUE(LastBigChange({lines[opening.size()]}, &row, &scroll)) << result.out;
+    EXPECT_EQ(row, 500);
+    EXPECT_GT(scroll, 480);
+    EXPECT_LE(scroll, 500);
+    EXPECT_EQ(lines[opening.size() + 1], "ready");
+    EXPECT_EQ(lines[lines.size() - 2], "quit");
+    EXPECT_EQ(lines.back(), "main loop ended");
+}
+
+TEST(ListboxImageDeathTest, ListsDrivenThroughTheXServer)
+{
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(RunGtkChecksInChild(DriveTheLists), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+/* An application with two list boxes, set up the way compiled code sets up
+ * a window designed in the development environment (properties before the
+ * panes exist, handlers in the controls' subclasses): a 3 x 3 list with a
+ * heading, filled and read back when the window opens, and a 1,000-row
+ * list that the test selects and scrolls with the keyboard. Every line
+ * goes to standard output and to the file "events.log" of the working
+ * folder. The key "q" typed into a list ends the application. */
+#include "runtime_image.h"
+
+int dprintf(int, const char*, ...);
+int open(const char*, int, ...);
+int close(int);
+
+void windowTitleSetter(RuntimeObject*, int, void*);
+void windowPosSetter(RuntimeObject*, int, int);
+void WindowVisibleSetter(RuntimeObject*, int, int);
+void WindowDefaultConstructor(RuntimeObject*);
+RuntimeObject* WindowAllocateObject(RuntimeObject*, RuntimeClass*);
+void WindowAddControl(RuntimeObject*, void*, RuntimeObject*);
+void ctlPosSetter(RuntimeObject*, int, int);
+void ControlVisibleSetter(RuntimeObject*, int, int);
+void controlEnabledSetter(RuntimeObject*, int, int);
+void RuntimeUnlockString(void*);
+void* RuntimeAddString(void*, void*);
+void* StringStr(double);
+
+/* The list's members. */
+void listColumnCountSetter(RuntimeObject*, int, int);
+void listColumnWidthsSetter(RuntimeObject*, int, void*);
+void* listColumnWidthsGetter(RuntimeObject*, int);
+void listHasHeadingSetter(RuntimeObject*, int, int);
+void listVScrollBarSetter(RuntimeObject*, int, int);
+void listHeadingIndexSetter(RuntimeObject*, int, int);
+void listColumnTypeSetter(RuntimeObject*, int, int);
+void listColumnAlignmentSetter(RuntimeObject*, int, int);
+void listSetHeading(RuntimeObject*, int, void*);
+void* listGetHeading(RuntimeObject*, int);
+void RuntimeListAddRow(RuntimeObject*, void*);
+void listSetCell(RuntimeObject*, int, int, void*);
+void* listGetCell(RuntimeObject*, int, int);
+void listCellCheckSetter(RuntimeObject*, int, int, int);
+int listCellCheckGetter(RuntimeObject*, int, int);
+int listCountGetter(RuntimeObject*, int);
+int listColumnCountGetter(RuntimeObject*, int);
+int listSelectionGetter(RuntimeObject*, int);
+void listSelectionSetter(RuntimeObject*, int, int);
+void* listTextGetter(RuntimeObject*, int);
+int listSelCountGetter(RuntimeObject*, int);
+int listLastIndexGetter(RuntimeObject*, int);
+int listScrollPositionGetter(RuntimeObject*, int);
+void listScrollPositionSetter(RuntimeObject*, int, int);
+
+QZ_STRING(kApplicationName, "Application");
+QZ_STRING(kWindowName, "Window");
+QZ_STRING(kListbox, "Listbox");
+QZ_STRING(kTitle, "Lists");
+QZ_STRING(kSmall, "small");
+QZ_STRING(kBig, "big");
+QZ_STRING(kWidths, "2*, 1*, 60");
+QZ_STRING(kHeadings, "Name\tDone\tSize");
+QZ_STRING(kApples, "Apples");
+QZ_STRING(kPears, "Pears");
+QZ_STRING(kPlums, "Plums");
+QZ_STRING(k12, "12");
+QZ_STRING(k7, "7");
+QZ_STRING(k1024, "1024");
+QZ_STRING(kRow, "row ");
+
+enum { kLayout = 0, kCreateControls = 1, kWOpen = 3 };
+enum { kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3 };
+enum { kName = 36, kIndex = 40, kNoIndex = (int)0x80000000 };
+/* The list's events: Change and KeyDown of its 24. */
+enum { kListEvents = 24, kChange = 0, kKeyDown = 2 };
+enum { kTypeCheckbox = 2, kAlignRight = 3 };
+/* DefaultRowHeight's field; -1, the designed default, takes the font's. */
+enum { kDefaultRowHeight = 156 };
+
+static int sLog = -1;
+static RuntimeObject* sWindow;
+static RuntimeObject *sSmall, *sBig;
+static int sSmallChanges;
+
+#define LOG(...)                                 \
+  do {                                           \
+    dprintf(1, __VA_ARGS__);                     \
+    if (sLog >= 0) dprintf(sLog, __VA_ARGS__);   \
+  } while (0)
+
+static const char* TextOf(void* s) { return s ? QZ_TEXT(s) : ""; }
+
+static void PrintText(const char* what, void* text) {
+  LOG("%s \"%s\"\n", what, TextOf(text));
+  if (text) RuntimeUnlockString(text);
+}
+
+/* Inside its Change, a new ListIndex fires no second Change. */
+static void SmallChange(RuntimeObject* list) {
+  const int index = listSelectionGetter(list, 0);
+  ++sSmallChanges;
+  LOG("small Change ListIndex %d, changes %d\n", index, sSmallChanges);
+  listSelectionSetter(list, 0, index == 0 ? 2 : index);
+}
+
+static void BigChange(RuntimeObject* list) {
+  LOG("big Change ListIndex %d, ScrollPosition %d\n", listSelectionGetter(list, 0),
+      listScrollPositionGetter(list, 0));
+}
+
+static int ListKeyDown(RuntimeObject* list, void* key) {
+  (void)list;
+  if (QZ_TEXT(key)[0] != 'q') return 0;
+  LOG("quit\n");
+  ApplicationQuit(0, 0);
+  return 1;
+}
+
+static RuntimeObject* AddList(void* name, int left, int top, int width, int height, void* change) {
+  RuntimeClass* cls = Subclass(RuntimeLookupClass(QZ_STR(kListbox)), 0);
+  RuntimeObject* list;
+  cls->eventTable[cls->eventCount - kListEvents + kChange].function = change;
+  cls->eventTable[cls->eventCount - kListEvents + kKeyDown].function = (void*)ListKeyDown;
+  list = WindowAllocateObject(sWindow, cls);
+  stringSetter(list, kName, name);
+  intSetter(list, kIndex, kNoIndex);
+  ctlPosSetter(list, kLeft, left);
+  ctlPosSetter(list, kTop, top);
+  ctlPosSetter(list, kWidth, width);
+  ctlPosSetter(list, kHeight, height);
+  ControlVisibleSetter(list, 0, 1);
+  controlEnabledSetter(list, 0, 1);
+  intSetter(list, kDefaultRowHeight, -1);
+  return list;
+}
+
+static void Layout(RuntimeObject* window) {
+  windowTitleSetter(window, 0, QZ_STR(kTitle));
+  windowPosSetter(window, kLeft, 40);
+  windowPosSetter(window, kTop, 40);
+  windowPosSetter(window, kWidth, 560);
+  windowPosSetter(window, kHeight, 300);
+  WindowVisibleSetter(window, 0, 1);
+}
+
+static void CreateControls(RuntimeObject* window) {
+  sWindow = window;
+  /* Set before the panes: all of it in effect once they are made. */
+  sSmall = AddList(QZ_STR(kSmall), 10, 10, 260, 120, (void*)SmallChange);
+  listColumnCountSetter(sSmall, 0, 3);
+  listColumnWidthsSetter(sSmall, 0, QZ_STR(kWidths));
+  listHasHeadingSetter(sSmall, 0, 1);
+  listHeadingIndexSetter(sSmall, 0, -1);
+  listColumnTypeSetter(sSmall, 1, kTypeCheckbox);
+  listColumnAlignmentSetter(sSmall, 2, kAlignRight);
+  WindowAddControl(sWindow, QZ_STR(kSmall), sSmall);
+
+  sBig = AddList(QZ_STR(kBig), 290, 10, 250, 270, (void*)BigChange);
+  listVScrollBarSetter(sBig, 0, 1);
+  listHeadingIndexSetter(sBig, 0, -1);
+  listScrollPositionSetter(sBig, 0, -4);
+  WindowAddControl(sWindow, QZ_STR(kBig), sBig);
+}
+
+static void Open(RuntimeObject* window) {
+  void* const names[3] = {QZ_STR(kApples), QZ_STR(kPears), QZ_STR(kPlums)};
+  void* const sizes[3] = {QZ_STR(k12), QZ_STR(k7), QZ_STR(k1024)};
+  int row, column;
+  (void)window;
+  LOG("small columns %d, rows %d, ListIndex %d", listColumnCountGetter(sSmall, 0), listCountGetter(sSmall, 0),
+      listSelectionGetter(sSmall, 0));
+  PrintText(", ColumnWidths", listColumnWidthsGetter(sSmall, 0));
+  listSetHeading(sSmall, -1, QZ_STR(kHeadings));
+  for (row = 0; row < 3; ++row) {
+    RuntimeListAddRow(sSmall, names[row]);
+    listCellCheckSetter(sSmall, row, 1, row == 1);
+    listSetCell(sSmall, row, 2, sizes[row]);
+  }
+  for (row = 0; row < 3; ++row) {
+    LOG("row %d:", row);
+    for (column = 0; column < 3; ++column) {
+      void* text = listGetCell(sSmall, row, column);
+      LOG(" \"%s\"", TextOf(text));
+      if (text) RuntimeUnlockString(text);
+    }
+    LOG(" check %d\n", listCellCheckGetter(sSmall, row, 1));
+  }
+  PrintText("heading 2", listGetHeading(sSmall, 2));
+  listSelectionSetter(sSmall, 0, 0);
+  LOG("small ListIndex %d, SelCount %d, changes %d", listSelectionGetter(sSmall, 0), listSelCountGetter(sSmall, 0),
+      sSmallChanges);
+  PrintText(", Text", listTextGetter(sSmall, 0));
+
+  for (row = 0; row < 1000; ++row) {
+    void* number = StringStr(row);
+    void* text = RuntimeAddString(QZ_STR(kRow), number);
+    RuntimeListAddRow(sBig, text);
+    RuntimeUnlockString(text);
+    RuntimeUnlockString(number);
+  }
+  LOG("big rows %d, LastIndex %d, ScrollPosition %d\n", listCountGetter(sBig, 0), listLastIndexGetter(sBig, 0),
+      listScrollPositionGetter(sBig, 0));
+  listSelectionSetter(sBig, 0, 500);
+  LOG("ready\n");
+}
+
+void ImageMain(void) {
+  RuntimeClass* windowClass;
+  RuntimeObject* app;
+  sLog = open("events.log", 01 | 0100 | 01000, 0644); /* O_WRONLY | O_CREAT | O_TRUNC */
+  RuntimeInit();
+  app = RuntimeNewObject(RuntimeLookupClass(QZ_STR(kApplicationName)));
+  RuntimeRegisterAppObject(app);
+  RuntimeUnlockObject(app);
+  windowClass = Subclass(RuntimeLookupClass(QZ_STR(kWindowName)), 0);
+  windowClass->eventTable[kLayout].function = (void*)Layout;
+  windowClass->eventTable[kCreateControls].function = (void*)CreateControls;
+  windowClass->eventTable[kWOpen].function = (void*)Open;
+  sWindow = RuntimeNewObject(windowClass);
+  WindowDefaultConstructor(sWindow);
+  RuntimeRun();
+  LOG("main loop ended\n");
+  RuntimeExit();
+  close(sLog);
+}
