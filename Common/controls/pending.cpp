@@ -7,12 +7,6 @@
 QZ_PENDING(mediaGetBoundPart)
 QZ_PENDING(RuntimeGetMovieFromResource)
 
-// Members of the list classes that need what the list's pane cannot do yet
-// (expanding and collapsing folders, the in-place editor).
-QZ_PENDING_SERVICE(listSetExpanded)
-QZ_PENDING_SERVICE(listEditCell)
-QZ_PENDING_SERVICE(listActiveCellGetter)
-
 // Class builders and registration functions not built yet (see
 // Common/kernel/Pending.h): each registers the class's name and nothing else.
 QZ_PENDING_CLASS(MoviePlayerClass, "MoviePlayer")
