@@ -345,12 +345,16 @@ int32_t listSelectionGetBoolean(RuntimeObject* object)
     return listSelectionGetter(reinterpret_cast<ListSelectionProviderObject*>(object)->list, 0) >= 0 ? 1 : 0;
 }
 
+// Does nothing, in a standard frame like every entry point.
 void listSelectionSetBoolean(RuntimeObject*, int32_t)
 {
+    QZ_ENTRY_FRAME();
 }
 
+// Does nothing, in a standard frame like every entry point.
 void listSelectionChanging(RuntimeObject*)
 {
+    QZ_ENTRY_FRAME();
 }
 
 void listSelectionChanged(RuntimeObject* object)
@@ -424,8 +428,10 @@ void lcvpRemoveDataNotificationReceiver(RuntimeObject* object, RuntimeObject* re
     }
 }
 
+// Does nothing, in a standard frame like every entry point.
 void lcvpSelectionChanging(RuntimeObject*)
 {
+    QZ_ENTRY_FRAME();
 }
 
 void lcvpSelectionChanged(RuntimeObject* object)
