@@ -6,6 +6,13 @@
 // and the ratio (ours / standard; below 1 is faster), each the best of three
 // rounds in processor time.
 //
+// Compiled code reaches a Dictionary through a call per lookup that hands
+// back the value with a reference of its own, which the caller drops; the
+// Integer keys are also timed against the standard map reached the same
+// way (a call that is not inlined, the value object retained and
+// released), so that both sides do the same work per lookup but for the
+// boxed key.
+//
 // The standard side allocates with malloc, as it would in a program of its
 // own: in this process the global operator new is our small-block allocator.
 //
@@ -83,6 +90,47 @@ Times TimeStandard(const std::vector<Key, MallocAllocator<Key>>& keys, long* che
     return {t1 - t0, t2 - t1};
 }
 
+typedef std::unordered_map<int32_t, RuntimeObject*, std::hash<int32_t>, std::equal_to<int32_t>,
+                           MallocAllocator<std::pair<const int32_t, RuntimeObject*>>>
+    ObjectMap;
+
+// The standard map's counterpart of the Dictionary's getter.
+__attribute__((noinline)) RuntimeObject* StandardValue(const ObjectMap& map, int32_t key)
+{
+    auto found = map.find(key);
+    if (found == map.end())
+        return nullptr;
+    RuntimeLockObject(found->second);
+    return found->second;
+}
+
+__attribute__((noinline)) void StandardSetValue(ObjectMap& map, int32_t key, RuntimeObject* value)
+{
+    RuntimeObject*& slot = map[key];
+    RuntimeLockObject(value);
+    if (slot)
+        RuntimeUnlockObject(slot);
+    slot = value;
+}
+
+Times TimeStandardCalled(const std::vector<int32_t, MallocAllocator<int32_t>>& keys, RuntimeObject* value,
+                         long* checksum)
+{
+    ObjectMap map;
+    double t0 = Now();
+    for (int32_t key : keys) StandardSetValue(map, key, value);
+    double t1 = Now();
+    for (int32_t key : keys) {
+        RuntimeObject* got = StandardValue(map, key);
+        *checksum += got != nullptr;
+        if (got) RuntimeUnlockObject(got);
+    }
+    double t2 = Now();
+    *checksum += (long)map.size();
+    for (auto& entry : map) RuntimeUnlockObject(entry.second);
+    return {t1 - t0, t2 - t1};
+}
+
 void Best(Times& best, const Times& round)
 {
     if (round.insert < best.insert) best.insert = round.insert;
@@ -129,16 +177,22 @@ int main(int argc, char** argv)
     // Warm both sides once, then keep the best of three rounds of each.
     TimeDictionary(intKeys, value, &ourSum);
     TimeStandard<int32_t, std::hash<int32_t>>(plainInts, &stdSum);
-    Times ours[2] = {{1e9, 1e9}, {1e9, 1e9}}, standard[2] = {{1e9, 1e9}, {1e9, 1e9}};
+    Times ours[2] = {{1e9, 1e9}, {1e9, 1e9}}, standard[2] = {{1e9, 1e9}, {1e9, 1e9}}, called = {1e9, 1e9};
+    long calledSum = 0, intSum = 0;
     for (int round = 0; round < 3; ++round) {
+        long before = ourSum;
         Best(ours[0], TimeDictionary(intKeys, value, &ourSum));
+        intSum = ourSum - before;
         Best(standard[0], TimeStandard<int32_t, std::hash<int32_t>>(plainInts, &stdSum));
+        calledSum = 0;
+        Best(called, TimeStandardCalled(plainInts, value, &calledSum));
         Best(ours[1], TimeDictionary(textKeys, value, &ourSum));
         Best(standard[1], TimeStandard<Text, TextHash>(plainTexts, &stdSum));
     }
     Report("integer keys", ours[0], standard[0]);
+    Report("  std called", ours[0], called);
     Report("text keys", ours[1], standard[1]);
-    if (ourSum != stdSum) {
+    if (ourSum != stdSum || calledSum != intSum) {
         fprintf(stderr, "the two sides disagree: %ld against %ld\n", ourSum, stdSum);
         return 1;
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Universal/ByteStrings.h"
@@ -48,20 +49,9 @@ void SetRowValue(TovikRow& row, unsigned long index, const TovikValue& value)
 
 // A group key is a text of unknown encoding; its bytes are kept as they are,
 // and compared as such a text compares.
-struct KeyedRecSet {
-    TovikRecSet* recordSet;
-    std::string key;
-};
 
-// Case-sensitive order of the group keys: byte by byte, unsigned, a text
-// before every longer text it begins.
-int CompareGroupKeys(const void* lhs, const void* rhs)
-{
-    const KeyedRecSet* a = *static_cast<KeyedRecSet* const*>(lhs);
-    const KeyedRecSet* b = *static_cast<KeyedRecSet* const*>(rhs);
-    const int order = a->key.compare(b->key);
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
+// No record: the end of a chain of records.
+const unsigned long kNoRecord = ~0UL;
 
 // Group keys equal without regard to case.
 bool SameGroupKey(const std::string& a, const std::string& b)
@@ -264,6 +254,8 @@ bool FindRowsByLookup(const TovikExpr* where, long c, const TovikRecSet* recordS
     // made for the query.
     std::stable_partition(ranges.begin(), ranges.end(), [](const ColumnRange& entry) { return entry.equality; });
     for (const ColumnRange& entry : ranges) {
+        if (table->FindRowsOnce(entry.columnNumber, entry.range, rowIDs))
+            return true;
         if (const TovikKeyLookup* lookup = table->KeptKeyLookup(entry.columnNumber)) {
             lookup->FindRows(entry.range, rowIDs);
             return true;
@@ -465,29 +457,52 @@ void TovikQuery::SortIntoGroups(TovikRecSetList& list, SimpleVector<unsigned lon
     groupStarts.count = 0;
     if (list.count == 0)
         return;
-    KeyedRecSet* keyed = new KeyedRecSet[list.count];
-    KeyedRecSet** order = new KeyedRecSet*[list.count];
+    // Records with the same key are gathered by hashing, in their order;
+    // only the distinct keys are sorted. The records then stand in the order
+    // a stable sort of all of them by key gives.
+    std::unordered_map<std::string, unsigned long> keyNumbers;  // key -> its number
+    std::vector<std::string> keys;
+    std::vector<unsigned long> first, last;  // per key number: its records' chain
+    std::vector<unsigned long> next(list.count, kNoRecord);
+    std::string key;
     for (unsigned long i = 0; i < list.count; ++i) {
+        key.clear();
         for (unsigned long f = 0; f < groupBy.count; ++f) {
             TovikValue value;
             Evaluate(groupBy.items[f], list.items[i], value);
-            AppendKeyPart(value, keyed[i].key);
+            AppendKeyPart(value, key);
         }
-        keyed[i].recordSet = list.items[i];
-        order[i] = &keyed[i];
+        auto found = keyNumbers.emplace(key, keys.size());
+        if (found.second) {
+            keys.push_back(key);
+            first.push_back(i);
+        } else {
+            next[last[found.first->second]] = i;
+            last[found.first->second] = i;
+            continue;
+        }
+        last.push_back(i);
     }
-    qsort(order, list.count, sizeof *order, CompareGroupKeys);
+    std::vector<unsigned long> order(keys.size());
+    for (unsigned long k = 0; k < order.size(); ++k)
+        order[k] = k;
+    // Case-sensitive order of the group keys: byte by byte, unsigned, a text
+    // before every longer text it begins.
+    std::sort(order.begin(), order.end(),
+              [&keys](unsigned long a, unsigned long b) { return keys[a].compare(keys[b]) < 0; });
     // A group runs while the keys equal its first key without regard to case.
-    unsigned long first = 0;
-    for (unsigned long i = 0; i < list.count; ++i) {
-        list.items[i] = order[i]->recordSet;
-        if (i == 0 || !SameGroupKey(order[i]->key, order[first]->key)) {
-            groupStarts.push_back(i);
-            first = i;
+    SimpleVector<TovikRecSet*> sorted;
+    unsigned long firstKey = 0;
+    for (unsigned long k = 0; k < order.size(); ++k) {
+        if (k == 0 || !SameGroupKey(keys[order[k]], keys[firstKey])) {
+            groupStarts.push_back(sorted.count);
+            firstKey = order[k];
         }
+        for (unsigned long i = first[order[k]]; i != kNoRecord; i = next[i])
+            sorted.push_back(list.items[i]);
     }
-    delete[] order;
-    delete[] keyed;
+    for (unsigned long i = 0; i < list.count; ++i)
+        list.items[i] = sorted.items[i];
 }
 
 namespace {

@@ -11,7 +11,7 @@ TovikDiskFile::~TovikDiskFile()
         Close();
 }
 
-TovikDiskFile* TovikDiskFile::Adopt(int descriptor, bool writable, int* error)
+TovikDiskFile* TovikDiskFile::Adopt(int descriptor, bool writable, bool changed, int* error)
 {
     struct stat status;
     int failure = 0;
@@ -28,19 +28,20 @@ TovikDiskFile* TovikDiskFile::Adopt(int descriptor, bool writable, int* error)
             *error = failure;
         return nullptr;
     }
-    TovikDiskFile* file = new TovikDiskFile(descriptor);
+    TovikDiskFile* file = new TovikDiskFile(descriptor, changed);
     file->Attach((int64_t)status.st_size, writable);
     return file;
 }
 
 TovikDiskFile* TovikDiskFile::Open(const char* path, bool write, int* error)
 {
-    return Adopt(open(path, (write ? O_RDWR : O_RDONLY) | O_CLOEXEC), write, error);
+    return Adopt(open(path, (write ? O_RDWR : O_RDONLY) | O_CLOEXEC), write, false, error);
 }
 
 TovikDiskFile* TovikDiskFile::Create(const char* path, int* error)
 {
-    return Adopt(open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), true, error);
+    // Emptied or made: a change of its own.
+    return Adopt(open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), true, true, error);
 }
 
 bool TovikDiskFile::RawRead(int64_t offset, void* buffer, long length, long* count)
@@ -66,6 +67,7 @@ bool TovikDiskFile::RawRead(int64_t offset, void* buffer, long length, long* cou
 
 bool TovikDiskFile::RawWrite(int64_t offset, const void* data, long length)
 {
+    mUnflushed = true;
     long done = 0;
     while (done < length) {
         ssize_t put = pwrite(mDescriptor, (const char*)data + done, (size_t)(length - done),
@@ -83,6 +85,7 @@ bool TovikDiskFile::RawWrite(int64_t offset, const void* data, long length)
 
 bool TovikDiskFile::RawSetLength(int64_t length)
 {
+    mUnflushed = true;
     if (ftruncate(mDescriptor, (off_t)length) == 0)
         return true;
     mLastError = errno;
@@ -101,8 +104,12 @@ bool TovikDiskFile::RawClose()
 
 bool TovikDiskFile::RawFlush()
 {
-    if (fsync(mDescriptor) == 0)
+    if (!mUnflushed)
         return true;
+    if (fsync(mDescriptor) == 0) {
+        mUnflushed = false;
+        return true;
+    }
     mLastError = errno;
     return false;
 }

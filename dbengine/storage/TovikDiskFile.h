@@ -20,12 +20,15 @@ protected:
     bool RawWrite(int64_t offset, const void* data, long length) override;
     bool RawSetLength(int64_t length) override;
     bool RawClose() override;
-    // Waits until the system has the file's data on the disk.
+    // Waits until the system has the file's data on the disk; at once when
+    // nothing was written through this file since it last did, or since it
+    // was opened.
     bool RawFlush() override;
 
 private:
-    explicit TovikDiskFile(int descriptor) : mDescriptor(descriptor) {}
-    static TovikDiskFile* Adopt(int descriptor, bool writable, int* error);
+    explicit TovikDiskFile(int descriptor, bool changed) : mDescriptor(descriptor), mUnflushed(changed) {}
+    static TovikDiskFile* Adopt(int descriptor, bool writable, bool changed, int* error);
 
     int mDescriptor;
+    bool mUnflushed;
 };

@@ -2,7 +2,10 @@
 
 #include <string.h>
 
+#include <memory>
+
 #include "Universal/ByteOrder.h"
+#include "dbengine/storage/TovikKeyLookup.h"
 #include "dbengine/storage/TovikRecordBody.h"
 #include "dbengine/storage/TovikStorage.h"
 #include "dbengine/storage/TovikStream.h"
@@ -24,6 +27,7 @@ TovikIndex::TovikIndex(const SimpleVector<unsigned long>& columnIDs)
       mEntriesByRowID(1000),
       mVacantNodes(0),
       mChanged(true),
+      mAwaitsLoad(false),
       mFileKnown(false),
       mFileLength(0),
       mPlaceholderStart(-1),
@@ -149,6 +153,7 @@ bool TovikIndex::LoadFromFile(TovikStream* file)
     TovikStorage storage(file, nullptr, false);
     TovikRow values;
     ForgetFile();
+    mAwaitsLoad = false;
     // A record that does not read whole, or holds types no record holds, is
     // passed over: its values are not known and could not be saved again.
     if (storage.GoToFirstRecord() && storage.ReadRecordValues(values) &&
@@ -189,6 +194,95 @@ bool TovikIndex::LoadFromFile(TovikStream* file)
     }
     DeleteRowValues(values);
     return !storage.IsDamaged() && !storage.ReadFailed();
+}
+
+bool TovikIndex::ReadColumnIDs(TovikStream* file)
+{
+    TovikStorage storage(file, nullptr, false);
+    TovikRow values;
+    if (storage.GoToFirstRecord() && storage.ReadRecordValues(values) && HoldsOnlyStoredTypes(values) &&
+        values.count > 0) {
+        mColumnIDs.resize(0);
+        for (unsigned long i = 0; i < values.count; ++i)
+            mColumnIDs.push_back(values.items[i]->ColumnID());
+        mAwaitsLoad = true;
+        mChanged = false;
+    }
+    DeleteRowValues(values);
+    return !storage.IsDamaged() && !storage.ReadFailed();
+}
+
+bool TovikIndex::FindInFile(TovikStream* file,
+                            unsigned long columnID,
+                            const TovikKeyRange& range,
+                            SimpleVector<unsigned long>& rowIDs)
+{
+    // The file is read in large pieces and its records parsed where they
+    // lie, with the checks a walk of the records makes: whatever would be
+    // damage there fails here.
+    const long kPiece = 1024 * 1024;
+    std::unique_ptr<TovikStream> owned(file);
+    rowIDs.count = 0;
+    const long length = file->GetLength();
+    if (length < 0)
+        return false;
+    std::vector<unsigned char> bytes;
+    long held = 0;  // bytes of `bytes` in use, from file offset `base`
+    long base = TovikStorage::kMetadataSize;
+    long at = base;
+    // Makes the bytes from `at` to `until` (at most the file's end) present.
+    auto need = [&](long until) {
+        if (until <= base + held)
+            return true;
+        const long keep = base + held - at;
+        if (keep > 0 && at > base)
+            memmove(bytes.data(), bytes.data() + (at - base), (size_t)keep);
+        held = keep > 0 ? keep : 0;
+        base = at;
+        long wanted = until - base > kPiece ? until - base : kPiece;
+        if (wanted > length - base)
+            wanted = length - base;
+        if ((size_t)wanted > bytes.size())
+            bytes.resize((size_t)wanted);
+        const long more = wanted - held;
+        if (more > 0 && (!file->SeekFromStart(base + held) || !file->ReadData(bytes.data() + held, more, nullptr)))
+            return false;
+        held = wanted;
+        return until <= base + held;
+    };
+    while (at < length) {
+        if (at + TovikStorage::kHeaderSize > length)
+            return false;
+        if (at + TovikStorage::kHeaderSize > base + held && !need(at + TovikStorage::kHeaderSize))
+            return false;
+        const unsigned char* header = bytes.data() + (at - base);
+        const bool live = memcmp(header, "RcSt", 4) == 0;
+        const unsigned long rowID = nloadlong(header + 4);
+        const long bodyLength = (long)(int32_t)nloadlong(header + 8);
+        if ((!live && memcmp(header, kDeletedTag, 4) != 0) || bodyLength <= 0 ||
+            bodyLength > length - at - TovikStorage::kHeaderSize)
+            return false;
+        const long end = at + TovikStorage::kHeaderSize + bodyLength;
+        if (live && rowID != kInvalidRowID) {
+            if (end > base + held && !need(end))
+                return false;
+            const unsigned char* body = bytes.data() + (at - base) + TovikStorage::kHeaderSize;
+            TovikDataType type = kTypeNone;
+            long value = 0;
+            // Most entries hold one Integer of a column whose ID takes one
+            // byte: read at once.
+            if (bodyLength >= 7 && body[0] == 1 && columnID < 0xFF && body[1] == columnID && body[2] == kTypeInteger) {
+                type = kTypeInteger;
+                value = (long)(int32_t)nloadlong(body + 3);
+            } else if (!FindRecordValue(body, bodyLength, columnID, &type, &value)) {
+                return false;
+            }
+            if (type != kTypeInteger || (value >= range.low && value <= range.high))
+                rowIDs.push_back(rowID);
+        }
+        at = end;
+    }
+    return true;
 }
 
 void TovikIndex::ForgetFile()

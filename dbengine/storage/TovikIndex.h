@@ -25,6 +25,7 @@
 #include "dbengine/storage/TovikValue.h"
 
 class TovikStream;
+struct TovikKeyRange;
 
 typedef SimpleVector<TovikValue*> TovikKeyList;
 
@@ -87,6 +88,21 @@ public:
     // without damage; saving whether every record and the flush were
     // written (the index stays marked changed otherwise).
     bool LoadFromFile(TovikStream* file);
+    // Reads only the column list, from the file's first record, leaving the
+    // entries for LoadFromFile: until then the index awaits its loading and
+    // holds no entries. Takes the stream and closes it; false when what it
+    // read shows damage.
+    bool ReadColumnIDs(TovikStream* file);
+    bool AwaitsLoad() const { return mAwaitsLoad; }
+    // Without loading: sets `rowIDs` to the row of every entry of the index
+    // file, in file order, whose value of the column is not an Integer
+    // outside the range (a row whose record cannot be taken for an entry
+    // too), so never fewer rows than LoadFromFile would find. Takes the
+    // stream and closes it; false when the file shows damage.
+    static bool FindInFile(TovikStream* file,
+                           unsigned long columnID,
+                           const TovikKeyRange& range,
+                           SimpleVector<unsigned long>& rowIDs);
     bool SaveToFile(TovikStream* file);
     // True when SaveChanges can bring the file up to date (see above).
     bool CanSaveChanges() const;
@@ -121,6 +137,7 @@ private:
     RowMap<TovikIndexEntry*> mEntriesByRowID;
     unsigned long mVacantNodes;
     bool mChanged;
+    bool mAwaitsLoad;
     // What the index file holds: one live record per entry at the entry's
     // place (and the placeholder, when there is one), nothing else live.
     bool mFileKnown;

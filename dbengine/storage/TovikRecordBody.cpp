@@ -230,6 +230,82 @@ bool ReadValuePayload(TovikRecordReader& in, TovikValue& value)
     return in.Skip(capacity - length);
 }
 
+namespace {
+
+// Passes over a payload as ReadValuePayload reads it; an Integer's value
+// goes to `integer`.
+bool SkipValuePayload(TovikRecordReader& in, TovikDataType type, long* integer)
+{
+    unsigned char bytes[12];
+    switch (type) {
+    case kTypeInteger:
+        if (!in.Read(bytes, 4))
+            return false;
+        *integer = (long)(int32_t)nloadlong(bytes);
+        return true;
+    case kTypeBoolean:
+        return in.Skip(1);
+    case kTypeDouble:
+        return in.Skip(8);
+    case kTypeString:
+    case kTypeDate:
+    case kTypeTime:
+    case kTypeTimestamp:
+    case kTypeBinary:
+        break;
+    default:
+        return true;
+    }
+    long header = type == kTypeString ? 12 : 8;
+    if (!in.Read(bytes, header))
+        return false;
+    long capacity = (long)(int32_t)nloadlong(bytes);
+    long length = (long)(int32_t)nloadlong(bytes + 4);
+    if (length < 0 || capacity < length || length > in.Remaining())
+        return false;
+    return in.Skip(length) && in.Skip(capacity - length);
+}
+
+}  // namespace
+
+bool FindRecordValue(const unsigned char* bytes,
+                     long length,
+                     unsigned long columnID,
+                     TovikDataType* type,
+                     long* integer)
+{
+    *type = kTypeNone;
+    TovikRecordReader in(bytes, length);
+    unsigned long count = 0;
+    if (!ByteChunkDecode(in, count) || count > (unsigned long)(in.Remaining() / 2))
+        return false;
+    // The descriptions are read a second time beside the payloads, which
+    // follow them, so that no list of them is kept.
+    TovikRecordReader described(bytes + (length - in.Remaining()), in.Remaining());
+    for (unsigned long i = 0; i < count; ++i) {
+        unsigned long id = 0;
+        TovikDataType valueType = kTypeNone;
+        if (!ByteChunkDecode(in, id) || !DecodeDataType(in, valueType))
+            return false;
+    }
+    bool found = false;
+    for (unsigned long i = 0; i < count; ++i) {
+        unsigned long id = 0;
+        TovikDataType valueType = kTypeNone;
+        long value = 0;
+        ByteChunkDecode(described, id);
+        DecodeDataType(described, valueType);
+        if (!SkipValuePayload(in, valueType, &value))
+            return false;
+        if (!found && id == columnID) {
+            found = true;
+            *type = valueType;
+            *integer = value;
+        }
+    }
+    return true;
+}
+
 bool ReadRecordBody(TovikRecordReader& in, TovikRow& values)
 {
     unsigned long declared = 0;

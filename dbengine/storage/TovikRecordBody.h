@@ -77,3 +77,12 @@ bool ReadValuePayload(TovikRecordReader& in, TovikValue& value);
 // value was read within the record; bytes after the last payload are spare
 // and ignored.
 bool ReadRecordBody(TovikRecordReader& in, TovikRow& values);
+// Walks the body of `length` bytes as ReadRecordBody reads it, keeping only
+// the first value of column `columnID`: its type (kTypeNone when the body
+// has no such value) and, for an Integer, the Integer. True exactly when
+// ReadRecordBody would read the body whole.
+bool FindRecordValue(const unsigned char* bytes,
+                     long length,
+                     unsigned long columnID,
+                     TovikDataType* type,
+                     long* integer);

@@ -15,9 +15,9 @@ const char kMapCleanTag[] = "RMap";
 const char kMapDirtyTag[] = "Drty";
 const char kMapEndTag[] = "MEnd";
 
-// Map pairs are read this many at a time, so memory stays small whatever
-// the map's length.
-const long kPairsPerRead = 4096;
+// Finding a few rows in the map as it was read costs less than filing
+// every row; past this many the rows are filed.
+const long kUnfiledLookups = 8;
 
 bool HasTag(const unsigned char* bytes, const char* tag)
 {
@@ -46,17 +46,17 @@ TovikStorage::TovikStorage(TovikStream* recordFile, TovikStream* mapFile, bool f
       mRebuilding(false),
       mMovedRecords(0),
       mMapSavedCount(0),
-      mFindsRows(findsRows || mapFile)
+      mFindsRows(findsRows || mapFile),
+      mPairsUnfiled(false),
+      mPairsUnread(false),
+      mStoredCount(0),
+      mUnfiledLookups(0)
 {
     long length = mRecordFile->GetLength();
     if (length >= 0 && length < kMetadataSize)
         mRecordFile->SetLength(kMetadataSize);
-    if (mFindsRows) {
-        if (!LoadRowPosMap())
-            BuildRowPosMap();
-        else if (!MapFitsTheRecords())
-            mDamaged = true;
-    }
+    if (mFindsRows && !LoadRowPosMap())
+        BuildRowPosMap();
     GoToFirstRecord();
 }
 
@@ -157,14 +157,17 @@ const SimpleVector<unsigned long>& TovikStorage::LiveRowIDs()
         mUnlisted.clear();
     }
     if (!mLiveRowIDsKept) {
+        // Every row is listed: every position the map gives is checked.
+        if (mMapFile)
+            FileStoredPairs();
         mUnlisted.clear();
         mLiveRowIDs.count = 0;
         for (bool more = GoToFirstRecord(); more; more = NextRecord()) {
             mLiveRowIDs.push_back(mCurrentRowID);
             // A table's map lists each row where its live record is.
             if (mMapFile) {
-                const RowMap<long>::Node* node = mRowPositions.FindNode(mCurrentRowID);
-                if (!node || node->item != mCurrentStart)
+                long position = -1;
+                if (!FindPosition(mCurrentRowID, &position) || position != mCurrentStart)
                     mDamaged = true;
             }
         }
@@ -187,9 +190,10 @@ bool TovikStorage::GoToRowID(unsigned long rowID, bool skipDeleted)
         return true;
     // A position from the map counts only when it leads to a record of this
     // row: a damaged map never yields another row's record.
-    if (RowMap<long>::Node* node = mRowPositions.FindNode(rowID)) {
+    long position = -1;
+    if (FindPosition(rowID, &position)) {
         long length = mRecordFile->GetLength();
-        if (node->item >= kMetadataSize && node->item < length && MoveTo(node->item) &&
+        if (position >= kMetadataSize && position < length && MoveTo(position) &&
             ReadHeader(false) == kHeaderRead) {
             if (mCurrentRowID != rowID)
                 mDamaged = true;
@@ -346,6 +350,7 @@ bool TovikStorage::AddNewRecord(unsigned long rowID, const TovikRow& values)
         mLiveRowIDs.push_back(rowID);
     if (!mFindsRows)
         return true;
+    FileStoredPairs();
     mRowPositions.SetItem(rowID, start);
     WidenBinsForRows(mRowPositions);
     return true;
@@ -451,6 +456,7 @@ bool TovikStorage::LoadRowPosMap()
     if (!mMapFile)
         return false;
     mRowPositions.RemoveAll();
+    DropStoredPairs();
     long length = mMapFile->GetLength();
     unsigned char head[8];
     if (length < 12 || !mMapFile->SeekFromStart(0) || !mMapFile->ReadData(head, 8, nullptr) ||
@@ -459,43 +465,98 @@ bool TovikStorage::LoadRowPosMap()
     long count = (long)(int32_t)nloadlong(head + 4);
     if (count < 0 || (int64_t)count * 8 + 12 > length)
         return false;
-    mRowPositions.Presize(count);
-    unsigned char* pairs = new unsigned char[kPairsPerRead * 8];
-    bool ok = true;
-    for (long done = 0; ok && done < count;) {
-        long batch = count - done < kPairsPerRead ? count - done : kPairsPerRead;
-        ok = mMapFile->ReadData(pairs, batch * 8, nullptr);
-        for (long i = 0; ok && i < batch; ++i)
-            mRowPositions.SetItem(nloadlong(pairs + 8 * i),
-                                  (long)(int32_t)nloadlong(pairs + 8 * i + 4));
-        done += batch;
-    }
-    delete[] pairs;
     unsigned char tail[4];
-    if (!ok || !mMapFile->ReadData(tail, 4, nullptr) || !HasTag(tail, kMapEndTag)) {
-        mRowPositions.RemoveAll();
+    if (!mMapFile->SeekFromStart(8 + 8 * count) || !mMapFile->ReadData(tail, 4, nullptr) || !HasTag(tail, kMapEndTag))
         return false;
-    }
+    // The pairs stay in the file until a row is looked up, and are filed
+    // only once more than a few are (FileStoredPairs): most openings look
+    // up a few rows, or none, before anything needs every row.
+    mPairsUnfiled = true;
+    mPairsUnread = true;
+    mStoredCount = count;
+    mUnfiledLookups = 0;
     mMapDirty = false;
     mMapSavedCount = count;
     return true;
 }
 
-bool TovikStorage::MapFitsTheRecords()
+void TovikStorage::ReadStoredPairs()
 {
-    const long length = mRecordFile->GetLength();
-    for (long i = 0; i < mRowPositions.Count(); ++i) {
-        const long position = mRowPositions.GetItem(mRowPositions.GetRowIDByIndex(i));
-        if (position < kMetadataSize || (int64_t)position + kHeaderSize > length)
-            return false;
+    if (!mPairsUnread)
+        return;
+    mPairsUnread = false;
+    mStoredPairs.resize(2 * (size_t)mStoredCount);
+    if (mStoredCount > 0 &&
+        (!mMapFile->SeekFromStart(8) || !mMapFile->ReadData(mStoredPairs.data(), mStoredCount * 8, nullptr))) {
+        // The rows are then found by a walk of the records.
+        mReadFailed = true;
+        mStoredPairs.clear();
+        mStoredCount = 0;
     }
+}
+
+void TovikStorage::DropStoredPairs()
+{
+    std::vector<uint32_t>().swap(mStoredPairs);
+    mPairsUnfiled = false;
+    mPairsUnread = false;
+    mStoredCount = 0;
+}
+
+void TovikStorage::FileStoredPairs()
+{
+    if (!mPairsUnfiled)
+        return;
+    ReadStoredPairs();
+    // Every position must lie inside the record file's records: one that
+    // does not is damage, found before any unchecked position is used.
+    const long length = mRecordFile->GetLength();
+    const long count = mStoredCount;
+    mRowPositions.Presize(count);
+    for (long i = 0; i < count; ++i) {
+        const unsigned char* pair = reinterpret_cast<const unsigned char*>(&mStoredPairs[2 * (size_t)i]);
+        const long position = (long)(int32_t)nloadlong(pair + 4);
+        if (position < kMetadataSize || (int64_t)position + kHeaderSize > length)
+            mDamaged = true;
+        mRowPositions.SetItem(nloadlong(pair), position);
+    }
+    DropStoredPairs();
+}
+
+bool TovikStorage::FindPosition(unsigned long rowID, long* position)
+{
+    if (mPairsUnfiled && ++mUnfiledLookups <= kUnfiledLookups) {
+        ReadStoredPairs();
+        // Compared as the file holds them. A row listed again (its record
+        // moved) is found at its last listing, as the filed rows keep it.
+        uint32_t wanted;
+        nstorelong(reinterpret_cast<unsigned char*>(&wanted), (uint32_t)rowID);
+        for (size_t i = mStoredPairs.size(); i >= 2; i -= 2) {
+            if (mStoredPairs[i - 2] == wanted) {
+                *position = (long)(int32_t)nloadlong(reinterpret_cast<const unsigned char*>(&mStoredPairs[i - 1]));
+                return true;
+            }
+        }
+        return false;
+    }
+    FileStoredPairs();
+    const RowMap<long>::Node* node = mRowPositions.FindNode(rowID);
+    if (!node)
+        return false;
+    *position = node->item;
     return true;
+}
+
+long TovikStorage::QtyRows() const
+{
+    return mPairsUnfiled ? mStoredCount : mRowPositions.Count();
 }
 
 void TovikStorage::BuildRowPosMap()
 {
     MarkRowPosMapDirty();
     mRowPositions.RemoveAll();
+    DropStoredPairs();
     mMapSavedCount = 0;
     long length = mRecordFile->GetLength();
     HeaderResult result = kHeaderAtEnd;
@@ -555,6 +616,7 @@ bool TovikStorage::SaveRowPosMap()
 {
     if (!mMapFile)
         return true;
+    FileStoredPairs();
     long count = mRowPositions.Count();
     int64_t size = 12 + (int64_t)count * 8;
     if (size > kMaxStreamLength)

@@ -82,6 +82,9 @@ public:
     // they fit, otherwise as a new record appended for the same row. A
     // deleted or damaged record is left alone (false).
     bool UpdateRecord(const TovikRow& values);
+    // The start of the row's record as the row positions give it; false
+    // when they do not list the row.
+    bool FindPosition(unsigned long rowID, long* position);
     // Tags the current record deleted; its row stays in the row positions.
     bool DeleteRecord();
     // How many updates moved their record to the end of the file so far.
@@ -89,7 +92,7 @@ public:
 
     // Entries of the row list: every append lists its row, a moved record's
     // row again; only a rebuild shortens it.
-    long QtyRows() const { return mRowPositions.Count(); }
+    long QtyRows() const;
 
     // The 256-byte block: read whole, or written from the text's first bytes
     // padded with zeros.
@@ -151,9 +154,11 @@ private:
 
     bool MarkRowPosMapDirty();
     bool LoadRowPosMap();
-    // True when every position the loaded map lists lies inside the record
-    // file's records.
-    bool MapFitsTheRecords();
+    // Reads the map's pairs, as they lie, once.
+    void ReadStoredPairs();
+    // Files the map's pairs in the row positions, checking each.
+    void FileStoredPairs();
+    void DropStoredPairs();
     void BuildRowPosMap();
     bool SaveRowPosMap();
     // True when a record tag lies anywhere from `from` to the end of the
@@ -190,4 +195,12 @@ private:
     // are; 0 when unknown.
     long mMapSavedCount;
     bool mFindsRows;
+    // The map's pairs (row ID, record start) as the file holds them
+    // (big-endian), while the row positions have not been filed from them
+    // (mPairsUnfiled); not yet read while mPairsUnread.
+    std::vector<uint32_t> mStoredPairs;
+    bool mPairsUnfiled;
+    bool mPairsUnread;
+    long mStoredCount;
+    long mUnfiledLookups;
 };

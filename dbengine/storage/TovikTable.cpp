@@ -42,3 +42,8 @@ const TovikKeyLookup* TovikTable::KeptKeyLookup(long) const
 {
     return nullptr;
 }
+
+bool TovikTable::FindRowsOnce(long, const TovikKeyRange&, SimpleVector<unsigned long>&) const
+{
+    return false;
+}

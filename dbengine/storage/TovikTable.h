@@ -12,6 +12,7 @@
 #include "dbengine/storage/TovikValue.h"
 
 class TovikKeyLookup;
+struct TovikKeyRange;
 
 // A column description. The default value's type is the column's data type;
 // a column without a default holds a NULL of that type.
@@ -59,6 +60,11 @@ public:
     // covers, whose values are at hand in memory, and may decline until it
     // has been asked more than once.
     virtual const TovikKeyLookup* KeptKeyLookup(long columnNumber) const;
+    // Sets `rowIDs` to what a lookup of the column would find for the range
+    // (TovikKeyLookup::FindRows), for a table that can find them once at
+    // less than the cost of making the lookup or testing every row; false,
+    // and nothing set, otherwise.
+    virtual bool FindRowsOnce(long columnNumber, const TovikKeyRange& range, SimpleVector<unsigned long>& rowIDs) const;
 
     // Why what the table gave since the last ClearReadProblem may not be
     // what its files hold (a file that would not open, read or be written,

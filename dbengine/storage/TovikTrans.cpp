@@ -2,7 +2,10 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "dbengine/storage/TovikCommitJournal.h"
 #include "dbengine/storage/TovikFileAccess.h"
@@ -167,13 +170,34 @@ void TovikTrans::LoadIndexes()
         TovikIndex* index = new TovikIndex(none);
         index->SetName(name);
         // An index is built from the rows: a damaged file is built again.
-        if (!index->LoadFromFile(stream))
+        if (!index->ReadColumnIDs(stream))
             mIndexesStale = true;
         if (index->GetColumnIDs().count > 0)
             mIndexes.push_back(index);
         else
             delete index;
     }
+}
+
+void TovikTrans::LoadAwaitedIndexes()
+{
+    for (unsigned long i = 0; i < mIndexes.count; ++i) {
+        TovikIndex* index = mIndexes.items[i];
+        if (!index->AwaitsLoad())
+            continue;
+        TovikStream* stream = mFileAccess->OpenFile(IndexFileName(index), false, true);
+        if (!stream || !index->LoadFromFile(stream))
+            mIndexesStale = true;
+    }
+    RepairIndexes();
+}
+
+TovikIndex* TovikTrans::CoveringIndex(unsigned long columnID) const
+{
+    for (unsigned long i = 0; i < mIndexes.count; ++i)
+        if (Covers(mIndexes.items[i], columnID))
+            return mIndexes.items[i];
+    return nullptr;
 }
 
 bool TovikTrans::IsOwnFile(const string& file, string* indexName) const
@@ -322,12 +346,8 @@ void TovikTrans::DropWornKeyLookups()
 
 const TovikKeyLookup* TovikTrans::KeptKeyLookup(long columnNumber) const
 {
-    if (mIndexesStale || columnNumber < 1 || (unsigned long)columnNumber > columns.count)
-        return nullptr;
-    bool covered = false;
-    for (unsigned long i = 0; i < mIndexes.count && !covered; ++i)
-        covered = Covers(mIndexes.items[i], columns.items[columnNumber - 1]->columnID);
-    if (!covered)
+    if (mIndexesStale || columnNumber < 1 || (unsigned long)columnNumber > columns.count ||
+        !CoveringIndex(columns.items[columnNumber - 1]->columnID))
         return nullptr;
     for (const std::unique_ptr<TovikKeyLookup>& lookup : mKeyLookups)
         if (lookup->ColumnNumber() == columnNumber)
@@ -343,8 +363,56 @@ const TovikKeyLookup* TovikTrans::KeptKeyLookup(long columnNumber) const
         mKeyLookupsAsked.push_back(columnNumber);
         return nullptr;
     }
+    // Made from the index entries, read from the file first.
+    const_cast<TovikTrans*>(this)->LoadAwaitedIndexes();
+    if (mIndexesStale)
+        return nullptr;
     mKeyLookups.emplace_back(new TovikKeyLookup(*this, columnNumber));
     return mKeyLookups.back().get();
+}
+
+bool TovikTrans::FindRowsOnce(long columnNumber, const TovikKeyRange& range, SimpleVector<unsigned long>& rowIDs) const
+{
+    // Once the index entries are in memory, or the column has been asked
+    // for, the kept lookup serves; so does it while rows are pending.
+    if (mIndexesStale || !mStorage || columnNumber < 1 || (unsigned long)columnNumber > columns.count ||
+        HasChangesToCommit() || !CheckFiles())
+        return false;
+    const TovikIndex* index = CoveringIndex(columns.items[columnNumber - 1]->columnID);
+    if (!index || !index->AwaitsLoad())
+        return false;
+    for (unsigned long i = 0; i < mKeyLookupsAsked.count; ++i)
+        if (mKeyLookupsAsked.items[i] == columnNumber)
+            return false;
+    // The index file names every committed row with its value: the rows
+    // that can qualify are read from it without keeping its entries, then
+    // put in the table's row order, which is the order of their records in
+    // the record file.
+    SimpleVector<unsigned long> found;
+    TovikStream* stream = mFileAccess->OpenFile(IndexFileName(index), false, true);
+    if (!stream ||
+        !TovikIndex::FindInFile(stream, columns.items[columnNumber - 1]->columnID, range, found))
+        return false;
+    std::vector<std::pair<long, unsigned long>> placed;  // (record start, row ID)
+    placed.reserve(found.count);
+    for (unsigned long i = 0; i < found.count; ++i) {
+        long position = -1;
+        if (!mStorage->FindPosition(found.items[i], &position))
+            return false;
+        placed.push_back(std::make_pair(position, found.items[i]));
+    }
+    std::sort(placed.begin(), placed.end());
+    placed.erase(std::unique(placed.begin(), placed.end()), placed.end());
+    // Each must be the row's live record, as a walk of the file finds it.
+    ForgetCache();
+    for (const std::pair<long, unsigned long>& row : placed)
+        if (!mStorage->GoToRowID(row.second, true) || mStorage->GetRecordStart() != row.first)
+            return false;
+    rowIDs.count = 0;
+    for (const std::pair<long, unsigned long>& row : placed)
+        rowIDs.push_back(row.second);
+    mKeyLookupsAsked.push_back(columnNumber);
+    return true;
 }
 
 bool TovikTrans::ContainsRow(unsigned long rowID) const
@@ -354,7 +422,8 @@ bool TovikTrans::ContainsRow(unsigned long rowID) const
         return true;
     TovikValue unused;
     for (unsigned long i = 0; !mIndexesStale && i < mIndexes.count; ++i)
-        if (Covers(mIndexes.items[i], 0) && mIndexes.items[i]->GetColumnValue(rowID, 0, unused))
+        if (!mIndexes.items[i]->AwaitsLoad() && Covers(mIndexes.items[i], 0) &&
+            mIndexes.items[i]->GetColumnValue(rowID, 0, unused))
             return true;
     ForgetCache();
     return mStorage && mStorage->GoToRowID(rowID, false);
@@ -406,7 +475,7 @@ bool TovikTrans::GetValue(unsigned long rowID, long columnNumber, TovikValue& va
     }
     if (useIndexes && !mIndexesStale)
         for (unsigned long i = 0; i < mIndexes.count; ++i)
-            if (mIndexes.items[i]->GetColumnValue(rowID, id, value))
+            if (!mIndexes.items[i]->AwaitsLoad() && mIndexes.items[i]->GetColumnValue(rowID, id, value))
                 return true;
     if (rowID != mCachedRowID) {
         ForgetCache();
@@ -459,6 +528,7 @@ long TovikTrans::AddRow(TovikRow& values, bool takeOwnership)
             DeleteRowValues(values);
         return -1;
     }
+    LoadAwaitedIndexes();
     TovikRow own;
     CopyValues(own, values, takeOwnership);
     unsigned long rowID = NextUnusedRowID();
@@ -502,6 +572,7 @@ void TovikTrans::UpdateRow(unsigned long rowID, TovikRow& values, bool takeOwner
             DeleteRowValues(values);
         return;
     }
+    LoadAwaitedIndexes();
     SimpleVector<unsigned long> affected;
     for (unsigned long n = 0; n < mIndexes.count; ++n) {
         for (unsigned long i = 0; i < values.count; ++i) {
@@ -548,6 +619,7 @@ void TovikTrans::DeleteRow(unsigned long rowID)
 {
     if (!CheckFiles())
         return;
+    LoadAwaitedIndexes();
     for (const std::unique_ptr<TovikKeyLookup>& lookup : mKeyLookups)
         lookup->RowDeleted(rowID);
     if (!mDeletedRows.FindNode(rowID)) {
@@ -874,6 +946,7 @@ bool TovikTrans::Commit(TovikStatus* status, TovikCommitJournal* journal)
 
 void TovikTrans::Rollback()
 {
+    const bool changed = HasChangesToCommit();
     ForgetKeyLookups();
     while (mDroppedIndexes.count > 0) {
         mIndexes.push_back(mDroppedIndexes.items[0]);
@@ -895,6 +968,10 @@ void TovikTrans::Rollback()
         restore.push_back(mDeletedRows.items[i]);
     mChangedRows.Presize(kPreparedRows);
     mDeletedRows.Presize(kPreparedRows);
+    // An index dropped before the changes and brought back still awaits
+    // its entries, which its file holds as committed.
+    if (changed)
+        LoadAwaitedIndexes();
     ForgetCache();
     LoadMetadata();
     // Only rows the record file holds go back into the indexes: a row added

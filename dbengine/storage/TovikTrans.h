@@ -75,7 +75,8 @@ struct TTChangedRow {
 
 class TovikTrans : public TovikTable {
 public:
-    // Opens or creates the table's files and loads its indexes and metadata.
+    // Opens or creates the table's files and loads its metadata and its
+    // indexes' column lists (LoadIndexes).
     TovikTrans(TovikFileAccess* fileAccess, const string& name);
     // A new table that owns none of the files its name may find: files left
     // from an earlier table of the name are replaced at the first commit.
@@ -95,6 +96,7 @@ public:
     bool AddIndex(const string& name, const SimpleVector<unsigned long>& columnIDs) override;
     void GetIndexNames(SimpleVector<string>& names) const override;
     const TovikKeyLookup* KeptKeyLookup(long columnNumber) const override;
+    bool FindRowsOnce(long columnNumber, const TovikKeyRange& range, SimpleVector<unsigned long>& rowIDs) const override;
     virtual bool DropIndex(const string& name);
 
     bool GetValue(unsigned long rowID, long columnNumber, TovikValue& value, bool useIndexes) const;
@@ -180,7 +182,16 @@ private:
     void CloseStorage();
     // Puts complete files written anew in place and deletes the others.
     void RecoverNewFiles();
+    // Reads each index file's column list; the entries wait until a change
+    // to the rows or a kept lookup needs them (LoadAwaitedIndexes), and
+    // reads use the record file meanwhile.
     void LoadIndexes();
+    // Loads the entries of every index awaiting them, rebuilding the indexes
+    // when a file shows damage. Called before the first change to the rows,
+    // so a rebuild finds only committed rows.
+    void LoadAwaitedIndexes();
+    // The first index covering the column, or nil.
+    TovikIndex* CoveringIndex(unsigned long columnID) const;
     bool SaveIndex(TovikIndex* index, bool inPlace);
     string IndexFileName(const TovikIndex* index) const;
     // True when `file` is one of the table's own files: its record file, map

@@ -139,6 +139,18 @@ TEST(DamagedFiles, ADamagedIndexFileIsBuiltAgain)
     EXPECT_EQ("4", sql.Query("SELECT _rowid FROM t WHERE a = 4"));
     sql.Reopen();
     EXPECT_EQ("4", sql.Query("SELECT _rowid FROM t WHERE a = 4")) << "the file was written again";
+
+    // Damage met by the first change, which needs the index entries.
+    sql.db.reset();
+    Change(sql.Folder() + "/db", "t.byA.idx", [](std::string& b) { b[RecordStart(b, 6) + 11] += 3; });
+    sql.Reopen();
+    ASSERT_EQ(kSuccess, sql.Exec("UPDATE t SET a = a + 10 WHERE a > 8"));
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    sql.Reopen();
+    EXPECT_EQ("1;2;3;4;5;6;7;8;19;20", sql.Query("SELECT a FROM t WHERE a > 0 ORDER BY a", &status));
+    EXPECT_EQ(kSuccess, status);
+    EXPECT_EQ("10", sql.Query("SELECT _rowid FROM t WHERE a = 20"));
+    EXPECT_EQ("9", sql.Query("SELECT _rowid FROM t WHERE a = 19"));
 }
 
 }  // namespace

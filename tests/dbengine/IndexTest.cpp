@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dbengine/StorageTesting.h"
+#include "dbengine/storage/TovikKeyLookup.h"
 
 namespace {
 
@@ -132,28 +133,31 @@ TEST(Index, LoadingTakesTheFirstRecordOfARowAndSkipsDamage)
         const char* columns;
         const char* entries;
         bool changed;
+        // The rows FindInFile gives for column 1 = 1 without loading (every
+        // row that may hold it), or "damaged".
+        const char* found;
     } cases[] = {
-        {"empty file", "", "7", "", true},
+        {"empty file", "", "7", "", true, ""},
         {"duplicate row",
          "'RcSt' 00000001 00000007 01 0103 00000001"
          "'RcSt' 00000001 00000007 01 0103 00000002",
-         "1", "1=3:1\n", false},
+         "1", "1=3:1\n", false, "1"},
         {"deleted records",
          "'Trsh' 00000001 00000007 01 0103 00000001"
          "'RcSt' 00000002 00000007 01 0203 00000002",
-         "2", "2=3:2\n", false},
-        {"damaged first record", "'RcSt' 00000001 00000007 01 0103 00", "7", "", true},
-        {"unknown type", "'RcSt' 00000001 00000009 02 0163 0203 00000007", "7", "", true},
+         "2", "2=3:2\n", false, "2"},
+        {"damaged first record", "'RcSt' 00000001 00000007 01 0103 00", "7", "", true, "damaged"},
+        {"unknown type", "'RcSt' 00000001 00000009 02 0163 0203 00000007", "7", "", true, "1"},
         {"later record of unknown type",
          "'RcSt' 00000001 00000007 01 0103 00000001"
          "'RcSt' 00000002 00000003 01 0163",
-         "1", "1=3:1\n", false},
+         "1", "1=3:1\n", false, "1 2"},
         {"damaged later record",
          "'RcSt' 00000001 00000007 01 0103 00000001"
          "'RcSt' 00000002 00000009 02 0103 0103 00000002",
-         "1", "1=3:1\n", false},
+         "1", "1=3:1\n", false, "damaged"},
         {"broken tag", "'RcSt' 00000001 00000007 01 0103 00000001 'Junk' 00000002", "1", "1=3:1\n",
-         false},
+         false, "damaged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,6 +169,17 @@ TEST(Index, LoadingTakesTheFirstRecordOfARowAndSkipsDamage)
         EXPECT_EQ(c.columns, ColumnIDs(index));
         EXPECT_EQ(c.entries, Entries(index));
         EXPECT_EQ(c.changed, index.IsChanged());
+
+        TovikKeyRange one;
+        one.EqualTo(1);
+        SimpleVector<unsigned long> rowIDs;
+        std::string found = "damaged";
+        if (TovikIndex::FindInFile(new MemoryFile(file.data(), file.size()), 1, one, rowIDs)) {
+            found.clear();
+            for (unsigned long i = 0; i < rowIDs.count; ++i)
+                found += (i ? " " : "") + std::to_string(rowIDs.items[i]);
+        }
+        EXPECT_EQ(c.found, found);
     }
 }
 

@@ -157,6 +157,44 @@ TEST(KeyLookup, QueriesThroughAnIndexGiveTheRowsAndOrderOfTestingEveryRow)
     EXPECT_EQ(sql.Query("SELECT _rowid, k, v FROM u"), sql.Query("SELECT _rowid, k, v FROM t"));
 }
 
+// A table opened again finds the rows of its first query on an indexed
+// column in the index file, and makes its lookup only when asked again:
+// both give what testing every row gives, records moved by a commit and
+// extreme values included.
+TEST(KeyLookup, AfterReopeningQueriesGiveTheRowsAndOrderOfTestingEveryRow)
+{
+    SQLDatabase sql;
+    ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE t (k integer, v varchar)"));
+    ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE u (k integer, v varchar)"));
+    FillTwins(sql);
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    for (const char* name : {"t", "u"}) {
+        const std::string move = std::string("UPDATE ") + name + " SET v = v + ' and moved along' WHERE k = -1";
+        ASSERT_EQ(kSuccess, sql.Exec(move.c_str()));
+    }
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    for (const char* condition :
+         {"k = 3", "k = -1", "k = 42", "k >= -2 AND k < 4", "k > 2147483646", "k <= -5 OR k = 3", "k = 3.0"}) {
+        const std::string plain = sql.Query((std::string("SELECT _rowid, k, v FROM u WHERE ") + condition).c_str());
+        sql.Reopen();
+        for (int ask = 0; ask < 3; ++ask)
+            EXPECT_EQ(plain, sql.Query((std::string("SELECT _rowid, k, v FROM t WHERE ") + condition).c_str()))
+                << condition << ", asked " << ask + 1 << " times";
+    }
+    // A change after opening works on the index entries read from the file.
+    sql.Reopen();
+    for (const char* name : {"t", "u"}) {
+        ASSERT_EQ(kSuccess, sql.Exec((std::string("UPDATE ") + name + " SET k = k + 1 WHERE k < 0").c_str()));
+        ASSERT_EQ(kSuccess, sql.Exec((std::string("DELETE FROM ") + name + " WHERE k = 3").c_str()));
+    }
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    sql.Reopen();
+    for (const char* condition : {"k = 0", "k = 3", "k >= -2 AND k < 4"})
+        EXPECT_EQ(sql.Query((std::string("SELECT _rowid, k, v FROM u WHERE ") + condition).c_str()),
+                  sql.Query((std::string("SELECT _rowid, k, v FROM t WHERE ") + condition).c_str()))
+            << condition << " after the changes";
+}
+
 TEST(KeyLookup, JoinsThroughALookupGiveTheRowsAndOrderOfNestedLoops)
 {
     // An equality with another table's column finds the inner rows through
@@ -238,7 +276,11 @@ TEST(KeyLookup, AKeptLookupFollowsEveryChangeAsTestingEveryRowWould)
                 statement = random() % 3 == 0 ? "ROLLBACK" : "UPDATE @ SET k = " + number(20) + " WHERE _rowid = " + number(40);
                 break;
             }
-            if (statement == "COMMIT" || statement == "ROLLBACK") {
+            // Now and then the database is opened again, losing what is
+            // pending on both, and the indexes wait in their files.
+            if (step % 30 == 29) {
+                sql.Reopen();
+            } else if (statement == "COMMIT" || statement == "ROLLBACK") {
                 ASSERT_EQ(kSuccess, sql.Exec(statement.c_str()));
             } else {
                 for (const char* name : {"t", "u"}) {

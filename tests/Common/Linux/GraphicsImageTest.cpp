@@ -3,6 +3,7 @@
 // gallery of shapes and pictures over a backdrop, and works with pictures
 // (RGBSurface, packing, a BMP file); it prints what it reads and saves its
 // window as graphics_gallery.png, whose pixels are probed here.
+#include "SurfacePixels.h"
 #include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -16,33 +17,6 @@
 #include <vector>
 
 namespace {
-
-class Picture {
-public:
-    explicit Picture(const std::string& path) : mPixbuf(gdk_pixbuf_new_from_file(path.c_str(), nullptr)) {}
-    ~Picture()
-    {
-        if (mPixbuf) g_object_unref(mPixbuf);
-    }
-    bool Loaded() const { return mPixbuf != nullptr; }
-    uint32_t At(int x, int y) const
-    {
-        const guchar* p = gdk_pixbuf_get_pixels(mPixbuf) + y * gdk_pixbuf_get_rowstride(mPixbuf) +
-                          x * gdk_pixbuf_get_n_channels(mPixbuf);
-        return (uint32_t)p[0] << 16 | p[1] << 8 | p[2];
-    }
-    // Pixels of the area not of the colour.
-    int CountOther(int left, int top, int right, int bottom, uint32_t colour) const
-    {
-        int n = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) n += At(x, y) != colour;
-        return n;
-    }
-
-private:
-    GdkPixbuf* mPixbuf;
-};
 
 TEST(GraphicsImageTest, DrawingFromCompiledCode)
 {
@@ -91,7 +65,7 @@ TEST(GraphicsImageTest, DrawingFromCompiledCode)
     EXPECT_EQ(ReadTestFile(bmp), std::string(reinterpret_cast<const char*>(expected), 78));
     unlink(bmp.c_str());
 
-    const Picture window(png);
+    const Pixels window(png);
     ASSERT_TRUE(window.Loaded()) << png;
     const uint32_t background = window.At(410, 100);
     struct Probe {

@@ -21,18 +21,33 @@ public:
                                                     height);
         EXPECT_NE(p, nullptr);
         if (!p) return;
-        const guchar* bytes = gdk_pixbuf_get_pixels(p);
-        const int stride = gdk_pixbuf_get_rowstride(p), channels = gdk_pixbuf_get_n_channels(p);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const guchar* c = bytes + y * stride + x * channels;
-                mPixels.push_back((uint32_t)c[0] << 16 | c[1] << 8 | c[2]);
-            }
+        Read(p);
+        g_object_unref(p);
+    }
+    // The pixels of an image file; none (not Loaded) when it cannot be read.
+    explicit Pixels(const std::string& path) : mWidth(0), mHeight(0)
+    {
+        GdkPixbuf* p = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+        if (!p) return;
+        mWidth = gdk_pixbuf_get_width(p);
+        mHeight = gdk_pixbuf_get_height(p);
+        Read(p);
         g_object_unref(p);
     }
     explicit Pixels(DrawablePane* pane) : Pixels(pane->mPixmap, pane->mPixmapWidth, pane->mPixmapHeight) {}
 
+    bool Loaded() const { return !mPixels.empty(); }
+    int Width() const { return mWidth; }
+    int Height() const { return mHeight; }
     uint32_t At(int x, int y) const { return mPixels.at((size_t)(y * mWidth + x)); }
+    // Pixels of the area not of the colour.
+    int CountOther(int left, int top, int right, int bottom, uint32_t colour) const
+    {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) n += At(x, y) != colour;
+        return n;
+    }
     bool Ink(int x, int y) const { return At(x, y) != 0xFFFFFF; }
     int Count(uint32_t colour) const
     {
@@ -60,6 +75,18 @@ public:
 
     int mWidth, mHeight;
     std::vector<uint32_t> mPixels;
+
+private:
+    void Read(GdkPixbuf* p)
+    {
+        const guchar* bytes = gdk_pixbuf_get_pixels(p);
+        const int stride = gdk_pixbuf_get_rowstride(p), channels = gdk_pixbuf_get_n_channels(p);
+        for (int y = 0; y < mHeight; ++y)
+            for (int x = 0; x < mWidth; ++x) {
+                const guchar* c = bytes + y * stride + x * channels;
+                mPixels.push_back((uint32_t)c[0] << 16 | c[1] << 8 | c[2]);
+            }
+    }
 };
 
 inline void SavePNG(DrawablePane* pane, const char* name)
