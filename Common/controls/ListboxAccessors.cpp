@@ -7,12 +7,12 @@
 #include "Common/builtins/StringConversions.h"
 #include "Common/controls/CaptionAndFont.h"
 #include "Common/controls/ListboxClasses.h"
+#include "Common/controls/EditControl.h"
 #include "Common/controls/RuntimeListbox.h"
 #include "Common/database/DataBindClasses.h"
 #include "Common/graphics/PictureObject.h"
 #include "Common/kernel/ExceptionRaising.h"
 #include "Common/kernel/IntrinsicClasses.h"
-#include "Common/kernel/Pending.h"
 #include "Common/kernel/RelocEntry.h"
 #include "Universal/FailedAssertion.h"
 
@@ -401,6 +401,9 @@ stringStorage* listGetCell(RuntimeObject* control, int32_t row, int32_t column)
     RuntimeListbox* pane = ListboxPaneOf(control);
     if (!pane || !CellInRange(pane, row, column)) return nullptr;
     if (Bound(control)) return ProviderField(AsList(control)->boundList, row, column);
+    // The cell being edited reads what is typed so far.
+    if (pane->EditInstance() && pane->mEditRow == row && pane->mEditColumn == column)
+        return pane->EditInstance()->GetText(kEncodingUTF8).ExtractStringStorage();
     CellEntry* cell = pane->GetItemCell(row, column, false);
     return cell ? cell->text.ExtractStringStorage() : nullptr;
 }
@@ -1027,14 +1030,16 @@ void listRemoveLSNR(RuntimeObject* control, RuntimeObject* receiver)
 
 }  // extern "C"
 
-// Binding the list to a DataControl is the pane's; until it can, a list
-// that is given a data source with its pane made says so.
 extern "C" void ListboxDataSourceSetter(RuntimeObject* control, int32_t, stringStorage* name)
 {
     QZ_ENTRY_FRAME();
     if (!control) return;
     ReplaceString(AsList(control)->dataSource, name);
-    if (ListboxPaneOf(control)) ReportPendingEntryPoint("InitializeBinding");
+    if (RuntimeListbox* pane = ListboxPaneOf(control)) {
+        pane->RemoveBinding();
+        pane->mDataControlName = string(name);
+        pane->InitializeBinding();
+    }
 }
 
 extern "C" void ListboxDataFieldSetter(RuntimeObject* control, int32_t, stringStorage* name)
@@ -1042,5 +1047,36 @@ extern "C" void ListboxDataFieldSetter(RuntimeObject* control, int32_t, stringSt
     QZ_ENTRY_FRAME();
     if (!control) return;
     ReplaceString(AsList(control)->dataField, name);
-    if (ListboxPaneOf(control)) ReportPendingEntryPoint("InitializeBinding");
+    if (RuntimeListbox* pane = ListboxPaneOf(control)) pane->InitializeBinding();
+}
+
+// ---------------------------------------------------------------------------
+// Folders and in-place editing
+
+extern "C" void listSetExpanded(RuntimeObject* control, int32_t row, int32_t value)
+{
+    QZ_ENTRY_FRAME();
+    RuntimeListbox* pane = ListboxPaneOf(control);
+    if (!pane || !RowInRange(pane, row)) return;
+    if (value)
+        pane->ExpandItem(row);
+    else
+        pane->CollapseItem(row);
+}
+
+extern "C" void listEditCell(RuntimeObject* control, int32_t row, int32_t column)
+{
+    QZ_ENTRY_FRAME();
+    RuntimeListbox* pane = WritablePane(control);
+    if (!pane || !RowInRange(pane, row) || !InRange(column, 0, pane->mColumnCount)) return;
+    pane->EditCell(row, column);
+}
+
+extern "C" RuntimeObject* listActiveCellGetter(RuntimeObject* control, int32_t)
+{
+    QZ_ENTRY_FRAME();
+    RuntimeListbox* pane = ListboxPaneOf(control);
+    RuntimeObject* field = pane && pane->EditInstance() ? pane->mEditObject : nullptr;
+    if (field) RuntimeLockObject(field);
+    return field;
 }

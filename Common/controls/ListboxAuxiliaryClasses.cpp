@@ -345,15 +345,15 @@ int32_t listSelectionGetBoolean(RuntimeObject* object)
     return listSelectionGetter(reinterpret_cast<ListSelectionProviderObject*>(object)->list, 0) >= 0 ? 1 : 0;
 }
 
+// Does nothing, in a standard frame like every entry point.
 void listSelectionSetBoolean(RuntimeObject*, int32_t)
 {
-    // Compiled code calls it: a standard frame even with nothing to do.
     QZ_ENTRY_FRAME();
 }
 
+// Does nothing, in a standard frame like every entry point.
 void listSelectionChanging(RuntimeObject*)
 {
-    // Compiled code calls it: a standard frame even with nothing to do.
     QZ_ENTRY_FRAME();
 }
 
@@ -428,9 +428,9 @@ void lcvpRemoveDataNotificationReceiver(RuntimeObject* object, RuntimeObject* re
     }
 }
 
+// Does nothing, in a standard frame like every entry point.
 void lcvpSelectionChanging(RuntimeObject*)
 {
-    // Compiled code calls it: a standard frame even with nothing to do.
     QZ_ENTRY_FRAME();
 }
 

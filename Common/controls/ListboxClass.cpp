@@ -15,7 +15,6 @@
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/KernelClasses.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
-#include "Common/kernel/Pending.h"
 #include "Common/kernel/RelocEntry.h"
 
 #include <initializer_list>
@@ -87,9 +86,7 @@ void ListboxCreatePane(RuntimeObject* object)
     pane->mDragEnabled = list->enableDrag ? 1 : 0;
     pane->mDragReorderEnabled = list->enableDragReorder ? 1 : 0;
 
-    // Rows from InitialValue are the pane's to make; until it can, a list
-    // that has some says so rather than showing none.
-    if (list->initialValue && list->initialValue->length) ReportPendingEntryPoint("ResetInitialContent");
+    pane->ResetInitialContent();
 
     listColumnWidthsSetter(object, 0, list->columnWidths);
     if (list->hasHeading) {
@@ -104,9 +101,9 @@ void ListboxCreatePane(RuntimeObject* object)
     if (list->scrollBarHorizontal) pane->AddHScroller();
     if (pane->mHScroller) pane->mHScroller->SetValue(pane->mHScrollOffset);
 
-    // Binding to a DataControl is the pane's to do; a list that names one
-    // says that it cannot yet.
-    if (list->dataSource && list->dataSource->length) ReportPendingEntryPoint("InitializeBinding");
+    pane->mDataControlName = string(list->dataSource);
+    pane->mBoundDataControl = nullptr;
+    pane->InitializeBinding();
 }
 
 }  // extern "C"

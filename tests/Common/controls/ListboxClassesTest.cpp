@@ -662,6 +662,37 @@ void BoundList(NativeWindow* w)
     RuntimeUnlockObject(provider);
 }
 
+// Folders open and close through Expanded; EditCell opens the editor,
+// whose text the edited cell reads and whose row is ListIndex.
+void FoldersAndEditing(NativeWindow* w)
+{
+    RaiseRecorder raises;
+    LiveList list(w, [](RuntimeObject* o) {
+        listColumnCountSetter(o, 0, 2);
+        listHierarchicalSetter(o, 0, 1);
+        listHeadingIndexSetter(o, 0, -1);
+    });
+    RuntimeObject* o = list.object;
+    RuntimeListAddParent(o, Arg("folder"));
+    RuntimeListAddRow(o, Arg("plain"));
+    EXPECT_EQ(listGetExpanded(o, 0), 0);
+    listSetExpanded(o, 0, 1);
+    EXPECT_EQ(listGetExpanded(o, 0), 1);
+    listSetExpanded(o, 0, 0);
+    EXPECT_EQ(listGetExpanded(o, 0), 0);
+    listSetExpanded(o, 2, 1);
+    EXPECT_EQ(raises.count("OutOfBoundsException"), 1);
+
+    listEditCell(o, 1, 3);
+    EXPECT_EQ(raises.count("OutOfBoundsException"), 2) << "columns 0..ColumnCount";
+    listEditCell(o, 1, 0);
+    RuntimeObject* field = listActiveCellGetter(o, 0);
+    EXPECT_NE(field, nullptr);
+    if (field) RuntimeUnlockObject(field);
+    EXPECT_EQ(listSelectionGetter(o, 0), 1) << "the edited row";
+    EXPECT_EQ(Text(listGetCell(o, 1, 0)), "plain") << "the editor's text";
+}
+
 // An OldListbox's handlers are found through its own hooks.
 void OldListboxEvents(NativeWindow* w)
 {
@@ -684,6 +715,7 @@ void ListboxClassesUnderX()
     CellsRowsAndRanges(w);
     ColumnsAndParts(w);
     BoundList(w);
+    FoldersAndEditing(w);
     OldListboxEvents(w);
     w->Close();
     Settle();
