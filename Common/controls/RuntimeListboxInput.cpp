@@ -36,6 +36,10 @@ void RuntimeListbox::MakeEditor()
 {
     const FontStructure font = mOwner ? mOwner->font.getFont() : gSmallDialogFont;
     mEditor = newEditControl(this, this, 0, kHiddenEditor, true, font);
+    // The editor is a pane of the window too: when the window closes it may
+    // be torn down before the list. Holding it keeps it valid until the list
+    // lets it go.
+    mEditor->Lock();
     mEditor->mUseFocusRing = 1;
     mEditor->ShowPane(false);
     mEditObject = CreateInstance(EditClass());
@@ -64,6 +68,7 @@ void RuntimeListbox::ReleaseEditor()
         editor->setDelegate(nullptr);
         editor->mOwnerControl = nullptr;
         editor->Close();
+        editor->Unlock();
     }
 }
 
