@@ -617,8 +617,6 @@ void QueryFillsARealList(TestDatabase& data)
     EXPECT_EQ(shown(), "Rex,dog;Zed,yak;");
     listSelectionSetter(list, 0, 1);
     EXPECT_EQ(Owned(listTextGetter(list, 0)), "Zed");
-    Settle();
-    EXPECT_TRUE(SaveWindowPNG(GTK_WIDGET(w->mGtkWindow), QZ_SCREENSHOT_DIR "/query_list.png"));
 
     // Closed, the list lets go of the query, which held it as a receiver.
     RuntimeUnlockObject(binder);
