@@ -227,18 +227,18 @@ struct TestDatabase {
         EXPECT_EQ(databaseErrorCodeGetter(db(), 0), 0) << sql << ": " << Owned(databaseErrorStringGetter(db(), 0));
     }
     // The rows, "a,b,c;" each, in insertion order.
-    std::string Rows(DatabaseObject* on = nullptr)
+    std::string Rows(DatabaseObject* on = nullptr,
+                     const char* sql = "SELECT name, city, active, tag FROM people ORDER BY id", int32_t columns = 4)
     {
-        RuntimeObject* rs =
-            databaseSQLSelect(on ? on : db(), string("SELECT name, city, active, tag FROM people ORDER BY id").GetStringStorage());
+        RuntimeObject* rs = databaseSQLSelect(on ? on : db(), string(sql).GetStringStorage());
         if (!rs) return "none";
         DatabaseCursorObject* cursor = reinterpret_cast<DatabaseCursorObject*>(rs);
         std::string out;
         while (!cursorEOFGetter(cursor, 0)) {
-            for (int32_t i = 1; i <= 4; ++i) {
+            for (int32_t i = 1; i <= columns; ++i) {
                 RuntimeObject* field = cursorGetFieldByIndex(cursor, i);
                 out += Owned(cursorFieldStringValueGetter(reinterpret_cast<DatabaseFieldObject*>(field), 0));
-                out += i < 4 ? "," : ";";
+                out += i < columns ? "," : ";";
                 RuntimeUnlockObject(field);
             }
             cursorMoveNext(cursor);
@@ -508,24 +508,7 @@ void RealListFollowsTheRows(TestDatabase& data)
     data.Exec("INSERT INTO pets (name, kind) VALUES ('Rex', 'dog')");
     data.Exec("INSERT INTO pets (name, kind) VALUES ('Tom', 'cat')");
     data.Exec("INSERT INTO pets (name, kind) VALUES ('Zed', 'emu')");
-    auto pets = [&] {
-        std::string out;
-        RuntimeObject* rs =
-            databaseSQLSelect(data.db(), string("SELECT name, kind FROM pets ORDER BY name").GetStringStorage());
-        if (!rs) return std::string("none");
-        DatabaseCursorObject* cursor = reinterpret_cast<DatabaseCursorObject*>(rs);
-        while (!cursorEOFGetter(cursor, 0)) {
-            for (int32_t i = 1; i <= 2; ++i) {
-                RuntimeObject* field = cursorGetFieldByIndex(cursor, i);
-                out += Owned(cursorFieldStringValueGetter(reinterpret_cast<DatabaseFieldObject*>(field), 0));
-                out += i < 2 ? "," : ";";
-                RuntimeUnlockObject(field);
-            }
-            cursorMoveNext(cursor);
-        }
-        RuntimeUnlockObject(rs);
-        return out;
-    };
+    auto pets = [&] { return data.Rows(nullptr, "SELECT name, kind FROM pets ORDER BY name", 2); };
 
     auto* w = new NativeWindow("pets", R(100, 100, 560, 400));
     WindowObject windowObject;
