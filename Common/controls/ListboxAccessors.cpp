@@ -253,7 +253,10 @@ void ReplaceString(stringStorage*& field, stringStorage* value)
     field = value;
 }
 
-void Unbind(RuntimeObject* control)
+
+}  // namespace
+
+void listUnbind(RuntimeObject* control)
 {
     ListboxControl* list = AsList(control);
     RuntimeObject* bound = list->boundList;
@@ -264,8 +267,6 @@ void Unbind(RuntimeObject* control)
     list->boundList = nullptr;
     RuntimeUnlockObject(bound);
 }
-
-}  // namespace
 
 RuntimeListbox* ListboxPaneOf(RuntimeObject* control)
 {
@@ -981,7 +982,7 @@ void listBind(RuntimeObject* control, RuntimeObject* data)
     RuntimeListbox* pane = ListboxPaneOf(control);
     if (!pane) return;
     pane->ResetContent();
-    Unbind(control);
+    listUnbind(control);
     if (data) RuntimeLockObject(data);
     AsList(control)->boundList = data;
     if (data) {

@@ -148,6 +148,8 @@ void listSetHeading(RuntimeObject* control, int32_t column, stringStorage* text)
 void listAddLSNR(RuntimeObject* control, RuntimeObject* receiver);
 void listRemoveLSNR(RuntimeObject* control, RuntimeObject* receiver);
 void listBind(RuntimeObject* control, RuntimeObject* data);
+// Lets go of the bound data provider: no longer its receiver, nor holding it.
+void listUnbind(RuntimeObject* control);
 void listListDataInsertedRow(RuntimeObject* control, int32_t row);
 void listListDataRemovedRow(RuntimeObject* control, int32_t row);
 void listListDataReload(RuntimeObject* control);

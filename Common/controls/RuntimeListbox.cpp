@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "Common/Linux/GTKHelper.h"
+#include "Common/controls/ListboxClasses.h"
 #include "Common/controls/ListboxControl.h"
 #include "Common/database/DataBindClasses.h"
 #include "Common/graphics/PictureObject.h"
@@ -113,8 +114,10 @@ void RuntimeListbox::Close()
         mOwner->gotFocusReceivers.Clear();
         mOwner->lostFocusReceivers.Clear();
     }
+    // A bound provider holds the control as its receiver while the control
+    // holds it: letting go here breaks that cycle.
     if (IsBound())
-        RemoveBinding();
+        listUnbind(&mOwner->control.header);
     else
         mStore.Clear();
     for (long i = 0; i < mListeners.GetCount(); ++i) {

@@ -93,8 +93,8 @@ static_assert(offsetof(RuntimeDataControl, boundControls) == 132 && offsetof(Run
               "DataControl: bound controls, TextAlign, TextColor, ReadOnly, Commit, Encoding");
 
 // The list box services the DataControl uses on bound list boxes: the list
-// box class provides them under these names; without it list boxes bound
-// to a DataControl are passed by.
+// box class's own entry points, reached through this table so that a list
+// can be stood in for; a table with a missing service passes list boxes by.
 struct BoundListServices {
     int32_t (*count)(RuntimeObject* list, int32_t);                           // ListCount
     stringStorage* (*cell)(RuntimeObject* list, int32_t row, int32_t column);  // Cell

@@ -9,6 +9,7 @@
 #include "Common/controls/ComboBoxControl.h"
 #include "Common/controls/DataAwareClass.h"
 #include "Common/controls/EditFieldControl.h"
+#include "Common/controls/ListboxClasses.h"
 #include "Common/controls/StaticTextControl.h"
 #include "Common/builtins/TextEncodingClass.h"
 #include "Common/database/DataControl.h"
@@ -24,15 +25,6 @@
 
 // The DatabaseRecord column setter.
 extern "C" void setDatabaseRecordColumn(RuntimeObject* record, stringStorage* name, stringStorage* value);
-
-// The list box's services, bound when the list box class is linked in.
-extern "C" {
-int32_t listCountGetter(RuntimeObject* list, int32_t) __attribute__((weak));
-stringStorage* listGetCell(RuntimeObject* list, int32_t row, int32_t column) __attribute__((weak));
-stringStorage* listTextGetter(RuntimeObject* list, int32_t) __attribute__((weak));
-int32_t listSelectionGetter(RuntimeObject* list, int32_t) __attribute__((weak));
-void listSelectionSetter(RuntimeObject* list, int32_t, int32_t row) __attribute__((weak));
-}
 
 BoundListServices& DataControlListServices()
 {

@@ -4,12 +4,15 @@
 // the button groups, moves and saves, Validate vetoes, deletes, inserts and
 // new records, encodings, the ReadOnly guard, bound controls and action
 // parts outliving or outlived by the control, a screenshot, and clicks on
-// the pane's buttons.
+// the pane's buttons; then a real list box bound to a DataControl, and one
+// bound to a DatabaseQuery through a list binder.
 #include "Common/builtins/TextEncodingClass.h"
 #include "Common/controls/CheckBoxControl.h"
 #include "Common/controls/ControlClasses.h"
 #include "Common/controls/DataAwareClass.h"
 #include "Common/controls/EditFieldControl.h"
+#include "Common/controls/ListboxClasses.h"
+#include "Common/database/DataBindClasses.h"
 #include "Common/database/DataControl.h"
 #include "Common/database/DatabaseClasses.h"
 #include "Common/database/DatabaseMembers.h"
@@ -17,7 +20,9 @@
 #include "Common/database/RecordSetMembers.h"
 #include "Common/files/FolderItemEntryPoints.h"
 #include "Common/kernel/FieldAccessors.h"
+#include "Common/kernel/IntrinsicClasses.h"
 #include "Common/kernel/KernelClasses.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Common/kernel/RectControl.h"
 #include "ControlFixtures.h"
 #include "support/GtkChecks.h"
@@ -34,6 +39,8 @@
 
 extern "C" RuntimeObject* newZEFADatabase(RuntimeObject* folderItem);
 extern "C" RuntimeObject* openZEFADatabase(RuntimeObject* folderItem);
+extern "C" void databaseQueryRunQuery(RuntimeObject* query);
+extern "C" void databaseQuerySetParameter(RuntimeObject* query, stringStorage* text);
 
 using namespace controltest;
 using namespace panetest;
@@ -220,18 +227,18 @@ struct TestDatabase {
         EXPECT_EQ(databaseErrorCodeGetter(db(), 0), 0) << sql << ": " << Owned(databaseErrorStringGetter(db(), 0));
     }
     // The rows, "a,b,c;" each, in insertion order.
-    std::string Rows(DatabaseObject* on = nullptr)
+    std::string Rows(DatabaseObject* on = nullptr,
+                     const char* sql = "SELECT name, city, active, tag FROM people ORDER BY id", int32_t columns = 4)
     {
-        RuntimeObject* rs =
-            databaseSQLSelect(on ? on : db(), string("SELECT name, city, active, tag FROM people ORDER BY id").GetStringStorage());
+        RuntimeObject* rs = databaseSQLSelect(on ? on : db(), string(sql).GetStringStorage());
         if (!rs) return "none";
         DatabaseCursorObject* cursor = reinterpret_cast<DatabaseCursorObject*>(rs);
         std::string out;
         while (!cursorEOFGetter(cursor, 0)) {
-            for (int32_t i = 1; i <= 4; ++i) {
+            for (int32_t i = 1; i <= columns; ++i) {
                 RuntimeObject* field = cursorGetFieldByIndex(cursor, i);
                 out += Owned(cursorFieldStringValueGetter(reinterpret_cast<DatabaseFieldObject*>(field), 0));
-                out += i < 4 ? "," : ";";
+                out += i < columns ? "," : ";";
                 RuntimeUnlockObject(field);
             }
             cursorMoveNext(cursor);
@@ -492,6 +499,120 @@ void DrawnAndClicked(Scene& s)
     sCancelMoves = false;
 }
 
+// A real list box bound by its DataSource and DataField: its selection
+// follows the current row by the first cell, a row picked in it is saved on
+// the move, and ReadOnly disables it.
+void RealListFollowsTheRows(TestDatabase& data)
+{
+    data.Exec("CREATE TABLE pets (name varchar(20), kind varchar(20))");
+    data.Exec("INSERT INTO pets (name, kind) VALUES ('Rex', 'dog')");
+    data.Exec("INSERT INTO pets (name, kind) VALUES ('Tom', 'cat')");
+    data.Exec("INSERT INTO pets (name, kind) VALUES ('Zed', 'emu')");
+    auto pets = [&] { return data.Rows(nullptr, "SELECT name, kind FROM pets ORDER BY name", 2); };
+
+    auto* w = new NativeWindow("pets", R(100, 100, 560, 400));
+    WindowObject windowObject;
+    CompiledSubclass dcClass(DataControlClass());
+    CompiledSubclass editClass(EditClass());
+    CompiledSubclass listClass(ListboxClass());
+    static RuntimeObject* sDatabase;
+    sDatabase = data.object;
+    RuntimeControl* dc = NewControl(dcClass, w, &windowObject, "dc", R(20, 20, 420, 44), [](RuntimeObject* o) {
+        DataControlDBSetter(o, 0, sDatabase);
+        DataControlTableNameSetter(o, 0, string("pets").GetStringStorage());
+        DataControlQuerySetter(o, 0, string("SELECT name, kind FROM pets").GetStringStorage());
+    });
+    RuntimeControl* name = NewControl(editClass, w, &windowObject, "name", R(20, 60, 200, 84),
+                                      [](RuntimeObject* o) { Bind(o, "name"); });
+    RuntimeControl* listControl = NewControl(listClass, w, &windowObject, "kinds", R(220, 60, 400, 200),
+                                             [](RuntimeObject* o) {
+                                                 ListboxDataSourceSetter(o, 0, string("dc").GetStringStorage());
+                                                 ListboxDataFieldSetter(o, 0, string("kind").GetStringStorage());
+                                             });
+    RuntimeObject* list = &listControl->header;
+    for (const char* kind : {"cat", "dog", "emu", "yak"}) RuntimeListAddRow(list, string(kind).GetStringStorage());
+    w->Show();
+    Settle();
+    DataControlRunQuery(&dc->header);
+    RuntimeObject* o = &dc->header;
+
+    // Rex (dog), Tom (cat), Zed (emu).
+    EXPECT_EQ(TextOf(name), "Rex");
+    EXPECT_EQ(listSelectionGetter(list, 0), 1) << "dog";
+    DataControlMoveNext(o);
+    EXPECT_EQ(TextOf(name), "Tom");
+    EXPECT_EQ(listSelectionGetter(list, 0), 0) << "cat";
+    DataControlMoveLast(o);
+    EXPECT_EQ(listSelectionGetter(list, 0), 2) << "emu";
+
+    // Picked in the list, saved by the move away.
+    listSelectionSetter(list, 0, 3);
+    DataControlMoveFirst(o);
+    EXPECT_EQ(pets(), "Rex,dog;Tom,cat;Zed,yak;");
+    EXPECT_EQ(listSelectionGetter(list, 0), 1);
+    DataControlMoveLast(o);
+    EXPECT_EQ(TextOf(name), "Zed");
+    EXPECT_EQ(listSelectionGetter(list, 0), 3) << "yak, as saved";
+
+    // ReadOnly disables the list; cleared, it is enabled again.
+    DataControlReadOnlySetter(o, 0, 1);
+    EXPECT_EQ(controlEnabledGetter(list, 0), 0);
+    DataControlReadOnlySetter(o, 0, 0);
+    EXPECT_EQ(controlEnabledGetter(list, 0), 1);
+
+    ReleaseControl(listControl);
+    ReleaseControl(name);
+    ReleaseControl(dc);
+    w->Close();
+    Settle();
+}
+
+// A real list box bound to a DatabaseQuery through a list binder shows the
+// query's rows and cells after every run, and after the parameter changes.
+void QueryFillsARealList(TestDatabase& data)
+{
+    addIntrinsicClass(DatabaseQueryClass());
+    CompiledSubclass queryClass(DatabaseQueryClass());
+    RuntimeObject* query = queryClass.New();
+    objSetter(query, 24, data.object);
+    stringSetter(query, 28, string("SELECT name, kind FROM pets WHERE kind <> '%1' ORDER BY name").GetStringStorage());
+
+    auto* w = new NativeWindow("query", R(100, 100, 560, 400));
+    CompiledSubclass listClass(ListboxClass());
+    RuntimeControl* listControl = NewControl(listClass, w, nullptr, "rows", R(20, 20, 400, 300),
+                                             [](RuntimeObject* o) { listColumnCountSetter(o, 0, 2); });
+    RuntimeObject* list = &listControl->header;
+    w->Show();
+    Settle();
+    RuntimeObject* binder = CreateInstance(ListBinderClass());
+    listBinderBind(binder, query, list);
+    auto shown = [&] {
+        std::string out;
+        for (int32_t row = 0; row < listCountGetter(list, 0); ++row)
+            out += Owned(listGetCell(list, row, 0)) + "," + Owned(listGetCell(list, row, 1)) + ";";
+        return out;
+    };
+    EXPECT_EQ(shown(), "Rex,dog;Tom,cat;Zed,yak;") << "bound, the list's count ran the query";
+    data.Exec("INSERT INTO pets (name, kind) VALUES ('Amy', 'cat')");
+    databaseQueryRunQuery(query);
+    EXPECT_EQ(shown(), "Amy,cat;Rex,dog;Tom,cat;Zed,yak;");
+    databaseQuerySetParameter(query, string("cat").GetStringStorage());
+    EXPECT_EQ(shown(), "Rex,dog;Zed,yak;");
+    listSelectionSetter(list, 0, 1);
+    EXPECT_EQ(Owned(listTextGetter(list, 0)), "Zed");
+
+    // Closed, the list lets go of the query, which held it as a receiver.
+    RuntimeUnlockObject(binder);
+    RuntimeLockObject(list);
+    ReleaseControl(listControl);
+    w->Close();
+    Settle();
+    EXPECT_EQ(reinterpret_cast<ListboxControl*>(list)->boundList, nullptr);
+    databaseQueryRunQuery(query);
+    RuntimeUnlockObject(list);
+    RuntimeUnlockObject(query);
+}
+
 void DataControlUnderX()
 {
     GTKHelper::Init();
@@ -571,6 +692,12 @@ void DataControlUnderX()
     Settle();
     DataControlActionPerformAction(part);
     RuntimeUnlockObject(part);
+
+    // The list box's own services from here on.
+    DataControlListServices() = BoundListServices{listCountGetter, listGetCell, listTextGetter, listSelectionGetter,
+                                                  listSelectionSetter};
+    RealListFollowsTheRows(data);
+    QueryFillsARealList(data);
 
     // Reopened, the file holds what was saved.
     RuntimeUnlockObject(data.object);
