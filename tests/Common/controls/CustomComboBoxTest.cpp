@@ -224,6 +224,20 @@ void DropDownList(NativeWindow* w)
     EXPECT_TRUE(pane->mList->HandleKeyPress(13, 0, 0));
     EXPECT_TRUE(ListHidden(pane));
     EXPECT_EQ(Events(), "");
+
+    // A drag from the button into the open list chooses the row under it.
+    pane->OpenList();
+    ASSERT_TRUE(ListShown(pane));
+    WaitFor([&] {
+        pane->mListWindow->GetWindowBounds(list);
+        return Edges(list) == below;
+    });
+    const QZ::Rect kyiv = pane->mList->GetCellBounds(3, 0);
+    pane->BevelMouseDrag(pane->mButton, kyiv.left + 5 + list.left - content.left,
+                         (kyiv.top + kyiv.bottom) / 2 + list.top - content.top);
+    pane->mList->HandleMouseUp(kyiv.left + 5, (kyiv.top + kyiv.bottom) / 2);
+    EXPECT_EQ(Events(), "TextChanged;Change 3 Kyiv;");
+    EXPECT_TRUE(ListHidden(pane));
 }
 
 void CustomComboBoxUnderX()
