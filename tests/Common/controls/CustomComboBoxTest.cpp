@@ -250,6 +250,7 @@ void CustomComboBoxUnderX()
     DropDownList(w);
     w->Close();
     Settle();
+    EXPECT_EQ(gWindowList, nullptr) << "the list windows closed with their panes";
 }
 
 TEST(CustomComboBoxDeathTest, UnderX)
