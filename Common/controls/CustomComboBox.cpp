@@ -565,8 +565,11 @@ void CustomComboBox::Close()
     if (mList) mList->mCombo = nullptr;
     if (mListWindow) {
         Window* window = mListWindow;
+        ComboBoxList* list = mList;
         mListWindow = nullptr;
         mList = nullptr;
+        // The list before its window: its scrollers must outlive it.
+        if (list) list->Close();
         window->Close();
     }
     if (mListObject) {
