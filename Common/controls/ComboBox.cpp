@@ -158,17 +158,22 @@ void PopupMenu::DisposeItemData(long row)
     if (mItemDataMode == 1) RuntimeUnlockObject(static_cast<RuntimeObject*>(GetItemData(row)));
 }
 
-bool PopupMenu::GetBaseline(int& baseline)
+bool ComboBoxBaseline(SubPane* pane, const FontStructure& font, int& baseline)
 {
-    Graphics* g = getGraphics();
+    Graphics* g = pane->getGraphics();
     if (!g) {
         baseline = 0;
         return true;
     }
-    g->TextFont(mFont);
-    baseline = g->FontAscent() + (mHeight - g->FontHeight() - g->FontLeading() - 1) / 2;
+    g->TextFont(font);
+    baseline = g->FontAscent() + (pane->mHeight - g->FontHeight() - g->FontLeading() - 1) / 2;
     g->Release();
     return true;
+}
+
+bool PopupMenu::GetBaseline(int& baseline)
+{
+    return ComboBoxBaseline(this, mFont, baseline);
 }
 
 void PopupMenu::Close()

@@ -119,6 +119,10 @@ public:
     uint8_t mEditable;
 };
 
+// The baseline of a combo box pane's text in `font`: the text centred in
+// the pane's height.
+bool ComboBoxBaseline(SubPane* pane, const FontStructure& font, int& baseline);
+
 // The native pane (a GtkCombo whose entry is editable only for a combo
 // box), placed and shown at once.
 PopupMenu* newPopupMenu(ComboBoxControl* control, PopupMenuDelegate* delegate, const FontStructure& font,

@@ -127,7 +127,7 @@ void RuntimeListbox::Close()
     }
     mListeners.SetCount(0);
     ReleaseEditor();
-    CommonListbox::Close();
+    NuListbox::Close();
 }
 
 bool RuntimeListbox::IsBound()

@@ -31,6 +31,17 @@ ScrollingListbox::~ScrollingListbox()
     if (mHScroller) mHScroller->ForgetDelegate();
 }
 
+void ScrollingListbox::Close()
+{
+    // The scrollers are children: closing tears them down before this
+    // pane's destructor runs, which must not reach them then.
+    if (mVScroller) mVScroller->ForgetDelegate();
+    if (mHScroller) mHScroller->ForgetDelegate();
+    mVScroller = nullptr;
+    mHScroller = nullptr;
+    CommonListbox::Close();
+}
+
 void ScrollingListbox::SetFontSize(long size)
 {
     CommonListbox::SetFontSize(size);

@@ -15,6 +15,8 @@ public:
     ~ScrollingListbox() override;
 
     void SetFontSize(long size) override;
+    // Lets the scrollers go with the children.
+    void Close() override;
     bool HandleDragOver(int x, int y, DragItemObject* item) override;
     bool HandleMouseWheel(long x, long y, long delta) override;
     QZ::Rect GetContentRect() override;
