@@ -1,9 +1,9 @@
 // List boxes as an application uses them: an image appended to apphost
 // sets up two lists before their panes exist, fills a 3 x 3 list with a
-// heading and reads it back, fills a 1,000-row list; this test saves a
-// picture of the window, then clicks the long list and moves through it
-// with the keyboard as a person would, and reads what the application
-// logged.
+// heading and reads it back, fills a 1,000-row list of two columns; this
+// test saves a picture of the window, then clicks the long list and moves
+// through it with the keyboard as a person would, clicks its second
+// column's heading twice, and reads what the application logged.
 #include "Common/framework/FakeButton.h"
 #include "Common/framework/XQueries.h"
 #include "ImageApplication.h"
@@ -27,6 +27,14 @@ bool LastBigChange(const std::vector<std::string>& log, int* row, int* scroll)
     return false;
 }
 
+// The last line that starts with `prefix`, or "".
+std::string LastLine(const std::vector<std::string>& log, const std::string& prefix)
+{
+    for (auto line = log.rbegin(); line != log.rend(); ++line)
+        if (line->compare(0, prefix.size(), prefix) == 0) return *line;
+    return "";
+}
+
 void DriveTheLists()
 {
     ImageApplication app(LISTBOX_IMAGE);
@@ -39,9 +47,10 @@ void DriveTheLists()
     EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(ox + 200, oy + 120) == 0xFFFFFFu; }, 20));
     EXPECT_TRUE(SaveTopLevelPNG(window, QZ_SCREENSHOT_DIR "/listbox_image.png"));
 
-    // A click on the long list's first visible row selects it; the arrow
-    // keys move the selection and the list scrolls with it.
-    FakeClickAt(ox + 290 + 60, oy + 10 + 6);
+    // A click on the long list's first visible row (below its heading)
+    // selects it; the arrow keys move the selection and the list scrolls
+    // with it.
+    FakeClickAt(ox + 290 + 60, oy + 10 + 20 + 6);
     int row = -1, scroll = -1;
     ASSERT_TRUE(WaitUntil([&] { return LastBigChange(app.Log(), &row, &scroll) && row != 500; }));
     EXPECT_EQ(row, scroll) << "the first visible row";
@@ -53,6 +62,17 @@ void DriveTheLists()
     EXPECT_LE(scroll, row);
     FakeKey(XK_Up);
     EXPECT_TRUE(WaitUntil([&] { return LastBigChange(app.Log(), &row, &scroll) && row == first + 39; }));
+
+    // A click on the second column's heading sorts the 1,000 rows by their
+    // keys; a second click reverses them. The application checks the order
+    // once each sort is done.
+    const std::string sorted = "big sorted column 1";
+    FakeClickAt(ox + 290 + 180, oy + 10 + 10);
+    EXPECT_TRUE(WaitUntil([&] { return !LastLine(app.Log(), sorted).empty(); }));
+    EXPECT_EQ(LastLine(app.Log(), sorted), sorted + ", direction 1: ascending, rows whole");
+    FakeClickAt(ox + 290 + 180, oy + 10 + 10);
+    EXPECT_TRUE(WaitUntil([&] { return LastLine(app.Log(), sorted).find("direction -1") != std::string::npos; }));
+    EXPECT_EQ(LastLine(app.Log(), sorted), sorted + ", direction -1: descending, rows whole");
     FakeKey(XK_q);
 
     const ProgramResult& result = app.Finish();

@@ -2,7 +2,8 @@
  * a window designed in the development environment (properties before the
  * panes exist, handlers in the controls' subclasses): a 3 x 3 list with a
  * heading, filled and read back when the window opens, and a 1,000-row
- * list that the test selects and scrolls with the keyboard. Every line
+ * list of two columns that the test selects and scrolls with the keyboard
+ * and sorts by clicking a column's heading. Every line
  * goes to standard output and to the file "events.log" of the working
  * folder. The key "q" typed into a list ends the application. */
 #include "runtime_image.h"
@@ -48,6 +49,8 @@ void* listTextGetter(RuntimeObject*, int);
 int listSelCountGetter(RuntimeObject*, int);
 int listLastIndexGetter(RuntimeObject*, int);
 int listScrollPositionGetter(RuntimeObject*, int);
+int listSortedColumnGetter(RuntimeObject*, int);
+int listColumnSortDirectionGetter(RuntimeObject*, int);
 void listScrollPositionSetter(RuntimeObject*, int, int);
 
 QZ_STRING(kApplicationName, "Application");
@@ -65,12 +68,14 @@ QZ_STRING(k12, "12");
 QZ_STRING(k7, "7");
 QZ_STRING(k1024, "1024");
 QZ_STRING(kRow, "row ");
+QZ_STRING(kBigHeadings, "Name\tKey");
+QZ_STRING(kTimerName, "Timer");
 
 enum { kLayout = 0, kCreateControls = 1, kWOpen = 3 };
 enum { kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3 };
 enum { kName = 36, kIndex = 40, kNoIndex = (int)0x80000000 };
-/* The list's events: Change and KeyDown of its 24. */
-enum { kListEvents = 24, kChange = 0, kKeyDown = 2 };
+/* The list's events: Change, KeyDown and SortColumn of its 24. */
+enum { kListEvents = 24, kChange = 0, kKeyDown = 2, kSortColumn = 7 };
 enum { kTypeCheckbox = 2, kAlignRight = 3 };
 /* DefaultRowHeight's field; -1, the designed default, takes the font's. */
 enum { kDefaultRowHeight = 156 };
@@ -79,6 +84,7 @@ static int sLog = -1;
 static RuntimeObject* sWindow;
 static RuntimeObject *sSmall, *sBig;
 static int sSmallChanges;
+static RuntimeObject* sOrderCheck;
 
 #define LOG(...)                                 \
   do {                                           \
@@ -112,6 +118,47 @@ static int ListKeyDown(RuntimeObject* list, void* key) {
   LOG("quit\n");
   ApplicationQuit(0, 0);
   return 1;
+}
+
+/* The big list's second column: a key that puts its rows in another order,
+ * six digits for every row so that text order is number order. */
+static int KeyOf(int row) { return 100000 + (row * 7919) % 900000; }
+
+/* The first number in a text. */
+static int NumberIn(void* text) {
+  const char* s = TextOf(text);
+  int n = 0;
+  while (*s && (*s < '0' || *s > '9')) ++s;
+  while (*s >= '0' && *s <= '9') n = n * 10 + (*s++ - '0');
+  if (text) RuntimeUnlockString(text);
+  return n;
+}
+
+/* Runs once the sort that SortColumn announced is done: the order of the
+ * keys, and whether every row kept its own key. */
+static void CheckOrder(RuntimeObject* timer) {
+  const int rows = listCountGetter(sBig, 0);
+  int row, previous = -1, up = 1, down = 1, whole = 1;
+  (void)timer;
+  for (row = 0; row < rows; ++row) {
+    const int name = NumberIn(listGetCell(sBig, row, 0));
+    const int key = NumberIn(listGetCell(sBig, row, 1));
+    if (key != KeyOf(name)) whole = 0;
+    if (previous >= 0 && key < previous) up = 0;
+    if (previous >= 0 && key > previous) down = 0;
+    previous = key;
+  }
+  LOG("big sorted column %d, direction %d: %s, rows %s\n", listSortedColumnGetter(sBig, 0),
+      listColumnSortDirectionGetter(sBig, listSortedColumnGetter(sBig, 0)),
+      up ? "ascending" : down ? "descending" : "unsorted", whole ? "whole" : "mixed");
+}
+
+/* Announced before the rows are sorted: the check runs once they are. */
+static int BigSortColumn(RuntimeObject* list, int column) {
+  (void)list;
+  LOG("big SortColumn %d\n", column);
+  timerModeSetter(sOrderCheck, kTimerMode, 1);
+  return 0;
 }
 
 static RuntimeObject* AddList(void* name, int left, int top, int width, int height, void* change) {
@@ -154,6 +201,9 @@ static void CreateControls(RuntimeObject* window) {
   WindowAddControl(sWindow, QZ_STR(kSmall), sSmall);
 
   sBig = AddList(QZ_STR(kBig), 290, 10, 250, 270, (void*)BigChange);
+  sBig->cls->eventTable[sBig->cls->eventCount - kListEvents + kSortColumn].function = (void*)BigSortColumn;
+  listColumnCountSetter(sBig, 0, 2);
+  listHasHeadingSetter(sBig, 0, 1);
   listVScrollBarSetter(sBig, 0, 1);
   listHeadingIndexSetter(sBig, 0, -1);
   listScrollPositionSetter(sBig, 0, -4);
@@ -189,10 +239,14 @@ static void Open(RuntimeObject* window) {
       sSmallChanges);
   PrintText(", Text", listTextGetter(sSmall, 0));
 
+  listSetHeading(sBig, -1, QZ_STR(kBigHeadings));
   for (row = 0; row < 1000; ++row) {
     void* number = StringStr(row);
     void* text = RuntimeAddString(QZ_STR(kRow), number);
+    void* key = StringStr(KeyOf(row));
     RuntimeListAddRow(sBig, text);
+    listSetCell(sBig, row, 1, key);
+    RuntimeUnlockString(key);
     RuntimeUnlockString(text);
     RuntimeUnlockString(number);
   }
@@ -210,6 +264,7 @@ void ImageMain(void) {
   app = RuntimeNewObject(RuntimeLookupClass(QZ_STR(kApplicationName)));
   RuntimeRegisterAppObject(app);
   RuntimeUnlockObject(app);
+  sOrderCheck = NewTimer(RuntimeLookupClass(QZ_STR(kTimerName)), CheckOrder, 1, 0);
   windowClass = Subclass(RuntimeLookupClass(QZ_STR(kWindowName)), 0);
   windowClass->eventTable[kLayout].function = (void*)Layout;
   windowClass->eventTable[kCreateControls].function = (void*)CreateControls;
@@ -218,6 +273,7 @@ void ImageMain(void) {
   WindowDefaultConstructor(sWindow);
   RuntimeRun();
   LOG("main loop ended\n");
+  RuntimeUnlockObject(sOrderCheck);
   RuntimeExit();
   close(sLog);
 }

@@ -1,0 +1,185 @@
+// Times a list box filled and sorted through the members compiled code
+// calls (AddRow and Cell for each row, then SortedColumn and Sort) against
+// a GtkTreeView over a GtkListStore filled and sorted straight. Both lists
+// have three text columns and sort by the second; the tree view is in its
+// best ordinary setup (the store filled before it is attached, rows of a
+// fixed height). Each timing starts from a new list in a shown window, with
+// the drawing the work asked for done before the clock stops. Prints the
+// time of each side and the ratios; the best of six rounds each, taken in
+// turns. Needs an X display.
+//
+//   listbox_bench [rows [add|sort]]     (default 100000, both)
+#include <gtk/gtk.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "BestOfRounds.h"
+#include "Common/Linux/GTKHelper.h"
+#include "Common/controls/ControlClasses.h"
+#include "Common/controls/ListboxClasses.h"
+#include "Common/controls/RuntimeListbox.h"
+#include "Common/framework/Window.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Common/kernel/RuntimeControl.h"
+#include "Common/kernel/RuntimeObject.h"
+
+namespace {
+
+const int kColumns = 3, kSortColumn = 1;
+
+void Settle()
+{
+    gdk_display_sync(gdk_display_get_default());
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+// The texts of row i: its number, a word that puts the rows in another
+// order, a size.
+void RowTexts(long i, char (&texts)[kColumns][32])
+{
+    unsigned long h = (unsigned long)i * 2654435761u;
+    char word[9];
+    for (int k = 0; k < 8; ++k, h /= 26) word[k] = (char)('a' + h % 26);
+    word[8] = 0;
+    snprintf(texts[0], sizeof texts[0], "Row %06ld", i);
+    snprintf(texts[1], sizeof texts[1], "%s", word);
+    snprintf(texts[2], sizeof texts[2], "%ld KB", (i * 7919) % 100000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!gtk_init_check(&argc, &argv)) {
+        fputs("listbox_bench: no X display\n", stderr);
+        return 1;
+    }
+    GTKHelper::Init();
+    const long rows = argc > 1 ? atol(argv[1]) : 100000;
+    const char* only = argc > 2 ? argv[2] : "";
+    const bool timeAdd = strcmp(only, "sort") != 0, timeSort = strcmp(only, "add") != 0;
+    const QZ::Rect bounds = {10, 10, 410, 510};
+    Window* window = new Window(string("list box bench"), QZ::Rect{100, 100, 520, 620}, Window::kDocumentWindow, true);
+    window->AboutToYield();
+    Settle();
+
+    string* texts = new string[rows * kColumns];
+    char** cTexts = new char*[rows * kColumns];
+    for (long i = 0; i < rows; ++i) {
+        char row[kColumns][32];
+        RowTexts(i, row);
+        for (int c = 0; c < kColumns; ++c) {
+            texts[i * kColumns + c] = string(row[c]);
+            cTexts[i * kColumns + c] = g_strdup(row[c]);
+        }
+    }
+
+    RuntimeClass* listClass = LookupObjectDefinition(ListboxClass());
+    RuntimeObject* ours = nullptr;
+    GtkWidget* scrolled = nullptr;
+    GtkTreeView* view = nullptr;
+    GtkListStore* store = nullptr;
+    // A list made the way a window makes a designed one: the control record
+    // placed, the columns set, then the class's CreatePane.
+    auto makeOurs = [&] {
+        ours = RuntimeNewObject(listClass);
+        RuntimeControl* control = reinterpret_cast<RuntimeControl*>(ours);
+        control->mName = string("list").ExtractStringStorage();
+        control->mBounds = bounds;
+        control->mVisible = 1;
+        control->mEnabled = 1;
+        control->mWindowPane = window;
+        listColumnCountSetter(ours, 0, kColumns);
+        listHasHeadingSetter(ours, 0, 1);
+        listDefaultRowHeightSetter(ours, 0, -1);
+        void* createPane = FindObjectCode(ours, ControlHooks[kControlCreatePane].hook);
+        reinterpret_cast<void (*)(RuntimeObject*)>(createPane)(ours);
+    };
+    auto makeStraight = [&] {
+        scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+        view = GTK_TREE_VIEW(gtk_tree_view_new());
+        for (int c = 0; c < kColumns; ++c) {
+            GtkTreeViewColumn* column =
+                gtk_tree_view_column_new_with_attributes(cTexts[c], gtk_cell_renderer_text_new(), "text", c, nullptr);
+            gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
+            gtk_tree_view_column_set_fixed_width(column, 120);
+            gtk_tree_view_column_set_sort_column_id(column, c);
+            gtk_tree_view_append_column(view, column);
+        }
+        gtk_tree_view_set_fixed_height_mode(view, TRUE);
+        gtk_container_add(GTK_CONTAINER(scrolled), GTK_WIDGET(view));
+        gtk_fixed_put(GTK_FIXED(window->mWidget), scrolled, bounds.left, bounds.top);
+        gtk_widget_set_size_request(scrolled, bounds.right - bounds.left, bounds.bottom - bounds.top);
+        gtk_widget_show_all(scrolled);
+    };
+    auto fillOurs = [&] {
+        for (long i = 0; i < rows; ++i) {
+            RuntimeListAddRow(ours, texts[i * kColumns].GetStringStorage());
+            for (int c = 1; c < kColumns; ++c)
+                listSetCell(ours, (int32_t)i, c, texts[i * kColumns + c].GetStringStorage());
+        }
+    };
+    auto fillStraight = [&] {
+        store = gtk_list_store_new(kColumns, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING);
+        for (long i = 0; i < rows; ++i)
+            gtk_list_store_insert_with_values(store, nullptr, -1, 0, cTexts[i * kColumns], 1, cTexts[i * kColumns + 1],
+                                              2, cTexts[i * kColumns + 2], -1);
+        gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
+        g_object_unref(store);
+    };
+    auto sortOurs = [&] {
+        listSortedColumnSetter(ours, 0, kSortColumn);
+        RuntimeListResort(ours);
+    };
+    auto sortStraight = [&] {
+        gtk_tree_sortable_set_sort_column_id(GTK_TREE_SORTABLE(store), kSortColumn, GTK_SORT_ASCENDING);
+    };
+
+    // Each timing starts from a new list; the old ones go first.
+    auto fresh = [&](int side) {
+        if (ours) {
+            // Closing may end the pane at once.
+            if (RuntimeListbox* pane = ListboxPaneOf(ours)) pane->Close();
+            RuntimeUnlockObject(ours);
+            ours = nullptr;
+        }
+        if (scrolled) {
+            gtk_widget_destroy(scrolled);
+            scrolled = nullptr;
+            store = nullptr;
+        }
+        Settle();
+        if (side == 0)
+            makeOurs();
+        else
+            makeStraight();
+    };
+    double ourFill = 0, straightFill = 0, ourSort = 0, straightSort = 0;
+    if (timeAdd) BestOfRounds(fresh, Settle, fillOurs, fillStraight, &ourFill, &straightFill);
+    // Sorting: the list is filled before the clock starts.
+    if (timeSort)
+        BestOfRounds(
+        [&](int side) {
+            fresh(side);
+            if (side == 0)
+                fillOurs();
+            else
+                fillStraight();
+        },
+        Settle, sortOurs, sortStraight, &ourSort, &straightSort);
+    if (timeAdd)
+        printf("%ld rows added:  %8.1f ms, GtkTreeView straight %8.1f ms, ratio %.2f\n", rows, ourFill * 1e3,
+               straightFill * 1e3, ourFill / straightFill);
+    if (timeSort)
+        printf("%ld rows sorted: %8.1f ms, GtkTreeView straight %8.1f ms, ratio %.2f\n", rows, ourSort * 1e3,
+               straightSort * 1e3, ourSort / straightSort);
+    if (timeAdd && timeSort)
+        printf("together:        %8.1f ms, GtkTreeView straight %8.1f ms, ratio %.2f\n", (ourFill + ourSort) * 1e3,
+           (straightFill + straightSort) * 1e3, (ourFill + ourSort) / (straightFill + straightSort));
+    delete[] texts;
+    for (long i = 0; i < rows * kColumns; ++i) g_free(cTexts[i]);
+    delete[] cTexts;
+    return 0;
+}
