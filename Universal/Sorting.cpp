@@ -1,5 +1,7 @@
 #include "Universal/Sorting.h"
 
+#include <string.h>
+
 namespace {
 
 // A pending range on the explicit stack.
@@ -26,36 +28,36 @@ bool Pop(PendingRange*& stack, int& low, int& high)
     return true;
 }
 
-}  // namespace
-
-void orderSorter(int low, int high, OrderCompareProc compare, OrderExchangeProc exchange,
-                 sortDirection direction)
+// The partition sort of `orderSorter`, written once for two ways of moving
+// elements: `Moves` compares positions i and j, exchanges them, and carries
+// an element across a range (from `from` to `to`, the elements between
+// moving one place toward `from`).
+template <class Moves>
+void OrderSort(int low, int high, Moves& moves)
 {
-    if (direction == 0)
-        return;
     PendingRange* pending = nullptr;
     do {
         while (low < high) {
             int mid = (low + high) / 2;  // the pivot's index, wherever it moves
             int i = low, j = mid + 1;
             for (;;) {
-                while (i < mid && compare(i, mid, direction) <= 0) ++i;
-                while (j < high && compare(j, mid, direction) >= 0) ++j;
+                while (i < mid && moves.Compare(i, mid) <= 0) ++i;
+                while (j < high && moves.Compare(j, mid) >= 0) ++j;
                 bool iStopped = i < mid, jStopped = j < high;
                 if (iStopped && jStopped) {
-                    exchange(i, j, direction);
+                    moves.Exchange(i, j);
                     ++i;
                     ++j;
                 } else if (jStopped) {
                     // A smaller element right of the pivot: carried down to
                     // the pivot's place, the pivot moving up one.
-                    for (int k = j; k > mid; --k) exchange(k, k - 1, direction);
+                    moves.Carry(j, mid);
                     ++mid;
                     ++j;
                 } else if (iStopped) {
                     // A larger element left of the pivot: carried up to the
                     // end, the pivot moving down one.
-                    for (int k = i; k < high - 1; ++k) exchange(k, k + 1, direction);
+                    moves.Carry(i, high - 1);
                     --mid;
                 } else {
                     break;  // the pivot is in place
@@ -66,6 +68,64 @@ void orderSorter(int low, int high, OrderCompareProc compare, OrderExchangeProc 
             high = mid;
         }
     } while (Pop(pending, low, high));
+}
+
+// The caller's own elements, moved only through its exchange: a carry is a
+// run of neighbour exchanges.
+struct CallbackMoves {
+    OrderCompareProc compare;
+    OrderExchangeProc exchange;
+    sortDirection direction;
+    int Compare(int i, int j) { return compare(i, j, direction); }
+    void Exchange(int i, int j) { exchange(i, j, direction); }
+    void Carry(int from, int to)
+    {
+        for (int k = from; k > to; --k) exchange(k, k - 1, direction);
+        for (int k = from; k < to; ++k) exchange(k, k + 1, direction);
+    }
+};
+
+// Element numbers in an array: a carry is one block move.
+struct OrderArrayMoves {
+    int* order;
+    OrderCompareProc compare;
+    sortDirection direction;
+    int Compare(int i, int j) { return compare(order[i], order[j], direction); }
+    void Exchange(int i, int j)
+    {
+        const int t = order[i];
+        order[i] = order[j];
+        order[j] = t;
+    }
+    void Carry(int from, int to)
+    {
+        const int carried = order[from];
+        if (from > to)
+            memmove(order + to + 1, order + to, sizeof(int) * (size_t)(from - to));
+        else
+            memmove(order + from, order + from + 1, sizeof(int) * (size_t)(to - from));
+        order[to] = carried;
+    }
+};
+
+}  // namespace
+
+void orderSorter(int low, int high, OrderCompareProc compare, OrderExchangeProc exchange,
+                 sortDirection direction)
+{
+    if (direction == 0)
+        return;
+    CallbackMoves moves{compare, exchange, direction};
+    OrderSort(low, high, moves);
+}
+
+void orderSorterOfNumbers(int* order, int count, OrderCompareProc compare, sortDirection direction)
+{
+    for (int i = 0; i < count; ++i) order[i] = i;
+    if (direction == 0)
+        return;
+    OrderArrayMoves moves{order, compare, direction};
+    OrderSort(0, count, moves);
 }
 
 void sorter(int count, SorterLessProc less, SorterSwapProc swap)

@@ -18,6 +18,13 @@ typedef void (*OrderExchangeProc)(int i, int j, sortDirection direction);
 void orderSorter(int low, int high, OrderCompareProc compare, OrderExchangeProc exchange,
                  sortDirection direction);
 
+// The same sort over the element numbers 0 to count - 1: `order` receives
+// them in sorted order, and `compare` gets element numbers, in the same
+// sequence `orderSorter` would ask. The elements themselves never move, so
+// carrying one across a range costs a block move of numbers instead of one
+// exchange per place.
+void orderSorterOfNumbers(int* order, int count, OrderCompareProc compare, sortDirection direction);
+
 // True when element i sorts before element j.
 typedef bool (*SorterLessProc)(int i, int j);
 typedef void (*SorterSwapProc)(int i, int j);

@@ -372,11 +372,6 @@ bool RuntimeListbox::GetItemExpanded(long row)
     return !IsBound() && mStore.Expanded(row);
 }
 
-void RuntimeListbox::SwapRows(long a, long countA, long b, long countB)
-{
-    mStore.mRows.SwapElements((int)a, (int)countA, (int)b, (int)countB);
-}
-
 // ---------------------------------------------------------------------------
 // Cells
 

@@ -186,7 +186,6 @@ public:
     long GetItemIndent(long row);
     long ParentInsertRow(long row);
     bool GetItemExpanded(long row);
-    void SwapRows(long a, long countA, long b, long countB);
 
     // Cells.
     CellEntry* GetItemCell(long row, long column, bool create);

@@ -57,24 +57,6 @@ int CompareGroups(int i, int j, ::sortDirection direction)
     return direction == 1 ? sign : -sign;
 }
 
-void ExchangeGroups(int i, int j, sortDirection)
-{
-    SortGroup& a = sGroups[i];
-    SortGroup& b = sGroups[j];
-    sSortedList->SwapRows(a.first, a.count, b.first, b.count);
-    const long sizeA = a.count;
-    a.count = b.count;
-    b.count = sizeA;
-    if (a.count == b.count) return;
-    // Blocks of different sizes shifted the rows between them.
-    const int low = i < j ? i : j, high = i < j ? j : i;
-    long first = sGroups[low].first;
-    for (int k = low; k <= high; ++k) {
-        sGroups[k].first = first;
-        first += sGroups[k].count;
-    }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -219,5 +201,18 @@ void RuntimeListbox::SortRange(long first, long count, long direction)
     }
     const long n = (long)local.count;
     for (long i = 0; i < n; ++i) sGroups[i] = local[i];
-    orderSorter(0, (int)n, CompareGroups, ExchangeGroups, (::sortDirection)direction);
+    // The sort orders the group numbers; the rows are laid out once, in the
+    // final order, afterwards. Moving row blocks at every step of the
+    // sorter's partition would cost time growing with the square of the rows.
+    int* order = new int[n];
+    orderSorterOfNumbers(order, (int)n, CompareGroups, (::sortDirection)direction);
+    SimpleVector<RowEntry*> rows;
+    for (long r = first; r < first + count; ++r) rows.push_back(mStore.Row(r));
+    long at = first;
+    for (long k = 0; k < n; ++k) {
+        const SortGroup& group = local[order[k]];
+        for (long r = 0; r < group.count; ++r)
+            mStore.mRows.SetElement(at++, rows[group.first - first + r]);
+    }
+    delete[] order;
 }

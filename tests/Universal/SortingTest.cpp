@@ -114,6 +114,66 @@ TEST(Sorting, OrderSorterLeavesAloneWhatNeedsNoWork)
     EXPECT_EQ(ordered, sValues);
 }
 
+// Sorting element numbers must give the very order the exchanging sort
+// gives, equal elements included, after the same comparisons of the same
+// elements: the list box relies on it to sort rows without moving them.
+std::vector<std::pair<int, int>> sComparedValues;
+std::vector<int> sFixed;
+
+int CountingCompare(int i, int j, sortDirection direction)
+{
+    sComparedValues.emplace_back(sValues[i], sValues[j]);
+    return OrderCompare(i, j, direction);
+}
+
+int NumberCompare(int a, int b, sortDirection direction)
+{
+    sComparedValues.emplace_back(sFixed[a], sFixed[b]);
+    int c = (sFixed[a] > sFixed[b]) - (sFixed[a] < sFixed[b]);
+    return direction < 0 ? -c : c;
+}
+
+TEST(Sorting, OrderSorterOfNumbersMatchesTheExchangingSort)
+{
+    std::mt19937 random(7);
+    for (int n : {0, 1, 2, 5, 17, 300, 2000}) {
+        for (int spread : {3, 1000}) {
+            for (sortDirection direction : {1, -1}) {
+                std::vector<int> values(n);
+                for (int& v : values) v = (int)(random() % spread);
+                // Tag each element so equal values can be told apart.
+                for (int i = 0; i < n; ++i) values[i] = values[i] * 10000 + i;
+                std::vector<int> keys(n);
+                for (int i = 0; i < n; ++i) keys[i] = values[i] / 10000;
+
+                Reset(keys);
+                std::vector<int> tagged = values;
+                sComparedValues.clear();
+                // Exchange the tags along with the keys.
+                static std::vector<int>* sTags;
+                sTags = &tagged;
+                orderSorter(0, n, CountingCompare,
+                            [](int i, int j, sortDirection d) {
+                                OrderExchange(i, j, d);
+                                std::swap((*sTags)[i], (*sTags)[j]);
+                            },
+                            direction);
+                const auto exchangedComparisons = sComparedValues;
+
+                sFixed = keys;
+                sComparedValues.clear();
+                std::vector<int> order(n);
+                orderSorterOfNumbers(order.data(), n, NumberCompare, direction);
+                std::vector<int> byNumbers(n);
+                for (int k = 0; k < n; ++k) byNumbers[k] = values[order[k]];
+
+                EXPECT_EQ(tagged, byNumbers) << n << " elements, spread " << spread;
+                EXPECT_EQ(exchangedComparisons, sComparedValues) << n << " elements";
+            }
+        }
+    }
+}
+
 TEST(Sorting, SorterSortsEveryCount)
 {
     std::mt19937 random(3);
