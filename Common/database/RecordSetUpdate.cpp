@@ -23,15 +23,19 @@ string Copy(const char* bytes, int32_t length)
 
 // The keyed list, in the order the columns were first edited (the edits
 // run newest first), with copies of what rowKeyOp answered. Edits whose
-// place the engine cannot name are left out.
-keyedEdit* KeyEdits(DatabaseCursorObject* cursor)
+// place the engine cannot name are left out, and `leftOut` says so.
+keyedEdit* KeyEdits(DatabaseCursorObject* cursor, bool& leftOut)
 {
     keyedEdit* list = nullptr;
+    leftOut = false;
     for (editedField* edit = cursor->edits; edit; edit = edit->next) {
         const char* name = nullptr;
         const char* condition = nullptr;
         int32_t nameLength = 0, conditionLength = 0;
-        if (!cursorGetFieldKey(cursor, edit->column + 1, &name, &nameLength, &condition, &conditionLength)) continue;
+        if (!cursorGetFieldKey(cursor, edit->column + 1, &name, &nameLength, &condition, &conditionLength)) {
+            leftOut = true;
+            continue;
+        }
         if (!name || nameLength < 0) nameLength = 0;
         if (!condition || conditionLength < 0) conditionLength = 0;
         char* nameCopy = new char[nameLength + 1];
@@ -114,7 +118,8 @@ void WriteStatements(DatabaseCursorObject* cursor, DatabaseObject* database, key
 void WriteThroughDatabase(DatabaseCursorObject* cursor)
 {
     DatabaseObject* database = cursor->owningDatabase;
-    keyedEdit* list = KeyEdits(cursor);
+    bool leftOut = false;
+    keyedEdit* list = KeyEdits(cursor, leftOut);
     if (list) {
         if (database->engine && database->engine->updateRowsOp)
             database->engine->updateRowsOp(database->dbDatabase, list);
@@ -122,6 +127,11 @@ void WriteThroughDatabase(DatabaseCursorObject* cursor)
             WriteStatements(cursor, database, list);
     }
     FreeKeyedEdits(list);
+    // An edit that could not be written is lost: say so rather than let
+    // the update look done (rows of a sorted or grouped result have no
+    // place to write back to). Set last, after the statements that ran.
+    if (leftOut)
+        ZEFADatabaseSetError(database, kRefusedStatement, "Cannot locate the row or column to update");
 }
 
 }  // namespace

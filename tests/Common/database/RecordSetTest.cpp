@@ -353,8 +353,8 @@ TEST_F(UpdateFallback, EditsOfOneRowBecomeOneStatementPerTableAndCondition)
     EXPECT_EQ((Log{"UPDATE [U] SET [c] = 'x' WHERE [id] = 7", "UPDATE [T] SET [a] = 'it''s', [b] = NULL WHERE [id] = 7"}),
               Written());
 
-    // A column the engine cannot place is skipped; so is a condition that
-    // differs in letter case a group of its own.
+    // A column the engine cannot place is skipped, and the loss reported;
+    // a condition that differs in letter case is a group of its own.
     Cursor().keyNames = {"T!a", "", "T!c"};
     Cursor().keyConditions = {"[id] = 7", "", "[ID] = 7"};
     cursorEdit(rows.rs());
@@ -363,6 +363,18 @@ TEST_F(UpdateFallback, EditsOfOneRowBecomeOneStatementPerTableAndCondition)
     cursorFieldStringValueSetter(F(2), 0, S("3"));
     cursorUpdate(rows.rs());
     EXPECT_EQ((Log{"UPDATE [T] SET [c] = '3' WHERE [ID] = 7", "UPDATE [T] SET [a] = '1' WHERE [id] = 7"}), Written());
+    EXPECT_EQ(201, databaseErrorCodeGetter(database.db(), 0));
+    EXPECT_EQ("Cannot locate the row or column to update", Take(databaseErrorStringGetter(database.db(), 0)));
+
+    // Nothing to place at all (a sorted result's rows): nothing written, and
+    // the update is reported as failed.
+    Cursor().keyNames = {"", "", ""};
+    Cursor().keyConditions = {"", "", ""};
+    cursorEdit(rows.rs());
+    cursorFieldStringValueSetter(F(0), 0, S("1"));
+    cursorUpdate(rows.rs());
+    EXPECT_EQ(Log{}, Written());
+    EXPECT_EQ(201, databaseErrorCodeGetter(database.db(), 0));
 }
 
 TEST_F(UpdateFallback, AnEngineWithUpdateRowsGetsTheKeyedEditsInFirstEditOrder)
