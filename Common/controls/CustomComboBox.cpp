@@ -79,7 +79,6 @@ CustomComboBox::CustomComboBox(ComboBoxControl* control, const FontStructure& fo
       mListObject(nullptr),
       mEdit(nullptr),
       mEditObject(nullptr),
-      mEditRouter(nullptr),
       mButton(nullptr),
       mLastSelection(-1),
       mOpeningOrClosing(0),
@@ -498,26 +497,6 @@ bool CustomComboBox::EditControlHandleCmdKeyPress(EditControl* pane, unsigned ch
 void CustomComboBox::EditControlTextChange(EditControl*)
 {
     if (!mTracking) TextChanged();
-}
-
-void CustomComboBox::EditControlSelChange(EditControl* pane)
-{
-    if (mEditRouter) mEditRouter->EditControlSelChange(pane);
-}
-
-void CustomComboBox::EditControlEnableMenuOptions(EditControl* pane)
-{
-    if (mEditRouter) mEditRouter->EditControlEnableMenuOptions(pane);
-}
-
-bool CustomComboBox::EditControlHandleMenuCommand(EditControl* pane, int command)
-{
-    return mEditRouter && mEditRouter->EditControlHandleMenuCommand(pane, command);
-}
-
-bool CustomComboBox::EditControlHandleRuntimeMenuCommand(EditControl* pane, RunMenuItem* item)
-{
-    return mEditRouter && mEditRouter->EditControlHandleRuntimeMenuCommand(pane, item);
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "Common/controls/BevelButton.h"
 #include "Common/controls/ComboBox.h"
 #include "Common/controls/EditControl.h"
+#include "Common/controls/RoutedEditDelegate.h"
 #include "Common/controls/RuntimeListbox.h"
 #include "Common/framework/FontStructure.h"
 #include "Common/framework/PaneDelegate.h"
@@ -35,7 +36,7 @@ public:
 
 class CustomComboBox : public ComboBox,
                        public ContainerPane,
-                       public EditControlDelegate,
+                       public RoutedEditDelegate,
                        public PaneDelegate,
                        public BevelButtonDelegate {
 public:
@@ -94,15 +95,11 @@ public:
     // The edit field's delegate; what is not the combo box's own goes to
     // the private EditField's router (clipboard commands, menu enabling).
     void EditControlTextChange(EditControl* pane) override;
-    void EditControlSelChange(EditControl* pane) override;
     void EditControlLostFocus(EditControl* pane) override;
     bool EditControlHandleKeyPress(EditControl* pane, unsigned char character, unsigned char keyCode,
                                    short modifiers) override;
     bool EditControlHandleCmdKeyPress(EditControl* pane, unsigned char character, unsigned char keyCode,
                                       short modifiers) override;
-    void EditControlEnableMenuOptions(EditControl* pane) override;
-    bool EditControlHandleMenuCommand(EditControl* pane, int command) override;
-    bool EditControlHandleRuntimeMenuCommand(EditControl* pane, RunMenuItem* item) override;
 
     // The disclosure button's reports.
     void BevelButtonDown(BevelButton* button) override;
@@ -123,7 +120,6 @@ public:
     RuntimeObject* mListObject;  // the ListBox record the list serves, counted
     EditControl* mEdit;
     RuntimeObject* mEditObject;  // the private EditField, counted
-    RuntimeEditRouter* mEditRouter;  // its router, owned by it
     BevelButton* mButton;
     int32_t mLastSelection;  // the last selection reported through Change
     uint8_t mOpeningOrClosing;

@@ -72,7 +72,6 @@ RuntimeListbox::RuntimeListbox(ListboxControl* owner, SubPane* parent, int id, Q
       mEditGuard(0),
       mEditor(nullptr),
       mEditObject(nullptr),
-      mEditRouter(nullptr),
       mMouseDown(0),
       mMouseDownKept(0),
       mHeaderDrag(0),

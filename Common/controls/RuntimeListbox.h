@@ -11,6 +11,7 @@
 #include "Common/controls/EditControl.h"
 #include "Common/controls/ListboxRowStore.h"
 #include "Common/controls/NuListbox.h"
+#include "Common/controls/RoutedEditDelegate.h"
 #include "Universal/Array.h"
 
 struct ListboxControl;
@@ -53,7 +54,7 @@ extern ObjectHookTemplate ListboxHooks[kListEventCount];
 class RuntimeListbox : public NuListbox,
                        public NuListboxDelegate,
                        public NuListboxProvider,
-                       public EditControlDelegate,
+                       public RoutedEditDelegate,
                        public DataAwareClass {
 public:
     // Multiple selection from the owner's SelectionType; the handlers of
@@ -140,10 +141,6 @@ public:
     bool EditControlHandleKeyPress(EditControl* pane, string key, unsigned char keyCode, short modifiers) override;
     bool EditControlHandleCmdKeyPress(EditControl* pane, unsigned char character, unsigned char keyCode,
                                       short modifiers) override;
-    void EditControlSelChange(EditControl* pane) override;
-    void EditControlEnableMenuOptions(EditControl* pane) override;
-    bool EditControlHandleMenuCommand(EditControl* pane, int command) override;
-    bool EditControlHandleRuntimeMenuCommand(EditControl* pane, RunMenuItem* item) override;
 
     // Initial content: InitialValue's lines are rows, its tabs separate
     // cells; with a heading its first line names the columns.
@@ -235,7 +232,6 @@ public:
     uint8_t mEditGuard;        // set while an edit is being ended
     EditControl* mEditor;      // the in-place editor, a child pane
     RuntimeObject* mEditObject;  // its hidden EditField, counted
-    RuntimeEditRouter* mEditRouter;  // the hidden EditField's, owned by it
     uint8_t mMouseDown;
     uint8_t mMouseDownKept;    // MouseDown answered True
     uint8_t mHeaderDrag;       // the header row holds the mouse

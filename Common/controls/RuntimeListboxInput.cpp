@@ -197,26 +197,6 @@ bool RuntimeListbox::EditControlHandleCmdKeyPress(EditControl*, unsigned char ch
     return true;
 }
 
-void RuntimeListbox::EditControlSelChange(EditControl* pane)
-{
-    if (mEditRouter) mEditRouter->EditControlSelChange(pane);
-}
-
-void RuntimeListbox::EditControlEnableMenuOptions(EditControl* pane)
-{
-    if (mEditRouter) mEditRouter->EditControlEnableMenuOptions(pane);
-}
-
-bool RuntimeListbox::EditControlHandleMenuCommand(EditControl* pane, int command)
-{
-    return mEditRouter && mEditRouter->EditControlHandleMenuCommand(pane, command);
-}
-
-bool RuntimeListbox::EditControlHandleRuntimeMenuCommand(EditControl* pane, RunMenuItem* item)
-{
-    return mEditRouter && mEditRouter->EditControlHandleRuntimeMenuCommand(pane, item);
-}
-
 // ---------------------------------------------------------------------------
 // The mouse
 
