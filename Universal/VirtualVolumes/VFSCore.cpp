@@ -2,9 +2,13 @@
 
 #include <math.h>
 #include <string.h>
+#include <sys/uio.h>
+
+#include <typeinfo>
 
 #include "Universal/ByteOrder.h"
 #include "Universal/FailedAssertion.h"
+#include "Universal/FileIO/UnixDataFile.h"
 
 namespace {
 
@@ -15,6 +19,9 @@ const double kLargestOffset = 2147483647.0;
 // At most this many bytes of the volume file are read or written in one go
 // when a run of blocks is moved at once.
 const unsigned long kRunLimit = 256 * 1024;
+// On a plain file a run costs no copy, only a header per block: longer runs
+// mean fewer calls.
+const unsigned long kDirectRunLimit = 4 * 1024 * 1024;
 // Handles are 0 ... 32766.
 const unsigned long kMostHandles = 32767;
 
@@ -95,6 +102,15 @@ void VFSVolume::Initialize()
     mStoredMapCurrent = false;
     mScratch = nullptr;
     mScratchSize = 0;
+    mDirect = nullptr;
+}
+
+void VFSVolume::TakeStream(RandomAccessMechanism* diskFile)
+{
+    mDiskFile = diskFile;
+    // Only the plain file class itself: a class made from it may change
+    // what reading and writing do.
+    mDirect = diskFile && typeid(*diskFile) == typeid(UnixDataFile) ? static_cast<UnixDataFile*>(diskFile) : nullptr;
 }
 
 VFSVolume* VFSVolume::Create(RandomAccessMechanism* diskFile, bool ownsDiskFile)
@@ -107,7 +123,7 @@ VFSVolume* VFSVolume::Create(RandomAccessMechanism* diskFile, bool ownsDiskFile)
     VFSVolume* volume = new VFSVolume;
     // The volume keeps the stream even when formatting fails, so that an
     // owned stream is still closed and deleted with it.
-    volume->mDiskFile = diskFile;
+    volume->TakeStream(diskFile);
     volume->mOwnsDiskFile = ownsDiskFile;
     if (!diskFile->SeekFromStart(0) || !diskFile->WriteLong((int)kVolumeMagic) ||
         !diskFile->WriteLong(kVolumeVersion))
@@ -149,7 +165,7 @@ VFSVolume::VFSVolume(RandomAccessMechanism* diskFile, bool ownsDiskFile)
         return;
     }
     mValid = true;
-    mDiskFile = diskFile;
+    TakeStream(diskFile);
     const int length = diskFile->GetLength();
     mFileLength = length < 0 ? 0 : length;
     VFSBlockHeader metadata;
@@ -297,6 +313,22 @@ bool VFSVolume::ReadHeaderAt(double start, VFSBlockHeader* header)
     return Seek(start) && ReadHeader(header) && IsSound(*header, start);
 }
 
+bool VFSVolume::WriteHeaderAt(double start, const VFSBlockHeader& header)
+{
+    if (!mValid) return false;
+    unsigned char bytes[kBlockHeaderSize];
+    EncodeHeader(header, bytes);
+    return WriteAt(start, bytes, kBlockHeaderSize);
+}
+
+bool VFSVolume::WriteAt(double offset, const void* bytes, unsigned long count)
+{
+    if (!IsWhole(offset)) return false;
+    if (!mDirect) return Seek(offset) && mDiskFile->WriteData(bytes, (int)count);
+    iovec part = {const_cast<void*>(bytes), count};
+    return mDirect->WritePartsAt((long long)offset, &part, 1);
+}
+
 // ---------------------------------------------------------------------------
 // The block map
 
@@ -385,7 +417,8 @@ double VFSVolume::FindFreeBlock(double* outLength)
 }
 
 unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigned long count,
-                                      const unsigned char* data, double dataBytes, double* outFirstStart)
+                                      const unsigned char* data, double dataBytes, double* outFirstStart,
+                                      unsigned long lead)
 {
     const double start = mFileLength;
     const double length = mDefaultBlockSize;
@@ -397,25 +430,66 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
     const unsigned long capacity = blockBytes - kBlockHeaderSize - kBlockTrailerSize;
     const uint32_t first = (uint32_t)start;
     unsigned long remaining = data && dataBytes > 0 ? (unsigned long)dataBytes : 0;
-    unsigned char* bytes = Scratch(count * blockBytes);
     const bool longsBig = mDiskFile->bigEndian != 0;
     const bool doublesBig = longsBig && mDiskFile->swapDoubles;
-    for (unsigned long i = 0; i < count; ++i) {
-        unsigned char* block = bytes + i * blockBytes;
-        const bool chained = idnum != 0 && i + 1 < count;
-        StoreLong(block, kBlockMagic, longsBig);
-        StoreLong(block + 4, idnum, longsBig);
-        StoreLong(block + 8, idnum ? sequence + (uint32_t)i : 0, longsBig);
-        StoreWholeDouble(block + 12, (uint32_t)blockBytes, doublesBig);
-        StoreWholeDouble(block + 20, chained ? first + (uint32_t)((i + 1) * blockBytes) : 0, doublesBig);
-        // The data, and zeros after it.
-        const unsigned long take = remaining < capacity ? remaining : capacity;
-        if (take > 0) memcpy(block + kBlockHeaderSize, data + i * capacity, take);
-        memset(block + kBlockHeaderSize + take, 0, capacity - take);
-        remaining -= take;
-        StoreLong(block + blockBytes - kBlockTrailerSize, kBlockTrailer, longsBig);
+    if (mDirect) {
+        // The pieces written: the lead, then per block its header (after
+        // the trailer of the block before), its data straight from the
+        // caller and zeros after it; the last trailer.
+        if (lead > remaining) lead = remaining;
+        const unsigned long most = 3 * count + 2;
+        unsigned char* room = Scratch(most * sizeof(iovec) + (count + 1) * 32 + capacity);
+        iovec* parts = reinterpret_cast<iovec*>(room);
+        unsigned char* heads = room + most * sizeof(iovec);
+        unsigned char* zeros = heads + (count + 1) * 32;
+        memset(zeros, 0, capacity);
+        int n = 0;
+        if (lead > 0) parts[n++] = {const_cast<unsigned char*>(data), lead};
+        const unsigned char* from = data ? data + lead : nullptr;
+        remaining -= lead;
+        for (unsigned long i = 0; i < count; ++i) {
+            unsigned char* entry = heads + i * 32;
+            const bool chained = idnum != 0 && i + 1 < count;
+            StoreLong(entry, kBlockTrailer, longsBig);
+            StoreLong(entry + 4, kBlockMagic, longsBig);
+            StoreLong(entry + 8, idnum, longsBig);
+            StoreLong(entry + 12, idnum ? sequence + (uint32_t)i : 0, longsBig);
+            StoreWholeDouble(entry + 16, (uint32_t)blockBytes, doublesBig);
+            StoreWholeDouble(entry + 24, chained ? first + (uint32_t)((i + 1) * blockBytes) : 0, doublesBig);
+            // The first block's header has no trailer before it unless the
+            // lead fills the block that ends here.
+            if (i == 0 && lead == 0)
+                parts[n++] = {entry + 4, kBlockHeaderSize};
+            else
+                parts[n++] = {entry, kBlockTrailerSize + kBlockHeaderSize};
+            const unsigned long take = remaining < capacity ? remaining : capacity;
+            if (take > 0) parts[n++] = {const_cast<unsigned char*>(from + i * capacity), take};
+            if (take < capacity) parts[n++] = {zeros, capacity - take};
+            remaining -= take;
+        }
+        unsigned char* last = heads + count * 32;
+        StoreLong(last, kBlockTrailer, longsBig);
+        parts[n++] = {last, kBlockTrailerSize};
+        if (!mDirect->WritePartsAt((long long)start - (lead > 0 ? kBlockTrailerSize + lead : 0), parts, n)) return 0;
+    } else {
+        unsigned char* bytes = Scratch(count * blockBytes);
+        for (unsigned long i = 0; i < count; ++i) {
+            unsigned char* block = bytes + i * blockBytes;
+            const bool chained = idnum != 0 && i + 1 < count;
+            StoreLong(block, kBlockMagic, longsBig);
+            StoreLong(block + 4, idnum, longsBig);
+            StoreLong(block + 8, idnum ? sequence + (uint32_t)i : 0, longsBig);
+            StoreWholeDouble(block + 12, (uint32_t)blockBytes, doublesBig);
+            StoreWholeDouble(block + 20, chained ? first + (uint32_t)((i + 1) * blockBytes) : 0, doublesBig);
+            // The data, and zeros after it.
+            const unsigned long take = remaining < capacity ? remaining : capacity;
+            if (take > 0) memcpy(block + kBlockHeaderSize, data + i * capacity, take);
+            memset(block + kBlockHeaderSize + take, 0, capacity - take);
+            remaining -= take;
+            StoreLong(block + blockBytes - kBlockTrailerSize, kBlockTrailer, longsBig);
+        }
+        if (!Seek(start) || !mDiskFile->WriteData(bytes, (int)(count * blockBytes))) return 0;
     }
-    if (!Seek(start) || !mDiskFile->WriteData(bytes, (int)(count * blockBytes))) return 0;
     mFileLength = start + (double)(count * blockBytes);
     for (unsigned long i = 0; i < count; ++i)
         mBlockMap->AddEntry(idnum, first + (uint32_t)(i * blockBytes), idnum ? sequence + (uint32_t)i : 0);
@@ -576,7 +650,12 @@ bool VFSVolume::EnterBlock(VFSFileRef* ref, const VFSBlockHeader& header, double
 bool VFSVolume::MoveToBlock(VFSFileRef* ref, double start, uint32_t sequence, double position)
 {
     VFSBlockHeader header;
-    return Seek(start) && ReadHeader(&header) && EnterBlock(ref, header, start, sequence, position);
+    if (!mDirect) return Seek(start) && ReadHeader(&header) && EnterBlock(ref, header, start, sequence, position);
+    unsigned char bytes[kBlockHeaderSize];
+    iovec part = {bytes, kBlockHeaderSize};
+    if (!IsWhole(start) || mDirect->ReadPartsAt((long long)start, &part, 1) != kBlockHeaderSize) return false;
+    DecodeHeader(bytes, &header);
+    return EnterBlock(ref, header, start, sequence, position);
 }
 
 bool VFSVolume::SetFilePosition(int16_t handle, double position)
@@ -714,6 +793,84 @@ bool VFSVolume::ReadRun(VFSFileRef* ref, unsigned char** out, double* want, doub
     return true;
 }
 
+bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, double* want, double* done)
+{
+    const unsigned long usual = (unsigned long)mDefaultBlockSize;
+    const unsigned long capacity = usual - kBlockHeaderSize - kBlockTrailerSize;
+    VFSBlockHeader header = ref->mBlockHeader;
+    uint32_t blockStart = (uint32_t)ref->mBlockStart;
+    unsigned long blockLength = (unsigned long)header.mBlockLength;
+    const unsigned long room = blockLength - kBlockTrailerSize - (unsigned long)ref->mPosWithinBlock;
+    const unsigned long wanted = (unsigned long)*want - room;
+    // The blocks of the usual size that the rest asks for, as far as they
+    // fit in the file.
+    unsigned long blocks = (wanted + capacity - 1) / capacity;
+    if (blocks > kDirectRunLimit / usual) blocks = kDirectRunLimit / usual;
+    const double fit = floor((mFileLength - (double)(blockStart + blockLength)) / usual);
+    if (blocks > fit) blocks = (unsigned long)fit;
+    // The pieces: the rest of this block, then per block the trailer before
+    // its header and the header into the scratch, its data into the buffer.
+    const unsigned long most = 2 * blocks + 1;
+    unsigned char* space = Scratch(most * sizeof(iovec) + blocks * 32);
+    iovec* parts = reinterpret_cast<iovec*>(space);
+    unsigned char* heads = space + most * sizeof(iovec);
+    parts[0] = {*out, room};
+    unsigned long placed = room;
+    for (unsigned long i = 0; i < blocks; ++i) {
+        const unsigned long take = wanted - (placed - room) < capacity ? wanted - (placed - room) : capacity;
+        parts[1 + 2 * i] = {heads + i * 32, 32};
+        parts[2 + 2 * i] = {*out + placed, take};
+        placed += take;
+    }
+    const long long got =
+        mDirect->ReadPartsAt((long long)(ref->mBlockStart + ref->mPosWithinBlock), parts, (int)most);
+    if (got < (long long)room) return false;
+    // Only what the headers vouch for counts: a block of the usual size
+    // belongs to the file, comes next in its sequence, has the usual length
+    // and links to the block right behind it or to none. The run ends
+    // before any other block; the careful way takes it from there.
+    const bool longsBig = mDiskFile->bigEndian != 0;
+    const bool doublesBig = longsBig && mDiskFile->swapDoubles;
+    unsigned char expected[kBlockHeaderSize];
+    StoreLong(expected, kBlockMagic, longsBig);
+    StoreLong(expected + 4, header.mIDnum, longsBig);
+    StoreWholeDouble(expected + 12, (uint32_t)usual, doublesBig);
+    unsigned char none[8];
+    StoreWholeDouble(none, 0, doublesBig);
+    unsigned long copied = room, arrived = room, within = blockLength - kBlockTrailerSize;
+    bool linked = true, moved = false;
+    for (unsigned long i = 0; i < blocks && linked; ++i) {
+        const unsigned long take = parts[2 + 2 * i].iov_len;
+        if ((unsigned long long)got < (unsigned long long)arrived + 32 + take) break;
+        const uint32_t next = blockStart + (uint32_t)blockLength;
+        const unsigned char* at = heads + i * 32 + kBlockTrailerSize;
+        StoreLong(expected + 8, header.mSequence + 1, longsBig);
+        StoreWholeDouble(expected + 20, next + (uint32_t)usual, doublesBig);
+        if (memcmp(at, expected, 20) != 0 || (memcmp(at + 20, expected + 20, 8) != 0 && memcmp(at + 20, none, 8) != 0))
+            break;
+        ++header.mSequence;
+        linked = memcmp(at + 20, none, 8) != 0;
+        moved = true;
+        blockStart = next;
+        blockLength = usual;
+        within = kBlockHeaderSize + take;
+        copied += take;
+        arrived += 32 + take;
+    }
+    if (moved) {
+        header.mBlockLength = (double)usual;
+        header.mNextBlock = linked ? (double)(blockStart + usual) : 0;
+    }
+    *out += copied;
+    *want -= (double)copied;
+    *done += (double)copied;
+    ref->mFilePosition += (double)copied;
+    ref->mBlockHeader = header;
+    ref->mBlockStart = blockStart;
+    ref->mPosWithinBlock = (double)within;
+    return true;
+}
+
 bool VFSVolume::ReadFileData(int16_t handle, double* ioBytes, void* outBuffer)
 {
     if (!ioBytes || !outBuffer) {
@@ -733,15 +890,22 @@ bool VFSVolume::ReadFileData(int16_t handle, double* ioBytes, void* outBuffer)
         if (room > 0) {
             if (want > room && header.mNextBlock == ref->mBlockStart + header.mBlockLength) {
                 // The chain goes on right behind this block.
-                if (!ReadRun(ref, &out, &want, ioBytes)) return false;
+                if (!(mDirect ? ReadRunDirect(ref, &out, &want, ioBytes) : ReadRun(ref, &out, &want, ioBytes)))
+                    return false;
                 if (want == 0) return true;
                 continue;
             }
             const double n = want < room ? want : room;
             int count = 0;
-            if (!Seek(ref->mBlockStart + ref->mPosWithinBlock) || !mDiskFile->ReadData(out, (int)n, &count) ||
-                count <= 0)
+            if (mDirect) {
+                iovec part = {out, (size_t)n};
+                const long long got = mDirect->ReadPartsAt((long long)(ref->mBlockStart + ref->mPosWithinBlock), &part, 1);
+                if (got <= 0) return false;
+                count = (int)got;
+            } else if (!Seek(ref->mBlockStart + ref->mPosWithinBlock) || !mDiskFile->ReadData(out, (int)n, &count) ||
+                       count <= 0) {
                 return false;
+            }
             out += count;
             *ioBytes += count;
             ref->mPosWithinBlock += count;
@@ -755,17 +919,17 @@ bool VFSVolume::ReadFileData(int16_t handle, double* ioBytes, void* outBuffer)
     }
 }
 
-bool VFSVolume::ExtendChain(VFSFileRef* ref, const unsigned char** data, double* bytes)
+bool VFSVolume::ExtendChain(VFSFileRef* ref, const unsigned char** data, double* bytes, double lead)
 {
     const uint32_t idnum = ref->mBlockHeader.mIDnum;
     const uint32_t sequence = ref->mBlockHeader.mSequence + 1;
     double length = 0;
-    const double reused = FindFreeBlock(&length);
+    const double reused = lead > 0 ? -1 : FindFreeBlock(&length);
     if (reused >= 0) {
         if (!ClaimBlock(reused, length, idnum, sequence)) return false;
         mBlockMap->ChangeEntryByBlockStart((uint32_t)reused, idnum, sequence);
         ref->mBlockHeader.mNextBlock = reused;
-        if (!Seek(ref->mBlockStart) || !WriteHeader(ref->mBlockHeader)) return false;
+        if (!WriteHeaderAt(ref->mBlockStart, ref->mBlockHeader)) return false;
         ref->mBlockHeader = VFSBlockHeader{kBlockMagic, idnum, sequence, length, 0};
         ref->mBlockStart = reused;
         ref->mPosWithinBlock = kBlockHeaderSize;
@@ -774,14 +938,19 @@ bool VFSVolume::ExtendChain(VFSFileRef* ref, const unsigned char** data, double*
     // No free block: new blocks at the end, as many as the data needs (up
     // to a run), written with the data in one go.
     const double capacity = mDefaultBlockSize - kBlockHeaderSize - kBlockTrailerSize;
-    double wanted = ceil(*bytes / capacity);
-    const double most = floor(kRunLimit / mDefaultBlockSize);
+    double wanted = ceil((*bytes - lead) / capacity);
+    const double most = floor((mDirect ? kDirectRunLimit : kRunLimit) / mDefaultBlockSize);
     if (wanted > most) wanted = most;
     double first = -1;
-    const unsigned long added = AppendBlocks(idnum, sequence, (unsigned long)wanted, *data, *bytes, &first);
+    const unsigned long added =
+        AppendBlocks(idnum, sequence, (unsigned long)wanted, *data, *bytes, &first, (unsigned long)lead);
     if (added == 0) return false;
+    // The link goes last: until it is written, nothing leads to the blocks.
     ref->mBlockHeader.mNextBlock = first;
-    if (!Seek(ref->mBlockStart) || !WriteHeader(ref->mBlockHeader)) return false;
+    if (!WriteHeaderAt(ref->mBlockStart, ref->mBlockHeader)) return false;
+    ref->mFilePosition += lead;
+    *data += (unsigned long)lead;
+    *bytes -= lead;
     double consumed = (double)added * capacity;
     if (consumed > *bytes) consumed = *bytes;
     const double last = first + (double)(added - 1) * mDefaultBlockSize;
@@ -805,7 +974,15 @@ bool VFSVolume::WriteFileData(int16_t handle, const void* buffer, double bytes)
         const double room = ref->mBlockHeader.mBlockLength - ref->mPosWithinBlock - kBlockTrailerSize;
         const double n = bytes < room ? bytes : room;
         if (n > 0) {
-            if (!Seek(ref->mBlockStart + ref->mPosWithinBlock) || !mDiskFile->WriteData(data, (int)n)) return false;
+            if (mDirect && n < bytes && !(ref->mBlockHeader.mNextBlock > 0) && mBlockMap->mFreeCount == 0 &&
+                ref->mBlockStart + ref->mBlockHeader.mBlockLength == mFileLength) {
+                // The last block of the volume file fills up and new ones
+                // follow: all in one write.
+                if (!ExtendChain(ref, &data, &bytes, n)) return false;
+                if (bytes == 0) return true;
+                continue;
+            }
+            if (!WriteAt(ref->mBlockStart + ref->mPosWithinBlock, data, (unsigned long)n)) return false;
             data += (unsigned long)n;
             ref->mPosWithinBlock += n;
             ref->mFilePosition += n;
@@ -856,7 +1033,7 @@ bool VFSVolume::WriteFileStartDouble(int16_t handle, double value)
     unsigned char bytes[8];
     memcpy(bytes, &value, 8);
     if (mVersion > 2) swapBytes(bytes, 8);
-    return Seek(ref->mFirstBlockStart + kBlockHeaderSize) && mDiskFile->WriteData(bytes, 8);
+    return WriteAt(ref->mFirstBlockStart + kBlockHeaderSize, bytes, 8);
 }
 
 bool VFSVolume::WriteFileLong(int16_t handle, int32_t value)
