@@ -3,11 +3,28 @@
 #include "Universal/ByteOrder.h"
 #include "Universal/FailedAssertion.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 namespace {
 
 const char kBlockMapSource[] = "../Universal/VirtualVolumes/BlockMap";
+
+// Big-endian words, a swap each rather than a loop over bytes: a large
+// volume's map has many thousand entries of three.
+inline void StoreBig(unsigned char* at, uint32_t value)
+{
+    value = __builtin_bswap32(value);
+    memcpy(at, &value, 4);
+}
+
+inline uint32_t LoadBig(const unsigned char* at)
+{
+    uint32_t value;
+    memcpy(&value, at, 4);
+    return __builtin_bswap32(value);
+}
 
 }  // namespace
 
@@ -133,9 +150,9 @@ uint32_t BlockMap::WriteBlockMapToBuffer(unsigned char** outBuffer) const
     for (unsigned long i = 0; i < mEntries.count; ++i) {
         const MapObject* entry = mEntries.items[i];
         unsigned char* at = buffer + 8 + 12 * i;
-        nstorelong(at, entry->mBlockStart);
-        nstorelong(at + 4, entry->mIDnum);
-        nstorelong(at + 8, entry->mSequence);
+        StoreBig(at, entry->mBlockStart);
+        StoreBig(at + 4, entry->mIDnum);
+        StoreBig(at + 8, entry->mSequence);
     }
     *outBuffer = buffer;
     return size;
@@ -152,7 +169,7 @@ bool BlockMap::ConstructBlockMapFromBuffer(const unsigned char* buffer, uint32_t
     if (count > (size - 8) / 12) return false;
     for (uint32_t i = 0; i < count; ++i) {
         const unsigned char* at = buffer + 8 + 12 * i;
-        AddEntry(nloadlong(at + 4), nloadlong(at), nloadlong(at + 8));
+        AddEntry(LoadBig(at + 4), LoadBig(at), LoadBig(at + 8));
     }
     return true;
 }

@@ -100,6 +100,8 @@ void VFSVolume::Initialize()
     mFileLength = 0;
     mStoredMapChanges = 0;
     mStoredMapCurrent = false;
+    mStoredMapBytes = nullptr;
+    mStoredMapSize = 0;
     mScratch = nullptr;
     mScratchSize = 0;
     mDirect = nullptr;
@@ -191,9 +193,10 @@ void VFSVolume::LoadBlockMap()
         if (size >= 8 && size <= mFileLength) {
             unsigned char* stored = new unsigned char[size];
             double read = size;
-            loaded = ReadFileData(handle, &read, stored) && read == size &&
-                     mBlockMap->ConstructBlockMapFromBuffer(stored, size);
-            delete[] stored;
+            const bool whole = ReadFileData(handle, &read, stored) && read == size;
+            loaded = whole && mBlockMap->ConstructBlockMapFromBuffer(stored, size);
+            KeepStoredMapBytes(whole ? stored : nullptr, size);
+            if (!whole) delete[] stored;
         }
     }
     if (handle >= 0) CloseFile(handle);
@@ -237,6 +240,7 @@ VFSVolume::~VFSVolume()
     for (unsigned long i = 0; i < mOpenFiles.count; ++i) delete mOpenFiles.items[i];
     delete mBlockMap;
     delete[] mScratch;
+    delete[] mStoredMapBytes;
 }
 
 // ---------------------------------------------------------------------------
@@ -363,28 +367,60 @@ void VFSVolume::UpdateBlockMap()
     // Writing the map may give the metadata file blocks of its own, which
     // changes the map: write it again until the stored copy lists every
     // block as it is (each round adds at most a few entries).
+    // One handle for every round: the entries of each round after the
+    // first start where the round before stopped writing.
+    const int16_t handle = OpenFile(kMetadataIDnum);
+    if (handle < 0) return;
     for (int round = 0; round < 16; ++round) {
         const unsigned long changes = mBlockMap->ChangeCount();
         unsigned char* stored = nullptr;
         const uint32_t size = mBlockMap->WriteBlockMapToBuffer(&stored);
-        const int16_t handle = OpenFile(kMetadataIDnum);
-        bool written = false;
-        if (handle >= 0) {
-            written = SetFilePosition(handle, 8) && WriteFileData(handle, stored, size);
-            if (written && mBlockMap->ChangeCount() == changes) {
-                unsigned char sizeBytes[4];
-                nstorelong(sizeBytes, size);
-                written = SetFilePosition(handle, 4) && WriteFileData(handle, sizeBytes, 4);
-                if (written) {
-                    mStoredMapCurrent = true;
-                    mStoredMapChanges = changes;
-                }
-            }
-            CloseFile(handle);
+        // Only the bytes that differ from what the file holds: the entries
+        // from the first that changed to the last, and the entry count.
+        uint32_t from = 0, to = size;
+        bool head = false;
+        if (mStoredMapBytes && size >= 8 && mStoredMapSize >= 8) {
+            const uint32_t common = size < mStoredMapSize ? size : mStoredMapSize;
+            const uint32_t kStep = 4096;
+            from = 8;
+            while (from + kStep <= common && memcmp(stored + from, mStoredMapBytes + from, kStep) == 0) from += kStep;
+            while (from < common && stored[from] == mStoredMapBytes[from]) ++from;
+            if (size <= mStoredMapSize)
+                while (to > from && stored[to - 1] == mStoredMapBytes[to - 1]) --to;
+            head = memcmp(stored, mStoredMapBytes, 8) != 0;
         }
-        delete[] stored;
-        if (!written || mStoredMapCurrent) return;
+        bool written =
+            from == to || (SetFilePosition(handle, 8 + (double)from) && WriteFileData(handle, stored + from, to - from));
+        const bool settled = written && mBlockMap->ChangeCount() == changes;
+        if (written && head) {
+            // The count waits for the last round, so that the handle stays
+            // where the next round's entries go.
+            if (settled)
+                written = SetFilePosition(handle, 8) && WriteFileData(handle, stored, 8);
+            else
+                memcpy(stored, mStoredMapBytes, 8);  // what the file still holds
+        }
+        KeepStoredMapBytes(written ? stored : nullptr, size);
+        if (!written) delete[] stored;
+        if (written && settled) {
+            unsigned char sizeBytes[4];
+            nstorelong(sizeBytes, size);
+            written = SetFilePosition(handle, 4) && WriteFileData(handle, sizeBytes, 4);
+            if (written) {
+                mStoredMapCurrent = true;
+                mStoredMapChanges = changes;
+            }
+        }
+        if (!written || mStoredMapCurrent) break;
     }
+    CloseFile(handle);
+}
+
+void VFSVolume::KeepStoredMapBytes(unsigned char* bytes, uint32_t size)
+{
+    if (bytes != mStoredMapBytes) delete[] mStoredMapBytes;
+    mStoredMapBytes = bytes;
+    mStoredMapSize = bytes ? size : 0;
 }
 
 void VFSVolume::FlushToDisk()

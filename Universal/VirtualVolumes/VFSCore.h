@@ -143,6 +143,13 @@ private:
     // stopped before its map was written back again has its map rebuilt
     // from the blocks when it is opened.
     bool mStoredMapCurrent;
+    // The bytes of the map last written to (or read from) the metadata
+    // file, from its offset 8 on: a map written again changes only what
+    // differs, mostly the entries of blocks added since. Null when unknown.
+    unsigned char* mStoredMapBytes;
+    uint32_t mStoredMapSize;
+    // Takes `bytes` (new[]) as what the file holds, or forgets it (null).
+    void KeepStoredMapBytes(unsigned char* bytes, uint32_t size);
     // Room for whole runs of blocks read or written in one go.
     unsigned char* mScratch;
     unsigned long mScratchSize;
