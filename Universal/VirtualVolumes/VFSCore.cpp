@@ -32,7 +32,7 @@ bool IsWhole(double value)
 
 void StoreLong(unsigned char* at, uint32_t value, bool bigEndian)
 {
-    if (bigEndian) value = SwapEndianLong(value);
+    if (bigEndian) value = __builtin_bswap32(value);
     memcpy(at, &value, 4);
 }
 
@@ -40,7 +40,7 @@ uint32_t LoadLong(const unsigned char* at, bool bigEndian)
 {
     uint32_t value;
     memcpy(&value, at, 4);
-    return bigEndian ? SwapEndianLong(value) : value;
+    return bigEndian ? __builtin_bswap32(value) : value;
 }
 
 // Doubles are turned round as bytes, never as values in the floating-point
@@ -72,7 +72,8 @@ void StoreWholeDouble(unsigned char* at, uint32_t value, bool bigEndian)
         const int exponent = 31 - __builtin_clz(value);
         bits = (uint64_t)(1023 + exponent) << 52 | (((uint64_t)value << (52 - exponent)) & ((1ull << 52) - 1));
     }
-    for (int i = 0; i < 8; ++i) at[bigEndian ? 7 - i : i] = (unsigned char)(bits >> (8 * i));
+    if (bigEndian) bits = __builtin_bswap64(bits);
+    memcpy(at, &bits, 8);
 }
 
 }  // namespace
@@ -867,25 +868,29 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, double* want
     // before any other block; the careful way takes it from there.
     const bool longsBig = mDiskFile->bigEndian != 0;
     const bool doublesBig = longsBig && mDiskFile->swapDoubles;
-    unsigned char expected[kBlockHeaderSize];
-    StoreLong(expected, kBlockMagic, longsBig);
-    StoreLong(expected + 4, header.mIDnum, longsBig);
-    StoreWholeDouble(expected + 12, (uint32_t)usual, doublesBig);
-    unsigned char none[8];
-    StoreWholeDouble(none, 0, doublesBig);
+    // The header as seven words: magic, owner, sequence, two of the length
+    // and two of the link (a link of 0 is all zero bytes).
+    uint32_t expected[7];
+    StoreLong(reinterpret_cast<unsigned char*>(&expected[0]), kBlockMagic, longsBig);
+    StoreLong(reinterpret_cast<unsigned char*>(&expected[1]), header.mIDnum, longsBig);
+    StoreWholeDouble(reinterpret_cast<unsigned char*>(&expected[3]), (uint32_t)usual, doublesBig);
     unsigned long copied = room, arrived = room, within = blockLength - kBlockTrailerSize;
     bool linked = true, moved = false;
     for (unsigned long i = 0; i < blocks && linked; ++i) {
         const unsigned long take = parts[2 + 2 * i].iov_len;
         if ((unsigned long long)got < (unsigned long long)arrived + 32 + take) break;
         const uint32_t next = blockStart + (uint32_t)blockLength;
-        const unsigned char* at = heads + i * 32 + kBlockTrailerSize;
-        StoreLong(expected + 8, header.mSequence + 1, longsBig);
-        StoreWholeDouble(expected + 20, next + (uint32_t)usual, doublesBig);
-        if (memcmp(at, expected, 20) != 0 || (memcmp(at + 20, expected + 20, 8) != 0 && memcmp(at + 20, none, 8) != 0))
+        uint32_t words[7];
+        memcpy(words, heads + i * 32 + kBlockTrailerSize, sizeof words);
+        StoreLong(reinterpret_cast<unsigned char*>(&expected[2]), header.mSequence + 1, longsBig);
+        StoreWholeDouble(reinterpret_cast<unsigned char*>(&expected[5]), next + (uint32_t)usual, doublesBig);
+        const bool last = words[5] == 0 && words[6] == 0;
+        if (words[0] != expected[0] || words[1] != expected[1] || words[2] != expected[2] ||
+            words[3] != expected[3] || words[4] != expected[4] ||
+            (!last && (words[5] != expected[5] || words[6] != expected[6])))
             break;
         ++header.mSequence;
-        linked = memcmp(at + 20, none, 8) != 0;
+        linked = !last;
         moved = true;
         blockStart = next;
         blockLength = usual;
