@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio_ext.h>
-#include <string.h>
 #include <limits.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+
+#include <typeinfo>
 
 #include "Universal/FailedAssertion.h"
 
@@ -292,6 +294,11 @@ int Consume(struct iovec** parts, int count, size_t done)
 }
 
 }  // namespace
+
+bool UnixDataFile::MovesPartsAsItWrites() const
+{
+    return typeid(*this) == typeid(UnixDataFile);
+}
 
 bool UnixDataFile::WritePartsAt(long long offset, struct iovec* parts, int count)
 {

@@ -39,6 +39,10 @@ public:
     // end of the file), -1 when it failed.
     bool WritePartsAt(long long offset, struct iovec* parts, int count);
     long long ReadPartsAt(long long offset, struct iovec* parts, int count);
+    // Whether WritePartsAt and ReadPartsAt do what WriteData and ReadData
+    // would: true for this class itself; a class made from it says so only
+    // when it leaves reading and writing as they are.
+    virtual bool MovesPartsAsItWrites() const;
 
     FILE* file;  // null while closed
 

@@ -4,8 +4,6 @@
 #include <string.h>
 #include <sys/uio.h>
 
-#include <typeinfo>
-
 #include "Universal/ByteOrder.h"
 #include "Universal/FailedAssertion.h"
 #include "Universal/FileIO/UnixDataFile.h"
@@ -111,9 +109,8 @@ void VFSVolume::Initialize()
 void VFSVolume::TakeStream(RandomAccessMechanism* diskFile)
 {
     mDiskFile = diskFile;
-    // Only the plain file class itself: a class made from it may change
-    // what reading and writing do.
-    mDirect = diskFile && typeid(*diskFile) == typeid(UnixDataFile) ? static_cast<UnixDataFile*>(diskFile) : nullptr;
+    UnixDataFile* plain = dynamic_cast<UnixDataFile*>(diskFile);
+    mDirect = plain && plain->MovesPartsAsItWrites() ? plain : nullptr;
 }
 
 VFSVolume* VFSVolume::Create(RandomAccessMechanism* diskFile, bool ownsDiskFile)

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -128,9 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 262144) return 0;
     unsigned char* buffer = new unsigned char[kMostBytes];
     std::string inMemory(reinterpret_cast<const char*>(data), size), onFile = inMemory;
+    const time_t started = time(nullptr);
     Exercise(inMemory, false, buffer);
     Exercise(onFile, true, buffer);
-    if (onFile != inMemory) abort();
+    // New objects carry the time in whole seconds: the two are compared
+    // when both were made within the same second.
+    if (time(nullptr) == started && onFile != inMemory) abort();
     delete[] buffer;
     return 0;
 }

@@ -233,3 +233,36 @@ TEST(VolumeOnDiskTest, PiecesMovedStraightOnTheFileMeetWhatTheStreamBuffers)
     EXPECT_EQ(std::string(last, 5), std::string("\0\0bbb", 5));
     EXPECT_EQ(file.GetPosition(), 202) << "the stream's position stays";
 }
+
+namespace {
+
+// A plain file made into another kind of stream: its writes must pass
+// through it.
+class CountingFile : public UnixDataFile {
+public:
+    bool WriteData(const void* data, int length) override
+    {
+        written += length;
+        return UnixDataFile::WriteData(data, length);
+    }
+    long written = 0;
+};
+
+}  // namespace
+
+TEST(VolumeOnDiskTest, AStreamMadeFromAPlainFileGetsEveryWriteItself)
+{
+    ScratchFolder folder;
+    CountingFile* file = new CountingFile;
+    ASSERT_TRUE(file->Create(string((folder / "counted.vol").c_str())));
+    file->SetBigEndian();
+    file->swapDoubles = 1;
+    EXPECT_FALSE(file->MovesPartsAsItWrites());
+    VFSVolume* volume = VFSVolume::Create(file, true);
+    const long before = file->written;
+    const uint32_t idnum = volume->CreateFile();
+    EXPECT_TRUE(Write(volume, idnum, 0, Pattern(50000, 7), 4096));
+    EXPECT_GT(file->written - before, 50000);
+    EXPECT_EQ(Read(volume, idnum, 0, 50000, 50000), Pattern(50000, 7));
+    delete volume;
+}
