@@ -122,7 +122,7 @@ DictEntry* NewEntry(RuntimeObject* key, RuntimeObject* value)
 {
     if (key) RuntimeLockObject(key);
     if (value) RuntimeLockObject(value);
-    return new DictEntry{key, value, KeyHash(key), -1, nullptr};
+    return new DictEntry{key, value, KeyHash(key), -1, nullptr, nullptr};
 }
 
 // Releasing a key or value may run language code (a destructor): callers
@@ -207,6 +207,8 @@ void LinkEntry(DictionaryObject* d, DictEntry* entry)
 {
     DictBin& bin = d->bins[entry->hash % d->binCount];
     entry->next = bin.head;
+    entry->previous = nullptr;
+    if (bin.head) bin.head->previous = entry;
     bin.head = entry;
 }
 
@@ -404,15 +406,15 @@ extern "C" void dictionaryRemove(RuntimeObject* dictionary, RuntimeObject* key)
         return;
     }
     if (!EnterChange(d)) return;
-    DictEntry** link = &d->bins[entry->hash % d->binCount].head;
-    while (*link && *link != entry) link = &(*link)->next;
-    if (!*link) {
+    DictEntry** link = entry->previous ? &entry->previous->next : &d->bins[entry->hash % d->binCount].head;
+    if (*link != entry) {
         // The entry is still listed by position: leave it in place.
         d->busy = 0;
         DisplayRuntimeError(4, kDictionaryFile, 532, "ok", nullptr);
         return;
     }
     *link = entry->next;
+    if (entry->next) entry->next->previous = entry->previous;
     ForgetKey(d, entry);
     const long lastIndex = (long)d->entries.count - 1;
     const long index = entry->index;

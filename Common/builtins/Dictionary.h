@@ -20,6 +20,7 @@ struct DictEntry {
     uint32_t hash;         // VariantHash of the key, computed once
     int32_t index;         // position in the entry vector
     DictEntry* next;       // the next entry of the same bin
+    DictEntry* previous;   // the one before it there, null at the head: unlinking walks no chain
 };
 
 // The head of one chain; new entries go to the head.

@@ -421,11 +421,11 @@ TEST(DictionaryTest, ManyKeysOfOneHashStayQuickAndOrdered)
     const int32_t count = 65536;  // every key of one hash: past 65521 bins, all in one chain
     for (int32_t n = 0; n < count; ++n) SetInt(d, SameHashKey(n), n);
     EXPECT_EQ(dictionaryGetBins(d, 0), 131041);
-    // Removed newest first, so that unlinking each finds it near the head
-    // of the chain; each moves the last entry into its position.
+    // Removed oldest first, from deep in the chain; each removal moves the
+    // last entry into the removed one's position.
     std::vector<int32_t> model(count), positionOf(count);
     for (int32_t n = 0; n < count; ++n) model[n] = positionOf[n] = n;
-    for (int32_t n = count - 2; n >= 0; n -= 2) {
+    for (int32_t n = 0; n < count; n += 2) {
         HeldObject key(intToVariant(SameHashKey(n)));
         dictionaryRemove(d, key);
         const int32_t last = model.back();
@@ -442,6 +442,10 @@ TEST(DictionaryTest, ManyKeysOfOneHashStayQuickAndOrdered)
         HeldObject key(intToVariant(SameHashKey(n)));
         ASSERT_EQ(dictionaryHasKey(d, key) != 0, n % 2 == 1) << n;
     }
+    // The chain still holds the rest, as a key of another type that takes
+    // the chain road shows.
+    HeldObject color(colorToVariant(SameHashKey(count - 1)));
+    EXPECT_EQ(IntOf(dictionaryValueGetter(d, color)), count - 1);
 }
 
 }  // namespace
