@@ -3,8 +3,6 @@
 // the real function means deleting its line here.
 #include "Common/kernel/Pending.h"
 
-QZ_PENDING(RuntimeFindHookCode)
-
 // Window enumeration answers with language Window objects: it needs the
 // Window class.
 QZ_PENDING(getWindowCount)
