@@ -8,10 +8,6 @@
 QZ_PENDING(getWindowCount)
 QZ_PENDING(getWindow)
 
-// RectControl's DrawInto draws the control's pane into a Graphics object's
-// target: it needs the Graphics class.
-QZ_PENDING_SERVICE(RuntimeControlDrawInto)
-
 // Marks for redrawing the windows and Canvas controls whose backdrop
 // picture changed since it was drawn: it needs the Window, Picture and
 // Canvas classes.
