@@ -392,6 +392,13 @@ TEST_F(Descriptions, FindObjectCodeReadsTheObjectsEventTable)
     RuntimeUnlockObject(q);
 }
 
+// What the event lookups take: a record whose second word is a class
+// description.
+struct Record {
+    void* first;
+    ObjectDefinition* definition;
+};
+
 TEST_F(Descriptions, FindObjectCodeInstancePrefersImplementationsNearTheDeclaringClass)
 {
     ObjectDefinition* top = Make("T");
@@ -405,10 +412,6 @@ TEST_F(Descriptions, FindObjectCodeInstancePrefersImplementationsNearTheDeclarin
     ObjectDefinition* below = Make("B", shadow);
     Implement(below, "Open", Fn(3));
 
-    struct Record {
-        void* first;
-        ObjectDefinition* definition;
-    };
     Record leafRecord = {nullptr, leaf}, belowRecord = {nullptr, below}, topRecord = {nullptr, top};
     EXPECT_EQ(midOpen, FindObjectCodeInstance(&leafRecord, open));
     EXPECT_EQ(midOpen, FindObjectCodeInstance(&belowRecord, open));
@@ -433,10 +436,6 @@ TEST_F(Descriptions, RuntimeFindHookCodeTakesTheNearestImplementationOfTheName)
     ObjectDefinition* leaf = Make("L", mid);
     Implement(leaf, "open", Fn(2));
 
-    struct Record {
-        void* first;
-        ObjectDefinition* definition;
-    };
     Record leafRecord = {nullptr, leaf}, midRecord = {nullptr, mid}, topRecord = {nullptr, top};
     struct Case {
         const Record* record;

@@ -59,22 +59,16 @@ static void CanvasPaint(RuntimeObject* canvas, RuntimeObject* g) {
   ++sPaints;
 }
 
-static void BackLayout(RuntimeObject* window) {
-  windowTitleSetter(window, 0, QZ_STR(kBackTitle));
-  windowPosSetter(window, kLeft, 40);
+static void LayOut(RuntimeObject* window, void* title, int left) {
+  windowTitleSetter(window, 0, title);
+  windowPosSetter(window, kLeft, left);
   windowPosSetter(window, kTop, 40);
   windowPosSetter(window, kWidth, 160);
   windowPosSetter(window, kHeight, 100);
   WindowVisibleSetter(window, 0, 1);
 }
-static void FrontLayout(RuntimeObject* window) {
-  windowTitleSetter(window, 0, QZ_STR(kFrontTitle));
-  windowPosSetter(window, kLeft, 260);
-  windowPosSetter(window, kTop, 40);
-  windowPosSetter(window, kWidth, 160);
-  windowPosSetter(window, kHeight, 100);
-  WindowVisibleSetter(window, 0, 1);
-}
+static void BackLayout(RuntimeObject* window) { LayOut(window, QZ_STR(kBackTitle), 40); }
+static void FrontLayout(RuntimeObject* window) { LayOut(window, QZ_STR(kFrontTitle), 260); }
 static void FrontControls(RuntimeObject* window) {
   RuntimeClass* cls = Subclass(RuntimeLookupClass(QZ_STR(kCanvas)), 0);
   cls->eventTable[cls->eventCount - 8].function = (void*)CanvasPaint; /* Paint, the first of its 8 events */
