@@ -233,6 +233,13 @@ bool TovikBufferedStream::FlushToDisk()
     return HandOverPending() && RawFlush();
 }
 
+bool TovikBufferedStream::HandOver()
+{
+    if (!mOpen)
+        return Fail(EBADF);
+    return HandOverPending();
+}
+
 bool TovikBufferedStream::Close()
 {
     if (!mOpen)

@@ -35,6 +35,7 @@ public:
     bool SetLength(long length) override;
     long GetPosition() override;
     bool FlushToDisk() override;
+    bool HandOver() override;
     bool Close() override;
 
 protected:

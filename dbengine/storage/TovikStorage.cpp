@@ -429,10 +429,14 @@ bool TovikStorage::FlushToDisk()
     bool ok = mRecordFile->FlushToDisk();
     // A map that reads "RMap" must not list records the system does not
     // have yet.
-    if (ok && mMapDirty)
+    const bool save = ok && mMapDirty;
+    if (save)
         ok = SaveRowPosMap();
+    // A saved map's list is on the disk before its "RMap" tag is written;
+    // the tag need not wait for the disk: until it gets there the map reads
+    // "Drty" and is rebuilt, and the next change waits for its "Drty".
     if (mMapFile)
-        ok = mMapFile->FlushToDisk() && ok;
+        ok = (save ? mMapFile->HandOver() : mMapFile->FlushToDisk()) && ok;
     return ok;
 }
 

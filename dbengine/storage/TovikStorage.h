@@ -99,8 +99,9 @@ public:
     bool ReadMetadata(string* text);
     bool WriteMetadata(const string& text);
 
-    // Flushes the record file, then saves the map when it changed, then
-    // flushes the map; false when any write failed.
+    // Flushes the record file, then saves the map when it changed (its list
+    // flushed before its "RMap" tag is handed over), else flushes the map;
+    // false when any write failed.
     bool FlushToDisk();
 
     // The record file's length, writes not yet handed over included.

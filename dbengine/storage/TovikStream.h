@@ -33,6 +33,9 @@ public:
     virtual long GetPosition() = 0;
     // Hands every buffered write to the system; false when one failed.
     virtual bool FlushToDisk() = 0;
+    // Hands every buffered write to the system without waiting for the
+    // disk; false when one failed.
+    virtual bool HandOver() { return FlushToDisk(); }
     // Flushes and closes; later operations fail. Deleting closes too.
     virtual bool Close() = 0;
 
