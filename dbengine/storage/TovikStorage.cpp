@@ -321,6 +321,11 @@ void TovikStorage::HoldOverwrites(int64_t length)
     mHeldWrites.clear();
 }
 
+bool TovikStorage::SetGate(const std::function<bool()>& gate)
+{
+    return mRecordFile->SetGate(gate);
+}
+
 bool TovikStorage::WriteHeldWrites()
 {
     mHeldBelow = 0;

@@ -30,6 +30,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -120,6 +121,10 @@ public:
     };
     void HoldOverwrites(int64_t length);
     const std::vector<HeldWrite>& HeldWrites() const { return mHeldWrites; }
+    // Sets the gate of the record file (TovikStream::SetGate); false when
+    // it cannot wait. (The map is not gated: while writes are held it only
+    // takes its "Drty" tag, which asks for nothing but a rebuild.)
+    bool SetGate(const std::function<bool()>& gate);
     // Makes the held writes, in their order, and holds no more; false when
     // one failed.
     bool WriteHeldWrites();
