@@ -5,6 +5,7 @@
 
 #include "Universal/ByteOrder.h"
 #include "dbengine/storage/TovikRecordBody.h"
+#include "dbengine/storage/TovikScatteredWrites.h"
 #include "dbengine/storage/TovikStream.h"
 
 namespace {
@@ -329,9 +330,12 @@ bool TovikStorage::SetGate(const std::function<bool()>& gate)
 bool TovikStorage::WriteHeldWrites()
 {
     mHeldBelow = 0;
-    bool ok = true;
+    // The journal holds what they replace: a commit cut short among them is
+    // undone whole, so they need not keep their order.
+    TovikScatteredWrites writes;
     for (const HeldWrite& held : mHeldWrites)
-        ok = ok && MoveTo(held.offset) && mRecordFile->WriteData(held.after.data(), (long)held.after.size());
+        writes.Add(held.offset, held.after.data(), (long)held.after.size());
+    const bool ok = writes.WriteTo(*mRecordFile);
     mHeldWrites.clear();
     // The live rows were kept as they are once the held writes are made.
     if (!ok || mLiveRowIDsSeenHeld)

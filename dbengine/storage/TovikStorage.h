@@ -125,8 +125,9 @@ public:
     // it cannot wait. (The map is not gated: while writes are held it only
     // takes its "Drty" tag, which asks for nothing but a rebuild.)
     bool SetGate(const std::function<bool()>& gate);
-    // Makes the held writes, in their order, and holds no more; false when
-    // one failed.
+    // Makes the held writes (where they overlap, the later one's bytes
+    // stay; see TovikScatteredWrites) and holds no more; false when one
+    // failed.
     bool WriteHeldWrites();
 
     // The files show damage (see above); found when they are opened or
