@@ -132,9 +132,13 @@ bool TovikDatabase::WriteCommit(TovikStatus* status, bool* journaled)
     for (unsigned long i = 0; ok && i < tables.count; ++i)
         if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
             ok = table->Commit(status, &journal);
+    // Rows a failed step left in a record file's buffer reach the file
+    // when the table closes: only once the journal can undo them.
+    const bool undoable = ok || !deferred || journal.Write();
+    const std::function<bool()> refuse = []() { return false; };
     for (unsigned long i = 0; i < tables.count; ++i)
         if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
-            table->SetCommitGate(nullptr);
+            table->SetCommitGate(undoable ? nullptr : refuse);
     for (unsigned long i = 0; ok && i < tables.count; ++i)
         if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
             table->NoteOverwrites(journal);

@@ -138,6 +138,37 @@ TEST_P(DatabaseCommitCrash, ACommitKilledAtAnyChangeLeavesTheOldOrTheNewRows)
     }
 }
 
+// A commit that fails after rows were added to a record file's buffer,
+// before the journal was written (a record to rewrite shows damage only
+// when the commit reads it): the rows never stay in the file.
+TEST(DatabaseCommit, ACommitThatFailsBeforeItsJournalLeavesNoRowItAdded)
+{
+    SQLDatabase sql;
+    ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE t (k integer, s varchar)"));
+    ASSERT_EQ(kSuccess, sql.Exec("CREATE INDEX tk ON t (k)"));
+    for (const char* insert : {"INSERT INTO t VALUES (1, 'one')", "INSERT INTO t VALUES (2, 'two')",
+                               "INSERT INTO t VALUES (3, 'three')"})
+        ASSERT_EQ(kSuccess, sql.Exec(insert));
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    sql.db.reset();
+    // The body of the last record (row 3) loses its end: a record whose
+    // values run past it.
+    const std::string file = sql.Folder() + "/db/t.dat";
+    std::string bytes = ReadTestFile(file);
+    const size_t three = bytes.rfind("RcSt");
+    ASSERT_NE(std::string::npos, three);
+    for (size_t i = three + 13; i < bytes.size(); ++i)
+        bytes[i] = '\xFF';
+    ASSERT_TRUE(WriteTestFile(file, bytes));
+    sql.Reopen();
+    ASSERT_EQ(kSuccess, sql.Exec("INSERT INTO t VALUES (50, 'new')"));
+    ASSERT_EQ(kSuccess, sql.Exec("UPDATE t SET s = 'x' WHERE k = 3"));
+    EXPECT_NE(kSuccess, sql.Exec("COMMIT"));
+    sql.Reopen();
+    EXPECT_EQ(bytes.size(), ReadTestFile(file).size()) << "the added row is gone";
+    EXPECT_FALSE(sql.db->FileAccess()->ContainsFile(string("_journal")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Places, DatabaseCommitCrash, ::testing::ValuesIn(kDatabasePlaces),
                          [](const ::testing::TestParamInfo<DatabasePlace>& info) { return info.param.name; });
 
