@@ -238,8 +238,7 @@ int CompareRecords(const LoadedRecord* a, const LoadedRecord* b, bool aLater, in
 
 // Whether a goes before b, as CompareRecords orders them; two different
 // numbers under the first key (most comparisons of a sort) decide at once.
-inline bool Precedes(const LoadedRecord* a, const LoadedRecord* b, bool aLater, int32_t keyCount,
-                     const sortSpec* keys)
+inline bool FirstKeyPrecedes(const LoadedRecord* a, const LoadedRecord* b, int32_t keyCount, const sortSpec* keys)
 {
     const int32_t column = keyCount > 0 ? keys[0].column : -1;
     if (column >= 0 && column < a->count && column < b->count) {
@@ -250,7 +249,7 @@ inline bool Precedes(const LoadedRecord* a, const LoadedRecord* b, bool aLater, 
             if (x.number > y.number) return keys[0].descending != 0;
         }
     }
-    return CompareRecords(a, b, aLater, keyCount, keys) < 0;
+    return CompareRecords(a, b, a->arrival > b->arrival, keyCount, keys) < 0;
 }
 
 // Appends the record as a new chunk of the list, in one write.
@@ -334,7 +333,7 @@ ListChunk* MergeInputs(MergeInput* inputs, unsigned long count, int32_t columns,
         for (unsigned long i = 0; i < count; ++i) {
             if (!inputs[i].head) continue;
             const bool later = least >= 0 && (long)i > least;
-            if (least < 0 || Precedes(inputs[i].head, inputs[least].head, later, keyCount, keys))
+            if (least < 0 || CompareRecords(inputs[i].head, inputs[least].head, later, keyCount, keys) < 0)
                 least = (long)i;
         }
         if (least < 0) break;
@@ -381,7 +380,7 @@ struct Sorter {
         const int32_t keyCount = this->keyCount;
         const sortSpec* keys = this->keys;
         std::stable_sort(batch.items, batch.items + batch.count, [keyCount, keys](LoadedRecord* a, LoadedRecord* b) {
-            return Precedes(a, b, a->arrival > b->arrival, keyCount, keys);
+            return FirstKeyPrecedes(a, b, keyCount, keys);
         });
     }
 
