@@ -236,22 +236,6 @@ int CompareRecords(const LoadedRecord* a, const LoadedRecord* b, bool aLater, in
     return aLater ? -1 : 1;
 }
 
-// Whether a goes before b, as CompareRecords orders them; two different
-// numbers under the first key (most comparisons of a sort) decide at once.
-inline bool FirstKeyPrecedes(const LoadedRecord* a, const LoadedRecord* b, int32_t keyCount, const sortSpec* keys)
-{
-    const int32_t column = keyCount > 0 ? keys[0].column : -1;
-    if (column >= 0 && column < a->count && column < b->count) {
-        const LoadedValue& x = a->values[column];
-        const LoadedValue& y = b->values[column];
-        if (x.kind == kNumber && y.kind == kNumber) {
-            if (x.number < y.number) return !keys[0].descending;
-            if (x.number > y.number) return keys[0].descending != 0;
-        }
-    }
-    return CompareRecords(a, b, a->arrival > b->arrival, keyCount, keys) < 0;
-}
-
 // Appends the record as a new chunk of the list, in one write.
 bool WriteRecord(ListChunk* list, const LoadedRecord* record, RowScratch& scratch)
 {
@@ -380,7 +364,7 @@ struct Sorter {
         const int32_t keyCount = this->keyCount;
         const sortSpec* keys = this->keys;
         std::stable_sort(batch.items, batch.items + batch.count, [keyCount, keys](LoadedRecord* a, LoadedRecord* b) {
-            return FirstKeyPrecedes(a, b, keyCount, keys);
+            return CompareRecords(a, b, a->arrival > b->arrival, keyCount, keys) < 0;
         });
     }
 
