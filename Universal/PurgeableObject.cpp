@@ -38,6 +38,8 @@ void purgableObject::UnlinkObject()
 
 void purgableObject::MarkUsed()
 {
+    // Already the most recently used: the list stays as it is.
+    if (linked && cMostRecentlyUsed == this) return;
     UnlinkObject();
     LinkObject();
 }

@@ -24,6 +24,7 @@ uint64_t BlockOffset(uint32_t number)
 qzdbDatabase::qzdbDatabase()
     : mNextUniqueKey(1),
       mBuckets(),
+      mLastFound(nullptr),
       mFile(nullptr),
       mBlockCount(0),
       mChainHead(kNoBlock),
@@ -138,6 +139,9 @@ bool qzdbDatabase::Close()
 
 qzdbRecordTracking* qzdbDatabase::findCached(uint32_t number)
 {
+    // A walk locks one block for record after record: the block found last
+    // is asked for again far more often than any other.
+    if (mLastFound && mLastFound->block.number == number) return mLastFound;
     qzdbRecordTracking*& bucket = mBuckets[number % kBucketCount];
     for (qzdbRecordTracking* t = bucket; t; t = t->next) {
         if (t->block.number != number) continue;
@@ -151,6 +155,7 @@ qzdbRecordTracking* qzdbDatabase::findCached(uint32_t number)
             bucket->previous = t;
             bucket = t;
         }
+        mLastFound = t;
         return t;
     }
     return nullptr;
@@ -199,6 +204,7 @@ void qzdbDatabase::unlockRecordBlock(qzdbRecordBlock* block)
 
 void qzdbDatabase::forgetCachedBlock(qzdbRecordTracking* tracking)
 {
+    if (mLastFound == tracking) mLastFound = nullptr;
     if (tracking->previous)
         tracking->previous->next = tracking->next;
     else if (mBuckets[tracking->block.number % kBucketCount] == tracking)

@@ -134,6 +134,7 @@ private:
 
     uint32_t mNextUniqueKey;
     qzdbRecordTracking* mBuckets[kBucketCount];
+    qzdbRecordTracking* mLastFound;  // the block findCached gave last, or none
     qzdbFile* mFile;
     uint32_t mBlockCount;
     uint32_t mChainHead;  // kNoBlock when the chain is empty
