@@ -324,6 +324,16 @@ TovikTempTable* TovikQuery::RunQuery()
         row.push_back(new TovikValueWithID(TovikValue(), i));
         aggregateMode = aggregateMode || output->HasAggregate();
     }
+    if (aggregateMode) {
+        SimpleVector<const TExprAggregate*> found;
+        for (unsigned long i = 0; i < outputs.count; ++i)
+            outputs.items[i]->ListAggregates(found);
+        if (having)
+            having->ListAggregates(found);
+        for (unsigned long i = 0; i < found.count; ++i)
+            if (found.items[i]->GathersByRow())
+                mGathered.push_back(found.items[i]);
+    }
 
     const unsigned long count = tables.count;
     TovikRecSetList qualifying;
@@ -415,22 +425,61 @@ void TovikQuery::ConsiderOutputRecord(TovikTempTable* result, TovikRecSet* recor
 
 void TovikQuery::ConsiderAggRecord(TovikRecSetList& list, TovikRecSet* recordSet, TovikRow&)
 {
-    if (Qualifies(recordSet))
-        list.push_back(recordSet);
-    else
+    if (!Qualifies(recordSet)) {
         delete recordSet;
+        return;
+    }
+    list.push_back(recordSet);
+    GatherGroupRow(list.count - 1, recordSet);
+}
+
+void TovikQuery::GatherGroupRow(unsigned long index, const TovikRecSet* recordSet)
+{
+    const TovikEvalContext rowContext(recordSet, nullptr, &tables, database);
+    mKey.clear();
+    for (unsigned long f = 0; f < groupBy.count; ++f) {
+        TovikValue value;
+        groupBy.items[f]->Evaluate(rowContext, value);
+        AppendKeyPart(value, mKey);
+    }
+    mNextOfKey.push_back(kNoRecord);
+    unsigned long number;
+    auto found = mKeyNumbers.find(mKey);
+    if (found != mKeyNumbers.end()) {
+        number = found->second;
+        mNextOfKey[mLastOfKey[number]] = index;
+        mLastOfKey[number] = index;
+    } else {
+        number = (unsigned long)mKeys.size();
+        mKeys.push_back(&mKeyNumbers.emplace(mKey, number).first->first);
+        mFirstOfKey.push_back(index);
+        mLastOfKey.push_back(index);
+        mStates.emplace_back(mGathered.count > 0 ? new TovikAggregateState[mGathered.count] : nullptr);
+    }
+    TovikAggregateState* states = mStates[number].get();
+    for (unsigned long a = 0; a < mGathered.count; ++a)
+        mGathered.items[a]->TakeRow(rowContext, states[a]);
 }
 
 void TovikQuery::EvalAggregates(TovikRecSetList& list, TovikTempTable* result, TovikRow& row)
 {
+    // A group of one key has its gathered aggregates' states; a group of
+    // several keys (equal without regard to case) goes through its rows,
+    // which stand in the group in another order than they were read.
+    TovikGatheredAggregates gathered = {&mGathered, nullptr};
     if (groupBy.count == 0) {
         // Exactly one row, also from no rows at all; no HAVING, no DISTINCT.
-        EvaluateOutputs(TovikEvalContext(nullptr, &list, &tables, database), row);
+        TovikEvalContext context(nullptr, &list, &tables, database);
+        if (list.count > 0) {
+            gathered.states = mStates[0].get();
+            context.gathered = &gathered;
+        }
+        EvaluateOutputs(context, row);
         result->AddRow(row, false);
         return;
     }
-    SimpleVector<unsigned long> groupStarts;
-    SortIntoGroups(list, groupStarts);
+    SimpleVector<unsigned long> groupStarts, groupKeys;
+    SortIntoGroups(list, groupStarts, groupKeys);
     TovikRecSetList group;
     for (unsigned long g = 0; g < groupStarts.count; ++g) {
         unsigned long end = g + 1 < groupStarts.count ? groupStarts.items[g + 1] : list.count;
@@ -438,6 +487,10 @@ void TovikQuery::EvalAggregates(TovikRecSetList& list, TovikTempTable* result, T
         for (unsigned long i = groupStarts.items[g]; i < end; ++i)
             group.push_back(list.items[i]);
         TovikEvalContext context(nullptr, &group, &tables, database);
+        if (groupKeys.items[g] != kNoKey) {
+            gathered.states = mStates[groupKeys.items[g]].get();
+            context.gathered = &gathered;
+        }
         if (having) {
             TovikValue kept;
             having->Evaluate(context, kept);
@@ -452,53 +505,36 @@ void TovikQuery::EvalAggregates(TovikRecSetList& list, TovikTempTable* result, T
     }
 }
 
-void TovikQuery::SortIntoGroups(TovikRecSetList& list, SimpleVector<unsigned long>& groupStarts)
+void TovikQuery::SortIntoGroups(TovikRecSetList& list, SimpleVector<unsigned long>& groupStarts,
+                                SimpleVector<unsigned long>& groupKeys)
 {
     groupStarts.count = 0;
+    groupKeys.count = 0;
     if (list.count == 0)
         return;
-    // Records with the same key are gathered by hashing, in their order;
-    // only the distinct keys are sorted. The records then stand in the order
-    // a stable sort of all of them by key gives.
-    std::unordered_map<std::string, unsigned long> keyNumbers;  // key -> its number
-    std::vector<std::string> keys;
-    std::vector<unsigned long> first, last;  // per key number: its records' chain
-    std::vector<unsigned long> next(list.count, kNoRecord);
-    std::string key;
-    for (unsigned long i = 0; i < list.count; ++i) {
-        key.clear();
-        for (unsigned long f = 0; f < groupBy.count; ++f) {
-            TovikValue value;
-            Evaluate(groupBy.items[f], list.items[i], value);
-            AppendKeyPart(value, key);
-        }
-        auto found = keyNumbers.emplace(key, keys.size());
-        if (found.second) {
-            keys.push_back(key);
-            first.push_back(i);
-        } else {
-            next[last[found.first->second]] = i;
-            last[found.first->second] = i;
-            continue;
-        }
-        last.push_back(i);
-    }
-    std::vector<unsigned long> order(keys.size());
+    // The records of each key were chained in their order as they came
+    // (GatherGroupRow); only the distinct keys are sorted. The records then
+    // stand in the order a stable sort of all of them by key gives.
+    std::vector<unsigned long> order(mKeys.size());
     for (unsigned long k = 0; k < order.size(); ++k)
         order[k] = k;
     // Case-sensitive order of the group keys: byte by byte, unsigned, a text
     // before every longer text it begins.
+    const std::vector<const std::string*>& keys = mKeys;
     std::sort(order.begin(), order.end(),
-              [&keys](unsigned long a, unsigned long b) { return keys[a].compare(keys[b]) < 0; });
+              [&keys](unsigned long a, unsigned long b) { return keys[a]->compare(*keys[b]) < 0; });
     // A group runs while the keys equal its first key without regard to case.
     SimpleVector<TovikRecSet*> sorted;
     unsigned long firstKey = 0;
     for (unsigned long k = 0; k < order.size(); ++k) {
-        if (k == 0 || !SameGroupKey(keys[order[k]], keys[firstKey])) {
+        if (k == 0 || !SameGroupKey(*keys[order[k]], *keys[firstKey])) {
             groupStarts.push_back(sorted.count);
+            groupKeys.push_back(order[k]);
             firstKey = order[k];
+        } else {
+            groupKeys.items[groupKeys.count - 1] = kNoKey;
         }
-        for (unsigned long i = first[order[k]]; i != kNoRecord; i = next[i])
+        for (unsigned long i = mFirstOfKey[order[k]]; i != kNoRecord; i = mNextOfKey[i])
             sorted.push_back(list.items[i]);
     }
     for (unsigned long i = 0; i < list.count; ++i)
