@@ -25,6 +25,30 @@ TovikRecSet* NewRecSet(const TovikRecSet* source, unsigned long count)
     return new TovikRecSet(rowIDs);
 }
 
+// `spare` (made a copy of `source`, of `count` entries), or a new copy when
+// there is none; `spare` becomes nil.
+TovikRecSet* SpareCopy(TovikRecSet*& spare, const TovikRecSet* source, unsigned long count)
+{
+    TovikRecSet* copy = spare;
+    spare = nullptr;
+    if (!copy)
+        return NewRecSet(source, count);
+    for (unsigned long i = 0; i < count; ++i)
+        copy->rowIDs[i] = source->rowIDs[i];
+    return copy;
+}
+
+// Keeps a record set no one took as the spare, or frees it.
+void KeepSpare(TovikRecSet*& spare, TovikRecSet* recordSet)
+{
+    if (!recordSet)
+        return;
+    if (spare)
+        delete recordSet;
+    else
+        spare = recordSet;
+}
+
 // The first unbound entry, or -1 when the record set is complete.
 long FirstUnbound(const TovikRecSet* recordSet, unsigned long count)
 {
@@ -343,6 +367,9 @@ TovikTempTable* TovikQuery::RunQuery()
     // Lookups made for this query, per table; the tables do not change while
     // it runs.
     std::vector<std::vector<std::unique_ptr<TovikKeyLookup>>> lookups(count);
+    // A record set that was tested and not kept serves the next row: most
+    // rows of a DISTINCT or a WHERE are not kept.
+    TovikRecSet* spare = nullptr;
     while (stack.count > 0) {
         TovikRecSet* recordSet = stack.items[--stack.count];
         long c = FirstUnbound(recordSet, count);
@@ -351,6 +378,7 @@ TovikTempTable* TovikQuery::RunQuery()
                 ConsiderAggRecord(qualifying, recordSet, row);
             else
                 ConsiderOutputRecord(result, recordSet, row);
+            KeepSpare(spare, recordSet);
             continue;
         }
         // The WHERE picks the table whose binding lets it decide soonest.
@@ -374,13 +402,14 @@ TovikTempTable* TovikQuery::RunQuery()
         if (where && !(lookedUp && completes))
             RemoveRejectedRows(where, c, recordSet, count, tables, database, rowIDs);
         for (unsigned long i = 0; i < rowIDs.count; ++i) {
-            TovikRecSet* copy = NewRecSet(recordSet, count);
+            TovikRecSet* copy = SpareCopy(spare, recordSet, count);
             copy->rowIDs[c] = rowIDs.items[i];
             if (decisive && FirstUnbound(copy, count) < 0) {
                 if (aggregateMode)
                     ConsiderAggRecord(qualifying, copy, row);
                 else
                     ConsiderOutputRecord(result, copy, row);
+                KeepSpare(spare, copy);
                 continue;
             }
             if (where && decisive) {
@@ -389,7 +418,7 @@ TovikTempTable* TovikQuery::RunQuery()
                 TovikValue value;
                 if (where->Evaluate(TovikEvalContext(copy, nullptr, &tables, database), value) &&
                     value.GetInteger() == 0) {
-                    delete copy;
+                    KeepSpare(spare, copy);
                     continue;
                 }
             }
@@ -397,6 +426,7 @@ TovikTempTable* TovikQuery::RunQuery()
         }
         delete recordSet;
     }
+    delete spare;
 
     if (aggregateMode) {
         EvalAggregates(qualifying, result, row);
@@ -409,28 +439,27 @@ TovikTempTable* TovikQuery::RunQuery()
     return result;
 }
 
-void TovikQuery::ConsiderOutputRecord(TovikTempTable* result, TovikRecSet* recordSet,
+void TovikQuery::ConsiderOutputRecord(TovikTempTable* result, TovikRecSet*& recordSet,
                                       TovikRow& row)
 {
-    if (!Qualifies(recordSet)) {
-        delete recordSet;
+    if (!Qualifies(recordSet))
         return;
-    }
     EvaluateOutputs(TovikEvalContext(recordSet, nullptr, &tables, database), row);
-    if (distinct)
+    if (distinct) {
         mDistinctRows.Add(result, row, recordSet);
-    else
+    } else {
         result->AddRow(row, false, recordSet);
+        recordSet = nullptr;
+    }
 }
 
-void TovikQuery::ConsiderAggRecord(TovikRecSetList& list, TovikRecSet* recordSet, TovikRow&)
+void TovikQuery::ConsiderAggRecord(TovikRecSetList& list, TovikRecSet*& recordSet, TovikRow&)
 {
-    if (!Qualifies(recordSet)) {
-        delete recordSet;
+    if (!Qualifies(recordSet))
         return;
-    }
     list.push_back(recordSet);
     GatherGroupRow(list.count - 1, recordSet);
+    recordSet = nullptr;
 }
 
 void TovikQuery::GatherGroupRow(unsigned long index, const TovikRecSet* recordSet)
@@ -444,7 +473,8 @@ void TovikQuery::GatherGroupRow(unsigned long index, const TovikRecSet* recordSe
     }
     mNextOfKey.push_back(kNoRecord);
     unsigned long number;
-    auto found = mKeyNumbers.find(mKey);
+    // Without GROUP BY every record has the one empty key.
+    auto found = groupBy.count == 0 && !mKeys.empty() ? mKeyNumbers.begin() : mKeyNumbers.find(mKey);
     if (found != mKeyNumbers.end()) {
         number = found->second;
         mNextOfKey[mLastOfKey[number]] = index;
@@ -498,10 +528,12 @@ void TovikQuery::EvalAggregates(TovikRecSetList& list, TovikTempTable* result, T
                 continue;
         }
         EvaluateOutputs(context, row);
-        if (distinct)
-            mDistinctRows.Add(result, row, nullptr);
-        else
+        if (distinct) {
+            TovikRecSet* none = nullptr;
+            mDistinctRows.Add(result, row, none);
+        } else {
             result->AddRow(row, false);
+        }
     }
 }
 
@@ -620,7 +652,7 @@ bool TovikDistinctRows::Equal(const TovikTempTable* result, unsigned long r, con
     return true;
 }
 
-void TovikDistinctRows::Add(TovikTempTable* result, TovikRow& row, TovikRecSet* recordSet)
+void TovikDistinctRows::Add(TovikTempTable* result, TovikRow& row, TovikRecSet*& recordSet)
 {
     uint64_t hash = 0;
     const bool placed = Hash(row, hash);
@@ -635,11 +667,10 @@ void TovikDistinctRows::Add(TovikTempTable* result, TovikRow& row, TovikRecSet* 
         for (unsigned long r = (unsigned long)result->QtyRows(); r-- > 0 && !duplicate;)
             duplicate = Equal(result, r, row);
     }
-    if (duplicate) {
-        delete recordSet;
+    if (duplicate)
         return;
-    }
     const unsigned long added = (unsigned long)result->AddRow(row, false, recordSet);
+    recordSet = nullptr;
     if (placed)
         mRowsByHash.emplace(hash, added);
     else

@@ -30,8 +30,9 @@ class TovikDatabase;
 // rows once were. The rows kept are exactly those of comparing all rows.
 class TovikDistinctRows {
 public:
-    // Adds the row unless it is a duplicate, whose record set is freed.
-    void Add(TovikTempTable* result, TovikRow& row, TovikRecSet* recordSet);
+    // Adds the row unless it is a duplicate; the result takes the record set
+    // (which becomes nil) with the row, and a duplicate leaves it.
+    void Add(TovikTempTable* result, TovikRow& row, TovikRecSet*& recordSet);
 
 private:
     enum Kind { kKindUnset, kKindInteger, kKindDouble, kKindText };
@@ -63,9 +64,10 @@ public:
     TovikTempTable* RunQuery();
 
     // The steps of RunQuery. `row` holds one value per output, reused for
-    // every result row; record sets handed in are handed on or freed.
-    void ConsiderOutputRecord(TovikTempTable* result, TovikRecSet* recordSet, TovikRow& row);
-    void ConsiderAggRecord(TovikRecSetList& list, TovikRecSet* recordSet, TovikRow& row);
+    // every result row; a record set handed in is taken (and becomes nil)
+    // when the result or the list keeps it, and stays the caller's when not.
+    void ConsiderOutputRecord(TovikTempTable* result, TovikRecSet*& recordSet, TovikRow& row);
+    void ConsiderAggRecord(TovikRecSetList& list, TovikRecSet*& recordSet, TovikRow& row);
     void EvalAggregates(TovikRecSetList& list, TovikTempTable* result, TovikRow& row);
     // Puts the record sets in group order; `groupKeys` receives each group's
     // key number, or kNoKey for a group of several keys.
