@@ -66,11 +66,6 @@ unsigned long UnboundCount(const TovikRecSet* recordSet, unsigned long count)
     return unbound;
 }
 
-void SetRowValue(TovikRow& row, unsigned long index, const TovikValue& value)
-{
-    static_cast<TovikValue&>(*row.items[index]) = value;
-}
-
 // A group key is a text of unknown encoding; its bytes are kept as they are,
 // and compared as such a text compares.
 
@@ -325,9 +320,10 @@ bool TovikQuery::Qualifies(const TovikRecSet* recordSet)
 void TovikQuery::EvaluateOutputs(const TovikEvalContext& context, TovikRow& row)
 {
     for (unsigned long i = 0; i < outputs.count; ++i) {
-        TovikValue value;
+        // Each starts from a NULL of no type, as a new value does.
+        TovikValue& value = *row.items[i];
+        value.SetNull(kTypeNone);
         outputs.items[i]->Evaluate(context, value);
-        SetRowValue(row, i, value);
     }
 }
 
@@ -645,8 +641,8 @@ bool TovikDistinctRows::Hash(const TovikRow& row, uint64_t& hash)
 bool TovikDistinctRows::Equal(const TovikTempTable* result, unsigned long r, const TovikRow& row)
 {
     for (unsigned long c = 0; c < row.count; ++c) {
-        TovikValue existing;
-        if (!result->GetValue(r, (long)c, existing) || !existing.Equals(*row.items[c]))
+        const TovikValue* existing = result->ValueAt(r, (long)c);
+        if (!existing || !existing->Equals(*row.items[c]))
             return false;
     }
     return true;
