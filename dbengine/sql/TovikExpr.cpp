@@ -44,6 +44,12 @@ bool HoldsAggregate(const TovikExpr* expr)
     return expr && expr->HasAggregate();
 }
 
+void ListIn(const TovikExpr* expr, SimpleVector<const TExprAggregate*>& found)
+{
+    if (expr)
+        expr->ListAggregates(found);
+}
+
 void SetDecisive(bool* decisive, bool value)
 {
     if (decisive)
@@ -409,6 +415,12 @@ long TExprMath::ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive
     return a != -1 ? a : b;
 }
 
+void TExprMath::ListAggregates(SimpleVector<const TExprAggregate*>& found) const
+{
+    ListIn(left, found);
+    ListIn(right, found);
+}
+
 // ---- Comparison ----
 
 bool TExprCompare::Evaluate(const TovikEvalContext& context, TovikValue& result) const
@@ -457,6 +469,12 @@ long TExprCompare::ChooseWildcardTable(const TovikRecSet& recordSet, bool* decis
     }
     SetDecisive(decisive, b == -1 || b == a);
     return a;
+}
+
+void TExprCompare::ListAggregates(SimpleVector<const TExprAggregate*>& found) const
+{
+    ListIn(left, found);
+    ListIn(right, found);
 }
 
 // ---- LIKE ----
@@ -523,6 +541,13 @@ bool TExprCompareLike::HasAggregate() const
     return HoldsAggregate(operand) || HoldsAggregate(pattern);
 }
 
+void TExprCompareLike::ListAggregates(SimpleVector<const TExprAggregate*>& found) const
+{
+    ListIn(operand, found);
+    ListIn(pattern, found);
+    ListIn(escape, found);
+}
+
 // ---- NOT ----
 
 bool TExprNot::Evaluate(const TovikEvalContext& context, TovikValue& result) const
@@ -551,6 +576,11 @@ bool TExprNot::Valid() const
 bool TExprNot::HasAggregate() const
 {
     return HoldsAggregate(operand);
+}
+
+void TExprNot::ListAggregates(SimpleVector<const TExprAggregate*>& found) const
+{
+    ListIn(operand, found);
 }
 
 // ---- AND, OR ----
@@ -584,6 +614,13 @@ template <bool kIsOr>
 bool TExprJunctionOf<kIsOr>::HasAggregate() const
 {
     return AnyAggregate(operands);
+}
+
+template <bool kIsOr>
+void TExprJunctionOf<kIsOr>::ListAggregates(SimpleVector<const TExprAggregate*>& found) const
+{
+    for (unsigned long i = 0; i < operands.count; ++i)
+        ListIn(operands.items[i], found);
 }
 
 template class TExprJunctionOf<false>;
@@ -652,6 +689,13 @@ bool TExprScalarFunc::HasAggregate() const
     return HoldsAggregate(first) || HoldsAggregate(second) || HoldsAggregate(third);
 }
 
+void TExprScalarFunc::ListAggregates(SimpleVector<const TExprAggregate*>& found) const
+{
+    ListIn(first, found);
+    ListIn(second, found);
+    ListIn(third, found);
+}
+
 // ---- Aggregates ----
 
 namespace {
@@ -677,84 +721,112 @@ void CollectDistinct(const TovikExpr* argument, const TovikRecSetList& group,
 
 }  // namespace
 
+bool TExprAggregate::GathersByRow() const
+{
+    if (kind < kAggregateAvg || kind > kAggregateSum)
+        return false;
+    if (!argument)
+        return kind == kAggregateCount;
+    return !UsesDistinctValues() && !argument->HasAggregate();
+}
+
+bool TExprAggregate::UsesDistinctValues() const
+{
+    // The least and the greatest value are the same over each value once.
+    return distinct && argument && kind != kAggregateMax && kind != kAggregateMin;
+}
+
+void TExprAggregate::TakeValue(const TovikValue& value, TovikDataType type, TovikAggregateState& state) const
+{
+    if (kind == kAggregateMax || kind == kAggregateMin) {
+        const bool wantGreater = kind == kAggregateMax;
+        bool replaces = state.rows == 0;
+        if (!replaces && type == kTypeInteger) {
+            long a = value.GetInteger(), b = state.best.GetInteger();
+            replaces = wantGreater ? a > b : a < b;
+        } else if (!replaces && type == kTypeDouble) {
+            double a = value.GetDouble(), b = state.best.GetDouble();
+            replaces = wantGreater ? a > b : a < b;
+        } else if (!replaces) {
+            int sign = value.GetString().Compare(state.best.GetString());
+            replaces = wantGreater ? sign > 0 : sign < 0;
+        }
+        if (replaces)
+            state.best = value;
+    } else if (kind == kAggregateAvg || (kind == kAggregateSum && type == kTypeDouble)) {
+        // Added in the rows' order, each sum rounded to a Double.
+        state.sum += value.GetDouble();
+    } else if (kind == kAggregateSum) {
+        state.integerSum += (uint32_t)value.GetInteger();
+    }
+    ++state.rows;
+}
+
+void TExprAggregate::TakeRow(const TovikEvalContext& rowContext, TovikAggregateState& state) const
+{
+    // COUNT of rows needs no value of theirs.
+    if (kind == kAggregateCount) {
+        ++state.rows;
+        return;
+    }
+    argument->Evaluate(rowContext, state.working);
+    TakeValue(state.working, argument->GetType(rowContext.tables), state);
+}
+
+void TExprAggregate::Finish(const TovikAggregateState& state, const TovikTableList* tables,
+                            TovikValue& result) const
+{
+    const TovikDataType type = argument ? argument->GetType(tables) : kTypeInteger;
+    if (kind == kAggregateMax || kind == kAggregateMin) {
+        if (type == kTypeInteger)
+            result.SetInteger(state.best.GetInteger());
+        else if (type == kTypeDouble)
+            result.SetDouble(state.best.GetDouble());
+        else
+            result.SetText(state.rows > 0 ? state.best.GetString() : string(""), kTypeString);
+    } else if (kind == kAggregateCount) {
+        result.SetInteger((long)state.rows);
+    } else if (kind == kAggregateAvg) {
+        result.SetDouble(state.rows > 0 ? state.sum / (double)state.rows
+                                        : std::numeric_limits<double>::quiet_NaN());
+    } else if (type == kTypeDouble) {
+        result.SetDouble(state.sum);
+    } else {
+        result.SetInteger((int32_t)state.integerSum);
+    }
+}
+
 bool TExprAggregate::Evaluate(const TovikEvalContext& context, TovikValue& result) const
 {
     if (!context.group || (!argument && kind != kAggregateCount) || kind < kAggregateAvg ||
         kind > kAggregateSum)
         return false;
+    if (const TovikGatheredAggregates* gathered = context.gathered)
+        for (unsigned long i = 0; i < gathered->nodes->count; ++i)
+            if (gathered->nodes->items[i] == this) {
+                Finish(gathered->states[i], context.tables, result);
+                return true;
+            }
     const TovikRecSetList& group = *context.group;
     // Each row of the group in a context of its own: that row, no group.
     TovikEvalContext rowContext(nullptr, nullptr, context.tables, context.database);
-
-    if (kind == kAggregateMax || kind == kAggregateMin) {
-        TovikDataType type = argument->GetType(context.tables);
-        TovikValue working, best;
-        bool wantGreater = kind == kAggregateMax;
+    TovikAggregateState state;
+    if (!UsesDistinctValues()) {
         for (unsigned long i = 0; i < group.count; ++i) {
             rowContext.recordSet = group.items[i];
-            argument->Evaluate(rowContext, working);
-            bool replaces = i == 0;
-            if (!replaces && type == kTypeInteger) {
-                long a = working.GetInteger(), b = best.GetInteger();
-                replaces = wantGreater ? a > b : a < b;
-            } else if (!replaces && type == kTypeDouble) {
-                double a = working.GetDouble(), b = best.GetDouble();
-                replaces = wantGreater ? a > b : a < b;
-            } else if (!replaces) {
-                int sign = working.GetString().Compare(best.GetString());
-                replaces = wantGreater ? sign > 0 : sign < 0;
-            }
-            if (replaces)
-                best = working;
+            TakeRow(rowContext, state);
         }
-        if (type == kTypeInteger)
-            result.SetInteger(best.GetInteger());
-        else if (type == kTypeDouble)
-            result.SetDouble(best.GetDouble());
-        else
-            result.SetText(group.count > 0 ? best.GetString() : string(""), kTypeString);
-        return true;
-    }
-
-    if (kind == kAggregateCount && (!distinct || !argument)) {
-        result.SetInteger((long)group.count);
-        return true;
-    }
-
-    // AVG, SUM and COUNT(DISTINCT x) work on a list of values: the distinct
-    // ones, or every row's.
-    SimpleVector<TovikValue*> values;
-    if (distinct) {
+    } else {
+        // Each value once, as the first row that has it gives it.
+        SimpleVector<TovikValue*> values;
         CollectDistinct(argument, group, rowContext, values);
-    } else {
-        TovikValue working;
-        for (unsigned long i = 0; i < group.count; ++i) {
-            rowContext.recordSet = group.items[i];
-            argument->Evaluate(rowContext, working);
-            values.push_back(new TovikValue(working));
+        const TovikDataType type = argument->GetType(context.tables);
+        for (unsigned long i = 0; i < values.count; ++i) {
+            TakeValue(*values.items[i], type, state);
+            delete values.items[i];
         }
     }
-    if (kind == kAggregateCount) {
-        result.SetInteger((long)values.count);
-    } else if (kind == kAggregateAvg) {
-        double sum = 0.0;
-        for (unsigned long i = 0; i < values.count; ++i)
-            sum += values.items[i]->GetDouble();
-        result.SetDouble(values.count > 0 ? sum / (double)values.count
-                                          : std::numeric_limits<double>::quiet_NaN());
-    } else if (argument->GetType(context.tables) == kTypeDouble) {
-        double sum = 0.0;
-        for (unsigned long i = 0; i < values.count; ++i)
-            sum += values.items[i]->GetDouble();
-        result.SetDouble(sum);
-    } else {
-        uint32_t sum = 0;  // wraps around in 32 bits
-        for (unsigned long i = 0; i < values.count; ++i)
-            sum += (uint32_t)values.items[i]->GetInteger();
-        result.SetInteger((int32_t)sum);
-    }
-    for (unsigned long i = 0; i < values.count; ++i)
-        delete values.items[i];
+    Finish(state, context.tables, result);
     return true;
 }
 
@@ -768,6 +840,11 @@ string TExprAggregate::Description() const
 long TExprAggregate::ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const
 {
     return ChooseIn(argument, recordSet, decisive);
+}
+
+void TExprAggregate::ListAggregates(SimpleVector<const TExprAggregate*>& found) const
+{
+    found.push_back(this);
 }
 
 bool TExprAggregate::Valid() const

@@ -23,12 +23,18 @@ class TovikDatabase;
 typedef SimpleVector<TovikTable*> TovikTableList;
 typedef SimpleVector<TovikRecSet*> TovikRecSetList;
 
+class TExprAggregate;
+struct TovikGatheredAggregates;
+
 // What an expression is evaluated against. Every part may be absent.
 struct TovikEvalContext {
-    TovikEvalContext() : recordSet(nullptr), group(nullptr), tables(nullptr), database(nullptr) {}
+    TovikEvalContext()
+        : recordSet(nullptr), group(nullptr), tables(nullptr), database(nullptr), gathered(nullptr)
+    {
+    }
     TovikEvalContext(const TovikRecSet* rows, const TovikRecSetList* rowGroup,
                      const TovikTableList* fromTables, TovikDatabase* db)
-        : recordSet(rows), group(rowGroup), tables(fromTables), database(db)
+        : recordSet(rows), group(rowGroup), tables(fromTables), database(db), gathered(nullptr)
     {
     }
 
@@ -36,6 +42,9 @@ struct TovikEvalContext {
     const TovikRecSetList* group;  // the rows of one group, while aggregating
     const TovikTableList* tables;  // the FROM tables in FROM order
     TovikDatabase* database;       // for the clock functions and LAST_ROWID
+    // What some aggregates gathered from the group's rows as they were
+    // read; the others go through the group's rows. May be nil.
+    const TovikGatheredAggregates* gathered;
 };
 
 class TovikExpr {
@@ -59,6 +68,9 @@ public:
     // Whether the tree is complete (no operand lost in binding).
     virtual bool Valid() const { return true; }
     virtual bool HasAggregate() const { return false; }
+    // Appends the aggregates of the tree, without those inside an
+    // aggregate's argument.
+    virtual void ListAggregates(SimpleVector<const TExprAggregate*>&) const {}
 
     // Evaluates with a context that holds only the database.
     bool EvaluateInIsolation(TovikValue& result, TovikDatabase* database) const;
@@ -133,6 +145,7 @@ public:
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
     bool Valid() const override { return BothValid(); }
     bool HasAggregate() const override { return PairHasAggregate(); }
+    void ListAggregates(SimpleVector<const TExprAggregate*>& found) const override;
 
     char op;  // '+', '-', '*' or '/'
 };
@@ -158,6 +171,7 @@ public:
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
     bool Valid() const override { return BothValid(); }
     bool HasAggregate() const override { return PairHasAggregate(); }
+    void ListAggregates(SimpleVector<const TExprAggregate*>& found) const override;
 
     unsigned short op;  // one of the kCompare codes
 };
@@ -175,6 +189,7 @@ public:
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
     bool Valid() const override;
     bool HasAggregate() const override;
+    void ListAggregates(SimpleVector<const TExprAggregate*>& found) const override;
 
     TovikExpr* operand;
     TovikExpr* pattern;
@@ -190,6 +205,7 @@ public:
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
     bool Valid() const override;
     bool HasAggregate() const override;
+    void ListAggregates(SimpleVector<const TExprAggregate*>& found) const override;
 
     TovikExpr* operand;
 };
@@ -207,6 +223,7 @@ public:
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
     bool Valid() const override;
     bool HasAggregate() const override;
+    void ListAggregates(SimpleVector<const TExprAggregate*>& found) const override;
 
     TovikExprList operands;  // may hold nil (lost in binding)
 };
@@ -229,6 +246,7 @@ public:
     string Description() const override;
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
     bool HasAggregate() const override;
+    void ListAggregates(SimpleVector<const TExprAggregate*>& found) const override;
 
     TovikFuncCode code;
     TovikExpr* first;  // each may be nil
@@ -244,6 +262,19 @@ enum TovikAggregateKind : long {
     kAggregateSum = 4,
 };
 
+// What an aggregate has taken in from the rows it has seen, in their order.
+struct TovikAggregateState {
+    TovikAggregateState() : sum(0.0), integerSum(0), rows(0) {}
+
+    // The argument's value for the last row; a row whose argument cannot be
+    // computed leaves in it what the computation wrote over it.
+    TovikValue working;
+    TovikValue best;      // MAX and MIN: the value so far
+    double sum;           // AVG, and SUM of Doubles
+    uint32_t integerSum;  // SUM of anything else, wrapping around in 32 bits
+    unsigned long rows;   // the values taken in
+};
+
 class TExprAggregate : public TovikExpr {
 public:
     TExprAggregate(TovikExpr* arg, long aggregateKind, bool isDistinct)
@@ -256,8 +287,32 @@ public:
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
     bool Valid() const override;
     bool HasAggregate() const override { return true; }
+    void ListAggregates(SimpleVector<const TExprAggregate*>& found) const override;
+
+    // Whether the result can be gathered a row at a time (TakeRow), in the
+    // group's order, without keeping the rows: not so where DISTINCT
+    // compares each value with the earlier ones.
+    bool GathersByRow() const;
+    // Takes in the row of `rowContext` (a context of that one row).
+    void TakeRow(const TovikEvalContext& rowContext, TovikAggregateState& state) const;
+    // The result of the rows taken in.
+    void Finish(const TovikAggregateState& state, const TovikTableList* tables, TovikValue& result) const;
 
     TovikExpr* argument;  // nil for COUNT(*)
     long kind;            // a TovikAggregateKind
     bool distinct;
+
+private:
+    // Whether the result is of the argument's values each taken once
+    // (COUNT, SUM and AVG with DISTINCT).
+    bool UsesDistinctValues() const;
+    // Takes in one value of the argument.
+    void TakeValue(const TovikValue& value, TovikDataType type, TovikAggregateState& state) const;
+};
+
+// The aggregates of one group gathered row by row while its rows were read:
+// the state of `nodes[i]` is `states[i]`.
+struct TovikGatheredAggregates {
+    const SimpleVector<const TExprAggregate*>* nodes;
+    const TovikAggregateState* states;
 };

@@ -25,6 +25,30 @@ TovikRecSet* NewRecSet(const TovikRecSet* source, unsigned long count)
     return new TovikRecSet(rowIDs);
 }
 
+// `spare` (made a copy of `source`, of `count` entries), or a new copy when
+// there is none; `spare` becomes nil.
+TovikRecSet* SpareCopy(TovikRecSet*& spare, const TovikRecSet* source, unsigned long count)
+{
+    TovikRecSet* copy = spare;
+    spare = nullptr;
+    if (!copy)
+        return NewRecSet(source, count);
+    for (unsigned long i = 0; i < count; ++i)
+        copy->rowIDs[i] = source->rowIDs[i];
+    return copy;
+}
+
+// Keeps a record set no one took as the spare, or frees it.
+void KeepSpare(TovikRecSet*& spare, TovikRecSet* recordSet)
+{
+    if (!recordSet)
+        return;
+    if (spare)
+        delete recordSet;
+    else
+        spare = recordSet;
+}
+
 // The first unbound entry, or -1 when the record set is complete.
 long FirstUnbound(const TovikRecSet* recordSet, unsigned long count)
 {
@@ -40,11 +64,6 @@ unsigned long UnboundCount(const TovikRecSet* recordSet, unsigned long count)
     for (unsigned long i = 0; i < count; ++i)
         unbound += recordSet->rowIDs[i] == kInvalidRowID;
     return unbound;
-}
-
-void SetRowValue(TovikRow& row, unsigned long index, const TovikValue& value)
-{
-    static_cast<TovikValue&>(*row.items[index]) = value;
 }
 
 // A group key is a text of unknown encoding; its bytes are kept as they are,
@@ -301,9 +320,10 @@ bool TovikQuery::Qualifies(const TovikRecSet* recordSet)
 void TovikQuery::EvaluateOutputs(const TovikEvalContext& context, TovikRow& row)
 {
     for (unsigned long i = 0; i < outputs.count; ++i) {
-        TovikValue value;
+        // Each starts from a NULL of no type, as a new value does.
+        TovikValue& value = *row.items[i];
+        value.SetNull(kTypeNone);
         outputs.items[i]->Evaluate(context, value);
-        SetRowValue(row, i, value);
     }
 }
 
@@ -324,6 +344,16 @@ TovikTempTable* TovikQuery::RunQuery()
         row.push_back(new TovikValueWithID(TovikValue(), i));
         aggregateMode = aggregateMode || output->HasAggregate();
     }
+    if (aggregateMode) {
+        SimpleVector<const TExprAggregate*> found;
+        for (unsigned long i = 0; i < outputs.count; ++i)
+            outputs.items[i]->ListAggregates(found);
+        if (having)
+            having->ListAggregates(found);
+        for (unsigned long i = 0; i < found.count; ++i)
+            if (found.items[i]->GathersByRow())
+                mGathered.push_back(found.items[i]);
+    }
 
     const unsigned long count = tables.count;
     TovikRecSetList qualifying;
@@ -333,6 +363,9 @@ TovikTempTable* TovikQuery::RunQuery()
     // Lookups made for this query, per table; the tables do not change while
     // it runs.
     std::vector<std::vector<std::unique_ptr<TovikKeyLookup>>> lookups(count);
+    // A record set that was tested and not kept serves the next row: most
+    // rows of a DISTINCT or a WHERE are not kept.
+    TovikRecSet* spare = nullptr;
     while (stack.count > 0) {
         TovikRecSet* recordSet = stack.items[--stack.count];
         long c = FirstUnbound(recordSet, count);
@@ -341,6 +374,7 @@ TovikTempTable* TovikQuery::RunQuery()
                 ConsiderAggRecord(qualifying, recordSet, row);
             else
                 ConsiderOutputRecord(result, recordSet, row);
+            KeepSpare(spare, recordSet);
             continue;
         }
         // The WHERE picks the table whose binding lets it decide soonest.
@@ -364,13 +398,14 @@ TovikTempTable* TovikQuery::RunQuery()
         if (where && !(lookedUp && completes))
             RemoveRejectedRows(where, c, recordSet, count, tables, database, rowIDs);
         for (unsigned long i = 0; i < rowIDs.count; ++i) {
-            TovikRecSet* copy = NewRecSet(recordSet, count);
+            TovikRecSet* copy = SpareCopy(spare, recordSet, count);
             copy->rowIDs[c] = rowIDs.items[i];
             if (decisive && FirstUnbound(copy, count) < 0) {
                 if (aggregateMode)
                     ConsiderAggRecord(qualifying, copy, row);
                 else
                     ConsiderOutputRecord(result, copy, row);
+                KeepSpare(spare, copy);
                 continue;
             }
             if (where && decisive) {
@@ -379,7 +414,7 @@ TovikTempTable* TovikQuery::RunQuery()
                 TovikValue value;
                 if (where->Evaluate(TovikEvalContext(copy, nullptr, &tables, database), value) &&
                     value.GetInteger() == 0) {
-                    delete copy;
+                    KeepSpare(spare, copy);
                     continue;
                 }
             }
@@ -387,6 +422,7 @@ TovikTempTable* TovikQuery::RunQuery()
         }
         delete recordSet;
     }
+    delete spare;
 
     if (aggregateMode) {
         EvalAggregates(qualifying, result, row);
@@ -399,38 +435,77 @@ TovikTempTable* TovikQuery::RunQuery()
     return result;
 }
 
-void TovikQuery::ConsiderOutputRecord(TovikTempTable* result, TovikRecSet* recordSet,
+void TovikQuery::ConsiderOutputRecord(TovikTempTable* result, TovikRecSet*& recordSet,
                                       TovikRow& row)
 {
-    if (!Qualifies(recordSet)) {
-        delete recordSet;
+    if (!Qualifies(recordSet))
         return;
-    }
     EvaluateOutputs(TovikEvalContext(recordSet, nullptr, &tables, database), row);
-    if (distinct)
+    if (distinct) {
         mDistinctRows.Add(result, row, recordSet);
-    else
+    } else {
         result->AddRow(row, false, recordSet);
+        recordSet = nullptr;
+    }
 }
 
-void TovikQuery::ConsiderAggRecord(TovikRecSetList& list, TovikRecSet* recordSet, TovikRow&)
+void TovikQuery::ConsiderAggRecord(TovikRecSetList& list, TovikRecSet*& recordSet, TovikRow&)
 {
-    if (Qualifies(recordSet))
-        list.push_back(recordSet);
-    else
-        delete recordSet;
+    if (!Qualifies(recordSet))
+        return;
+    list.push_back(recordSet);
+    GatherGroupRow(list.count - 1, recordSet);
+    recordSet = nullptr;
+}
+
+void TovikQuery::GatherGroupRow(unsigned long index, const TovikRecSet* recordSet)
+{
+    const TovikEvalContext rowContext(recordSet, nullptr, &tables, database);
+    mKey.clear();
+    for (unsigned long f = 0; f < groupBy.count; ++f) {
+        TovikValue value;
+        groupBy.items[f]->Evaluate(rowContext, value);
+        AppendKeyPart(value, mKey);
+    }
+    mNextOfKey.push_back(kNoRecord);
+    unsigned long number;
+    // Without GROUP BY every record has the one empty key.
+    auto found = groupBy.count == 0 && !mKeys.empty() ? mKeyNumbers.begin() : mKeyNumbers.find(mKey);
+    if (found != mKeyNumbers.end()) {
+        number = found->second;
+        mNextOfKey[mLastOfKey[number]] = index;
+        mLastOfKey[number] = index;
+    } else {
+        number = (unsigned long)mKeys.size();
+        mKeys.push_back(&mKeyNumbers.emplace(mKey, number).first->first);
+        mFirstOfKey.push_back(index);
+        mLastOfKey.push_back(index);
+        mStates.emplace_back(mGathered.count > 0 ? new TovikAggregateState[mGathered.count] : nullptr);
+    }
+    TovikAggregateState* states = mStates[number].get();
+    for (unsigned long a = 0; a < mGathered.count; ++a)
+        mGathered.items[a]->TakeRow(rowContext, states[a]);
 }
 
 void TovikQuery::EvalAggregates(TovikRecSetList& list, TovikTempTable* result, TovikRow& row)
 {
+    // A group of one key has its gathered aggregates' states; a group of
+    // several keys (equal without regard to case) goes through its rows,
+    // which stand in the group in another order than they were read.
+    TovikGatheredAggregates gathered = {&mGathered, nullptr};
     if (groupBy.count == 0) {
         // Exactly one row, also from no rows at all; no HAVING, no DISTINCT.
-        EvaluateOutputs(TovikEvalContext(nullptr, &list, &tables, database), row);
+        TovikEvalContext context(nullptr, &list, &tables, database);
+        if (list.count > 0) {
+            gathered.states = mStates[0].get();
+            context.gathered = &gathered;
+        }
+        EvaluateOutputs(context, row);
         result->AddRow(row, false);
         return;
     }
-    SimpleVector<unsigned long> groupStarts;
-    SortIntoGroups(list, groupStarts);
+    SimpleVector<unsigned long> groupStarts, groupKeys;
+    SortIntoGroups(list, groupStarts, groupKeys);
     TovikRecSetList group;
     for (unsigned long g = 0; g < groupStarts.count; ++g) {
         unsigned long end = g + 1 < groupStarts.count ? groupStarts.items[g + 1] : list.count;
@@ -438,6 +513,10 @@ void TovikQuery::EvalAggregates(TovikRecSetList& list, TovikTempTable* result, T
         for (unsigned long i = groupStarts.items[g]; i < end; ++i)
             group.push_back(list.items[i]);
         TovikEvalContext context(nullptr, &group, &tables, database);
+        if (groupKeys.items[g] != kNoKey) {
+            gathered.states = mStates[groupKeys.items[g]].get();
+            context.gathered = &gathered;
+        }
         if (having) {
             TovikValue kept;
             having->Evaluate(context, kept);
@@ -445,60 +524,45 @@ void TovikQuery::EvalAggregates(TovikRecSetList& list, TovikTempTable* result, T
                 continue;
         }
         EvaluateOutputs(context, row);
-        if (distinct)
-            mDistinctRows.Add(result, row, nullptr);
-        else
+        if (distinct) {
+            TovikRecSet* none = nullptr;
+            mDistinctRows.Add(result, row, none);
+        } else {
             result->AddRow(row, false);
+        }
     }
 }
 
-void TovikQuery::SortIntoGroups(TovikRecSetList& list, SimpleVector<unsigned long>& groupStarts)
+void TovikQuery::SortIntoGroups(TovikRecSetList& list, SimpleVector<unsigned long>& groupStarts,
+                                SimpleVector<unsigned long>& groupKeys)
 {
     groupStarts.count = 0;
+    groupKeys.count = 0;
     if (list.count == 0)
         return;
-    // Records with the same key are gathered by hashing, in their order;
-    // only the distinct keys are sorted. The records then stand in the order
-    // a stable sort of all of them by key gives.
-    std::unordered_map<std::string, unsigned long> keyNumbers;  // key -> its number
-    std::vector<std::string> keys;
-    std::vector<unsigned long> first, last;  // per key number: its records' chain
-    std::vector<unsigned long> next(list.count, kNoRecord);
-    std::string key;
-    for (unsigned long i = 0; i < list.count; ++i) {
-        key.clear();
-        for (unsigned long f = 0; f < groupBy.count; ++f) {
-            TovikValue value;
-            Evaluate(groupBy.items[f], list.items[i], value);
-            AppendKeyPart(value, key);
-        }
-        auto found = keyNumbers.emplace(key, keys.size());
-        if (found.second) {
-            keys.push_back(key);
-            first.push_back(i);
-        } else {
-            next[last[found.first->second]] = i;
-            last[found.first->second] = i;
-            continue;
-        }
-        last.push_back(i);
-    }
-    std::vector<unsigned long> order(keys.size());
+    // The records of each key were chained in their order as they came
+    // (GatherGroupRow); only the distinct keys are sorted. The records then
+    // stand in the order a stable sort of all of them by key gives.
+    std::vector<unsigned long> order(mKeys.size());
     for (unsigned long k = 0; k < order.size(); ++k)
         order[k] = k;
     // Case-sensitive order of the group keys: byte by byte, unsigned, a text
     // before every longer text it begins.
+    const std::vector<const std::string*>& keys = mKeys;
     std::sort(order.begin(), order.end(),
-              [&keys](unsigned long a, unsigned long b) { return keys[a].compare(keys[b]) < 0; });
+              [&keys](unsigned long a, unsigned long b) { return keys[a]->compare(*keys[b]) < 0; });
     // A group runs while the keys equal its first key without regard to case.
     SimpleVector<TovikRecSet*> sorted;
     unsigned long firstKey = 0;
     for (unsigned long k = 0; k < order.size(); ++k) {
-        if (k == 0 || !SameGroupKey(keys[order[k]], keys[firstKey])) {
+        if (k == 0 || !SameGroupKey(*keys[order[k]], *keys[firstKey])) {
             groupStarts.push_back(sorted.count);
+            groupKeys.push_back(order[k]);
             firstKey = order[k];
+        } else {
+            groupKeys.items[groupKeys.count - 1] = kNoKey;
         }
-        for (unsigned long i = first[order[k]]; i != kNoRecord; i = next[i])
+        for (unsigned long i = mFirstOfKey[order[k]]; i != kNoRecord; i = mNextOfKey[i])
             sorted.push_back(list.items[i]);
     }
     for (unsigned long i = 0; i < list.count; ++i)
@@ -577,14 +641,14 @@ bool TovikDistinctRows::Hash(const TovikRow& row, uint64_t& hash)
 bool TovikDistinctRows::Equal(const TovikTempTable* result, unsigned long r, const TovikRow& row)
 {
     for (unsigned long c = 0; c < row.count; ++c) {
-        TovikValue existing;
-        if (!result->GetValue(r, (long)c, existing) || !existing.Equals(*row.items[c]))
+        const TovikValue* existing = result->ValueAt(r, (long)c);
+        if (!existing || !existing->Equals(*row.items[c]))
             return false;
     }
     return true;
 }
 
-void TovikDistinctRows::Add(TovikTempTable* result, TovikRow& row, TovikRecSet* recordSet)
+void TovikDistinctRows::Add(TovikTempTable* result, TovikRow& row, TovikRecSet*& recordSet)
 {
     uint64_t hash = 0;
     const bool placed = Hash(row, hash);
@@ -599,11 +663,10 @@ void TovikDistinctRows::Add(TovikTempTable* result, TovikRow& row, TovikRecSet* 
         for (unsigned long r = (unsigned long)result->QtyRows(); r-- > 0 && !duplicate;)
             duplicate = Equal(result, r, row);
     }
-    if (duplicate) {
-        delete recordSet;
+    if (duplicate)
         return;
-    }
     const unsigned long added = (unsigned long)result->AddRow(row, false, recordSet);
+    recordSet = nullptr;
     if (placed)
         mRowsByHash.emplace(hash, added);
     else

@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -28,8 +30,9 @@ class TovikDatabase;
 // rows once were. The rows kept are exactly those of comparing all rows.
 class TovikDistinctRows {
 public:
-    // Adds the row unless it is a duplicate, whose record set is freed.
-    void Add(TovikTempTable* result, TovikRow& row, TovikRecSet* recordSet);
+    // Adds the row unless it is a duplicate; the result takes the record set
+    // (which becomes nil) with the row, and a duplicate leaves it.
+    void Add(TovikTempTable* result, TovikRow& row, TovikRecSet*& recordSet);
 
 private:
     enum Kind { kKindUnset, kKindInteger, kKindDouble, kKindText };
@@ -61,11 +64,15 @@ public:
     TovikTempTable* RunQuery();
 
     // The steps of RunQuery. `row` holds one value per output, reused for
-    // every result row; record sets handed in are handed on or freed.
-    void ConsiderOutputRecord(TovikTempTable* result, TovikRecSet* recordSet, TovikRow& row);
-    void ConsiderAggRecord(TovikRecSetList& list, TovikRecSet* recordSet, TovikRow& row);
+    // every result row; a record set handed in is taken (and becomes nil)
+    // when the result or the list keeps it, and stays the caller's when not.
+    void ConsiderOutputRecord(TovikTempTable* result, TovikRecSet*& recordSet, TovikRow& row);
+    void ConsiderAggRecord(TovikRecSetList& list, TovikRecSet*& recordSet, TovikRow& row);
     void EvalAggregates(TovikRecSetList& list, TovikTempTable* result, TovikRow& row);
-    void SortIntoGroups(TovikRecSetList& list, SimpleVector<unsigned long>& groupStarts);
+    // Puts the record sets in group order; `groupKeys` receives each group's
+    // key number, or kNoKey for a group of several keys.
+    void SortIntoGroups(TovikRecSetList& list, SimpleVector<unsigned long>& groupStarts,
+                        SimpleVector<unsigned long>& groupKeys);
     bool Evaluate(const TovikExpr* field, const TovikRecSet* recordSet, TovikValue& value);
 
     TovikDatabase* database;
@@ -78,8 +85,24 @@ public:
     SimpleVector<long> orderByDirections;  // +1 ascending, -1 descending
     bool distinct;
 
+    static const unsigned long kNoKey = ~0UL;
+
 private:
     TovikDistinctRows mDistinctRows;
+    // Aggregating: the group key of each record set that qualifies (the
+    // `index`th of the list), numbered as keys first come, with the records
+    // of each key chained in their order; and each aggregate that gathers
+    // row by row takes the record in, into its state for the key, while the
+    // record is at hand.
+    void GatherGroupRow(unsigned long index, const TovikRecSet* recordSet);
+    std::unordered_map<std::string, unsigned long> mKeyNumbers;  // key -> its number
+    std::vector<const std::string*> mKeys;                       // by key number
+    std::vector<unsigned long> mFirstOfKey, mLastOfKey;          // by key number
+    std::vector<unsigned long> mNextOfKey;                       // by record
+    SimpleVector<const TExprAggregate*> mGathered;
+    // By key number: a state per aggregate of mGathered.
+    std::vector<std::unique_ptr<TovikAggregateState[]>> mStates;
+    std::string mKey;
     // Whether the WHERE (when there is one) keeps the record set: its value
     // is not 0, whatever its answer.
     bool Qualifies(const TovikRecSet* recordSet);

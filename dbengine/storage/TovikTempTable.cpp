@@ -89,12 +89,10 @@ void TovikTempTable::GetRowIDs(SimpleVector<unsigned long>& rowIDs) const
 
 bool TovikTempTable::GetValue(unsigned long rowID, long columnNumber, TovikValue& value) const
 {
-    if (rowID >= mRows.count || columnNumber < 0)
+    const TovikValue* found = ValueAt(rowID, columnNumber);
+    if (!found)
         return false;
-    const TovikTempRow* row = mRows.items[rowID];
-    if ((unsigned long)columnNumber >= row->values.count)
-        return false;
-    value = *row->values.items[columnNumber];
+    value = *found;
     return true;
 }
 

@@ -77,6 +77,14 @@ public:
     void GetRowIDs(SimpleVector<unsigned long>& rowIDs) const override;
     // Values are found by position, not by column ID.
     bool GetValue(unsigned long rowID, long columnNumber, TovikValue& value) const override;
+    // The value GetValue copies, or nil where it finds none.
+    const TovikValue* ValueAt(unsigned long rowID, long columnNumber) const
+    {
+        if (rowID >= mRows.count || columnNumber < 0)
+            return nullptr;
+        const TovikTempRow* row = mRows.items[rowID];
+        return (unsigned long)columnNumber < row->values.count ? row->values.items[columnNumber] : nullptr;
+    }
     long AddRow(TovikRow& values, bool takeOwnership) override;
     // Results are read-only: nothing changes.
     void UpdateRow(unsigned long rowID, TovikRow& values, bool takeOwnership) override;

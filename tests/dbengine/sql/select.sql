@@ -134,6 +134,11 @@ SELECT COUNT(DISTINCT k) FROM g;
 SELECT k, COUNT(*) FROM g GROUP BY k;
 | A | 2
 | b | 1
+-- Their rows come in the order of their keys ('A' before 'a'), not in the
+-- order they were read, as MIN and MAX of equal texts show.
+SELECT k, SUM(n), MIN(n), MAX(n), AVG(n), MIN(k), MAX(k), COUNT(DISTINCT n) FROM g GROUP BY k;
+| A | 257 | 1 | 256 | 128.5 | A | A | 2
+| b | 1 | 1 | 1 | 1 | b | b | 1
 -- Integer group keys go by their bytes in memory: 256 before 1.
 SELECT n, COUNT(*) FROM g GROUP BY n;
 | 256 | 1
