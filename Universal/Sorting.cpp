@@ -28,10 +28,9 @@ bool Pop(PendingRange*& stack, int& low, int& high)
     return true;
 }
 
-// The partition sort of `orderSorter`, written once for two ways of moving
-// elements: `Moves` compares positions i and j, exchanges them, and carries
-// an element across a range (from `from` to `to`, the elements between
-// moving one place toward `from`).
+// The partition sort of `orderSorter`: `Moves` compares positions i and j,
+// exchanges them, and carries an element across a range (from `from` to
+// `to`, the elements between moving one place toward `from`).
 template <class Moves>
 void OrderSort(int low, int high, Moves& moves)
 {
@@ -85,29 +84,6 @@ struct CallbackMoves {
     }
 };
 
-// Element numbers in an array: a carry is one block move.
-struct OrderArrayMoves {
-    int* order;
-    OrderCompareProc compare;
-    sortDirection direction;
-    int Compare(int i, int j) { return compare(order[i], order[j], direction); }
-    void Exchange(int i, int j)
-    {
-        const int t = order[i];
-        order[i] = order[j];
-        order[j] = t;
-    }
-    void Carry(int from, int to)
-    {
-        const int carried = order[from];
-        if (from > to)
-            memmove(order + to + 1, order + to, sizeof(int) * (size_t)(from - to));
-        else
-            memmove(order + from, order + from + 1, sizeof(int) * (size_t)(to - from));
-        order[to] = carried;
-    }
-};
-
 }  // namespace
 
 void orderSorter(int low, int high, OrderCompareProc compare, OrderExchangeProc exchange,
@@ -122,10 +98,56 @@ void orderSorter(int low, int high, OrderCompareProc compare, OrderExchangeProc 
 void orderSorterOfNumbers(int* order, int count, OrderCompareProc compare, sortDirection direction)
 {
     for (int i = 0; i < count; ++i) order[i] = i;
-    if (direction == 0)
+    if (direction == 0 || count < 2)
         return;
-    OrderArrayMoves moves{order, compare, direction};
-    OrderSort(0, count, moves);
+    // The partition of `OrderSort`, step for step, with its positions seen
+    // as four runs around the pivot: [low, i) done on the left, [i, mid)
+    // still to scan on the left, (mid, j) done on the right, [j, high) still
+    // to scan on the right. Every step takes the first element of a run to
+    // scan and appends it to a done run, or (a carry) makes the right run's
+    // first the only one left to scan on the left, or appends the left run's
+    // first to the right's done run. So the runs to scan are read where they
+    // lie, the done runs are written to the side, and the range is laid out
+    // once when the pivot is in place: no carry moves a block of numbers.
+    int* doneLeft = new int[count];
+    int* doneRight = new int[count];
+    PendingRange* pending = nullptr;
+    int low = 0, high = count;
+    do {
+        while (low < high) {
+            const int mid = (low + high) / 2;
+            const int pivot = order[mid];
+            int u = low, uEnd = mid;  // the left run to scan, order[u, uEnd)
+            int v = mid + 1;          // the right run to scan, order[v, high)
+            int left = 0, right = 0;  // the done runs' lengths
+            for (;;) {
+                while (u < uEnd && compare(order[u], pivot, direction) <= 0) doneLeft[left++] = order[u++];
+                while (v < high && compare(order[v], pivot, direction) >= 0) doneRight[right++] = order[v++];
+                const bool iStopped = u < uEnd, jStopped = v < high;
+                if (iStopped && jStopped) {
+                    doneLeft[left++] = order[v++];
+                    doneRight[right++] = order[u++];
+                } else if (jStopped) {
+                    // The left run is empty: order[u - 1] was read already
+                    // and is free to hold the one element it gets.
+                    order[--u] = order[v++];
+                } else if (iStopped) {
+                    doneRight[right++] = order[u++];
+                } else {
+                    break;
+                }
+            }
+            memcpy(order + low, doneLeft, sizeof(int) * (size_t)left);
+            const int at = low + left;
+            order[at] = pivot;
+            memcpy(order + at + 1, doneRight, sizeof(int) * (size_t)right);
+            if (at + 1 < high)
+                Push(pending, at + 1, high);
+            high = at;
+        }
+    } while (Pop(pending, low, high));
+    delete[] doneLeft;
+    delete[] doneRight;
 }
 
 void sorter(int count, SorterLessProc less, SorterSwapProc swap)

@@ -20,9 +20,9 @@ void orderSorter(int low, int high, OrderCompareProc compare, OrderExchangeProc 
 
 // The same sort over the element numbers 0 to count - 1: `order` receives
 // them in sorted order, and `compare` gets element numbers, in the same
-// sequence `orderSorter` would ask. The elements themselves never move, so
-// carrying one across a range costs a block move of numbers instead of one
-// exchange per place.
+// sequence `orderSorter` would ask. The elements themselves never move, and
+// each partition lays its range out once, so no step costs time growing
+// with the range the way carrying an element across it by exchanges does.
 void orderSorterOfNumbers(int* order, int count, OrderCompareProc compare, sortDirection direction);
 
 // True when element i sorts before element j.

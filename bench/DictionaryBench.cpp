@@ -3,15 +3,17 @@
 // once, then looks every key up. The Dictionary's keys are Variants boxed
 // before the clock starts (compiled code hands it boxed keys); the standard
 // side stores the plain int or std::string. Prints the time of each side
-// and the ratio (ours / standard; below 1 is faster), each the best of three
-// rounds in processor time.
+// and the ratio (ours / standard; below 1 is faster), each the best of five
+// rounds in processor time, the sides taking turns to go first.
 //
-// Compiled code reaches a Dictionary through a call per lookup that hands
-// back the value with a reference of its own, which the caller drops; the
-// Integer keys are also timed against the standard map reached the same
-// way (a call that is not inlined, the value object retained and
-// released), so that both sides do the same work per lookup but for the
-// boxed key.
+// The main comparison is against the standard map in its best ordinary
+// setup: called inline from the loop, as a C++ program would use it.
+// Compiled code reaches a Dictionary through one entry-point call per
+// lookup or store, which hands back the value with a reference of its own
+// that the caller drops; the Integer keys are also timed against the
+// standard map reached that same way (a call that is not inlined, the
+// value object retained and released), so that both sides do the same
+// work per operation but for the boxed key.
 //
 // The standard side allocates with malloc, as it would in a program of its
 // own: in this process the global operator new is our small-block allocator.
@@ -174,23 +176,31 @@ int main(int argc, char** argv)
         plainTexts.push_back(Text(buffer));
     }
 
-    // Warm both sides once, then keep the best of three rounds of each.
+    // Warm both sides once, then keep the best of five rounds of each; in
+    // every other round the standard side goes first.
     TimeDictionary(intKeys, value, &ourSum);
     TimeStandard<int32_t, std::hash<int32_t>>(plainInts, &stdSum);
+    TimeDictionary(textKeys, value, &ourSum);
+    TimeStandard<Text, TextHash>(plainTexts, &stdSum);
     Times ours[2] = {{1e9, 1e9}, {1e9, 1e9}}, standard[2] = {{1e9, 1e9}, {1e9, 1e9}}, called = {1e9, 1e9};
     long calledSum = 0, intSum = 0;
-    for (int round = 0; round < 3; ++round) {
-        long before = ourSum;
-        Best(ours[0], TimeDictionary(intKeys, value, &ourSum));
-        intSum = ourSum - before;
-        Best(standard[0], TimeStandard<int32_t, std::hash<int32_t>>(plainInts, &stdSum));
-        calledSum = 0;
-        Best(called, TimeStandardCalled(plainInts, value, &calledSum));
-        Best(ours[1], TimeDictionary(textKeys, value, &ourSum));
-        Best(standard[1], TimeStandard<Text, TextHash>(plainTexts, &stdSum));
+    for (int round = 0; round < 5; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn + round) % 2 == 0) {
+                long before = ourSum;
+                Best(ours[0], TimeDictionary(intKeys, value, &ourSum));
+                intSum = ourSum - before;
+                Best(ours[1], TimeDictionary(textKeys, value, &ourSum));
+            } else {
+                Best(standard[0], TimeStandard<int32_t, std::hash<int32_t>>(plainInts, &stdSum));
+                calledSum = 0;
+                Best(called, TimeStandardCalled(plainInts, value, &calledSum));
+                Best(standard[1], TimeStandard<Text, TextHash>(plainTexts, &stdSum));
+            }
+        }
     }
     Report("integer keys", ours[0], standard[0]);
-    Report("  std called", ours[0], called);
+    Report("  std called", ours[0], called);  // the same calls and references on both sides
     Report("text keys", ours[1], standard[1]);
     if (ourSum != stdSum || calledSum != intSum) {
         fprintf(stderr, "the two sides disagree: %ld against %ld\n", ourSum, stdSum);

@@ -1,9 +1,11 @@
 // Writes 50 MB and reads it back through a file inside a virtual volume and
 // through a plain file, in pieces of 1 MB and of 4 KB, and prints the times
-// and the volume's ratio to the plain file (best of three rounds each).
-// The files go to the folder given, /tmp by default. Times are the
-// process's processor time (user and system), which a busy machine
-// disturbs less than the time on the clock.
+// and the volume's ratio to the plain file. Both sides write the same bytes
+// through the same kind of stream and flush it the same way (neither
+// syncs to the device); each figure is the best of six rounds, the two
+// sides taking turns. The files go to the folder given, /tmp by default.
+// Times are the process's processor time (user and system), which a busy
+// machine disturbs less than the time on the clock.
 //
 //   volume_bench [folder] [megabytes]
 #include <stdio.h>
@@ -13,18 +15,12 @@
 
 #include <string>
 
+#include "bench/BestOfRounds.h"
 #include "Universal/FileIO/DataFile.h"
 #include "Universal/VirtualVolumes/VFile.h"
 #include "Universal/VirtualVolumes/VHFS.h"
 
 namespace {
-
-double Now()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
 
 struct Timing {
     double write, read;
@@ -35,22 +31,22 @@ struct Timing {
 bool Run(RandomAccessMechanism* stream, long total, long piece, Timing* timing)
 {
     unsigned char* buffer = new unsigned char[piece];
-    double start = Now();
+    double start = ProcessorTime();
     bool good = true;
     for (long done = 0; done < total && good; done += piece) {
         for (long i = 0; i < piece; i += 512) buffer[i] = (unsigned char)((done + i) >> 9);
         good = stream->WriteData(buffer, (int)piece);
     }
     stream->FlushToDisk();
-    timing->write = Now() - start;
-    start = Now();
+    timing->write = ProcessorTime() - start;
+    start = ProcessorTime();
     good = good && stream->SeekFromStart(0);
     for (long done = 0; done < total && good; done += piece) {
         int count = 0;
         good = stream->ReadData(buffer, (int)piece, &count) && count == piece;
         for (long i = 0; good && i < piece; i += 512) good = buffer[i] == (unsigned char)((done + i) >> 9);
     }
-    timing->read = Now() - start;
+    timing->read = ProcessorTime() - start;
     delete[] buffer;
     return good;
 }
@@ -83,19 +79,36 @@ bool Volume(const std::string& path, long total, long piece, Timing* timing)
     return good;
 }
 
-Timing Best(bool (*run)(const std::string&, long, long, Timing*), const std::string& path, long total, long piece)
+void Fail(const std::string& path, long piece)
 {
-    Timing best = {1e9, 1e9};
-    for (int round = 0; round < 3; ++round) {
-        Timing timing;
-        if (!run(path, total, piece, &timing)) {
-            fprintf(stderr, "a run failed (%s, pieces of %ld bytes)\n", path.c_str(), piece);
-            exit(1);
+    fprintf(stderr, "a run failed (%s, pieces of %ld bytes)\n", path.c_str(), piece);
+    exit(1);
+}
+
+void Keep(const Timing& timing, Timing* best)
+{
+    if (timing.write < best->write) best->write = timing.write;
+    if (timing.read < best->read) best->read = timing.read;
+}
+
+// Six rounds; whichever side runs first in a round runs slower, so they
+// take turns.
+void Best(const std::string& plainPath, const std::string& volumePath, long total, long piece, Timing* plain,
+          Timing* volume)
+{
+    *plain = *volume = Timing{1e9, 1e9};
+    for (int round = 0; round < 6; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            Timing timing;
+            if ((turn + round) % 2 == 0) {
+                if (!Volume(volumePath, total, piece, &timing)) Fail(volumePath, piece);
+                Keep(timing, volume);
+            } else {
+                if (!Plain(plainPath, total, piece, &timing)) Fail(plainPath, piece);
+                Keep(timing, plain);
+            }
         }
-        if (timing.write < best.write) best.write = timing.write;
-        if (timing.read < best.read) best.read = timing.read;
     }
-    return best;
 }
 
 }  // namespace
@@ -109,8 +122,8 @@ int main(int argc, char** argv)
     const long pieces[] = {1048576, 4096};
     printf("%ld MB        plain write  read    volume write  read    ratio write  read\n", megabytes);
     for (long piece : pieces) {
-        const Timing plain = Best(Plain, plainPath, total, piece);
-        const Timing volume = Best(Volume, volumePath, total, piece);
+        Timing plain, volume;
+        Best(plainPath, volumePath, total, piece, &plain, &volume);
         printf("%-12s %8.3f s %7.3f s %9.3f s %7.3f s %9.2fx %6.2fx\n", piece == 4096 ? "4 KB pieces" : "1 MB pieces",
                plain.write, plain.read, volume.write, volume.read, volume.write / plain.write, volume.read / plain.read);
     }

@@ -1,5 +1,6 @@
 #include "Common/builtins/Dictionary.h"
 
+#include "Common/builtins/IntegerKeyIndex.h"
 #include "Common/builtins/Variant.h"
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
@@ -23,20 +24,75 @@ DictionaryObject* Dict(RuntimeObject* object)
     return reinterpret_cast<DictionaryObject*>(object);
 }
 
-// The vector grows by a quarter of the bins, at most 1024 slots at a time.
+// The vector's step: a quarter of the bins, at most 1024.
 unsigned long EntryStep(uint32_t binCount)
 {
     const unsigned long step = binCount / 4;
     return step > 1024 ? 1024 : step;
 }
 
+// The vector at least doubles when it grows (its step alone would copy it
+// once per 1024 keys stored, and each copy is a fresh block to fill), and
+// shrinks only when three quarters of it stand free, to twice the count:
+// stores and removals taking turns never copy it back and forth.
+unsigned long EntryRoom(const SimpleVector<DictEntry*>& entries, unsigned long count)
+{
+    const unsigned long room = entries.step > count ? entries.step : count;
+    return room < 16 ? 16 : room;
+}
+
+void AppendEntry(SimpleVector<DictEntry*>& entries, DictEntry* entry)
+{
+    if (entries.count >= entries.capacity)
+        entries.resize(entries.capacity + EntryRoom(entries, entries.capacity));
+    entries.push_back(entry);
+}
+
+void DropLastEntry(SimpleVector<DictEntry*>& entries)
+{
+    entries.pop_back();
+    const unsigned long wanted = entries.count + EntryRoom(entries, entries.count);
+    if (entries.count < entries.capacity / 4 && wanted < entries.capacity) entries.resize(wanted);
+}
+
+// The block of the bins starts with what the table keeps beside its
+// chains: an exact index of the boxed Integer keys, by value. While every
+// key is a boxed Integer, a lookup of a boxed Integer finds in the index
+// exactly the entry the chain walk would (no other entry could match it),
+// without walking chains that the 16-bit Integer hash makes long.
+struct BinsHeader {
+    IntegerKeyIndex integerKeys;  // every entry whose key is a boxed Integer
+    uint32_t otherKeys;           // entries with any other key (nil too)
+    uint32_t indexLost;           // the index could not grow: chains only, until Clear
+};
+static_assert(sizeof(BinsHeader) % sizeof(DictBin) == 0, "the bins follow the header");
+
+BinsHeader* Header(DictBin* bins)
+{
+    return reinterpret_cast<BinsHeader*>(bins) - 1;
+}
+
+// `count` zeroed bins after a fresh header, or null.
 DictBin* NewBins(uint32_t count)
 {
-    if (count > 0x7fffffffUL / sizeof(DictBin)) return nullptr;  // no such block
-    const long bytes = (long)(count * sizeof(DictBin));
-    DictBin* bins = static_cast<DictBin*>(OSalloc(bytes, kMemFullReturnNil));
-    if (bins) memset(bins, 0, (size_t)bytes);
+    if (count > (0x7fffffffUL - sizeof(BinsHeader)) / sizeof(DictBin)) return nullptr;  // no such block
+    const long bytes = (long)(sizeof(BinsHeader) + count * sizeof(DictBin));
+    BinsHeader* header = static_cast<BinsHeader*>(OSalloc(bytes, kMemFullReturnNil));
+    if (!header) return nullptr;
+    header->integerKeys.Reset();
+    header->otherKeys = 0;
+    header->indexLost = 0;
+    DictBin* bins = reinterpret_cast<DictBin*>(header + 1);
+    memset(bins, 0, count * sizeof(DictBin));
     return bins;
+}
+
+// Frees the bins and the index that rode with them.
+void FreeBins(DictBin* bins)
+{
+    if (!bins) return;
+    Header(bins)->integerKeys.Release();
+    OSfree(Header(bins));
 }
 
 // VariantHash and VariantEqual, with boxed values answered here: lookups
@@ -50,6 +106,11 @@ QZ_LOOKUP_INLINE uint32_t KeyHash(RuntimeObject* key)
     return (uint32_t)VariantHash(key);
 }
 
+QZ_LOOKUP_INLINE bool IsBoxedInteger(RuntimeObject* key)
+{
+    return key && key->objectClass == BoxedClasses().integer;
+}
+
 QZ_LOOKUP_INLINE bool KeysEqual(RuntimeObject* key, RuntimeObject* stored)
 {
     bool equal;
@@ -61,15 +122,20 @@ DictEntry* NewEntry(RuntimeObject* key, RuntimeObject* value)
 {
     if (key) RuntimeLockObject(key);
     if (value) RuntimeLockObject(value);
-    return new DictEntry{key, value, KeyHash(key), -1, nullptr};
+    return new DictEntry{key, value, KeyHash(key), -1, nullptr, nullptr};
 }
 
 // Releasing a key or value may run language code (a destructor): callers
 // have already taken the entry out of every structure.
-void DestroyEntry(DictEntry* entry)
+void ReleaseKeyAndValue(DictEntry* entry)
 {
     if (entry->key) RuntimeUnlockObject(entry->key);
     if (entry->value) RuntimeUnlockObject(entry->value);
+}
+
+void DestroyEntry(DictEntry* entry)
+{
+    ReleaseKeyAndValue(entry);
     delete entry;
 }
 
@@ -85,9 +151,23 @@ void Initialize(DictionaryObject* d)
     d->entries.step = EntryStep(kInitialBins);
 }
 
+// The index answers for a boxed Integer key while it lists every key.
+QZ_LOOKUP_INLINE bool IndexAnswers(DictionaryObject* d, RuntimeObject* key)
+{
+    if (!IsBoxedInteger(key)) return false;
+    const BinsHeader* header = Header(d->bins);
+    return header->otherKeys == 0 && !header->indexLost;
+}
+
+QZ_LOOKUP_INLINE DictEntry* FindInIndex(DictionaryObject* d, RuntimeObject* key)
+{
+    return Header(d->bins)->integerKeys.Find(reinterpret_cast<IntegerValue*>(key)->value);
+}
+
 QZ_LOOKUP_INLINE DictEntry* FindByHash(DictionaryObject* d, uint32_t hash, RuntimeObject* key)
 {
     if (!d->bins) return nullptr;
+    if (IndexAnswers(d, key)) return FindInIndex(d, key);
     for (DictEntry* e = d->bins[hash % d->binCount].head; e; e = e->next) {
         if (e->hash == hash && KeysEqual(key, e->key)) return e;
     }
@@ -96,13 +176,39 @@ QZ_LOOKUP_INLINE DictEntry* FindByHash(DictionaryObject* d, uint32_t hash, Runti
 
 QZ_LOOKUP_INLINE DictEntry* FindByKey(DictionaryObject* d, RuntimeObject* key)
 {
+    if (d->bins && IndexAnswers(d, key)) return FindInIndex(d, key);
     return FindByHash(d, KeyHash(key), key);
+}
+
+// Lists a new entry beside the chains.
+void NoteKey(DictionaryObject* d, DictEntry* entry)
+{
+    BinsHeader* header = Header(d->bins);
+    if (!IsBoxedInteger(entry->key)) {
+        ++header->otherKeys;
+    } else if (!header->indexLost &&
+               !header->integerKeys.Add(reinterpret_cast<IntegerValue*>(entry->key)->value, entry)) {
+        header->indexLost = 1;
+        header->integerKeys.Release();
+    }
+}
+
+// Takes a removed entry off the list beside the chains.
+void ForgetKey(DictionaryObject* d, DictEntry* entry)
+{
+    BinsHeader* header = Header(d->bins);
+    if (!IsBoxedInteger(entry->key))
+        --header->otherKeys;
+    else
+        header->integerKeys.Remove(reinterpret_cast<IntegerValue*>(entry->key)->value);
 }
 
 void LinkEntry(DictionaryObject* d, DictEntry* entry)
 {
     DictBin& bin = d->bins[entry->hash % d->binCount];
     entry->next = bin.head;
+    entry->previous = nullptr;
+    if (bin.head) bin.head->previous = entry;
     bin.head = entry;
 }
 
@@ -129,7 +235,11 @@ bool ResizeBinArray(DictionaryObject* d, long n)
     if ((uint32_t)n == d->binCount && d->bins) return true;
     DictBin* bins = NewBins((uint32_t)n);
     if (!bins) return false;
-    OSfree(d->bins);
+    if (d->bins) {
+        // The index is kept whole; only the chains are rebuilt.
+        *Header(bins) = *Header(d->bins);
+        OSfree(Header(d->bins));
+    }
     d->bins = bins;
     d->binCount = (uint32_t)n;
     for (unsigned long i = 0; i < d->entries.count; ++i) LinkEntry(d, d->entries.items[i]);
@@ -144,20 +254,21 @@ void ReleaseEverything(DictionaryObject* d, bool reinitialize)
     DictBin* bins = d->bins;
     const uint32_t binCount = d->binCount;
     DictEntry** items = d->entries.items;
+    const unsigned long count = d->entries.count;
     d->entries.items = nullptr;
     d->entries.count = d->entries.capacity = 0;
     d->bins = nullptr;
     if (reinitialize) Initialize(d);
     if (bins) {
         for (uint32_t b = 0; b < binCount; ++b) {
-            for (DictEntry* e = bins[b].head; e;) {
-                DictEntry* next = e->next;
-                DestroyEntry(e);
-                e = next;
-            }
+            for (DictEntry* e = bins[b].head; e; e = e->next) ReleaseKeyAndValue(e);
         }
-        OSfree(bins);
+        FreeBins(bins);
     }
+    // The keys and values went bin by bin; the records go last position
+    // first, so that the allocator hands them out again in position order
+    // and a table filled again walks its entries through memory in order.
+    for (unsigned long i = count; i-- > 0;) delete items[i];
     delete[] items;
 }
 
@@ -280,7 +391,8 @@ extern "C" void dictionaryValueSetter(RuntimeObject* dictionary, RuntimeObject* 
     }
     LinkEntry(d, entry);
     entry->index = (int32_t)d->entries.count;
-    d->entries.push_back(entry);
+    AppendEntry(d->entries, entry);
+    NoteKey(d, entry);
     if (!d->binsFixed && d->entries.count > (3 * d->binCount) / 4) ResizeBinArray(d, 0);
     d->busy = 0;
 }
@@ -294,15 +406,16 @@ extern "C" void dictionaryRemove(RuntimeObject* dictionary, RuntimeObject* key)
         return;
     }
     if (!EnterChange(d)) return;
-    DictEntry** link = &d->bins[entry->hash % d->binCount].head;
-    while (*link && *link != entry) link = &(*link)->next;
-    if (!*link) {
+    DictEntry** link = entry->previous ? &entry->previous->next : &d->bins[entry->hash % d->binCount].head;
+    if (*link != entry) {
         // The entry is still listed by position: leave it in place.
         d->busy = 0;
         DisplayRuntimeError(4, kDictionaryFile, 532, "ok", nullptr);
         return;
     }
     *link = entry->next;
+    if (entry->next) entry->next->previous = entry->previous;
+    ForgetKey(d, entry);
     const long lastIndex = (long)d->entries.count - 1;
     const long index = entry->index;
     if (index >= 0 && index <= lastIndex) {
@@ -311,7 +424,7 @@ extern "C" void dictionaryRemove(RuntimeObject* dictionary, RuntimeObject* key)
             d->entries.items[index] = last;
             last->index = (int32_t)index;
         }
-        d->entries.deleteIdx((unsigned long)lastIndex);
+        DropLastEntry(d->entries);
     } else {
         DisplayRuntimeError(4, kDictionaryFile, 295, "index >= 0 and index <= lastIndex", nullptr);
     }

@@ -1,7 +1,9 @@
 // The language's Dictionary: a hash table from Variant keys to Variant
 // values. Every entry sits both in the chain of its bin (for lookup) and in
 // the entry vector (for Count, access by position and rehashing). Keys match
-// when their hashes are equal and VariantEqual holds.
+// when their hashes are equal and VariantEqual holds. Boxed Integer keys
+// are also listed by value in an index that rides in the bins' block, which
+// answers Integer lookups while every key is an Integer (see Dictionary.cpp).
 #pragma once
 
 #include <stddef.h>
@@ -18,6 +20,7 @@ struct DictEntry {
     uint32_t hash;         // VariantHash of the key, computed once
     int32_t index;         // position in the entry vector
     DictEntry* next;       // the next entry of the same bin
+    DictEntry* previous;   // the one before it there, null at the head: unlinking walks no chain
 };
 
 // The head of one chain; new entries go to the head.
@@ -30,7 +33,7 @@ struct DictionaryObject {
     uint8_t binsFixed;  // BinCount was assigned a positive number: no automatic rehash
     SimpleVector<DictEntry*> entries;
     uint32_t binCount;
-    DictBin* bins;  // binCount zeroed records from OSalloc; null when that failed
+    DictBin* bins;  // binCount zeroed records after the index's header; null when not had
     uint8_t busy;   // a changing operation is running
 };
 static_assert(sizeof(DictionaryObject) == 56, "a Dictionary instance is 56 bytes");

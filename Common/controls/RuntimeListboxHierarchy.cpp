@@ -5,6 +5,7 @@
 #include "Common/controls/ListboxControl.h"
 #include "Common/controls/RuntimeListbox.h"
 #include "Universal/Sorting.h"
+#include "Universal/StringCompareKeys.h"
 #include "Universal/StringEntryPoints.h"
 
 namespace {
@@ -23,18 +24,21 @@ struct SortGroup {
 };
 
 // The one sort in progress: the comparison and exchange callbacks of the
-// sorter reach the list and its group table here.
+// sorter reach the list and its group table here. With no CompareRows
+// handler no code of the application runs while a level is sorted, so its
+// texts are prepared for comparing once, in `sKeys`, by group number.
 RuntimeListbox* sSortedList;
 SortGroup* sGroups;
 long sSortColumn;
+StringCompareKeys* sKeys;
 
-string SortText(RowEntry* entry, long column)
+stringStorage* SortText(RowEntry* entry, long column)
 {
     // The last cell of the column in the chain, as the chain may hold more
     // than one when cells were appended directly.
-    string text;
+    stringStorage* text = nullptr;
     for (CellEntry* cell = entry ? entry->firstCell : nullptr; cell; cell = cell->next)
-        if (cell->column == column) text = cell->text;
+        if (cell->column == column) text = cell->text.GetStringStorage();
     return text;
 }
 
@@ -50,9 +54,9 @@ int CompareGroups(int i, int j, ::sortDirection direction)
             if (result != 0) return result < 0 ? 1 : -1;
         }
     }
-    const string t1 = SortText(list->mStore.Row(row1), sSortColumn);
-    const string t2 = SortText(list->mStore.Row(row2), sSortColumn);
-    const int c = RuntimeStringCompare(t1.GetStringStorage(), t2.GetStringStorage());
+    const int c = sKeys ? sKeys->Compare(i, j)
+                        : RuntimeStringCompare(SortText(list->mStore.Row(row1), sSortColumn),
+                                               SortText(list->mStore.Row(row2), sSortColumn));
     const int sign = c < 0 ? -1 : c > 0 ? 1 : 0;
     return direction == 1 ? sign : -sign;
 }
@@ -205,7 +209,15 @@ void RuntimeListbox::SortRange(long first, long count, long direction)
     // final order, afterwards. Moving row blocks at every step of the
     // sorter's partition would cost time growing with the square of the rows.
     int* order = new int[n];
-    orderSorterOfNumbers(order, (int)n, CompareGroups, (::sortDirection)direction);
+    if (Handler(kListCompareRows)) {
+        orderSorterOfNumbers(order, (int)n, CompareGroups, (::sortDirection)direction);
+    } else {
+        StringCompareKeys keys(n);
+        for (long i = 0; i < n; ++i) keys.Add(SortText(mStore.Row(local[i].first), sSortColumn));
+        sKeys = &keys;
+        orderSorterOfNumbers(order, (int)n, CompareGroups, (::sortDirection)direction);
+        sKeys = nullptr;
+    }
     SimpleVector<RowEntry*> rows;
     for (long r = first; r < first + count; ++r) rows.push_back(mStore.Row(r));
     long at = first;

@@ -562,11 +562,15 @@ int32_t windowWindowPtrGetter(RuntimeObject*, int32_t)
     return 0;
 }
 
+// A window has no system handle on this platform: WinHWND is 0.
 int32_t windowHWNDGetter(RuntimeObject*, int32_t)
 {
     QZ_ENTRY_FRAME();
     return 0;
 }
+
+// Compiled code also binds the same getter under this entry name.
+int32_t getterWinHWND(RuntimeObject*, int32_t) __attribute__((alias("windowHWNDGetter")));
 
 int32_t WindowHandleGetter(RuntimeObject* object, int32_t)
 {

@@ -53,6 +53,7 @@ int32_t windowMouseXGetter(RuntimeObject* view, int32_t);
 int32_t windowMouseYGetter(RuntimeObject* view, int32_t);
 int32_t windowWindowPtrGetter(RuntimeObject* view, int32_t);
 int32_t windowHWNDGetter(RuntimeObject* view, int32_t);
+int32_t getterWinHWND(RuntimeObject* view, int32_t);
 int32_t WindowHandleGetter(RuntimeObject* view, int32_t);
 RuntimeObject* WindowDockItemGetter(RuntimeObject* view, int32_t);
 RuntimeObject* WindowMenuBarGetter(RuntimeObject* view, int32_t);

@@ -106,6 +106,13 @@ const int32_t kDefaultSize = -10000;
 
 }  // namespace
 
+void RuntimeGraphics::GetOffset(int& x, int& y) const
+{
+    const QZ::Point d = OffsetOf(mGraphics);
+    x = d.h;
+    y = d.v;
+}
+
 RuntimeObject* NewGraphicsObject(Graphics* context)
 {
     if (!context) return nullptr;

@@ -15,6 +15,10 @@ struct RuntimeGraphics {
     int32_t mCopies;      // of a print job; 0 otherwise
     int32_t mFirstPage;
     int32_t mLastPage;
+
+    // The origin of the object's coordinates in its context: the target
+    // pane's left and top, (0, 0) without a target pane.
+    void GetOffset(int& x, int& y) const;
 };
 static_assert(sizeof(RuntimeGraphics) == 40, "a Graphics instance is 40 bytes");
 static_assert(offsetof(RuntimeGraphics, mGraphics) == 24 && offsetof(RuntimeGraphics, mCopies) == 28,

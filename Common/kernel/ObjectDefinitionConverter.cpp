@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include "Common/kernel/RelocEntry.h"
 #include "Universal/FailedAssertion.h"
 #include "Universal/IntMap.h"
 
@@ -242,6 +243,20 @@ ObjectHookInstance* FindObjectCodeInstance(const void* record, const ObjectHook*
         }
         for (ObjectHookInstance* item = d->hookInstances; item; item = item->next) {
             if (item->name == hook->name) candidate = item;
+        }
+    }
+    return nullptr;
+}
+
+void* RuntimeFindHookCode(const void* record, stringStorage* key)
+{
+    QZ_ENTRY_FRAME();
+    const string name(key);
+    if (!record || name.IsEmpty()) return nullptr;
+    // The class's own implementation first, then its ancestors'.
+    for (const ObjectDefinition* d = static_cast<ObjectDefinition* const*>(record)[1]; d; d = d->super) {
+        for (const ObjectHookInstance* item = d->hookInstances; item; item = item->next) {
+            if (item->name == name) return item->function;
         }
     }
     return nullptr;

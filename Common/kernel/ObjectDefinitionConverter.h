@@ -33,6 +33,10 @@ bool IterateClasses(bool (*callback)(ObjectDefinition* definition, void* refcon)
 extern "C" {
 // A new framework object with one reference for the caller.
 RuntimeObject* CreateInstance(ObjectDefinition* definition);
+// The code of the event implementation named `key` (without regard to
+// case) of the class description in the record's second word, or of the
+// nearest ancestor that has one; null when none has, or for a nil record.
+void* RuntimeFindHookCode(const void* record, stringStorage* key);
 // The run-time class of the framework or plug-in class of that name
 // (without regard to case), or null.
 RuntimeClass* RuntimeLookupClass(stringStorage* name);

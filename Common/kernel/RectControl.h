@@ -39,6 +39,9 @@ RuntimeObject* ControlParentGetter(RuntimeObject* control, int32_t);
 void ControlParentSetter(RuntimeObject* control, int32_t, RuntimeObject* parent);
 void ControlInitialParentSetter(RuntimeObject* control, int32_t, stringStorage* name);
 
+// Draws the control's pane, with what lies inside it, into the Graphics
+// object's context with its top-left corner at (left, top).
+void RuntimeControlDrawInto(RuntimeObject* control, RuntimeObject* graphics, int32_t left, int32_t top);
 void RuntimeControlRefresh(RuntimeObject* control, int32_t eraseBackground);
 void RuntimeControlRefreshRect(RuntimeObject* control, int32_t x, int32_t y, int32_t width, int32_t height,
                                int32_t eraseBackground);

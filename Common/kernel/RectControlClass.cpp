@@ -9,6 +9,7 @@
 #include "Common/framework/RuntimeView.h"
 #include "Common/framework/SubPane.h"
 #include "Common/graphics/GraphicsClasses.h"
+#include "Common/graphics/GraphicsObject.h"
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/ExceptionClasses.h"
@@ -22,7 +23,6 @@
 // Members implemented by other subsystems; declared only to take their
 // addresses for the class's tables.
 extern "C" {
-void RuntimeControlDrawInto();
 void controlNewDragItem();
 }
 
@@ -315,6 +315,21 @@ void ControlInitialParentSetter(RuntimeObject* object, int32_t, stringStorage* n
     if (!control->m_view) return;
     const string wanted(name);
     if (RuntimeControl* parent = FindInWindow(control, IsNamed, &wanted)) control->mInitialParent = parent;
+}
+
+void RuntimeControlDrawInto(RuntimeObject* object, RuntimeObject* graphics, int32_t left, int32_t top)
+{
+    if (!object || !graphics) return;
+    SubPane* pane = AsControl(object)->mPane;
+    const RuntimeGraphics* target = reinterpret_cast<RuntimeGraphics*>(graphics);
+    if (!pane || !target->mGraphics) return;
+    // The position is in the Graphics object's coordinates.
+    int offsetX = 0, offsetY = 0;
+    target->GetOffset(offsetX, offsetY);
+    // A Paint handler run by the drawing may close the control.
+    pane->Protect();
+    pane->DrawIntoOffscreen(target->mGraphics, left + offsetX, top + offsetY);
+    pane->UnprotectCausesDeath();
 }
 
 void RuntimeControlRefresh(RuntimeObject* object, int32_t eraseBackground)

@@ -4,9 +4,13 @@
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio_ext.h>
+#include <limits.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <typeinfo>
 
 #include "Universal/FailedAssertion.h"
 
@@ -255,6 +259,83 @@ void UnixDataFile::FlushToDisk()
     if (!file) return;
     errno = 0;
     if (fflush(file) != 0) lastError = errno;
+}
+
+bool UnixDataFile::Unbuffer()
+{
+    if (!file) return false;
+    // Flushing writes out what waits to be written and gives back what was
+    // read ahead: the stream reads from the file again next time.
+    errno = 0;
+    if (fflush(file) != 0) {
+        lastError = errno;
+        Forget();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Drops the first `done` bytes of the pieces; returns how many pieces are
+// left, from *parts on.
+int Consume(struct iovec** parts, int count, size_t done)
+{
+    while (count > 0 && done >= (*parts)->iov_len) {
+        done -= (*parts)->iov_len;
+        ++*parts;
+        --count;
+    }
+    if (count > 0) {
+        (*parts)->iov_base = static_cast<char*>((*parts)->iov_base) + done;
+        (*parts)->iov_len -= done;
+    }
+    return count;
+}
+
+}  // namespace
+
+bool UnixDataFile::MovesPartsAsItWrites() const
+{
+    return typeid(*this) == typeid(UnixDataFile);
+}
+
+bool UnixDataFile::WritePartsAt(long long offset, struct iovec* parts, int count)
+{
+    if (offset < 0 || count < 0 || !Unbuffer()) return false;
+    const int fd = fileno(file);
+    while (count > 0) {
+        const ssize_t n = pwritev(fd, parts, count < IOV_MAX ? count : IOV_MAX, (off_t)offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            lastError = n < 0 ? errno : EIO;
+            mLengthKnown = false;
+            return false;
+        }
+        offset += n;
+        count = Consume(&parts, count, (size_t)n);
+    }
+    if (mLengthKnown && offset > mLength) mLength = offset;
+    return true;
+}
+
+long long UnixDataFile::ReadPartsAt(long long offset, struct iovec* parts, int count)
+{
+    if (offset < 0 || count < 0 || !Unbuffer()) return -1;
+    const int fd = fileno(file);
+    long long total = 0;
+    while (count > 0) {
+        const ssize_t n = preadv(fd, parts, count < IOV_MAX ? count : IOV_MAX, (off_t)(offset + total));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            lastError = errno;
+            return -1;
+        }
+        if (n == 0) break;  // the end of the file
+        total += n;
+        count = Consume(&parts, count, (size_t)n);
+    }
+    return total;
 }
 
 void UnixDataFile::FlushBuffer()

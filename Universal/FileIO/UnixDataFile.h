@@ -3,6 +3,8 @@
 
 #include <stdio.h>
 
+struct iovec;
+
 #include "Universal/FileIO/DataFile.h"
 
 class UnixDataFile : public DataFile {
@@ -27,6 +29,21 @@ public:
     void TemporaryClose() override;
     void FlushBuffer() override;
 
+    // Several pieces of one stretch of the file moved in one call straight
+    // on the file, without the stream's buffer and leaving its position
+    // where it was: what a caller that moves many pieces at once (a
+    // volume's runs of blocks) uses instead of a seek, a read or write and
+    // a copy per piece. Whatever the buffer holds is written out or
+    // dropped first. `parts` may be changed. A write is true when every
+    // byte was written; a read returns how many bytes arrived (fewer at the
+    // end of the file), -1 when it failed.
+    bool WritePartsAt(long long offset, struct iovec* parts, int count);
+    long long ReadPartsAt(long long offset, struct iovec* parts, int count);
+    // Whether WritePartsAt and ReadPartsAt do what WriteData and ReadData
+    // would: true for this class itself; a class made from it says so only
+    // when it leaves reading and writing as they are.
+    virtual bool MovesPartsAsItWrites() const;
+
     FILE* file;  // null while closed
 
 private:
@@ -41,6 +58,9 @@ private:
     bool mLengthKnown;
     void Opened();
     void Forget();
+    // Writes out and drops what the stream's buffer holds, so that the file
+    // itself can be read and written at any offset; false when that fails.
+    bool Unbuffer();
 
     bool OpenWithMode(const char* path, const char* mode);
     // After a stdio call: true when the stream's error indicator is set

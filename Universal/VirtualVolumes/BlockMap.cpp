@@ -3,13 +3,33 @@
 #include "Universal/ByteOrder.h"
 #include "Universal/FailedAssertion.h"
 
+#include <string.h>
+
+#include <algorithm>
+
 namespace {
 
 const char kBlockMapSource[] = "../Universal/VirtualVolumes/BlockMap";
 
+// Big-endian words, a swap each rather than a loop over bytes: a large
+// volume's map has many thousand entries of three.
+inline void StoreBig(unsigned char* at, uint32_t value)
+{
+    value = __builtin_bswap32(value);
+    memcpy(at, &value, 4);
+}
+
+inline uint32_t LoadBig(const unsigned char* at)
+{
+    uint32_t value;
+    memcpy(&value, at, 4);
+    return __builtin_bswap32(value);
+}
+
 }  // namespace
 
-BlockMap::BlockMap() : mFreeCount(0), mChanges(0), mLastOwnerEntry(mByOwner.end()), mChunkUsed(kEntriesPerChunk) {}
+BlockMap::BlockMap()
+    : mFreeCount(0), mInStartOrder(true), mByStartSorted(true), mChanges(0), mLastOwnerEntry(mByOwner.end()), mChunkUsed(kEntriesPerChunk) {}
 
 BlockMap::~BlockMap()
 {
@@ -24,7 +44,9 @@ void BlockMap::Clear()
     mChunkUsed = kEntriesPerChunk;
     mEntries.count = 0;
     mEntries.resize(0);
-    mByStart.clear();
+    mInStartOrder = true;
+    std::vector<std::pair<uint32_t, uint32_t>>().swap(mByStart);
+    mByStartSorted = true;
     mByOwner.clear();
     mLastOwnerEntry = mByOwner.end();
     mFreeCount = 0;
@@ -46,33 +68,69 @@ void BlockMap::AddEntry(uint32_t idnum, uint32_t blockStart, uint32_t sequence)
     // Blocks are mostly added at the end of the file, each following the
     // one added before it in its owner's chain: the hints make those
     // insertions cheap.
-    mByStart.emplace_hint(mByStart.end(), blockStart, index);
-    mLastOwnerEntry = mByOwner.emplace_hint(mLastOwnerEntry == mByOwner.end() ? mByOwner.end() : std::next(mLastOwnerEntry),
-                                            idnum, sequence, index);
+    if (mInStartOrder && index > 0 && mEntries.items[index - 1]->mBlockStart >= blockStart) {
+        // Out of order (only a damaged stored map lists blocks so): the
+        // pairs take over.
+        mInStartOrder = false;
+        mByStart.reserve(mEntries.count + 1);
+        for (uint32_t i = 0; i < index; ++i) mByStart.emplace_back(mEntries.items[i]->mBlockStart, i);
+    }
+    if (!mInStartOrder) {
+        if (!mByStart.empty() && mByStart.back().first > blockStart) mByStartSorted = false;
+        mByStart.emplace_back(blockStart, index);
+    }
+    if (sequence == 0)
+        mLastOwnerEntry = mByOwner.emplace_hint(
+            mLastOwnerEntry == mByOwner.end() ? mByOwner.end() : std::next(mLastOwnerEntry), idnum, sequence, index);
     if (idnum == 0) ++mFreeCount;
     ++mChanges;
 }
 
 void BlockMap::ChangeEntryByBlockStart(uint32_t blockStart, uint32_t idnum, uint32_t sequence)
 {
-    auto found = mByStart.lower_bound(std::make_pair(blockStart, 0u));
-    if (found == mByStart.end() || found->first != blockStart) return;
-    const uint32_t index = found->second;
+    uint32_t index = 0;
+    if (mInStartOrder) {
+        MapObject** const end = mEntries.items + mEntries.count;
+        MapObject** const at = std::lower_bound(
+            mEntries.items, end, blockStart, [](const MapObject* entry, uint32_t start) { return entry->mBlockStart < start; });
+        if (at == end || (*at)->mBlockStart != blockStart) return;
+        index = (uint32_t)(at - mEntries.items);
+    } else {
+        if (!mByStartSorted) {
+            std::sort(mByStart.begin(), mByStart.end());
+            mByStartSorted = true;
+        }
+        auto found = std::lower_bound(mByStart.begin(), mByStart.end(), std::make_pair(blockStart, 0u));
+        if (found == mByStart.end() || found->first != blockStart) return;
+        index = found->second;
+    }
     MapObject* entry = mEntries.items[index];
     const uint32_t newSequence = sequence == kKeepSequence ? entry->mSequence : sequence;
     if (entry->mIDnum == 0 && idnum != 0) --mFreeCount;
     if (entry->mIDnum != 0 && idnum == 0) ++mFreeCount;
-    mByOwner.erase(std::make_tuple(entry->mIDnum, entry->mSequence, index));
+    if (entry->mSequence == 0) mByOwner.erase(std::make_tuple(entry->mIDnum, entry->mSequence, index));
     mLastOwnerEntry = mByOwner.end();
     entry->mIDnum = idnum;
     entry->mSequence = newSequence;
-    mByOwner.insert(std::make_tuple(idnum, newSequence, index));
+    if (newSequence == 0) mByOwner.insert(std::make_tuple(idnum, newSequence, index));
     ++mChanges;
 }
 
 int32_t BlockMap::FindBlockStartByID(uint32_t idnum, uint32_t* outStart, uint32_t firstIndex,
                                      uint32_t sequence) const
 {
+    if (sequence != 0) {
+        // Not indexed: the entries in order.
+        for (unsigned long i = firstIndex; i < mEntries.count; ++i) {
+            const MapObject* entry = mEntries.items[i];
+            if (entry->mIDnum == idnum && entry->mSequence == sequence) {
+                if (outStart) *outStart = entry->mBlockStart;
+                return (int32_t)i;
+            }
+        }
+        if (outStart) *outStart = 0xFFFFFFFF;
+        return -1;
+    }
     auto found = mByOwner.lower_bound(std::make_tuple(idnum, sequence, firstIndex));
     if (found == mByOwner.end() || std::get<0>(*found) != idnum || std::get<1>(*found) != sequence) {
         if (outStart) *outStart = 0xFFFFFFFF;
@@ -92,9 +150,9 @@ uint32_t BlockMap::WriteBlockMapToBuffer(unsigned char** outBuffer) const
     for (unsigned long i = 0; i < mEntries.count; ++i) {
         const MapObject* entry = mEntries.items[i];
         unsigned char* at = buffer + 8 + 12 * i;
-        nstorelong(at, entry->mBlockStart);
-        nstorelong(at + 4, entry->mIDnum);
-        nstorelong(at + 8, entry->mSequence);
+        StoreBig(at, entry->mBlockStart);
+        StoreBig(at + 4, entry->mIDnum);
+        StoreBig(at + 8, entry->mSequence);
     }
     *outBuffer = buffer;
     return size;
@@ -111,7 +169,7 @@ bool BlockMap::ConstructBlockMapFromBuffer(const unsigned char* buffer, uint32_t
     if (count > (size - 8) / 12) return false;
     for (uint32_t i = 0; i < count; ++i) {
         const unsigned char* at = buffer + 8 + 12 * i;
-        AddEntry(nloadlong(at + 4), nloadlong(at), nloadlong(at + 8));
+        AddEntry(LoadBig(at + 4), LoadBig(at), LoadBig(at + 8));
     }
     return true;
 }

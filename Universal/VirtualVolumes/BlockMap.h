@@ -13,6 +13,7 @@
 #include <set>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "Universal/SimpleVector.h"
 
@@ -62,9 +63,17 @@ public:
     uint32_t mFreeCount;                // entries with owner 0
 
 private:
-    // Indexes over mEntries: (start, index) and (owner, sequence, index),
-    // so that lookups do not scan a map of many thousand blocks.
-    std::set<std::pair<uint32_t, uint32_t>> mByStart;
+    // Indexes over mEntries, so that lookups do not scan a map of many
+    // thousand blocks. By start: while every entry starts past the one
+    // added before it (blocks are added at the end of the file), mEntries
+    // itself is in order; otherwise (start, index) pairs, sorted when next
+    // needed. By owner: (owner, sequence, index) of the entries whose
+    // sequence is 0 (first blocks and free blocks), which are what is
+    // looked for; the blocks further along a chain, nearly all of a large
+    // volume, cost no index entry of their own.
+    bool mInStartOrder;
+    std::vector<std::pair<uint32_t, uint32_t>> mByStart;
+    bool mByStartSorted;
     std::set<std::tuple<uint32_t, uint32_t, uint32_t>> mByOwner;
     unsigned long mChanges;
     // The owner-index entry added last; end() when unknown.

@@ -2,9 +2,11 @@
 
 #include <math.h>
 #include <string.h>
+#include <sys/uio.h>
 
 #include "Universal/ByteOrder.h"
 #include "Universal/FailedAssertion.h"
+#include "Universal/FileIO/UnixDataFile.h"
 
 namespace {
 
@@ -15,6 +17,9 @@ const double kLargestOffset = 2147483647.0;
 // At most this many bytes of the volume file are read or written in one go
 // when a run of blocks is moved at once.
 const unsigned long kRunLimit = 256 * 1024;
+// On a plain file a run costs no copy, only a header per block: longer runs
+// mean fewer calls.
+const unsigned long kDirectRunLimit = 4 * 1024 * 1024;
 // Handles are 0 ... 32766.
 const unsigned long kMostHandles = 32767;
 
@@ -25,7 +30,7 @@ bool IsWhole(double value)
 
 void StoreLong(unsigned char* at, uint32_t value, bool bigEndian)
 {
-    if (bigEndian) value = SwapEndianLong(value);
+    if (bigEndian) value = __builtin_bswap32(value);
     memcpy(at, &value, 4);
 }
 
@@ -33,7 +38,7 @@ uint32_t LoadLong(const unsigned char* at, bool bigEndian)
 {
     uint32_t value;
     memcpy(&value, at, 4);
-    return bigEndian ? SwapEndianLong(value) : value;
+    return bigEndian ? __builtin_bswap32(value) : value;
 }
 
 // Doubles are turned round as bytes, never as values in the floating-point
@@ -65,7 +70,8 @@ void StoreWholeDouble(unsigned char* at, uint32_t value, bool bigEndian)
         const int exponent = 31 - __builtin_clz(value);
         bits = (uint64_t)(1023 + exponent) << 52 | (((uint64_t)value << (52 - exponent)) & ((1ull << 52) - 1));
     }
-    for (int i = 0; i < 8; ++i) at[bigEndian ? 7 - i : i] = (unsigned char)(bits >> (8 * i));
+    if (bigEndian) bits = __builtin_bswap64(bits);
+    memcpy(at, &bits, 8);
 }
 
 }  // namespace
@@ -93,8 +99,18 @@ void VFSVolume::Initialize()
     mFileLength = 0;
     mStoredMapChanges = 0;
     mStoredMapCurrent = false;
+    mStoredMapBytes = nullptr;
+    mStoredMapSize = 0;
     mScratch = nullptr;
     mScratchSize = 0;
+    mDirect = nullptr;
+}
+
+void VFSVolume::TakeStream(RandomAccessMechanism* diskFile)
+{
+    mDiskFile = diskFile;
+    UnixDataFile* plain = dynamic_cast<UnixDataFile*>(diskFile);
+    mDirect = plain && plain->MovesPartsAsItWrites() ? plain : nullptr;
 }
 
 VFSVolume* VFSVolume::Create(RandomAccessMechanism* diskFile, bool ownsDiskFile)
@@ -107,7 +123,7 @@ VFSVolume* VFSVolume::Create(RandomAccessMechanism* diskFile, bool ownsDiskFile)
     VFSVolume* volume = new VFSVolume;
     // The volume keeps the stream even when formatting fails, so that an
     // owned stream is still closed and deleted with it.
-    volume->mDiskFile = diskFile;
+    volume->TakeStream(diskFile);
     volume->mOwnsDiskFile = ownsDiskFile;
     if (!diskFile->SeekFromStart(0) || !diskFile->WriteLong((int)kVolumeMagic) ||
         !diskFile->WriteLong(kVolumeVersion))
@@ -149,7 +165,7 @@ VFSVolume::VFSVolume(RandomAccessMechanism* diskFile, bool ownsDiskFile)
         return;
     }
     mValid = true;
-    mDiskFile = diskFile;
+    TakeStream(diskFile);
     const int length = diskFile->GetLength();
     mFileLength = length < 0 ? 0 : length;
     VFSBlockHeader metadata;
@@ -175,9 +191,10 @@ void VFSVolume::LoadBlockMap()
         if (size >= 8 && size <= mFileLength) {
             unsigned char* stored = new unsigned char[size];
             double read = size;
-            loaded = ReadFileData(handle, &read, stored) && read == size &&
-                     mBlockMap->ConstructBlockMapFromBuffer(stored, size);
-            delete[] stored;
+            const bool whole = ReadFileData(handle, &read, stored) && read == size;
+            loaded = whole && mBlockMap->ConstructBlockMapFromBuffer(stored, size);
+            KeepStoredMapBytes(whole ? stored : nullptr, size);
+            if (!whole) delete[] stored;
         }
     }
     if (handle >= 0) CloseFile(handle);
@@ -221,6 +238,7 @@ VFSVolume::~VFSVolume()
     for (unsigned long i = 0; i < mOpenFiles.count; ++i) delete mOpenFiles.items[i];
     delete mBlockMap;
     delete[] mScratch;
+    delete[] mStoredMapBytes;
 }
 
 // ---------------------------------------------------------------------------
@@ -297,6 +315,22 @@ bool VFSVolume::ReadHeaderAt(double start, VFSBlockHeader* header)
     return Seek(start) && ReadHeader(header) && IsSound(*header, start);
 }
 
+bool VFSVolume::WriteHeaderAt(double start, const VFSBlockHeader& header)
+{
+    if (!mValid) return false;
+    unsigned char bytes[kBlockHeaderSize];
+    EncodeHeader(header, bytes);
+    return WriteAt(start, bytes, kBlockHeaderSize);
+}
+
+bool VFSVolume::WriteAt(double offset, const void* bytes, unsigned long count)
+{
+    if (!IsWhole(offset)) return false;
+    if (!mDirect) return Seek(offset) && mDiskFile->WriteData(bytes, (int)count);
+    iovec part = {const_cast<void*>(bytes), count};
+    return mDirect->WritePartsAt((long long)offset, &part, 1);
+}
+
 // ---------------------------------------------------------------------------
 // The block map
 
@@ -331,28 +365,60 @@ void VFSVolume::UpdateBlockMap()
     // Writing the map may give the metadata file blocks of its own, which
     // changes the map: write it again until the stored copy lists every
     // block as it is (each round adds at most a few entries).
+    // One handle for every round: the entries of each round after the
+    // first start where the round before stopped writing.
+    const int16_t handle = OpenFile(kMetadataIDnum);
+    if (handle < 0) return;
     for (int round = 0; round < 16; ++round) {
         const unsigned long changes = mBlockMap->ChangeCount();
         unsigned char* stored = nullptr;
         const uint32_t size = mBlockMap->WriteBlockMapToBuffer(&stored);
-        const int16_t handle = OpenFile(kMetadataIDnum);
-        bool written = false;
-        if (handle >= 0) {
-            written = SetFilePosition(handle, 8) && WriteFileData(handle, stored, size);
-            if (written && mBlockMap->ChangeCount() == changes) {
-                unsigned char sizeBytes[4];
-                nstorelong(sizeBytes, size);
-                written = SetFilePosition(handle, 4) && WriteFileData(handle, sizeBytes, 4);
-                if (written) {
-                    mStoredMapCurrent = true;
-                    mStoredMapChanges = changes;
-                }
-            }
-            CloseFile(handle);
+        // Only the bytes that differ from what the file holds: the entries
+        // from the first that changed to the last, and the entry count.
+        uint32_t from = 0, to = size;
+        bool head = false;
+        if (mStoredMapBytes && size >= 8 && mStoredMapSize >= 8) {
+            const uint32_t common = size < mStoredMapSize ? size : mStoredMapSize;
+            const uint32_t kStep = 4096;
+            from = 8;
+            while (from + kStep <= common && memcmp(stored + from, mStoredMapBytes + from, kStep) == 0) from += kStep;
+            while (from < common && stored[from] == mStoredMapBytes[from]) ++from;
+            if (size <= mStoredMapSize)
+                while (to > from && stored[to - 1] == mStoredMapBytes[to - 1]) --to;
+            head = memcmp(stored, mStoredMapBytes, 8) != 0;
         }
-        delete[] stored;
-        if (!written || mStoredMapCurrent) return;
+        bool written =
+            from == to || (SetFilePosition(handle, 8 + (double)from) && WriteFileData(handle, stored + from, to - from));
+        const bool settled = written && mBlockMap->ChangeCount() == changes;
+        if (written && head) {
+            // The count waits for the last round, so that the handle stays
+            // where the next round's entries go.
+            if (settled)
+                written = SetFilePosition(handle, 8) && WriteFileData(handle, stored, 8);
+            else
+                memcpy(stored, mStoredMapBytes, 8);  // what the file still holds
+        }
+        KeepStoredMapBytes(written ? stored : nullptr, size);
+        if (!written) delete[] stored;
+        if (written && settled) {
+            unsigned char sizeBytes[4];
+            nstorelong(sizeBytes, size);
+            written = SetFilePosition(handle, 4) && WriteFileData(handle, sizeBytes, 4);
+            if (written) {
+                mStoredMapCurrent = true;
+                mStoredMapChanges = changes;
+            }
+        }
+        if (!written || mStoredMapCurrent) break;
     }
+    CloseFile(handle);
+}
+
+void VFSVolume::KeepStoredMapBytes(unsigned char* bytes, uint32_t size)
+{
+    if (bytes != mStoredMapBytes) delete[] mStoredMapBytes;
+    mStoredMapBytes = bytes;
+    mStoredMapSize = bytes ? size : 0;
 }
 
 void VFSVolume::FlushToDisk()
@@ -385,7 +451,8 @@ double VFSVolume::FindFreeBlock(double* outLength)
 }
 
 unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigned long count,
-                                      const unsigned char* data, double dataBytes, double* outFirstStart)
+                                      const unsigned char* data, double dataBytes, double* outFirstStart,
+                                      unsigned long lead)
 {
     const double start = mFileLength;
     const double length = mDefaultBlockSize;
@@ -397,25 +464,66 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
     const unsigned long capacity = blockBytes - kBlockHeaderSize - kBlockTrailerSize;
     const uint32_t first = (uint32_t)start;
     unsigned long remaining = data && dataBytes > 0 ? (unsigned long)dataBytes : 0;
-    unsigned char* bytes = Scratch(count * blockBytes);
     const bool longsBig = mDiskFile->bigEndian != 0;
     const bool doublesBig = longsBig && mDiskFile->swapDoubles;
-    for (unsigned long i = 0; i < count; ++i) {
-        unsigned char* block = bytes + i * blockBytes;
-        const bool chained = idnum != 0 && i + 1 < count;
-        StoreLong(block, kBlockMagic, longsBig);
-        StoreLong(block + 4, idnum, longsBig);
-        StoreLong(block + 8, idnum ? sequence + (uint32_t)i : 0, longsBig);
-        StoreWholeDouble(block + 12, (uint32_t)blockBytes, doublesBig);
-        StoreWholeDouble(block + 20, chained ? first + (uint32_t)((i + 1) * blockBytes) : 0, doublesBig);
-        // The data, and zeros after it.
-        const unsigned long take = remaining < capacity ? remaining : capacity;
-        if (take > 0) memcpy(block + kBlockHeaderSize, data + i * capacity, take);
-        memset(block + kBlockHeaderSize + take, 0, capacity - take);
-        remaining -= take;
-        StoreLong(block + blockBytes - kBlockTrailerSize, kBlockTrailer, longsBig);
+    if (mDirect) {
+        // The pieces written: the lead, then per block its header (after
+        // the trailer of the block before), its data straight from the
+        // caller and zeros after it; the last trailer.
+        if (lead > remaining) lead = remaining;
+        const unsigned long most = 3 * count + 2;
+        unsigned char* room = Scratch(most * sizeof(iovec) + (count + 1) * 32 + capacity);
+        iovec* parts = reinterpret_cast<iovec*>(room);
+        unsigned char* heads = room + most * sizeof(iovec);
+        unsigned char* zeros = heads + (count + 1) * 32;
+        memset(zeros, 0, capacity);
+        int n = 0;
+        if (lead > 0) parts[n++] = {const_cast<unsigned char*>(data), lead};
+        const unsigned char* from = data ? data + lead : nullptr;
+        remaining -= lead;
+        for (unsigned long i = 0; i < count; ++i) {
+            unsigned char* entry = heads + i * 32;
+            const bool chained = idnum != 0 && i + 1 < count;
+            StoreLong(entry, kBlockTrailer, longsBig);
+            StoreLong(entry + 4, kBlockMagic, longsBig);
+            StoreLong(entry + 8, idnum, longsBig);
+            StoreLong(entry + 12, idnum ? sequence + (uint32_t)i : 0, longsBig);
+            StoreWholeDouble(entry + 16, (uint32_t)blockBytes, doublesBig);
+            StoreWholeDouble(entry + 24, chained ? first + (uint32_t)((i + 1) * blockBytes) : 0, doublesBig);
+            // The first block's header has no trailer before it unless the
+            // lead fills the block that ends here.
+            if (i == 0 && lead == 0)
+                parts[n++] = {entry + 4, kBlockHeaderSize};
+            else
+                parts[n++] = {entry, kBlockTrailerSize + kBlockHeaderSize};
+            const unsigned long take = remaining < capacity ? remaining : capacity;
+            if (take > 0) parts[n++] = {const_cast<unsigned char*>(from + i * capacity), take};
+            if (take < capacity) parts[n++] = {zeros, capacity - take};
+            remaining -= take;
+        }
+        unsigned char* last = heads + count * 32;
+        StoreLong(last, kBlockTrailer, longsBig);
+        parts[n++] = {last, kBlockTrailerSize};
+        if (!mDirect->WritePartsAt((long long)start - (lead > 0 ? kBlockTrailerSize + lead : 0), parts, n)) return 0;
+    } else {
+        unsigned char* bytes = Scratch(count * blockBytes);
+        for (unsigned long i = 0; i < count; ++i) {
+            unsigned char* block = bytes + i * blockBytes;
+            const bool chained = idnum != 0 && i + 1 < count;
+            StoreLong(block, kBlockMagic, longsBig);
+            StoreLong(block + 4, idnum, longsBig);
+            StoreLong(block + 8, idnum ? sequence + (uint32_t)i : 0, longsBig);
+            StoreWholeDouble(block + 12, (uint32_t)blockBytes, doublesBig);
+            StoreWholeDouble(block + 20, chained ? first + (uint32_t)((i + 1) * blockBytes) : 0, doublesBig);
+            // The data, and zeros after it.
+            const unsigned long take = remaining < capacity ? remaining : capacity;
+            if (take > 0) memcpy(block + kBlockHeaderSize, data + i * capacity, take);
+            memset(block + kBlockHeaderSize + take, 0, capacity - take);
+            remaining -= take;
+            StoreLong(block + blockBytes - kBlockTrailerSize, kBlockTrailer, longsBig);
+        }
+        if (!Seek(start) || !mDiskFile->WriteData(bytes, (int)(count * blockBytes))) return 0;
     }
-    if (!Seek(start) || !mDiskFile->WriteData(bytes, (int)(count * blockBytes))) return 0;
     mFileLength = start + (double)(count * blockBytes);
     for (unsigned long i = 0; i < count; ++i)
         mBlockMap->AddEntry(idnum, first + (uint32_t)(i * blockBytes), idnum ? sequence + (uint32_t)i : 0);
@@ -576,7 +684,12 @@ bool VFSVolume::EnterBlock(VFSFileRef* ref, const VFSBlockHeader& header, double
 bool VFSVolume::MoveToBlock(VFSFileRef* ref, double start, uint32_t sequence, double position)
 {
     VFSBlockHeader header;
-    return Seek(start) && ReadHeader(&header) && EnterBlock(ref, header, start, sequence, position);
+    if (!mDirect) return Seek(start) && ReadHeader(&header) && EnterBlock(ref, header, start, sequence, position);
+    unsigned char bytes[kBlockHeaderSize];
+    iovec part = {bytes, kBlockHeaderSize};
+    if (!IsWhole(start) || mDirect->ReadPartsAt((long long)start, &part, 1) != kBlockHeaderSize) return false;
+    DecodeHeader(bytes, &header);
+    return EnterBlock(ref, header, start, sequence, position);
 }
 
 bool VFSVolume::SetFilePosition(int16_t handle, double position)
@@ -714,6 +827,88 @@ bool VFSVolume::ReadRun(VFSFileRef* ref, unsigned char** out, double* want, doub
     return true;
 }
 
+bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, double* want, double* done)
+{
+    const unsigned long usual = (unsigned long)mDefaultBlockSize;
+    const unsigned long capacity = usual - kBlockHeaderSize - kBlockTrailerSize;
+    VFSBlockHeader header = ref->mBlockHeader;
+    uint32_t blockStart = (uint32_t)ref->mBlockStart;
+    unsigned long blockLength = (unsigned long)header.mBlockLength;
+    const unsigned long room = blockLength - kBlockTrailerSize - (unsigned long)ref->mPosWithinBlock;
+    const unsigned long wanted = (unsigned long)*want - room;
+    // The blocks of the usual size that the rest asks for, as far as they
+    // fit in the file.
+    unsigned long blocks = (wanted + capacity - 1) / capacity;
+    if (blocks > kDirectRunLimit / usual) blocks = kDirectRunLimit / usual;
+    const double fit = floor((mFileLength - (double)(blockStart + blockLength)) / usual);
+    if (blocks > fit) blocks = (unsigned long)fit;
+    // The pieces: the rest of this block, then per block the trailer before
+    // its header and the header into the scratch, its data into the buffer.
+    const unsigned long most = 2 * blocks + 1;
+    unsigned char* space = Scratch(most * sizeof(iovec) + blocks * 32);
+    iovec* parts = reinterpret_cast<iovec*>(space);
+    unsigned char* heads = space + most * sizeof(iovec);
+    parts[0] = {*out, room};
+    unsigned long placed = room;
+    for (unsigned long i = 0; i < blocks; ++i) {
+        const unsigned long take = wanted - (placed - room) < capacity ? wanted - (placed - room) : capacity;
+        parts[1 + 2 * i] = {heads + i * 32, 32};
+        parts[2 + 2 * i] = {*out + placed, take};
+        placed += take;
+    }
+    const long long got =
+        mDirect->ReadPartsAt((long long)(ref->mBlockStart + ref->mPosWithinBlock), parts, (int)most);
+    if (got < (long long)room) return false;
+    // Only what the headers vouch for counts: a block of the usual size
+    // belongs to the file, comes next in its sequence, has the usual length
+    // and links to the block right behind it or to none. The run ends
+    // before any other block; the careful way takes it from there.
+    const bool longsBig = mDiskFile->bigEndian != 0;
+    const bool doublesBig = longsBig && mDiskFile->swapDoubles;
+    // The header as seven words: magic, owner, sequence, two of the length
+    // and two of the link (a link of 0 is all zero bytes).
+    uint32_t expected[7];
+    StoreLong(reinterpret_cast<unsigned char*>(&expected[0]), kBlockMagic, longsBig);
+    StoreLong(reinterpret_cast<unsigned char*>(&expected[1]), header.mIDnum, longsBig);
+    StoreWholeDouble(reinterpret_cast<unsigned char*>(&expected[3]), (uint32_t)usual, doublesBig);
+    unsigned long copied = room, arrived = room, within = blockLength - kBlockTrailerSize;
+    bool linked = true, moved = false;
+    for (unsigned long i = 0; i < blocks && linked; ++i) {
+        const unsigned long take = parts[2 + 2 * i].iov_len;
+        if ((unsigned long long)got < (unsigned long long)arrived + 32 + take) break;
+        const uint32_t next = blockStart + (uint32_t)blockLength;
+        uint32_t words[7];
+        memcpy(words, heads + i * 32 + kBlockTrailerSize, sizeof words);
+        StoreLong(reinterpret_cast<unsigned char*>(&expected[2]), header.mSequence + 1, longsBig);
+        StoreWholeDouble(reinterpret_cast<unsigned char*>(&expected[5]), next + (uint32_t)usual, doublesBig);
+        const bool last = words[5] == 0 && words[6] == 0;
+        if (words[0] != expected[0] || words[1] != expected[1] || words[2] != expected[2] ||
+            words[3] != expected[3] || words[4] != expected[4] ||
+            (!last && (words[5] != expected[5] || words[6] != expected[6])))
+            break;
+        ++header.mSequence;
+        linked = !last;
+        moved = true;
+        blockStart = next;
+        blockLength = usual;
+        within = kBlockHeaderSize + take;
+        copied += take;
+        arrived += 32 + take;
+    }
+    if (moved) {
+        header.mBlockLength = (double)usual;
+        header.mNextBlock = linked ? (double)(blockStart + usual) : 0;
+    }
+    *out += copied;
+    *want -= (double)copied;
+    *done += (double)copied;
+    ref->mFilePosition += (double)copied;
+    ref->mBlockHeader = header;
+    ref->mBlockStart = blockStart;
+    ref->mPosWithinBlock = (double)within;
+    return true;
+}
+
 bool VFSVolume::ReadFileData(int16_t handle, double* ioBytes, void* outBuffer)
 {
     if (!ioBytes || !outBuffer) {
@@ -733,15 +928,22 @@ bool VFSVolume::ReadFileData(int16_t handle, double* ioBytes, void* outBuffer)
         if (room > 0) {
             if (want > room && header.mNextBlock == ref->mBlockStart + header.mBlockLength) {
                 // The chain goes on right behind this block.
-                if (!ReadRun(ref, &out, &want, ioBytes)) return false;
+                if (!(mDirect ? ReadRunDirect(ref, &out, &want, ioBytes) : ReadRun(ref, &out, &want, ioBytes)))
+                    return false;
                 if (want == 0) return true;
                 continue;
             }
             const double n = want < room ? want : room;
             int count = 0;
-            if (!Seek(ref->mBlockStart + ref->mPosWithinBlock) || !mDiskFile->ReadData(out, (int)n, &count) ||
-                count <= 0)
+            if (mDirect) {
+                iovec part = {out, (size_t)n};
+                const long long got = mDirect->ReadPartsAt((long long)(ref->mBlockStart + ref->mPosWithinBlock), &part, 1);
+                if (got <= 0) return false;
+                count = (int)got;
+            } else if (!Seek(ref->mBlockStart + ref->mPosWithinBlock) || !mDiskFile->ReadData(out, (int)n, &count) ||
+                       count <= 0) {
                 return false;
+            }
             out += count;
             *ioBytes += count;
             ref->mPosWithinBlock += count;
@@ -755,17 +957,17 @@ bool VFSVolume::ReadFileData(int16_t handle, double* ioBytes, void* outBuffer)
     }
 }
 
-bool VFSVolume::ExtendChain(VFSFileRef* ref, const unsigned char** data, double* bytes)
+bool VFSVolume::ExtendChain(VFSFileRef* ref, const unsigned char** data, double* bytes, double lead)
 {
     const uint32_t idnum = ref->mBlockHeader.mIDnum;
     const uint32_t sequence = ref->mBlockHeader.mSequence + 1;
     double length = 0;
-    const double reused = FindFreeBlock(&length);
+    const double reused = lead > 0 ? -1 : FindFreeBlock(&length);
     if (reused >= 0) {
         if (!ClaimBlock(reused, length, idnum, sequence)) return false;
         mBlockMap->ChangeEntryByBlockStart((uint32_t)reused, idnum, sequence);
         ref->mBlockHeader.mNextBlock = reused;
-        if (!Seek(ref->mBlockStart) || !WriteHeader(ref->mBlockHeader)) return false;
+        if (!WriteHeaderAt(ref->mBlockStart, ref->mBlockHeader)) return false;
         ref->mBlockHeader = VFSBlockHeader{kBlockMagic, idnum, sequence, length, 0};
         ref->mBlockStart = reused;
         ref->mPosWithinBlock = kBlockHeaderSize;
@@ -774,14 +976,19 @@ bool VFSVolume::ExtendChain(VFSFileRef* ref, const unsigned char** data, double*
     // No free block: new blocks at the end, as many as the data needs (up
     // to a run), written with the data in one go.
     const double capacity = mDefaultBlockSize - kBlockHeaderSize - kBlockTrailerSize;
-    double wanted = ceil(*bytes / capacity);
-    const double most = floor(kRunLimit / mDefaultBlockSize);
+    double wanted = ceil((*bytes - lead) / capacity);
+    const double most = floor((mDirect ? kDirectRunLimit : kRunLimit) / mDefaultBlockSize);
     if (wanted > most) wanted = most;
     double first = -1;
-    const unsigned long added = AppendBlocks(idnum, sequence, (unsigned long)wanted, *data, *bytes, &first);
+    const unsigned long added =
+        AppendBlocks(idnum, sequence, (unsigned long)wanted, *data, *bytes, &first, (unsigned long)lead);
     if (added == 0) return false;
+    // The link goes last: until it is written, nothing leads to the blocks.
     ref->mBlockHeader.mNextBlock = first;
-    if (!Seek(ref->mBlockStart) || !WriteHeader(ref->mBlockHeader)) return false;
+    if (!WriteHeaderAt(ref->mBlockStart, ref->mBlockHeader)) return false;
+    ref->mFilePosition += lead;
+    *data += (unsigned long)lead;
+    *bytes -= lead;
     double consumed = (double)added * capacity;
     if (consumed > *bytes) consumed = *bytes;
     const double last = first + (double)(added - 1) * mDefaultBlockSize;
@@ -805,7 +1012,15 @@ bool VFSVolume::WriteFileData(int16_t handle, const void* buffer, double bytes)
         const double room = ref->mBlockHeader.mBlockLength - ref->mPosWithinBlock - kBlockTrailerSize;
         const double n = bytes < room ? bytes : room;
         if (n > 0) {
-            if (!Seek(ref->mBlockStart + ref->mPosWithinBlock) || !mDiskFile->WriteData(data, (int)n)) return false;
+            if (mDirect && n < bytes && !(ref->mBlockHeader.mNextBlock > 0) && mBlockMap->mFreeCount == 0 &&
+                ref->mBlockStart + ref->mBlockHeader.mBlockLength == mFileLength) {
+                // The last block of the volume file fills up and new ones
+                // follow: all in one write.
+                if (!ExtendChain(ref, &data, &bytes, n)) return false;
+                if (bytes == 0) return true;
+                continue;
+            }
+            if (!WriteAt(ref->mBlockStart + ref->mPosWithinBlock, data, (unsigned long)n)) return false;
             data += (unsigned long)n;
             ref->mPosWithinBlock += n;
             ref->mFilePosition += n;
@@ -856,7 +1071,7 @@ bool VFSVolume::WriteFileStartDouble(int16_t handle, double value)
     unsigned char bytes[8];
     memcpy(bytes, &value, 8);
     if (mVersion > 2) swapBytes(bytes, 8);
-    return Seek(ref->mFirstBlockStart + kBlockHeaderSize) && mDiskFile->WriteData(bytes, 8);
+    return WriteAt(ref->mFirstBlockStart + kBlockHeaderSize, bytes, 8);
 }
 
 bool VFSVolume::WriteFileLong(int16_t handle, int32_t value)

@@ -27,6 +27,8 @@
 #include "Universal/SimpleVector.h"
 #include "Universal/VirtualVolumes/BlockMap.h"
 
+class UnixDataFile;
+
 // "VFSv", "BlkS" and "BlkE" as 32-bit values.
 const uint32_t kVolumeMagic = 0x56465376;
 const uint32_t kBlockMagic = 0x426C6B53;
@@ -141,9 +143,21 @@ private:
     // stopped before its map was written back again has its map rebuilt
     // from the blocks when it is opened.
     bool mStoredMapCurrent;
+    // The bytes of the map last written to (or read from) the metadata
+    // file, from its offset 8 on: a map written again changes only what
+    // differs, mostly the entries of blocks added since. Null when unknown.
+    unsigned char* mStoredMapBytes;
+    uint32_t mStoredMapSize;
+    // Takes `bytes` (new[]) as what the file holds, or forgets it (null).
+    void KeepStoredMapBytes(unsigned char* bytes, uint32_t size);
     // Room for whole runs of blocks read or written in one go.
     unsigned char* mScratch;
     unsigned long mScratchSize;
+    // The stream when it is a plain file, whose runs of blocks are moved
+    // in one call each, the data straight between the caller's buffer and
+    // the file; null for other streams, which get whole runs copied
+    // through mScratch.
+    UnixDataFile* mDirect;
 
     VFSFileRef* Handle(int16_t handle) const;
     unsigned char* Scratch(unsigned long size);
@@ -152,6 +166,12 @@ private:
     // the file and whose link, if any, points inside it too.
     bool IsSound(const VFSBlockHeader& header, double start) const;
     bool ReadHeaderAt(double start, VFSBlockHeader* header);
+    bool WriteHeaderAt(double start, const VFSBlockHeader& header);
+    // `count` bytes at `offset` of the volume file, through the stream's
+    // position or straight on a plain file.
+    bool WriteAt(double offset, const void* bytes, unsigned long count);
+    // Takes the stream given to the volume: a plain file is used straight.
+    void TakeStream(RandomAccessMechanism* diskFile);
     void EncodeHeader(const VFSBlockHeader& header, unsigned char* bytes) const;
     void DecodeHeader(const unsigned char* bytes, VFSBlockHeader* header) const;
     // Makes `header` (read at `start`) the handle's current block when it
@@ -167,13 +187,21 @@ private:
     // Appends up to `count` blocks of the default size at the end of the
     // file, chained to each other, owned by `idnum` from `sequence` on and
     // filled with `data` (zeros past it). Returns how many were added.
+    // On a plain file, `lead` bytes of `data` go first, into the rest of
+    // the block that ends where the new ones start.
     unsigned long AppendBlocks(uint32_t idnum, uint32_t sequence, unsigned long count, const unsigned char* data,
-                               double dataBytes, double* outFirstStart);
-    // WriteFileData's extension of the chain at its last block.
-    bool ExtendChain(VFSFileRef* ref, const unsigned char** data, double* bytes);
+                               double dataBytes, double* outFirstStart, unsigned long lead = 0);
+    // WriteFileData's extension of the chain at its last block; `lead`
+    // bytes of the data first fill the rest of that block (only when it
+    // ends the volume file, no free block is known and the file is plain).
+    bool ExtendChain(VFSFileRef* ref, const unsigned char** data, double* bytes, double lead = 0);
     // Reads on from the current block through the following blocks that
     // lie right after it, in one read of the volume file.
     bool ReadRun(VFSFileRef* ref, unsigned char** out, double* want, double* done);
+    // The same on a plain file: the data goes straight into the caller's
+    // buffer and the headers between into mScratch; the run stops before
+    // the first block that is not one of the usual ones.
+    bool ReadRunDirect(VFSFileRef* ref, unsigned char** out, double* want, double* done);
     bool WriteTypedValue(int16_t handle, const void* value, int size);
     bool ReadTypedValue(int16_t handle, void* value, int size);
     // Reads the stored map, or rebuilds it from the blocks.

@@ -48,10 +48,27 @@ bool TovikBufferedStream::InWindow(int64_t position) const
     return position >= mWindowStart && position < mWindowStart + mWindowValid;
 }
 
+bool TovikBufferedStream::SetGate(std::function<bool()> gate)
+{
+    mGate = std::move(gate);
+    return true;
+}
+
+bool TovikBufferedStream::PassGate()
+{
+    if (!mGate)
+        return true;
+    std::function<bool()> gate;
+    gate.swap(mGate);
+    return gate() || Fail(EIO);
+}
+
 bool TovikBufferedStream::HandOverPending()
 {
     if (mPendingTo == mPendingFrom)
         return true;
+    if (!PassGate())
+        return false;
     // On failure the range stays pending: nothing written is dropped.
     PassTovikStorageSeam();
     if (!RawWrite(mWindowStart + mPendingFrom, mWindow + mPendingFrom, mPendingTo - mPendingFrom))
@@ -137,7 +154,7 @@ bool TovikBufferedStream::WriteData(const void* data, long length)
         return Fail(EFBIG);
 
     if (length >= mWindowSize) {
-        if (!HandOverPending())
+        if (!HandOverPending() || !PassGate())
             return false;
         PassTovikStorageSeam();
         if (!RawWrite(mPosition, data, length))
@@ -208,7 +225,7 @@ bool TovikBufferedStream::SetLength(long length)
         return Fail(EBADF);
     if (length < 0)
         return Fail(EINVAL);
-    if (!HandOverPending())
+    if (!HandOverPending() || !PassGate())
         return false;
     PassTovikStorageSeam();
     if (!RawSetLength(length))
@@ -231,6 +248,13 @@ bool TovikBufferedStream::FlushToDisk()
     if (!mOpen)
         return Fail(EBADF);
     return HandOverPending() && RawFlush();
+}
+
+bool TovikBufferedStream::HandOver()
+{
+    if (!mOpen)
+        return Fail(EBADF);
+    return HandOverPending();
 }
 
 bool TovikBufferedStream::Close()

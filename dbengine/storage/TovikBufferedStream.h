@@ -35,6 +35,8 @@ public:
     bool SetLength(long length) override;
     long GetPosition() override;
     bool FlushToDisk() override;
+    bool HandOver() override;
+    bool SetGate(std::function<bool()> gate) override;
     bool Close() override;
 
 protected:
@@ -55,6 +57,8 @@ protected:
 
 private:
     bool Fail(int error);
+    // Runs the gate, if one is set, before a change reaches the store.
+    bool PassGate();
     bool HandOverPending();
     bool Refill(long wanted);
     bool InWindow(int64_t position) const;
@@ -71,4 +75,5 @@ private:
     long mPendingTo;
     long mRefillSize;
     int64_t mLastRefillEnd;
+    std::function<bool()> mGate;
 };

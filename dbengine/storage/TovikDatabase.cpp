@@ -3,6 +3,7 @@
 #include <string.h>
 #include <time.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -114,13 +115,30 @@ bool TovikDatabase::WriteCommit(TovikStatus* status, bool* journaled)
     *journaled = journal.HasNotes();
     if (!*journaled)
         return true;
-    bool ok = journal.Write();
+    // The notes reach the disk before the first change to a file. Where
+    // every table's files can wait for them, they go with the notes of the
+    // overwrites, in one write, unless a row written reaches a file first
+    // (the gate). Setting tables aside, or finishing a journal left behind,
+    // comes first.
+    bool deferred = dropped.count == 0 && !mFileAccess->ContainsFile(string(TovikCommitJournal::kFileName));
+    const std::function<bool()> gate = [&journal]() { return journal.Write(); };
+    for (unsigned long i = 0; deferred && i < tables.count; ++i)
+        if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
+            deferred = table->SetCommitGate(gate);
+    bool ok = deferred || journal.Write();
     for (unsigned long d = 0; ok && d < dropped.count; ++d)
         ok = dropped.items[d]->SetAside();
     // The schema first, as always.
     for (unsigned long i = 0; ok && i < tables.count; ++i)
         if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
             ok = table->Commit(status, &journal);
+    // Rows a failed step left in a record file's buffer reach the file
+    // when the table closes: only once the journal can undo them.
+    const bool undoable = ok || !deferred || journal.Write();
+    const std::function<bool()> refuse = []() { return false; };
+    for (unsigned long i = 0; i < tables.count; ++i)
+        if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
+            table->SetCommitGate(undoable ? nullptr : refuse);
     for (unsigned long i = 0; ok && i < tables.count; ++i)
         if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
             table->NoteOverwrites(journal);

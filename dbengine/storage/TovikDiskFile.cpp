@@ -106,7 +106,10 @@ bool TovikDiskFile::RawFlush()
 {
     if (!mUnflushed)
         return true;
-    if (fsync(mDescriptor) == 0) {
+    // The data and what reading it back needs (the length) reach the disk;
+    // the times of access and change are left to the system, which spares
+    // a second write to the disk when the length has not changed.
+    if (fdatasync(mDescriptor) == 0) {
         mUnflushed = false;
         return true;
     }

@@ -7,6 +7,7 @@
 #include "Universal/ByteOrder.h"
 #include "dbengine/storage/TovikKeyLookup.h"
 #include "dbengine/storage/TovikRecordBody.h"
+#include "dbengine/storage/TovikScatteredWrites.h"
 #include "dbengine/storage/TovikStorage.h"
 #include "dbengine/storage/TovikStream.h"
 
@@ -379,7 +380,10 @@ bool TovikIndex::SaveChanges(TovikStream* file)
     }
     if (!bytes.empty())
         ok = file->SeekFromStart(mFileLength) && file->WriteData(bytes.data(), (long)bytes.size());
-    // Changed entries in place, keeping their record's length.
+    // Changed entries in place, keeping their record's length, and the tags
+    // below: a crash among them has the indexes rebuilt, so they are made
+    // in the order of their places in the file.
+    TovikScatteredWrites inPlace;
     for (unsigned long rowID : mRewrites) {
         TovikIndexEntry* entry = mEntriesByRowID.GetItem(rowID);
         if (!ok || !entry || !entry->rewrite)
@@ -390,7 +394,7 @@ bool TovikIndex::SaveChanges(TovikStream* file)
         FillPrepared(entry, prepared);
         const long body = CalcSchemaAndDataSize(prepared);
         encode(rowID, entry->fileEnd - entry->fileStart, 0);
-        ok = file->SeekFromStart(entry->fileStart) && file->WriteData(bytes.data(), TovikStorage::kHeaderSize + body);
+        inPlace.Add(entry->fileStart, bytes.data(), TovikStorage::kHeaderSize + body);
     }
     // The records of deleted entries, and the placeholder of an index that
     // was empty.
@@ -399,8 +403,8 @@ bool TovikIndex::SaveChanges(TovikStream* file)
         mPlaceholderStart = -1;
     }
     for (long start : mTrashStarts)
-        ok = ok && file->SeekFromStart(start) && file->WriteData(kDeletedTag, 4);
-    ok = ok && file->FlushToDisk();
+        inPlace.Add(start, kDeletedTag, 4);
+    ok = ok && inPlace.WriteTo(*file) && file->FlushToDisk();
     delete file;
     DeleteRowValues(prepared);
     mTrashStarts.clear();

@@ -24,6 +24,8 @@ public:
         if (file && fsync(fileno(file)) != 0)
             lastError = errno;
     }
+    // Reading and writing are the plain file's.
+    bool MovesPartsAsItWrites() const override { return true; }
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "Universal/ByteOrder.h"
 #include "dbengine/storage/TovikRecordBody.h"
+#include "dbengine/storage/TovikScatteredWrites.h"
 #include "dbengine/storage/TovikStream.h"
 
 namespace {
@@ -321,12 +322,20 @@ void TovikStorage::HoldOverwrites(int64_t length)
     mHeldWrites.clear();
 }
 
+bool TovikStorage::SetGate(const std::function<bool()>& gate)
+{
+    return mRecordFile->SetGate(gate);
+}
+
 bool TovikStorage::WriteHeldWrites()
 {
     mHeldBelow = 0;
-    bool ok = true;
+    // The journal holds what they replace: a commit cut short among them is
+    // undone whole, so they need not keep their order.
+    TovikScatteredWrites writes;
     for (const HeldWrite& held : mHeldWrites)
-        ok = ok && MoveTo(held.offset) && mRecordFile->WriteData(held.after.data(), (long)held.after.size());
+        writes.Add(held.offset, held.after.data(), (long)held.after.size());
+    const bool ok = writes.WriteTo(*mRecordFile);
     mHeldWrites.clear();
     // The live rows were kept as they are once the held writes are made.
     if (!ok || mLiveRowIDsSeenHeld)
@@ -429,10 +438,14 @@ bool TovikStorage::FlushToDisk()
     bool ok = mRecordFile->FlushToDisk();
     // A map that reads "RMap" must not list records the system does not
     // have yet.
-    if (ok && mMapDirty)
+    const bool save = ok && mMapDirty;
+    if (save)
         ok = SaveRowPosMap();
+    // A saved map's list is on the disk before its "RMap" tag is written;
+    // the tag need not wait for the disk: until it gets there the map reads
+    // "Drty" and is rebuilt, and the next change waits for its "Drty".
     if (mMapFile)
-        ok = mMapFile->FlushToDisk() && ok;
+        ok = (save ? mMapFile->HandOver() : mMapFile->FlushToDisk()) && ok;
     return ok;
 }
 

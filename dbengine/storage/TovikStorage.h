@@ -30,6 +30,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -99,8 +100,9 @@ public:
     bool ReadMetadata(string* text);
     bool WriteMetadata(const string& text);
 
-    // Flushes the record file, then saves the map when it changed, then
-    // flushes the map; false when any write failed.
+    // Flushes the record file, then saves the map when it changed (its list
+    // flushed before its "RMap" tag is handed over), else flushes the map;
+    // false when any write failed.
     bool FlushToDisk();
 
     // The record file's length, writes not yet handed over included.
@@ -119,8 +121,13 @@ public:
     };
     void HoldOverwrites(int64_t length);
     const std::vector<HeldWrite>& HeldWrites() const { return mHeldWrites; }
-    // Makes the held writes, in their order, and holds no more; false when
-    // one failed.
+    // Sets the gate of the record file (TovikStream::SetGate); false when
+    // it cannot wait. (The map is not gated: while writes are held it only
+    // takes its "Drty" tag, which asks for nothing but a rebuild.)
+    bool SetGate(const std::function<bool()>& gate);
+    // Makes the held writes (where they overlap, the later one's bytes
+    // stay; see TovikScatteredWrites) and holds no more; false when one
+    // failed.
     bool WriteHeldWrites();
 
     // The files show damage (see above); found when they are opened or

@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include <functional>
+
 // The largest length or position a stream accepts.
 const long kMaxStreamLength = 0x7FFFFFFFL;
 
@@ -33,6 +35,14 @@ public:
     virtual long GetPosition() = 0;
     // Hands every buffered write to the system; false when one failed.
     virtual bool FlushToDisk() = 0;
+    // Hands every buffered write to the system without waiting for the
+    // disk; false when one failed.
+    virtual bool HandOver() { return FlushToDisk(); }
+    // Runs `gate` once, before the next change reaches the file (a write
+    // handed over, a cut); the change fails when it returns false. An empty
+    // one removes the gate. False when the stream cannot wait: the caller
+    // then does at once what the gate would have done.
+    virtual bool SetGate(std::function<bool()> gate) { return !gate; }
     // Flushes and closes; later operations fail. Deleting closes too.
     virtual bool Close() = 0;
 

@@ -93,6 +93,7 @@ TovikTrans::TovikTrans(TovikFileAccess* fileAccess, const string& name, bool new
       mIndexesStale(false),
       mWriteFailed(false),
       mCommitLength(-1),
+      mIndexesHeld(false),
       mStoredMetadataKnown(false),
       mStoredLastRowID(0),
       mStoredLastColumnID(0),
@@ -797,17 +798,34 @@ void TovikTrans::NoteOverwrites(TovikCommitJournal& journal) const
         journal.NoteOverwrite(file, held.offset, held.before);
 }
 
+bool TovikTrans::SetCommitGate(const std::function<bool()>& gate)
+{
+    // A new table's first commit deletes and makes files, and indexes due
+    // for repair are written whole, before any row.
+    if (gate && (mNewTable || mIndexesStale))
+        return false;
+    return !mStorage || mStorage->SetGate(gate);
+}
+
 bool TovikTrans::FinishCommit(TovikStatus* status)
 {
-    if (!mStorage || mCommitLength < 0)
+    if (mStorage && mCommitLength >= 0) {
+        mCommitLength = -1;
+        const bool written = mStorage->WriteHeldWrites() && mStorage->FlushToDisk();
+        ForgetCache();
+        if (!written) {
+            mWriteFailed = true;
+            return Failed(status, "the rows");
+        }
+    }
+    if (!mIndexesHeld)
         return true;
-    mCommitLength = -1;
-    const bool written = mStorage->WriteHeldWrites() && mStorage->FlushToDisk();
-    ForgetCache();
-    if (written)
+    mIndexesHeld = false;
+    if (CommitIndices(true))
         return true;
     mWriteFailed = true;
-    return Failed(status, "the rows");
+    ForgetKeyLookups();
+    return Failed(status, "an index");
 }
 
 void TovikTrans::NoteSetAside(TovikCommitJournal& journal)
@@ -925,8 +943,13 @@ bool TovikTrans::Commit(TovikStatus* status, TovikCommitJournal* journal)
     if (ok && mStorage && !(journal && mCommitLength >= 0) && !mStorage->FlushToDisk())
         ok = Failed(status, "the rows");
     // Changes are written into an index file in place only where a crash
-    // midway has the indexes rebuilt: under the journal or the marker.
-    if (ok && !CommitIndices(journal != nullptr || marked))
+    // midway has the indexes rebuilt: under the journal or the marker. In a
+    // commit of the whole database they wait for FinishCommit, after the
+    // journal's last notes: only the writes to the record file, which
+    // wait for the journal's notes (SetCommitGate), and the map's "Drty"
+    // tag come first.
+    mIndexesHeld = ok && journal != nullptr;
+    if (ok && !journal && !CommitIndices(marked))
         ok = Failed(status, "an index");
     // Left in place after a failure, so that the next opening rebuilds the
     // indexes from whatever rows reached the file.

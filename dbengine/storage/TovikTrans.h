@@ -39,6 +39,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -112,8 +113,14 @@ public:
     void NoteCommit(TovikCommitJournal& journal);
     // Notes the bytes the held-back writes will replace.
     void NoteOverwrites(TovikCommitJournal& journal) const;
-    // Makes the held-back writes; false, with the status set, when one
-    // failed.
+    // Sets the gate of the table's files (TovikStream::SetGate) for its
+    // step of a commit of the whole database, or removes it (an empty
+    // one). True when that step changes no file but through the gate, so
+    // the journal's notes can wait until a change reaches a file; false
+    // when they must be written first.
+    bool SetCommitGate(const std::function<bool()>& gate);
+    // Makes the held-back writes and writes the changed indexes; false,
+    // with the status set, when one failed.
     bool FinishCommit(TovikStatus* status);
     // A table dropped in the committed transaction: notes its files, which
     // SetAside then closes and renames aside, until the commit is done and
@@ -224,6 +231,9 @@ private:
     // The record file's length when the commit of the whole database began,
     // below which its writes are held back; -1 outside such a commit.
     long mCommitLength;
+    // In a commit of the whole database, the changed indexes are written
+    // once the journal holds what the commit overwrites (FinishCommit).
+    bool mIndexesHeld;
     // The metadata the record file holds, when it could be read.
     bool mStoredMetadataKnown;
     uint32_t mStoredLastRowID;

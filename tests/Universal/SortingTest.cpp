@@ -263,3 +263,38 @@ TEST(Sorting, PartitionRangeSplitsAroundThePivot)
         for (int k = high + 1; k < n; ++k) ASSERT_EQ(values[k], sValues[k]);
     }
 }
+
+// Answers that need not agree with one another, as a CompareRows handler may
+// give: the numbers sort still asks about the same elements in the same
+// sequence and leaves them in the same order as the exchanging sort. Both
+// answer from the elements' identities alone.
+std::vector<int> sIdentities;  // the exchanging sort's element at each place
+
+int ArbitraryAnswer(int a, int b, sortDirection direction)
+{
+    sComparedValues.emplace_back(a, b);
+    const unsigned h = ((unsigned)a * 2654435761u) ^ ((unsigned)b * 40503u + 0x9E37u);
+    (void)direction;
+    return (int)((h >> 7) % 3) - 1;
+}
+
+TEST(Sorting, OrderSorterOfNumbersFollowsArbitraryAnswers)
+{
+    for (int n : {2, 3, 9, 64, 500}) {
+        for (sortDirection direction : {1, -1}) {
+            sIdentities.resize(n);
+            for (int i = 0; i < n; ++i) sIdentities[i] = i;
+            sComparedValues.clear();
+            orderSorter(
+                0, n, [](int i, int j, sortDirection d) { return ArbitraryAnswer(sIdentities[i], sIdentities[j], d); },
+                [](int i, int j, sortDirection) { std::swap(sIdentities[i], sIdentities[j]); }, direction);
+            const auto exchangedComparisons = sComparedValues;
+
+            sComparedValues.clear();
+            std::vector<int> order(n);
+            orderSorterOfNumbers(order.data(), n, ArbitraryAnswer, direction);
+            EXPECT_EQ(sIdentities, order) << n << " elements";
+            EXPECT_EQ(exchangedComparisons, sComparedValues) << n << " elements";
+        }
+    }
+}

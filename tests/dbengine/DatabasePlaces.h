@@ -3,6 +3,7 @@
 // new container on the same place, as closing and reopening a database does.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "dbengine/storage/TovikFileAccess.h"
 #include "dbengine/storage/TovikPlainFolderItem.h"
+#include "support/ProgramRun.h"
 
 struct DatabasePlace {
     const char* name;
@@ -30,4 +32,21 @@ inline std::unique_ptr<TovikFileAccess> OpenDatabasePlace(const DatabasePlace& p
     if (!access->HeldElsewhere() && (!access->GetFolder() || (place.inVolume && !access->GetVolume())))
         return nullptr;
     return access;
+}
+
+// A copy of the database at `from`: the volume file, or the folder's files.
+inline bool CopyDatabasePlace(const DatabasePlace& place, const std::string& from, const std::string& to)
+{
+    if (place.inVolume)
+        return CopyTestFile(from, to);
+    mkdir(to.c_str(), 0700);
+    DIR* folder = opendir(from.c_str());
+    if (!folder)
+        return false;
+    bool copied = true;
+    while (struct dirent* entry = readdir(folder))
+        if (entry->d_name[0] != '.')
+            copied = CopyTestFile(from + "/" + entry->d_name, to + "/" + entry->d_name) && copied;
+    closedir(folder);
+    return copied;
 }

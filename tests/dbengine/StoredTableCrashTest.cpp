@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,23 +31,6 @@ void EndAtTheNthWrite()
 {
     if (--gWritesLeft == 0)
         _exit(0);
-}
-
-// A copy of the database at `from`: the volume file, or the folder's files.
-bool CopyPlace(const DatabasePlace& place, const std::string& from, const std::string& to)
-{
-    if (place.inVolume)
-        return CopyTestFile(from, to);
-    mkdir(to.c_str(), 0700);
-    DIR* folder = opendir(from.c_str());
-    if (!folder)
-        return false;
-    bool copied = true;
-    while (struct dirent* entry = readdir(folder))
-        if (entry->d_name[0] != '.')
-            copied = CopyTestFile(from + "/" + entry->d_name, to + "/" + entry->d_name) && copied;
-    closedir(folder);
-    return copied;
 }
 
 struct Table {
@@ -130,7 +112,7 @@ TEST_P(StoredTableCrash, ACommitKilledAtAnyWriteLeavesOldOrNewRows)
     for (long n = 1; n < 400 && !completed; ++n) {
         SCOPED_TRACE("killed at write " + std::to_string(n));
         const std::string run = scratch / ("run" + std::to_string(n));
-        ASSERT_TRUE(CopyPlace(place, base, run));
+        ASSERT_TRUE(CopyDatabasePlace(place, base, run));
         pid_t child = fork();
         ASSERT_NE(-1, child);
         if (child == 0) {

@@ -1,15 +1,21 @@
 // Opens any bytes as a virtual volume file, walks its tree reading every
 // object, changes it (a folder, a file written across blocks, a move and
 // deletions), closes it and opens the result again: nothing may crash,
-// loop, read outside the file or grow without bound.
+// loop, read outside the file or grow without bound. The same is done on a
+// plain file, whose runs of blocks go straight to the file: it must come out
+// with the very same bytes.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "Universal/FailedAssertion.h"
+#include "Universal/FileIO/UnixDataFile.h"
 #include "Universal/VirtualVolumes/VFile.h"
 #include "Universal/VirtualVolumes/VHFS.h"
 #include "tests/Universal/VirtualVolumes/VolumeFixtures.h"
@@ -55,15 +61,25 @@ void Walk(VHFSVolume* volume, const VFileRef& folder, int depth, int* budget, un
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// The changes below on a volume in `bytes`, held in memory or, when
+// `plain`, in a plain file (in memory too); `bytes` receives the result.
+void Exercise(std::string& bytes, bool plain, unsigned char* buffer)
 {
-    gFailedAssertionSeam = CheckAlert;
-    if (size > 262144) return 0;
-    std::string bytes(reinterpret_cast<const char*>(data), size);
-    unsigned char* buffer = new unsigned char[kMostBytes];
-    VHFSVolume* volume = new VHFSVolume(new MemoryVolumeFile(bytes), true);
+    const size_t size = bytes.size();
+    int fd = -1;
+    auto open = [&]() -> RandomAccessMechanism* {
+        if (!plain) return new MemoryVolumeFile(bytes);
+        UnixDataFile* file = new UnixDataFile;
+        if (!file->Open(string(("/proc/self/fd/" + std::to_string(fd)).c_str()), 3)) abort();
+        file->SetBigEndian();
+        file->swapDoubles = 1;
+        return file;
+    };
+    if (plain) {
+        fd = memfd_create("volume", 0);
+        if (fd < 0 || write(fd, bytes.data(), bytes.size()) != (ssize_t)bytes.size()) abort();
+    }
+    VHFSVolume* volume = new VHFSVolume(open(), true);
     if (volume->IsValid()) {
         int budget = kMostObjects;
         const VFileRef root = volume->GetRoot();
@@ -88,14 +104,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         volume->DeleteFile(file);
     }
     delete volume;  // writes the block map back
+    if (plain) {
+        const off_t length = lseek(fd, 0, SEEK_END);
+        if (length < 0 || (size_t)length > size + 1048576) abort();
+        bytes.assign((size_t)length, '\0');
+        if (pread(fd, &bytes[0], bytes.size(), 0) != (ssize_t)bytes.size()) abort();
+    }
     if (bytes.size() > size + 1048576) abort();  // the changes above need far less
 
-    VHFSVolume* again = new VHFSVolume(new MemoryVolumeFile(bytes), true);
+    VHFSVolume* again = new VHFSVolume(open(), true);
     if (again->IsValid()) {
         int budget = kMostObjects;
         Walk(again, again->GetRoot(), 0, &budget, buffer);
     }
     delete again;
+    if (plain) close(fd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    gFailedAssertionSeam = CheckAlert;
+    if (size > 262144) return 0;
+    unsigned char* buffer = new unsigned char[kMostBytes];
+    std::string inMemory(reinterpret_cast<const char*>(data), size), onFile = inMemory;
+    const time_t started = time(nullptr);
+    Exercise(inMemory, false, buffer);
+    Exercise(onFile, true, buffer);
+    // New objects carry the time in whole seconds: the two are compared
+    // when both were made within the same second.
+    if (time(nullptr) == started && onFile != inMemory) abort();
     delete[] buffer;
     return 0;
 }

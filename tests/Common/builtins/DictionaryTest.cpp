@@ -8,11 +8,14 @@
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Universal/StringEntryPoints.h"
 
+#include "support/EntryStrings.h"
 #include "support/HeldObject.h"
 #include "support/RaiseRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -246,6 +249,203 @@ TEST(DictionaryTest, ChangesFromLanguageCodeInsideAChangeAreRefused)
     EXPECT_EQ(dictionaryCount(d, 0), 0);
     SetInt(d, 2, 2);
     EXPECT_EQ(dictionaryCount(d, 0), 1) << "the dictionary takes changes again";
+}
+
+// Integer keys whose language hash is one and the same: the two halves of
+// each key differ by the same bits.
+int32_t SameHashKey(int32_t n)
+{
+    return (int32_t)(((uint32_t)n << 16) | ((uint32_t)n ^ 0x1234u));
+}
+
+// The positions a Dictionary must show, kept the plain way: the order of
+// first storing, the last entry moving into a removed one's position.
+struct ModelKey {
+    bool text;
+    int32_t number;
+    bool operator==(const ModelKey& other) const { return text == other.text && number == other.number; }
+};
+
+RuntimeObject* MakeKey(const ModelKey& key)
+{
+    return key.text ? Str(("t" + std::to_string(key.number)).c_str()) : intToVariant(key.number);
+}
+
+ModelKey KeyAt(RuntimeObject* d, int32_t index)
+{
+    HeldObject key(dictionaryKey(d, index));
+    if (VarType(key) == VariantObject::kString) {
+        const std::string text = TakeText(variantToString(key));
+        return {true, std::stoi(text.substr(1))};
+    }
+    return {false, variantToInt(key)};
+}
+
+TEST(DictionaryTest, IntegerLookupsAgreeWithTheModelThroughStoresRemovalsAndMixedKeys)
+{
+    // Automatic bins, and seven fixed bins that make every chain long.
+    for (int32_t fixedBins : {0, 7}) {
+        SCOPED_TRACE(fixedBins);
+        HeldObject d(NewDictionary());
+        if (fixedBins) dictionarySetBins(d, 0, fixedBins);
+        std::vector<std::pair<ModelKey, int32_t>> model;
+        std::mt19937 random(52);
+        auto find = [&](const ModelKey& key) {
+            return std::find_if(model.begin(), model.end(), [&](const auto& entry) { return entry.first == key; });
+        };
+        auto comparePositions = [&]() {
+            ASSERT_EQ(dictionaryCount(d, 0), (int32_t)model.size());
+            for (size_t i = 0; i < model.size(); ++i) {
+                ASSERT_EQ(KeyAt(d, (int32_t)i), model[i].first) << "position " << i;
+                ASSERT_EQ(IntOf(dictionaryValueByIndex(d, (int32_t)i)), model[i].second) << "position " << i;
+            }
+        };
+        for (int32_t step = 0; step < 6000; ++step) {
+            // Keys of one hash, spread keys, and now and then a text key,
+            // which sends Integer lookups back to the chains while it stays.
+            const uint32_t kind = random() % 20;
+            ModelKey key = kind < 9    ? ModelKey{false, SameHashKey((int32_t)(random() % 400))}
+                           : kind < 19 ? ModelKey{false, (int32_t)(random() % 800) * 40503}
+                                       : ModelKey{true, (int32_t)(random() % 8)};
+            HeldObject object(MakeKey(key));
+            auto found = find(key);
+            const uint32_t action = random() % 8;
+            if (action < 4) {
+                HeldObject value(intToVariant(step));
+                dictionaryValueSetter(d, object, value);
+                if (found == model.end())
+                    model.push_back({key, step});
+                else
+                    found->second = step;
+            } else if (action < 6) {
+                if (found == model.end()) continue;
+                dictionaryRemove(d, object);
+                *found = model.back();
+                model.pop_back();
+            } else {
+                ASSERT_EQ(dictionaryHasKey(d, object) != 0, found != model.end()) << step;
+                if (found != model.end()) {
+                    ASSERT_EQ(IntOf(dictionaryValueGetter(d, object)), found->second) << step;
+                }
+            }
+            if (step % 1000 == 999) comparePositions();
+            if (step == 3000) {
+                dictionaryRemoveAll(d);
+                model.clear();
+            }
+        }
+        comparePositions();
+        for (const auto& entry : model) {
+            HeldObject object(MakeKey(entry.first));
+            ASSERT_EQ(IntOf(dictionaryValueGetter(d, object)), entry.second);
+        }
+    }
+}
+
+TEST(DictionaryTest, KeysOfOtherTypesStillMatchIntegerEntries)
+{
+    HeldObject d(NewDictionary());
+    HeldObject five(intToVariant(5)), six(intToVariant(6)), colorFive(colorToVariant(5)), a(intToVariant(10)),
+        b(intToVariant(20)), c(intToVariant(30));
+    dictionaryValueSetter(d, five, a);
+    dictionaryValueSetter(d, six, b);
+    // A Color hashes as the Integer of its value and compares as an Integer.
+    EXPECT_TRUE(dictionaryHasKey(d, colorFive));
+    dictionaryValueSetter(d, colorFive, c);
+    EXPECT_EQ(dictionaryCount(d, 0), 2) << "the Color found the Integer's entry";
+    EXPECT_EQ(dictionaryKey(d, 0), five.object) << "which keeps its first key object";
+    RuntimeUnlockObject(five);
+    EXPECT_EQ(IntOf(dictionaryValueGetter(d, five)), 30);
+    dictionaryRemove(d, colorFive);
+    EXPECT_FALSE(dictionaryHasKey(d, five));
+
+    // The other way round: an Integer finds the entry a Color made.
+    HeldObject colorSeven(colorToVariant(7)), seven(intToVariant(7)), eight(intToVariant(8));
+    dictionaryValueSetter(d, colorSeven, a);
+    EXPECT_TRUE(dictionaryHasKey(d, seven));
+    dictionaryValueSetter(d, seven, b);
+    EXPECT_EQ(dictionaryCount(d, 0), 2);
+    EXPECT_EQ(dictionaryKey(d, 1), colorSeven.object);
+    RuntimeUnlockObject(colorSeven);
+    dictionaryRemove(d, seven);
+    EXPECT_FALSE(dictionaryHasKey(d, colorSeven));
+    dictionaryValueSetter(d, eight, c);
+    EXPECT_EQ(IntOf(dictionaryValueGetter(d, eight)), 30) << "Integer keys alone again";
+
+    // False hashes and compares as the Integer 0.
+    HeldObject zero(intToVariant(0)), no(booleanToVariant(0));
+    dictionaryValueSetter(d, zero, a);
+    EXPECT_EQ(IntOf(dictionaryValueGetter(d, no)), 10);
+}
+
+// Values that note the order in which they go.
+std::vector<int32_t> gGone;
+void NoteGone(RuntimeObject* object)
+{
+    gGone.push_back(*reinterpret_cast<int32_t*>(object + 1));
+}
+
+TEST(DictionaryTest, ClearReleasesBinByBinNewestFirst)
+{
+    static ObjectDefinition definition;
+    if (definition.className.IsEmpty()) {
+        definition.objectSize = sizeof(RuntimeObject) + 4;
+        definition.destructor = NoteGone;
+        definition.className = string("NotedValue");
+    }
+    HeldObject d(NewDictionary());
+    const int32_t count = 100;  // through one growth of the bins
+    for (int32_t k = 0; k < count; ++k) {
+        HeldObject key(intToVariant(k * 3));
+        RuntimeObject* value = CreateInstance(&definition);
+        *reinterpret_cast<int32_t*>(value + 1) = k * 3;
+        dictionaryValueSetter(d, key, value);
+        RuntimeUnlockObject(value);
+    }
+    const uint32_t bins = (uint32_t)dictionaryGetBins(d, 0);
+    ASSERT_EQ(bins, 251u);
+    std::vector<int32_t> expected;
+    for (uint32_t bin = 0; bin < bins; ++bin)
+        for (int32_t k = count - 1; k >= 0; --k) {
+            HeldObject key(intToVariant(k * 3));
+            if ((uint32_t)VariantHash(key) % bins == bin) expected.push_back(k * 3);
+        }
+    gGone.clear();
+    dictionaryRemoveAll(d);
+    EXPECT_EQ(gGone, expected);
+}
+
+TEST(DictionaryTest, ManyKeysOfOneHashStayQuickAndOrdered)
+{
+    HeldObject d(NewDictionary());
+    const int32_t count = 65536;  // every key of one hash: past 65521 bins, all in one chain
+    for (int32_t n = 0; n < count; ++n) SetInt(d, SameHashKey(n), n);
+    EXPECT_EQ(dictionaryGetBins(d, 0), 131041);
+    // Removed oldest first, from deep in the chain; each removal moves the
+    // last entry into the removed one's position.
+    std::vector<int32_t> model(count), positionOf(count);
+    for (int32_t n = 0; n < count; ++n) model[n] = positionOf[n] = n;
+    for (int32_t n = 0; n < count; n += 2) {
+        HeldObject key(intToVariant(SameHashKey(n)));
+        dictionaryRemove(d, key);
+        const int32_t last = model.back();
+        model[positionOf[n]] = last;
+        positionOf[last] = positionOf[n];
+        model.pop_back();
+    }
+    ASSERT_EQ(dictionaryCount(d, 0), count / 2);
+    for (int32_t i = 0; i < count / 2; i += 97) {
+        ASSERT_EQ(IntOf(dictionaryKey(d, i)), SameHashKey(model[i]));
+        ASSERT_EQ(IntOf(dictionaryValueByIndex(d, i)), model[i]);
+    }
+    for (int32_t n = 0; n < count; ++n) {
+        HeldObject key(intToVariant(SameHashKey(n)));
+        ASSERT_EQ(dictionaryHasKey(d, key) != 0, n % 2 == 1) << n;
+    }
+    // The chain still holds the rest, as a key of another type that takes
+    // the chain road shows.
+    HeldObject color(colorToVariant(SameHashKey(count - 1)));
+    EXPECT_EQ(IntOf(dictionaryValueGetter(d, color)), count - 1);
 }
 
 }  // namespace

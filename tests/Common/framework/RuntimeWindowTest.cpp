@@ -3,11 +3,16 @@
 // made and added by its CreateControls, panes made by the controls' own
 // CreatePane hook; events fed to GTK. Then the Window class's properties
 // and methods against GTK, and the close sequence with its veto.
+#include "Common/controls/CanvasControl.h"
+#include "Common/controls/ControlClasses.h"
 #include "Common/framework/FrameworkClasses.h"
 #include "Common/framework/RuntimeViewWindow.h"
 #include "Common/framework/WindowClass.h"
+#include "Common/Linux/GTKHelper.h"
 #include "Common/graphics/GraphicsObject.h"
+#include "Common/graphics/PictureObject.h"
 #include "Common/kernel/KernelClasses.h"
+#include "Common/kernel/LanguageWindows.h"
 #include "Common/kernel/RectControl.h"
 #include "Common/kernel/RuntimeMain.h"
 #include "WindowFixtures.h"
@@ -506,6 +511,7 @@ void PropertiesAndMethods()
     EXPECT_EQ(nullptr, WindowToWindowPtr(view));
     EXPECT_EQ(0, windowWindowPtrGetter(view, 0));
     EXPECT_EQ(0, windowHWNDGetter(view, 0));
+    EXPECT_EQ(0, getterWinHWND(view, 0));
     EXPECT_EQ(nullptr, WindowDockItemGetter(view, 0));
     PointerTo(w, 33, 44);
     EXPECT_EQ(33, windowMouseXGetter(view, 0));
@@ -535,6 +541,122 @@ void PropertiesAndMethods()
     EXPECT_EQ(0u, alerts.count());
 }
 
+// Window(i) follows the window list's order, front to back, as windows
+// come forward; windows without a language object are not counted.
+void WindowsFrontToBack()
+{
+    AlertRecorder alerts;
+    gDo = Behaviour();
+    RuntimeView* older = OpenWindow();
+    RuntimeView* newer = OpenWindow();
+    NativeWindow* plain = new NativeWindow("plain", R(0, 0, 50, 50));
+    auto order = [] {
+        std::vector<RuntimeObject*> windows;
+        for (int32_t i = 0; i <= getWindowCount(); ++i) {
+            RuntimeObject* view = getWindow(i);
+            windows.push_back(view);
+            RuntimeUnlockObject(view);
+        }
+        return windows;
+    };
+    EXPECT_EQ(order(), (std::vector<RuntimeObject*>{&newer->header, &older->header, nullptr}));
+    GTKHelper::AdjustWindowZOrder(older->nativeWindow, GTKHelper::kBringToFront);
+    EXPECT_EQ(order(), (std::vector<RuntimeObject*>{&older->header, &newer->header, nullptr}));
+    EXPECT_EQ(nullptr, getWindow(-1));
+    const int32_t references = older->header.refCount;
+    RuntimeObject* front = getWindow(0);
+    EXPECT_EQ(references + 1, front->refCount) << "Window(i) hands out a reference";
+    RuntimeUnlockObject(front);
+    RuntimeCloseWindow(&older->header);
+    EXPECT_EQ(order(), (std::vector<RuntimeObject*>{&newer->header, nullptr}));
+    RuntimeCloseWindow(&newer->header);
+    EXPECT_EQ(0, getWindowCount());
+    plain->Close();
+    EXPECT_EQ(0u, alerts.count());
+}
+
+// A pane that counts the requests to redraw it.
+class InvalidationPane : public LogPane {
+public:
+    using LogPane::LogPane;
+    void InvalidatePane(unsigned char erase) override
+    {
+        invalidations.push_back(erase);
+        LogPane::InvalidatePane(erase);
+    }
+    std::vector<unsigned char> invalidations;
+};
+
+// Windows and Canvas controls whose backdrop surface answers another
+// generation than the one recorded when it was last drawn are redrawn.
+void ChangedBackdropsAreRedrawn()
+{
+    AlertRecorder alerts;
+    gDo = Behaviour();
+    RuntimeView* view = OpenWindow();
+    RuntimeViewWindow* w = view->nativeWindow;
+    ShowNow(w);
+    RuntimeObject* backdrop = newPicture(20, 20, 32);
+    windowBackdropSetter(&view->header, 0, backdrop);
+    RuntimeUnlockObject(backdrop);
+    const int painted = sPaints;
+    ASSERT_TRUE(WaitFor([&] { return sPaints > painted; }));
+    Settle();
+
+    // A Canvas of the window with a backdrop of its own, entered in the
+    // controls map only, with a pane that counts.
+    RuntimeObject* canvasObject = CreateInstance(CanvasClass());
+    CanvasControl* canvas = reinterpret_cast<CanvasControl*>(canvasObject);
+    InvalidationPane* pane = new InvalidationPane(w, "canvas", R(0, 0, 10, 10));
+    canvas->control.mPane = pane;
+    canvas->backdrop = newPicture(10, 10, 32);
+    view->controls->AddEntry(Text("canvas"), canvasObject);
+
+    // Nothing changed since both drew.
+    InvalidateChangedBackdrops();
+    gdk_window_process_all_updates();
+    Settle();
+    EXPECT_EQ(0, view->backdropGeneration);
+    const int before = sPaints;
+    EXPECT_TRUE(pane->invalidations.empty());
+
+    // What they recorded is stale: both are redrawn, and the window
+    // records the surface's generation again.
+    view->backdropGeneration = 7;
+    canvas->backdropGeneration = 7;
+    InvalidateChangedBackdrops();
+    EXPECT_EQ(pane->invalidations, std::vector<unsigned char>{1});
+    EXPECT_TRUE(WaitFor([&] { return sPaints > before; })) << "the window is drawn again";
+    EXPECT_EQ(0, view->backdropGeneration);
+
+    // A closing canvas pane, a canvas without backdrop and a window whose
+    // pane is closing are left alone.
+    pane->mClosing = 1;
+    InvalidateChangedBackdrops();
+    pane->mClosing = 0;
+    RuntimeUnlockObject(canvas->backdrop);
+    canvas->backdrop = nullptr;
+    InvalidateChangedBackdrops();
+    EXPECT_EQ(pane->invalidations.size(), 1u);
+    Settle();
+    const int settled = sPaints;
+    view->backdropGeneration = 7;
+    w->mClosing = 1;
+    InvalidateChangedBackdrops();
+    w->mClosing = 0;
+    gdk_window_process_all_updates();
+    Settle();
+    EXPECT_EQ(settled, sPaints);
+    EXPECT_EQ(7, view->backdropGeneration);
+
+    view->controls->DeleteEntry(Text("canvas"));
+    canvas->control.mPane = nullptr;
+    RuntimeUnlockObject(canvasObject);
+    pane->Close();
+    RuntimeCloseWindow(&view->header);
+    EXPECT_EQ(0u, alerts.count());
+}
+
 TEST(RuntimeWindowDeathTest, LanguageWindowsUnderX)
 {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -544,6 +666,8 @@ TEST(RuntimeWindowDeathTest, LanguageWindowsUnderX)
                     MouseDownTakesTheMouse();
                     HandlersThatCloseThings();
                     PropertiesAndMethods();
+                    WindowsFrontToBack();
+                    ChangedBackdropsAreRedrawn();
                 }),
                 ::testing::ExitedWithCode(0), "");
 }

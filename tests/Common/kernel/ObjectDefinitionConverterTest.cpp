@@ -1,6 +1,8 @@
 // Run-time classes from class descriptions: tables built from the member
 // records, inheritance of events and interfaces, the caches, framework
 // object creation and the lookup of event handlers.
+#include "Common/controls/CanvasControl.h"
+#include "Common/controls/ControlClasses.h"
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/FieldAccessors.h"
@@ -390,6 +392,13 @@ TEST_F(Descriptions, FindObjectCodeReadsTheObjectsEventTable)
     RuntimeUnlockObject(q);
 }
 
+// What the event lookups take: a record whose second word is a class
+// description.
+struct Record {
+    void* first;
+    ObjectDefinition* definition;
+};
+
 TEST_F(Descriptions, FindObjectCodeInstancePrefersImplementationsNearTheDeclaringClass)
 {
     ObjectDefinition* top = Make("T");
@@ -403,10 +412,6 @@ TEST_F(Descriptions, FindObjectCodeInstancePrefersImplementationsNearTheDeclarin
     ObjectDefinition* below = Make("B", shadow);
     Implement(below, "Open", Fn(3));
 
-    struct Record {
-        void* first;
-        ObjectDefinition* definition;
-    };
     Record leafRecord = {nullptr, leaf}, belowRecord = {nullptr, below}, topRecord = {nullptr, top};
     EXPECT_EQ(midOpen, FindObjectCodeInstance(&leafRecord, open));
     EXPECT_EQ(midOpen, FindObjectCodeInstance(&belowRecord, open));
@@ -418,6 +423,40 @@ TEST_F(Descriptions, FindObjectCodeInstancePrefersImplementationsNearTheDeclarin
     AlertRecorder alerts;
     EXPECT_EQ(nullptr, FindObjectCodeInstance(&leafRecord, nullptr));
     EXPECT_TRUE(alerts.firedOnce("../Common/objects", 3453, "hook"));
+}
+
+TEST_F(Descriptions, RuntimeFindHookCodeTakesTheNearestImplementationOfTheName)
+{
+    ObjectDefinition* top = Make("T");
+    AddEvent(top, "Open");
+    AddEvent(top, "Close");
+    ObjectDefinition* mid = Make("M", top);
+    Implement(mid, "Open", Fn(1));
+    Implement(mid, "Close", Fn(4));
+    ObjectDefinition* leaf = Make("L", mid);
+    Implement(leaf, "open", Fn(2));
+
+    Record leafRecord = {nullptr, leaf}, midRecord = {nullptr, mid}, topRecord = {nullptr, top};
+    struct Case {
+        const Record* record;
+        const char* key;
+        void* code;
+    } cases[] = {
+        {&leafRecord, "Open", Fn(2)},    // the class's own implementation first
+        {&leafRecord, "CLOSE", Fn(4)},   // then its superclass's, the name without regard to case
+        {&midRecord, "Open", Fn(1)},
+        {&topRecord, "Open", nullptr},   // declared, not implemented
+        {&leafRecord, "Paint", nullptr}, // no such event
+        {&leafRecord, "", nullptr},
+        {nullptr, "Open", nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.code, RuntimeFindHookCode(c.record, string(c.key).GetStringStorage())) << c.key;
+    EXPECT_EQ(nullptr, RuntimeFindHookCode(&leafRecord, nullptr));
+
+    // A framework class: every control class implements CreatePane.
+    Record canvasRecord = {nullptr, CanvasClass()};
+    EXPECT_EQ((void*)&CanvasCreatePane, RuntimeFindHookCode(&canvasRecord, string("CreatePane").GetStringStorage()));
 }
 
 TEST_F(Descriptions, IterateClassesVisitsNewestFirstUntilFalse)

@@ -1,6 +1,8 @@
 // RectControl's accessors and methods on one control, with and without a
 // pane, the accessors of pane-mirrored properties, menu handlers and the
 // font record of control classes.
+#include "Common/graphics/Graphics.h"
+#include "Common/graphics/GraphicsObject.h"
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/ObjFontStructure.h"
 #include "Common/kernel/RectControl.h"
@@ -143,6 +145,54 @@ TEST_F(OneControl, TheMouseCursorIsCountedAndHandedToThePane)
     object = CreateInstance(RectControlClass());
     EXPECT_EQ(cursor->refCount, 1);
     RuntimeUnlockObject(cursor);
+}
+
+// A pane that records where it is asked to draw itself off screen.
+class DrawnPane : public TestPane {
+public:
+    using TestPane::TestPane;
+    void DrawIntoOffscreen(Graphics* g, long x, long y) override
+    {
+        draws.push_back({g, x, y});
+    }
+    struct Draw {
+        Graphics* g;
+        long x, y;
+        bool operator==(const Draw& o) const { return g == o.g && x == o.x && y == o.y; }
+    };
+    std::vector<Draw> draws;
+};
+
+TEST_F(OneControl, DrawIntoDrawsThePaneAtThePlaceInTheGraphicsCoordinates)
+{
+    DrawnPane* drawn = new DrawnPane(nullptr, "drawn");
+    // A Graphics object of a pane whose corner is at (20, 30) of its
+    // window: its coordinates count from there.
+    TestPane* target = new TestPane(nullptr, "target", QZ::Rect{30, 20, 90, 120});
+    Graphics* context = new Graphics(target);
+    RuntimeObject* graphics = NewGraphicsObject(context);
+    ASSERT_NE(graphics, nullptr);
+
+    RuntimeControlDrawInto(object, graphics, 5, 7);  // no pane yet: nothing to draw
+    control->mPane = drawn;
+    RuntimeControlDrawInto(object, graphics, 5, 7);
+    RuntimeControlDrawInto(object, nullptr, 5, 7);
+    RuntimeControlDrawInto(nullptr, graphics, 5, 7);
+    context->mPane = nullptr;  // a context of its own, not of a pane
+    RuntimeControlDrawInto(object, graphics, -4, 9);
+    context->mPane = target;
+    EXPECT_EQ(drawn->draws, (std::vector<DrawnPane::Draw>{{context, 25, 37}, {context, -4, 9}}));
+
+    // A Graphics object whose context went draws nothing.
+    reinterpret_cast<RuntimeGraphics*>(graphics)->mGraphics = nullptr;
+    RuntimeControlDrawInto(object, graphics, 5, 7);
+    EXPECT_EQ(drawn->draws.size(), 2u);
+    reinterpret_cast<RuntimeGraphics*>(graphics)->mGraphics = context;
+
+    control->mPane = nullptr;
+    RuntimeUnlockObject(graphics);
+    drawn->Close();
+    target->Close();
 }
 
 TEST_F(OneControl, TheWindowGetterAddsAReference)

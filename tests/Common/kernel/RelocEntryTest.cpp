@@ -319,8 +319,13 @@ TEST(RelocEntryTest, NoPendingNameIsAlsoDefinedAsAFunctionOfItsOwn)
 
 TEST(RelocEntryTest, PlaceholdersReportTheirNameAndReturnZero)
 {
+    // What every placeholder does, also when none is left.
+    {
+        AlertRecorder alerts;
+        EXPECT_EQ(ReportPendingEntryPoint("SomeEntryPoint"), 0u);
+        EXPECT_TRUE(alerts.firedOnce("../Common/pending", 0, "0", "Function 'SomeEntryPoint' is not available"));
+    }
     const std::map<std::string, const void*> placeholders = Placeholders();
-    ASSERT_FALSE(placeholders.empty());
     for (const auto& p : placeholders) {
         AlertRecorder alerts;
         const unsigned long long result = ((unsigned long long (*)())p.second)();

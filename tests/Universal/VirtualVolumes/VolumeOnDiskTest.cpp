@@ -1,0 +1,268 @@
+// A volume in a file on disk, whose runs of blocks are moved in one call
+// each straight between the caller's buffer and the file: it writes the very
+// bytes a volume in any other stream writes (and that volumes written
+// before hold), reads them back the same, and meets damage the same way.
+#include "Universal/FileIO/UnixDataFile.h"
+#include "Universal/VirtualVolumes/VFSCore.h"
+
+#include "VolumeFixtures.h"
+#include "support/ProgramRun.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/uio.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void PutFileBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+UnixDataFile* DiskFile(const std::string& path, bool create)
+{
+    UnixDataFile* file = new UnixDataFile;
+    const bool opened = create ? file->Create(string(path.c_str())) : file->Open(string(path.c_str()), 3);
+    EXPECT_TRUE(opened) << path;
+    file->SetBigEndian();
+    file->swapDoubles = 1;
+    return file;
+}
+
+bool Write(VFSVolume* volume, uint32_t idnum, double at, const std::string& data, size_t piece)
+{
+    const int16_t handle = volume->OpenFile(idnum);
+    bool done = handle >= 0 && volume->SetFilePosition(handle, at);
+    for (size_t i = 0; done && i < data.size(); i += piece)
+        done = volume->WriteFileData(handle, data.data() + i, (double)std::min(piece, data.size() - i));
+    volume->CloseFile(handle);
+    return done;
+}
+
+// Reads `count` bytes from `at` in pieces; what arrived, and whether every
+// read succeeded.
+std::string Read(VFSVolume* volume, uint32_t idnum, double at, size_t count, size_t piece, bool* good = nullptr)
+{
+    const int16_t handle = volume->OpenFile(idnum);
+    std::string bytes;
+    bool done = handle >= 0 && volume->SetFilePosition(handle, at);
+    for (size_t i = 0; done && i < count; i += piece) {
+        std::string part(std::min(piece, count - i), '\0');
+        double n = (double)part.size();
+        done = volume->ReadFileData(handle, &n, &part[0]);
+        bytes += part.substr(0, (size_t)n);
+        done = done && n == (double)part.size();
+    }
+    volume->CloseFile(handle);
+    if (good) *good = done;
+    return bytes;
+}
+
+// Two files of odd pieces and one large run, a third written across freed
+// blocks, one overwritten in place across block boundaries: files 2 and 4
+// end up as the contents below.
+struct Contents {
+    std::string two, four;
+};
+
+Contents Workload(VFSVolume* volume)
+{
+    Contents contents;
+    const uint32_t two = volume->CreateFile(), three = volume->CreateFile();
+    EXPECT_EQ(two, 2u);
+    EXPECT_EQ(three, 3u);
+    const size_t pieces[] = {1, 7, 991, 993, 3000, 992};
+    for (unsigned i = 0; i < 6; ++i) {
+        const std::string piece = Pattern(pieces[i], 10 + i);
+        EXPECT_TRUE(Write(volume, two, (double)contents.two.size(), piece, piece.size()));
+        contents.two += piece;
+    }
+    EXPECT_TRUE(Write(volume, three, 0, Pattern(20000, 20), 20000));
+    const std::string more = Pattern(40000, 21);
+    EXPECT_TRUE(Write(volume, two, (double)contents.two.size(), more, 4096));
+    contents.two += more;
+    const uint32_t four = volume->CreateFile();
+    contents.four = Pattern(3000, 22);
+    EXPECT_TRUE(Write(volume, four, 0, contents.four, 3000));
+    EXPECT_TRUE(volume->DeleteFile(three));
+    const std::string across = Pattern(30000, 23);
+    EXPECT_TRUE(Write(volume, four, 3000, across, 30000));
+    contents.four += across;
+    const std::string over = Pattern(10000, 24);
+    EXPECT_TRUE(Write(volume, two, 500, over, 10000));
+    contents.two.replace(500, over.size(), over);
+    volume->FlushToDisk();
+    return contents;
+}
+
+void ExpectReadsBack(VFSVolume* volume, const Contents& contents, const char* what)
+{
+    const size_t pieces[] = {contents.two.size(), 1000, 4096, 993};
+    for (size_t piece : pieces) {
+        EXPECT_EQ(Read(volume, 2, 0, contents.two.size(), piece), contents.two) << what << ", pieces of " << piece;
+        EXPECT_EQ(Read(volume, 4, 0, contents.four.size(), piece), contents.four) << what << ", pieces of " << piece;
+    }
+    EXPECT_EQ(Read(volume, 2, 12345, 20000, 20000), contents.two.substr(12345, 20000)) << what;
+}
+
+}  // namespace
+
+TEST(VolumeOnDiskTest, WritesAndReadsTheBytesOfAVolumeWrittenBefore)
+{
+    // Written by the block store before runs went straight to the file.
+    const std::string golden = FileBytes(QZ_VOLUME_GOLDEN_DIR "/blockstore.vol");
+    ASSERT_GT(golden.size(), 70000u);
+    ScratchFolder folder;
+    std::string memory;
+    Contents contents;
+    {
+        VFSVolume* volume = VFSVolume::Create(new MemoryVolumeFile(memory), true);
+        contents = Workload(volume);
+        ExpectReadsBack(volume, contents, "in memory");
+        delete volume;
+    }
+    EXPECT_TRUE(memory == golden) << "a volume in memory";
+    {
+        VFSVolume* volume = VFSVolume::Create(DiskFile(folder / "new.vol", true), true);
+        EXPECT_EQ(Workload(volume).two, contents.two);
+        ExpectReadsBack(volume, contents, "on disk");
+        delete volume;
+    }
+    EXPECT_TRUE(FileBytes(folder / "new.vol") == golden) << "a volume on disk";
+    PutFileBytes(folder / "golden.vol", golden);
+    VFSVolume volume(DiskFile(folder / "golden.vol", false), true);
+    ASSERT_TRUE(volume.IsValid());
+    ExpectReadsBack(&volume, contents, "written before");
+}
+
+TEST(VolumeOnDiskTest, DamageInARunEndsTheReadWhereItEndsInAnyStream)
+{
+    ScratchFolder folder;
+    std::string bytes;
+    {
+        VFSVolume* volume = VFSVolume::Create(new MemoryVolumeFile(bytes), true);
+        const uint32_t idnum = volume->CreateFile();
+        EXPECT_TRUE(Write(volume, idnum, 0, Pattern(60000, 5), 60000));
+        delete volume;
+    }
+    // The header of the block of file 2 with sequence 30, in the middle of
+    // its run.
+    size_t middle = 0;
+    for (size_t start = 8; start + 28 <= bytes.size(); start += (size_t)BigDoubleAt(bytes, start + 12))
+        if (BigLongAt(bytes, start + 4) == 2 && BigLongAt(bytes, start + 8) == 30) middle = start;
+    ASSERT_NE(middle, 0u);
+    struct Case {
+        const char* what;
+        size_t offset;
+        bool isLong;
+        double value;
+    } cases[] = {
+        {"no damage", 0, false, -1},
+        {"a sequence out of order", middle + 8, true, 31},
+        {"another owner", middle + 4, true, 3},
+        {"no block magic", middle, true, 0},
+        {"a link back", middle + 20, false, 8},
+        {"a link past the end", middle + 20, false, 1e9},
+        {"a shorter block", middle + 12, false, 512},
+        {"a length past the end", middle + 12, false, 1e9},
+        {"the last link cut", middle + 20, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::string damaged = bytes;
+        if (c.value >= 0 && c.isLong) PutBigLong(damaged, c.offset, (uint32_t)c.value);
+        if (c.value >= 0 && !c.isLong) PutBigDouble(damaged, c.offset, c.value);
+        PutFileBytes(folder / "damaged.vol", damaged);
+        VFSVolume inMemory(new MemoryVolumeFile(damaged), true);
+        VFSVolume onDisk(DiskFile(folder / "damaged.vol", false), true);
+        ASSERT_TRUE(inMemory.IsValid() && onDisk.IsValid()) << c.what;
+        const size_t pieces[] = {60000, 5000, 992};
+        for (size_t piece : pieces) {
+            bool memoryGood = false, diskGood = false;
+            const std::string expected = Read(&inMemory, 2, 100, 59900, piece, &memoryGood);
+            EXPECT_EQ(Read(&onDisk, 2, 100, 59900, piece, &diskGood), expected) << c.what << ", pieces of " << piece;
+            EXPECT_EQ(diskGood, memoryGood) << c.what << ", pieces of " << piece;
+            if (c.value < 0) {
+                EXPECT_TRUE(diskGood && expected == Pattern(60000, 5).substr(100));
+            }
+        }
+    }
+}
+
+TEST(VolumeOnDiskTest, PiecesMovedStraightOnTheFileMeetWhatTheStreamBuffers)
+{
+    ScratchFolder folder;
+    PutFileBytes(folder / "file", std::string(10000, 'a'));
+    UnixDataFile file;
+    ASSERT_TRUE(file.Open(string((folder / "file").c_str()), 3));
+    // The stream has read ahead: a write straight on the file under its
+    // buffer must be what it reads next.
+    char buffer[8];
+    int count = 0;
+    ASSERT_TRUE(file.ReadData(buffer, 4, &count));
+    char bees[3] = {'b', 'b', 'b'};
+    iovec parts[2] = {{bees, 3}, {bees, 2}};
+    ASSERT_TRUE(file.WritePartsAt(100, parts, 2));
+    ASSERT_TRUE(file.SeekFromStart(98));
+    ASSERT_TRUE(file.ReadData(buffer, 8, &count));
+    EXPECT_EQ(std::string(buffer, 8), "aabbbbba");
+    // A buffered write reaches the file before a read straight on it.
+    ASSERT_TRUE(file.SeekFromStart(200));
+    ASSERT_TRUE(file.WriteData("cc", 2));
+    char got[4];
+    iovec into[2] = {{got, 1}, {got + 1, 3}};
+    EXPECT_EQ(file.ReadPartsAt(199, into, 2), 4);
+    EXPECT_EQ(std::string(got, 4), "acca");
+    // A write past the end grows the file; a read there stops at the end.
+    iovec tail = {bees, 3};
+    ASSERT_TRUE(file.WritePartsAt(10002, &tail, 1));
+    EXPECT_EQ(file.GetLength(), 10005);
+    char last[8];
+    iovec end = {last, 8};
+    EXPECT_EQ(file.ReadPartsAt(10000, &end, 1), 5);
+    EXPECT_EQ(std::string(last, 5), std::string("\0\0bbb", 5));
+    EXPECT_EQ(file.GetPosition(), 202) << "the stream's position stays";
+}
+
+namespace {
+
+// A plain file made into another kind of stream: its writes must pass
+// through it.
+class CountingFile : public UnixDataFile {
+public:
+    bool WriteData(const void* data, int length) override
+    {
+        written += length;
+        return UnixDataFile::WriteData(data, length);
+    }
+    long written = 0;
+};
+
+}  // namespace
+
+TEST(VolumeOnDiskTest, AStreamMadeFromAPlainFileGetsEveryWriteItself)
+{
+    ScratchFolder folder;
+    CountingFile* file = new CountingFile;
+    ASSERT_TRUE(file->Create(string((folder / "counted.vol").c_str())));
+    file->SetBigEndian();
+    file->swapDoubles = 1;
+    EXPECT_FALSE(file->MovesPartsAsItWrites());
+    VFSVolume* volume = VFSVolume::Create(file, true);
+    const long before = file->written;
+    const uint32_t idnum = volume->CreateFile();
+    EXPECT_TRUE(Write(volume, idnum, 0, Pattern(50000, 7), 4096));
+    EXPECT_GT(file->written - before, 50000);
+    EXPECT_EQ(Read(volume, idnum, 0, 50000, 50000), Pattern(50000, 7));
+    delete volume;
+}
