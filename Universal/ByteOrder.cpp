@@ -47,13 +47,6 @@ uint16_t nloadshort(const void* source)
     return value;
 }
 
-uint32_t nloadlong(const void* source)
-{
-    uint32_t value;
-    nstorebytes(&value, source, 4);
-    return value;
-}
-
 void nloadshort(void* destination, const void* source)
 {
     memmove(destination, source, 2);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 // Reverses `count` bytes in place.
 void swapBytes(void* bytes, long count);
@@ -20,7 +21,13 @@ double SwapEndianDouble(double value);
 void nstoreshort(void* destination, uint16_t value);
 void nstorelong(void* destination, uint32_t value);
 uint16_t nloadshort(const void* source);
-uint32_t nloadlong(const void* source);
+// Inline: record files are parsed a header at a time, in tight loops.
+inline uint32_t nloadlong(const void* source)
+{
+    uint32_t value;
+    memcpy(&value, source, 4);
+    return __builtin_bswap32(value);
+}
 // Copy the bytes to `destination`, then reverse them there.
 void nloadshort(void* destination, const void* source);
 void nloadlong(void* destination, const void* source);

@@ -2,10 +2,14 @@
 // they were added (the vector this map extends), beside a chained hash table
 // for finding one row. It serves record positions, pending rows, pending
 // deletions and index entries. The map owns its nodes and bins, never what
-// pointer items point to.
+// pointer items point to. Nodes are carved from blocks the map keeps, so
+// that a map of many rows is filled and emptied without an allocation per
+// row.
 #pragma once
 
 #include <stdint.h>
+
+#include <type_traits>
 
 #include "Universal/SimpleVector.h"
 
@@ -25,7 +29,11 @@ void WidenBinsForRows(RowMap<T>& map);
 template <class T>
 class RowMap : public SimpleVector<unsigned long> {
 public:
-    explicit RowMap(long rows) : mBinCount(0), mBins(nullptr), mDefaultItem(), mListedTwice(false) { Presize(rows); }
+    explicit RowMap(long rows)
+        : mBinCount(0), mBins(nullptr), mDefaultItem(), mListedTwice(false), mFreeNodes(nullptr), mBlockNext(nullptr), mBlockLeft(0)
+    {
+        Presize(rows);
+    }
     ~RowMap()
     {
         RemoveAll();
@@ -47,12 +55,13 @@ public:
     {
         resize(0);
         mListedTwice = false;
-        for (long i = 0; i < mBinCount; ++i) {
-            while (Node* node = mBins[i]) {
-                mBins[i] = node->next;
-                delete node;
-            }
-        }
+        for (long i = 0; i < mBinCount; ++i)
+            mBins[i] = nullptr;
+        for (unsigned long i = 0; i < mBlocks.count; ++i)
+            delete[] mBlocks.items[i];
+        mBlocks.count = 0;
+        mFreeNodes = nullptr;
+        mBlockLeft = 0;
     }
 
     struct Node {
@@ -90,7 +99,7 @@ public:
             return;
         }
         unsigned long bin = Bin(rowID);
-        mBins[bin] = new Node{rowID, item, mBins[bin], count - 1};
+        mBins[bin] = NewNode(Node{rowID, item, mBins[bin], count - 1});
     }
 
     // The first position of the row ID in the row list, or -1.
@@ -114,7 +123,8 @@ public:
                 continue;
             *link = node->next;
             long index = mListedTwice ? FindIndex(rowID) : FindSoleListing(rowID, node->listedAt);
-            delete node;
+            node->next = mFreeNodes;
+            mFreeNodes = node;
             if (index >= 0)
                 deleteIdx((unsigned long)index);
             return true;
@@ -150,6 +160,30 @@ private:
         return -1;
     }
 
+    // Nodes hold plain items: a node handed back is only relinked.
+    static_assert(std::is_trivially_destructible<T>::value, "row map items need no destructor");
+
+    // A node removed earlier, or the next of the newest block; blocks double
+    // in size up to a limit.
+    Node* NewNode(const Node& made)
+    {
+        Node* node = mFreeNodes;
+        if (node) {
+            mFreeNodes = node->next;
+        } else {
+            if (mBlockLeft == 0) {
+                const long size = mBlocks.count == 0 ? 16 : (mBlocks.count < 10 ? 16L << mBlocks.count : 8192);
+                mBlocks.push_back(new Node[size]);
+                mBlockLeft = size;
+                mBlockNext = mBlocks.items[mBlocks.count - 1];
+            }
+            node = mBlockNext++;
+            --mBlockLeft;
+        }
+        *node = made;
+        return node;
+    }
+
     // Unsigned 32-bit arithmetic: the product wraps.
     unsigned long Bin(unsigned long rowID) const
     {
@@ -161,6 +195,10 @@ private:
     T mDefaultItem;
     // Set once a row ID is listed a second time, until the map is emptied.
     bool mListedTwice;
+    SimpleVector<Node*> mBlocks;  // owned, each an array of nodes
+    Node* mFreeNodes;             // removed nodes, linked through `next`
+    Node* mBlockNext;             // the newest block's first unused node
+    long mBlockLeft;              // unused nodes there
 };
 
 // For callers that learn how many rows a map holds only as they arrive: once

@@ -218,10 +218,11 @@ bool TovikIndex::FindInFile(TovikStream* file,
                             const TovikKeyRange& range,
                             SimpleVector<unsigned long>& rowIDs)
 {
-    // The file is read in large pieces and its records parsed where they
-    // lie, with the checks a walk of the records makes: whatever would be
-    // damage there fails here.
-    const long kPiece = 1024 * 1024;
+    // The file is read in pieces and its records parsed where they lie,
+    // with the checks a walk of the records makes: whatever would be damage
+    // there fails here. A piece small enough for the heap to hand the same
+    // memory back at every search costs no fresh pages.
+    const long kPiece = 64 * 1024;
     std::unique_ptr<TovikStream> owned(file);
     rowIDs.count = 0;
     const long length = file->GetLength();

@@ -141,27 +141,14 @@ void WriteRecordBody(unsigned char* out, const TovikRow& values)
 
 // ---- Reading ----
 
-bool TovikRecordReader::Read(void* buffer, long length)
+bool TovikRecordReader::ReadFromStream(void* buffer, long length)
 {
-    if (length < 0 || length > mRemaining)
-        return false;
-    mRemaining -= length;
-    if (!mBytes)
-        return mStream->ReadData(buffer, length, nullptr);
-    memcpy(buffer, mBytes, (size_t)length);
-    mBytes += length;
-    return true;
+    return mStream->ReadData(buffer, length, nullptr);
 }
 
-bool TovikRecordReader::Skip(long length)
+bool TovikRecordReader::SkipInStream(long length)
 {
-    if (length < 0 || length > mRemaining)
-        return false;
-    mRemaining -= length;
-    if (!mBytes)
-        return mStream->SeekFromStart(mStream->GetPosition() + length);
-    mBytes += length;
-    return true;
+    return mStream->SeekFromStart(mStream->GetPosition() + length);
 }
 
 bool ByteChunkDecode(TovikRecordReader& in, unsigned long& n)

@@ -8,6 +8,8 @@
 // the record still has, so a damaged record costs no more than its size.
 #pragma once
 
+#include <string.h>
+
 #include "dbengine/storage/TovikTable.h"
 #include "dbengine/storage/TovikValue.h"
 
@@ -54,11 +56,34 @@ public:
     {
     }
     // False, reading nothing useful, when fewer than `length` bytes remain.
-    bool Read(void* buffer, long length);
-    bool Skip(long length);
+    // Inline: records are parsed a few bytes at a time.
+    bool Read(void* buffer, long length)
+    {
+        if (length < 0 || length > mRemaining)
+            return false;
+        mRemaining -= length;
+        if (!mBytes)
+            return ReadFromStream(buffer, length);
+        memcpy(buffer, mBytes, (size_t)length);
+        mBytes += length;
+        return true;
+    }
+    bool Skip(long length)
+    {
+        if (length < 0 || length > mRemaining)
+            return false;
+        mRemaining -= length;
+        if (!mBytes)
+            return SkipInStream(length);
+        mBytes += length;
+        return true;
+    }
     long Remaining() const { return mRemaining; }
 
 private:
+    bool ReadFromStream(void* buffer, long length);
+    bool SkipInStream(long length);
+
     TovikStream* mStream;
     const unsigned char* mBytes;
     long mRemaining;

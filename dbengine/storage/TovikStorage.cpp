@@ -536,9 +536,46 @@ void TovikStorage::FileStoredPairs()
     DropStoredPairs();
 }
 
+bool TovikStorage::ProbeStoredPairs(unsigned long rowID, long* position)
+{
+    // Rows are listed as they were appended, so row IDs mostly ascend: a
+    // binary search over the pairs in the file finds most rows in a few
+    // reads. What it finds counts only when it leads to the row's live
+    // record; a clean map lists each row last where its one live record is,
+    // so that is the position the row's last listing gives too. Anything
+    // else (no listing found where the search looks, a listing of a record
+    // since moved or deleted) is left to the search of every pair.
+    long low = 0, high = mStoredCount;
+    unsigned char pair[8];
+    while (low < high) {
+        const long middle = low + (high - low) / 2;
+        if (!mMapFile->SeekFromStart(8 + 8 * middle) || !mMapFile->ReadData(pair, 8, nullptr))
+            return false;
+        const unsigned long listed = nloadlong(pair);
+        if (listed == rowID) {
+            const long start = (long)(int32_t)nloadlong(pair + 4);
+            unsigned char header[kHeaderSize];
+            const long length = mRecordFile->GetLength();
+            if (start < kMetadataSize || length < 0 || (int64_t)start + kHeaderSize > length || !MoveTo(start) ||
+                !mRecordFile->ReadData(header, kHeaderSize, nullptr) || !HasTag(header, kLiveTag) ||
+                nloadlong(header + 4) != rowID)
+                return false;
+            *position = start;
+            return true;
+        }
+        if (listed < rowID)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return false;
+}
+
 bool TovikStorage::FindPosition(unsigned long rowID, long* position)
 {
     if (mPairsUnfiled && ++mUnfiledLookups <= kUnfiledLookups) {
+        if (mPairsUnread && ProbeStoredPairs(rowID, position))
+            return true;
         ReadStoredPairs();
         // Compared as the file holds them. A row listed again (its record
         // moved) is found at its last listing, as the filed rows keep it.

@@ -161,6 +161,9 @@ private:
 
     bool MarkRowPosMapDirty();
     bool LoadRowPosMap();
+    // Finds the row's live record through a binary search of the map's
+    // pairs where they lie; false when that does not find it.
+    bool ProbeStoredPairs(unsigned long rowID, long* position);
     // Reads the map's pairs, as they lie, once.
     void ReadStoredPairs();
     // Files the map's pairs in the row positions, checking each.

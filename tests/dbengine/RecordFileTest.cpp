@@ -384,6 +384,54 @@ TEST(RecordFile, MapPositionsThatLeadElsewhereFallBackToTheScan)
     EXPECT_FALSE(storage->GoToRowID(3, false));
 }
 
+// After opening, a few rows are found through a binary search of the map
+// where it lies. Whatever that search cannot trust (a listing of a record
+// since moved or deleted, row IDs listed out of order) is found as the whole
+// map finds it: each row's last listing.
+TEST(RecordFile, RowsLookedUpAfterOpeningAreFoundAtTheirLastListing)
+{
+    struct Case {
+        const char* what;
+        std::vector<unsigned long> rowIDs;  // in the order of adding
+    } cases[] = {
+        {"ascending", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"out of order", {12, 3, 7, 1, 11, 5, 9, 2, 10, 4, 8, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryDisk disk;
+        std::vector<std::pair<unsigned long, long>> starts;  // row ID, record start
+        {
+            auto storage = OpenTable(disk);
+            for (unsigned long id : c.rowIDs) {
+                OwnedRow row{{1, Int((long)id)}};
+                ASSERT_TRUE(storage->AddNewRecord(id, row.values));
+            }
+            // Row 4 moves (listed again further on), row 9 is deleted.
+            ASSERT_TRUE(storage->GoToRowID(4, true));
+            OwnedRow longer{{2, Text("moved to the end of the file")}};
+            ASSERT_TRUE(storage->UpdateRecord(longer.values));
+            ASSERT_TRUE(storage->GoToRowID(9, true));
+            ASSERT_TRUE(storage->DeleteRecord());
+            for (unsigned long id = 1; id <= 12; ++id) {
+                ASSERT_TRUE(storage->GoToRowID(id, false));
+                starts.push_back(std::make_pair(id, storage->GetRecordStart()));
+            }
+        }
+        // Each row from a fresh opening, so each is among the first lookups.
+        for (const std::pair<unsigned long, long>& row : starts) {
+            auto storage = OpenTable(disk);
+            ASSERT_TRUE(storage->GoToRowID(row.first, false)) << row.first;
+            EXPECT_EQ(row.second, storage->GetRecordStart()) << row.first;
+            EXPECT_EQ(row.first != 9, storage->GoToRowID(row.first, true)) << row.first;
+            EXPECT_FALSE(storage->IsDamaged());
+        }
+        auto storage = OpenTable(disk);
+        EXPECT_FALSE(storage->GoToRowID(13, false)) << "a row the map does not list";
+        EXPECT_EQ("1:3:4|2:5:moved to the end of the file", (storage->GoToRowID(4, true), CurrentRow(*storage)));
+    }
+}
+
 // Damaged record files stop the scan with the storage's error line, read
 // values only as far as the record holds them, and never read or allocate
 // beyond the file.

@@ -11,7 +11,8 @@
 // Input: one option byte (bit 0: the table has a map; bit 1: the record
 // bytes are the whole file, else they follow a zero metadata block), two
 // bytes giving the map's length (big-endian, cut to what is there), the map,
-// then the record file's bytes. The last four bytes also name a row ID.
+// then the record file's bytes. The last four bytes also name a row ID,
+// looked up first after one opening.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -156,6 +157,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         disk.files["t.map"].assign(map, map + mapLength);
 
     const bool damaged = ShowsDamage(file, withMap ? &disk.files["t.map"] : nullptr);
+    {
+        // A row looked up first after opening, through the map where it
+        // lies, on a copy of the files.
+        MemoryDisk copy;
+        copy.files = disk.files;
+        TovikStorage storage(new MemoryFile(&copy, "t.dat"), withMap ? new MemoryFile(&copy, "t.map") : nullptr);
+        TovikRow values;
+        if (storage.GoToRowID(probe, true))
+            storage.ReadRecordValues(values);
+        storage.GoToRowID(probe ^ 1, false);
+        DeleteRowValues(values);
+    }
     for (int round = 0; round < 2; ++round) {
         TovikStorage storage(new MemoryFile(&disk, "t.dat"),
                              withMap ? new MemoryFile(&disk, "t.map") : nullptr);
