@@ -344,6 +344,15 @@ TovikTempTable* TovikQuery::RunQuery()
         row.push_back(new TovikValueWithID(TovikValue(), i));
         aggregateMode = aggregateMode || output->HasAggregate();
     }
+    // A query may run again: nothing gathered by an earlier run carries over.
+    mGathered.count = 0;
+    mKeyNumbers.clear();
+    mKeys.clear();
+    mFirstOfKey.clear();
+    mLastOfKey.clear();
+    mNextOfKey.clear();
+    mStates.clear();
+    mDistinctRows = TovikDistinctRows();
     if (aggregateMode) {
         SimpleVector<const TExprAggregate*> found;
         for (unsigned long i = 0; i < outputs.count; ++i)

@@ -151,3 +151,34 @@ TEST(TovikQuery, ResultColumnsAndSourceRecordSets)
     EXPECT_EQ(0, result->QtyRows());
     delete result;
 }
+
+TEST(TovikQuery, RunningAQueryAgainGivesTheSameGroups)
+{
+    // Aggregates gathered while the rows are read, and the rows DISTINCT has
+    // kept, must start afresh on each run; left over, they would add the
+    // first run's rows to the second's.
+    RowsTable t("t", {{"k", kTypeString}, {"n", kTypeInteger}});
+    t.Add(1, {Text("a"), Int(1)});
+    t.Add(2, {Text("b"), Int(2)});
+    t.Add(3, {Text("a"), Int(4)});
+    Tables tables;
+    tables.all = {&t};
+    const char* queries[] = {
+        "SELECT k, COUNT(*), SUM(n), MAX(n), AVG(n) FROM t GROUP BY k",
+        "SELECT COUNT(*), SUM(n), MIN(n) FROM t",
+        "SELECT k, SUM(n) FROM t GROUP BY k HAVING COUNT(*) > 1",
+        "SELECT DISTINCT k FROM t",
+    };
+    const char* expected[] = {"a,2,5,4,2.5;b,1,2,2,2", "3,7,1", "a,5", "a;b"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(queries[i]);
+        TovikQuery* query = BuildQuery(tables, queries[i]);
+        ASSERT_NE(nullptr, query);
+        for (int run = 0; run < 2; ++run) {
+            TovikTempTable* result = query->RunQuery();
+            EXPECT_EQ(expected[i], Rows(*result)) << "run " << run;
+            delete result;
+        }
+        delete query;
+    }
+}
