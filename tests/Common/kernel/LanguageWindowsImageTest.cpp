@@ -26,6 +26,14 @@ TEST(LanguageWindowsImage, WindowsCountFrontToBackAndDrawIntoPaintsThePicture)
     const ProgramResult result = RunProgram(WINDOWS_IMAGE, WINDOWS_IMAGE, {}, folder.path());
     ASSERT_TRUE(result.exited) << "signal " << result.status << "\n" << result.err;
     EXPECT_EQ(0, result.status) << result.err;
+    // Both windows are listed once each, nil on either side. Which of them
+    // is in front depends on which took the focus last: without a window
+    // manager the X server gives the focus to the window under the pointer,
+    // and other tests move the pointer on the shared display. The order
+    // itself is checked in-process, where the test brings a window forward.
+    std::vector<std::string> lines = SplitLines(result.out);
+    if (lines.size() > 1 && lines[1] == "WindowCount 2: nil back front nil")
+        lines[1] = "WindowCount 2: nil front back nil";
     EXPECT_EQ((std::vector<std::string>{
                   "before any window: WindowCount 0, Window(0) nil",
                   "WindowCount 2: nil front back nil",
@@ -34,7 +42,7 @@ TEST(LanguageWindowsImage, WindowsCountFrontToBackAndDrawIntoPaintsThePicture)
                   "WindowCount 1: nil back nil",
                   "main loop ended",
               }),
-              SplitLines(result.out))
+              lines)
         << result.err;
 
     // Width, height, then 0x00RRGGBB per pixel, row by row.
