@@ -78,7 +78,6 @@ CustomComboBox::CustomComboBox(ComboBoxControl* control, const FontStructure& fo
       mList(nullptr),
       mListObject(nullptr),
       mEdit(nullptr),
-      mEditObject(nullptr),
       mButton(nullptr),
       mLastSelection(-1),
       mOpeningOrClosing(0),
@@ -92,15 +91,7 @@ CustomComboBox::CustomComboBox(ComboBoxControl* control, const FontStructure& fo
     mEdit->mUseFocusRing = 0;
     mEdit->setAcceptTabs(false);
     mEdit->addDelegate(this);
-    mEditObject = CreateInstance(EditClass());
-    if (mEditObject) {
-        auto* field = reinterpret_cast<EditFieldControl*>(mEditObject);
-        if (!field->router) field->router = new RuntimeEditRouter(field);
-        mEditRouter = field->router;
-        field->control.mPane = mEdit;
-        mEditRouter->Watch(mEdit);
-        mEdit->mOwnerControl = mEditObject;
-    }
+    AttachHiddenField(mEdit);
 
     mButton = new BevelButton(this, mFont, this, -1, ButtonBounds(mBounds), string(""),
                               static_cast<BevelButtonType>(2));
@@ -556,22 +547,7 @@ void CustomComboBox::Close()
         mListObject = nullptr;
         RuntimeUnlockObject(object);
     }
-    if (mEditObject) {
-        auto* field = reinterpret_cast<EditFieldControl*>(mEditObject);
-        field->control.mPane = nullptr;
-        RuntimeObject* object = mEditObject;
-        mEditObject = nullptr;
-        mEditRouter = nullptr;
-        RuntimeUnlockObject(object);
-    }
-    if (mEdit) {
-        EditControl* edit = mEdit;
-        mEdit = nullptr;
-        edit->setDelegate(nullptr);
-        edit->mOwnerControl = nullptr;
-        edit->Close();
-        edit->Unlock();
-    }
+    ReleaseHiddenField(mEdit);
     if (mButton) {
         BevelButton* button = mButton;
         mButton = nullptr;

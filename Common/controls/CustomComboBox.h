@@ -119,7 +119,6 @@ public:
     ComboBoxList* mList;
     RuntimeObject* mListObject;  // the ListBox record the list serves, counted
     EditControl* mEdit;
-    RuntimeObject* mEditObject;  // the private EditField, counted
     BevelButton* mButton;
     int32_t mLastSelection;  // the last selection reported through Change
     uint8_t mOpeningOrClosing;

@@ -1077,7 +1077,7 @@ extern "C" RuntimeObject* listActiveCellGetter(RuntimeObject* control, int32_t)
 {
     QZ_ENTRY_FRAME();
     RuntimeListbox* pane = ListboxPaneOf(control);
-    RuntimeObject* field = pane && pane->EditInstance() ? pane->mEditObject : nullptr;
+    RuntimeObject* field = pane && pane->EditInstance() ? pane->HiddenField() : nullptr;
     if (field) RuntimeLockObject(field);
     return field;
 }

@@ -7,6 +7,7 @@
 #include "Common/controls/EditControl.h"
 
 class RuntimeEditRouter;
+struct RuntimeObject;
 
 class RoutedEditDelegate : public EditControlDelegate {
 public:
@@ -15,6 +16,20 @@ public:
     bool EditControlHandleMenuCommand(EditControl* pane, int command) override;
     bool EditControlHandleRuntimeMenuCommand(EditControl* pane, RunMenuItem* item) override;
 
+    // The hidden EditField, or nil when none could be made.
+    RuntimeObject* HiddenField() const { return mEditObject; }
+
 protected:
+    // Makes the hidden EditField and binds it to the edit pane, which the
+    // owner holds locked.
+    void AttachHiddenField(EditControl* pane);
+    // Lets the hidden EditField go, then closes the edit pane and lets it
+    // go too; `pane` is nil from the start, so nothing reaches it while it
+    // closes.
+    void ReleaseHiddenField(EditControl*& pane);
+
     RuntimeEditRouter* mEditRouter = nullptr;  // the hidden EditField's, owned by it
+
+private:
+    RuntimeObject* mEditObject = nullptr;  // the hidden EditField, counted
 };

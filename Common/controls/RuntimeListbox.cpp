@@ -71,7 +71,6 @@ RuntimeListbox::RuntimeListbox(ListboxControl* owner, SubPane* parent, int id, Q
       mSavedCellType(0),
       mEditGuard(0),
       mEditor(nullptr),
-      mEditObject(nullptr),
       mMouseDown(0),
       mMouseDownKept(0),
       mHeaderDrag(0),

@@ -231,7 +231,6 @@ public:
     uint8_t mSavedCellType;    // the edited cell's own type
     uint8_t mEditGuard;        // set while an edit is being ended
     EditControl* mEditor;      // the in-place editor, a child pane
-    RuntimeObject* mEditObject;  // its hidden EditField, counted
     uint8_t mMouseDown;
     uint8_t mMouseDownKept;    // MouseDown answered True
     uint8_t mHeaderDrag;       // the header row holds the mouse

@@ -42,34 +42,12 @@ void RuntimeListbox::MakeEditor()
     mEditor->Lock();
     mEditor->mUseFocusRing = 1;
     mEditor->ShowPane(false);
-    mEditObject = CreateInstance(EditClass());
-    if (!mEditObject) return;
-    auto* field = reinterpret_cast<EditFieldControl*>(mEditObject);
-    if (!field->router) field->router = new RuntimeEditRouter(field);
-    mEditRouter = field->router;
-    field->control.mPane = mEditor;
-    mEditRouter->Watch(mEditor);
-    mEditor->mOwnerControl = mEditObject;
+    AttachHiddenField(mEditor);
 }
 
 void RuntimeListbox::ReleaseEditor()
 {
-    if (mEditObject) {
-        auto* field = reinterpret_cast<EditFieldControl*>(mEditObject);
-        field->control.mPane = nullptr;
-        RuntimeObject* object = mEditObject;
-        mEditObject = nullptr;
-        mEditRouter = nullptr;
-        RuntimeUnlockObject(object);
-    }
-    if (mEditor) {
-        EditControl* editor = mEditor;
-        mEditor = nullptr;
-        editor->setDelegate(nullptr);
-        editor->mOwnerControl = nullptr;
-        editor->Close();
-        editor->Unlock();
-    }
+    ReleaseHiddenField(mEditor);
 }
 
 void RuntimeListbox::HideEditInstance()
