@@ -25,6 +25,7 @@
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Common/kernel/RectControl.h"
 #include "ControlFixtures.h"
+#include "support/EntryStrings.h"
 #include "support/GtkChecks.h"
 #include "support/Screenshot.h"
 
@@ -46,16 +47,6 @@ using namespace controltest;
 using namespace panetest;
 
 namespace {
-
-std::string Text(const string& s)
-{
-    return std::string(s.CString(), (size_t)s.Length());
-}
-
-std::string Owned(stringStorage* s)
-{
-    return Text(OwningString(s));
-}
 
 // ---------------------------------------------------------------------------
 // Layout
@@ -132,7 +123,7 @@ TEST(DataControlClass, DescribesItsMembersAndBindsEveryEntryName)
     RuntimeObject* o = cls.New();
     EXPECT_EQ(DataControlRow(o), 0);
     EXPECT_EQ(DataControlFieldCount(o), 0);
-    EXPECT_EQ(Owned(DataControlGetField(o, 0)), "");
+    EXPECT_EQ(TakeText(DataControlGetField(o, 0)), "");
     EXPECT_EQ(GetEncodingFromTEObject(reinterpret_cast<RuntimeDataControl*>(o)->encoding), 0x08000100u);
     DataControlMoveNext(o);
     DataControlAddNewRecord(o);
@@ -224,7 +215,7 @@ struct TestDatabase {
     void Exec(const std::string& sql)
     {
         databaseSQLExecute(db(), string(sql.c_str()).GetStringStorage());
-        EXPECT_EQ(databaseErrorCodeGetter(db(), 0), 0) << sql << ": " << Owned(databaseErrorStringGetter(db(), 0));
+        EXPECT_EQ(databaseErrorCodeGetter(db(), 0), 0) << sql << ": " << TakeText(databaseErrorStringGetter(db(), 0));
     }
     // The rows, "a,b,c;" each, in insertion order.
     std::string Rows(DatabaseObject* on = nullptr,
@@ -237,7 +228,7 @@ struct TestDatabase {
         while (!cursorEOFGetter(cursor, 0)) {
             for (int32_t i = 1; i <= columns; ++i) {
                 RuntimeObject* field = cursorGetFieldByIndex(cursor, i);
-                out += Owned(cursorFieldStringValueGetter(reinterpret_cast<DatabaseFieldObject*>(field), 0));
+                out += TakeText(cursorFieldStringValueGetter(reinterpret_cast<DatabaseFieldObject*>(field), 0));
                 out += i < columns ? "," : ";";
                 RuntimeUnlockObject(field);
             }
@@ -276,7 +267,7 @@ void SetText(RuntimeControl* c, const char* text)
 
 std::string TextOf(RuntimeControl* c)
 {
-    return Owned(editTextGetter(&c->header, 0));
+    return TakeText(editTextGetter(&c->header, 0));
 }
 
 std::string Groups(Scene& s)
@@ -309,9 +300,9 @@ void MovesAndGroups(Scene& s)
     EXPECT_EQ(TextOf(s.name), "Cy");
     EXPECT_EQ(DataControlRow(s.o()), 3);
     EXPECT_EQ(DataControlFieldCount(s.o()), 5);
-    EXPECT_EQ(Owned(DataControlGetField(s.o(), 1)), "city");
-    EXPECT_EQ(Owned(DataControlGetField(s.o(), 5)), "");
-    EXPECT_EQ(Owned(DataControlGetField(s.o(), -1)), "");
+    EXPECT_EQ(TakeText(DataControlGetField(s.o(), 1)), "city");
+    EXPECT_EQ(TakeText(DataControlGetField(s.o(), 5)), "");
+    EXPECT_EQ(TakeText(DataControlGetField(s.o(), -1)), "");
 }
 
 void SavesAndVetoes(Scene& s)
@@ -589,7 +580,7 @@ void QueryFillsARealList(TestDatabase& data)
     auto shown = [&] {
         std::string out;
         for (int32_t row = 0; row < listCountGetter(list, 0); ++row)
-            out += Owned(listGetCell(list, row, 0)) + "," + Owned(listGetCell(list, row, 1)) + ";";
+            out += TakeText(listGetCell(list, row, 0)) + "," + TakeText(listGetCell(list, row, 1)) + ";";
         return out;
     };
     EXPECT_EQ(shown(), "Rex,dog;Tom,cat;Zed,yak;") << "bound, the list's count ran the query";
@@ -599,7 +590,7 @@ void QueryFillsARealList(TestDatabase& data)
     databaseQuerySetParameter(query, string("cat").GetStringStorage());
     EXPECT_EQ(shown(), "Rex,dog;Zed,yak;");
     listSelectionSetter(list, 0, 1);
-    EXPECT_EQ(Owned(listTextGetter(list, 0)), "Zed");
+    EXPECT_EQ(TakeText(listTextGetter(list, 0)), "Zed");
 
     // Closed, the list lets go of the query, which held it as a receiver.
     RuntimeUnlockObject(binder);

@@ -13,6 +13,7 @@
 #include "Common/kernel/IntrinsicClasses.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "support/CompiledSubclass.h"
+#include "support/EntryStrings.h"
 #include "support/HeldObject.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +42,6 @@ std::string& Events()
     return log;
 }
 
-std::string Owned(stringStorage* s)
-{
-    const string held = OwningString(s);
-    return std::string(held.CString(), (size_t)held.Length());
-}
-
 void QueryComplete(RuntimeObject*)
 {
     Events() += "complete;";
@@ -69,7 +64,7 @@ std::string Listing(RuntimeObject* provider)
     for (int32_t i = 1; i <= n; ++i) {
         HeldObject tuple(CallEventHandler<RuntimeObject*>(row, provider, i));
         void* cell = InterfaceMethod(tuple, TupleInterfaceClass(), "getIndString");
-        out += cell ? Owned(CallEventHandler<stringStorage*>(cell, tuple.object, (int32_t)1)) + ";" : "?;";
+        out += cell ? TakeText(CallEventHandler<stringStorage*>(cell, tuple.object, (int32_t)1)) + ";" : "?;";
     }
     return out;
 }
@@ -155,7 +150,7 @@ protected:
     std::string Row(int32_t row)
     {
         HeldObject tuple(databaseQueryGetRow(query, row));
-        return tuple.object ? Owned(getDatabaseRecordIndString(tuple, 1)) : "none";
+        return tuple.object ? TakeText(getDatabaseRecordIndString(tuple, 1)) : "none";
     }
 
     std::string path;
