@@ -37,7 +37,9 @@ public:
     // dropped first. `parts` may be changed. A write is true when every
     // byte was written; a read returns how many bytes arrived (fewer at the
     // end of the file), -1 when it failed.
-    bool WritePartsAt(long long offset, struct iovec* parts, int count);
+    // Virtual so that a test can count each such write as a moment a kill
+    // may fall on.
+    virtual bool WritePartsAt(long long offset, struct iovec* parts, int count);
     long long ReadPartsAt(long long offset, struct iovec* parts, int count);
     // Whether WritePartsAt and ReadPartsAt do what WriteData and ReadData
     // would: true for this class itself; a class made from it says so only

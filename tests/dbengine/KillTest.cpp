@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Universal/FileIO/RandomAccessMechanism.h"
+#include "Universal/FileIO/UnixDataFile.h"
 #include "dbengine/SQLTesting.h"
 #include "dbengine/storage/TovikStorageSeam.h"
 
@@ -34,55 +34,49 @@ void CountOrKill()
 
 // The volume file's own writes are changes too, so that a kill can fall
 // between the steps of the volume (a block, its link, a file's length, the
-// block map).
-class SeamedVolumeFile : public RandomAccessMechanism {
+// block map). The file is a plain file that lets the volume move runs of
+// blocks in one call, as the database's own volume files do, and each such
+// call counts as one change.
+class SeamedVolumeFile : public UnixDataFile {
 public:
-    explicit SeamedVolumeFile(RandomAccessMechanism* file) : mFile(file) {}
-    ~SeamedVolumeFile() override { delete mFile; }
-    bool ReadData(void* buffer, int length, int* bytesRead) override { return Done(mFile->ReadData(buffer, length, bytesRead)); }
     bool WriteData(const void* data, int length) override
     {
         PassTovikStorageSeam();
-        return Done(mFile->WriteData(data, length));
+        return UnixDataFile::WriteData(data, length);
     }
-    bool Close() override { return Done(mFile->Close()); }
-    bool IsEOF() override { return mFile->IsEOF(); }
-    bool SeekFromStart(long position) override { return Done(mFile->SeekFromStart(position)); }
-    int GetLength() override { return mFile->GetLength(); }
     bool SetLength(int length) override
     {
         PassTovikStorageSeam();
-        return Done(mFile->SetLength(length));
+        return UnixDataFile::SetLength(length);
     }
-    int GetPosition() override { return mFile->GetPosition(); }
-    void FlushToDisk() override
+    bool WritePartsAt(long long offset, struct iovec* parts, int count) override
     {
-        mFile->FlushToDisk();
-        lastError = mFile->lastError;
+        PassTovikStorageSeam();
+        return UnixDataFile::WritePartsAt(offset, parts, count);
     }
-
-private:
-    bool Done(bool result)
-    {
-        lastError = mFile->lastError;
-        return result;
-    }
-    RandomAccessMechanism* mFile;
+    bool MovesPartsAsItWrites() const override { return true; }
 };
 
 class SeamedPlace : public TovikPlainFolderItem {
 public:
     explicit SeamedPlace(const string& path) : TovikPlainFolderItem(path) {}
-    RandomAccessMechanism* OpenVolumeStream() override { return Seamed(TovikPlainFolderItem::OpenVolumeStream()); }
-    RandomAccessMechanism* CreateVolumeStream(const string& type) override
+    RandomAccessMechanism* OpenVolumeStream() override
     {
-        return Seamed(TovikPlainFolderItem::CreateVolumeStream(type));
+        UnixDataFile* file = new SeamedVolumeFile;
+        if (IsDirectory() || !file->Open(Path(), 3)) {
+            delete file;
+            return nullptr;
+        }
+        return file;
     }
-
-private:
-    static RandomAccessMechanism* Seamed(RandomAccessMechanism* file)
+    RandomAccessMechanism* CreateVolumeStream(const string&) override
     {
-        return file ? new SeamedVolumeFile(file) : nullptr;
+        UnixDataFile* file = new SeamedVolumeFile;
+        if (!file->Create(Path())) {
+            delete file;
+            return nullptr;
+        }
+        return file;
     }
 };
 
