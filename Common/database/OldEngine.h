@@ -58,6 +58,7 @@ struct dbTableInfo {
 };
 
 struct OldCursorHandle;
+struct OldJoinRows;
 
 // The engine handle a Database keeps.
 struct OldEngineHandle {
@@ -114,6 +115,10 @@ struct OldCursorHandle {
     long keyPrefixLength;
     // Keys of rows this cursor's updates moved, still waiting to be placed.
     std::set<std::string> movedKeys;
+    // The rows of a join's inner table read once (OpenOldJoinCursor); none
+    // for a cursor that reads the table as it goes.
+    OldJoinRows* joinRows;
+    bool resumeHere;  // the stream stands on the next record to consider
     // The values the column listing hands out.
     int16_t schemaSmall;
     uint8_t schemaBoolean;
@@ -194,6 +199,24 @@ OldCursorHandle* OpenOldTableCursor(OldEngineHandle* handle, const string& table
 // The handles of the listings: every table, and the columns of one table.
 OldCursorHandle* OpenOldTableList(OldEngineHandle* handle);
 OldCursorHandle* OpenOldColumnList(OldEngineHandle* handle, const string& table);
+
+// A join's inner table read once: the rows that pass `constraints` but for
+// `equality` (one of its comparisons, reached from the top through AND
+// nodes only: column = text, no function), kept with a lookup by the value
+// of the equality's column. SetOldJoinText then serves, through the
+// returned handle, exactly the rows a cursor opened with `constraints` and
+// that text would give, in its order, while the database stays unchanged;
+// after a change the handle goes on as such a cursor, from its current row.
+// None when the rows cannot be served that way (a column type the lookup
+// does not follow, more than `budget` bytes): the caller opens a cursor for
+// each text.
+OldCursorHandle* OpenOldJoinCursor(OldEngineHandle* handle, const string& table, const void* wantedColumns,
+                                   const ZEFAcolumnConstraints* constraints, const ZEFAcolumnConstraints* equality,
+                                   long budget);
+// Puts the handle before the first row that also passes the equality with
+// `text`; false (the handle unchanged) once the database changed since the
+// rows were read, or was closed.
+bool SetOldJoinText(OldCursorHandle* cursor, const string& text);
 
 qzDatabaseConstraint* CopyColumnConstraints(const ZEFAcolumnConstraints* tree);
 bool ResolveConstraintColumns(qzDatabaseConstraint* node, const dbTableInfo* table);

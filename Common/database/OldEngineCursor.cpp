@@ -5,6 +5,11 @@
 // row keys, updates and deletions; and the two listings.
 #include <string.h>
 
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "Common/database/ConditionValues.h"
 #include "Common/database/OldEngine.h"
 #include "Common/database/SQLQuoting.h"
@@ -52,7 +57,110 @@ OldCursorHandle* NewCursorHandle(OldEngineHandle* engine, const string& tableNam
     cursor->schemaSmall = 0;
     cursor->schemaBoolean = 0;
     cursor->schemaInteger = 0;
+    cursor->joinRows = nullptr;
+    cursor->resumeHere = false;
     return cursor;
+}
+
+}  // namespace
+
+// The rows of a join's inner table read once, and where the handle serving
+// them stands.
+struct OldJoinRows {
+    std::vector<std::string> records;  // in the table's order
+    // Row numbers by the equality column's value in the form an equality
+    // with a text compares it (see StoredLookupKey), in the table's order.
+    std::unordered_map<std::string, std::vector<uint32_t>> index;
+    unsigned forms = 0;                        // the forms present, one bit each
+    qzDatabaseConstraint* equality = nullptr;  // in the handle's tree
+    unsigned long changes = 0;                 // the database's change count when read
+    bool serving = false;                      // rows come from `records`
+    std::vector<uint32_t> matches;             // of the current text
+    long at = -1;                              // the current match; -1 before the first
+};
+
+namespace {
+
+enum : unsigned { kFormInteger = 1, kFormNumber = 2, kFormDate = 4, kFormTime = 8, kFormBytes = 16 };
+
+std::string IntegerKey(long value)
+{
+    return std::string("i") + std::string((const char*)&value, sizeof value);
+}
+
+std::string NumberKey(double value)
+{
+    // Zero and minus zero are equal numbers.
+    if (value == 0) value = 0;
+    return std::string("n") + std::string((const char*)&value, sizeof value);
+}
+
+std::string FieldsKey(char form, const long* fields)
+{
+    return std::string(1, form) + std::string((const char*)fields, 3 * sizeof(long));
+}
+
+// The lookup key of a stored value: numbers of the integer types by value,
+// of the floating types by value, dates and times by their fields, texts
+// and binary values by their bytes, each form apart, as an equality with a
+// text compares them (ValuePassesComparison). 0 for a value no equality
+// passes (NULL, a boolean, NaN), -1 for one the lookup cannot follow (a
+// long value, which lies in the BLOB store).
+int StoredLookupKey(int type, const void* data, long length, std::string& key, unsigned* form)
+{
+    if (!data && length > 0) return 0;
+    switch (type) {
+    case kColumnSmallInt:
+    case kColumnInteger: {
+        if (!data || length < (type == kColumnSmallInt ? 2 : 4)) return 0;
+        long value;
+        if (type == kColumnSmallInt) {
+            int16_t n;
+            memcpy(&n, data, 2);
+            value = n;
+        } else {
+            int32_t n;
+            memcpy(&n, data, 4);
+            value = n;
+        }
+        key = IntegerKey(value);
+        *form = kFormInteger;
+        return 1;
+    }
+    case kColumnFloat:
+    case kColumnDouble: {
+        if (!data || length < (type == kColumnFloat ? 4 : 8)) return 0;
+        double value;
+        if (type == kColumnFloat) {
+            float f;
+            memcpy(&f, data, 4);
+            value = f;
+        } else {
+            memcpy(&value, data, 8);
+        }
+        if (value != value) return 0;
+        key = NumberKey(value);
+        *form = kFormNumber;
+        return 1;
+    }
+    case kColumnDate:
+    case kColumnTime: {
+        if (!data || length < 6) return 0;
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        const long fields[3] = {(int16_t)nloadshort(bytes), (int16_t)nloadshort(bytes + 2),
+                                (int16_t)nloadshort(bytes + 4)};
+        key = FieldsKey(type == kColumnDate ? 'D' : 'T', fields);
+        *form = type == kColumnDate ? kFormDate : kFormTime;
+        return 1;
+    }
+    case kColumnText:
+    case kColumnBinary:
+        key = std::string("s") + std::string(static_cast<const char*>(data), data ? (size_t)length : 0);
+        *form = kFormBytes;
+        return 1;
+    default:
+        return IsOldBlobType(type) ? -1 : 0;
+    }
 }
 
 void ReleaseValue(OldCursorHandle* cursor)
@@ -477,6 +585,233 @@ OldCursorHandle* OpenOldColumnList(OldEngineHandle* handle, const string& tableN
     return cursor;
 }
 
+namespace {
+
+const uint8_t* CurrentJoinRow(const OldJoinRows* rows)
+{
+    if (rows->at < 0 || rows->at >= (long)rows->matches.size()) return nullptr;
+    return reinterpret_cast<const uint8_t*>(rows->records[rows->matches[(size_t)rows->at]].data());
+}
+
+// The handle turns into a cursor reading the table as it goes, standing
+// where the rows read once had it: before the first row, on the current
+// row (found again by its key and row id, as the stream keeps a place), or
+// past the last.
+void GoLive(OldCursorHandle* cursor)
+{
+    OldJoinRows* rows = cursor->joinRows;
+    rows->serving = false;
+    const uint8_t* current = CurrentJoinRow(rows);
+    const dbTableInfo* table = cursor->table;
+    qzdbDatabase* database = cursor->engine ? cursor->engine->database : nullptr;
+    if (!database || !table || (rows->at >= 0 && !current)) {
+        EndRows(cursor);
+        return;
+    }
+    if (cursor->keyPrefix) DisposeRecordKey(cursor->keyPrefix);
+    cursor->keyPrefix = nullptr;
+    cursor->keyPrefixLength = 0;
+    ChooseKeyPrefix(cursor);
+    cursor->cursor = getTableCursor(database, TableStreamName(table->id), nullptr, table->primaryKey, table->keyCount);
+    cursor->exhausted = false;
+    cursor->started = rows->at >= 0;
+    if (!cursor->cursor || !current) return;
+    long keyLength;
+    const uint8_t* stored = cursor->cursor->comparableKey(current, kTableLeafBlock, &keyLength);
+    if (!stored) {
+        EndRows(cursor);
+        return;
+    }
+    const std::string key((const char*)stored, (size_t)keyLength);
+    bool found;
+    if (!cursor->cursor->findInsertionPoint((const uint8_t*)key.data(), (long)key.size(), &found)) {
+        EndRows(cursor);
+        return;
+    }
+    // Records of one key lie newest first, deleted ones included; the
+    // first step takes the record the search stopped at.
+    bool on = cursor->cursor->nextRecord();
+    while (on) {
+        const uint8_t* record = cursor->cursor->lockEntireRecordData();
+        if (!record) break;
+        long length;
+        const uint8_t* k = cursor->cursor->comparableKey(record, kTableLeafBlock, &length);
+        const bool sameKey = k && length == (long)key.size() && memcmp(k, key.data(), key.size()) == 0;
+        const bool sameRow = sameKey && memcmp(record + 6, current + 6, 4) == 0;
+        cursor->cursor->unlockRecordData();
+        if (sameRow) return;
+        if (!sameKey) break;
+        on = cursor->cursor->nextRecord();
+    }
+    // The row is gone: the next step gives what follows its place.
+    cursor->resumeHere = true;
+}
+
+// Whether the current row comes from the rows read once: while the
+// database is unchanged since they were read.
+bool FromRows(OldCursorHandle* cursor)
+{
+    OldJoinRows* rows = cursor->joinRows;
+    if (!rows || !rows->serving) return false;
+    qzdbDatabase* database = cursor->engine ? cursor->engine->database : nullptr;
+    if (database && database->changeCount() == rows->changes) return true;
+    GoLive(cursor);
+    return false;
+}
+
+bool HasRow(OldCursorHandle* cursor)
+{
+    return FromRows(cursor) ? CurrentJoinRow(cursor->joinRows) != nullptr : cursor->cursor != nullptr;
+}
+
+// A column of the current row, from the row read once or from the stream
+// (held until DoneWithColumn).
+void ReadColumn(OldCursorHandle* cursor, int16_t id, const void** value, int* type, long* length)
+{
+    *value = nullptr;
+    *type = 0;
+    *length = 0;
+    if (FromRows(cursor)) {
+        if (const uint8_t* record = CurrentJoinRow(cursor->joinRows)) FindRecordColumn(record, id, type, value, length);
+        return;
+    }
+    if (cursor->cursor) tableCursorColumnValue(cursor->cursor, id, value, type, length);
+}
+
+void DoneWithColumn(OldCursorHandle* cursor)
+{
+    if (cursor->cursor) releaseTableCursorColumnValue(cursor->cursor);
+}
+
+// The link to the copy of `target` in `copy`, a copy of `tree`, reached
+// from the top through AND nodes only; none when it is not so reached.
+qzDatabaseConstraint** CopiedConjunct(qzDatabaseConstraint** copy, const ZEFAcolumnConstraints* tree,
+                                      const ZEFAcolumnConstraints* target)
+{
+    if (!*copy || !tree) return nullptr;
+    if (tree == target) return copy;
+    if (tree->op != kOperatorAnd) return nullptr;
+    qzDatabaseConstraint** found = CopiedConjunct(&(*copy)->left, tree->left, target);
+    return found ? found : CopiedConjunct(&(*copy)->right, tree->right, target);
+}
+
+// Whether the row's key columns hold values of their own types or none:
+// then a row passing equalities on them also has the key bytes those
+// equalities give, and a key prefix the engine reads by drops no row the
+// row filter passes.
+bool KeyColumnsOfTheirTypes(const dbTableInfo* table, const uint8_t* record)
+{
+    for (int32_t k = 0; k < table->keyCount; ++k) {
+        const dbColumnInfo* column = table->columns;
+        while (column && column->position != table->primaryKey[k]) column = column->next;
+        int type;
+        const void* value;
+        long length;
+        FindRecordColumn(record, table->primaryKey[k], &type, &value, &length);
+        if (type != 0 && (!column || type != column->type)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+OldCursorHandle* OpenOldJoinCursor(OldEngineHandle* handle, const string& tableName, const void* wantedColumns,
+                                   const ZEFAcolumnConstraints* constraints, const ZEFAcolumnConstraints* equality,
+                                   long budget)
+{
+    OldCursorHandle* cursor = OpenOldTableCursor(handle, tableName, wantedColumns, constraints);
+    if (!cursor) return nullptr;
+    qzDatabaseConstraint** link = CopiedConjunct(&cursor->constraint, constraints, equality);
+    qzDatabaseConstraint* e = link ? *link : nullptr;
+    if (!e || e->op != kOperatorEqual || e->function != kFunctionNone || e->columnId < 0) {
+        OldCursorClose(cursor);
+        return nullptr;
+    }
+    // The rows passing everything but the equality, read by the engine's
+    // own row filter and key prefix.
+    *link = nullptr;
+    if (cursor->keyPrefix) DisposeRecordKey(cursor->keyPrefix);
+    cursor->keyPrefix = nullptr;
+    cursor->keyPrefixLength = 0;
+    ChooseKeyPrefix(cursor);
+    OldJoinRows* rows = new OldJoinRows;
+    rows->changes = handle->database->changeCount();
+    long used = 0;
+    bool ok = true;
+    while (ok && OldCursorNext(cursor)) {
+        const uint8_t* record = cursor->cursor->lockEntireRecordData();
+        ok = record != nullptr;
+        if (!ok) break;
+        const long length = RecordLength(record);
+        int type;
+        const void* value;
+        long valueLength;
+        FindRecordColumn(record, e->columnId, &type, &value, &valueLength);
+        std::string key;
+        unsigned form = 0;
+        const int keyed = StoredLookupKey(type, value, valueLength, key, &form);
+        ok = keyed >= 0 && KeyColumnsOfTheirTypes(cursor->table, record);
+        if (ok) {
+            const uint32_t row = (uint32_t)rows->records.size();
+            rows->records.push_back(std::string((const char*)record, (size_t)length));
+            used += length + (long)key.size() + 64;
+            if (keyed > 0) {
+                rows->index[key].push_back(row);
+                rows->forms |= form;
+            }
+        }
+        cursor->cursor->unlockRecordData();
+        ok = ok && used <= budget;
+    }
+    *link = e;
+    ReleaseValue(cursor);
+    delete cursor->cursor;
+    cursor->cursor = nullptr;
+    if (!ok || handle->database->changeCount() != rows->changes) {
+        delete rows;
+        OldCursorClose(cursor);
+        return nullptr;
+    }
+    rows->equality = e;
+    cursor->joinRows = rows;
+    cursor->exhausted = false;
+    cursor->started = false;
+    return cursor;
+}
+
+bool SetOldJoinText(OldCursorHandle* cursor, const string& text)
+{
+    OldJoinRows* rows = cursor->joinRows;
+    qzdbDatabase* database = cursor->engine ? cursor->engine->database : nullptr;
+    if (!rows || cursor->cursor || !database || database->changeCount() != rows->changes ||
+        (!rows->serving && rows->at >= 0))
+        return false;
+    ReleaseValue(cursor);
+    qzDatabaseConstraint* e = rows->equality;
+    e->value = text;
+    e->operand.Set(text);
+    rows->matches.clear();
+    rows->at = -1;
+    rows->serving = true;
+    cursor->exhausted = false;
+    const unsigned forms = rows->forms;
+    int lists = 0;
+    auto add = [&](const std::string& key) {
+        auto found = rows->index.find(key);
+        if (found == rows->index.end()) return;
+        rows->matches.insert(rows->matches.end(), found->second.begin(), found->second.end());
+        ++lists;
+    };
+    if (forms & kFormInteger) add(IntegerKey(e->operand.integer));
+    if ((forms & kFormNumber) && e->operand.number == e->operand.number) add(NumberKey(e->operand.number));
+    if (forms & kFormDate) add(FieldsKey('D', e->operand.Date()));
+    if (forms & kFormTime) add(FieldsKey('T', e->operand.Time()));
+    if (forms & kFormBytes) add(std::string("s") + std::string(text.CString(), (size_t)text.Length()));
+    // Rows of several forms come in the table's order.
+    if (lists > 1) std::sort(rows->matches.begin(), rows->matches.end());
+    return true;
+}
+
 void OldCursorClose(void* handle)
 {
     OldCursorHandle* cursor = Cursor(handle);
@@ -491,6 +826,7 @@ void OldCursorClose(void* handle)
     }
     ReleaseTable(cursor->table);
     delete cursor->constraint;
+    delete cursor->joinRows;
     delete[] cursor->columns;
     if (cursor->keyPrefix) DisposeRecordKey(cursor->keyPrefix);
     delete cursor;
@@ -512,6 +848,13 @@ uint8_t OldCursorNext(void* handle)
 {
     OldCursorHandle* cursor = Cursor(handle);
     ReleaseValue(cursor);
+    if (FromRows(cursor)) {
+        OldJoinRows* read = cursor->joinRows;
+        if (read->at < (long)read->matches.size()) ++read->at;
+        if (read->at < (long)read->matches.size()) return 1;
+        cursor->exhausted = true;
+        return 0;
+    }
     qzdbCursor* rows = cursor->cursor;
     if (!rows) return 0;
     if (!cursor->started) {
@@ -522,7 +865,8 @@ uint8_t OldCursorNext(void* handle)
             return 0;
         }
     }
-    while (rows->nextRecord()) {
+    while (cursor->resumeHere || rows->nextRecord()) {
+        cursor->resumeHere = false;
         if (cursor->keyPrefix) {
             uint8_t* record = rows->lockEntireRecordData();
             if (!record) break;
@@ -548,11 +892,11 @@ void OldCursorValue(void* handle, int32_t index, const void** data, uint8_t* typ
     *type = 0;
     *length = 0;
     ReleaseValue(cursor);
-    if (!cursor->cursor || index < 0 || index >= cursor->columnCount) return;
+    if (index < 0 || index >= cursor->columnCount || !HasRow(cursor)) return;
     const void* value;
     int t;
     long n;
-    tableCursorColumnValue(cursor->cursor, cursor->columns[index].id, &value, &t, &n);
+    ReadColumn(cursor, cursor->columns[index].id, &value, &t, &n);
     cursor->valueLocked = true;
     switch (t) {
     case kColumnSmallInt:
@@ -629,6 +973,7 @@ void OldCursorDelete(void* handle)
 {
     OldCursorHandle* cursor = Cursor(handle);
     ReleaseValue(cursor);
+    if (FromRows(cursor)) GoLive(cursor);
     if (cursor->cursor && cursor->cursor->isOnValidRecord()) cursor->cursor->deleteRecord();
 }
 
@@ -638,7 +983,7 @@ uint8_t OldCursorRowKey(void* handle, int32_t index, const char** name, int32_t*
     OldCursorHandle* cursor = Cursor(handle);
     ReleaseValue(cursor);
     const dbTableInfo* table = cursor->table;
-    if (index < 0 || index >= cursor->columnCount || !cursor->cursor || !table) return 0;
+    if (index < 0 || index >= cursor->columnCount || !table || !HasRow(cursor)) return 0;
     string where;
     for (int32_t k = 0; k < table->keyCount; ++k) {
         const dbColumnInfo* column = table->columns;
@@ -651,10 +996,10 @@ uint8_t OldCursorRowKey(void* handle, int32_t index, const char** name, int32_t*
         const void* value;
         int type;
         long length;
-        tableCursorColumnValue(cursor->cursor, column->position, &value, &type, &length);
+        ReadColumn(cursor, column->position, &value, &type, &length);
         string text;
         const bool written = KeyValueText(type, value, length, text);
-        releaseTableCursorColumnValue(cursor->cursor);
+        DoneWithColumn(cursor);
         if (!written) return 0;
         if (k > 0) where = where + string(" and ");
         where = where + columnName + string("=") + text;
@@ -672,12 +1017,12 @@ int32_t OldCursorColumnType(void* handle, int32_t index)
 {
     OldCursorHandle* cursor = Cursor(handle);
     ReleaseValue(cursor);
-    if (!cursor->cursor || index < 0 || index >= cursor->columnCount) return 0;
+    if (index < 0 || index >= cursor->columnCount || !HasRow(cursor)) return 0;
     const void* value;
     int type;
     long length;
-    tableCursorColumnValue(cursor->cursor, cursor->columns[index].id, &value, &type, &length);
-    releaseTableCursorColumnValue(cursor->cursor);
+    ReadColumn(cursor, cursor->columns[index].id, &value, &type, &length);
+    DoneWithColumn(cursor);
     return type;
 }
 
@@ -745,6 +1090,7 @@ void OldCursorUpdate(void* handle, editedField* edits)
 {
     OldCursorHandle* cursor = Cursor(handle);
     ReleaseValue(cursor);
+    if (FromRows(cursor)) GoLive(cursor);
     OldEngineHandle* engine = cursor->engine;
     const dbTableInfo* table = cursor->table;
     if (!cursor->cursor || !table || !engine || !engine->database) return;

@@ -15,6 +15,11 @@
 // the RecordSet (one reference) stands on its first row.
 RuntimeObject* newSelectCursor(selectColumn* columns, selectTable* tables, selectConstraint* condition,
                                int32_t hiddenCount);
+// Bytes of rows a join may hold to look up an inner table's rows by its
+// join column instead of opening the table for every outer row; 0 opens it
+// for every outer row (tests compare the two).
+extern long gJoinLookupBudget;
+enum : long { kJoinLookupBudget = 8 << 20 };
 // Reads the source from its current row to its end, sorts the rows by the
 // keys and serves them from temporary files. The caller keeps its source.
 RuntimeObject* buildOrderedCursor(RuntimeObject* source, int32_t keyCount, const sortSpec* keys, int32_t hiddenCount);

@@ -3,10 +3,17 @@
 // rows come from its engine's tableCursorOp, handed every condition that
 // can be decided for that table at the current rows of the tables before
 // it; the engine filters, the join cursor evaluates nothing.
+//
+// An inner table of the older built-in engine joined by one equality with
+// a column of the tables before it is, from its second opening on, read
+// once and looked up by that equality for each further outer row (see
+// OpenOldJoinCursor): the same rows in the same order, without opening it
+// again. Any other inner table opens afresh for every outer row.
 #include "Common/database/DatabaseMembers.h"
 #include "Common/database/DatabaseShutdownContext.h"
 #include "Common/database/EngineInterface.h"
 #include "Common/database/EngineValues.h"
+#include "Common/database/OldEngine.h"
 #include "Common/database/RecordSetMembers.h"
 #include "Common/database/RuntimeSQLCursors.h"
 #include "Universal/ValueStrings.h"
@@ -22,6 +29,16 @@ struct TableColumnNames {
     std::vector<string> names;
 };
 
+// An inner table served by a lookup of its rows.
+struct InnerLookup {
+    selectTable* table;
+    int opens;                       // openings so far
+    bool refused;                    // opened afresh for every outer row
+    DatabaseCursorObject* cursor;    // counted; the RecordSet over the rows read once, or none
+    const selectConstraint* equality;  // the join equality
+    bool innerOnLeft;                // the table's column is the equality's left side
+};
+
 struct SelectCursorState {
     int32_t hiddenCount;
     selectColumn* columns;
@@ -30,6 +47,7 @@ struct SelectCursorState {
     selectTable* valueTable;  // whose cursor answered the last valueOp
     bool exhausted;           // a re-run gave nothing: no further rows
     std::vector<TableColumnNames> names;
+    std::vector<InnerLookup> lookups;
 };
 
 SelectCursorState* State(void* handle)
@@ -118,11 +136,147 @@ ZEFAcolumnConstraints* TableConstraintForJoin(SelectCursorState* state, selectTa
     return nullptr;
 }
 
-void ReleaseCursor(selectTable* table)
+// A kept lookup's RecordSet stays with its lookup.
+void ReleaseCursor(SelectCursorState* state, selectTable* table)
 {
     DatabaseCursorObject* cursor = table->cursor;
     table->cursor = nullptr;
+    for (const InnerLookup& lookup : state->lookups)
+        if (lookup.cursor && lookup.cursor == cursor) return;
     if (cursor) RuntimeUnlockObject(&cursor->header);
+}
+
+void DropLookup(InnerLookup& lookup)
+{
+    DatabaseCursorObject* cursor = lookup.cursor;
+    if (cursor && lookup.table->cursor == cursor) lookup.table->cursor = nullptr;
+    lookup.cursor = nullptr;
+    lookup.refused = true;
+    if (cursor) RuntimeUnlockObject(&cursor->header);
+}
+
+// The comparisons of the tree whose constraint for `table` takes a value of
+// the current row of a table before it: how many, and the one among them
+// that is an equality every passing row must pass (reached through AND
+// nodes only), if any.
+void OuterComparisons(SelectCursorState* state, selectTable* table, const selectConstraint* node, bool conjunct,
+                      int* count, InnerLookup& lookup)
+{
+    if (!node) return;
+    if (node->op == kOperatorAnd || node->op == kOperatorOr) {
+        const bool and_ = conjunct && node->op == kOperatorAnd;
+        OuterComparisons(state, table, node->left, and_, count, lookup);
+        OuterComparisons(state, table, node->right, and_, count, lookup);
+        return;
+    }
+    string text;
+    bool left;
+    if (Names(table->alias, node->qualifier, node->resolvedTable)) {
+        if (!node->rightIsColumn || !OuterValue(state, table, node->rightQualifier, string(), node->value, text))
+            return;
+        left = true;
+    } else if (node->rightIsColumn && Names(table->alias, node->rightQualifier, string())) {
+        if (!OuterValue(state, table, node->qualifier, node->resolvedTable, node->column, text)) return;
+        left = false;
+    } else {
+        return;
+    }
+    ++*count;
+    if (conjunct && node->op == kOperatorEqual && node->function == kFunctionNone) {
+        lookup.equality = node;
+        lookup.innerOnLeft = left;
+    }
+}
+
+// The node TableConstraintForJoin made of `target`.
+ZEFAcolumnConstraints* Counterpart(const selectConstraint* node, ZEFAcolumnConstraints* tree,
+                                   const selectConstraint* target)
+{
+    if (!node || !tree) return nullptr;
+    if (node == target) return tree;
+    if (node->op != kOperatorAnd && node->op != kOperatorOr) return nullptr;
+    ZEFAcolumnConstraints* found = Counterpart(node->left, tree->left, target);
+    return found ? found : Counterpart(node->right, tree->right, target);
+}
+
+// The outer value the join equality compares with, as TableConstraintForJoin reads it.
+bool EqualityText(SelectCursorState* state, const InnerLookup& lookup, string& text)
+{
+    const selectConstraint* node = lookup.equality;
+    if (lookup.innerOnLeft) return OuterValue(state, lookup.table, node->rightQualifier, string(), node->value, text);
+    return OuterValue(state, lookup.table, node->qualifier, node->resolvedTable, node->column, text);
+}
+
+// The lookup of an inner table; none for the first table.
+InnerLookup* LookupOf(SelectCursorState* state, selectTable* table)
+{
+    if (table == state->tables) return nullptr;
+    for (InnerLookup& lookup : state->lookups)
+        if (lookup.table == table) return &lookup;
+    state->lookups.push_back(InnerLookup{table, 0, false, nullptr, nullptr, false});
+    return &state->lookups.back();
+}
+
+// The RecordSet stands on its first row, as a new one does.
+void StartAgain(DatabaseCursorObject* cursor)
+{
+    cursor->rowCounter = 0;
+    cursor->eof = 0;
+    cursorMoveNext(cursor);
+    cursor->bof = cursor->eof;
+}
+
+void NoteColumns(SelectCursorState* state, selectTable* table);
+
+// Serves the table's rows for the current outer rows from its lookup,
+// reading the rows once at its second opening; false when they are to be
+// opened afresh instead.
+bool OpenFromLookup(SelectCursorState* state, selectTable* table, ZIRUzaEngineDefinition* engine,
+                    InnerLookup& lookup)
+{
+    if (lookup.refused) return false;
+    if (lookup.cursor) {
+        string text;
+        OldCursorHandle* handle = static_cast<OldCursorHandle*>(lookup.cursor->dbCursor);
+        if (!handle || !EqualityText(state, lookup, text) || !SetOldJoinText(handle, text)) {
+            DropLookup(lookup);
+            return false;
+        }
+        StartAgain(lookup.cursor);
+        table->cursor = lookup.cursor;
+        return true;
+    }
+    if (++lookup.opens < 2) return false;
+    lookup.refused = true;
+    if (gJoinLookupBudget <= 0 || engine != &gOldEngineDefinition || !table->database->dbDatabase) return false;
+    int count = 0;
+    OuterComparisons(state, table, state->condition, true, &count, lookup);
+    if (count != 1 || !lookup.equality) return false;
+    ZEFAcolumnConstraints* tree = TableConstraintForJoin(state, table, state->condition);
+    const ZEFAcolumnConstraints* equality = Counterpart(state->condition, tree, lookup.equality);
+    string all("*");
+    WantedColumn wanted = {nullptr, all.GetStringStorage()};
+    OldCursorHandle* handle =
+        equality ? OpenOldJoinCursor(static_cast<OldEngineHandle*>(table->database->dbDatabase), table->name, &wanted,
+                                     tree, equality, gJoinLookupBudget)
+                 : nullptr;
+    const string text = equality ? string(equality->value) : string();
+    disposeZEFAcolumnConstraint(tree);
+    if (!handle) return false;
+    if (!SetOldJoinText(handle, text)) {
+        OldCursorClose(handle);
+        return false;
+    }
+    RuntimeObject* result = ZIRUzaCursorFromDBCursor(handle, &gOldTableCursorDefinition);
+    if (!result) {
+        OldCursorClose(handle);
+        return false;
+    }
+    lookup.refused = false;
+    lookup.cursor = reinterpret_cast<DatabaseCursorObject*>(result);
+    table->cursor = lookup.cursor;
+    NoteColumns(state, table);
+    return true;
 }
 
 // Opens the table's cursor for the current rows of the tables before it.
@@ -131,6 +285,8 @@ bool OpenTable(SelectCursorState* state, selectTable* table)
     DatabaseObject* database = table->database;
     ZIRUzaEngineDefinition* engine = ConnectedEngine(database);
     if (!engine || !engine->tableCursorOp) return false;
+    InnerLookup* lookup = LookupOf(state, table);
+    if (lookup && OpenFromLookup(state, table, engine, *lookup)) return true;
     ZEFAcolumnConstraints* tree = TableConstraintForJoin(state, table, state->condition);
     string all("*");
     WantedColumn wanted = {nullptr, all.GetStringStorage()};
@@ -143,11 +299,17 @@ bool OpenTable(SelectCursorState* state, selectTable* table)
         return false;
     }
     table->cursor = reinterpret_cast<DatabaseCursorObject*>(result);
+    NoteColumns(state, table);
+    return true;
+}
+
+void NoteColumns(SelectCursorState* state, selectTable* table)
+{
     // The select columns this table serves, found when its columns are
     // first seen (or have changed since).
     const int32_t count = cursorFieldCount(table->cursor, 0);
     const std::vector<string>* known = ColumnNames(state, table);
-    if (known && (int32_t)known->size() == count) return true;
+    if (known && (int32_t)known->size() == count) return;
     TableColumnNames* entry = nullptr;
     for (TableColumnNames& t : state->names)
         if (t.table == table) entry = &t;
@@ -166,7 +328,6 @@ bool OpenTable(SelectCursorState* state, selectTable* table)
             }
         }
     }
-    return true;
 }
 
 // Advances the nested loop from `table` inwards; true when a whole
@@ -185,7 +346,7 @@ bool PieceNextRow(SelectCursorState* state, selectTable* table)
         // A table cursor closed under the join (its Database closed) has
         // no more rows either.
         if (cursorEOFGetter(table->cursor, 0) || !table->cursor->dbCursor) {
-            ReleaseCursor(table);
+            ReleaseCursor(state, table);
             return false;
         }
         if (!table->next) return true;
@@ -195,6 +356,8 @@ bool PieceNextRow(SelectCursorState* state, selectTable* table)
 
 void FreeState(SelectCursorState* state)
 {
+    for (InnerLookup& lookup : state->lookups) DropLookup(lookup);
+    state->lookups.clear();
     disposeSelectTables(state->tables);
     delete state->condition;
     disposeSelectColumns(state->columns);
@@ -330,7 +493,7 @@ uint8_t SelectFirst(void* handle)
     stringStorage::AddReference(text);
     if (database) RuntimeLockObject(&database->header);
     cursorClose(first);
-    ReleaseCursor(state->tables);
+    ReleaseCursor(state, state->tables);
     RuntimeObject* rerun = text && database ? databaseSQLSelect(database, text) : nullptr;
     stringStorage::RemoveReference(text);
     DatabaseCursorObject* result = rerun ? reinterpret_cast<DatabaseCursorObject*>(rerun) : nullptr;
@@ -344,6 +507,7 @@ uint8_t SelectFirst(void* handle)
         fresh->columns = nullptr;
         fresh->condition = nullptr;
         fresh->valueTable = nullptr;
+        fresh->lookups.clear();
     }
     if (rerun) RuntimeUnlockObject(rerun);
     if (database) RuntimeUnlockObject(&database->header);
@@ -386,6 +550,8 @@ int32_t SelectColumnType(void* handle, int32_t index)
 
 }  // namespace
 
+long gJoinLookupBudget = kJoinLookupBudget;
+
 ZIRUzaCursorDefinition structureSelectCursor = {
     4,       0, SelectClose, SelectColumnCount, SelectColumnName, SelectRowCount, SelectValue, SelectReleaseValue,
     SelectNext, SelectDelete, nullptr, SelectRowKey, SelectUpdate, SelectEdit, SelectPrevious, SelectFirst,
@@ -395,7 +561,7 @@ ZIRUzaCursorDefinition structureSelectCursor = {
 RuntimeObject* newSelectCursor(selectColumn* columns, selectTable* tables, selectConstraint* condition,
                                int32_t hiddenCount)
 {
-    SelectCursorState* state = new SelectCursorState{hiddenCount, columns, tables, condition, nullptr, false, {}};
+    SelectCursorState* state = new SelectCursorState{hiddenCount, columns, tables, condition, nullptr, false, {}, {}};
     RuntimeObject* result = ZIRUzaCursorFromDBCursor(state, &structureSelectCursor);
     if (!result) SelectClose(state);
     return result;

@@ -39,6 +39,7 @@ qzdbDatabase::qzdbDatabase()
       mCursors(nullptr),
       mSplitCount(0),
       mEvictions(0),
+      mChanges(0),
       mLostChanges(0)
 {
 }
@@ -396,6 +397,7 @@ bool qzdbDatabase::commitTransaction()
 
 bool qzdbDatabase::rollbackTransaction()
 {
+    noteChange();
     if (!mFile) return fail(EBADF);
     saveEveryCursorPosition();
     for (qzdbCursor* c = mCursors; c; c = c->mNextOpen) c->discardUpdatedRows();

@@ -106,6 +106,12 @@ public:
     // Counts blocks that left the cache: only a block read again can lose
     // deleted records under a cursor.
     unsigned long evictionCount() const { return mEvictions; }
+    // Counts changes of what the streams hold for a reader (records put in,
+    // changed or deleted, a rollback), so that rows read earlier can be
+    // known to be still as they were. Dropping records deleted by earlier
+    // transactions is no such change.
+    unsigned long changeCount() const { return mChanges; }
+    void noteChange() { ++mChanges; }
 
     // Links a block that is about to change into the running transaction's
     // chain of changed blocks (once per transaction).
@@ -150,6 +156,7 @@ private:
     qzdbCursor* mCursors;              // open cursors
     unsigned long mSplitCount;
     unsigned long mEvictions;
+    unsigned long mChanges;
     int mLostChanges;  // the error that lost a change of the running transaction, or 0
 
     qzdbDatabase(const qzdbDatabase&) = delete;

@@ -102,7 +102,11 @@ void qzdbRecordThumb::unlockRecordData()
     mLockedBlock = nullptr;
 }
 
-bool qzdbRecordThumb::markRecordDirty() { return mLockedBlock && mLockedBlock->markDirty(mDatabase); }
+bool qzdbRecordThumb::markRecordDirty()
+{
+    mDatabase->noteChange();
+    return mLockedBlock && mLockedBlock->markDirty(mDatabase);
+}
 
 bool qzdbRecordThumb::nextRecord()
 {
@@ -121,6 +125,7 @@ bool qzdbRecordThumb::deleteRecord()
     if (!block) return false;
     long length;
     uint8_t* record = block->recordAt(mOffset, &length);
+    mDatabase->noteChange();
     bool ok = record && block->markDirty(mDatabase);
     if (ok) SetRecordState(record, kRecordDeleted, mDatabase->getTransaction());
     mDatabase->unlockRecordBlock(block);
@@ -151,6 +156,7 @@ bool qzdbRecordThumb::insertRecordAtPosition(long offset, const uint8_t* record,
     }
     qzdbRecordBlock* block = mDatabase->lockRecordBlock(mBlock);
     if (!block) return false;
+    mDatabase->noteChange();
     long used = block->usedBytes();
     // Only whole records of the block's own kind go in, and only between
     // two records.

@@ -1,0 +1,208 @@
+// The join over the older built-in database, its inner tables looked up by
+// the join equality, against the same joins opening each inner table again
+// for every outer row: generated tables with numbers stored as text and as
+// numbers, texts apart only in case, NULLs on either side, repeated values
+// on the inner side, an empty inner table, and rows changed while a join is
+// being read. Rows and their order must be the same.
+#include "FakeEngine.h"
+
+#include "Common/database/DatabaseShutdownContext.h"
+#include "Common/database/OldEngine.h"
+#include "Common/database/RuntimeSQLCursors.h"
+
+#include "support/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+extern "C" {
+RuntimeObject* newZEFADatabase(RuntimeObject* folderItem);
+RuntimeObject* FolderItemFromPath(const char* text);
+}
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+std::string RowText(DatabaseCursorObject* cursor)
+{
+    std::string row;
+    for (int32_t i = 0; i < cursorFieldCount(cursor, 0); ++i)
+        row += (i ? "|" : "") + fake::Text(CursorValueText(cursor, i).GetStringStorage());
+    return row;
+}
+
+// Whether one of the engine's open cursors serves rows read once.
+bool LookupOpen(DatabaseObject* db)
+{
+    for (OldCursorHandle* c = static_cast<OldEngineHandle*>(db->dbDatabase)->cursors; c; c = c->nextOpen)
+        if (c->joinRows) return true;
+    return false;
+}
+
+// A database with the same generated tables for the same seed.
+class Tables {
+public:
+    Tables(const std::string& path, unsigned seed) : mRandom(seed)
+    {
+        Held item(FolderItemFromPath(path.c_str()));
+        mDatabase.object = newZEFADatabase(item.object);
+        Exec("CREATE TABLE x (id integer, k integer, s varchar(12), d double, PRIMARY KEY (id))");
+        Exec("CREATE TABLE y (id integer, k integer, s varchar(12), d double, c integer, dt date, PRIMARY KEY (id))");
+        Exec("CREATE TABLE e (id integer, k integer, PRIMARY KEY (id))");
+        for (int i = 1; i <= 30; ++i) Insert("x", i, false);
+        for (int i = 1; i <= 40; ++i) Insert("y", i, true);
+        databaseCommit(db());
+    }
+
+    DatabaseObject* db() { return mDatabase.db(); }
+    int Pick(int n) { return (int)(mRandom() % (unsigned)n); }
+
+    void Exec(const std::string& sql)
+    {
+        databaseSQLExecute(db(), S(sql.c_str()));
+        ASSERT_EQ(0, databaseErrorCodeGetter(db(), 0)) << sql << ": " << Take(databaseErrorStringGetter(db(), 0));
+    }
+
+    void Insert(const std::string& table, int id, bool inner)
+    {
+        static const char* texts[] = {"1",   "01", "1.0", "1.5", " 1", "a",        "A",         "ab",
+                                      "aB",  "",   "2",   "-0",  "0",  "2020-1-2", "2020-01-02"};
+        static const char* numbers[] = {"0", "-0", "1", "1.5", "2", "-1"};
+        std::string columns = "id", values = std::to_string(id);
+        if (Pick(6)) columns += ", k", values += ", " + std::to_string(Pick(5) - 1);
+        if (Pick(6)) columns += ", s", values += std::string(", '") + texts[Pick(15)] + "'";
+        if (Pick(6)) columns += ", d", values += std::string(", ") + numbers[Pick(6)];
+        if (inner) {
+            columns += ", c", values += ", " + std::to_string(Pick(5));
+            if (Pick(3)) columns += ", dt", values += Pick(2) ? ", '2020-1-2'" : ", '2021-3-4'";
+        }
+        Exec("INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")");
+    }
+
+    // A change of the inner table while a join is read; the error it leaves.
+    std::string Change()
+    {
+        std::string sql;
+        switch (Pick(5)) {
+        case 0: Insert("y", 100 + mNext++, true); return "insert";
+        case 1: sql = "DELETE FROM y WHERE c = " + std::to_string(Pick(5)); break;
+        case 2: sql = "UPDATE y SET k = " + std::to_string(Pick(4)) + " WHERE c = " + std::to_string(Pick(5)); break;
+        case 3: sql = "UPDATE y SET id = " + std::to_string(5000 + mNext++) + " WHERE id = " + std::to_string(1 + Pick(40)); break;
+        default: databaseRollback(db()); return "rollback";
+        }
+        databaseSQLExecute(db(), S(sql.c_str()));
+        return sql + ": " + std::to_string(databaseErrorCodeGetter(db(), 0));
+    }
+
+    // The rows of the join; with `changeAfter` >= 0, the inner table
+    // changes once that many rows have been read.
+    Rows Join(const std::string& sql, int changeAfter = -1, bool* lookedUp = nullptr)
+    {
+        Held rs(databaseSQLSelect(db(), S(sql.c_str())));
+        if (!rs.object) return {"none: " + Take(databaseErrorStringGetter(db(), 0))};
+        Rows out;
+        for (DatabaseCursorObject* cursor = rs.rs(); !cursorEOFGetter(cursor, 0); cursorMoveNext(cursor)) {
+            out.push_back(RowText(cursor));
+            if (lookedUp && LookupOpen(db())) *lookedUp = true;
+            if ((int)out.size() == changeAfter) out.push_back(Change());
+        }
+        return out;
+    }
+
+private:
+    std::mt19937 mRandom;
+    Held mDatabase;
+    int mNext = 0;
+};
+
+// The two ways of serving the inner tables on two databases made alike.
+class JoinLookup : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        gJoinLookupBudget = kJoinLookupBudget;
+        delete getDBShutdownContext();
+    }
+
+    // The rows with lookups and without; `lookedUp` says whether a lookup served.
+    void Compare(unsigned seed, const std::string& sql, bool change, bool* lookedUp)
+    {
+        Tables fast((folder / ("fast" + std::to_string(seed) + ".db")), seed);
+        Tables slow((folder / ("slow" + std::to_string(seed) + ".db")), seed);
+        const int after = change ? fast.Pick(20) : -1;
+        slow.Pick(20);
+        gJoinLookupBudget = 0;
+        const Rows expected = slow.Join(sql, after);
+        gJoinLookupBudget = kJoinLookupBudget;
+        const Rows got = fast.Join(sql, after, lookedUp);
+        EXPECT_EQ(expected, got) << "seed " << seed << ": " << sql;
+    }
+
+    ScratchFolder folder;
+};
+
+const char* kColumnsX[] = {"x.k", "x.s", "x.d", "x.id"};
+const char* kColumnsY[] = {"y.k", "y.s", "y.d", "y.id", "y.dt"};
+
+TEST_F(JoinLookup, GivesTheRowsOfTheJoinOpenedForEveryOuterRow)
+{
+    int served = 0, tried = 0;
+    for (unsigned seed = 1; seed <= 6 && !HasFailure(); ++seed) {
+        for (const char* a : kColumnsX) {
+            for (const char* b : kColumnsY) {
+                std::mt19937 r(seed * 131 + (unsigned)tried);
+                std::string where = r() % 2 ? std::string(a) + " = " + b : std::string(b) + " = " + a;
+                if (r() % 2) where += " AND y.c < " + std::to_string(r() % 5);
+                if (r() % 3 == 0) where += " AND x.k >= 0";
+                const std::string sql = r() % 4 ? "SELECT x.id, x.s, y.id, y.s, y.d FROM x, y WHERE " + where
+                                                : "SELECT y.id, x.id, x.d FROM y, x WHERE " + where;
+                bool lookedUp = false;
+                Compare(seed, sql, false, &lookedUp);
+                served += lookedUp;
+                ++tried;
+            }
+        }
+    }
+    // Nearly every one of them is served by a lookup: the others open the
+    // inner table once and find no second outer row.
+    EXPECT_GE(served, tried * 3 / 4);
+}
+
+TEST_F(JoinLookup, FallsBackWhereALookupCannotServe)
+{
+    const char* joins[] = {
+        // Other operators, an equality under OR, two outer values, a
+        // function: opened for every outer row.
+        "SELECT x.id, y.id FROM x, y WHERE x.k < y.k",
+        "SELECT x.id, y.id FROM x, y WHERE x.k = y.k OR y.c = 1",
+        "SELECT x.id, y.id FROM x, y WHERE x.k = y.k AND x.s = y.s",
+        "SELECT x.id, y.id FROM x, y WHERE upper(y.s) = x.s",
+        // An empty inner table, and three tables.
+        "SELECT x.id, e.id FROM x, e WHERE x.k = e.k",
+        "SELECT x.id, y.id, z.id FROM x, y, x z WHERE x.k = y.k AND y.c = z.id",
+    };
+    for (const char* sql : joins) Compare(7, sql, false, nullptr);
+    // More rows than the budget holds.
+    Tables fast(folder / "budget.db", 8), slow(folder / "budget2.db", 8);
+    const std::string sql = "SELECT x.id, y.id FROM x, y WHERE x.k = y.k";
+    gJoinLookupBudget = 0;
+    const Rows expected = slow.Join(sql);
+    gJoinLookupBudget = 100;
+    bool lookedUp = false;
+    EXPECT_EQ(expected, fast.Join(sql, -1, &lookedUp));
+    EXPECT_FALSE(lookedUp);
+}
+
+TEST_F(JoinLookup, SeesRowsChangedWhileTheJoinIsRead)
+{
+    for (unsigned seed = 1; seed <= 40 && !HasFailure(); ++seed) {
+        const char* joins[] = {"SELECT x.id, y.id, y.k, y.c FROM x, y WHERE x.k = y.k",
+                               "SELECT x.id, y.id, y.c FROM x, y WHERE y.id = x.k AND y.c < 4",
+                               "SELECT x.id, y.id, y.s FROM x, y WHERE y.s = x.s"};
+        Compare(seed, joins[seed % 3], true, nullptr);
+    }
+}
+
+}  // namespace
