@@ -783,6 +783,8 @@ bool SetOldJoinText(OldCursorHandle* cursor, const string& text)
 {
     OldJoinRows* rows = cursor->joinRows;
     qzdbDatabase* database = cursor->engine ? cursor->engine->database : nullptr;
+    // As an opening does, the engine's last error goes.
+    if (database) SetOldError(cursor->engine, 0, string());
     if (!rows || cursor->cursor || !database || database->changeCount() != rows->changes ||
         (!rows->serving && rows->at >= 0))
         return false;
