@@ -215,6 +215,42 @@ const string& ConditionOperand::Upper() const
     return upper;
 }
 
+bool StoredInteger(int type, const void* data, long length, long* value)
+{
+    if (!data || length < (type == 2 ? 2 : 4)) return false;
+    if (type == 2) {
+        int16_t n;
+        memcpy(&n, data, 2);
+        *value = n;
+    } else {
+        int32_t n;
+        memcpy(&n, data, 4);
+        *value = n;
+    }
+    return true;
+}
+
+bool StoredNumber(int type, const void* data, long length, double* value)
+{
+    if (!data || length < (type == 6 ? 4 : 8)) return false;
+    if (type == 6) {
+        float f;
+        memcpy(&f, data, 4);
+        *value = f;
+    } else {
+        memcpy(value, data, 8);
+    }
+    return true;
+}
+
+bool StoredDateFields(const void* data, long length, long* fields)
+{
+    if (!data || length < 6) return false;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    for (int i = 0; i < 3; ++i) fields[i] = (int16_t)nloadshort(bytes + 2 * i);
+    return true;
+}
+
 bool ValuePassesComparison(int type, const void* data, long length, int op, int function, const string& text)
 {
     return ValuePassesComparison(type, data, length, op, function, ConditionOperand(text));
@@ -225,41 +261,19 @@ bool ValuePassesComparison(int type, const void* data, long length, int op, int 
 {
     if (op < kOperatorEqual || op > kOperatorNotLike || (!data && length > 0)) return false;
     const bool like = op == kOperatorLike || op == kOperatorNotLike;
+    long integer;
+    double number;
+    long stored[3];
     switch (type) {
     case 2:
-    case 3: {
-        if (like || !data || length < (type == 2 ? 2 : 4)) return false;
-        long value;
-        if (type == 2) {
-            int16_t n;
-            memcpy(&n, data, 2);
-            value = n;
-        } else {
-            int32_t n;
-            memcpy(&n, data, 4);
-            value = n;
-        }
-        return Passes(op, Sign(value, operand.integer));
-    }
+    case 3:
+        return !like && StoredInteger(type, data, length, &integer) && Passes(op, Sign(integer, operand.integer));
     case 6:
-    case 7: {
-        if (like || !data || length < (type == 6 ? 4 : 8)) return false;
-        double value;
-        if (type == 6) {
-            float f;
-            memcpy(&f, data, 4);
-            value = f;
-        } else {
-            memcpy(&value, data, 8);
-        }
-        return Passes(op, Sign(value, operand.number));
-    }
+    case 7:
+        return !like && StoredNumber(type, data, length, &number) && Passes(op, Sign(number, operand.number));
     case 8:
     case 9: {
-        if (like || !data || length < 6) return false;
-        const uint8_t* bytes = static_cast<const uint8_t*>(data);
-        const long stored[3] = {(int16_t)nloadshort(bytes), (int16_t)nloadshort(bytes + 2),
-                                (int16_t)nloadshort(bytes + 4)};
+        if (like || !StoredDateFields(data, length, stored)) return false;
         return Passes(op, CompareDateFields(stored, type == 8 ? operand.Date() : operand.Time()));
     }
     case 5:

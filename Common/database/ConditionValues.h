@@ -52,6 +52,12 @@ private:
 // time, texts and the bytes of binary and long values byte by byte (LIKE
 // too) after the function's case change. A boolean, a missing value and a
 // value of any other type pass nothing; nor does LIKE on a number or a date.
+// A stored value of the integer types (2, 3), of the floating types (6, 7),
+// or the three fields of a date or time, as comparisons read them; false
+// when the bytes are too few.
+bool StoredInteger(int type, const void* data, long length, long* value);
+bool StoredNumber(int type, const void* data, long length, double* value);
+bool StoredDateFields(const void* data, long length, long* fields);
 bool ValuePassesComparison(int type, const void* data, long length, int op, int function,
                            const ConditionOperand& operand);
 bool ValuePassesComparison(int type, const void* data, long length, int op, int function, const string& text);

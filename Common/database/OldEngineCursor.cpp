@@ -112,43 +112,24 @@ int StoredLookupKey(int type, const void* data, long length, std::string& key, u
     switch (type) {
     case kColumnSmallInt:
     case kColumnInteger: {
-        if (!data || length < (type == kColumnSmallInt ? 2 : 4)) return 0;
         long value;
-        if (type == kColumnSmallInt) {
-            int16_t n;
-            memcpy(&n, data, 2);
-            value = n;
-        } else {
-            int32_t n;
-            memcpy(&n, data, 4);
-            value = n;
-        }
+        if (!StoredInteger(type, data, length, &value)) return 0;
         key = IntegerKey(value);
         *form = kFormInteger;
         return 1;
     }
     case kColumnFloat:
     case kColumnDouble: {
-        if (!data || length < (type == kColumnFloat ? 4 : 8)) return 0;
         double value;
-        if (type == kColumnFloat) {
-            float f;
-            memcpy(&f, data, 4);
-            value = f;
-        } else {
-            memcpy(&value, data, 8);
-        }
-        if (value != value) return 0;
+        if (!StoredNumber(type, data, length, &value) || value != value) return 0;
         key = NumberKey(value);
         *form = kFormNumber;
         return 1;
     }
     case kColumnDate:
     case kColumnTime: {
-        if (!data || length < 6) return 0;
-        const uint8_t* bytes = static_cast<const uint8_t*>(data);
-        const long fields[3] = {(int16_t)nloadshort(bytes), (int16_t)nloadshort(bytes + 2),
-                                (int16_t)nloadshort(bytes + 4)};
+        long fields[3];
+        if (!StoredDateFields(data, length, fields)) return 0;
         key = FieldsKey(type == kColumnDate ? 'D' : 'T', fields);
         *form = type == kColumnDate ? kFormDate : kFormTime;
         return 1;
