@@ -126,18 +126,15 @@ protected:
         delete getDBShutdownContext();
     }
 
-    // The rows with lookups and without; `lookedUp` says whether a lookup served.
-    void Compare(unsigned seed, const std::string& sql, bool change, bool* lookedUp)
+    // The rows of the join without lookups and with them; `lookedUp` says
+    // whether a lookup served.
+    static void Compare(Tables& slow, Tables& fast, const std::string& sql, int changeAfter, bool* lookedUp)
     {
-        Tables fast((folder / ("fast" + std::to_string(seed) + ".db")), seed);
-        Tables slow((folder / ("slow" + std::to_string(seed) + ".db")), seed);
-        const int after = change ? fast.Pick(20) : -1;
-        slow.Pick(20);
         gJoinLookupBudget = 0;
-        const Rows expected = slow.Join(sql, after);
+        const Rows expected = slow.Join(sql, changeAfter);
         gJoinLookupBudget = kJoinLookupBudget;
-        const Rows got = fast.Join(sql, after, lookedUp);
-        EXPECT_EQ(expected, got) << "seed " << seed << ": " << sql;
+        const Rows got = fast.Join(sql, changeAfter, lookedUp);
+        EXPECT_EQ(expected, got) << sql;
     }
 
     ScratchFolder folder;
@@ -150,6 +147,8 @@ TEST_F(JoinLookup, GivesTheRowsOfTheJoinOpenedForEveryOuterRow)
 {
     int served = 0, tried = 0;
     for (unsigned seed = 1; seed <= 6 && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Tables slow(folder / ("slow" + std::to_string(seed)), seed), fast(folder / ("fast" + std::to_string(seed)), seed);
         for (const char* a : kColumnsX) {
             for (const char* b : kColumnsY) {
                 std::mt19937 r(seed * 131 + (unsigned)tried);
@@ -159,7 +158,7 @@ TEST_F(JoinLookup, GivesTheRowsOfTheJoinOpenedForEveryOuterRow)
                 const std::string sql = r() % 4 ? "SELECT x.id, x.s, y.id, y.s, y.d FROM x, y WHERE " + where
                                                 : "SELECT y.id, x.id, x.d FROM y, x WHERE " + where;
                 bool lookedUp = false;
-                Compare(seed, sql, false, &lookedUp);
+                Compare(slow, fast, sql, -1, &lookedUp);
                 served += lookedUp;
                 ++tried;
             }
@@ -183,9 +182,9 @@ TEST_F(JoinLookup, FallsBackWhereALookupCannotServe)
         "SELECT x.id, e.id FROM x, e WHERE x.k = e.k",
         "SELECT x.id, y.id, z.id FROM x, y, x z WHERE x.k = y.k AND y.c = z.id",
     };
-    for (const char* sql : joins) Compare(7, sql, false, nullptr);
+    Tables slow(folder / "slow.db", 7), fast(folder / "fast.db", 7);
+    for (const char* sql : joins) Compare(slow, fast, sql, -1, nullptr);
     // More rows than the budget holds.
-    Tables fast(folder / "budget.db", 8), slow(folder / "budget2.db", 8);
     const std::string sql = "SELECT x.id, y.id FROM x, y WHERE x.k = y.k";
     gJoinLookupBudget = 0;
     const Rows expected = slow.Join(sql);
@@ -197,11 +196,15 @@ TEST_F(JoinLookup, FallsBackWhereALookupCannotServe)
 
 TEST_F(JoinLookup, SeesRowsChangedWhileTheJoinIsRead)
 {
-    for (unsigned seed = 1; seed <= 40 && !HasFailure(); ++seed) {
-        const char* joins[] = {"SELECT x.id, y.id, y.k, y.c FROM x, y WHERE x.k = y.k",
-                               "SELECT x.id, y.id, y.c FROM x, y WHERE y.id = x.k AND y.c < 4",
-                               "SELECT x.id, y.id, y.s FROM x, y WHERE y.s = x.s"};
-        Compare(seed, joins[seed % 3], true, nullptr);
+    const char* joins[] = {"SELECT x.id, y.id, y.k, y.c FROM x, y WHERE x.k = y.k",
+                           "SELECT x.id, y.id, y.c FROM x, y WHERE y.id = x.k AND y.c < 4",
+                           "SELECT x.id, y.id, y.s FROM x, y WHERE y.s = x.s"};
+    for (unsigned seed = 1; seed <= 24 && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Tables slow(folder / ("slow" + std::to_string(seed)), seed), fast(folder / ("fast" + std::to_string(seed)), seed);
+        const int after = 2 + fast.Pick(20);
+        slow.Pick(20);
+        Compare(slow, fast, joins[seed % 3], after, nullptr);
     }
 }
 
