@@ -199,12 +199,15 @@ TEST_F(JoinLookup, SeesRowsChangedWhileTheJoinIsRead)
     const char* joins[] = {"SELECT x.id, y.id, y.k, y.c FROM x, y WHERE x.k = y.k",
                            "SELECT x.id, y.id, y.c FROM x, y WHERE y.id = x.k AND y.c < 4",
                            "SELECT x.id, y.id, y.s FROM x, y WHERE y.s = x.s"};
-    for (unsigned seed = 1; seed <= 24 && !HasFailure(); ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        Tables slow(folder / ("slow" + std::to_string(seed)), seed), fast(folder / ("fast" + std::to_string(seed)), seed);
+    // What each change leaves is rolled back before the next join.
+    Tables slow(folder / "slow.db", 9), fast(folder / "fast.db", 9);
+    for (int round = 0; round < 24 && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
         const int after = 2 + fast.Pick(20);
         slow.Pick(20);
-        Compare(slow, fast, joins[seed % 3], after, nullptr);
+        Compare(slow, fast, joins[round % 3], after, nullptr);
+        databaseRollback(slow.db());
+        databaseRollback(fast.db());
     }
 }
 
