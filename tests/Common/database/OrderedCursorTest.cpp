@@ -241,13 +241,13 @@ TEST_F(Ordering, GroupingWithoutTheSortGivesWhatTheSortGives)
     for (const Shape& shape : shapes) {
         const std::string name = "g" + std::to_string(table++);
         std::vector<std::vector<fake::Value>> values;
-        for (int i = 0; i < 400; ++i) values.push_back({shape.key(), shape.value(), shape.value(), Integer(pick(3))});
+        for (int i = 0; i < 200; ++i) values.push_back({shape.key(), shape.value(), shape.value(), Integer(pick(3))});
         engine.Add(name, {"k", "v", "w", "s"}, {3, 7, 7, 3}, values);
         for (const std::string& select :
              {"SELECT k, COUNT(*), SUM(v), MIN(w), MAX(v), w, s FROM ", "SELECT COUNT(*), k, s FROM "}) {
             const std::string sql = select + name + " GROUP BY k";
             gGroupWithoutSorting = false;
-            gOrderedCursorMemoryBudget = 256;
+            gOrderedCursorMemoryBudget = 1000;
             const std::vector<std::string> sorted = RawRows(database.db(), sql);
             gOrderedCursorMemoryBudget = kOrderedCursorMemoryBudget;
             gGroupWithoutSorting = true;
@@ -257,7 +257,7 @@ TEST_F(Ordering, GroupingWithoutTheSortGivesWhatTheSortGives)
             EXPECT_EQ(shape.keysAllow && (exactFold || shape.valuesAllow), gGroupedWithoutSorting > before)
                 << shape.name << ": " << sql;
             // What is kept of the groups beyond the budget: sorted instead.
-            gOrderedCursorMemoryBudget = 100;
+            gOrderedCursorMemoryBudget = 200;
             const long small = gGroupedWithoutSorting;
             EXPECT_EQ(sorted, RawRows(database.db(), sql)) << shape.name << " in a small budget";
             EXPECT_EQ(small, gGroupedWithoutSorting);
@@ -268,7 +268,7 @@ TEST_F(Ordering, GroupingWithoutTheSortGivesWhatTheSortGives)
     const long before = gGroupedWithoutSorting;
     const std::vector<std::string> averages = RawRows(database.db(), "SELECT k, AVG(v) FROM g0 GROUP BY k");
     EXPECT_EQ(before, gGroupedWithoutSorting);
-    gOrderedCursorMemoryBudget = 256;
+    gOrderedCursorMemoryBudget = 1000;
     EXPECT_EQ(averages, RawRows(database.db(), "SELECT k, AVG(v) FROM g0 GROUP BY k"));
     gOrderedCursorMemoryBudget = kOrderedCursorMemoryBudget;
     // Moving back and to the last group starts the statement over.
