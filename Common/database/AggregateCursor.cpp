@@ -3,7 +3,10 @@
 // same group value, or one row over every remaining row without grouping.
 // Plain columns show the group's first row; COUNT is an Integer, the other
 // aggregates Doubles folded from the numbers among the group's values.
+#include <math.h>
 #include <string.h>
+
+#include <vector>
 
 #include "Common/database/DatabaseMembers.h"
 #include "Common/database/DatabaseShutdownContext.h"
@@ -33,23 +36,6 @@ struct dbStaticAggregate {
     int32_t length;
 };
 
-struct AggregateCursorState {
-    int32_t visibleCount;
-    DatabaseCursorObject* source;  // counted; none once it has run out
-    aggregateColumn* aggregates;
-    dbStaticAggregate* plains;
-    int32_t groupColumn;  // -1 without GROUP BY
-    // What starts the result over: the statement and its Database.
-    stringStorage* statement;   // counted
-    DatabaseObject* database;   // counted
-    int32_t groups;             // rows given so far
-};
-
-AggregateCursorState* State(void* handle)
-{
-    return static_cast<AggregateCursorState*>(handle);
-}
-
 // A copy of the source's value of the column in the current row: its type
 // and bytes (a string handed over by pointer as its text).
 struct HeldValue {
@@ -64,6 +50,34 @@ struct HeldValue {
         type = 0;
     }
 };
+
+// A group worked out before the cursor serves it: its plain values (in the
+// order of `plains`) and its aggregates' results (in that of `aggregates`).
+struct ReadyGroup {
+    std::vector<HeldValue> plains;
+    std::vector<int32_t> counts;
+    std::vector<double> values;
+};
+
+struct AggregateCursorState {
+    int32_t visibleCount;
+    DatabaseCursorObject* source;  // counted; none once it has run out
+    aggregateColumn* aggregates;
+    dbStaticAggregate* plains;
+    int32_t groupColumn;  // -1 without GROUP BY
+    // What starts the result over: the statement and its Database.
+    stringStorage* statement;   // counted
+    DatabaseObject* database;   // counted
+    int32_t groups;             // rows given so far
+    // The groups when grouped without sorting, served from `nextReady`.
+    std::vector<ReadyGroup>* ready;
+    size_t nextReady;
+};
+
+AggregateCursorState* State(void* handle)
+{
+    return static_cast<AggregateCursorState*>(handle);
+}
 
 HeldValue ReadValue(DatabaseCursorObject* source, int32_t column)
 {
@@ -142,7 +156,8 @@ void WithValue(DatabaseCursorObject* source, int32_t column, Use use)
     if (table->releaseValueOp) table->releaseValueOp(source->dbCursor);
 }
 
-void Fold(aggregateColumn* a, double v)
+template <class Aggregate>
+void Fold(Aggregate* a, double v)
 {
     switch (a->kind) {
     case kAggregateSum:
@@ -171,8 +186,19 @@ void ReleaseSource(AggregateCursorState* state)
     if (source) RuntimeUnlockObject(&source->header);
 }
 
+void FreeReady(AggregateCursorState* state)
+{
+    if (!state->ready) return;
+    for (ReadyGroup& group : *state->ready)
+        for (HeldValue& v : group.plains) v.Free();
+    delete state->ready;
+    state->ready = nullptr;
+    state->nextReady = 0;
+}
+
 void FreeParts(AggregateCursorState* state)
 {
+    FreeReady(state);
     while (dbStaticAggregate* plain = state->plains) {
         state->plains = plain->next;
         if (plain->data) OSfree(plain->data);
@@ -193,13 +219,31 @@ uint8_t AggregateNext(void* handle)
         plain->data = nullptr;
         plain->length = 0;
     }
-    DatabaseCursorObject* source = state->source;
-    if (!source) return 0;
     for (aggregateColumn* a = state->aggregates; a; a = a->next) {
         a->rowCount = 0;
         a->value = 0;
         a->first = 1;
     }
+    if (state->ready) {
+        if (state->nextReady >= state->ready->size()) return 0;
+        ReadyGroup& group = (*state->ready)[state->nextReady++];
+        size_t i = 0;
+        for (dbStaticAggregate* plain = state->plains; plain; plain = plain->next, ++i) {
+            plain->type = group.plains[i].type;
+            plain->data = group.plains[i].data;
+            plain->length = group.plains[i].length;
+            group.plains[i].data = nullptr;
+        }
+        i = 0;
+        for (aggregateColumn* a = state->aggregates; a; a = a->next, ++i) {
+            a->rowCount = group.counts[i];
+            a->value = group.values[i];
+        }
+        ++state->groups;
+        return 1;
+    }
+    DatabaseCursorObject* source = state->source;
+    if (!source) return 0;
     if (cursorEOFGetter(source, 0)) {
         ReleaseSource(state);
         return 0;
@@ -319,6 +363,9 @@ uint8_t AggregateFirst(void* handle)
         state->plains = fresh->plains;
         state->groupColumn = fresh->groupColumn;
         state->groups = fresh->groups;
+        state->ready = fresh->ready;
+        state->nextReady = fresh->nextReady;
+        fresh->ready = nullptr;
         fresh->source = nullptr;
         fresh->aggregates = nullptr;
         fresh->plains = nullptr;
@@ -355,16 +402,17 @@ ZIRUzaCursorDefinition aggregateCursorDefinition = {
     AggregateFirst, AggregateLast, nullptr,
 };
 
-RuntimeObject* buildAggregateCursor(RuntimeObject* sourceObject, selectColumn* columns, int32_t grouped,
-                                    const sortSpec* keys, int32_t hiddenCount)
+namespace {
+
+AggregateCursorState* NewState(DatabaseCursorObject* source, selectColumn* columns, int32_t grouped,
+                               const sortSpec* keys, int32_t hiddenCount)
 {
-    DatabaseCursorObject* source = reinterpret_cast<DatabaseCursorObject*>(sourceObject);
     int32_t count = 0;
     for (selectColumn* column = columns; column; column = column->next) ++count;
     AggregateCursorState* state = new AggregateCursorState{count - hiddenCount, source, nullptr, nullptr, -1,
-                                                           nullptr, nullptr, 0};
+                                                           nullptr, nullptr, 0, nullptr, 0};
     if (source) {
-        RuntimeLockObject(sourceObject);
+        RuntimeLockObject(&source->header);
         // The source carries the statement that made it (the ordered cursor
         // of a grouped statement, the join of one without keys).
         state->statement = source->sqlText;
@@ -385,6 +433,167 @@ RuntimeObject* buildAggregateCursor(RuntimeObject* sourceObject, selectColumn* c
             plainTail = &(*plainTail)->next;
         }
     }
+    return state;
+}
+
+// An aggregate of one group folded in the source's order instead of the
+// sort's, with what tells whether the order could change its result.
+struct Accumulator {
+    int32_t kind;
+    int32_t rowCount;
+    double value;
+    uint8_t first;
+    bool orderMatters;  // a value that is no finite number was folded
+    uint8_t zeros;      // of MIN and MAX: 1 when +0 was folded, 2 when -0, 3 both
+    int32_t lowestBit;  // of a SUM: every value is a multiple of 2^lowestBit
+    double magnitude;   // of a SUM: the sum of the values' magnitudes
+
+    // The exponent of the lowest bit set in a finite number other than 0.
+    static int32_t LowestBit(double v)
+    {
+        uint64_t bits;
+        memcpy(&bits, &v, 8);
+        int32_t exponent = (int32_t)((bits >> 52) & 0x7FF);
+        uint64_t mantissa = bits & ((1ULL << 52) - 1);
+        if (exponent)
+            mantissa |= 1ULL << 52;
+        else
+            exponent = 1;
+        return exponent - 1075 + __builtin_ctzll(mantissa);
+    }
+
+    void Note(double v)
+    {
+        if (!isfinite(v)) {
+            orderMatters = true;
+            return;
+        }
+        if (kind == kAggregateSum) {
+            if (v == 0) return;
+            const int32_t lowest = LowestBit(v);
+            if (magnitude == 0 || lowest < lowestBit) lowestBit = lowest;
+            magnitude += fabs(v);
+        } else if (v == 0) {
+            zeros |= signbit(v) ? 2 : 1;
+        }
+    }
+
+    // Whether folding in any order gives the same result. A sum of
+    // multiples of 2^L whose magnitudes add up to less than 2^(53+L) is
+    // exact at every step in any order (the bound allows for the rounding
+    // of `magnitude` itself); MIN and MAX keep the first of equal values,
+    // which differ only as +0 and -0.
+    bool OrderFree() const
+    {
+        if (orderMatters) return false;
+        if (kind == kAggregateSum) return magnitude == 0 || magnitude <= ldexp(1.0, 52 + lowestBit);
+        if (kind == kAggregateMinimum || kind == kAggregateMaximum) return zeros != 3;
+        return kind == kAggregateCount;
+    }
+};
+
+class GroupFolder : public groupedRowSink {
+public:
+    explicit GroupFolder(AggregateCursorState* state)
+    {
+        for (aggregateColumn* a = state->aggregates; a; a = a->next) {
+            aggregateColumns.push_back(a->column);
+            fresh.push_back(Accumulator{a->kind, 0, 0.0, 1, false, 0, 0, 0.0});
+        }
+        for (dbStaticAggregate* plain = state->plains; plain; plain = plain->next) plainColumns.push_back(plain->column);
+    }
+    ~GroupFolder() override
+    {
+        for (ReadyGroup& group : ready)
+            for (HeldValue& v : group.plains) v.Free();
+    }
+
+    void Fold(int32_t group, const groupedValue* values, int32_t count) override
+    {
+        if ((size_t)group >= groups.size()) groups.resize((size_t)group + 1, fresh);
+        std::vector<Accumulator>& folded = groups[(size_t)group];
+        for (size_t i = 0; i < folded.size(); ++i) {
+            Accumulator& a = folded[i];
+            ++a.rowCount;
+            if (a.kind == kAggregateCount) continue;
+            const int32_t column = aggregateColumns[i];
+            if (column >= count) continue;
+            double number;
+            if (!NumberOf(values[column].type, values[column].data, values[column].length, &number)) continue;
+            a.Note(number);
+            ::Fold(&a, number);
+        }
+    }
+
+    bool Emit(int32_t group, const groupedValue* values, int32_t count) override
+    {
+        const std::vector<Accumulator>& folded = groups[(size_t)group];
+        for (const Accumulator& a : folded)
+            if (!a.OrderFree()) return false;
+        ready.emplace_back();
+        ReadyGroup& out = ready.back();
+        for (int32_t column : plainColumns) {
+            // As the value is copied from the source's row.
+            HeldValue held;
+            if (column < count) {
+                const groupedValue& v = values[column];
+                held.type = v.type;
+                if (v.type != 0 && v.data && v.length >= 1) {
+                    held.data = (uint8_t*)OSalloc(v.length, kMemFullFatal);
+                    memcpy(held.data, v.data, (size_t)v.length);
+                    held.length = v.length;
+                }
+            }
+            out.plains.push_back(held);
+        }
+        for (const Accumulator& a : folded) {
+            out.counts.push_back(a.rowCount);
+            out.values.push_back(a.value);
+        }
+        return true;
+    }
+
+    std::vector<ReadyGroup> ready;
+
+private:
+    std::vector<int32_t> aggregateColumns, plainColumns;
+    std::vector<Accumulator> fresh;
+    std::vector<std::vector<Accumulator>> groups;
+};
+
+}  // namespace
+
+RuntimeObject* buildAggregateCursor(RuntimeObject* sourceObject, selectColumn* columns, int32_t grouped,
+                                    const sortSpec* keys, int32_t hiddenCount)
+{
+    AggregateCursorState* state =
+        NewState(reinterpret_cast<DatabaseCursorObject*>(sourceObject), columns, grouped, keys, hiddenCount);
+    RuntimeObject* result = ZIRUzaCursorFromDBCursor(state, &aggregateCursorDefinition);
+    if (!result) AggregateClose(state);
+    return result;
+}
+
+bool gGroupWithoutSorting = true;
+long gGroupedWithoutSorting = 0;
+
+RuntimeObject* buildUnsortedAggregateCursor(RuntimeObject* sourceObject, selectColumn* columns, int32_t keyCount,
+                                            const sortSpec* keys, int32_t hiddenCount)
+{
+    // A running average depends on the order of its values.
+    if (keyCount != 1 || !keys || !sourceObject) return nullptr;
+    for (selectColumn* column = columns; column; column = column->next)
+        if (column->aggregate == kAggregateAverage) return nullptr;
+    AggregateCursorState* state =
+        NewState(reinterpret_cast<DatabaseCursorObject*>(sourceObject), columns, keyCount, keys, hiddenCount);
+    GroupFolder folder(state);
+    if (!groupWithoutSorting(sourceObject, &keys[0], folder)) {
+        AggregateClose(state);
+        return nullptr;
+    }
+    ReleaseSource(state);
+    state->ready = new std::vector<ReadyGroup>();
+    state->ready->swap(folder.ready);
+    ++gGroupedWithoutSorting;
     RuntimeObject* result = ZIRUzaCursorFromDBCursor(state, &aggregateCursorDefinition);
     if (!result) AggregateClose(state);
     return result;

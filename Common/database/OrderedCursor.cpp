@@ -17,6 +17,10 @@
 #include <string.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "Common/database/ListChunk.h"
 #include "Common/database/RecordSetMembers.h"
@@ -480,6 +484,111 @@ LoadedRecord* LoadCursorRow(DatabaseCursorObject* source, int32_t columns, long*
     return scratch.Make(arrival);
 }
 
+// Grouping without the sort, for a source whose group values make it
+// possible to know the sort's groups and their order without sorting: the
+// values of the group column are all 32-bit integers, or all non-empty
+// texts no two of which weigh the same under the collation map unless their
+// bytes are the same, plus any number of rows without a value (which sort
+// after both, in one group). Then each sorted group holds exactly the rows
+// of one distinct value, groups come in the order of their values, and the
+// first row of a group is its least row under the sort's order.
+struct UnsortedGroups {
+    const sortSpec* key;
+    std::unordered_map<int32_t, int32_t> integers;  // value -> group
+    std::unordered_map<std::string, int32_t> texts; // weights -> group
+    std::vector<std::string> textBytes;             // per group, the bytes of its texts
+    std::vector<LoadedRecord*> firsts;              // per group
+    int32_t nothing = -1;                           // the group of rows without a value
+    long held = 0;                                  // bytes kept, against the budget
+
+    ~UnsortedGroups()
+    {
+        for (LoadedRecord* record : firsts) DisposeRecord(record, nullptr);
+    }
+
+    // The row's group, or -1 when the sort could group otherwise.
+    int32_t GroupOf(const LoadedValue& v)
+    {
+        if (v.kind == kNumber && v.type == 3 && v.length == 4) {
+            if (!texts.empty()) return -1;
+            int32_t n;
+            memcpy(&n, v.data, 4);
+            auto found = integers.emplace(n, (int32_t)firsts.size());
+            if (found.second) NewGroup("");
+            return found.first->second;
+        }
+        if (v.kind == kText && v.length > 0) {
+            if (!integers.empty()) return -1;
+            std::string weights((size_t)v.length, '\0');
+            for (int32_t i = 0; i < v.length; ++i) weights[(size_t)i] = (char)macLexoMap[v.data[i]];
+            auto found = texts.emplace(weights, (int32_t)firsts.size());
+            if (found.second) {
+                NewGroup(std::string((const char*)v.data, (size_t)v.length));
+                held += 2 * v.length;
+                return found.first->second;
+            }
+            const std::string& bytes = textBytes[(size_t)found.first->second];
+            if (bytes.size() != (size_t)v.length || memcmp(bytes.data(), v.data, (size_t)v.length) != 0) return -1;
+            return found.first->second;
+        }
+        if (v.kind != kText && v.length == 0) {
+            if (nothing < 0) {
+                nothing = (int32_t)firsts.size();
+                NewGroup("");
+            }
+            return nothing;
+        }
+        return -1;
+    }
+
+    void NewGroup(const std::string& bytes)
+    {
+        firsts.push_back(nullptr);
+        textBytes.push_back(bytes);
+        held += 64;
+    }
+
+    // Keeps the row when it is the least of its group so far; false when
+    // what is kept would exceed the budget.
+    bool Offer(int32_t group, LoadedRecord* row)
+    {
+        LoadedRecord*& first = firsts[(size_t)group];
+        if (first && CompareRecords(row, first, true, 1, key) >= 0) {
+            DisposeRecord(row, nullptr);
+            return true;
+        }
+        for (int32_t i = 0; i < row->count; ++i) held += row->values[i].length;
+        if (first)
+            for (int32_t i = 0; i < first->count; ++i) held -= first->values[i].length;
+        DisposeRecord(first, nullptr);
+        first = row;
+        return held <= gOrderedCursorMemoryBudget;
+    }
+
+    // The groups in the sort's order.
+    std::vector<int32_t> Order() const
+    {
+        std::vector<int32_t> order;
+        std::map<int32_t, int32_t> byNumber(integers.begin(), integers.end());
+        for (const auto& g : byNumber) order.push_back(g.second);
+        // The weights compare as the collation map's texts do: byte by
+        // byte, a proper prefix first.
+        std::map<std::string, int32_t> byWeights(texts.begin(), texts.end());
+        for (const auto& g : byWeights) order.push_back(g.second);
+        if (nothing >= 0) order.push_back(nothing);
+        return order;
+    }
+};
+
+void ToGroupedValues(const LoadedRecord* row, SimpleVector<groupedValue>& out)
+{
+    out.count = 0;
+    for (int32_t i = 0; i < row->count; ++i) {
+        const LoadedValue& v = row->values[i];
+        out.push_back(groupedValue{v.data, v.type, v.length});
+    }
+}
+
 struct OrderedCursorState {
     int32_t columnCount;
     string* names;  // one per source column
@@ -623,4 +732,38 @@ RuntimeObject* buildOrderedCursor(RuntimeObject* sourceObject, int32_t keyCount,
     RuntimeObject* result = ZIRUzaCursorFromDBCursor(state, &orderedCursorDefinition);
     if (!result) OrderedClose(state);
     return result;
+}
+
+bool groupWithoutSorting(RuntimeObject* sourceObject, const sortSpec* key, groupedRowSink& sink)
+{
+    DatabaseCursorObject* source = reinterpret_cast<DatabaseCursorObject*>(sourceObject);
+    if (!source || !key) return false;
+    const int32_t columns = cursorFieldCount(source, 0);
+    if (key->column < 0 || key->column >= columns || key->descending) return false;
+    UnsortedGroups groups;
+    groups.key = key;
+    RowScratch scratch;
+    SimpleVector<groupedValue> values;
+    uint32_t arrival = 0;
+    while (!cursorEOFGetter(source, 0)) {
+        // A row larger than the budget would not reach the sort whole.
+        long budget = gOrderedCursorMemoryBudget;
+        LoadedRecord* row = LoadCursorRow(source, columns, &budget, false, arrival++, scratch);
+        if (!row) return false;
+        const int32_t group = groups.GroupOf(row->values[key->column]);
+        if (group < 0) {
+            DisposeRecord(row, nullptr);
+            return false;
+        }
+        ToGroupedValues(row, values);
+        sink.Fold(group, values.items, (int32_t)values.count);
+        if (!groups.Offer(group, row)) return false;
+        cursorMoveNext(source);
+        RuntimeBackgroundTask();
+    }
+    for (int32_t group : groups.Order()) {
+        ToGroupedValues(groups.firsts[(size_t)group], values);
+        if (!sink.Emit(group, values.items, (int32_t)values.count)) return false;
+    }
+    return true;
 }

@@ -28,6 +28,35 @@ RuntimeObject* buildOrderedCursor(RuntimeObject* source, int32_t keyCount, const
 // takes a reference to the source.
 RuntimeObject* buildAggregateCursor(RuntimeObject* source, selectColumn* columns, int32_t grouped,
                                     const sortSpec* keys, int32_t hiddenCount);
+// The aggregate of a statement grouped by one key, worked out by
+// groupWithoutSorting with the results the sort would give; nil, the source
+// partly read, where that cannot be done (the caller starts over sorted).
+RuntimeObject* buildUnsortedAggregateCursor(RuntimeObject* source, selectColumn* columns, int32_t keyCount,
+                                            const sortSpec* keys, int32_t hiddenCount);
+// Whether grouped statements try that first, and how many it answered
+// (tests compare it with the sort, and see which way a statement went).
+extern bool gGroupWithoutSorting;
+extern long gGroupedWithoutSorting;
+
+// Grouping by one key column without sorting, where the values allow it:
+// the sink gets every row of the source (from its current row to its end)
+// in the source's order with the number of its group, then the groups in
+// the order the ordered cursor would give them, each with its first row in
+// that order. False, the source partly read, when the sort could group or
+// order the rows otherwise, a row or what is kept exceeds the memory
+// budget, or the sink refuses a group.
+struct groupedValue {
+    const uint8_t* data;
+    int32_t type;
+    int32_t length;
+};
+class groupedRowSink {
+public:
+    virtual ~groupedRowSink() {}
+    virtual void Fold(int32_t group, const groupedValue* values, int32_t count) = 0;
+    virtual bool Emit(int32_t group, const groupedValue* values, int32_t count) = 0;
+};
+bool groupWithoutSorting(RuntimeObject* source, const sortSpec* key, groupedRowSink& sink);
 
 // Bytes of values the ordered cursor holds in memory while it sorts;
 // beyond them sorted runs go to temporary files. Tests lower it.

@@ -342,11 +342,10 @@ RuntimeObject* FirstTableCursor(selectTable* tables)
     return tables && tables->cursor ? &tables->cursor->header : nullptr;
 }
 
-}  // namespace
-
-extern "C" RuntimeObject* runtimeSQLSelect(DatabaseObject* database, stringStorage* textStorage)
+// `sorted`: a grouped statement sorts its rows even where the groups could
+// be worked out without.
+RuntimeObject* Select(DatabaseObject* database, stringStorage* textStorage, bool sorted)
 {
-    QZ_ENTRY_FRAME();
     string statement(textStorage);
     while (statement.Length() > 0 && statement.CString()[statement.Length() - 1] == ';')
         statement = left(statement, statement.Length() - 1);
@@ -376,7 +375,17 @@ extern "C" RuntimeObject* runtimeSQLSelect(DatabaseObject* database, stringStora
         RuntimeObject* join = newSelectCursor(columns, tables, condition, 0);
         if (!join) return nullptr;
         Record(FirstTableCursor(tables), database, textStorage, false);
-        if (parsed.keyCount > 0) {
+        if (parsed.keyCount > 0 && !sorted && gGroupWithoutSorting) {
+            // The join carries the statement for the aggregate to start over.
+            Record(join, database, textStorage, true);
+            result = buildUnsortedAggregateCursor(join, columns, parsed.keyCount, parsed.keys, parsed.hiddenCount);
+            if (!result) {
+                // Where the rows' values need the sort, the statement runs
+                // again from the start (the join has been read in part).
+                RuntimeUnlockObject(join);
+                return Select(database, textStorage, true);
+            }
+        } else if (parsed.keyCount > 0) {
             RuntimeObject* ordered = buildOrderedCursor(join, parsed.keyCount, parsed.keys, 0);
             Record(ordered, database, textStorage, true);
             result = buildAggregateCursor(ordered, columns, parsed.keyCount, parsed.keys, parsed.hiddenCount);
@@ -401,4 +410,12 @@ extern "C" RuntimeObject* runtimeSQLSelect(DatabaseObject* database, stringStora
     }
     Record(result, database, textStorage, true);
     return result;
+}
+
+}  // namespace
+
+extern "C" RuntimeObject* runtimeSQLSelect(DatabaseObject* database, stringStorage* textStorage)
+{
+    QZ_ENTRY_FRAME();
+    return Select(database, textStorage, false);
 }

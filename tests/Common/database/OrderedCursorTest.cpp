@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
+#include <stdio.h>
+
 #include <algorithm>
+#include <functional>
 #include <random>
 
 extern "C" {
@@ -37,6 +41,7 @@ protected:
     void TearDown() override
     {
         gOrderedCursorMemoryBudget = kOrderedCursorMemoryBudget;
+        gGroupWithoutSorting = true;
         delete getDBShutdownContext();
         tables::Current() = nullptr;
     }
@@ -167,6 +172,117 @@ TEST_F(Ordering, ServesMoreThanAHundredAndTwentyEightColumns)
     EXPECT_EQ(130, cursorFieldCount(rs.rs(), 0));
     EXPECT_EQ("c129", fake::Text(CursorColumnName(rs.rs(), 129).GetStringStorage()));
     EXPECT_EQ("-129", fake::Text(CursorValueText(rs.rs(), 129).GetStringStorage()));
+}
+
+// Every value of every row, as its type and bytes: results compared bit
+// for bit.
+std::vector<std::string> RawRows(DatabaseObject* db, const std::string& sql)
+{
+    Held rs(databaseSQLSelect(db, S(sql.c_str())));
+    EXPECT_NE(nullptr, rs.object) << sql;
+    std::vector<std::string> out;
+    if (!rs.object) return out;
+    DatabaseCursorObject* cursor = rs.rs();
+    for (; !cursorEOFGetter(cursor, 0); cursorMoveNext(cursor)) {
+        std::string row;
+        for (int32_t i = 0; i < cursorFieldCount(cursor, 0); ++i) {
+            const void* data = nullptr;
+            uint8_t type = 0;
+            int32_t length = 0;
+            cursor->cursorTable->valueOp(cursor->dbCursor, i, &data, &type, &length);
+            char hex[4];
+            row += "|" + std::to_string(type) + ":";
+            for (int32_t b = 0; data && b < length; ++b) {
+                snprintf(hex, sizeof hex, "%02x", static_cast<const uint8_t*>(data)[b]);
+                row += hex;
+            }
+            if (cursor->cursorTable->releaseValueOp) cursor->cursorTable->releaseValueOp(cursor->dbCursor);
+        }
+        out.push_back(row);
+    }
+    return out;
+}
+
+TEST_F(Ordering, GroupingWithoutTheSortGivesWhatTheSortGives)
+{
+    // Tables of a key, two values and a serial. Where the keys or the
+    // values could make the sort's result differ from one folded in the
+    // rows' own order, the statement must go the sorted way.
+    std::mt19937 random(90210);
+    auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
+    struct Shape {
+        const char* name;
+        std::function<fake::Value()> key;
+        std::function<fake::Value()> value;
+        bool keysAllow;    // the keys let the groups be known without the sort
+        bool valuesAllow;  // the values fold to the same in any order
+    };
+    const char* words[] = {"a", "A", "ab", "Ab", "b", "\x8A" "b", "z", "Z", "zz"};
+    const Shape shapes[] = {
+        {"integers", [&] { return pick(9) ? Integer(pick(40) - 20) : Null(); },
+         [&] { return pick(2) ? Integer(pick(100)) : fake::Double(pick(2000) / 8.0 - 100); }, true, true},
+        {"texts", [&] { return pick(9) ? Text(words[pick(9)]) : Null(); },
+         [&] { return pick(7) ? fake::Double(pick(64) * 0.25) : Text("no number"); }, true, true},
+        {"numbers and texts", [&] { return pick(2) ? Integer(pick(5)) : Text(words[pick(9)]); },
+         [&] { return Integer(pick(100)); }, false, true},
+        {"doubles", [&] { return fake::Double(pick(6) * 0.5); }, [&] { return Integer(pick(100)); }, false, true},
+        {"small integers", [&] { return fake::SmallInt((int16_t)pick(6)); }, [&] { return Integer(pick(100)); },
+         false, true},
+        {"empty texts", [&] { return pick(3) ? Text(words[pick(9)]) : Text(""); }, [&] { return Integer(1); },
+         false, true},
+        {"dates", [&] { return fake::Date(2000, 1, 1 + pick(3)); }, [&] { return Integer(1); }, false, true},
+        {"inexact sums", [&] { return Integer(pick(5)); },
+         [&] { return fake::Double(pick(2) ? 0.1 * pick(100) : 1e17 * (pick(3) - 1)); }, true, false},
+        {"signed zeros", [&] { return Integer(pick(3)); }, [&] { return fake::Double(pick(2) ? 0.0 : -0.0); }, true, false},
+        {"not a number", [&] { return Integer(pick(3)); },
+         [&] { return fake::Double(pick(20) ? pick(50) : std::nan("")); }, true, false},
+    };
+    int table = 0;
+    for (const Shape& shape : shapes) {
+        const std::string name = "g" + std::to_string(table++);
+        std::vector<std::vector<fake::Value>> values;
+        for (int i = 0; i < 200; ++i) values.push_back({shape.key(), shape.value(), shape.value(), Integer(pick(3))});
+        engine.Add(name, {"k", "v", "w", "s"}, {3, 7, 7, 3}, values);
+        for (const std::string& select :
+             {"SELECT k, COUNT(*), SUM(v), MIN(w), MAX(v), w, s FROM ", "SELECT COUNT(*), k, s FROM "}) {
+            const std::string sql = select + name + " GROUP BY k";
+            gGroupWithoutSorting = false;
+            gOrderedCursorMemoryBudget = 1000;
+            const std::vector<std::string> sorted = RawRows(database.db(), sql);
+            gOrderedCursorMemoryBudget = kOrderedCursorMemoryBudget;
+            gGroupWithoutSorting = true;
+            const long before = gGroupedWithoutSorting;
+            EXPECT_EQ(sorted, RawRows(database.db(), sql)) << shape.name << ": " << sql;
+            const bool exactFold = select[7] == 'C';  // no sums, minima or maxima
+            EXPECT_EQ(shape.keysAllow && (exactFold || shape.valuesAllow), gGroupedWithoutSorting > before)
+                << shape.name << ": " << sql;
+            // What is kept of the groups beyond the budget: sorted instead.
+            gOrderedCursorMemoryBudget = 200;
+            const long small = gGroupedWithoutSorting;
+            EXPECT_EQ(sorted, RawRows(database.db(), sql)) << shape.name << " in a small budget";
+            EXPECT_EQ(small, gGroupedWithoutSorting);
+            gOrderedCursorMemoryBudget = kOrderedCursorMemoryBudget;
+        }
+    }
+    // A running average depends on the order of its values.
+    const long before = gGroupedWithoutSorting;
+    const std::vector<std::string> averages = RawRows(database.db(), "SELECT k, AVG(v) FROM g0 GROUP BY k");
+    EXPECT_EQ(before, gGroupedWithoutSorting);
+    gOrderedCursorMemoryBudget = 1000;
+    EXPECT_EQ(averages, RawRows(database.db(), "SELECT k, AVG(v) FROM g0 GROUP BY k"));
+    gOrderedCursorMemoryBudget = kOrderedCursorMemoryBudget;
+    // Moving back and to the last group starts the statement over.
+    Held groups(databaseSQLSelect(database.db(), S("SELECT k, COUNT(*) FROM g1 GROUP BY k")));
+    ASSERT_NE(nullptr, groups.object);
+    DatabaseCursorObject* cursor = groups.rs();
+    cursorMoveNext(cursor);
+    cursorMoveNext(cursor);
+    const std::string third = fake::Text(CursorValueText(cursor, 0).GetStringStorage());
+    CursorMovePrev(cursor);
+    cursorMoveNext(cursor);
+    EXPECT_EQ(third, fake::Text(CursorValueText(cursor, 0).GetStringStorage()));
+    CursorMoveLast(cursor);
+    EXPECT_EQ("", fake::Text(CursorValueText(cursor, 0).GetStringStorage()));
 }
 
 class Scrollable : public Ordering {
