@@ -15,6 +15,11 @@
 // value object retained and released), so that both sides do the same
 // work per operation but for the boxed key.
 //
+// The floor of that call convention is timed too: a getter that finds
+// nothing, called the same way with the same argument and result types and
+// handing back a value with a reference that the caller drops. No lookup
+// reached through one call per operation can beat it.
+//
 // The standard side allocates with malloc, as it would in a program of its
 // own: in this process the global operator new is our small-block allocator.
 //
@@ -133,6 +138,26 @@ Times TimeStandardCalled(const std::vector<int32_t, MallocAllocator<int32_t>>& k
     return {t1 - t0, t2 - t1};
 }
 
+// A getter doing no lookup: hands back the value it is given, with a
+// reference. Kept a plain call (no inlining, no change of convention).
+__attribute__((noipa)) RuntimeObject* EmptyGetter(RuntimeObject* value, RuntimeObject* key)
+{
+    (void)key;
+    LockObjectReference(value);
+    return value;
+}
+
+double TimeCallFloor(const std::vector<RuntimeObject*>& keys, RuntimeObject* value, long* checksum)
+{
+    double t0 = Now();
+    for (RuntimeObject* key : keys) {
+        RuntimeObject* got = EmptyGetter(value, key);
+        *checksum += got != nullptr;
+        if (got) RuntimeUnlockObject(got);
+    }
+    return Now() - t0;
+}
+
 void Best(Times& best, const Times& round)
 {
     if (round.insert < best.insert) best.insert = round.insert;
@@ -183,7 +208,8 @@ int main(int argc, char** argv)
     TimeDictionary(textKeys, value, &ourSum);
     TimeStandard<Text, TextHash>(plainTexts, &stdSum);
     Times ours[2] = {{1e9, 1e9}, {1e9, 1e9}}, standard[2] = {{1e9, 1e9}, {1e9, 1e9}}, called = {1e9, 1e9};
-    long calledSum = 0, intSum = 0;
+    long calledSum = 0, intSum = 0, floorSum = 0;
+    double floor = 1e9;
     for (int round = 0; round < 5; ++round) {
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn + round) % 2 == 0) {
@@ -195,12 +221,16 @@ int main(int argc, char** argv)
                 Best(standard[0], TimeStandard<int32_t, std::hash<int32_t>>(plainInts, &stdSum));
                 calledSum = 0;
                 Best(called, TimeStandardCalled(plainInts, value, &calledSum));
+                const double round = TimeCallFloor(intKeys, value, &floorSum);
+                if (round < floor) floor = round;
                 Best(standard[1], TimeStandard<Text, TextHash>(plainTexts, &stdSum));
             }
         }
     }
     Report("integer keys", ours[0], standard[0]);
     Report("  std called", ours[0], called);  // the same calls and references on both sides
+    printf("%-14s lookup  floor %7.2f ms  std %8.2f ms  ratio %5.2f  (ours / floor %5.2f)\n", "  call floor",
+           floor * 1e3, standard[0].lookup * 1e3, floor / standard[0].lookup, ours[0].lookup / floor);
     Report("text keys", ours[1], standard[1]);
     if (ourSum != stdSum || calledSum != intSum) {
         fprintf(stderr, "the two sides disagree: %ld against %ld\n", ourSum, stdSum);

@@ -60,16 +60,25 @@ void DropLastEntry(SimpleVector<DictEntry*>& entries)
 // key is a boxed Integer, a lookup of a boxed Integer finds in the index
 // exactly the entry the chain walk would (no other entry could match it),
 // without walking chains that the 16-bit Integer hash makes long.
+// `answersFor` says so in one word: the boxed Integer class while the index
+// answers, null otherwise. Lookups test it against the key's class and so
+// need no global (no position-independent base to set up on i386).
 struct BinsHeader {
     IntegerKeyIndex integerKeys;  // every entry whose key is a boxed Integer
     uint32_t otherKeys;           // entries with any other key (nil too)
     uint32_t indexLost;           // the index could not grow: chains only, until Clear
+    RuntimeClass* answersFor;     // kept by NoteAnswers from the two above
 };
 static_assert(sizeof(BinsHeader) % sizeof(DictBin) == 0, "the bins follow the header");
 
 BinsHeader* Header(DictBin* bins)
 {
     return reinterpret_cast<BinsHeader*>(bins) - 1;
+}
+
+void NoteAnswers(BinsHeader* header)
+{
+    header->answersFor = header->otherKeys == 0 && !header->indexLost ? BoxedClasses().integer : nullptr;
 }
 
 // `count` zeroed bins after a fresh header, or null.
@@ -82,6 +91,7 @@ DictBin* NewBins(uint32_t count)
     header->integerKeys.Reset();
     header->otherKeys = 0;
     header->indexLost = 0;
+    NoteAnswers(header);
     DictBin* bins = reinterpret_cast<DictBin*>(header + 1);
     memset(bins, 0, count * sizeof(DictBin));
     return bins;
@@ -154,9 +164,8 @@ void Initialize(DictionaryObject* d)
 // The index answers for a boxed Integer key while it lists every key.
 QZ_LOOKUP_INLINE bool IndexAnswers(DictionaryObject* d, RuntimeObject* key)
 {
-    if (!IsBoxedInteger(key)) return false;
-    const BinsHeader* header = Header(d->bins);
-    return header->otherKeys == 0 && !header->indexLost;
+    const RuntimeClass* answersFor = Header(d->bins)->answersFor;
+    return answersFor && key && key->objectClass == answersFor;
 }
 
 QZ_LOOKUP_INLINE DictEntry* FindInIndex(DictionaryObject* d, RuntimeObject* key)
@@ -180,6 +189,15 @@ QZ_LOOKUP_INLINE DictEntry* FindByKey(DictionaryObject* d, RuntimeObject* key)
     return FindByHash(d, KeyHash(key), key);
 }
 
+// The entry the index holds for the key when the index answers and holds
+// it; null sends the caller down FindByKey, which finds what it would have.
+// Compiled code calls the getters once per lookup: this keeps their common
+// road free of calls and of the set-up a global would need.
+QZ_LOOKUP_INLINE DictEntry* FoundInIndex(DictionaryObject* d, RuntimeObject* key)
+{
+    return d->bins && IndexAnswers(d, key) ? FindInIndex(d, key) : nullptr;
+}
+
 // Lists a new entry beside the chains.
 void NoteKey(DictionaryObject* d, DictEntry* entry)
 {
@@ -191,6 +209,7 @@ void NoteKey(DictionaryObject* d, DictEntry* entry)
         header->indexLost = 1;
         header->integerKeys.Release();
     }
+    NoteAnswers(header);
 }
 
 // Takes a removed entry off the list beside the chains.
@@ -201,6 +220,7 @@ void ForgetKey(DictionaryObject* d, DictEntry* entry)
         --header->otherKeys;
     else
         header->integerKeys.Remove(reinterpret_cast<IntegerValue*>(entry->key)->value);
+    NoteAnswers(header);
 }
 
 void LinkEntry(DictionaryObject* d, DictEntry* entry)
@@ -297,10 +317,26 @@ DictEntry* EntryAt(RuntimeObject* dictionary, int32_t index)
     return d->entries.items[index];
 }
 
-RuntimeObject* Retained(RuntimeObject* object)
+QZ_LOOKUP_INLINE RuntimeObject* Retained(RuntimeObject* object)
 {
-    if (object) RuntimeLockObject(object);
+    LockObjectReference(object);
     return object;
+}
+
+// Every other lookup, out of line so the common road sets up no frame for it.
+__attribute__((noinline)) int32_t HasKeyOtherwise(DictionaryObject* d, RuntimeObject* key)
+{
+    return FindByKey(d, key) != nullptr;
+}
+
+__attribute__((noinline)) RuntimeObject* ValueOtherwise(DictionaryObject* d, RuntimeObject* key)
+{
+    DictEntry* entry = FindByKey(d, key);
+    if (!entry) {
+        RaiseExceptionClass(KeyNotFoundExceptionClass());
+        return nullptr;
+    }
+    return Retained(entry->value);
 }
 
 }  // namespace
@@ -340,7 +376,8 @@ extern "C" void dictionaryRemoveAll(RuntimeObject* dictionary)
 
 extern "C" int32_t dictionaryHasKey(RuntimeObject* dictionary, RuntimeObject* key)
 {
-    return FindByKey(Dict(dictionary), key) != nullptr;
+    if (FoundInIndex(Dict(dictionary), key)) return 1;
+    return HasKeyOtherwise(Dict(dictionary), key);
 }
 
 extern "C" RuntimeObject* dictionaryKey(RuntimeObject* dictionary, int32_t index)
@@ -357,12 +394,8 @@ extern "C" RuntimeObject* dictionaryValueByIndex(RuntimeObject* dictionary, int3
 
 extern "C" RuntimeObject* dictionaryValueGetter(RuntimeObject* dictionary, RuntimeObject* key)
 {
-    DictEntry* entry = FindByKey(Dict(dictionary), key);
-    if (!entry) {
-        RaiseExceptionClass(KeyNotFoundExceptionClass());
-        return nullptr;
-    }
-    return Retained(entry->value);
+    if (DictEntry* entry = FoundInIndex(Dict(dictionary), key)) return Retained(entry->value);
+    return ValueOtherwise(Dict(dictionary), key);
 }
 
 extern "C" void dictionaryValueSetter(RuntimeObject* dictionary, RuntimeObject* key, RuntimeObject* value)

@@ -144,6 +144,13 @@ RuntimeClass* RuntimeClassOf(RuntimeObject* object);
 
 }
 
+// What RuntimeLockObject does, for hot paths that hand back a reference
+// and would otherwise make a call for it.
+inline void LockObjectReference(RuntimeObject* object)
+{
+    if (object && object->refCount != 0) ++object->refCount;
+}
+
 // Lists and counts kept by the object model (for the debugger and dumps).
 RuntimeClass* GetClassListHead();
 RuntimeObject* GetActiveObjectListHead();

@@ -72,7 +72,10 @@ void FreeObject(RuntimeObject* object)
     --sLiveObjectCount;
 }
 
-void ReleaseObject(RuntimeObject* object)
+// Kept out of line: RuntimeUnlockObject, called for nearly every reference
+// compiled code drops, then only counts down and returns, with no frame to
+// set up for the work of freeing.
+__attribute__((noinline)) void ReleaseObject(RuntimeObject* object)
 {
     ClearWeakObjectReferences(object);
     for (RuntimeClass* c = object->objectClass; c; c = c->superclass) {
@@ -120,7 +123,7 @@ extern "C" RuntimeObject* RuntimeNewObject(RuntimeClass* parent)
 
 extern "C" void RuntimeLockObject(RuntimeObject* object)
 {
-    if (object && object->refCount != 0) ++object->refCount;
+    LockObjectReference(object);
 }
 
 extern "C" void RuntimeUnlockObject(RuntimeObject* object)

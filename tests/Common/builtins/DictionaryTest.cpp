@@ -174,6 +174,39 @@ TEST(DictionaryTest, ReferencesOfKeysAndValues)
     EXPECT_EQ(second.object->refCount, 1) << "and its values";
 }
 
+TEST(DictionaryTest, IntegerKeyLookupsHandBackWhatTheChainsWould)
+{
+    // While every key is an Integer the getters answer from the Integer
+    // index; nil keys and values, references and misses behave as ever,
+    // and so they do while a nil key sends lookups to the chains.
+    RaiseRecorder raises;
+    HeldObject d(NewDictionary());
+    HeldObject one(intToVariant(1)), two(intToVariant(2)), missing(intToVariant(3)), value(Str("v"));
+    for (bool nilKeyStored : {false, true, false}) {
+        SCOPED_TRACE(nilKeyStored);
+        dictionaryValueSetter(d, one, value);
+        dictionaryValueSetter(d, two, nullptr);
+        if (nilKeyStored) dictionaryValueSetter(d, nullptr, one);
+        RuntimeObject* got = dictionaryValueGetter(d, one);
+        EXPECT_EQ(got, value.object);
+        EXPECT_EQ(value.object->refCount, 3) << "one reference for the caller";
+        RuntimeUnlockObject(got);
+        EXPECT_TRUE(dictionaryHasKey(d, two));
+        EXPECT_EQ(dictionaryValueGetter(d, two), nullptr) << "a nil value";
+        EXPECT_FALSE(dictionaryHasKey(d, missing));
+        EXPECT_EQ(dictionaryHasKey(d, nullptr) != 0, nilKeyStored);
+        EXPECT_TRUE(raises.raised().empty());
+        EXPECT_EQ(dictionaryValueGetter(d, missing), nullptr);
+        RuntimeObject* byNil = dictionaryValueGetter(d, nullptr);
+        EXPECT_EQ(byNil, nilKeyStored ? one.object : nullptr);
+        if (byNil) RuntimeUnlockObject(byNil);
+        const std::vector<std::string> misses(nilKeyStored ? 1 : 2, "KeyNotFoundException");
+        EXPECT_EQ(raises.raised(), misses);
+        raises.clear();
+        if (nilKeyStored) dictionaryRemove(d, nullptr);
+    }
+}
+
 TEST(DictionaryTest, RemovalMovesTheLastEntryIntoThePosition)
 {
     RaiseRecorder raises;
