@@ -74,6 +74,51 @@ void StoreWholeDouble(unsigned char* at, uint32_t value, bool bigEndian)
     memcpy(at, &bits, 8);
 }
 
+// The stored words of the doubles v, v + step, v + 2 step ... (whole
+// numbers below 2^32), as runs of blocks write and recognise their links:
+// between two powers of two the bits of the double grow by a constant.
+class WholeDoubles {
+public:
+    WholeDoubles(uint32_t first, uint32_t step, bool bigEndian) : mValue(first), mStep(step), mBigEndian(bigEndian)
+    {
+        Recompute();
+    }
+    // The current value's eight bytes, as two words in stored order.
+    uint32_t mWords[2];
+    void Next()
+    {
+        mValue += mStep;
+        if (mValue >= mLimit || mValue < mStep) {
+            Recompute();
+            return;
+        }
+        mBits += mDelta;
+        Split();
+    }
+
+private:
+    uint32_t mValue, mStep, mLimit;
+    uint64_t mBits, mDelta;
+    bool mBigEndian;
+    void Recompute()
+    {
+        unsigned char bytes[8];
+        StoreWholeDouble(bytes, mValue, false);
+        memcpy(&mBits, bytes, 8);
+        const int exponent = mValue ? 31 - __builtin_clz(mValue) : -1;
+        mLimit = exponent >= 31 ? 0xFFFFFFFF : 1u << (exponent + 1);
+        mDelta = exponent >= 0 ? (uint64_t)mStep << (52 - exponent) : 0;
+        if (exponent < 0) mLimit = 1;  // 0 is no power of two: recomputed next time
+        Split();
+    }
+    void Split()
+    {
+        const uint32_t low = (uint32_t)mBits, high = (uint32_t)(mBits >> 32);
+        mWords[0] = mBigEndian ? __builtin_bswap32(high) : low;
+        mWords[1] = mBigEndian ? __builtin_bswap32(low) : high;
+    }
+};
+
 // A stored link as a handle keeps it: 0 for none (0, negative, or not a
 // number), the offset when it is a whole one the stream can reach, and
 // kBrokenLink for anything else, which fails to be followed.
@@ -113,6 +158,7 @@ void VFSVolume::Initialize()
     mStoredMapCurrent = false;
     mStoredMapBytes = nullptr;
     mStoredMapSize = 0;
+    mStoredMapRoom = 0;
     mScratch = nullptr;
     mScratchSize = 0;
     mDirect = nullptr;
@@ -205,6 +251,8 @@ void VFSVolume::LoadBlockMap()
             double read = size;
             const bool whole = ReadFileData(handle, &read, stored) && read == size;
             loaded = whole && mBlockMap->ConstructBlockMapFromBuffer(stored, size);
+            // The map is what the file holds.
+            if (loaded) mBlockMap->TakeLowestChanged();
             KeepStoredMapBytes(whole ? stored : nullptr, size);
             if (!whole) delete[] stored;
         }
@@ -390,21 +438,35 @@ void VFSVolume::UpdateBlockMap()
     if (handle < 0) return;
     for (int round = 0; round < 16; ++round) {
         const unsigned long changes = mBlockMap->ChangeCount();
-        unsigned char* stored = nullptr;
-        const uint32_t size = mBlockMap->WriteBlockMapToBuffer(&stored);
+        // The entries below the lowest one changed since the last round are
+        // as the file holds them: only the others are made again, in the
+        // bytes kept of the file where they have room.
+        const uint32_t lowest = mBlockMap->TakeLowestChanged();
+        const uint32_t size = 8 + 12 * (uint32_t)mBlockMap->mEntries.count;
+        const bool known = mStoredMapBytes && mStoredMapSize >= 8;
+        unsigned char* stored = known && mStoredMapRoom >= size ? mStoredMapBytes : nullptr;
+        uint32_t room = mStoredMapRoom;
+        if (!stored) {
+            room = size + size / 2;
+            stored = new unsigned char[room];
+            if (known) memcpy(stored, mStoredMapBytes, size < mStoredMapSize ? size : mStoredMapSize);
+        }
+        unsigned char before[8];
+        if (known) memcpy(before, stored, 8);
         // Only the bytes that differ from what the file holds: the entries
         // from the first that changed to the last, and the entry count.
         uint32_t from = 0, to = size;
         bool head = false;
-        if (mStoredMapBytes && size >= 8 && mStoredMapSize >= 8) {
-            const uint32_t common = size < mStoredMapSize ? size : mStoredMapSize;
-            const uint32_t kStep = 4096;
-            from = 8;
-            while (from + kStep <= common && memcmp(stored + from, mStoredMapBytes + from, kStep) == 0) from += kStep;
-            while (from < common && stored[from] == mStoredMapBytes[from]) ++from;
-            if (size <= mStoredMapSize)
-                while (to > from && stored[to - 1] == mStoredMapBytes[to - 1]) --to;
-            head = memcmp(stored, mStoredMapBytes, 8) != 0;
+        if (known) {
+            const uint32_t held = (mStoredMapSize - 8) / 12;
+            const uint32_t kept = lowest < held ? lowest : held;
+            uint32_t first = 0, end = 0;
+            mBlockMap->RefreshBuffer(stored, kept, held, &first, &end);
+            from = 8 + 12 * first;
+            to = 8 + 12 * end;
+            head = memcmp(stored, before, 8) != 0;
+        } else {
+            mBlockMap->WriteEntriesToBuffer(stored, 0);
         }
         bool written =
             from == to || (SetFilePosition(handle, 8 + (double)from) && WriteFileData(handle, stored + from, to - from));
@@ -415,10 +477,14 @@ void VFSVolume::UpdateBlockMap()
             if (settled)
                 written = SetFilePosition(handle, 8) && WriteFileData(handle, stored, 8);
             else
-                memcpy(stored, mStoredMapBytes, 8);  // what the file still holds
+                memcpy(stored, before, 8);  // what the file still holds
         }
-        KeepStoredMapBytes(written ? stored : nullptr, size);
-        if (!written) delete[] stored;
+        if (written) {
+            KeepStoredMapBytes(stored, size, room);
+        } else {
+            if (stored != mStoredMapBytes) delete[] stored;
+            KeepStoredMapBytes(nullptr, 0);
+        }
         if (written && settled) {
             unsigned char sizeBytes[4];
             nstorelong(sizeBytes, size);
@@ -433,11 +499,12 @@ void VFSVolume::UpdateBlockMap()
     CloseFile(handle);
 }
 
-void VFSVolume::KeepStoredMapBytes(unsigned char* bytes, uint32_t size)
+void VFSVolume::KeepStoredMapBytes(unsigned char* bytes, uint32_t size, uint32_t room)
 {
     if (bytes != mStoredMapBytes) delete[] mStoredMapBytes;
     mStoredMapBytes = bytes;
     mStoredMapSize = bytes ? size : 0;
+    mStoredMapRoom = bytes ? (room > size ? room : size) : 0;
 }
 
 void VFSVolume::FlushToDisk()
@@ -506,15 +573,22 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
         if (lead > 0) parts[n++] = {const_cast<unsigned char*>(data), lead};
         const unsigned char* from = data ? data + lead : nullptr;
         remaining -= lead;
+        // Each entry is the trailer before the header and the header; what
+        // does not change from block to block is made once.
+        unsigned char model[32];
+        StoreLong(model, kBlockTrailer, longsBig);
+        StoreLong(model + 4, kBlockMagic, longsBig);
+        StoreLong(model + 8, idnum, longsBig);
+        StoreWholeDouble(model + 16, (uint32_t)blockBytes, doublesBig);
+        WholeDoubles links(first + (uint32_t)blockBytes, (uint32_t)blockBytes, doublesBig);
         for (unsigned long i = 0; i < count; ++i) {
             unsigned char* entry = heads + i * 32;
             const bool chained = idnum != 0 && i + 1 < count;
-            StoreLong(entry, kBlockTrailer, longsBig);
-            StoreLong(entry + 4, kBlockMagic, longsBig);
-            StoreLong(entry + 8, idnum, longsBig);
+            memcpy(entry, model, 32);
             StoreLong(entry + 12, idnum ? sequence + (uint32_t)i : 0, longsBig);
-            StoreWholeDouble(entry + 16, (uint32_t)blockBytes, doublesBig);
-            StoreWholeDouble(entry + 24, chained ? first + (uint32_t)((i + 1) * blockBytes) : 0, doublesBig);
+            if (chained) memcpy(entry + 24, links.mWords, 8);
+            else memset(entry + 24, 0, 8);
+            links.Next();
             // The first block's header has no trailer before it unless the
             // lead fills the block that ends here.
             if (i == 0 && lead == 0)
@@ -894,12 +968,14 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* wa
     iovec* parts = reinterpret_cast<iovec*>(space);
     unsigned char* heads = space + most * sizeof(iovec);
     parts[0] = {*out, room};
-    unsigned long placed = room;
+    unsigned char* to = *out + room;
+    unsigned long left = wanted;
     for (unsigned long i = 0; i < blocks; ++i) {
-        const unsigned long take = wanted - (placed - room) < capacity ? wanted - (placed - room) : capacity;
+        const unsigned long take = left < capacity ? left : capacity;
         parts[1 + 2 * i] = {heads + i * 32, 32};
-        parts[2 + 2 * i] = {*out + placed, take};
-        placed += take;
+        parts[2 + 2 * i] = {to, take};
+        to += take;
+        left -= take;
     }
     const long long got = mDirect->ReadPartsAt((long long)(blockStart + ref->mPosWithinBlock), parts, (int)most);
     if (got < (long long)room) return false;
@@ -911,32 +987,37 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* wa
     const bool doublesBig = longsBig && mDiskFile->swapDoubles;
     // The header as seven words: magic, owner, sequence, two of the length
     // and two of the link (a link of 0 is all zero bytes).
-    uint32_t expected[7];
+    // The words that vary (the sequence and the link) follow the block.
+    uint32_t expected[5];
     StoreLong(reinterpret_cast<unsigned char*>(&expected[0]), kBlockMagic, longsBig);
     StoreLong(reinterpret_cast<unsigned char*>(&expected[1]), ref->mIDnum, longsBig);
     StoreWholeDouble(reinterpret_cast<unsigned char*>(&expected[3]), (uint32_t)usual, doublesBig);
-    unsigned long copied = room, arrived = room, within = blockLength - kBlockTrailerSize;
+    // The first block of the run starts right after this one, and links to
+    // the block after it.
+    WholeDoubles links(blockStart + (uint32_t)blockLength + (uint32_t)usual, (uint32_t)usual, doublesBig);
+    unsigned long copied = room, within = blockLength - kBlockTrailerSize;
+    const unsigned long long arrivedAll = (unsigned long long)got;
+    unsigned long long arrived = room;
     bool linked = true, moved = false;
     for (unsigned long i = 0; i < blocks && linked; ++i) {
         const unsigned long take = parts[2 + 2 * i].iov_len;
-        if ((unsigned long long)got < (unsigned long long)arrived + 32 + take) break;
-        const uint32_t next = blockStart + (uint32_t)(moved ? usual : blockLength);
+        if (arrivedAll < arrived + 32 + take) break;
         uint32_t words[7];
         memcpy(words, heads + i * 32 + kBlockTrailerSize, sizeof words);
-        StoreLong(reinterpret_cast<unsigned char*>(&expected[2]), sequence + 1, longsBig);
-        StoreWholeDouble(reinterpret_cast<unsigned char*>(&expected[5]), next + (uint32_t)usual, doublesBig);
+        const uint32_t stored = longsBig ? __builtin_bswap32(words[2]) : words[2];
         const bool last = words[5] == 0 && words[6] == 0;
-        if (words[0] != expected[0] || words[1] != expected[1] || words[2] != expected[2] ||
+        if (words[0] != expected[0] || words[1] != expected[1] || stored != sequence + 1 ||
             words[3] != expected[3] || words[4] != expected[4] ||
-            (!last && (words[5] != expected[5] || words[6] != expected[6])))
+            (!last && (words[5] != links.mWords[0] || words[6] != links.mWords[1])))
             break;
         ++sequence;
         linked = !last;
         moved = true;
-        blockStart = next;
+        blockStart += (uint32_t)(i == 0 ? blockLength : usual);
         within = kBlockHeaderSize + take;
         copied += take;
         arrived += 32 + take;
+        links.Next();
     }
     *out += copied;
     *want -= (uint32_t)copied;

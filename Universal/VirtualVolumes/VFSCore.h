@@ -160,8 +160,10 @@ private:
     // differs, mostly the entries of blocks added since. Null when unknown.
     unsigned char* mStoredMapBytes;
     uint32_t mStoredMapSize;
+    uint32_t mStoredMapRoom;  // what mStoredMapBytes has room for
     // Takes `bytes` (new[]) as what the file holds, or forgets it (null).
-    void KeepStoredMapBytes(unsigned char* bytes, uint32_t size);
+    // `room`: what the buffer has room for, when more than `size`.
+    void KeepStoredMapBytes(unsigned char* bytes, uint32_t size, uint32_t room = 0);
     // Room for whole runs of blocks read or written in one go.
     unsigned char* mScratch;
     unsigned long mScratchSize;
