@@ -812,6 +812,12 @@ bool VFSVolume::SetFilePosition(int16_t handle, double position)
     return whole == position && MoveTo(ref, whole);
 }
 
+bool VFSVolume::SetFilePositionWhole(int16_t handle, uint32_t position)
+{
+    VFSFileRef* ref = Handle(handle);
+    return ref && ref->mIDnum != 0 && MoveTo(ref, position);
+}
+
 bool VFSVolume::MoveTo(VFSFileRef* ref, uint32_t position)
 {
     if (position == ref->mFilePosition) return true;
@@ -1054,6 +1060,20 @@ bool VFSVolume::ReadFileData(int16_t handle, double* ioBytes, void* outBuffer)
     return read && want == asked;
 }
 
+bool VFSVolume::ReadFileBytes(int16_t handle, uint32_t* ioBytes, void* outBuffer)
+{
+    if (!ioBytes || !outBuffer) {
+        DisplayRuntimeError(4, kVFSSource, 898, "ioBytes and outBuffer", nullptr);
+        return false;
+    }
+    VFSFileRef* ref = Handle(handle);
+    if (!ref) return false;
+    const uint32_t want = *ioBytes;
+    if (want == 0) return true;
+    *ioBytes = 0;
+    return ref->mIDnum != 0 && ReadBytes(ref, want, ioBytes, static_cast<unsigned char*>(outBuffer));
+}
+
 bool VFSVolume::ReadBytes(VFSFileRef* ref, uint32_t want, uint32_t* done, unsigned char* out)
 {
     if (want == 0) return true;
@@ -1152,6 +1172,14 @@ bool VFSVolume::WriteFileData(int16_t handle, const void* buffer, double bytes)
     if (!(bytes <= kLargestOffset)) return false;
     const uint32_t whole = (uint32_t)bytes;
     return WriteBytes(ref, static_cast<const unsigned char*>(buffer), whole) && whole == bytes;
+}
+
+bool VFSVolume::WriteFileBytes(int16_t handle, const void* buffer, uint32_t bytes)
+{
+    VFSFileRef* ref = Handle(handle);
+    if (!ref || ref->mIDnum == 0) return false;
+    if (bytes == 0) return true;
+    return buffer && bytes <= kLargestOffset && WriteBytes(ref, static_cast<const unsigned char*>(buffer), bytes);
 }
 
 bool VFSVolume::WriteBytes(VFSFileRef* ref, const unsigned char* data, uint32_t bytes)

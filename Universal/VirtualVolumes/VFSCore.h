@@ -112,6 +112,11 @@ public:
     // moving the handle: how a file's length reaches its header while the
     // handle stays where the data goes.
     bool WriteFileStartDouble(int16_t handle, double value);
+    // The same operations for callers whose positions and counts are whole
+    // numbers already (a volume file's stream), without the conversions.
+    bool SetFilePositionWhole(int16_t handle, uint32_t position);
+    bool ReadFileBytes(int16_t handle, uint32_t* ioBytes, void* outBuffer);
+    bool WriteFileBytes(int16_t handle, const void* buffer, uint32_t bytes);
     // Writes the block map back and flushes the stream.
     void FlushToDisk();
 
