@@ -285,15 +285,19 @@ namespace {
 // left, from *parts on.
 int Consume(struct iovec** parts, int count, size_t done)
 {
-    while (count > 0 && done >= (*parts)->iov_len) {
-        done -= (*parts)->iov_len;
-        ++*parts;
+    // Walked through a local pointer: a run of blocks has thousands of
+    // pieces.
+    struct iovec* part = *parts;
+    while (count > 0 && done >= part->iov_len) {
+        done -= part->iov_len;
+        ++part;
         --count;
     }
     if (count > 0) {
-        (*parts)->iov_base = static_cast<char*>((*parts)->iov_base) + done;
-        (*parts)->iov_len -= done;
+        part->iov_base = static_cast<char*>(part->iov_base) + done;
+        part->iov_len -= done;
     }
+    *parts = part;
     return count;
 }
 

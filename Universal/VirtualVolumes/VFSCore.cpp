@@ -973,18 +973,30 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* wa
     unsigned char* space = Scratch(most * sizeof(iovec) + blocks * 32);
     iovec* parts = reinterpret_cast<iovec*>(space);
     unsigned char* heads = space + most * sizeof(iovec);
+    // Every block of the run but the last is read whole.
+    const unsigned long lastTake =
+        blocks == 0 ? 0 : wanted - (blocks - 1) * capacity < capacity ? wanted - (blocks - 1) * capacity : capacity;
     parts[0] = {*out, room};
     unsigned char* to = *out + room;
-    unsigned long left = wanted;
-    for (unsigned long i = 0; i < blocks; ++i) {
-        const unsigned long take = left < capacity ? left : capacity;
+    for (unsigned long i = 0; i + 1 < blocks; ++i) {
         parts[1 + 2 * i] = {heads + i * 32, 32};
-        parts[2 + 2 * i] = {to, take};
-        to += take;
-        left -= take;
+        parts[2 + 2 * i] = {to, capacity};
+        to += capacity;
+    }
+    if (blocks > 0) {
+        parts[2 * blocks - 1] = {heads + (blocks - 1) * 32, 32};
+        parts[2 * blocks] = {to, lastTake};
     }
     const long long got = mDirect->ReadPartsAt((long long)(blockStart + ref->mPosWithinBlock), parts, (int)most);
     if (got < (long long)room) return false;
+    // The blocks that arrived whole: all of them, or as many as the bytes
+    // that arrived hold (the file ended early).
+    const unsigned long long full = room + (unsigned long long)blocks * 32 + (blocks ? (blocks - 1) * capacity + lastTake : 0);
+    unsigned long complete = blocks;
+    if ((unsigned long long)got < full) {
+        const unsigned long long whole = ((unsigned long long)got - room) / (32 + capacity);
+        if (whole < complete) complete = (unsigned long)whole;
+    }
     // Only what the headers vouch for counts: a block of the usual size
     // belongs to the file, comes next in its sequence, has the usual length
     // and links to the block right behind it or to none. The run ends
@@ -992,8 +1004,8 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* wa
     const bool longsBig = mDiskFile->bigEndian != 0;
     const bool doublesBig = longsBig && mDiskFile->swapDoubles;
     // The header as seven words: magic, owner, sequence, two of the length
-    // and two of the link (a link of 0 is all zero bytes).
-    // The words that vary (the sequence and the link) follow the block.
+    // and two of the link (a link of 0 is all zero bytes). The words that
+    // vary (the sequence and the link) are followed block by block.
     uint32_t expected[5];
     StoreLong(reinterpret_cast<unsigned char*>(&expected[0]), kBlockMagic, longsBig);
     StoreLong(reinterpret_cast<unsigned char*>(&expected[1]), ref->mIDnum, longsBig);
@@ -1001,40 +1013,41 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* wa
     // The first block of the run starts right after this one, and links to
     // the block after it.
     WholeDoubles links(blockStart + (uint32_t)blockLength + (uint32_t)usual, (uint32_t)usual, doublesBig);
-    unsigned long copied = room, within = blockLength - kBlockTrailerSize;
-    const unsigned long long arrivedAll = (unsigned long long)got;
-    unsigned long long arrived = room;
-    bool linked = true, moved = false;
-    for (unsigned long i = 0; i < blocks && linked; ++i) {
-        const unsigned long take = parts[2 + 2 * i].iov_len;
-        if (arrivedAll < arrived + 32 + take) break;
+    const unsigned char* head = heads + kBlockTrailerSize;
+    const uint32_t firstSequence = sequence + 1;
+    unsigned long valid = 0;
+    bool linked = true;
+    for (; valid < complete; ++valid, head += 32) {
         uint32_t words[7];
-        memcpy(words, heads + i * 32 + kBlockTrailerSize, sizeof words);
+        memcpy(words, head, sizeof words);
         const uint32_t stored = longsBig ? __builtin_bswap32(words[2]) : words[2];
-        const bool last = words[5] == 0 && words[6] == 0;
-        if (words[0] != expected[0] || words[1] != expected[1] || stored != sequence + 1 ||
-            words[3] != expected[3] || words[4] != expected[4] ||
-            (!last && (words[5] != links.mWords[0] || words[6] != links.mWords[1])))
+        if (((words[0] ^ expected[0]) | (words[1] ^ expected[1]) | (words[3] ^ expected[3]) |
+             (words[4] ^ expected[4]) | (stored ^ (firstSequence + (uint32_t)valid))) != 0)
             break;
-        ++sequence;
-        linked = !last;
-        moved = true;
-        blockStart += (uint32_t)(i == 0 ? blockLength : usual);
-        within = kBlockHeaderSize + take;
-        copied += take;
-        arrived += 32 + take;
+        if ((words[5] | words[6]) == 0) {
+            // The last block of the chain ends the run.
+            linked = false;
+            ++valid;
+            break;
+        }
+        if (words[5] != links.mWords[0] || words[6] != links.mWords[1]) break;
         links.Next();
+    }
+    unsigned long copied = room, within = blockLength - kBlockTrailerSize;
+    if (valid > 0) {
+        const unsigned long take = valid < blocks ? capacity : lastTake;
+        copied = room + (valid - 1) * capacity + take;
+        within = kBlockHeaderSize + take;
+        blockStart += (uint32_t)blockLength + (uint32_t)((valid - 1) * usual);
+        ref->mSequence = sequence + (uint32_t)valid;
+        ref->mBlockLength = (uint32_t)usual;
+        ref->mNextBlock = linked ? blockStart + (uint32_t)usual : 0;
+        ref->mBlockStart = blockStart;
     }
     *out += copied;
     *want -= (uint32_t)copied;
     *done += (uint32_t)copied;
     ref->mFilePosition += (uint32_t)copied;
-    if (moved) {
-        ref->mSequence = sequence;
-        ref->mBlockLength = (uint32_t)usual;
-        ref->mNextBlock = linked ? blockStart + (uint32_t)usual : 0;
-        ref->mBlockStart = blockStart;
-    }
     ref->mPosWithinBlock = (uint32_t)within;
     return true;
 }
