@@ -1052,13 +1052,18 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* wa
     return true;
 }
 
+VFSFileRef* VFSVolume::ReadingHandle(int16_t handle, const void* count, const void* outBuffer) const
+{
+    if (!count || !outBuffer) {
+        DisplayRuntimeError(4, kVFSSource, 898, "ioBytes and outBuffer", nullptr);
+        return nullptr;
+    }
+    return Handle(handle);
+}
+
 bool VFSVolume::ReadFileData(int16_t handle, double* ioBytes, void* outBuffer)
 {
-    if (!ioBytes || !outBuffer) {
-        DisplayRuntimeError(4, kVFSSource, 898, "ioBytes and outBuffer", nullptr);
-        return false;
-    }
-    VFSFileRef* ref = Handle(handle);
+    VFSFileRef* ref = ReadingHandle(handle, ioBytes, outBuffer);
     if (!ref) return false;
     const double asked = *ioBytes;
     if (!(asked > 0)) return true;
@@ -1075,11 +1080,7 @@ bool VFSVolume::ReadFileData(int16_t handle, double* ioBytes, void* outBuffer)
 
 bool VFSVolume::ReadFileBytes(int16_t handle, uint32_t* ioBytes, void* outBuffer)
 {
-    if (!ioBytes || !outBuffer) {
-        DisplayRuntimeError(4, kVFSSource, 898, "ioBytes and outBuffer", nullptr);
-        return false;
-    }
-    VFSFileRef* ref = Handle(handle);
+    VFSFileRef* ref = ReadingHandle(handle, ioBytes, outBuffer);
     if (!ref) return false;
     const uint32_t want = *ioBytes;
     if (want == 0) return true;

@@ -179,6 +179,8 @@ private:
     UnixDataFile* mDirect;
 
     VFSFileRef* Handle(int16_t handle) const;
+    // A read's handle, after the alert for a missing count or buffer.
+    VFSFileRef* ReadingHandle(int16_t handle, const void* count, const void* outBuffer) const;
     unsigned char* Scratch(unsigned long size);
     bool Seek(double offset);
     // True when a header read at `start` describes a block that lies inside
