@@ -264,6 +264,10 @@ void UnixDataFile::FlushToDisk()
 bool UnixDataFile::Unbuffer()
 {
     if (!file) return false;
+    // Nothing waiting to be written and nothing read ahead: the file is as
+    // the stream sees it already (a volume moving run after run through
+    // the calls below comes here every time).
+    if (file->_IO_write_ptr == file->_IO_write_base && file->_IO_read_ptr == file->_IO_read_end) return true;
     // Flushing writes out what waits to be written and gives back what was
     // read ahead: the stream reads from the file again next time.
     errno = 0;
@@ -281,15 +285,19 @@ namespace {
 // left, from *parts on.
 int Consume(struct iovec** parts, int count, size_t done)
 {
-    while (count > 0 && done >= (*parts)->iov_len) {
-        done -= (*parts)->iov_len;
-        ++*parts;
+    // Walked through a local pointer: a run of blocks has thousands of
+    // pieces.
+    struct iovec* part = *parts;
+    while (count > 0 && done >= part->iov_len) {
+        done -= part->iov_len;
+        ++part;
         --count;
     }
     if (count > 0) {
-        (*parts)->iov_base = static_cast<char*>((*parts)->iov_base) + done;
-        (*parts)->iov_len -= done;
+        part->iov_base = static_cast<char*>(part->iov_base) + done;
+        part->iov_len -= done;
     }
+    *parts = part;
     return count;
 }
 
@@ -305,7 +313,10 @@ bool UnixDataFile::WritePartsAt(long long offset, struct iovec* parts, int count
     if (offset < 0 || count < 0 || !Unbuffer()) return false;
     const int fd = fileno(file);
     while (count > 0) {
-        const ssize_t n = pwritev(fd, parts, count < IOV_MAX ? count : IOV_MAX, (off_t)offset);
+        // One piece goes without the vector, which costs a copy of it where
+        // system calls are translated.
+        const ssize_t n = count == 1 ? pwrite(fd, parts->iov_base, parts->iov_len, (off_t)offset)
+                                     : pwritev(fd, parts, count < IOV_MAX ? count : IOV_MAX, (off_t)offset);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             lastError = n < 0 ? errno : EIO;
@@ -325,7 +336,8 @@ long long UnixDataFile::ReadPartsAt(long long offset, struct iovec* parts, int c
     const int fd = fileno(file);
     long long total = 0;
     while (count > 0) {
-        const ssize_t n = preadv(fd, parts, count < IOV_MAX ? count : IOV_MAX, (off_t)(offset + total));
+        const ssize_t n = count == 1 ? pread(fd, parts->iov_base, parts->iov_len, (off_t)(offset + total))
+                                     : preadv(fd, parts, count < IOV_MAX ? count : IOV_MAX, (off_t)(offset + total));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             lastError = errno;

@@ -29,7 +29,7 @@ inline uint32_t LoadBig(const unsigned char* at)
 }  // namespace
 
 BlockMap::BlockMap()
-    : mFreeCount(0), mInStartOrder(true), mByStartSorted(true), mChanges(0), mLastOwnerEntry(mByOwner.end()), mChunkUsed(kEntriesPerChunk) {}
+    : mFreeCount(0), mInStartOrder(true), mByStartSorted(true), mChanges(0), mLowestChanged(0), mLastOwnerEntry(mByOwner.end()), mChunkUsed(kEntriesPerChunk) {}
 
 BlockMap::~BlockMap()
 {
@@ -51,6 +51,7 @@ void BlockMap::Clear()
     mLastOwnerEntry = mByOwner.end();
     mFreeCount = 0;
     ++mChanges;
+    mLowestChanged = 0;
 }
 
 void BlockMap::AddEntry(uint32_t idnum, uint32_t blockStart, uint32_t sequence)
@@ -84,6 +85,7 @@ void BlockMap::AddEntry(uint32_t idnum, uint32_t blockStart, uint32_t sequence)
             mLastOwnerEntry == mByOwner.end() ? mByOwner.end() : std::next(mLastOwnerEntry), idnum, sequence, index);
     if (idnum == 0) ++mFreeCount;
     ++mChanges;
+    if (index < mLowestChanged) mLowestChanged = index;
 }
 
 void BlockMap::ChangeEntryByBlockStart(uint32_t blockStart, uint32_t idnum, uint32_t sequence)
@@ -114,6 +116,37 @@ void BlockMap::ChangeEntryByBlockStart(uint32_t blockStart, uint32_t idnum, uint
     entry->mSequence = newSequence;
     if (newSequence == 0) mByOwner.insert(std::make_tuple(idnum, newSequence, index));
     ++mChanges;
+    if (index < mLowestChanged) mLowestChanged = index;
+}
+
+void BlockMap::RefreshBuffer(unsigned char* buffer, uint32_t from, uint32_t held, uint32_t* first,
+                             uint32_t* end) const
+{
+    const uint32_t count = (uint32_t)mEntries.count;
+    nstorelong(buffer, kBlockMapMagic);
+    nstorelong(buffer + 4, count);
+    uint32_t low = count, high = from;
+    for (uint32_t i = from; i < count; ++i) {
+        const MapObject* entry = mEntries.items[i];
+        unsigned char bytes[12];
+        StoreBig(bytes, entry->mBlockStart);
+        StoreBig(bytes + 4, entry->mIDnum);
+        StoreBig(bytes + 8, entry->mSequence);
+        unsigned char* at = buffer + 8 + 12 * i;
+        if (i < held && memcmp(at, bytes, 12) == 0) continue;
+        memcpy(at, bytes, 12);
+        if (low == count) low = i;
+        high = i + 1;
+    }
+    *first = low < high ? low : high;
+    *end = high;
+}
+
+uint32_t BlockMap::TakeLowestChanged()
+{
+    const uint32_t lowest = mLowestChanged < mEntries.count ? mLowestChanged : (uint32_t)mEntries.count;
+    mLowestChanged = 0xFFFFFFFF;
+    return lowest;
 }
 
 int32_t BlockMap::FindBlockStartByID(uint32_t idnum, uint32_t* outStart, uint32_t firstIndex,
@@ -145,17 +178,22 @@ uint32_t BlockMap::WriteBlockMapToBuffer(unsigned char** outBuffer) const
 {
     const uint32_t size = 8 + 12 * (uint32_t)mEntries.count;
     unsigned char* buffer = new unsigned char[size];
+    WriteEntriesToBuffer(buffer, 0);
+    *outBuffer = buffer;
+    return size;
+}
+
+void BlockMap::WriteEntriesToBuffer(unsigned char* buffer, uint32_t from) const
+{
     nstorelong(buffer, kBlockMapMagic);
     nstorelong(buffer + 4, (uint32_t)mEntries.count);
-    for (unsigned long i = 0; i < mEntries.count; ++i) {
+    for (unsigned long i = from; i < mEntries.count; ++i) {
         const MapObject* entry = mEntries.items[i];
         unsigned char* at = buffer + 8 + 12 * i;
         StoreBig(at, entry->mBlockStart);
         StoreBig(at + 4, entry->mIDnum);
         StoreBig(at + 8, entry->mSequence);
     }
-    *outBuffer = buffer;
-    return size;
 }
 
 bool BlockMap::ConstructBlockMapFromBuffer(const unsigned char* buffer, uint32_t size)

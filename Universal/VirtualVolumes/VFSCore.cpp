@@ -74,6 +74,63 @@ void StoreWholeDouble(unsigned char* at, uint32_t value, bool bigEndian)
     memcpy(at, &bits, 8);
 }
 
+// The stored words of the doubles v, v + step, v + 2 step ... (whole
+// numbers below 2^32), as runs of blocks write and recognise their links:
+// between two powers of two the bits of the double grow by a constant.
+class WholeDoubles {
+public:
+    WholeDoubles(uint32_t first, uint32_t step, bool bigEndian) : mValue(first), mStep(step), mBigEndian(bigEndian)
+    {
+        Recompute();
+    }
+    // The current value's eight bytes, as two words in stored order.
+    uint32_t mWords[2];
+    void Next()
+    {
+        mValue += mStep;
+        if (mValue >= mLimit || mValue < mStep) {
+            Recompute();
+            return;
+        }
+        mBits += mDelta;
+        Split();
+    }
+
+private:
+    uint32_t mValue, mStep, mLimit;
+    uint64_t mBits, mDelta;
+    bool mBigEndian;
+    void Recompute()
+    {
+        unsigned char bytes[8];
+        StoreWholeDouble(bytes, mValue, false);
+        memcpy(&mBits, bytes, 8);
+        const int exponent = mValue ? 31 - __builtin_clz(mValue) : -1;
+        mLimit = exponent >= 31 ? 0xFFFFFFFF : 1u << (exponent + 1);
+        mDelta = exponent >= 0 ? (uint64_t)mStep << (52 - exponent) : 0;
+        if (exponent < 0) mLimit = 1;  // 0 is no power of two: recomputed next time
+        Split();
+    }
+    void Split()
+    {
+        const uint32_t low = (uint32_t)mBits, high = (uint32_t)(mBits >> 32);
+        mWords[0] = mBigEndian ? __builtin_bswap32(high) : low;
+        mWords[1] = mBigEndian ? __builtin_bswap32(low) : high;
+    }
+};
+
+// A stored link as a handle keeps it: 0 for none (0, negative, or not a
+// number), the offset when it is a whole one the stream can reach, and
+// kBrokenLink for anything else, which fails to be followed.
+uint32_t LinkOf(double link)
+{
+    if (!(link > 0)) return 0;
+    return IsWhole(link) ? (uint32_t)link : kBrokenLink;
+}
+
+// A zero-filled stretch for the unused data of new blocks.
+const unsigned char kZeroData[16384] = {};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -101,6 +158,7 @@ void VFSVolume::Initialize()
     mStoredMapCurrent = false;
     mStoredMapBytes = nullptr;
     mStoredMapSize = 0;
+    mStoredMapRoom = 0;
     mScratch = nullptr;
     mScratchSize = 0;
     mDirect = nullptr;
@@ -193,6 +251,8 @@ void VFSVolume::LoadBlockMap()
             double read = size;
             const bool whole = ReadFileData(handle, &read, stored) && read == size;
             loaded = whole && mBlockMap->ConstructBlockMapFromBuffer(stored, size);
+            // The map is what the file holds.
+            if (loaded) mBlockMap->TakeLowestChanged();
             KeepStoredMapBytes(whole ? stored : nullptr, size);
             if (!whole) delete[] stored;
         }
@@ -315,18 +375,25 @@ bool VFSVolume::ReadHeaderAt(double start, VFSBlockHeader* header)
     return Seek(start) && ReadHeader(header) && IsSound(*header, start);
 }
 
-bool VFSVolume::WriteHeaderAt(double start, const VFSBlockHeader& header)
+bool VFSVolume::WriteRefHeader(const VFSFileRef* ref)
 {
     if (!mValid) return false;
+    // Made of whole numbers: the same bytes EncodeHeader makes of them.
+    const bool longsBig = mDiskFile->bigEndian != 0;
+    const bool doublesBig = longsBig && mDiskFile->swapDoubles;
     unsigned char bytes[kBlockHeaderSize];
-    EncodeHeader(header, bytes);
-    return WriteAt(start, bytes, kBlockHeaderSize);
+    StoreLong(bytes, kBlockMagic, longsBig);
+    StoreLong(bytes + 4, ref->mIDnum, longsBig);
+    StoreLong(bytes + 8, ref->mSequence, longsBig);
+    StoreWholeDouble(bytes + 12, ref->mBlockLength, doublesBig);
+    StoreWholeDouble(bytes + 20, ref->mNextBlock, doublesBig);
+    return WriteAt(ref->mBlockStart, bytes, kBlockHeaderSize);
 }
 
-bool VFSVolume::WriteAt(double offset, const void* bytes, unsigned long count)
+bool VFSVolume::WriteAt(uint32_t offset, const void* bytes, unsigned long count)
 {
-    if (!IsWhole(offset)) return false;
-    if (!mDirect) return Seek(offset) && mDiskFile->WriteData(bytes, (int)count);
+    if (offset > kLargestOffset) return false;
+    if (!mDirect) return mDiskFile->SeekFromStart((long)offset) && mDiskFile->WriteData(bytes, (int)count);
     iovec part = {const_cast<void*>(bytes), count};
     return mDirect->WritePartsAt((long long)offset, &part, 1);
 }
@@ -371,21 +438,35 @@ void VFSVolume::UpdateBlockMap()
     if (handle < 0) return;
     for (int round = 0; round < 16; ++round) {
         const unsigned long changes = mBlockMap->ChangeCount();
-        unsigned char* stored = nullptr;
-        const uint32_t size = mBlockMap->WriteBlockMapToBuffer(&stored);
+        // The entries below the lowest one changed since the last round are
+        // as the file holds them: only the others are made again, in the
+        // bytes kept of the file where they have room.
+        const uint32_t lowest = mBlockMap->TakeLowestChanged();
+        const uint32_t size = 8 + 12 * (uint32_t)mBlockMap->mEntries.count;
+        const bool known = mStoredMapBytes && mStoredMapSize >= 8;
+        unsigned char* stored = known && mStoredMapRoom >= size ? mStoredMapBytes : nullptr;
+        uint32_t room = mStoredMapRoom;
+        if (!stored) {
+            room = size + size / 2;
+            stored = new unsigned char[room];
+            if (known) memcpy(stored, mStoredMapBytes, size < mStoredMapSize ? size : mStoredMapSize);
+        }
+        unsigned char before[8];
+        if (known) memcpy(before, stored, 8);
         // Only the bytes that differ from what the file holds: the entries
         // from the first that changed to the last, and the entry count.
         uint32_t from = 0, to = size;
         bool head = false;
-        if (mStoredMapBytes && size >= 8 && mStoredMapSize >= 8) {
-            const uint32_t common = size < mStoredMapSize ? size : mStoredMapSize;
-            const uint32_t kStep = 4096;
-            from = 8;
-            while (from + kStep <= common && memcmp(stored + from, mStoredMapBytes + from, kStep) == 0) from += kStep;
-            while (from < common && stored[from] == mStoredMapBytes[from]) ++from;
-            if (size <= mStoredMapSize)
-                while (to > from && stored[to - 1] == mStoredMapBytes[to - 1]) --to;
-            head = memcmp(stored, mStoredMapBytes, 8) != 0;
+        if (known) {
+            const uint32_t held = (mStoredMapSize - 8) / 12;
+            const uint32_t kept = lowest < held ? lowest : held;
+            uint32_t first = 0, end = 0;
+            mBlockMap->RefreshBuffer(stored, kept, held, &first, &end);
+            from = 8 + 12 * first;
+            to = 8 + 12 * end;
+            head = memcmp(stored, before, 8) != 0;
+        } else {
+            mBlockMap->WriteEntriesToBuffer(stored, 0);
         }
         bool written =
             from == to || (SetFilePosition(handle, 8 + (double)from) && WriteFileData(handle, stored + from, to - from));
@@ -396,10 +477,14 @@ void VFSVolume::UpdateBlockMap()
             if (settled)
                 written = SetFilePosition(handle, 8) && WriteFileData(handle, stored, 8);
             else
-                memcpy(stored, mStoredMapBytes, 8);  // what the file still holds
+                memcpy(stored, before, 8);  // what the file still holds
         }
-        KeepStoredMapBytes(written ? stored : nullptr, size);
-        if (!written) delete[] stored;
+        if (written) {
+            KeepStoredMapBytes(stored, size, room);
+        } else {
+            if (stored != mStoredMapBytes) delete[] stored;
+            KeepStoredMapBytes(nullptr, 0);
+        }
         if (written && settled) {
             unsigned char sizeBytes[4];
             nstorelong(sizeBytes, size);
@@ -414,11 +499,12 @@ void VFSVolume::UpdateBlockMap()
     CloseFile(handle);
 }
 
-void VFSVolume::KeepStoredMapBytes(unsigned char* bytes, uint32_t size)
+void VFSVolume::KeepStoredMapBytes(unsigned char* bytes, uint32_t size, uint32_t room)
 {
     if (bytes != mStoredMapBytes) delete[] mStoredMapBytes;
     mStoredMapBytes = bytes;
     mStoredMapSize = bytes ? size : 0;
+    mStoredMapRoom = bytes ? (room > size ? room : size) : 0;
 }
 
 void VFSVolume::FlushToDisk()
@@ -451,19 +537,19 @@ double VFSVolume::FindFreeBlock(double* outLength)
 }
 
 unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigned long count,
-                                      const unsigned char* data, double dataBytes, double* outFirstStart,
+                                      const unsigned char* data, unsigned long dataBytes, uint32_t* outFirstStart,
                                       unsigned long lead)
 {
-    const double start = mFileLength;
-    const double length = mDefaultBlockSize;
-    if (start > kLargestOffset - length || !MarkStoredMapStale()) return 0;
-    const double room = floor((kLargestOffset - start) / length);
-    if (count > room) count = (unsigned long)room;
+    const uint32_t start = mFileLength;
+    const unsigned long blockBytes = (unsigned long)mDefaultBlockSize;
+    const unsigned long largest = (unsigned long)kLargestOffset;
+    if (start > largest - blockBytes || !MarkStoredMapStale()) return 0;
+    const unsigned long room = (largest - start) / blockBytes;
+    if (count > room) count = room;
     if (count == 0) return 0;
-    const unsigned long blockBytes = (unsigned long)length;
     const unsigned long capacity = blockBytes - kBlockHeaderSize - kBlockTrailerSize;
-    const uint32_t first = (uint32_t)start;
-    unsigned long remaining = data && dataBytes > 0 ? (unsigned long)dataBytes : 0;
+    const uint32_t first = start;
+    unsigned long remaining = data ? dataBytes : 0;
     const bool longsBig = mDiskFile->bigEndian != 0;
     const bool doublesBig = longsBig && mDiskFile->swapDoubles;
     if (mDirect) {
@@ -472,24 +558,37 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
         // caller and zeros after it; the last trailer.
         if (lead > remaining) lead = remaining;
         const unsigned long most = 3 * count + 2;
-        unsigned char* room = Scratch(most * sizeof(iovec) + (count + 1) * 32 + capacity);
-        iovec* parts = reinterpret_cast<iovec*>(room);
-        unsigned char* heads = room + most * sizeof(iovec);
-        unsigned char* zeros = heads + (count + 1) * 32;
-        memset(zeros, 0, capacity);
+        // Blocks of the usual size take their zeros from kZeroData, others
+        // from the scratch.
+        const bool ownZeros = capacity > sizeof kZeroData;
+        unsigned char* space = Scratch(most * sizeof(iovec) + (count + 1) * 32 + (ownZeros ? capacity : 0));
+        iovec* parts = reinterpret_cast<iovec*>(space);
+        unsigned char* heads = space + most * sizeof(iovec);
+        unsigned char* zeros = const_cast<unsigned char*>(kZeroData);
+        if (ownZeros) {
+            zeros = heads + (count + 1) * 32;
+            memset(zeros, 0, capacity);
+        }
         int n = 0;
         if (lead > 0) parts[n++] = {const_cast<unsigned char*>(data), lead};
         const unsigned char* from = data ? data + lead : nullptr;
         remaining -= lead;
+        // Each entry is the trailer before the header and the header; what
+        // does not change from block to block is made once.
+        unsigned char model[32];
+        StoreLong(model, kBlockTrailer, longsBig);
+        StoreLong(model + 4, kBlockMagic, longsBig);
+        StoreLong(model + 8, idnum, longsBig);
+        StoreWholeDouble(model + 16, (uint32_t)blockBytes, doublesBig);
+        WholeDoubles links(first + (uint32_t)blockBytes, (uint32_t)blockBytes, doublesBig);
         for (unsigned long i = 0; i < count; ++i) {
             unsigned char* entry = heads + i * 32;
             const bool chained = idnum != 0 && i + 1 < count;
-            StoreLong(entry, kBlockTrailer, longsBig);
-            StoreLong(entry + 4, kBlockMagic, longsBig);
-            StoreLong(entry + 8, idnum, longsBig);
+            memcpy(entry, model, 32);
             StoreLong(entry + 12, idnum ? sequence + (uint32_t)i : 0, longsBig);
-            StoreWholeDouble(entry + 16, (uint32_t)blockBytes, doublesBig);
-            StoreWholeDouble(entry + 24, chained ? first + (uint32_t)((i + 1) * blockBytes) : 0, doublesBig);
+            if (chained) memcpy(entry + 24, links.mWords, 8);
+            else memset(entry + 24, 0, 8);
+            links.Next();
             // The first block's header has no trailer before it unless the
             // lead fills the block that ends here.
             if (i == 0 && lead == 0)
@@ -504,7 +603,8 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
         unsigned char* last = heads + count * 32;
         StoreLong(last, kBlockTrailer, longsBig);
         parts[n++] = {last, kBlockTrailerSize};
-        if (!mDirect->WritePartsAt((long long)start - (lead > 0 ? kBlockTrailerSize + lead : 0), parts, n)) return 0;
+        if (!mDirect->WritePartsAt((long long)start - (lead > 0 ? (long long)(kBlockTrailerSize + lead) : 0), parts, n))
+            return 0;
     } else {
         unsigned char* bytes = Scratch(count * blockBytes);
         for (unsigned long i = 0; i < count; ++i) {
@@ -522,9 +622,9 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
             remaining -= take;
             StoreLong(block + blockBytes - kBlockTrailerSize, kBlockTrailer, longsBig);
         }
-        if (!Seek(start) || !mDiskFile->WriteData(bytes, (int)(count * blockBytes))) return 0;
+        if (!mDiskFile->SeekFromStart((long)start) || !mDiskFile->WriteData(bytes, (int)(count * blockBytes))) return 0;
     }
-    mFileLength = start + (double)(count * blockBytes);
+    mFileLength = start + (uint32_t)(count * blockBytes);
     for (unsigned long i = 0; i < count; ++i)
         mBlockMap->AddEntry(idnum, first + (uint32_t)(i * blockBytes), idnum ? sequence + (uint32_t)i : 0);
     *outFirstStart = start;
@@ -536,7 +636,7 @@ double VFSVolume::FindOrAllocateBlock(double* outLength)
     if (!mValid) return -1;
     const double reused = FindFreeBlock(outLength);
     if (reused >= 0) return reused;
-    double start = -1;
+    uint32_t start = 0;
     if (AppendBlocks(0, 0, 1, nullptr, 0, &start) != 1) return -1;
     *outLength = mDefaultBlockSize;
     return start;
@@ -608,7 +708,7 @@ bool VFSVolume::DeleteFile(uint32_t idnum)
     if (!mValid || idnum < 2) return false;
     for (unsigned long i = mOpenFiles.count; i-- > 0;) {
         const VFSFileRef* ref = mOpenFiles.items[i];
-        if (ref && ref->mBlockHeader.mIDnum == idnum) return false;
+        if (ref && ref->mIDnum == idnum) return false;
     }
     VFSBlockHeader header;
     double start = 0;
@@ -641,7 +741,11 @@ int16_t VFSVolume::OpenFile(uint32_t idnum)
     VFSBlockHeader header;
     double start = 0;
     if (!FindFileFirstBlock(idnum, &header, &start)) return -1;
-    VFSFileRef* ref = new VFSFileRef{header, 0, start, kBlockHeaderSize, start, header.mBlockLength};
+    // A first block found is a sound one: its start and length are whole.
+    const uint32_t first = (uint32_t)start;
+    const uint32_t length = (uint32_t)header.mBlockLength;
+    VFSFileRef* ref = new VFSFileRef{header.mIDnum, header.mSequence, length, LinkOf(header.mNextBlock), 0,
+                                     first,         kBlockHeaderSize, first,  length};
     if (slot == mOpenFiles.count)
         mOpenFiles.push_back(ref);
     else
@@ -662,32 +766,35 @@ VFSFileRef* VFSVolume::Handle(int16_t handle) const
     return mOpenFiles.items[handle];
 }
 
-bool VFSVolume::EnterBlock(VFSFileRef* ref, const VFSBlockHeader& header, double start, uint32_t sequence,
-                           double position)
+bool VFSVolume::EnterBlock(VFSFileRef* ref, const VFSBlockHeader& header, uint32_t start, uint32_t sequence,
+                           uint32_t position)
 {
     if (!IsSound(header, start)) return false;
-    if (header.mIDnum != ref->mBlockHeader.mIDnum) {
+    if (header.mIDnum != ref->mIDnum) {
         // The block went to another file: the handle is dead.
-        ref->mBlockHeader.mIDnum = 0;
+        ref->mIDnum = 0;
         return false;
     }
     // Sequences rise by one along a chain, so a link back into the chain
     // is refused instead of followed for ever.
     if (header.mSequence != sequence) return false;
-    ref->mBlockHeader = header;
+    ref->mSequence = header.mSequence;
+    ref->mBlockLength = (uint32_t)header.mBlockLength;
+    ref->mNextBlock = LinkOf(header.mNextBlock);
     ref->mBlockStart = start;
     ref->mPosWithinBlock = kBlockHeaderSize;
     ref->mFilePosition = position;
     return true;
 }
 
-bool VFSVolume::MoveToBlock(VFSFileRef* ref, double start, uint32_t sequence, double position)
+bool VFSVolume::MoveToBlock(VFSFileRef* ref, uint32_t start, uint32_t sequence, uint32_t position)
 {
+    if (start > kLargestOffset) return false;  // a broken link
     VFSBlockHeader header;
     if (!mDirect) return Seek(start) && ReadHeader(&header) && EnterBlock(ref, header, start, sequence, position);
     unsigned char bytes[kBlockHeaderSize];
     iovec part = {bytes, kBlockHeaderSize};
-    if (!IsWhole(start) || mDirect->ReadPartsAt((long long)start, &part, 1) != kBlockHeaderSize) return false;
+    if (mDirect->ReadPartsAt((long long)start, &part, 1) != kBlockHeaderSize) return false;
     DecodeHeader(bytes, &header);
     return EnterBlock(ref, header, start, sequence, position);
 }
@@ -695,61 +802,86 @@ bool VFSVolume::MoveToBlock(VFSFileRef* ref, double start, uint32_t sequence, do
 bool VFSVolume::SetFilePosition(int16_t handle, double position)
 {
     VFSFileRef* ref = Handle(handle);
-    if (!ref || ref->mBlockHeader.mIDnum == 0) return false;
+    if (!ref || ref->mIDnum == 0) return false;
     if (position == ref->mFilePosition) return true;
     if (!(position >= 0)) return false;
-    const double blockBase = ref->mFilePosition - ref->mPosWithinBlock;
-    const double first = blockBase + kBlockHeaderSize;
-    double end = blockBase + ref->mBlockHeader.mBlockLength - kBlockTrailerSize;
+    // Positions are whole numbers; any from 2^32 on lies beyond every
+    // chain, as the largest below it does.
+    if (position >= 4294967295.0) return MoveTo(ref, 0xFFFFFFFF);
+    const uint32_t whole = (uint32_t)position;
+    return whole == position && MoveTo(ref, whole);
+}
+
+bool VFSVolume::SetFilePositionWhole(int16_t handle, uint32_t position)
+{
+    VFSFileRef* ref = Handle(handle);
+    return ref && ref->mIDnum != 0 && MoveTo(ref, position);
+}
+
+bool VFSVolume::MoveTo(VFSFileRef* ref, uint32_t position)
+{
+    if (position == ref->mFilePosition) return true;
+    // The file positions of the current block's first data byte and of
+    // the place just past its last.
+    const uint32_t first = ref->mFilePosition - (ref->mPosWithinBlock - kBlockHeaderSize);
+    uint32_t end = first + (ref->mBlockLength - kBlockHeaderSize - kBlockTrailerSize);
     if (position >= first && position <= end) {
-        ref->mPosWithinBlock += position - ref->mFilePosition;
+        ref->mPosWithinBlock = kBlockHeaderSize + (position - first);
         ref->mFilePosition = position;
         return true;
     }
     if (position < first) {
         if (!MoveToBlock(ref, ref->mFirstBlockStart, 0, 0)) return false;
         if (position == 0) return true;
-        end = ref->mBlockHeader.mBlockLength - kBlockHeaderSize - kBlockTrailerSize;
+        end = ref->mBlockLength - kBlockHeaderSize - kBlockTrailerSize;
     }
     while (position >= end) {
-        if (!(ref->mBlockHeader.mNextBlock > 0)) {
+        if (ref->mNextBlock == 0) {
             if (position != end) return false;  // beyond the chain
-            ref->mPosWithinBlock = ref->mBlockHeader.mBlockLength - kBlockTrailerSize;
+            ref->mPosWithinBlock = ref->mBlockLength - kBlockTrailerSize;
             ref->mFilePosition = end;
             return true;
         }
-        if (!MoveToBlock(ref, ref->mBlockHeader.mNextBlock, ref->mBlockHeader.mSequence + 1, end)) return false;
-        end += ref->mBlockHeader.mBlockLength - kBlockHeaderSize - kBlockTrailerSize;
+        if (!MoveToBlock(ref, ref->mNextBlock, ref->mSequence + 1, end)) return false;
+        end += ref->mBlockLength - kBlockHeaderSize - kBlockTrailerSize;
     }
     ref->mPosWithinBlock += position - ref->mFilePosition;
     ref->mFilePosition = position;
     return true;
 }
 
-bool VFSVolume::ReadRun(VFSFileRef* ref, unsigned char** out, double* want, double* done)
+bool VFSVolume::ReadRun(VFSFileRef* ref, unsigned char** out, uint32_t* want, uint32_t* done)
 {
-    const double capacity = mDefaultBlockSize - kBlockHeaderSize - kBlockTrailerSize;
-    const double room = ref->mBlockHeader.mBlockLength - ref->mPosWithinBlock - kBlockTrailerSize;
-    const double start = ref->mBlockStart + ref->mPosWithinBlock;
+    const unsigned long usual = (unsigned long)mDefaultBlockSize;
+    const unsigned long capacity = usual - kBlockHeaderSize - kBlockTrailerSize;
+    const unsigned long room = ref->mBlockLength - ref->mPosWithinBlock - kBlockTrailerSize;
+    const uint32_t start = ref->mBlockStart + ref->mPosWithinBlock;
+    const unsigned long rest = *want - room;
     // Enough for the rest of this block and the blocks after it, if they
     // are of the usual size; the parse below takes whatever they are.
-    double span = room + kBlockTrailerSize + (*want - room) + ceil((*want - room) / capacity) * kBlockHeaderSize +
-                  kBlockTrailerSize;
-    if (span > kRunLimit) span = kRunLimit;
+    unsigned long span = kRunLimit;
+    if (rest < kRunLimit) {
+        const unsigned long blocks = rest / capacity + (rest % capacity != 0);
+        const unsigned long needed = room + kBlockTrailerSize + rest + blocks * kBlockHeaderSize + kBlockTrailerSize;
+        if (needed < span) span = needed;
+    }
     if (span > mFileLength - start) span = mFileLength - start;
-    unsigned char* bytes = Scratch((unsigned long)span);
+    unsigned char* bytes = Scratch(span);
     int count = 0;
-    if (!Seek(start) || !mDiskFile->ReadData(bytes, (int)span, &count) || count < room) return false;
+    if (!mDiskFile->SeekFromStart((long)start) || !mDiskFile->ReadData(bytes, (int)span, &count) ||
+        (unsigned long)count < room)
+        return false;
     const unsigned long available = (unsigned long)count;
-    const double firstPosition = ref->mFilePosition;
-    unsigned long wanted = (unsigned long)(*want - room);
-    unsigned long copied = (unsigned long)room;
+    const uint32_t firstPosition = ref->mFilePosition;
+    unsigned long wanted = rest;
+    unsigned long copied = room;
     memcpy(*out, bytes, copied);
     unsigned long offset = copied + kBlockTrailerSize;
-    // The handle's place, kept as whole numbers while the run lasts.
-    VFSBlockHeader header = ref->mBlockHeader;
-    uint32_t blockStart = (uint32_t)ref->mBlockStart;
-    unsigned long blockLength = (unsigned long)header.mBlockLength;
+    // The handle's place, kept in locals while the run lasts.
+    uint32_t blockStart = ref->mBlockStart;
+    uint32_t sequence = ref->mSequence;
+    unsigned long blockLength = ref->mBlockLength;
+    uint32_t link = ref->mNextBlock;
     unsigned long within = blockLength - kBlockTrailerSize;
     bool entered = true;
     // A block of the usual size is recognised by its raw header: it
@@ -757,48 +889,43 @@ bool VFSVolume::ReadRun(VFSFileRef* ref, unsigned char** out, double* want, doub
     // and links to the block right behind it or to none.
     const bool longsBig = mDiskFile->bigEndian != 0;
     const bool doublesBig = longsBig && mDiskFile->swapDoubles;
-    const unsigned long usual = (unsigned long)mDefaultBlockSize;
-    const uint64_t fileLength = (uint64_t)mFileLength;
+    const uint64_t fileLength = mFileLength;
     unsigned char expected[kBlockHeaderSize];
     StoreLong(expected, kBlockMagic, longsBig);
-    StoreLong(expected + 4, header.mIDnum, longsBig);
+    StoreLong(expected + 4, ref->mIDnum, longsBig);
     StoreWholeDouble(expected + 12, (uint32_t)usual, doublesBig);
     unsigned char none[8];
     StoreWholeDouble(none, 0, doublesBig);
-    bool linked = header.mNextBlock == ref->mBlockStart + header.mBlockLength;
-    bool fast = false;
+    bool linked = link == blockStart + blockLength;
     while (wanted > 0 && linked && offset + kBlockHeaderSize <= available) {
         const uint32_t next = blockStart + (uint32_t)blockLength;
         const unsigned char* at = bytes + offset;
-        StoreLong(expected + 8, header.mSequence + 1, longsBig);
+        StoreLong(expected + 8, sequence + 1, longsBig);
         StoreWholeDouble(expected + 20, next + (uint32_t)usual, doublesBig);
         if ((uint64_t)next + usual <= fileLength && memcmp(at, expected, 20) == 0 &&
             (memcmp(at + 20, expected + 20, 8) == 0 || memcmp(at + 20, none, 8) == 0)) {
-            // The header's numbers are filled in once the run ends.
-            ++header.mSequence;
+            ++sequence;
             linked = memcmp(at + 20, none, 8) != 0;
-            fast = true;
+            link = linked ? next + (uint32_t)usual : 0;
             blockLength = usual;
         } else {
-            if (fast) {
-                header.mBlockLength = (double)blockLength;
-                header.mNextBlock = (double)next;
-                fast = false;
-            }
             // Anything else goes the careful way, from the handle's place.
-            ref->mBlockHeader = header;
+            ref->mSequence = sequence;
+            ref->mBlockLength = (uint32_t)blockLength;
+            ref->mNextBlock = link;
             ref->mBlockStart = blockStart;
-            ref->mPosWithinBlock = (double)within;
-            ref->mFilePosition = firstPosition + (double)copied;
+            ref->mPosWithinBlock = (uint32_t)within;
+            ref->mFilePosition = firstPosition + (uint32_t)copied;
             VFSBlockHeader read;
             DecodeHeader(at, &read);
-            if (!EnterBlock(ref, read, next, header.mSequence + 1, ref->mFilePosition)) {
+            if (!EnterBlock(ref, read, next, sequence + 1, ref->mFilePosition)) {
                 entered = false;
                 break;
             }
-            header = read;
-            linked = header.mNextBlock == (double)next + header.mBlockLength;
-            blockLength = (unsigned long)header.mBlockLength;
+            sequence = ref->mSequence;
+            blockLength = ref->mBlockLength;
+            link = ref->mNextBlock;
+            linked = link == next + blockLength;
         }
         blockStart = next;
         const unsigned long data = blockLength - kBlockHeaderSize - kBlockTrailerSize;
@@ -813,52 +940,63 @@ bool VFSVolume::ReadRun(VFSFileRef* ref, unsigned char** out, double* want, doub
         offset += blockLength;
     }
     *out += copied;
-    *want -= (double)copied;
-    *done += (double)copied;
-    ref->mFilePosition = firstPosition + (double)copied;
+    *want -= (uint32_t)copied;
+    *done += (uint32_t)copied;
+    ref->mFilePosition = firstPosition + (uint32_t)copied;
     if (!entered) return false;
-    if (fast) {
-        header.mBlockLength = (double)blockLength;
-        header.mNextBlock = linked ? (double)(blockStart + blockLength) : 0;
-    }
-    ref->mBlockHeader = header;
+    ref->mSequence = sequence;
+    ref->mBlockLength = (uint32_t)blockLength;
+    ref->mNextBlock = link;
     ref->mBlockStart = blockStart;
-    ref->mPosWithinBlock = (double)within;
+    ref->mPosWithinBlock = (uint32_t)within;
     return true;
 }
 
-bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, double* want, double* done)
+bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* want, uint32_t* done)
 {
     const unsigned long usual = (unsigned long)mDefaultBlockSize;
     const unsigned long capacity = usual - kBlockHeaderSize - kBlockTrailerSize;
-    VFSBlockHeader header = ref->mBlockHeader;
-    uint32_t blockStart = (uint32_t)ref->mBlockStart;
-    unsigned long blockLength = (unsigned long)header.mBlockLength;
-    const unsigned long room = blockLength - kBlockTrailerSize - (unsigned long)ref->mPosWithinBlock;
-    const unsigned long wanted = (unsigned long)*want - room;
+    uint32_t blockStart = ref->mBlockStart;
+    uint32_t sequence = ref->mSequence;
+    const unsigned long blockLength = ref->mBlockLength;
+    const unsigned long room = blockLength - kBlockTrailerSize - ref->mPosWithinBlock;
+    const unsigned long wanted = *want - room;
     // The blocks of the usual size that the rest asks for, as far as they
     // fit in the file.
-    unsigned long blocks = (wanted + capacity - 1) / capacity;
+    unsigned long blocks = wanted / capacity + (wanted % capacity != 0);
     if (blocks > kDirectRunLimit / usual) blocks = kDirectRunLimit / usual;
-    const double fit = floor((mFileLength - (double)(blockStart + blockLength)) / usual);
-    if (blocks > fit) blocks = (unsigned long)fit;
+    const unsigned long fit = (mFileLength - (blockStart + blockLength)) / usual;
+    if (blocks > fit) blocks = fit;
     // The pieces: the rest of this block, then per block the trailer before
     // its header and the header into the scratch, its data into the buffer.
     const unsigned long most = 2 * blocks + 1;
     unsigned char* space = Scratch(most * sizeof(iovec) + blocks * 32);
     iovec* parts = reinterpret_cast<iovec*>(space);
     unsigned char* heads = space + most * sizeof(iovec);
+    // Every block of the run but the last is read whole.
+    const unsigned long lastTake =
+        blocks == 0 ? 0 : wanted - (blocks - 1) * capacity < capacity ? wanted - (blocks - 1) * capacity : capacity;
     parts[0] = {*out, room};
-    unsigned long placed = room;
-    for (unsigned long i = 0; i < blocks; ++i) {
-        const unsigned long take = wanted - (placed - room) < capacity ? wanted - (placed - room) : capacity;
+    unsigned char* to = *out + room;
+    for (unsigned long i = 0; i + 1 < blocks; ++i) {
         parts[1 + 2 * i] = {heads + i * 32, 32};
-        parts[2 + 2 * i] = {*out + placed, take};
-        placed += take;
+        parts[2 + 2 * i] = {to, capacity};
+        to += capacity;
     }
-    const long long got =
-        mDirect->ReadPartsAt((long long)(ref->mBlockStart + ref->mPosWithinBlock), parts, (int)most);
+    if (blocks > 0) {
+        parts[2 * blocks - 1] = {heads + (blocks - 1) * 32, 32};
+        parts[2 * blocks] = {to, lastTake};
+    }
+    const long long got = mDirect->ReadPartsAt((long long)(blockStart + ref->mPosWithinBlock), parts, (int)most);
     if (got < (long long)room) return false;
+    // The blocks that arrived whole: all of them, or as many as the bytes
+    // that arrived hold (the file ended early).
+    const unsigned long long full = room + (unsigned long long)blocks * 32 + (blocks ? (blocks - 1) * capacity + lastTake : 0);
+    unsigned long complete = blocks;
+    if ((unsigned long long)got < full) {
+        const unsigned long long whole = ((unsigned long long)got - room) / (32 + capacity);
+        if (whole < complete) complete = (unsigned long)whole;
+    }
     // Only what the headers vouch for counts: a block of the usual size
     // belongs to the file, comes next in its sequence, has the usual length
     // and links to the block right behind it or to none. The run ends
@@ -866,170 +1004,222 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, double* want
     const bool longsBig = mDiskFile->bigEndian != 0;
     const bool doublesBig = longsBig && mDiskFile->swapDoubles;
     // The header as seven words: magic, owner, sequence, two of the length
-    // and two of the link (a link of 0 is all zero bytes).
-    uint32_t expected[7];
+    // and two of the link (a link of 0 is all zero bytes). The words that
+    // vary (the sequence and the link) are followed block by block.
+    uint32_t expected[5];
     StoreLong(reinterpret_cast<unsigned char*>(&expected[0]), kBlockMagic, longsBig);
-    StoreLong(reinterpret_cast<unsigned char*>(&expected[1]), header.mIDnum, longsBig);
+    StoreLong(reinterpret_cast<unsigned char*>(&expected[1]), ref->mIDnum, longsBig);
     StoreWholeDouble(reinterpret_cast<unsigned char*>(&expected[3]), (uint32_t)usual, doublesBig);
-    unsigned long copied = room, arrived = room, within = blockLength - kBlockTrailerSize;
-    bool linked = true, moved = false;
-    for (unsigned long i = 0; i < blocks && linked; ++i) {
-        const unsigned long take = parts[2 + 2 * i].iov_len;
-        if ((unsigned long long)got < (unsigned long long)arrived + 32 + take) break;
-        const uint32_t next = blockStart + (uint32_t)blockLength;
+    // The first block of the run starts right after this one, and links to
+    // the block after it.
+    WholeDoubles links(blockStart + (uint32_t)blockLength + (uint32_t)usual, (uint32_t)usual, doublesBig);
+    const unsigned char* head = heads + kBlockTrailerSize;
+    const uint32_t firstSequence = sequence + 1;
+    unsigned long valid = 0;
+    bool linked = true;
+    for (; valid < complete; ++valid, head += 32) {
         uint32_t words[7];
-        memcpy(words, heads + i * 32 + kBlockTrailerSize, sizeof words);
-        StoreLong(reinterpret_cast<unsigned char*>(&expected[2]), header.mSequence + 1, longsBig);
-        StoreWholeDouble(reinterpret_cast<unsigned char*>(&expected[5]), next + (uint32_t)usual, doublesBig);
-        const bool last = words[5] == 0 && words[6] == 0;
-        if (words[0] != expected[0] || words[1] != expected[1] || words[2] != expected[2] ||
-            words[3] != expected[3] || words[4] != expected[4] ||
-            (!last && (words[5] != expected[5] || words[6] != expected[6])))
+        memcpy(words, head, sizeof words);
+        const uint32_t stored = longsBig ? __builtin_bswap32(words[2]) : words[2];
+        if (((words[0] ^ expected[0]) | (words[1] ^ expected[1]) | (words[3] ^ expected[3]) |
+             (words[4] ^ expected[4]) | (stored ^ (firstSequence + (uint32_t)valid))) != 0)
             break;
-        ++header.mSequence;
-        linked = !last;
-        moved = true;
-        blockStart = next;
-        blockLength = usual;
-        within = kBlockHeaderSize + take;
-        copied += take;
-        arrived += 32 + take;
+        if ((words[5] | words[6]) == 0) {
+            // The last block of the chain ends the run.
+            linked = false;
+            ++valid;
+            break;
+        }
+        if (words[5] != links.mWords[0] || words[6] != links.mWords[1]) break;
+        links.Next();
     }
-    if (moved) {
-        header.mBlockLength = (double)usual;
-        header.mNextBlock = linked ? (double)(blockStart + usual) : 0;
+    unsigned long copied = room, within = blockLength - kBlockTrailerSize;
+    if (valid > 0) {
+        const unsigned long take = valid < blocks ? capacity : lastTake;
+        copied = room + (valid - 1) * capacity + take;
+        within = kBlockHeaderSize + take;
+        blockStart += (uint32_t)blockLength + (uint32_t)((valid - 1) * usual);
+        ref->mSequence = sequence + (uint32_t)valid;
+        ref->mBlockLength = (uint32_t)usual;
+        ref->mNextBlock = linked ? blockStart + (uint32_t)usual : 0;
+        ref->mBlockStart = blockStart;
     }
     *out += copied;
-    *want -= (double)copied;
-    *done += (double)copied;
-    ref->mFilePosition += (double)copied;
-    ref->mBlockHeader = header;
-    ref->mBlockStart = blockStart;
-    ref->mPosWithinBlock = (double)within;
+    *want -= (uint32_t)copied;
+    *done += (uint32_t)copied;
+    ref->mFilePosition += (uint32_t)copied;
+    ref->mPosWithinBlock = (uint32_t)within;
     return true;
+}
+
+VFSFileRef* VFSVolume::ReadingHandle(int16_t handle, const void* count, const void* outBuffer) const
+{
+    if (!count || !outBuffer) {
+        DisplayRuntimeError(4, kVFSSource, 898, "ioBytes and outBuffer", nullptr);
+        return nullptr;
+    }
+    return Handle(handle);
 }
 
 bool VFSVolume::ReadFileData(int16_t handle, double* ioBytes, void* outBuffer)
 {
-    if (!ioBytes || !outBuffer) {
-        DisplayRuntimeError(4, kVFSSource, 898, "ioBytes and outBuffer", nullptr);
-        return false;
-    }
-    VFSFileRef* ref = Handle(handle);
+    VFSFileRef* ref = ReadingHandle(handle, ioBytes, outBuffer);
     if (!ref) return false;
-    double want = *ioBytes;
-    if (!(want > 0)) return true;
+    const double asked = *ioBytes;
+    if (!(asked > 0)) return true;
     *ioBytes = 0;
-    if (ref->mBlockHeader.mIDnum == 0) return false;
-    unsigned char* out = static_cast<unsigned char*>(outBuffer);
+    if (ref->mIDnum == 0) return false;
+    // Whole bytes only: a fraction of one is never read, and the read
+    // fails. No chain holds 2^32 bytes.
+    const uint32_t want = asked >= 4294967295.0 ? 0xFFFFFFFF : (uint32_t)asked;
+    uint32_t done = 0;
+    const bool read = ReadBytes(ref, want, &done, static_cast<unsigned char*>(outBuffer));
+    *ioBytes = done;
+    return read && want == asked;
+}
+
+bool VFSVolume::ReadFileBytes(int16_t handle, uint32_t* ioBytes, void* outBuffer)
+{
+    VFSFileRef* ref = ReadingHandle(handle, ioBytes, outBuffer);
+    if (!ref) return false;
+    const uint32_t want = *ioBytes;
+    if (want == 0) return true;
+    *ioBytes = 0;
+    return ref->mIDnum != 0 && ReadBytes(ref, want, ioBytes, static_cast<unsigned char*>(outBuffer));
+}
+
+bool VFSVolume::ReadBytes(VFSFileRef* ref, uint32_t want, uint32_t* done, unsigned char* out)
+{
+    if (want == 0) return true;
     for (;;) {
-        const VFSBlockHeader& header = ref->mBlockHeader;
-        const double room = header.mBlockLength - ref->mPosWithinBlock - kBlockTrailerSize;
+        const uint32_t room = ref->mBlockLength - ref->mPosWithinBlock - kBlockTrailerSize;
         if (room > 0) {
-            if (want > room && header.mNextBlock == ref->mBlockStart + header.mBlockLength) {
+            if (want > room && ref->mNextBlock == ref->mBlockStart + ref->mBlockLength) {
                 // The chain goes on right behind this block.
-                if (!(mDirect ? ReadRunDirect(ref, &out, &want, ioBytes) : ReadRun(ref, &out, &want, ioBytes)))
+                if (!(mDirect ? ReadRunDirect(ref, &out, &want, done) : ReadRun(ref, &out, &want, done)))
                     return false;
                 if (want == 0) return true;
                 continue;
             }
-            const double n = want < room ? want : room;
+            const uint32_t n = want < room ? want : room;
+            const uint32_t at = ref->mBlockStart + ref->mPosWithinBlock;
             int count = 0;
             if (mDirect) {
-                iovec part = {out, (size_t)n};
-                const long long got = mDirect->ReadPartsAt((long long)(ref->mBlockStart + ref->mPosWithinBlock), &part, 1);
+                iovec part = {out, n};
+                const long long got = mDirect->ReadPartsAt((long long)at, &part, 1);
                 if (got <= 0) return false;
                 count = (int)got;
-            } else if (!Seek(ref->mBlockStart + ref->mPosWithinBlock) || !mDiskFile->ReadData(out, (int)n, &count) ||
+            } else if (!mDiskFile->SeekFromStart((long)at) || !mDiskFile->ReadData(out, (int)n, &count) ||
                        count <= 0) {
                 return false;
             }
             out += count;
-            *ioBytes += count;
-            ref->mPosWithinBlock += count;
-            ref->mFilePosition += count;
-            want -= count;
+            *done += (uint32_t)count;
+            ref->mPosWithinBlock += (uint32_t)count;
+            ref->mFilePosition += (uint32_t)count;
+            want -= (uint32_t)count;
             if (want == 0) return true;
             continue;
         }
-        if (!(header.mNextBlock > 0)) return false;  // the chain ended
-        if (!MoveToBlock(ref, header.mNextBlock, header.mSequence + 1, ref->mFilePosition)) return false;
+        if (ref->mNextBlock == 0) return false;  // the chain ended
+        if (!MoveToBlock(ref, ref->mNextBlock, ref->mSequence + 1, ref->mFilePosition)) return false;
     }
 }
 
-bool VFSVolume::ExtendChain(VFSFileRef* ref, const unsigned char** data, double* bytes, double lead)
+bool VFSVolume::ExtendChain(VFSFileRef* ref, const unsigned char** data, uint32_t* bytes, uint32_t lead)
 {
-    const uint32_t idnum = ref->mBlockHeader.mIDnum;
-    const uint32_t sequence = ref->mBlockHeader.mSequence + 1;
+    const uint32_t idnum = ref->mIDnum;
+    const uint32_t sequence = ref->mSequence + 1;
     double length = 0;
     const double reused = lead > 0 ? -1 : FindFreeBlock(&length);
     if (reused >= 0) {
+        // A free block found is a sound one: its start and length are whole.
         if (!ClaimBlock(reused, length, idnum, sequence)) return false;
         mBlockMap->ChangeEntryByBlockStart((uint32_t)reused, idnum, sequence);
-        ref->mBlockHeader.mNextBlock = reused;
-        if (!WriteHeaderAt(ref->mBlockStart, ref->mBlockHeader)) return false;
-        ref->mBlockHeader = VFSBlockHeader{kBlockMagic, idnum, sequence, length, 0};
-        ref->mBlockStart = reused;
+        ref->mNextBlock = (uint32_t)reused;
+        if (!WriteRefHeader(ref)) return false;
+        ref->mSequence = sequence;
+        ref->mBlockLength = (uint32_t)length;
+        ref->mNextBlock = 0;
+        ref->mBlockStart = (uint32_t)reused;
         ref->mPosWithinBlock = kBlockHeaderSize;
         return true;
     }
     // No free block: new blocks at the end, as many as the data needs (up
     // to a run), written with the data in one go.
-    const double capacity = mDefaultBlockSize - kBlockHeaderSize - kBlockTrailerSize;
-    double wanted = ceil((*bytes - lead) / capacity);
-    const double most = floor((mDirect ? kDirectRunLimit : kRunLimit) / mDefaultBlockSize);
+    const unsigned long usual = (unsigned long)mDefaultBlockSize;
+    const unsigned long capacity = usual - kBlockHeaderSize - kBlockTrailerSize;
+    const unsigned long rest = *bytes - lead;
+    unsigned long wanted = rest / capacity + (rest % capacity != 0);
+    const unsigned long most = (mDirect ? kDirectRunLimit : kRunLimit) / usual;
     if (wanted > most) wanted = most;
-    double first = -1;
-    const unsigned long added =
-        AppendBlocks(idnum, sequence, (unsigned long)wanted, *data, *bytes, &first, (unsigned long)lead);
+    uint32_t first = 0;
+    const unsigned long added = AppendBlocks(idnum, sequence, wanted, *data, *bytes, &first, lead);
     if (added == 0) return false;
     // The link goes last: until it is written, nothing leads to the blocks.
-    ref->mBlockHeader.mNextBlock = first;
-    if (!WriteHeaderAt(ref->mBlockStart, ref->mBlockHeader)) return false;
+    ref->mNextBlock = first;
+    if (!WriteRefHeader(ref)) return false;
     ref->mFilePosition += lead;
-    *data += (unsigned long)lead;
+    *data += lead;
     *bytes -= lead;
-    double consumed = (double)added * capacity;
+    unsigned long consumed = added * capacity;
     if (consumed > *bytes) consumed = *bytes;
-    const double last = first + (double)(added - 1) * mDefaultBlockSize;
-    ref->mBlockHeader = VFSBlockHeader{kBlockMagic, idnum, sequence + (uint32_t)(added - 1), mDefaultBlockSize, 0};
-    ref->mBlockStart = last;
-    ref->mPosWithinBlock = kBlockHeaderSize + consumed - (double)(added - 1) * capacity;
-    ref->mFilePosition += consumed;
-    *data += (unsigned long)consumed;
-    *bytes -= consumed;
+    ref->mSequence = sequence + (uint32_t)(added - 1);
+    ref->mBlockLength = (uint32_t)usual;
+    ref->mNextBlock = 0;
+    ref->mBlockStart = first + (uint32_t)((added - 1) * usual);
+    ref->mPosWithinBlock = (uint32_t)(kBlockHeaderSize + consumed - (added - 1) * capacity);
+    ref->mFilePosition += (uint32_t)consumed;
+    *data += consumed;
+    *bytes -= (uint32_t)consumed;
     return true;
 }
 
 bool VFSVolume::WriteFileData(int16_t handle, const void* buffer, double bytes)
 {
     VFSFileRef* ref = Handle(handle);
-    if (!ref || ref->mBlockHeader.mIDnum == 0) return false;
+    if (!ref || ref->mIDnum == 0) return false;
     if (!(bytes > 0)) return true;
     if (!buffer) return false;
-    const unsigned char* data = static_cast<const unsigned char*>(buffer);
+    // Whole bytes only, fewer than a volume file can hold: a fraction of
+    // one is never written, and the write fails.
+    if (!(bytes <= kLargestOffset)) return false;
+    const uint32_t whole = (uint32_t)bytes;
+    return WriteBytes(ref, static_cast<const unsigned char*>(buffer), whole) && whole == bytes;
+}
+
+bool VFSVolume::WriteFileBytes(int16_t handle, const void* buffer, uint32_t bytes)
+{
+    VFSFileRef* ref = Handle(handle);
+    if (!ref || ref->mIDnum == 0) return false;
+    if (bytes == 0) return true;
+    return buffer && bytes <= kLargestOffset && WriteBytes(ref, static_cast<const unsigned char*>(buffer), bytes);
+}
+
+bool VFSVolume::WriteBytes(VFSFileRef* ref, const unsigned char* data, uint32_t bytes)
+{
+    if (bytes == 0) return true;
     for (;;) {
-        const double room = ref->mBlockHeader.mBlockLength - ref->mPosWithinBlock - kBlockTrailerSize;
-        const double n = bytes < room ? bytes : room;
+        const uint32_t room = ref->mBlockLength - ref->mPosWithinBlock - kBlockTrailerSize;
+        const uint32_t n = bytes < room ? bytes : room;
         if (n > 0) {
-            if (mDirect && n < bytes && !(ref->mBlockHeader.mNextBlock > 0) && mBlockMap->mFreeCount == 0 &&
-                ref->mBlockStart + ref->mBlockHeader.mBlockLength == mFileLength) {
+            if (mDirect && n < bytes && ref->mNextBlock == 0 && mBlockMap->mFreeCount == 0 &&
+                ref->mBlockStart + ref->mBlockLength == mFileLength) {
                 // The last block of the volume file fills up and new ones
                 // follow: all in one write.
                 if (!ExtendChain(ref, &data, &bytes, n)) return false;
                 if (bytes == 0) return true;
                 continue;
             }
-            if (!WriteAt(ref->mBlockStart + ref->mPosWithinBlock, data, (unsigned long)n)) return false;
-            data += (unsigned long)n;
+            if (!WriteAt(ref->mBlockStart + ref->mPosWithinBlock, data, n)) return false;
+            data += n;
             ref->mPosWithinBlock += n;
             ref->mFilePosition += n;
             bytes -= n;
             if (bytes == 0) return true;
         }
-        if (ref->mBlockHeader.mNextBlock > 0) {
-            if (!MoveToBlock(ref, ref->mBlockHeader.mNextBlock, ref->mBlockHeader.mSequence + 1, ref->mFilePosition))
-                return false;
+        if (ref->mNextBlock != 0) {
+            if (!MoveToBlock(ref, ref->mNextBlock, ref->mSequence + 1, ref->mFilePosition)) return false;
             continue;
         }
         if (!ExtendChain(ref, &data, &bytes)) return false;
@@ -1061,17 +1251,18 @@ bool VFSVolume::ReadTypedValue(int16_t handle, void* value, int size)
 bool VFSVolume::WriteFileStartDouble(int16_t handle, double value)
 {
     VFSFileRef* ref = Handle(handle);
-    if (!ref || ref->mBlockHeader.mIDnum == 0) return false;
+    if (!ref || ref->mIDnum == 0) return false;
     if (ref->mFirstBlockLength < kBlockHeaderSize + 8 + kBlockTrailerSize) {
         // A first block too small to hold the value: the long way, through
         // the handle, back to where it was.
-        const double position = ref->mFilePosition;
-        return SetFilePosition(handle, 0) && WriteFileDouble(handle, value) && SetFilePosition(handle, position);
+        const uint32_t position = ref->mFilePosition;
+        return MoveTo(ref, 0) && WriteFileDouble(handle, value) && MoveTo(ref, position);
     }
-    unsigned char bytes[8];
-    memcpy(bytes, &value, 8);
-    if (mVersion > 2) swapBytes(bytes, 8);
-    return WriteAt(ref->mFirstBlockStart + kBlockHeaderSize, bytes, 8);
+    // Turned round as a word, without the floating-point unit.
+    uint64_t bits;
+    memcpy(&bits, &value, 8);
+    if (mVersion > 2) bits = __builtin_bswap64(bits);
+    return WriteAt(ref->mFirstBlockStart + kBlockHeaderSize, &bits, 8);
 }
 
 bool VFSVolume::WriteFileLong(int16_t handle, int32_t value)

@@ -52,16 +52,28 @@ static_assert(offsetof(VFSBlockHeader, mIDnum) == 4 && offsetof(VFSBlockHeader, 
                   offsetof(VFSBlockHeader, mBlockLength) == 12 && offsetof(VFSBlockHeader, mNextBlock) == 20,
               "block header fields in their stored order");
 
-// One open handle. 28 <= mPosWithinBlock <= block length - 4; the position
-// is the data of the blocks before the current one plus mPosWithinBlock - 28.
+// One open handle, all in whole numbers: positions and lengths in a volume
+// file stay below 2^31, and whole-number arithmetic is what the processor
+// does fast even where floating point is emulated. The current block's
+// header is kept as its owner, sequence, length and link; the length of a
+// block a handle stands in is always a sound one (see IsSound).
+// 28 <= mPosWithinBlock <= mBlockLength - 4; the position is the data of
+// the blocks before the current one plus mPosWithinBlock - 28.
 struct VFSFileRef {
-    VFSBlockHeader mBlockHeader;  // of the current block; its owner 0: a dead handle
-    double mFilePosition;
-    double mBlockStart;
-    double mPosWithinBlock;
-    double mFirstBlockStart;
-    double mFirstBlockLength;
+    uint32_t mIDnum;     // of the current block; 0: a dead handle
+    uint32_t mSequence;  // of the current block
+    uint32_t mBlockLength;
+    uint32_t mNextBlock;  // 0: the last block; kBrokenLink: a link to nowhere
+    uint32_t mFilePosition;
+    uint32_t mBlockStart;
+    uint32_t mPosWithinBlock;
+    uint32_t mFirstBlockStart;
+    uint32_t mFirstBlockLength;
 };
+
+// A stored link that is no whole offset a volume file can have (damage):
+// following it fails, as following the stored value would.
+const uint32_t kBrokenLink = 0xFFFFFFFF;
 
 class VFSVolume {
 public:
@@ -100,6 +112,11 @@ public:
     // moving the handle: how a file's length reaches its header while the
     // handle stays where the data goes.
     bool WriteFileStartDouble(int16_t handle, double value);
+    // The same operations for callers whose positions and counts are whole
+    // numbers already (a volume file's stream), without the conversions.
+    bool SetFilePositionWhole(int16_t handle, uint32_t position);
+    bool ReadFileBytes(int16_t handle, uint32_t* ioBytes, void* outBuffer);
+    bool WriteFileBytes(int16_t handle, const void* buffer, uint32_t bytes);
     // Writes the block map back and flushes the stream.
     void FlushToDisk();
 
@@ -133,7 +150,7 @@ private:
     VFSVolume();
 
     // The volume file's length as the store knows it.
-    double mFileLength;
+    uint32_t mFileLength;
     // The map's change count when the stored map last matched it; the
     // volume has not changed since.
     unsigned long mStoredMapChanges;
@@ -148,8 +165,10 @@ private:
     // differs, mostly the entries of blocks added since. Null when unknown.
     unsigned char* mStoredMapBytes;
     uint32_t mStoredMapSize;
+    uint32_t mStoredMapRoom;  // what mStoredMapBytes has room for
     // Takes `bytes` (new[]) as what the file holds, or forgets it (null).
-    void KeepStoredMapBytes(unsigned char* bytes, uint32_t size);
+    // `room`: what the buffer has room for, when more than `size`.
+    void KeepStoredMapBytes(unsigned char* bytes, uint32_t size, uint32_t room = 0);
     // Room for whole runs of blocks read or written in one go.
     unsigned char* mScratch;
     unsigned long mScratchSize;
@@ -160,16 +179,19 @@ private:
     UnixDataFile* mDirect;
 
     VFSFileRef* Handle(int16_t handle) const;
+    // A read's handle, after the alert for a missing count or buffer.
+    VFSFileRef* ReadingHandle(int16_t handle, const void* count, const void* outBuffer) const;
     unsigned char* Scratch(unsigned long size);
     bool Seek(double offset);
     // True when a header read at `start` describes a block that lies inside
     // the file and whose link, if any, points inside it too.
     bool IsSound(const VFSBlockHeader& header, double start) const;
     bool ReadHeaderAt(double start, VFSBlockHeader* header);
-    bool WriteHeaderAt(double start, const VFSBlockHeader& header);
+    // The header of a handle's current block, with its link, at its start.
+    bool WriteRefHeader(const VFSFileRef* ref);
     // `count` bytes at `offset` of the volume file, through the stream's
     // position or straight on a plain file.
-    bool WriteAt(double offset, const void* bytes, unsigned long count);
+    bool WriteAt(uint32_t offset, const void* bytes, unsigned long count);
     // Takes the stream given to the volume: a plain file is used straight.
     void TakeStream(RandomAccessMechanism* diskFile);
     void EncodeHeader(const VFSBlockHeader& header, unsigned char* bytes) const;
@@ -177,9 +199,9 @@ private:
     // Makes `header` (read at `start`) the handle's current block when it
     // is the next link of its chain: sound, the handle's file, `sequence`.
     // A block of another owner kills the handle.
-    bool EnterBlock(VFSFileRef* ref, const VFSBlockHeader& header, double start, uint32_t sequence,
-                    double position);
-    bool MoveToBlock(VFSFileRef* ref, double start, uint32_t sequence, double position);
+    bool EnterBlock(VFSFileRef* ref, const VFSBlockHeader& header, uint32_t start, uint32_t sequence,
+                    uint32_t position);
+    bool MoveToBlock(VFSFileRef* ref, uint32_t start, uint32_t sequence, uint32_t position);
     double FindFreeBlock(double* outLength);
     // Writes a block's header for its new owner and clears its data, so
     // that nothing of an earlier owner can be read through it.
@@ -190,18 +212,23 @@ private:
     // On a plain file, `lead` bytes of `data` go first, into the rest of
     // the block that ends where the new ones start.
     unsigned long AppendBlocks(uint32_t idnum, uint32_t sequence, unsigned long count, const unsigned char* data,
-                               double dataBytes, double* outFirstStart, unsigned long lead = 0);
+                               unsigned long dataBytes, uint32_t* outFirstStart, unsigned long lead = 0);
     // WriteFileData's extension of the chain at its last block; `lead`
     // bytes of the data first fill the rest of that block (only when it
     // ends the volume file, no free block is known and the file is plain).
-    bool ExtendChain(VFSFileRef* ref, const unsigned char** data, double* bytes, double lead = 0);
+    bool ExtendChain(VFSFileRef* ref, const unsigned char** data, uint32_t* bytes, uint32_t lead = 0);
     // Reads on from the current block through the following blocks that
     // lie right after it, in one read of the volume file.
-    bool ReadRun(VFSFileRef* ref, unsigned char** out, double* want, double* done);
+    bool ReadRun(VFSFileRef* ref, unsigned char** out, uint32_t* want, uint32_t* done);
     // The same on a plain file: the data goes straight into the caller's
     // buffer and the headers between into mScratch; the run stops before
     // the first block that is not one of the usual ones.
-    bool ReadRunDirect(VFSFileRef* ref, unsigned char** out, double* want, double* done);
+    bool ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* want, uint32_t* done);
+    // The whole-number cores of SetFilePosition, ReadFileData and
+    // WriteFileData.
+    bool MoveTo(VFSFileRef* ref, uint32_t position);
+    bool ReadBytes(VFSFileRef* ref, uint32_t want, uint32_t* done, unsigned char* out);
+    bool WriteBytes(VFSFileRef* ref, const unsigned char* data, uint32_t bytes);
     bool WriteTypedValue(int16_t handle, const void* value, int size);
     bool ReadTypedValue(int16_t handle, void* value, int size);
     // Reads the stored map, or rebuilds it from the blocks.

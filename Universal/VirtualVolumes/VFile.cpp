@@ -26,8 +26,8 @@ bool VFile::ReadData(void* buffer, int length, int* bytesRead)
     if ((int64_t)mPosition + length > mLength) n = (int64_t)mLength - mPosition;
     if (n <= 0) return true;
     if (mNeedsSeek && !SeekFromStart(mPosition)) return false;
-    double count = (double)n;
-    const bool read = mVolume->ReadFileData(mHandle, &count, buffer);
+    uint32_t count = (uint32_t)n;
+    const bool read = mVolume->ReadFileBytes(mHandle, &count, buffer);
     mPosition += (int32_t)count;
     if (bytesRead) *bytesRead = (int)count;
     return read;
@@ -48,7 +48,7 @@ bool VFile::WriteData(const void* data, int length)
         if (!SeekFromStart(mLength)) return false;
         while (mPosition < target) {
             const int32_t n = target - mPosition < (int32_t)sizeof kZeros ? target - mPosition : (int32_t)sizeof kZeros;
-            if (!mVolume->WriteFileData(mHandle, kZeros, n)) {
+            if (!mVolume->WriteFileBytes(mHandle, kZeros, (uint32_t)n)) {
                 mNeedsSeek = true;
                 mPosition = target;
                 RecordGrowth(before);
@@ -59,7 +59,7 @@ bool VFile::WriteData(const void* data, int length)
         }
     }
     if (mNeedsSeek && !SeekFromStart(mPosition)) return false;
-    const bool written = mVolume->WriteFileData(mHandle, data, length);
+    const bool written = mVolume->WriteFileBytes(mHandle, data, (uint32_t)length);
     if (written)
         mPosition += length;
     else
@@ -97,7 +97,8 @@ bool VFile::IsEOF()
 bool VFile::SeekFromStart(long position)
 {
     if (!IsOpen()) return false;
-    if (mVolume->SetFilePosition(mHandle, (double)kObjectHeaderSize + position)) {
+    const long long place = (long long)kObjectHeaderSize + position;
+    if (place >= 0 && place <= 0xFFFFFFFFLL && mVolume->SetFilePositionWhole(mHandle, (uint32_t)place)) {
         mPosition = (int32_t)position;
         mNeedsSeek = false;
         return true;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -265,4 +266,124 @@ TEST(VolumeOnDiskTest, AStreamMadeFromAPlainFileGetsEveryWriteItself)
     EXPECT_GT(file->written - before, 50000);
     EXPECT_EQ(Read(volume, idnum, 0, 50000, 50000), Pattern(50000, 7));
     delete volume;
+}
+
+namespace {
+
+// The map as the metadata file stores it, from its entry count on.
+std::string StoredMap(VFSVolume* volume)
+{
+    const int16_t handle = volume->OpenFile(1);
+    unsigned char size[4] = {};
+    double n = 4;
+    std::string bytes;
+    if (volume->SetFilePosition(handle, 4) && volume->ReadFileData(handle, &n, size) && n == 4) {
+        bytes.resize(BigLongAt(std::string((const char*)size, 4), 0));
+        n = (double)bytes.size();
+        if (!bytes.empty() && !volume->ReadFileData(handle, &n, &bytes[0])) bytes = "(unreadable)";
+    }
+    volume->CloseFile(handle);
+    return bytes;
+}
+
+std::string MapNow(VFSVolume* volume)
+{
+    unsigned char* buffer = nullptr;
+    const uint32_t size = volume->mBlockMap->WriteBlockMapToBuffer(&buffer);
+    std::string bytes((const char*)buffer, size);
+    delete[] buffer;
+    return bytes;
+}
+
+}  // namespace
+
+// Past 1 MB the links of a run pass several powers of two; the stored map
+// is refreshed from the first entry that changed, in place or in a larger
+// copy: the volume on disk stays the volume in memory byte for byte, reads
+// back in large and small pieces, and stores the map it holds.
+TEST(VolumeOnDiskTest, ALargeVolumeAndItsStoredMapMatchTheVolumeInMemory)
+{
+    ScratchFolder folder;
+    std::string memory;
+    const std::string big = Pattern(1200000, 30), small = Pattern(5000, 31), again = Pattern(3000, 32);
+    for (int side = 0; side < 2; ++side) {
+        VFSVolume* volume = side == 0 ? VFSVolume::Create(new MemoryVolumeFile(memory), true)
+                                      : VFSVolume::Create(DiskFile(folder / "large.vol", true), true);
+        const uint32_t first = volume->CreateFile(), second = volume->CreateFile();
+        EXPECT_TRUE(Write(volume, first, 0, small, 5000));
+        EXPECT_TRUE(Write(volume, second, 0, big, 1048576));
+        volume->FlushToDisk();
+        EXPECT_TRUE(StoredMap(volume) == MapNow(volume)) << side;
+        // Entries early in the map change (freed, then taken again), and a
+        // few are added: the rest of the stored map stays.
+        EXPECT_TRUE(volume->DeleteFile(first));
+        volume->FlushToDisk();
+        EXPECT_TRUE(StoredMap(volume) == MapNow(volume)) << side;
+        const uint32_t third = volume->CreateFile();
+        EXPECT_TRUE(Write(volume, third, 0, again + again, 3000));
+        volume->FlushToDisk();
+        EXPECT_TRUE(StoredMap(volume) == MapNow(volume)) << side;
+        for (size_t piece : {(size_t)1048576, (size_t)4096}) {
+            bool good = false;
+            EXPECT_TRUE(Read(volume, second, 0, big.size(), piece, &good) == big) << side << ", pieces of " << piece;
+            EXPECT_TRUE(good);
+        }
+        EXPECT_EQ(Read(volume, third, 0, 6000, 6000), again + again) << side;
+        delete volume;
+    }
+    EXPECT_TRUE(FileBytes(folder / "large.vol") == memory);
+    VFSVolume reopened(DiskFile(folder / "large.vol", false), true);
+    EXPECT_EQ(Read(&reopened, 3, 0, big.size(), 65536), big);
+}
+
+// The volume file loses its end while the volume is open: a run read on a
+// plain file takes the blocks that arrived whole (and what arrived of the
+// next), and the read fails where the file ends.
+TEST(VolumeOnDiskTest, ARunCutShortByTheFileEndsWhereTheFileDoes)
+{
+    ScratchFolder folder;
+    const std::string content = Pattern(100000, 33);
+    // A new volume: the file's blocks follow each other from offset 48.
+    VFSVolume* created = VFSVolume::Create(DiskFile(folder / "cut.vol", true), true);
+    const uint32_t idnum = created->CreateFile();
+    ASSERT_TRUE(Write(created, idnum, 0, content, 100000));
+    const size_t length = FileBytes(folder / "cut.vol").size();
+    // Cut in the middle of a block's data, then in the middle of a header.
+    for (size_t cut : {length - 40000 + 500, length - 80000 + 10}) {
+        ASSERT_EQ(truncate((folder / "cut.vol").c_str(), (off_t)cut), 0);
+        bool good = true;
+        const std::string got = Read(created, idnum, 0, content.size(), content.size(), &good);
+        EXPECT_FALSE(good) << cut;
+        const size_t whole = (cut - 48) / 1024 * 992;
+        EXPECT_GE(got.size(), whole) << cut;
+        EXPECT_LE(got.size(), whole + 992) << cut;
+        EXPECT_TRUE(content.compare(0, got.size(), got) == 0) << cut;
+    }
+    delete created;
+}
+
+// Positions and counts reach the block store as doubles: a fraction of a
+// byte is neither read nor written, and positions past what any chain holds
+// fail without moving the handle off a place it can use.
+TEST(VolumeOnDiskTest, PositionsAndCountsThatAreNoWholeBytesFail)
+{
+    std::string memory;
+    VFSVolume* store = VFSVolume::Create(new MemoryVolumeFile(memory), true);
+    const uint32_t idnum = store->CreateFile();
+    ASSERT_TRUE(Write(store, idnum, 0, Pattern(3000, 34), 3000));
+    const int16_t handle = store->OpenFile(idnum);
+    char buffer[16];
+    double n = 10.5;
+    EXPECT_FALSE(store->ReadFileData(handle, &n, buffer));
+    EXPECT_EQ(n, 10);
+    EXPECT_EQ(std::string(buffer, 10), Pattern(3000, 34).substr(0, 10));
+    EXPECT_FALSE(store->WriteFileData(handle, "abc", 2.5));
+    for (double position : {0.5, 1e10, 1e300, 4294967296.0, 5000.0}) {
+        EXPECT_FALSE(store->SetFilePosition(handle, position)) << position;
+        n = 4;
+        EXPECT_TRUE(store->SetFilePosition(handle, 2000) && store->ReadFileData(handle, &n, buffer)) << position;
+        EXPECT_EQ(std::string(buffer, 4), Pattern(3000, 34).substr(2000, 4)) << position;
+    }
+    store->CloseFile(handle);
+    delete store;
 }
