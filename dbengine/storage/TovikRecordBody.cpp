@@ -293,6 +293,49 @@ bool FindRecordValue(const unsigned char* bytes,
     return true;
 }
 
+bool ReadRecordColumn(const unsigned char* bytes, long length, unsigned long columnID, TovikValue& value,
+                      bool* found)
+{
+    // The steps and checks of ReadRecordBody, keeping one value.
+    *found = false;
+    TovikRecordReader in(bytes, length);
+    unsigned long declared = 0;
+    bool complete = ByteChunkDecode(in, declared);
+    unsigned long possible = (unsigned long)(in.Remaining() / 2);
+    unsigned long count = declared < possible ? declared : possible;
+    if (count < declared)
+        complete = false;
+    TovikRecordReader descriptions(bytes + (length - in.Remaining()), in.Remaining());
+    unsigned long described = 0;
+    unsigned long wanted = 0;
+    for (; described < count; ++described) {
+        unsigned long id = 0;
+        TovikDataType type = kTypeNone;
+        if (!ByteChunkDecode(in, id) || !DecodeDataType(in, type)) {
+            complete = false;
+            break;
+        }
+        if (!*found && id == columnID) {
+            *found = true;
+            wanted = described;
+            // A payload that cannot be read leaves it a NULL of its type.
+            value.SetNull(type);
+        }
+    }
+    for (unsigned long i = 0; i < described; ++i) {
+        unsigned long id = 0;
+        TovikDataType type = kTypeNone;
+        long integer = 0;
+        ByteChunkDecode(descriptions, id);
+        DecodeDataType(descriptions, type);
+        if (*found && i == wanted ? !ReadValuePayload(in, value) : !SkipValuePayload(in, type, &integer)) {
+            complete = false;
+            break;
+        }
+    }
+    return complete;
+}
+
 bool ReadRecordBody(TovikRecordReader& in, TovikRow& values)
 {
     unsigned long declared = 0;
