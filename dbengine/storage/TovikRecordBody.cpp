@@ -293,28 +293,89 @@ bool FindRecordValue(const unsigned char* bytes,
     return true;
 }
 
+namespace {
+
+// ByteChunkDecode on bytes in memory, from `at` up to `end`.
+bool TakeChunk(const unsigned char*& at, const unsigned char* end, unsigned long& n)
+{
+    uint64_t total = 0;
+    unsigned char byte;
+    do {
+        if (at == end)
+            return false;
+        byte = *at++;
+        total += byte == kChunkMore ? kChunkStep : byte;
+        if (total > 0xFFFFFFFFULL)
+            return false;
+    } while (byte == kChunkMore);
+    n = (unsigned long)total;
+    return true;
+}
+
+// Passes over a payload in memory as SkipValuePayload does.
+bool PassPayload(const unsigned char*& at, const unsigned char* end, TovikDataType type)
+{
+    long size;
+    switch (type) {
+    case kTypeInteger:
+        size = 4;
+        break;
+    case kTypeBoolean:
+        size = 1;
+        break;
+    case kTypeDouble:
+        size = 8;
+        break;
+    case kTypeString:
+    case kTypeDate:
+    case kTypeTime:
+    case kTypeTimestamp:
+    case kTypeBinary: {
+        const long header = type == kTypeString ? 12 : 8;
+        if (end - at < header)
+            return false;
+        const long capacity = (long)(int32_t)nloadlong(at);
+        const long length = (long)(int32_t)nloadlong(at + 4);
+        at += header;
+        if (length < 0 || capacity < length || length > end - at)
+            return false;
+        size = capacity;
+        break;
+    }
+    default:
+        return true;
+    }
+    if (size > end - at)
+        return false;
+    at += size;
+    return true;
+}
+
+}  // namespace
+
 bool ReadRecordColumn(const unsigned char* bytes, long length, unsigned long columnID, TovikValue& value,
                       bool* found)
 {
     // The steps and checks of ReadRecordBody, keeping one value.
     *found = false;
-    TovikRecordReader in(bytes, length);
+    const unsigned char* at = bytes;
+    const unsigned char* const end = bytes + length;
     unsigned long declared = 0;
-    bool complete = ByteChunkDecode(in, declared);
-    unsigned long possible = (unsigned long)(in.Remaining() / 2);
+    bool complete = TakeChunk(at, end, declared);
+    unsigned long possible = (unsigned long)((end - at) / 2);
     unsigned long count = declared < possible ? declared : possible;
     if (count < declared)
         complete = false;
-    TovikRecordReader descriptions(bytes + (length - in.Remaining()), in.Remaining());
+    const unsigned char* description = at;
     unsigned long described = 0;
     unsigned long wanted = 0;
     for (; described < count; ++described) {
         unsigned long id = 0;
-        TovikDataType type = kTypeNone;
-        if (!ByteChunkDecode(in, id) || !DecodeDataType(in, type)) {
+        if (!TakeChunk(at, end, id) || at == end) {
             complete = false;
             break;
         }
+        const TovikDataType type = *at++;
         if (!*found && id == columnID) {
             *found = true;
             wanted = described;
@@ -324,11 +385,17 @@ bool ReadRecordColumn(const unsigned char* bytes, long length, unsigned long col
     }
     for (unsigned long i = 0; i < described; ++i) {
         unsigned long id = 0;
-        TovikDataType type = kTypeNone;
-        long integer = 0;
-        ByteChunkDecode(descriptions, id);
-        DecodeDataType(descriptions, type);
-        if (*found && i == wanted ? !ReadValuePayload(in, value) : !SkipValuePayload(in, type, &integer)) {
+        TakeChunk(description, end, id);
+        const TovikDataType type = *description++;
+        if (*found && i == wanted) {
+            TovikRecordReader in(at, end - at);
+            const bool read = ReadValuePayload(in, value);
+            at = end - in.Remaining();
+            if (!read) {
+                complete = false;
+                break;
+            }
+        } else if (!PassPayload(at, end, type)) {
             complete = false;
             break;
         }
