@@ -151,12 +151,17 @@ bool TovikRecordReader::SkipInStream(long length)
     return mStream->SeekFromStart(mStream->GetPosition() + length);
 }
 
-bool ByteChunkDecode(TovikRecordReader& in, unsigned long& n)
+namespace {
+
+// A chunk count from the bytes `next` hands out one at a time; false when
+// they end inside it or it does not fit in 32 bits.
+template <class NextByte>
+bool DecodeChunk(NextByte next, unsigned long& n)
 {
     uint64_t total = 0;
     unsigned char byte;
     do {
-        if (!in.Read(&byte, 1))
+        if (!next(byte))
             return false;
         total += byte == kChunkMore ? kChunkStep : byte;
         if (total > 0xFFFFFFFFULL)
@@ -164,6 +169,13 @@ bool ByteChunkDecode(TovikRecordReader& in, unsigned long& n)
     } while (byte == kChunkMore);
     n = (unsigned long)total;
     return true;
+}
+
+}  // namespace
+
+bool ByteChunkDecode(TovikRecordReader& in, unsigned long& n)
+{
+    return DecodeChunk([&in](unsigned char& byte) { return in.Read(&byte, 1); }, n);
 }
 
 bool DecodeDataType(TovikRecordReader& in, TovikDataType& type)
@@ -298,18 +310,14 @@ namespace {
 // ByteChunkDecode on bytes in memory, from `at` up to `end`.
 bool TakeChunk(const unsigned char*& at, const unsigned char* end, unsigned long& n)
 {
-    uint64_t total = 0;
-    unsigned char byte;
-    do {
-        if (at == end)
-            return false;
-        byte = *at++;
-        total += byte == kChunkMore ? kChunkStep : byte;
-        if (total > 0xFFFFFFFFULL)
-            return false;
-    } while (byte == kChunkMore);
-    n = (unsigned long)total;
-    return true;
+    return DecodeChunk(
+        [&at, end](unsigned char& byte) {
+            if (at == end)
+                return false;
+            byte = *at++;
+            return true;
+        },
+        n);
 }
 
 // Passes over a payload in memory as SkipValuePayload does.
