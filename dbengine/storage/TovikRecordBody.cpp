@@ -151,12 +151,17 @@ bool TovikRecordReader::SkipInStream(long length)
     return mStream->SeekFromStart(mStream->GetPosition() + length);
 }
 
-bool ByteChunkDecode(TovikRecordReader& in, unsigned long& n)
+namespace {
+
+// A chunk count from the bytes `next` hands out one at a time; false when
+// they end inside it or it does not fit in 32 bits.
+template <class NextByte>
+bool DecodeChunk(NextByte next, unsigned long& n)
 {
     uint64_t total = 0;
     unsigned char byte;
     do {
-        if (!in.Read(&byte, 1))
+        if (!next(byte))
             return false;
         total += byte == kChunkMore ? kChunkStep : byte;
         if (total > 0xFFFFFFFFULL)
@@ -164,6 +169,13 @@ bool ByteChunkDecode(TovikRecordReader& in, unsigned long& n)
     } while (byte == kChunkMore);
     n = (unsigned long)total;
     return true;
+}
+
+}  // namespace
+
+bool ByteChunkDecode(TovikRecordReader& in, unsigned long& n)
+{
+    return DecodeChunk([&in](unsigned char& byte) { return in.Read(&byte, 1); }, n);
 }
 
 bool DecodeDataType(TovikRecordReader& in, TovikDataType& type)
@@ -291,6 +303,112 @@ bool FindRecordValue(const unsigned char* bytes,
         }
     }
     return true;
+}
+
+namespace {
+
+// ByteChunkDecode on bytes in memory, from `at` up to `end`.
+bool TakeChunk(const unsigned char*& at, const unsigned char* end, unsigned long& n)
+{
+    return DecodeChunk(
+        [&at, end](unsigned char& byte) {
+            if (at == end)
+                return false;
+            byte = *at++;
+            return true;
+        },
+        n);
+}
+
+// Passes over a payload in memory as SkipValuePayload does.
+bool PassPayload(const unsigned char*& at, const unsigned char* end, TovikDataType type)
+{
+    long size;
+    switch (type) {
+    case kTypeInteger:
+        size = 4;
+        break;
+    case kTypeBoolean:
+        size = 1;
+        break;
+    case kTypeDouble:
+        size = 8;
+        break;
+    case kTypeString:
+    case kTypeDate:
+    case kTypeTime:
+    case kTypeTimestamp:
+    case kTypeBinary: {
+        const long header = type == kTypeString ? 12 : 8;
+        if (end - at < header)
+            return false;
+        const long capacity = (long)(int32_t)nloadlong(at);
+        const long length = (long)(int32_t)nloadlong(at + 4);
+        at += header;
+        if (length < 0 || capacity < length || length > end - at)
+            return false;
+        size = capacity;
+        break;
+    }
+    default:
+        return true;
+    }
+    if (size > end - at)
+        return false;
+    at += size;
+    return true;
+}
+
+}  // namespace
+
+bool ReadRecordColumn(const unsigned char* bytes, long length, unsigned long columnID, TovikValue& value,
+                      bool* found)
+{
+    // The steps and checks of ReadRecordBody, keeping one value.
+    *found = false;
+    const unsigned char* at = bytes;
+    const unsigned char* const end = bytes + length;
+    unsigned long declared = 0;
+    bool complete = TakeChunk(at, end, declared);
+    unsigned long possible = (unsigned long)((end - at) / 2);
+    unsigned long count = declared < possible ? declared : possible;
+    if (count < declared)
+        complete = false;
+    const unsigned char* description = at;
+    unsigned long described = 0;
+    unsigned long wanted = 0;
+    for (; described < count; ++described) {
+        unsigned long id = 0;
+        if (!TakeChunk(at, end, id) || at == end) {
+            complete = false;
+            break;
+        }
+        const TovikDataType type = *at++;
+        if (!*found && id == columnID) {
+            *found = true;
+            wanted = described;
+            // A payload that cannot be read leaves it a NULL of its type.
+            value.SetNull(type);
+        }
+    }
+    for (unsigned long i = 0; i < described; ++i) {
+        unsigned long id = 0;
+        TakeChunk(description, end, id);
+        const TovikDataType type = *description++;
+        if (*found && i == wanted) {
+            TovikRecordReader in(at, end - at);
+            const bool read = ReadValuePayload(in, value);
+            at = end - in.Remaining();
+            if (!read) {
+                complete = false;
+                break;
+            }
+        } else if (!PassPayload(at, end, type)) {
+            complete = false;
+            break;
+        }
+    }
+    return complete;
 }
 
 bool ReadRecordBody(TovikRecordReader& in, TovikRow& values)

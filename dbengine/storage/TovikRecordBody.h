@@ -106,6 +106,12 @@ bool ReadRecordBody(TovikRecordReader& in, TovikRow& values);
 // the first value of column `columnID`: its type (kTypeNone when the body
 // has no such value) and, for an Integer, the Integer. True exactly when
 // ReadRecordBody would read the body whole.
+// Reads the value ReadRecordBody would give as the first of column
+// `columnID` (not 0) into `value`, setting `found` when the body holds one;
+// the others are only passed over. True exactly when ReadRecordBody would
+// read the body whole.
+bool ReadRecordColumn(const unsigned char* bytes, long length, unsigned long columnID, TovikValue& value,
+                      bool* found);
 bool FindRecordValue(const unsigned char* bytes,
                      long length,
                      unsigned long columnID,

@@ -213,20 +213,53 @@ bool TovikStorage::GoToRowID(unsigned long rowID, bool skipDeleted)
     return false;
 }
 
-bool TovikStorage::ReadCurrentValues(TovikRow& values, bool* wholeRecord)
+bool TovikStorage::CurrentBody(long* fileLength, int64_t* bodyStart, long* bodyLength)
 {
     if (!mCurrentValid)
         return false;
-    long length = mRecordFile->GetLength();
+    const long length = mRecordFile->GetLength();
     if (length < 0)
         return false;
-    int64_t end = mCurrentEnd < length ? mCurrentEnd : length;
-    int64_t bodyStart = mCurrentStart + kHeaderSize;
+    *fileLength = length;
+    const int64_t end = mCurrentEnd < length ? mCurrentEnd : length;
+    *bodyStart = mCurrentStart + kHeaderSize;
+    *bodyLength = (long)(end - *bodyStart);
+    return true;
+}
+
+bool TovikStorage::ReadRecordValue(unsigned long columnID, TovikValue& value, bool* found)
+{
+    *found = false;
+    long length = 0;
+    int64_t bodyStart = 0;
+    long bodyLength = 0;
+    if (!CurrentBody(&length, &bodyStart, &bodyLength))
+        return true;
+    if (bodyLength > kInMemoryBody)
+        return false;
+    if (bodyLength < 0 || !MoveTo(bodyStart))
+        return true;
+    unsigned char* bytes = Scratch(bodyLength);
+    if (!mRecordFile->ReadData(bytes, bodyLength, nullptr)) {
+        mReadFailed = true;
+        return true;
+    }
+    if (!ReadRecordColumn(bytes, bodyLength, columnID, value, found) || mCurrentEnd > length)
+        mDamaged = true;
+    return true;
+}
+
+bool TovikStorage::ReadCurrentValues(TovikRow& values, bool* wholeRecord)
+{
+    long length = 0;
+    int64_t bodyStart = 0;
+    long bodyLength = 0;
+    if (!CurrentBody(&length, &bodyStart, &bodyLength))
+        return false;
     if (wholeRecord)
         *wholeRecord = mCurrentEnd <= length;
-    if (end < bodyStart || !MoveTo(bodyStart))
+    if (bodyLength < 0 || !MoveTo(bodyStart))
         return false;
-    long bodyLength = (long)(end - bodyStart);
     bool read = false;
     if (bodyLength > kInMemoryBody) {
         TovikRecordReader in(mRecordFile, bodyLength);

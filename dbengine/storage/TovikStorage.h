@@ -77,6 +77,12 @@ public:
     // The current record's values into `values`; true when every value was
     // read within the record.
     bool ReadRecordValues(TovikRow& values);
+    // Reads only the value ReadRecordValues would give as the first of
+    // column `columnID` (not 0) into `value`, setting `found` when the
+    // record holds one; the damage it finds is noted as ReadRecordValues
+    // notes it. False, with nothing read, for a body too long to read at
+    // once.
+    bool ReadRecordValue(unsigned long columnID, TovikValue& value, bool* found);
     // Appends a record; true when it was written whole.
     bool AddNewRecord(unsigned long rowID, const TovikRow& values);
     // Merges the values into the current record by column ID: in place when
@@ -158,6 +164,10 @@ private:
     // The reused buffer, at least `size` bytes.
     unsigned char* Scratch(long size);
     bool ReadCurrentValues(TovikRow& values, bool* wholeRecord);
+    // The record file's length, and where the current record's body starts
+    // and how much of it the file holds (negative when none); false when
+    // there is no current record or the length is unknown.
+    bool CurrentBody(long* fileLength, int64_t* bodyStart, long* bodyLength);
 
     bool MarkRowPosMapDirty();
     bool LoadRowPosMap();

@@ -97,7 +97,9 @@ TovikTrans::TovikTrans(TovikFileAccess* fileAccess, const string& name, bool new
       mStoredMetadataKnown(false),
       mStoredLastRowID(0),
       mStoredLastColumnID(0),
-      mCachedRowID(kInvalidRowID)
+      mCachedRowID(kInvalidRowID),
+      mPeekedRowID(kInvalidRowID),
+      mPeeks(0)
 {
     mName = name;
     mLastRowID = (uint32_t)kInvalidRowID;
@@ -432,6 +434,9 @@ bool TovikTrans::ContainsRow(unsigned long rowID) const
 
 void TovikTrans::ForgetCache() const
 {
+    // Without a cached row the values were emptied when it went.
+    if (mCachedRowID == kInvalidRowID)
+        return;
     mCachedRowID = kInvalidRowID;
     // The value objects stay for the next record read to fill again. Each
     // is emptied and tagged with column ID 0, which names no column of the
@@ -482,6 +487,22 @@ bool TovikTrans::GetValue(unsigned long rowID, long columnNumber, TovikValue& va
         ForgetCache();
         if (!mStorage || !mStorage->GoToRowID(rowID, false))
             return false;
+        // A scan mostly reads one or two columns of each row: the first two
+        // values read of a row are each taken from its record alone, and a
+        // third has the record decoded whole and kept for the rest.
+        if (rowID != mPeekedRowID) {
+            mPeekedRowID = rowID;
+            mPeeks = 0;
+        }
+        bool found = false;
+        if (mPeeks < kPeeksPerRow && id != 0 && mStorage->ReadRecordValue(id, value, &found)) {
+            ++mPeeks;
+            if (found)
+                value.CoerceToType(column->defaultValue.GetType());
+            else
+                value = column->defaultValue;
+            return true;
+        }
         mStorage->ReadRecordValues(mCachedValues);
         mCachedRowID = rowID;
     }

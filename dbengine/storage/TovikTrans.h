@@ -243,6 +243,11 @@ private:
     // The row whose stored values are cached; kInvalidRowID for none.
     mutable unsigned long mCachedRowID;
     mutable TovikRow mCachedValues;
+    // The row whose values were last read one by one, and how many were;
+    // kInvalidRowID for none.
+    static const int kPeeksPerRow = 2;
+    mutable unsigned long mPeekedRowID;
+    mutable int mPeeks;
     mutable std::vector<std::unique_ptr<TovikKeyLookup>> mKeyLookups;
     mutable SimpleVector<long> mKeyLookupsAsked;  // column numbers
 };

@@ -184,6 +184,36 @@ TEST(RecordFile, EveryValueTypeRoundTrips)
         EXPECT_EQ(cases[i].read, Describe(*row.values.items[i]));
     }
     EXPECT_TRUE(signbit(row.values.items[6]->GetDouble()));
+    // Each value read alone is the one the whole read gives.
+    for (unsigned long i = 0; i < row.values.count; ++i) {
+        SCOPED_TRACE(cases[i].read);
+        TovikValue value;
+        bool found = false;
+        ASSERT_TRUE(storage->ReadRecordValue(i + 1, value, &found));
+        EXPECT_TRUE(found);
+        EXPECT_EQ(Describe(*row.values.items[i]), Describe(value));
+    }
+    EXPECT_FALSE(storage->IsDamaged());
+}
+
+// A body too long to read at once is read whole only: a value alone is
+// declined, and the caller reads the record.
+TEST(RecordFile, AValueAloneIsDeclinedForALongBody)
+{
+    MemoryDisk disk;
+    const std::string longText(TovikStorage::kInMemoryBody + 10, 'x');
+    {
+        auto storage = OpenTable(disk);
+        OwnedRow row{{1, Text(longText.c_str())}, {2, Int(5)}};
+        ASSERT_TRUE(storage->AddNewRecord(3, row.values));
+    }
+    auto storage = OpenTable(disk);
+    ASSERT_TRUE(storage->GoToRowID(3, false));
+    TovikValue value = Int(77);
+    bool found = true;
+    EXPECT_FALSE(storage->ReadRecordValue(2, value, &found));
+    EXPECT_FALSE(found);
+    EXPECT_EQ(77, value.GetInteger());
 }
 
 TEST(RecordFile, AppendMakesTheRecordCurrentAndScansFindIt)
@@ -539,6 +569,24 @@ TEST(RecordFile, DamagedRecordsAreReportedNotFollowed)
         row.values.push_back(new TovikValueWithID(Int(1), 9));  // reused or deleted
         EXPECT_EQ(c.readsWhole, storage.ReadRecordValues(row.values));
         EXPECT_EQ(c.values, Describe(row.values));
+        // One value read alone is the first of its column that the whole
+        // read gives (a column the record lacks is not found), and finds
+        // the same damage.
+        for (unsigned long id : {1UL, 2UL, 9UL}) {
+            SCOPED_TRACE(id);
+            TovikStorage alone(new MemoryFile(file.data(), file.size()), nullptr);
+            ASSERT_TRUE(alone.GoToFirstRecord());
+            TovikValue value = Int(77);
+            bool found = true;
+            ASSERT_TRUE(alone.ReadRecordValue(id, value, &found));
+            std::string expected = "77";
+            for (unsigned long i = row.values.count; i-- > 0;)
+                if (row.values.items[i]->ColumnID() == id)
+                    expected = Describe(*row.values.items[i]);
+            EXPECT_EQ(expected != "77", found);
+            EXPECT_EQ(expected, found ? Describe(value) : std::to_string(value.GetInteger()));
+            EXPECT_EQ(storage.IsDamaged(), alone.IsDamaged());
+        }
         EXPECT_FALSE(storage.NextRecord());
         OwnedRow update{{1, Int(2)}};
         EXPECT_FALSE(storage.UpdateRecord(update.values)) << "what it holds is not known";

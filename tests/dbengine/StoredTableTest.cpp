@@ -243,6 +243,36 @@ TEST_P(StoredTable, AColumnAddedLaterReadsItsDefault)
     EXPECT_EQ(4, o.table->QtyColumns());
 }
 
+// Stored values read one column at a time, in any order and any number of
+// times, and from a record too long to read at once, are the committed ones.
+TEST_P(StoredTable, ValuesReadColumnByColumnAreTheStoredOnes)
+{
+    const std::string longName(TovikStorage::kInMemoryBody + 100, 'n');
+    {
+        Opened o = OpenTable(true);
+        Add(*o.table, "Ann", 30);
+        Add(*o.table, longName.c_str(), 41);
+        OwnedRow row{{2, Int(52)}, {5, Text("Rome")}};
+        o.table->AddRow(row.values, false);
+        TovikStatus status;
+        ASSERT_TRUE(o.table->Commit(&status));
+    }
+    Opened o = OpenTable(true);
+    const char* const expected[3][3] = {{"Ann", "30", "Oslo"}, {nullptr, "41", "Oslo"}, {"", "52", "Rome"}};
+    const std::vector<std::vector<long>> orders = {{2}, {2, 1}, {3, 3, 3, 1}, {1, 2, 3, 2}, {3, 1, 2, 1, 3}};
+    for (const std::vector<long>& order : orders)
+        for (unsigned long row = 1; row <= 3; ++row)
+            for (long column : order) {
+                SCOPED_TRACE(std::to_string(row) + "/" + std::to_string(column));
+                TovikValue value;
+                ASSERT_TRUE(o.table->GetValue(row, column, value));
+                const char* want = expected[row - 1][column - 1];
+                EXPECT_EQ(want ? want : longName, Str(value.GetString()));
+                EXPECT_EQ(column == 2 ? kTypeInteger : kTypeString, value.GetType());
+            }
+    EXPECT_FALSE(o.table->HasReadProblem());
+}
+
 TEST_P(StoredTable, IndexesAreAddedDroppedAndHoldOnlyCommittedRows)
 {
     {
