@@ -51,16 +51,19 @@ const unsigned char* SkimPlainRecords(const unsigned char* p,
         memcpy(&tag, p, 4);
         memcpy(&bodyLength, p + 8, 4);
         memcpy(&head, p + TovikStorage::kHeaderSize, 4);
-        if (__builtin_expect(tag == kLive && bodyLength == kBodyLength && (head & kFirstThree) == shape, 1)) {
-            const uint32_t value = nloadlong(p + TovikStorage::kHeaderSize + 3);
-            if (__builtin_expect(value - low <= span, 0) && any) {
-                const unsigned long rowID = nloadlong(p + 4);
-                if (rowID != kInvalidRowID)
-                    rowIDs.push_back(rowID);
-            }
-        } else if (tag != kDeleted || bodyLength != kBodyLength) {
-            break;
+        const uint32_t value = nloadlong(p + TovikStorage::kHeaderSize + 3);
+        // Nonzero for any record but a live usual one; one test for both.
+        const uint32_t other = (tag ^ kLive) | (bodyLength ^ kBodyLength) | ((head & kFirstThree) ^ shape);
+        if (__builtin_expect((other | (uint32_t)(value - low <= span)) == 0, 1))
+            continue;
+        if (other != 0) {
+            if (tag != kDeleted || bodyLength != kBodyLength)
+                break;
+            continue;
         }
+        const unsigned long rowID = nloadlong(p + 4);
+        if (any && rowID != kInvalidRowID)
+            rowIDs.push_back(rowID);
     }
     return p;
 }
