@@ -629,7 +629,10 @@ void RuntimeShowWindow(RuntimeObject* object)
 {
     if (!object) return;
     AsView(object)->visible = 1;
-    if (RuntimeViewWindow* window = NativeOf(object)) window->ShowWindow();
+    if (RuntimeViewWindow* window = NativeOf(object)) {
+        window->ShowWindow();
+        window->SelectWindow();
+    }
 }
 
 void RuntimeHideWindow(RuntimeObject* object)

@@ -1,6 +1,7 @@
 // The services through which a plug-in inspects and changes a control (its
 // own or any other it is given), draws through a language Graphics object,
 // and builds or reads pictures. Each does nothing, or gives 0, for none.
+#include "Common/plugins/PluginControlServices.h"
 #include <stdlib.h>
 #include <string.h>
 

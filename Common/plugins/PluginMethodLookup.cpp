@@ -4,6 +4,7 @@
 // plug-in declarations and their signatures compared. An object's methods
 // are known by their link names only, so each candidate's declaration is
 // first written back from its link name.
+#include "Common/plugins/PluginMethodLookup.h"
 #include "Common/kernel/IntrinsicFunctions.h"
 #include "Common/kernel/RelocEntry.h"
 #include "Common/kernel/RuntimeObject.h"

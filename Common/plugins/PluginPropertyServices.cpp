@@ -5,6 +5,8 @@
 // when the entry holds the marker 1. An object without such a property may
 // still answer a read through a getter method of that name, or, for the
 // names "Value" and the kind's own name, by converting itself.
+#include "Common/plugins/PluginPropertyServices.h"
+#include "Common/plugins/PluginMethodLookup.h"
 #include "Common/builtins/Variant.h"
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/RelocEntry.h"
@@ -13,10 +15,6 @@
 #include "Universal/QZString.h"
 
 #include <string.h>
-
-extern "C" {
-void* ZEFALoadObjectMethod(RuntimeObject* object, const char* prototype);
-}
 
 namespace {
 

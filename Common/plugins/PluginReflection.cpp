@@ -1,6 +1,7 @@
 // The services through which a plug-in looks into the run-time classes of
 // the objects it is given: their methods and properties as declarations,
 // turned back from their link names.
+#include "Common/plugins/PluginReflection.h"
 #include <string>
 
 #include "Common/kernel/FieldAccessors.h"

@@ -1,6 +1,7 @@
 // The services through which plug-ins (database engines among them) make
 // and hold the runtime's strings and objects, reach classes, events and
 // interfaces by name, and learn about the running application.
+#include "Common/plugins/PluginValueServices.h"
 #include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/builtins/StripAmpersand.h"
 #include "Common/files/FolderItemObject.h"

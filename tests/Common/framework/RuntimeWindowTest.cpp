@@ -455,8 +455,8 @@ void PropertiesAndMethods()
     WindowVisibleSetter(view, 0, 0);
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(w->mGtkWindow)));
     EXPECT_EQ(0, WindowVisibleGetter(view, 0));
+    // Show selects the window too, so it is on screen without waiting for a yield.
     RuntimeShowWindow(view);
-    Window::AboutToYield();
     EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(w->mGtkWindow)));
     EXPECT_EQ(1, WindowVisibleGetter(view, 0));
 

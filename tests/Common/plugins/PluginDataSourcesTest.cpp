@@ -8,6 +8,7 @@
 
 #include "Common/database/DatabaseMembers.h"
 #include "Common/database/DatabaseShutdownContext.h"
+#include "Common/plugins/PluginValueServices.h"
 
 namespace {
 
@@ -135,19 +136,6 @@ TEST(DatabaseServices, SettingsHandleAndConnectedFlag)
     database.host = nullptr;
     database.userName = nullptr;
 }
-
-}  // namespace
-
-extern "C" {
-stringStorage* ZEFABuildString(const void* bytes, int32_t length);
-void ZEFALockString(stringStorage* text);
-void ZEFAUnlockString(stringStorage* text);
-int32_t ZEFAGetStringEncoding(stringStorage* text);
-void ZEFASetStringEncoding(stringStorage* text, int32_t encoding);
-double ZEFAGetQZVersion();
-}
-
-namespace {
 
 TEST(ValueServices, StringsForPlugins)
 {

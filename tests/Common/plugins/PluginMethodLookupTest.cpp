@@ -12,10 +12,9 @@
 #include "Common/kernel/IntrinsicClasses.h"
 #include "Common/kernel/IntrinsicFunctions.h"
 #include "Common/kernel/RuntimeObject.h"
+#include "Common/plugins/PluginMethodLookup.h"
 
 extern "C" {
-void* ZEFALoadGlobalMethod(const char* module, const char* prototype);
-void* ZEFALoadObjectMethod(RuntimeObject* object, const char* prototype);
 RuntimeObject* RuntimeGetFolderItem(stringStorage* path, int32_t mode);
 RuntimeObject* FolderItemGetRelative(RuntimeObject* object, stringStorage* saveInfo);
 }

@@ -7,21 +7,9 @@
 
 #include "Common/builtins/Variant.h"
 #include "Common/kernel/RuntimeObject.h"
+#include "Common/plugins/PluginPropertyServices.h"
 #include "Universal/QZString.h"
 #include "Universal/StringEntryPoints.h"
-
-extern "C" {
-int32_t ZEFAGetPropValueInt(RuntimeObject* object, const char* name, int32_t* value);
-int32_t ZEFAGetPropValueDouble(RuntimeObject* object, const char* name, double* value);
-int32_t ZEFAGetPropValueString(RuntimeObject* object, const char* name, stringStorage** value);
-int32_t ZEFAGetPropValueObject(RuntimeObject* object, const char* name, RuntimeObject** value);
-int32_t ZEFAGetPropValueBool(RuntimeObject* object, const char* name, bool* value);
-int32_t ZEFASetPropValueInt(RuntimeObject* object, const char* name, int32_t value);
-int32_t ZEFASetPropValueDouble(RuntimeObject* object, const char* name, double value);
-int32_t ZEFASetPropValueString(RuntimeObject* object, const char* name, stringStorage* value);
-int32_t ZEFASetPropValueObject(RuntimeObject* object, const char* name, RuntimeObject* value);
-int32_t ZEFASetPropValueBoolean(RuntimeObject* object, const char* name, bool value);
-}
 
 namespace {
 

@@ -18,8 +18,14 @@
 #include "Common/kernel/StackChecker.h"
 #include "Common/plugins/LoadedClass.h"
 #include "Common/plugins/PluginClassBuilding.h"
+#include "Common/plugins/PluginClassRegistration.h"
+#include "Common/plugins/PluginControlServices.h"
 #include "Common/plugins/PluginLoading.h"
+#include "Common/plugins/PluginMethodLookup.h"
+#include "Common/plugins/PluginPropertyServices.h"
 #include "Common/plugins/PluginRecords.h"
+#include "Common/plugins/PluginReflection.h"
+#include "Common/plugins/PluginValueServices.h"
 #include "../controls/ControlFixtures.h"
 #include "Universal/TextEncodingConversion.h"
 #include "LoadingPlugin.h"
@@ -47,6 +53,10 @@ Function* Service(const char* name)
     return reinterpret_cast<Function*>(found);
 }
 
+// The service typed as its own declaration, so a call here cannot drift from
+// the signature the runtime defines.
+#define SERVICE(name) Service<decltype(name)>(#name)
+
 int32_t References(const stringStorage* s)
 {
     return s->refCount;
@@ -54,16 +64,16 @@ int32_t References(const stringStorage* s)
 
 TEST(PluginServices, StringsAndObjectsLiveByTheirReferences)
 {
-    auto build = Service<stringStorage*(const void*, int32_t)>("ZEFABuildString");
-    auto cString = Service<const char*(stringStorage*)>("StringGetCString");
-    auto pString = Service<const unsigned char*(stringStorage*)>("StringGetPString");
-    auto lockString = Service<void(stringStorage*)>("ZEFALockString");
-    auto unlockString = Service<void(stringStorage*)>("ZEFAUnlockString");
-    auto getEncoding = Service<int32_t(stringStorage*)>("ZEFAGetStringEncoding");
-    auto setEncoding = Service<void(stringStorage*, int32_t)>("ZEFASetStringEncoding");
-    auto convert = Service<stringStorage*(stringStorage*, int32_t)>("ZEFAConvertString");
-    auto strip = Service<void(stringStorage**)>("ZEFAStripAmpersands");
-    auto interpret = Service<stringStorage*(stringStorage*)>("PluginInterpretConstantValue");
+    auto build = SERVICE(ZEFABuildString);
+    auto cString = SERVICE(StringGetCString);
+    auto pString = SERVICE(StringGetPString);
+    auto lockString = SERVICE(ZEFALockString);
+    auto unlockString = SERVICE(ZEFAUnlockString);
+    auto getEncoding = SERVICE(ZEFAGetStringEncoding);
+    auto setEncoding = SERVICE(ZEFASetStringEncoding);
+    auto convert = SERVICE(ZEFAConvertString);
+    auto strip = SERVICE(ZEFAStripAmpersands);
+    auto interpret = SERVICE(PluginInterpretConstantValue);
 
     ASSERT_NE(cString(nullptr), nullptr) << "the empty string is an empty text, never 0";
     EXPECT_STREQ(cString(nullptr), "");
@@ -117,40 +127,40 @@ TEST(PluginServices, StringsAndObjectsLiveByTheirReferences)
 
 TEST(PluginServices, FactsAboutTheRuntimeAndTheApplication)
 {
-    EXPECT_EQ(Service<double()>("ZEFAGetQZVersion")(), 5.5);
-    EXPECT_EQ(Service<int32_t()>("ZEFAinRuntime")(), 1);
-    EXPECT_EQ(Service<int32_t()>("ZEFAInDebugMode")(), 0);
+    EXPECT_EQ(SERVICE(ZEFAGetQZVersion)(), 5.5);
+    EXPECT_EQ(SERVICE(ZEFAinRuntime)(), 1);
+    EXPECT_EQ(SERVICE(ZEFAInDebugMode)(), 0);
     // Yielding runs the background tasks that are due.
     struct Counter : BackgroundTask {
         Counter() : BackgroundTask(1) {}
         void PerformTask() override { ++runs; }
         int runs = 0;
     } counter;
-    Service<int32_t()>("ZEFAYieldToQZ")();
+    SERVICE(ZEFAYieldToQZ)();
     EXPECT_EQ(counter.runs, 1);
-    auto getLimit = Service<uint32_t()>("ZEFAGetStackLimit");
-    auto setLimit = Service<void(uint32_t)>("ZEFASetStackLimit");
+    auto getLimit = SERVICE(ZEFAGetStackLimit);
+    auto setLimit = SERVICE(ZEFASetStackLimit);
     const uint32_t limit = getLimit();
     EXPECT_EQ(limit, (uint32_t)GetStackLimit());
     setLimit(limit - 4096);
     EXPECT_EQ(getLimit(), limit - 4096);
     setLimit(limit);
-    EXPECT_EQ(Service<int32_t(const char*)>("ZEFAGetFontEncoding")("Sans"), (int32_t)GetEncodingFromFont(string("Sans")));
+    EXPECT_EQ(SERVICE(ZEFAGetFontEncoding)("Sans"), (int32_t)GetEncodingFromFont(string("Sans")));
 
-    auto font = Service<stringStorage*()>("PluginDefaultControlFont")();
-    auto caption = Service<stringStorage*()>("PluginDefaultControlCaption")();
+    auto font = SERVICE(PluginDefaultControlFont)();
+    auto caption = SERVICE(PluginDefaultControlCaption)();
     EXPECT_EQ(string(font), string("System"));
     EXPECT_EQ(string(caption), string("Untitled"));
     RuntimeUnlockString(font);
     RuntimeUnlockString(caption);
-    EXPECT_EQ(Service<int32_t()>("PluginDefaultControlFontSize")(), 12);
-    EXPECT_EQ(Service<char**()>("ZEFAGetCommandLineForUnix")(), gArgv);
-    RuntimeObject* folder = Service<RuntimeObject*()>("ZEFAGetProjectFolder")();
+    EXPECT_EQ(SERVICE(PluginDefaultControlFontSize)(), 12);
+    EXPECT_EQ(SERVICE(ZEFAGetCommandLineForUnix)(), gArgv);
+    RuntimeObject* folder = SERVICE(ZEFAGetProjectFolder)();
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(folder->refCount, 1);
     RuntimeUnlockObject(folder);
 
-    auto markSockets = Service<void()>("PluginMarkSocketUsage");
+    auto markSockets = SERVICE(PluginMarkSocketUsage);
     markSockets();  // outside a load: nothing
     LoadedPlugin* plugin = nullptr;
     {
@@ -164,9 +174,9 @@ TEST(PluginServices, FactsAboutTheRuntimeAndTheApplication)
 TEST(PluginServices, ClassesEventsAndInterfacesByName)
 {
     addIntrinsicClass(PictureClass());
-    auto objectType = Service<ObjectDefinition*(const char*)>("pluginObjectType");
-    auto newInstance = Service<RuntimeObject*(const char*)>("PluginNewInstance");
-    auto newOfSameClass = Service<RuntimeObject*(RuntimeObject*)>("PluginNewOfSameClass");
+    auto objectType = SERVICE(pluginObjectType);
+    auto newInstance = SERVICE(PluginNewInstance);
+    auto newOfSameClass = SERVICE(PluginNewOfSameClass);
     EXPECT_EQ(objectType("Picture"), PictureClass());
     EXPECT_EQ(newInstance("NoSuchClassAnywhere"), nullptr);
     RuntimeObject* picture = newInstance("picture");
@@ -176,8 +186,8 @@ TEST(PluginServices, ClassesEventsAndInterfacesByName)
     ASSERT_NE(another, nullptr);
     EXPECT_EQ(another->objectClass, picture->objectClass);
     EXPECT_EQ(newOfSameClass(nullptr), nullptr);
-    auto lockObject = Service<void(RuntimeObject*)>("ZEFALockObject");
-    auto unlockObject = Service<void(RuntimeObject*)>("ZEFAUnlockObject");
+    auto lockObject = SERVICE(ZEFALockObject);
+    auto unlockObject = SERVICE(ZEFAUnlockObject);
     lockObject(another);
     EXPECT_EQ(another->refCount, 2);
     unlockObject(another);
@@ -189,7 +199,7 @@ TEST(PluginServices, ClassesEventsAndInterfacesByName)
     ReceiverClass receivers(ActionNotificationReceiverClass(), "PerformAction",
                             [](RuntimeObject*) {});
     RuntimeObject* receiver = receivers.New("r");
-    auto routine = Service<void*(RuntimeObject*, const char*, const char*)>("GetInterfaceRoutine");
+    auto routine = SERVICE(GetInterfaceRoutine);
     EXPECT_NE(routine(receiver, "actionNotificationReceiver", "performaction"), nullptr);
     EXPECT_EQ(routine(receiver, "NoSuchInterfaceAnywhere", "PerformAction"), nullptr);
     RuntimeUnlockObject(receiver);
@@ -201,7 +211,7 @@ TEST(PluginServices, ClassesEventsAndInterfacesByName)
                                        events, 2, nullptr, 0, nullptr, {0, 0, 0, 0}};
     {
         Loading loading(4);
-        Service<void(ZEFAclassDefinition*)>("PluginRegisterClass")(&bell);
+        SERVICE(PluginRegisterClass)(&bell);
     }
     BuildPluginClass(LoadedClassOfDefinition(FindLoadedClassDefinition(string("SvcBell"))));
     ASSERT_NE(events[0].hook, nullptr);
@@ -210,8 +220,8 @@ TEST(PluginServices, ClassesEventsAndInterfacesByName)
     void (*handler)(RuntimeObject*, int32_t) = [](RuntimeObject*, int32_t times) { rang += times; };
     cls.Handle(static_cast<ObjectHook*>(events[0].hook)->eventIndex, (void*)handler);
     RuntimeObject* o = cls.New();
-    auto eventInstance = Service<void*(RuntimeObject*, void*)>("GetEventInstance");
-    auto eventInstancePPC = Service<void*(RuntimeObject*, void*)>("GetEventInstancePPC");
+    auto eventInstance = SERVICE(GetEventInstance);
+    auto eventInstancePPC = SERVICE(GetEventInstancePPC);
     void* found = eventInstance(o, events[0].hook);
     EXPECT_EQ(found, (void*)handler);
     EXPECT_EQ(eventInstancePPC(o, events[0].hook), found);
@@ -245,8 +255,7 @@ void PicturesUnderX()
 {
     GTKHelper::Init();
     InitPictureClass();
-    auto build = Service<RuntimeObject*(int32_t, int32_t, int32_t, const uint8_t*, int32_t)>(
-        "ZEFABuildPictureFromBuffer");
+    auto build = SERVICE(ZEFABuildPictureFromBuffer);
     // Type 1, rows padded to 8 bytes: the padding is skipped.
     const uint8_t rgb[] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0xEE, 0xEE,
                            0x70, 0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xEE, 0xEE};
@@ -275,31 +284,31 @@ void PicturesUnderX()
     EXPECT_EQ(build(40000, 1, 1, rgb, 120000), nullptr) << "wider than a picture can be";
     EXPECT_EQ(build(2, 2, 5, rgb, 8), nullptr);
     EXPECT_EQ(build(2, 2, 1, nullptr, 8), nullptr);
-    EXPECT_EQ(Service<RuntimeObject*(void*, int32_t)>("ZEFABuildPictureFromPictureDescription")((void*)rgb, 0), nullptr);
-    EXPECT_EQ(Service<RuntimeObject*(void*, int32_t)>("ZEFABuildPictureFromGWorld")((void*)rgb, 0), nullptr);
+    EXPECT_EQ(SERVICE(ZEFABuildPictureFromPictureDescription)((void*)rgb, 0), nullptr);
+    EXPECT_EQ(SERVICE(ZEFABuildPictureFromGWorld)((void*)rgb, 0), nullptr);
 
     // Descriptions: the pixmap and its size, depth and Transparent.
     pictureTransparentSetter(picture, 0, 1);
     ZEFApictureDescription description = {};
-    Service<void(RuntimeObject*, ZEFApictureDescription*)>("lockPictureDescription")(picture, &description);
+    SERVICE(lockPictureDescription)(picture, &description);
     EXPECT_EQ(description.kind, 6);
     EXPECT_NE(description.handle, nullptr);
     EXPECT_EQ(description.width, 2);
     EXPECT_EQ(description.height, 2);
     EXPECT_EQ(description.depth, 24);
     EXPECT_EQ(description.transparent, 1);
-    auto unlock = Service<void(RuntimeObject*)>("unlockPictureDescription");
+    auto unlock = SERVICE(unlockPictureDescription);
     unlock(picture);
-    auto lockFlagged = Service<int32_t(RuntimeObject*, ZEFApictureDescription*, int32_t)>("ZEFALockPictureDescription");
+    auto lockFlagged = SERVICE(ZEFALockPictureDescription);
     ZEFApictureDescription flagged = {};
     EXPECT_EQ(lockFlagged(picture, &flagged, 6), 1);
     EXPECT_EQ(flagged.handle, description.handle);
     unlock(picture);
     EXPECT_EQ(lockFlagged(nullptr, &flagged, 6), 0);
-    Service<void(RuntimeObject*)>("ZEFAPictureClearCache")(picture);
+    SERVICE(ZEFAPictureClearCache)(picture);
 
     // Masks: the current one only when asked not to make one.
-    auto mask = Service<RuntimeObject*(RuntimeObject*, int32_t)>("ZEFAGetPictureMask");
+    auto mask = SERVICE(ZEFAGetPictureMask);
     EXPECT_EQ(mask(picture, 0), nullptr);
     RuntimeObject* made = mask(picture, 1);
     ASSERT_NE(made, nullptr);
@@ -313,14 +322,14 @@ void PicturesUnderX()
     RuntimeObject* g = NewGraphicsObject(surface->getGraphics());
     ASSERT_NE(g, nullptr);
     QZ::Rect where = {1, 1, 3, 3};
-    Service<void(RuntimeObject*, RuntimeObject*, const QZ::Rect*, int32_t)>("ZEFADrawPicturePrimitive")(
+    SERVICE(ZEFADrawPicturePrimitive)(
         g, picture, &where, 0);
     QZ::RGBColor c;
     reinterpret_cast<RuntimeGraphics*>(g)->mGraphics->getPixel(1, 1, c);
     EXPECT_EQ(c.red >> 8, 0x10);
     EXPECT_EQ(c.blue >> 8, 0x30);
-    EXPECT_EQ(Service<void*(RuntimeObject*)>("ZEFAGraphicsDC")(g), (void*)surface->GetGC());
-    EXPECT_EQ(Service<void*(RuntimeObject*)>("ZEFAGraphicsGdkDrawable")(g), (void*)surface->GetGdkDrawable());
+    EXPECT_EQ(SERVICE(ZEFAGraphicsDC)(g), (void*)surface->GetGC());
+    EXPECT_EQ(SERVICE(ZEFAGraphicsGdkDrawable)(g), (void*)surface->GetGdkDrawable());
 
     ZEFAfontStyle style = {};
     style.font = string("Serif").ExtractStringStorage();
@@ -328,7 +337,7 @@ void PicturesUnderX()
     style.colour = 0x112233;
     style.bold = 1;
     style.underline = 1;
-    Service<void(RuntimeObject*, const ZEFAfontStyle*)>("ZEFASetGraphicsStyle")(g, &style);
+    SERVICE(ZEFASetGraphicsStyle)(g, &style);
     RuntimeUnlockString(style.font);
     // A record holding a string the plug-in still needs: that string loses
     // the record's reference.
@@ -337,7 +346,7 @@ void PicturesUnderX()
     ZEFAfontStyle read = {};
     read.font = other;
     read.unused = 9;
-    Service<void(RuntimeObject*, ZEFAfontStyle*)>("ZEFAGetGraphicsFontStyle")(g, &read);
+    SERVICE(ZEFAGetGraphicsFontStyle)(g, &read);
     EXPECT_EQ(References(other), 1);
     RuntimeUnlockString(other);
     EXPECT_EQ(string(read.font), string("Serif"));
@@ -349,7 +358,7 @@ void PicturesUnderX()
     EXPECT_EQ(read.unused, 0);
     RuntimeUnlockString(read.font);
     ZEFAfontStyle empty = {};
-    Service<void(RuntimeObject*, ZEFAfontStyle*)>("ZEFAGetGraphicsFontStyle")(g, &empty);
+    SERVICE(ZEFAGetGraphicsFontStyle)(g, &empty);
     EXPECT_EQ(string(empty.font), string("Serif")) << "a record without a name works";
     RuntimeUnlockString(empty.font);
     RuntimeUnlockObject(g);
@@ -385,35 +394,35 @@ void ControlsUnderX()
     w->Show();
 
     RuntimeObject* innerObject = &inner->header;
-    stringStorage* name = Service<stringStorage*(RuntimeObject*)>("ZEFAGetControlName")(innerObject);
+    stringStorage* name = SERVICE(ZEFAGetControlName)(innerObject);
     EXPECT_EQ(string(name), string("inner"));
     RuntimeUnlockString(name);
     QZ::Rect bounds = {};
-    Service<void(RuntimeObject*, QZ::Rect*)>("GetControlBounds")(innerObject, &bounds);
+    SERVICE(GetControlBounds)(innerObject, &bounds);
     EXPECT_EQ(bounds.left, 20);
     EXPECT_EQ(bounds.bottom, 40);
-    Service<void(RuntimeObject*, QZ::Rect*)>("PluginGetControlBounds")(innerObject, nullptr);
-    EXPECT_EQ(Service<int32_t(RuntimeObject*)>("GetControlVisible")(innerObject), 1);
-    Service<void(RuntimeObject*, int32_t)>("SetControlVisible")(innerObject, 0);
-    EXPECT_EQ(Service<int32_t(RuntimeObject*)>("GetControlVisible")(innerObject), 0);
-    Service<void(RuntimeObject*, int32_t)>("SetControlVisible")(innerObject, 1);
-    EXPECT_EQ(Service<int32_t(RuntimeObject*)>("GetTabPanelVisible")(innerObject), 1);
-    EXPECT_EQ(Service<int32_t(RuntimeObject*)>("GetTabPanelVisible")(nullptr), 0);
-    EXPECT_EQ(Service<int32_t(RuntimeObject*)>("ZEFAGetControlEnabled")(innerObject),
+    SERVICE(PluginGetControlBounds)(innerObject, nullptr);
+    EXPECT_EQ(SERVICE(GetControlVisible)(innerObject), 1);
+    SERVICE(SetControlVisible)(innerObject, 0);
+    EXPECT_EQ(SERVICE(GetControlVisible)(innerObject), 0);
+    SERVICE(SetControlVisible)(innerObject, 1);
+    EXPECT_EQ(SERVICE(GetTabPanelVisible)(innerObject), 1);
+    EXPECT_EQ(SERVICE(GetTabPanelVisible)(nullptr), 0);
+    EXPECT_EQ(SERVICE(ZEFAGetControlEnabled)(innerObject),
               inner->mPane->mActive ? 1 : 0);
 
-    auto getParent = Service<RuntimeObject*(RuntimeObject*)>("ZEFAGetControlParent");
+    auto getParent = SERVICE(ZEFAGetControlParent);
     EXPECT_EQ(getParent(innerObject), &group->header);
     EXPECT_EQ(getParent(&group->header), nullptr) << "placed directly in the window";
-    EXPECT_EQ(Service<RuntimeObject*(RuntimeObject*)>("getControlWindow")(innerObject), windowObject.view);
-    EXPECT_EQ(Service<void*(RuntimeObject*)>("ZEFAGetControlHandle")(innerObject), (void*)inner->mPane->mWidget);
-    EXPECT_EQ(Service<void*(RuntimeObject*)>("ZEFAGetWindowHandle")(nullptr), nullptr);
-    EXPECT_EQ(Service<int32_t(RuntimeObject*)>("ZEFAIsHIViewWindow")(windowObject.view), 0);
-    Service<void(RuntimeObject*, stringStorage*)>("ZEFASetAccelerator")(innerObject, nullptr);
+    EXPECT_EQ(SERVICE(getControlWindow)(innerObject), windowObject.view);
+    EXPECT_EQ(SERVICE(ZEFAGetControlHandle)(innerObject), (void*)inner->mPane->mWidget);
+    EXPECT_EQ(SERVICE(ZEFAGetWindowHandle)(nullptr), nullptr);
+    EXPECT_EQ(SERVICE(ZEFAIsHIViewWindow)(windowObject.view), 0);
+    SERVICE(ZEFASetAccelerator)(innerObject, nullptr);
 
     // Focus: set, set again (nothing changes), taken away.
-    auto getFocus = Service<int32_t(RuntimeObject*)>("ZEFAGetControlFocus");
-    auto setFocus = Service<void(RuntimeObject*, int32_t)>("ZEFASetControlFocus");
+    auto getFocus = SERVICE(ZEFAGetControlFocus);
+    auto setFocus = SERVICE(ZEFASetControlFocus);
     inner->mPane->mEnabled = 1;
     setFocus(innerObject, 1);
     // A ContainerPane takes no focus: nothing happens.
@@ -425,15 +434,15 @@ void ControlsUnderX()
     setFocus(innerObject, 0);
     EXPECT_EQ(GetFocusPane(), nullptr);
 
-    Service<void(RuntimeObject*)>("ZEFAInvalidateControl")(innerObject);
-    Service<void(RuntimeObject*, int32_t, int32_t, int32_t, int32_t)>("ZEFAInvalidateControlRect")(innerObject, 20,
+    SERVICE(ZEFAInvalidateControl)(innerObject);
+    SERVICE(ZEFAInvalidateControlRect)(innerObject, 20,
                                                                                                     20, 30, 30);
-    RuntimeObject* g = Service<RuntimeObject*(RuntimeObject*)>("ZEFAGetControlGraphics")(innerObject);
+    RuntimeObject* g = SERVICE(ZEFAGetControlGraphics)(innerObject);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->refCount, 1);
     EXPECT_EQ(reinterpret_cast<RuntimeGraphics*>(g)->mGraphics->mPane, static_cast<Pane*>(inner->mPane));
     RuntimeUnlockObject(g);
-    EXPECT_EQ(Service<RuntimeObject*(RuntimeObject*)>("ZEFAGetControlGraphics")(nullptr), nullptr);
+    EXPECT_EQ(SERVICE(ZEFAGetControlGraphics)(nullptr), nullptr);
 
     ReleaseControl(inner);
     ReleaseControl(group);
@@ -516,8 +525,8 @@ private:
 TEST(PluginReflection, MethodsAndPropertiesAsDeclarations)
 {
     GadgetClass gadget;
-    auto count = Service<int32_t(RuntimeClass*)>("ZEFACountClassMethods");
-    auto method = Service<int32_t(RuntimeClass*, int32_t, void**, stringStorage**)>("ZEFAGetClassMethod");
+    auto count = SERVICE(ZEFACountClassMethods);
+    auto method = SERVICE(ZEFAGetClassMethod);
     EXPECT_EQ(count(gadget.cls), 6) << "methods and shared methods";
     const char* const expected[] = {
         "Function Add(param0 As Gadget, param1 As Integer, param2 As Integer) As Integer",
@@ -547,9 +556,9 @@ TEST(PluginReflection, MethodsAndPropertiesAsDeclarations)
         EXPECT_TRUE(alerts.firedOnce("../Common/plugin", 1648, "classDef"));
     }
 
-    auto countProperties = Service<int32_t(RuntimeClass*)>("ZEFACountClassProperties");
+    auto countProperties = SERVICE(ZEFACountClassProperties);
     auto property =
-        Service<int32_t(RuntimeClass*, int32_t, void**, void**, int32_t*, stringStorage**)>("ZEFAGetClassProperty");
+        SERVICE(ZEFAGetClassProperty);
     EXPECT_EQ(countProperties(gadget.cls), 4);
     EXPECT_EQ(countProperties(nullptr), 0);
     void* getter = nullptr;
@@ -574,7 +583,7 @@ TEST(PluginReflection, FunctionsByPrototype)
     if (CountIntrinsicFunctions() == 0) CreateIntrinsicFunctions();
     GadgetClass gadget;
     RuntimeObject* o = gadget.New();
-    auto loadMethod = Service<void*(RuntimeObject*, const char*)>("ZEFALoadObjectMethod");
+    auto loadMethod = SERVICE(ZEFALoadObjectMethod);
     EXPECT_EQ(loadMethod(o, "add(a As Integer, b As Integer) As Integer"), (void*)Add);
     EXPECT_EQ(loadMethod(o, "Add(a As Integer) As Integer"), nullptr) << "another parameter count";
     EXPECT_EQ(loadMethod(o, "Add(a As Integer, b As Integer) As String"), nullptr);
@@ -583,7 +592,7 @@ TEST(PluginReflection, FunctionsByPrototype)
     EXPECT_EQ(loadMethod(o, "Add(a As"), nullptr) << "does not parse";
     EXPECT_EQ(loadMethod(nullptr, "Add(a As Integer, b As Integer) As Integer"), nullptr);
 
-    auto loadGlobal = Service<void*(const char*, const char*)>("ZEFALoadGlobalMethod");
+    auto loadGlobal = SERVICE(ZEFALoadGlobalMethod);
     void* abs = loadGlobal("Math", "ABS(x As Double) As Double");
     EXPECT_NE(abs, nullptr);
     EXPECT_EQ(abs, GetIntrinsicFunction(string("Abs"))->implementations[0].function);
@@ -598,16 +607,16 @@ TEST(PluginReflection, PropertiesByName)
     GadgetClass gadget;
     RuntimeObject* o = gadget.New();
     Gadget* g = reinterpret_cast<Gadget*>(o);
-    auto getInt = Service<int32_t(RuntimeObject*, const char*, int32_t*)>("ZEFAGetPropValueInt");
-    auto getDouble = Service<int32_t(RuntimeObject*, const char*, double*)>("ZEFAGetPropValueDouble");
-    auto getString = Service<int32_t(RuntimeObject*, const char*, stringStorage**)>("ZEFAGetPropValueString");
-    auto getObject = Service<int32_t(RuntimeObject*, const char*, RuntimeObject**)>("ZEFAGetPropValueObject");
-    auto getBool = Service<int32_t(RuntimeObject*, const char*, bool*)>("ZEFAGetPropValueBool");
-    auto setInt = Service<int32_t(RuntimeObject*, const char*, int32_t)>("ZEFASetPropValueInt");
-    auto setDouble = Service<int32_t(RuntimeObject*, const char*, double)>("ZEFASetPropValueDouble");
-    auto setString = Service<int32_t(RuntimeObject*, const char*, stringStorage*)>("ZEFASetPropValueString");
-    auto setObject = Service<int32_t(RuntimeObject*, const char*, RuntimeObject*)>("ZEFASetPropValueObject");
-    auto setBool = Service<int32_t(RuntimeObject*, const char*, bool)>("ZEFASetPropValueBoolean");
+    auto getInt = SERVICE(ZEFAGetPropValueInt);
+    auto getDouble = SERVICE(ZEFAGetPropValueDouble);
+    auto getString = SERVICE(ZEFAGetPropValueString);
+    auto getObject = SERVICE(ZEFAGetPropValueObject);
+    auto getBool = SERVICE(ZEFAGetPropValueBool);
+    auto setInt = SERVICE(ZEFASetPropValueInt);
+    auto setDouble = SERVICE(ZEFASetPropValueDouble);
+    auto setString = SERVICE(ZEFASetPropValueString);
+    auto setObject = SERVICE(ZEFASetPropValueObject);
+    auto setBool = SERVICE(ZEFASetPropValueBoolean);
 
     int32_t i = 0;
     double d = 0;
