@@ -15,6 +15,59 @@ namespace {
 
 const char kDeletedTag[] = "Trsh";
 
+// The usual index record: a live entry holding one Integer of a column
+// whose ID takes one byte, or such a record tagged deleted.
+const long kPlainRecord = TovikStorage::kHeaderSize + 7;
+
+// Four bytes as they lie in memory, read as one word of this machine.
+constexpr uint32_t Word(unsigned char a, unsigned char b, unsigned char c, unsigned char d)
+{
+    return (uint32_t)a | (uint32_t)b << 8 | (uint32_t)c << 16 | (uint32_t)d << 24;
+}
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "Word reads bytes in little-endian order");
+
+// Reads the run of usual records from `p` on, none starting after `last`,
+// adding each live entry's row whose value lies in the range; returns where
+// the run ends: at the first record of another form, which the caller reads
+// the general way (and so judges), or past `last`. Each record is taken
+// word by word: a search reads about a million of them.
+const unsigned char* SkimPlainRecords(const unsigned char* p,
+                                      const unsigned char* last,
+                                      unsigned long columnID,
+                                      const TovikKeyRange& range,
+                                      SimpleVector<unsigned long>& rowIDs)
+{
+    const uint32_t kLive = Word('R', 'c', 'S', 't');
+    const uint32_t kDeleted = Word('T', 'r', 's', 'h');
+    const uint32_t kBodyLength = Word(0, 0, 0, 7);
+    const uint32_t kFirstThree = Word(0xFF, 0xFF, 0xFF, 0);
+    const uint32_t shape = Word(1, (unsigned char)columnID, (unsigned char)kTypeInteger, 0);
+    // Values from low to high, taken as the distance above low.
+    const bool any = range.low <= range.high;
+    const uint32_t low = (uint32_t)range.low;
+    const uint32_t span = (uint32_t)range.high - low;
+    for (; p <= last; p += kPlainRecord) {
+        uint32_t tag, bodyLength, head;
+        memcpy(&tag, p, 4);
+        memcpy(&bodyLength, p + 8, 4);
+        memcpy(&head, p + TovikStorage::kHeaderSize, 4);
+        const uint32_t value = nloadlong(p + TovikStorage::kHeaderSize + 3);
+        // Nonzero for any record but a live usual one; one test for both.
+        const uint32_t other = (tag ^ kLive) | (bodyLength ^ kBodyLength) | ((head & kFirstThree) ^ shape);
+        if (__builtin_expect((other | (uint32_t)(value - low <= span)) == 0, 1))
+            continue;
+        if (other != 0) {
+            if (tag != kDeleted || bodyLength != kBodyLength)
+                break;
+            continue;
+        }
+        const unsigned long rowID = nloadlong(p + 4);
+        if (any && rowID != kInvalidRowID)
+            rowIDs.push_back(rowID);
+    }
+    return p;
+}
+
 }  // namespace
 
 TovikIndexEntry::~TovikIndexEntry()
@@ -221,7 +274,9 @@ bool TovikIndex::FindInFile(TovikStream* file,
     // The file is read in pieces and its records parsed where they lie,
     // with the checks a walk of the records makes: whatever would be damage
     // there fails here. A piece small enough for the heap to hand the same
-    // memory back at every search costs no fresh pages.
+    // memory back at every search costs no fresh pages; each read takes a
+    // whole piece beside the bytes kept, so that a buffered stream hands it
+    // over at once instead of through its window in small refills.
     const long kPiece = 64 * 1024;
     std::unique_ptr<TovikStream> owned(file);
     rowIDs.count = 0;
@@ -241,7 +296,7 @@ bool TovikIndex::FindInFile(TovikStream* file,
             memmove(bytes.data(), bytes.data() + (at - base), (size_t)keep);
         held = keep > 0 ? keep : 0;
         base = at;
-        long wanted = until - base > kPiece ? until - base : kPiece;
+        long wanted = until - base > held + kPiece ? until - base : held + kPiece;
         if (wanted > length - base)
             wanted = length - base;
         if ((size_t)wanted > bytes.size())
@@ -252,7 +307,14 @@ bool TovikIndex::FindInFile(TovikStream* file,
         held = wanted;
         return until <= base + held;
     };
+    const bool plainColumn = columnID < 0xFF;
     while (at < length) {
+        if (plainColumn && at >= base && base + held - at >= kPlainRecord) {
+            const unsigned char* const first = bytes.data() + (at - base);
+            at += (long)(SkimPlainRecords(first, bytes.data() + held - kPlainRecord, columnID, range, rowIDs) - first);
+            if (at >= length)
+                break;
+        }
         if (at + TovikStorage::kHeaderSize > length)
             return false;
         if (at + TovikStorage::kHeaderSize > base + held && !need(at + TovikStorage::kHeaderSize))

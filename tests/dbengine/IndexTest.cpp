@@ -183,6 +183,109 @@ TEST(Index, LoadingTakesTheFirstRecordOfARowAndSkipsDamage)
     }
 }
 
+// A search without loading reads runs of the usual one-Integer records word
+// by word and every other record the general way: a long file mixing them,
+// with runs across the pieces it is read in, gives every row that may hold
+// a value in the range, in file order, and damage anywhere still fails it.
+TEST(Index, FindInFileMixesUsualAndOtherRecords)
+{
+    const unsigned long kColumn = 5;
+    FileBytes file = Zeros(256);
+    std::vector<std::pair<unsigned long, long>> candidates;  // row, value (or none)
+    const long kNoValue = 0x7FFFFFFF;
+    std::vector<size_t> usualTags;  // where each usual live record starts
+    auto word = [&file](uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            file.push_back((unsigned char)(value >> shift));
+    };
+    auto header = [&](const char* tag, unsigned long row, uint32_t bodyLength) {
+        file.insert(file.end(), tag, tag + 4);
+        word((uint32_t)row);
+        word(bodyLength);
+    };
+    std::minstd_rand random(52);
+    for (unsigned long row = 1; row <= 30000; ++row) {
+        const long value = (long)(random() % 2001) - 1000 + (row % 997 == 0 ? 0x7FFFF000L : 0);
+        const unsigned kind = random() % 40;
+        if (kind < 30) {  // the usual record
+            usualTags.push_back(file.size());
+            header("RcSt", row, 7);
+            file.insert(file.end(), {1, (unsigned char)kColumn, 3});
+            word((uint32_t)value);
+            candidates.push_back(std::make_pair(row, value));
+        } else if (kind < 33) {  // one tagged deleted
+            header("Trsh", row, 7);
+            file.insert(file.end(), {1, (unsigned char)kColumn, 3});
+            word((uint32_t)value);
+        } else if (kind == 33) {  // the placeholder of an empty index
+            header("RcSt", 0xFFFFFFFF, 7);
+            file.insert(file.end(), {1, (unsigned char)kColumn, 3, 0, 0, 0, 0});
+        } else if (kind == 34) {  // another column's Integer: may hold any
+            header("RcSt", row, 7);
+            file.insert(file.end(), {1, (unsigned char)(kColumn + 1), 3});
+            word((uint32_t)value);
+            candidates.push_back(std::make_pair(row, kNoValue));
+        } else if (kind == 35) {  // two columns
+            header("RcSt", row, 13);
+            file.insert(file.end(), {2, (unsigned char)(kColumn + 1), 3, (unsigned char)kColumn, 3});
+            word(9);
+            word((uint32_t)value);
+            candidates.push_back(std::make_pair(row, value));
+        } else if (kind == 36) {  // spare bytes after the value
+            header("RcSt", row, 10);
+            file.insert(file.end(), {1, (unsigned char)kColumn, 3});
+            word((uint32_t)value);
+            file.insert(file.end(), {0, 0, 0});
+            candidates.push_back(std::make_pair(row, value));
+        } else if (kind == 37) {  // a Double
+            header("RcSt", row, 11);
+            file.insert(file.end(), {1, (unsigned char)kColumn, 7, 0x40, 0x45, 0, 0, 0, 0, 0, 0});
+            candidates.push_back(std::make_pair(row, kNoValue));
+        } else {  // a deleted record of another length
+            header("Trsh", row, 3);
+            file.insert(file.end(), {1, 9, 0});
+        }
+    }
+    ASSERT_GT(file.size(), 4u * 64 * 1024);
+
+    auto find = [&](const FileBytes& bytes, const TovikKeyRange& range, std::vector<unsigned long>* rows) {
+        SimpleVector<unsigned long> rowIDs;
+        if (!TovikIndex::FindInFile(new MemoryFile(bytes.data(), bytes.size()), kColumn, range, rowIDs))
+            return false;
+        rows->assign(rowIDs.items, rowIDs.items + rowIDs.count);
+        return true;
+    };
+    TovikKeyRange all, equal, absent, between, above, empty;
+    equal.EqualTo(-7);
+    absent.EqualTo(5000);
+    between.AtLeast(-20);
+    between.AtMost(300);
+    above.AtLeast(0x7FFFF000L - 1000);
+    empty.AtLeast(10);
+    empty.AtMost(9);
+    for (const TovikKeyRange* range : {&all, &equal, &absent, &between, &above, &empty}) {
+        std::vector<unsigned long> expected, rows;
+        for (const std::pair<unsigned long, long>& c : candidates)
+            if (c.second == kNoValue || (c.second >= range->low && c.second <= range->high))
+                expected.push_back(c.first);
+        ASSERT_TRUE(find(file, *range, &rows));
+        EXPECT_EQ(expected, rows) << range->low << ".." << range->high;
+    }
+
+    // Damage inside a run of usual records: a broken tag, a length past the
+    // file's end; or a last record cut short.
+    FileBytes damaged = file;
+    memcpy(&damaged[usualTags[usualTags.size() / 2]], "Junk", 4);
+    std::vector<unsigned long> rows;
+    EXPECT_FALSE(find(damaged, all, &rows));
+    damaged = file;
+    damaged[usualTags[usualTags.size() / 3] + 8] = 0x7F;
+    EXPECT_FALSE(find(damaged, all, &rows));
+    damaged = file;
+    damaged.pop_back();
+    EXPECT_FALSE(find(damaged, all, &rows));
+}
+
 TEST(Index, FailedSaveIsReportedAndTheIndexStaysChanged)
 {
     MemoryDisk disk;

@@ -1,12 +1,12 @@
 // Feeds arbitrary record files and row-position maps to the engine's
 // storage: opening (loading or rebuilding the map), scans, reads by row ID,
 // updates, deletions, appends and flushes, then opening again what was
-// written; and the same bytes read as an index file. Everything lives in
-// memory made for the one input, so memory stays flat across inputs. A
-// failed internal check is a finding: it aborts. So is damage the bytes
-// show on their own (a record past the end of the file, a broken record
-// header, a map reading "RMap" that puts a row where its record is not)
-// that the storage does not report.
+// written; and the same bytes read as an index file, loaded and searched.
+// Everything lives in memory made for the one input, so memory stays flat
+// across inputs. A failed internal check is a finding: it aborts. So is
+// damage the bytes show on their own (a record past the end of the file, a
+// broken record header, a map reading "RMap" that puts a row where its
+// record is not) that the storage does not report.
 //
 // Input: one option byte (bit 0: the table has a map; bit 1: the record
 // bytes are the whole file, else they follow a zero metadata block), two
@@ -23,6 +23,7 @@
 #include "Universal/FailedAssertion.h"
 #include "dbengine/MemoryFile.h"
 #include "dbengine/storage/TovikIndex.h"
+#include "dbengine/storage/TovikKeyLookup.h"
 #include "dbengine/storage/TovikStorage.h"
 
 namespace {
@@ -182,6 +183,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     columns.push_back(1);
     TovikIndex index(columns);
     index.LoadFromFile(new MemoryFile(file.data(), file.size()));
+    // Searched without loading, over every value the file names every row
+    // the loaded index holds, and more where records repeat a row.
+    TovikKeyRange everything, some;
+    some.AtLeast(-(long)(probe & 0xFFFF));
+    some.AtMost((long)(probe >> 16));
+    SimpleVector<unsigned long> found;
+    if (TovikIndex::FindInFile(new MemoryFile(file.data(), file.size()), 1, everything, found) &&
+        (long)found.count < index.QtyEntries())
+        abort();
+    TovikIndex::FindInFile(new MemoryFile(file.data(), file.size()), 1, some, found);
     TovikValue value;
     index.GetColumnValue(probe, 1, value);
     index.SaveToFile(new MemoryFile(nullptr, 0));
