@@ -353,6 +353,8 @@ TovikTempTable* TovikQuery::RunQuery()
     mNextOfKey.clear();
     mStates.clear();
     mDistinctRows = TovikDistinctRows();
+    mRowsTaken = 0;
+    mKeepFirstOnly = false;
     if (aggregateMode) {
         SimpleVector<const TExprAggregate*> found;
         for (unsigned long i = 0; i < outputs.count; ++i)
@@ -362,6 +364,7 @@ TovikTempTable* TovikQuery::RunQuery()
         for (unsigned long i = 0; i < found.count; ++i)
             if (found.items[i]->GathersByRow())
                 mGathered.push_back(found.items[i]);
+        mKeepFirstOnly = groupBy.count == 0 && mGathered.count == found.count;
     }
 
     const unsigned long count = tables.count;
@@ -462,8 +465,13 @@ void TovikQuery::ConsiderAggRecord(TovikRecSetList& list, TovikRecSet*& recordSe
 {
     if (!Qualifies(recordSet))
         return;
+    if (mKeepFirstOnly && list.count > 0) {
+        // Gathered and not kept: the caller reuses the record set.
+        GatherGroupRow(mRowsTaken++, recordSet);
+        return;
+    }
     list.push_back(recordSet);
-    GatherGroupRow(list.count - 1, recordSet);
+    GatherGroupRow(mRowsTaken++, recordSet);
     recordSet = nullptr;
 }
 

@@ -103,6 +103,12 @@ private:
     // By key number: a state per aggregate of mGathered.
     std::vector<std::unique_ptr<TovikAggregateState[]>> mStates;
     std::string mKey;
+    // Records that qualified so far while aggregating.
+    unsigned long mRowsTaken = 0;
+    // Without GROUP BY, when every aggregate gathers row by row, only the
+    // first qualifying record set is read again (by a column outside an
+    // aggregate): the list keeps that one alone.
+    bool mKeepFirstOnly = false;
     // Whether the WHERE (when there is one) keeps the record set: its value
     // is not 0, whatever its answer.
     bool Qualifies(const TovikRecSet* recordSet);

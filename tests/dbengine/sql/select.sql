@@ -78,6 +78,17 @@ SELECT COUNT(DISTINCT salary), COUNT(salary), AVG(salary) FROM emp WHERE dept = 
 -- Over no rows: one row of zeros; with GROUP BY no row at all.
 SELECT COUNT(*), SUM(salary), MAX(salary) FROM emp WHERE salary > 1000;
 | 0 | 0 | 0
+-- Without GROUP BY a column outside the aggregates reads the first row that
+-- qualifies, whether every aggregate is gathered as the rows are read or one
+-- goes through the rows again (DISTINCT), over one table and over a join.
+SELECT name, COUNT(*), SUM(salary) FROM emp WHERE salary >= 400;
+| cid | 3 | 1300
+SELECT name, COUNT(DISTINCT salary), SUM(salary) FROM emp WHERE salary >= 400;
+| cid | 2 | 1300
+SELECT e.name, d.city, COUNT(*), MAX(e.salary) FROM emp e, dept d WHERE e.dept = d._rowid AND e.salary < 400;
+| eve | Oslo | 3 | 300
+SELECT e.name, d.city, COUNT(DISTINCT e.salary), MAX(e.salary) FROM emp e, dept d WHERE e.dept = d._rowid AND e.salary < 400;
+| eve | Oslo | 3 | 300
 SELECT dept, COUNT(*) FROM emp WHERE salary > 1000 GROUP BY dept;
 ! 02000
 -- GROUP BY without an aggregate returns every row.
