@@ -249,23 +249,28 @@ TovikCommitJournal::~TovikCommitJournal()
 }
 
 void TovikCommitJournal::Put(unsigned char kind, const string& first, const string* second, const uint32_t* number,
-                             const std::vector<unsigned char>* bytes)
+                             const unsigned char* bytes, long byteCount)
 {
-    std::vector<unsigned char> fields;
-    fields.push_back(kind);
+    // The fields go straight into the pending bytes, after a word for their
+    // length that is filled in once they are there: a commit notes one
+    // overwrite per row it changes.
+    const size_t lengthAt = mPending.size();
+    PutWord(mPending, 0);
+    const size_t fieldsAt = mPending.size();
+    mPending.push_back(kind);
     if (kind != kCommitted)
-        PutName(fields, first);
+        PutName(mPending, first);
     if (second)
-        PutName(fields, *second);
+        PutName(mPending, *second);
     if (number)
-        PutWord(fields, *number);
+        PutWord(mPending, *number);
     if (bytes) {
-        PutWord(fields, (uint32_t)bytes->size());
-        fields.insert(fields.end(), bytes->begin(), bytes->end());
+        PutWord(mPending, (uint32_t)byteCount);
+        mPending.insert(mPending.end(), bytes, bytes + byteCount);
     }
-    PutWord(mPending, (uint32_t)fields.size());
-    mPending.insert(mPending.end(), fields.begin(), fields.end());
-    PutWord(mPending, Check(fields.data(), fields.size()));
+    const size_t fieldsLength = mPending.size() - fieldsAt;
+    nstorelong(mPending.data() + lengthAt, (uint32_t)fieldsLength);
+    PutWord(mPending, Check(mPending.data() + fieldsAt, fieldsLength));
     mPending.insert(mPending.end(), kRecordEnd, kRecordEnd + 4);
     mNoted = true;
 }
@@ -278,40 +283,40 @@ void TovikCommitJournal::NoteLength(const string& file, long length)
 
 void TovikCommitJournal::NoteMade(const string& file)
 {
-    Put(kMade, file, nullptr, nullptr, nullptr);
+    Put(kMade, file, nullptr, nullptr);
 }
 
 void TovikCommitJournal::NoteNewTable(const string& table)
 {
-    Put(kNewTable, table, nullptr, nullptr, nullptr);
+    Put(kNewTable, table, nullptr, nullptr);
 }
 
 void TovikCommitJournal::NoteDerived(const string& file)
 {
-    Put(kDerived, file, nullptr, nullptr, nullptr);
+    Put(kDerived, file, nullptr, nullptr);
 }
 
 void TovikCommitJournal::NoteIndexes(const string& table)
 {
-    Put(kIndexes, table, nullptr, nullptr, nullptr);
+    Put(kIndexes, table, nullptr, nullptr);
 }
 
 void TovikCommitJournal::NoteDeleteAfter(const string& file)
 {
-    Put(kDeleteAfter, file, nullptr, nullptr, nullptr);
+    Put(kDeleteAfter, file, nullptr, nullptr);
     mToDelete.push_back(file);
 }
 
 void TovikCommitJournal::NoteSetAside(const string& file, const string& aside)
 {
-    Put(kSetAside, file, &aside, nullptr, nullptr);
+    Put(kSetAside, file, &aside, nullptr);
     mToDelete.push_back(aside);
 }
 
-void TovikCommitJournal::NoteOverwrite(const string& file, int64_t offset, const std::vector<unsigned char>& before)
+void TovikCommitJournal::NoteOverwrite(const string& file, int64_t offset, const unsigned char* before, long length)
 {
     const uint32_t at = (uint32_t)offset;
-    Put(kOverwrite, file, nullptr, &at, &before);
+    Put(kOverwrite, file, nullptr, &at, before, length);
 }
 
 bool TovikCommitJournal::Write()
@@ -334,7 +339,7 @@ bool TovikCommitJournal::Write()
 
 bool TovikCommitJournal::MarkCommitted()
 {
-    Put(kCommitted, string(), nullptr, nullptr, nullptr);
+    Put(kCommitted, string(), nullptr, nullptr);
     return Write();
 }
 

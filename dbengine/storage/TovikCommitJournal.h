@@ -62,7 +62,7 @@ public:
     void NoteIndexes(const string& table);
     void NoteDeleteAfter(const string& file);
     void NoteSetAside(const string& file, const string& aside);
-    void NoteOverwrite(const string& file, int64_t offset, const std::vector<unsigned char>& before);
+    void NoteOverwrite(const string& file, int64_t offset, const unsigned char* before, long length);
 
     // True when something was noted since the journal was made.
     bool HasNotes() const { return mNoted; }
@@ -82,7 +82,7 @@ public:
 
 private:
     void Put(unsigned char kind, const string& first, const string* second, const uint32_t* number,
-             const std::vector<unsigned char>* bytes);
+             const unsigned char* bytes = nullptr, long byteCount = 0);
 
     TovikFileAccess& mFiles;
     class TovikStream* mStream;  // null until the first Write

@@ -26,6 +26,12 @@ public:
 
     void Add(int64_t offset, const void* bytes, long length);
     bool IsEmpty() const { return mPieces.empty(); }
+    // Forgets the writes and gives back their memory.
+    void Clear()
+    {
+        std::vector<Piece>().swap(mPieces);
+        std::vector<unsigned char>().swap(mBytes);
+    }
     // Makes the writes and forgets them; false when a read or write failed.
     bool WriteTo(TovikStream& stream);
 

@@ -334,13 +334,14 @@ bool TovikStorage::Put(int64_t offset, const unsigned char* bytes, long length)
 {
     if (offset >= mHeldBelow)
         return MoveTo(offset) && mRecordFile->WriteData(bytes, length);
-    HeldWrite held;
-    held.offset = offset;
-    held.before.resize((size_t)length);
-    if (!MoveTo(offset) || !mRecordFile->ReadData(held.before.data(), length, nullptr))
+    const size_t at = mHeldBefore.size();
+    mHeldBefore.resize(at + (size_t)length);
+    if (!MoveTo(offset) || !mRecordFile->ReadData(mHeldBefore.data() + at, length, nullptr)) {
+        mHeldBefore.resize(at);
         return false;
-    held.after.assign(bytes, bytes + length);
-    mHeldWrites.push_back(std::move(held));
+    }
+    mHeldWrites.push_back(HeldWrite{offset, at, length});
+    mHeldAfter.Add(offset, bytes, length);
     return true;
 }
 
@@ -352,7 +353,9 @@ long TovikStorage::FileLength() const
 void TovikStorage::HoldOverwrites(int64_t length)
 {
     mHeldBelow = length;
-    mHeldWrites.clear();
+    std::vector<HeldWrite>().swap(mHeldWrites);
+    std::vector<unsigned char>().swap(mHeldBefore);
+    mHeldAfter.Clear();
 }
 
 bool TovikStorage::SetGate(const std::function<bool()>& gate)
@@ -365,11 +368,10 @@ bool TovikStorage::WriteHeldWrites()
     mHeldBelow = 0;
     // The journal holds what they replace: a commit cut short among them is
     // undone whole, so they need not keep their order.
-    TovikScatteredWrites writes;
-    for (const HeldWrite& held : mHeldWrites)
-        writes.Add(held.offset, held.after.data(), (long)held.after.size());
-    const bool ok = writes.WriteTo(*mRecordFile);
-    mHeldWrites.clear();
+    const bool ok = mHeldAfter.WriteTo(*mRecordFile);
+    mHeldAfter.Clear();
+    std::vector<HeldWrite>().swap(mHeldWrites);
+    std::vector<unsigned char>().swap(mHeldBefore);
     // The live rows were kept as they are once the held writes are made.
     if (!ok || mLiveRowIDsSeenHeld)
         mLiveRowIDsKept = false;

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "dbengine/storage/RowMap.h"
+#include "dbengine/storage/TovikScatteredWrites.h"
 #include "dbengine/storage/TovikTable.h"
 
 class TovikStream;
@@ -120,13 +121,17 @@ public:
     // a commit of the whole database adds what it adds first, keeps a copy
     // of what it will overwrite, and only then overwrites. Reads of held
     // bytes see what the file holds until the writes are made.
+    // (A commit holds a write for each row it changes: the bytes are kept
+    // in two shared buffers, not two per write.)
     struct HeldWrite {
         int64_t offset;
-        std::vector<unsigned char> before;
-        std::vector<unsigned char> after;
+        size_t at;  // into mHeldBefore
+        long length;
     };
     void HoldOverwrites(int64_t length);
     const std::vector<HeldWrite>& HeldWrites() const { return mHeldWrites; }
+    // The bytes a held write replaces.
+    const unsigned char* HeldBytesBefore(const HeldWrite& held) const { return mHeldBefore.data() + held.at; }
     // Sets the gate of the record file (TovikStream::SetGate); false when
     // it cannot wait. (The map is not gated: while writes are held it only
     // takes its "Drty" tag, which asks for nothing but a rebuild.)
@@ -207,6 +212,8 @@ private:
     // Writes below mHeldBelow are held back while it is not 0.
     int64_t mHeldBelow;
     std::vector<HeldWrite> mHeldWrites;
+    std::vector<unsigned char> mHeldBefore;
+    TovikScatteredWrites mHeldAfter;
     // While the map is rebuilt, a record cut short at the end is judged by
     // the rebuild, not taken for damage at once.
     bool mRebuilding;

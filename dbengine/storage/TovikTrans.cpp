@@ -816,7 +816,7 @@ void TovikTrans::NoteOverwrites(TovikCommitJournal& journal) const
         return;
     const string file = TableFileName(mName, kRecordSuffix);
     for (const TovikStorage::HeldWrite& held : mStorage->HeldWrites())
-        journal.NoteOverwrite(file, held.offset, held.before);
+        journal.NoteOverwrite(file, held.offset, mStorage->HeldBytesBefore(held), held.length);
 }
 
 bool TovikTrans::SetCommitGate(const std::function<bool()>& gate)
