@@ -320,42 +320,14 @@ bool TakeChunk(const unsigned char*& at, const unsigned char* end, unsigned long
         n);
 }
 
-// Passes over a payload in memory as SkipValuePayload does.
+// Passes over a payload in memory, with the checks of SkipValuePayload.
 bool PassPayload(const unsigned char*& at, const unsigned char* end, TovikDataType type)
 {
-    long size;
-    switch (type) {
-    case kTypeInteger:
-        size = 4;
-        break;
-    case kTypeBoolean:
-        size = 1;
-        break;
-    case kTypeDouble:
-        size = 8;
-        break;
-    case kTypeString:
-    case kTypeDate:
-    case kTypeTime:
-    case kTypeTimestamp:
-    case kTypeBinary: {
-        const long header = type == kTypeString ? 12 : 8;
-        if (end - at < header)
-            return false;
-        const long capacity = (long)(int32_t)nloadlong(at);
-        const long length = (long)(int32_t)nloadlong(at + 4);
-        at += header;
-        if (length < 0 || capacity < length || length > end - at)
-            return false;
-        size = capacity;
-        break;
-    }
-    default:
-        return true;
-    }
-    if (size > end - at)
+    TovikRecordReader in(at, end - at);
+    long integer;
+    if (!SkipValuePayload(in, type, &integer))
         return false;
-    at += size;
+    at = end - in.Remaining();
     return true;
 }
 
