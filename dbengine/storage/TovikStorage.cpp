@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "Universal/ByteOrder.h"
 #include "dbengine/storage/TovikRecordBody.h"
 #include "dbengine/storage/TovikScatteredWrites.h"
@@ -41,6 +43,9 @@ TovikStorage::TovikStorage(TovikStream* recordFile, TovikStream* mapFile, bool f
       mScratchSize(0),
       mLiveRowIDsKept(false),
       mLiveRowIDsSeenHeld(false),
+      mWalkedKept(false),
+      mWalkedAgrees(false),
+      mWalkCursor(0),
       mDamaged(false),
       mReadFailed(false),
       mHeldBelow(0),
@@ -163,16 +168,24 @@ const SimpleVector<unsigned long>& TovikStorage::LiveRowIDs()
             FileStoredPairs();
         mUnlisted.clear();
         mLiveRowIDs.count = 0;
+        mWalked.clear();
+        mWalkedAgrees = mMapFile != nullptr;
         for (bool more = GoToFirstRecord(); more; more = NextRecord()) {
             mLiveRowIDs.push_back(mCurrentRowID);
+            mWalked.push_back(WalkedRecord{mCurrentRowID, (long)mCurrentStart,
+                                           (long)(mCurrentEnd - mCurrentStart - kHeaderSize)});
             // A table's map lists each row where its live record is.
             if (mMapFile) {
                 long position = -1;
-                if (!FindPosition(mCurrentRowID, &position) || position != mCurrentStart)
+                if (!FindPosition(mCurrentRowID, &position) || position != mCurrentStart) {
                     mDamaged = true;
+                    mWalkedAgrees = false;
+                }
             }
         }
         mLiveRowIDsKept = true;
+        mWalkedKept = true;
+        mWalkCursor = 0;
         // A walk while writes are held saw the tags they will replace.
         mLiveRowIDsSeenHeld = mHeldBelow != 0;
     }
@@ -185,14 +198,43 @@ void TovikStorage::UnlistLive(unsigned long rowID)
         ++mUnlisted[rowID];
 }
 
+bool TovikStorage::TakeWalked(size_t index, unsigned long rowID)
+{
+    if (index >= mWalked.size() || mWalked[index].rowID != rowID)
+        return false;
+    // As ReadHeader found it, and would find it again: a live record of
+    // the row.
+    const WalkedRecord& walked = mWalked[index];
+    mCurrentStart = walked.start;
+    mCurrentRowID = rowID;
+    mCurrentEnd = (int64_t)walked.start + kHeaderSize + walked.bodyLength;
+    mCurrentValid = true;
+    mCurrentDeleted = false;
+    mWalkCursor = index + 1;
+    return true;
+}
+
+size_t TovikStorage::WalkedAt(long position) const
+{
+    auto found = std::lower_bound(mWalked.begin(), mWalked.end(), position,
+                                  [](const WalkedRecord& walked, long start) { return walked.start < start; });
+    return found != mWalked.end() && found->start == position ? (size_t)(found - mWalked.begin()) : mWalked.size();
+}
+
 bool TovikStorage::GoToRowID(unsigned long rowID, bool skipDeleted)
 {
     if (mCurrentValid && rowID == mCurrentRowID && !(skipDeleted && mCurrentDeleted))
+        return true;
+    // The map would give the next walked record's start for its row (the
+    // walk checked that it does), and its header would read as it did.
+    if (mWalkedKept && mWalkedAgrees && TakeWalked(mWalkCursor, rowID))
         return true;
     // A position from the map counts only when it leads to a record of this
     // row: a damaged map never yields another row's record.
     long position = -1;
     if (FindPosition(rowID, &position)) {
+        if (mWalkedKept && TakeWalked(WalkedAt(position), rowID))
+            return true;
         long length = mRecordFile->GetLength();
         if (position >= kMetadataSize && position < length && MoveTo(position) &&
             ReadHeader(false) == kHeaderRead) {
@@ -332,6 +374,7 @@ bool TovikStorage::WriteTag(int64_t start, const char* tag)
 
 bool TovikStorage::Put(int64_t offset, const unsigned char* bytes, long length)
 {
+    mWalkedKept = false;
     if (offset >= mHeldBelow)
         return MoveTo(offset) && mRecordFile->WriteData(bytes, length);
     const size_t at = mHeldBefore.size();
@@ -365,6 +408,7 @@ bool TovikStorage::SetGate(const std::function<bool()>& gate)
 
 bool TovikStorage::WriteHeldWrites()
 {
+    mWalkedKept = false;
     mHeldBelow = 0;
     // The journal holds what they replace: a commit cut short among them is
     // undone whole, so they need not keep their order.
@@ -503,6 +547,7 @@ bool TovikStorage::LoadRowPosMap()
 {
     if (!mMapFile)
         return false;
+    mWalkedKept = false;
     mRowPositions.RemoveAll();
     DropStoredPairs();
     long length = mMapFile->GetLength();
@@ -640,6 +685,7 @@ long TovikStorage::QtyRows() const
 void TovikStorage::BuildRowPosMap()
 {
     MarkRowPosMapDirty();
+    mWalkedKept = false;
     mRowPositions.RemoveAll();
     DropStoredPairs();
     mMapSavedCount = 0;

@@ -67,7 +67,9 @@ public:
     // costs no walk; the current record is not moved while they are kept.
     const SimpleVector<unsigned long>& LiveRowIDs();
     // Makes the row's record current, a deleted one too unless
-    // `skipDeleted`; false when the row has none.
+    // `skipDeleted`; false when the row has none. A live record the last
+    // walk read (LiveRowIDs) is taken as the walk found it while nothing
+    // has been written since: a scan reads no header twice.
     bool GoToRowID(unsigned long rowID, bool skipDeleted);
     unsigned long GetRowID() const { return mCurrentRowID; }
     // The file offset of the current record (for inspection).
@@ -174,6 +176,13 @@ private:
     // there is no current record or the length is unknown.
     bool CurrentBody(long* fileLength, int64_t* bodyStart, long* bodyLength);
 
+    // The walked record at `index` becomes current when it is the row's;
+    // false (nothing changed) when not.
+    bool TakeWalked(size_t index, unsigned long rowID);
+    // The index of the walked record that starts at `position`, or past
+    // the last when none does.
+    size_t WalkedAt(long position) const;
+
     bool MarkRowPosMapDirty();
     bool LoadRowPosMap();
     // Finds the row's live record through a binary search of the map's
@@ -207,6 +216,22 @@ private:
     bool mLiveRowIDsKept;
     bool mLiveRowIDsSeenHeld;
     std::unordered_map<unsigned long, unsigned long> mUnlisted;  // row ID, listings to drop
+    // Each live record the last walk read, in file order (ascending
+    // starts), kept while the record file and the row positions are as the
+    // walk found them (mWalkedKept): every write, and every load or rebuild
+    // of the positions, drops them. Reading such a header again would give
+    // what the walk got. While the positions named each walked record
+    // (mWalkedAgrees), the next walked record is taken for its row without
+    // asking them (a scan reads the rows in walk order: mWalkCursor).
+    struct WalkedRecord {
+        unsigned long rowID;
+        long start;
+        long bodyLength;
+    };
+    std::vector<WalkedRecord> mWalked;
+    bool mWalkedKept;
+    bool mWalkedAgrees;
+    size_t mWalkCursor;
     bool mDamaged;
     bool mReadFailed;
     // Writes below mHeldBelow are held back while it is not 0.

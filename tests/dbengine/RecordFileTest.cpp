@@ -315,6 +315,71 @@ TEST(RecordFile, KeptLiveRowIDsFollowEveryWrite)
     EXPECT_EQ(walk(), kept()) << "after reopening";
 }
 
+// Rows read again right after a walk (as a scan reads them, in the walk's
+// order, and in reverse) read as a fresh opening of the same files reads
+// them: with nothing written since the walk, and after each kind of write,
+// made at once or held back first.
+TEST(RecordFile, RowsReadAfterAWalkReadAsAFreshOpeningReadsThem)
+{
+    OwnedRow shortText{{1, Text("ab")}};
+    OwnedRow longText{{1, Text("a text too long for the record it replaces")}};
+    const std::vector<std::pair<const char*, std::function<bool(TovikStorage&)>>> writes = {
+        {"nothing", [](TovikStorage&) { return true; }},
+        {"append 7", [&](TovikStorage& s) { return s.AddNewRecord(7, shortText.values); }},
+        {"update 2 in place", [&](TovikStorage& s) { return s.GoToRowID(2, true) && s.UpdateRecord(shortText.values); }},
+        {"move 2 to the end", [&](TovikStorage& s) { return s.GoToRowID(2, true) && s.UpdateRecord(longText.values); }},
+        {"delete 4", [&](TovikStorage& s) { return s.GoToRowID(4, true) && s.DeleteRecord(); }},
+        {"metadata", [](TovikStorage& s) { return s.WriteMetadata(string("changed")); }},
+    };
+    // Each row asked for both ways, with where its record lies and what it
+    // holds; rows 0 and 8 are unknown.
+    auto reads = [](TovikStorage& storage, std::vector<unsigned long> order) {
+        order.insert(order.begin(), 0);
+        order.push_back(8);
+        std::string text;
+        for (unsigned long id : order)
+            for (bool skipDeleted : {false, true}) {
+                text += std::to_string(id) + (skipDeleted ? " live: " : ": ");
+                text += storage.GoToRowID(id, skipDeleted)
+                            ? std::to_string(storage.GetRecordStart()) + "-" +
+                                  std::to_string(storage.GetRecordEnd()) + " " + CurrentRow(storage)
+                            : std::string("none");
+                text += "\n";
+            }
+        return text;
+    };
+    for (bool held : {false, true})
+        for (const auto& write : writes) {
+            SCOPED_TRACE(std::string(write.first) + (held ? ", held" : ""));
+            MemoryDisk disk;
+            {
+                auto storage = OpenTable(disk);
+                for (unsigned long id = 1; id <= 6; ++id) {
+                    OwnedRow row{{1, Int((long)id)}, {2, Text("abcdef")}};
+                    ASSERT_TRUE(storage->AddNewRecord(id, row.values));
+                }
+                ASSERT_TRUE(storage->GoToRowID(5, true) && storage->DeleteRecord());
+            }
+            auto storage = OpenTable(disk);
+            const SimpleVector<unsigned long>& live = storage->LiveRowIDs();
+            std::vector<unsigned long> order(live.items, live.items + live.count);
+            ASSERT_EQ((std::vector<unsigned long>{1, 2, 3, 4, 6}), order);
+            if (held)
+                storage->HoldOverwrites(storage->FileLength());
+            ASSERT_TRUE(write.second(*storage));
+            if (held) {
+                ASSERT_TRUE(storage->WriteHeldWrites());
+            }
+            ASSERT_TRUE(storage->FlushToDisk());
+            auto fresh = OpenTable(disk);
+            const std::string expected = reads(*fresh, order);
+            EXPECT_EQ(expected, reads(*storage, order));
+            std::reverse(order.begin(), order.end());
+            EXPECT_EQ(reads(*fresh, order), reads(*storage, order));
+            EXPECT_FALSE(storage->IsDamaged());
+        }
+}
+
 TEST(RecordFile, DeletedRecordsAreSkippedButReachedByRowIDUntilTheMapIsRebuilt)
 {
     MemoryDisk disk;
