@@ -762,6 +762,11 @@ void TExprAggregate::TakeValue(const TovikValue& value, TovikDataType type, Tovi
     ++state.rows;
 }
 
+TovikDataType TExprAggregate::ArgumentType(const TovikTableList* tables) const
+{
+    return argument ? argument->GetType(tables) : kTypeNone;
+}
+
 void TExprAggregate::TakeRow(const TovikEvalContext& rowContext, TovikAggregateState& state) const
 {
     // COUNT of rows needs no value of theirs.
@@ -769,8 +774,18 @@ void TExprAggregate::TakeRow(const TovikEvalContext& rowContext, TovikAggregateS
         ++state.rows;
         return;
     }
+    TakeRow(rowContext, state, ArgumentType(rowContext.tables));
+}
+
+void TExprAggregate::TakeRow(const TovikEvalContext& rowContext, TovikAggregateState& state,
+                             TovikDataType argumentType) const
+{
+    if (kind == kAggregateCount) {
+        ++state.rows;
+        return;
+    }
     argument->Evaluate(rowContext, state.working);
-    TakeValue(state.working, argument->GetType(rowContext.tables), state);
+    TakeValue(state.working, argumentType, state);
 }
 
 void TExprAggregate::Finish(const TovikAggregateState& state, const TovikTableList* tables,

@@ -295,6 +295,10 @@ public:
     bool GathersByRow() const;
     // Takes in the row of `rowContext` (a context of that one row).
     void TakeRow(const TovikEvalContext& rowContext, TovikAggregateState& state) const;
+    // The same, given ArgumentType(rowContext.tables), which the tables'
+    // columns decide: a query gathering many rows asks it once.
+    void TakeRow(const TovikEvalContext& rowContext, TovikAggregateState& state, TovikDataType argumentType) const;
+    TovikDataType ArgumentType(const TovikTableList* tables) const;
     // The result of the rows taken in.
     void Finish(const TovikAggregateState& state, const TovikTableList* tables, TovikValue& result) const;
 

@@ -346,6 +346,7 @@ TovikTempTable* TovikQuery::RunQuery()
     }
     // A query may run again: nothing gathered by an earlier run carries over.
     mGathered.count = 0;
+    mGatheredTypes.clear();
     mKeyNumbers.clear();
     mKeys.clear();
     mFirstOfKey.clear();
@@ -362,8 +363,10 @@ TovikTempTable* TovikQuery::RunQuery()
         if (having)
             having->ListAggregates(found);
         for (unsigned long i = 0; i < found.count; ++i)
-            if (found.items[i]->GathersByRow())
+            if (found.items[i]->GathersByRow()) {
                 mGathered.push_back(found.items[i]);
+                mGatheredTypes.push_back(found.items[i]->ArgumentType(&tables));
+            }
         mKeepFirstOnly = groupBy.count == 0 && mGathered.count == found.count;
     }
 
@@ -501,7 +504,7 @@ void TovikQuery::GatherGroupRow(unsigned long index, const TovikRecSet* recordSe
     }
     TovikAggregateState* states = mStates[number].get();
     for (unsigned long a = 0; a < mGathered.count; ++a)
-        mGathered.items[a]->TakeRow(rowContext, states[a]);
+        mGathered.items[a]->TakeRow(rowContext, states[a], mGatheredTypes[a]);
 }
 
 void TovikQuery::EvalAggregates(TovikRecSetList& list, TovikTempTable* result, TovikRow& row)

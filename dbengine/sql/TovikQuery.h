@@ -100,6 +100,7 @@ private:
     std::vector<unsigned long> mFirstOfKey, mLastOfKey;          // by key number
     std::vector<unsigned long> mNextOfKey;                       // by record
     SimpleVector<const TExprAggregate*> mGathered;
+    std::vector<TovikDataType> mGatheredTypes;  // each one's ArgumentType
     // By key number: a state per aggregate of mGathered.
     std::vector<std::unique_ptr<TovikAggregateState[]>> mStates;
     std::string mKey;
