@@ -14,8 +14,10 @@
 // Every workload but the first runs `rounds` times on each side, the sides
 // taking turns, and the best time counts; what a workload changes is put
 // back, untimed, before the next round. Prints each time, the ratio of ours
-// to SQLite, and the load of the machine; the results must agree.
-//   build/bench/sqlengine_bench [folder [rows [rounds]]]
+// to SQLite, and the load of the machine; the results must agree. Given a
+// filter, only the workloads whose names hold it run (the first, which
+// fills the table, always does).
+//   build/bench/sqlengine_bench [folder [rows [rounds [filter]]]]
 #include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -40,6 +42,7 @@ namespace {
 
 int gRows = 100000;
 int gRounds = 3;
+std::string gFilter;
 const int kLookups = 1000;
 const int kSingleRows = 20;
 const int kDistinctValues = 8000;
@@ -396,8 +399,10 @@ int main(int argc, char** argv)
         gRows = atoi(argv[2]);
     if (argc > 3)
         gRounds = atoi(argv[3]);
+    if (argc > 4)
+        gFilter = argv[4];
     if (gRows < 10000 || gRounds < 1) {
-        fprintf(stderr, "usage: sqlengine_bench [folder [rows, at least 10000 [rounds]]]\n");
+        fprintf(stderr, "usage: sqlengine_bench [folder [rows, at least 10000 [rounds [filter]]]]\n");
         return 2;
     }
     // Every database lies in a new folder of its own, removed at the end.
@@ -406,7 +411,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "cannot make a folder in %s\n", folder.c_str());
         return 2;
     }
-    const std::vector<Workload> workloads = MakeWorkloads();
+    std::vector<Workload> workloads = MakeWorkloads();
+    for (size_t i = workloads.size(); i-- > 1;)
+        if (workloads[i].name.find(gFilter) == std::string::npos)
+            workloads.erase(workloads.begin() + (long)i);
     OurEngine ours(scratch + "/ours");
     SQLiteEngine lite(scratch + "/defaults.sqlite", false);
     Engine* sides[2] = {&ours, &lite};
