@@ -142,6 +142,17 @@ bool TovikBufferedStream::ReadData(void* buffer, long length, long* bytesRead)
     return done == length;
 }
 
+const unsigned char* TovikBufferedStream::ReadInPlace(long length)
+{
+    // Where ReadData would copy them from the window alone.
+    if (!mOpen || length <= 0 || !InWindow(mPosition) || mPosition + length > mWindowStart + mWindowValid ||
+        mPosition + length > mLength || mPosition + length > kMaxStreamLength)
+        return nullptr;
+    const unsigned char* bytes = mWindow + (mPosition - mWindowStart);
+    mPosition += length;
+    return bytes;
+}
+
 bool TovikBufferedStream::WriteData(const void* data, long length)
 {
     if (!mOpen || !mWritable)

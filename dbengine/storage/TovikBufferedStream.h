@@ -29,6 +29,7 @@ public:
     long WindowSize() const { return mWindowSize; }
 
     bool ReadData(void* buffer, long length, long* bytesRead) override;
+    const unsigned char* ReadInPlace(long length) override;
     bool WriteData(const void* data, long length) override;
     bool SeekFromStart(long position) override;
     long GetLength() override;

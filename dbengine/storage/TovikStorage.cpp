@@ -97,9 +97,12 @@ TovikStorage::HeaderResult TovikStorage::ReadHeader(bool skipDeleted)
         }
         if (position >= length)
             return kHeaderAtEnd;
-        unsigned char header[kHeaderSize];
+        unsigned char copy[kHeaderSize];
         mCurrentStart = position;
-        if (!mRecordFile->ReadData(header, kHeaderSize, nullptr)) {
+        const unsigned char* header = mRecordFile->ReadInPlace(kHeaderSize);
+        if (!header && mRecordFile->ReadData(copy, kHeaderSize, nullptr))
+            header = copy;
+        if (!header) {
             mCurrentValid = false;
             ReportError(2);
             // Fewer bytes than a header at the end: a record cut short.
@@ -281,11 +284,9 @@ bool TovikStorage::ReadRecordValue(unsigned long columnID, TovikValue& value, bo
         return false;
     if (bodyLength < 0 || !MoveTo(bodyStart))
         return true;
-    unsigned char* bytes = Scratch(bodyLength);
-    if (!mRecordFile->ReadData(bytes, bodyLength, nullptr)) {
-        mReadFailed = true;
+    const unsigned char* bytes = ReadBody(bodyLength);
+    if (!bytes)
         return true;
-    }
     if (!ReadRecordColumn(bytes, bodyLength, columnID, value, found) || mCurrentEnd > length)
         mDamaged = true;
     return true;
@@ -307,11 +308,9 @@ bool TovikStorage::ReadCurrentValues(TovikRow& values, bool* wholeRecord)
         TovikRecordReader in(mRecordFile, bodyLength);
         read = ReadRecordBody(in, values);
     } else {
-        unsigned char* bytes = Scratch(bodyLength);
-        if (!mRecordFile->ReadData(bytes, bodyLength, nullptr)) {
-            mReadFailed = true;
+        const unsigned char* bytes = ReadBody(bodyLength);
+        if (!bytes)
             return false;
-        }
         TovikRecordReader in(bytes, bodyLength);
         read = ReadRecordBody(in, values);
     }
@@ -352,6 +351,17 @@ bool TovikStorage::WriteRecord(int64_t start,
     mCurrentValid = true;
     mCurrentDeleted = false;
     return true;
+}
+
+const unsigned char* TovikStorage::ReadBody(long bodyLength)
+{
+    if (const unsigned char* bytes = mRecordFile->ReadInPlace(bodyLength))
+        return bytes;
+    unsigned char* bytes = Scratch(bodyLength);
+    if (mRecordFile->ReadData(bytes, bodyLength, nullptr))
+        return bytes;
+    mReadFailed = true;
+    return nullptr;
 }
 
 unsigned char* TovikStorage::Scratch(long size)
@@ -578,19 +588,20 @@ void TovikStorage::ReadStoredPairs()
     if (!mPairsUnread)
         return;
     mPairsUnread = false;
-    mStoredPairs.resize(2 * (size_t)mStoredCount);
+    // Not cleared first: every pair is read over.
+    mStoredPairs.reset(mStoredCount > 0 ? new uint32_t[2 * (size_t)mStoredCount] : nullptr);
     if (mStoredCount > 0 &&
-        (!mMapFile->SeekFromStart(8) || !mMapFile->ReadData(mStoredPairs.data(), mStoredCount * 8, nullptr))) {
+        (!mMapFile->SeekFromStart(8) || !mMapFile->ReadData(mStoredPairs.get(), mStoredCount * 8, nullptr))) {
         // The rows are then found by a walk of the records.
         mReadFailed = true;
-        mStoredPairs.clear();
+        mStoredPairs.reset();
         mStoredCount = 0;
     }
 }
 
 void TovikStorage::DropStoredPairs()
 {
-    std::vector<uint32_t>().swap(mStoredPairs);
+    mStoredPairs.reset();
     mPairsUnfiled = false;
     mPairsUnread = false;
     mStoredCount = 0;
@@ -661,7 +672,7 @@ bool TovikStorage::FindPosition(unsigned long rowID, long* position)
         // moved) is found at its last listing, as the filed rows keep it.
         uint32_t wanted;
         nstorelong(reinterpret_cast<unsigned char*>(&wanted), (uint32_t)rowID);
-        for (size_t i = mStoredPairs.size(); i >= 2; i -= 2) {
+        for (size_t i = 2 * (size_t)mStoredCount; i >= 2; i -= 2) {
             if (mStoredPairs[i - 2] == wanted) {
                 *position = (long)(int32_t)nloadlong(reinterpret_cast<const unsigned char*>(&mStoredPairs[i - 1]));
                 return true;

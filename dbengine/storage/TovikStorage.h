@@ -31,6 +31,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -170,6 +171,11 @@ private:
     bool Put(int64_t offset, const unsigned char* bytes, long length);
     // The reused buffer, at least `size` bytes.
     unsigned char* Scratch(long size);
+    // The `bodyLength` bytes at the record file's position, where the file
+    // holds them or read into the scratch buffer; nil (the read failure
+    // noted) when they cannot be read. Valid until the next use of the file
+    // or the buffer.
+    const unsigned char* ReadBody(long bodyLength);
     bool ReadCurrentValues(TovikRow& values, bool* wholeRecord);
     // The record file's length, and where the current record's body starts
     // and how much of it the file holds (negative when none); false when
@@ -249,8 +255,9 @@ private:
     bool mFindsRows;
     // The map's pairs (row ID, record start) as the file holds them
     // (big-endian), while the row positions have not been filed from them
-    // (mPairsUnfiled); not yet read while mPairsUnread.
-    std::vector<uint32_t> mStoredPairs;
+    // (mPairsUnfiled); not yet read while mPairsUnread. Read, they are
+    // mStoredCount pairs.
+    std::unique_ptr<uint32_t[]> mStoredPairs;
     bool mPairsUnfiled;
     bool mPairsUnread;
     long mStoredCount;

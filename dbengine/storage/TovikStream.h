@@ -25,6 +25,11 @@ public:
     // True only when all of them were read; `bytesRead` (may be null) gets
     // the count either way.
     virtual bool ReadData(void* buffer, long length, long* bytesRead) = 0;
+    // The next `length` bytes where the stream already holds them in
+    // memory, moving past them as ReadData would read them; nil, with
+    // nothing moved, when it does not hold them all (ReadData then reads
+    // them). Valid until the next call on the stream.
+    virtual const unsigned char* ReadInPlace(long) { return nullptr; }
     // Writes at the position; true when every byte was written.
     virtual bool WriteData(const void* data, long length) = 0;
     virtual bool SeekFromStart(long position) = 0;

@@ -101,3 +101,30 @@ TEST(BufferedStream, LargeTransfersLengthsAndRefusals)
     EXPECT_EQ(-1, file.GetLength());
     EXPECT_FALSE(file.Close());
 }
+
+// Bytes read in place are those ReadData reads, pending writes included,
+// and only where the window holds them all; otherwise nothing moves and
+// ReadData reads them.
+TEST(BufferedStream, ReadInPlaceOnlyWhereTheWindowHoldsTheBytes)
+{
+    MemoryDisk disk;
+    disk.files["f"] = Hex("'0123456789abcdefghij'");
+    MemoryFile file(&disk, "f", 16);
+    auto inPlace = [&file](long position, long length) {
+        EXPECT_TRUE(file.SeekFromStart(position));
+        const unsigned char* bytes = file.ReadInPlace(length);
+        const std::string text = bytes ? std::string((const char*)bytes, (size_t)length) : "none";
+        return text + " at " + std::to_string(file.GetPosition());
+    };
+    EXPECT_EQ("none at 2", inPlace(2, 3)) << "nothing read yet";
+    EXPECT_EQ("234", Read(file, 2, 3));
+    EXPECT_EQ("56 at 7", inPlace(5, 2));
+    EXPECT_EQ("none at 1", inPlace(1, 2)) << "before the window";
+    EXPECT_EQ("none at 15", inPlace(15, 5)) << "past the window's end";
+    EXPECT_EQ("none at 4", inPlace(4, 0));
+    ASSERT_TRUE(Write(file, 6, "XY"));
+    EXPECT_EQ("5XY8 at 9", inPlace(5, 4)) << "a pending write";
+    ASSERT_TRUE(file.SetLength(8));
+    EXPECT_EQ("none at 6", inPlace(6, 3)) << "past the end of the file";
+    EXPECT_EQ("XY at 8", inPlace(6, 2));
+}
