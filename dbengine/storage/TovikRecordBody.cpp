@@ -310,6 +310,11 @@ namespace {
 // ByteChunkDecode on bytes in memory, from `at` up to `end`.
 bool TakeChunk(const unsigned char*& at, const unsigned char* end, unsigned long& n)
 {
+    // Most counts and column IDs are one byte.
+    if (at != end && *at != kChunkMore) {
+        n = *at++;
+        return true;
+    }
     return DecodeChunk(
         [&at, end](unsigned char& byte) {
             if (at == end)
@@ -323,6 +328,14 @@ bool TakeChunk(const unsigned char*& at, const unsigned char* end, unsigned long
 // Passes over a payload in memory, with the checks of SkipValuePayload.
 bool PassPayload(const unsigned char*& at, const unsigned char* end, TovikDataType type)
 {
+    // The payloads of one size, passed at once.
+    const long size = type == kTypeInteger ? 4 : type == kTypeDouble ? 8 : type == kTypeBoolean ? 1 : 0;
+    if (size > 0) {
+        if (end - at < size)
+            return false;
+        at += size;
+        return true;
+    }
     TovikRecordReader in(at, end - at);
     long integer;
     if (!SkipValuePayload(in, type, &integer))
