@@ -308,13 +308,8 @@ bool FindRecordValue(const unsigned char* bytes,
 namespace {
 
 // ByteChunkDecode on bytes in memory, from `at` up to `end`.
-bool TakeChunk(const unsigned char*& at, const unsigned char* end, unsigned long& n)
+bool TakeLongChunk(const unsigned char*& at, const unsigned char* end, unsigned long& n)
 {
-    // Most counts and column IDs are one byte.
-    if (at != end && *at != kChunkMore) {
-        n = *at++;
-        return true;
-    }
     return DecodeChunk(
         [&at, end](unsigned char& byte) {
             if (at == end)
@@ -323,6 +318,16 @@ bool TakeChunk(const unsigned char*& at, const unsigned char* end, unsigned long
             return true;
         },
         n);
+}
+
+inline bool TakeChunk(const unsigned char*& at, const unsigned char* end, unsigned long& n)
+{
+    // Most counts and column IDs are one byte.
+    if (at != end && *at != kChunkMore) {
+        n = *at++;
+        return true;
+    }
+    return TakeLongChunk(at, end, n);
 }
 
 // Passes over a payload in memory, with the checks of SkipValuePayload.
@@ -381,6 +386,16 @@ bool ReadRecordColumn(const unsigned char* bytes, long length, unsigned long col
         TakeChunk(description, end, id);
         const TovikDataType type = *description++;
         if (*found && i == wanted) {
+            if (type == kTypeInteger) {
+                // ReadValuePayload's reading of an Integer.
+                if (end - at < 4) {
+                    complete = false;
+                    break;
+                }
+                value.SetInteger((long)(int32_t)nloadlong(at));
+                at += 4;
+                continue;
+            }
             TovikRecordReader in(at, end - at);
             const bool read = ReadValuePayload(in, value);
             at = end - in.Remaining();
