@@ -481,6 +481,13 @@ void TovikQuery::ConsiderAggRecord(TovikRecSetList& list, TovikRecSet*& recordSe
 void TovikQuery::GatherGroupRow(unsigned long index, const TovikRecSet* recordSet)
 {
     const TovikEvalContext rowContext(recordSet, nullptr, &tables, database);
+    unsigned long number = 0;
+    if (groupBy.count == 0 && !mKeys.empty()) {
+        // Without GROUP BY every record has the one empty key, and no
+        // groups are sorted (SortIntoGroups): the records need no chain.
+        TakeGathered(rowContext, mStates[number].get());
+        return;
+    }
     mKey.clear();
     for (unsigned long f = 0; f < groupBy.count; ++f) {
         TovikValue value;
@@ -488,9 +495,7 @@ void TovikQuery::GatherGroupRow(unsigned long index, const TovikRecSet* recordSe
         AppendKeyPart(value, mKey);
     }
     mNextOfKey.push_back(kNoRecord);
-    unsigned long number;
-    // Without GROUP BY every record has the one empty key.
-    auto found = groupBy.count == 0 && !mKeys.empty() ? mKeyNumbers.begin() : mKeyNumbers.find(mKey);
+    auto found = mKeyNumbers.find(mKey);
     if (found != mKeyNumbers.end()) {
         number = found->second;
         mNextOfKey[mLastOfKey[number]] = index;
@@ -502,7 +507,11 @@ void TovikQuery::GatherGroupRow(unsigned long index, const TovikRecSet* recordSe
         mLastOfKey.push_back(index);
         mStates.emplace_back(mGathered.count > 0 ? new TovikAggregateState[mGathered.count] : nullptr);
     }
-    TovikAggregateState* states = mStates[number].get();
+    TakeGathered(rowContext, mStates[number].get());
+}
+
+void TovikQuery::TakeGathered(const TovikEvalContext& rowContext, TovikAggregateState* states)
+{
     for (unsigned long a = 0; a < mGathered.count; ++a)
         mGathered.items[a]->TakeRow(rowContext, states[a], mGatheredTypes[a]);
 }

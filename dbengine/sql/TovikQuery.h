@@ -95,6 +95,8 @@ private:
     // row by row takes the record in, into its state for the key, while the
     // record is at hand.
     void GatherGroupRow(unsigned long index, const TovikRecSet* recordSet);
+    // Each aggregate of mGathered takes the row into its state.
+    void TakeGathered(const TovikEvalContext& rowContext, TovikAggregateState* states);
     std::unordered_map<std::string, unsigned long> mKeyNumbers;  // key -> its number
     std::vector<const std::string*> mKeys;                       // by key number
     std::vector<unsigned long> mFirstOfKey, mLastOfKey;          // by key number
