@@ -448,12 +448,8 @@ void TovikTrans::ForgetCache() const
     }
 }
 
-bool TovikTrans::GetValue(unsigned long rowID, long columnNumber, TovikValue& value) const
-{
-    return GetValue(rowID, columnNumber, value, true);
-}
-
-bool TovikTrans::GetValue(unsigned long rowID, long columnNumber, TovikValue& value, bool useIndexes) const
+// Inline: a scan reads every value through GetValue, one call deep.
+inline bool TovikTrans::ReadValue(unsigned long rowID, long columnNumber, TovikValue& value, bool useIndexes) const
 {
     if (columnNumber < 0 || (unsigned long)columnNumber > columns.count)
         return false;
@@ -464,7 +460,8 @@ bool TovikTrans::GetValue(unsigned long rowID, long columnNumber, TovikValue& va
     }
     const TovikColumnInfo* column = columns.items[columnNumber - 1];
     const unsigned long id = column->columnID;
-    if (TTChangedRow* changed = mChangedRows.GetItem(rowID)) {
+    // (Most reads come while no row is changed: the lookup is spared.)
+    if (TTChangedRow* changed = mChangedRows.count > 0 ? mChangedRows.GetItem(rowID) : nullptr) {
         for (unsigned long i = 0; i < changed->values.count; ++i) {
             if (changed->values.items[i]->ColumnID() == id) {
                 value = *changed->values.items[i];
@@ -518,14 +515,25 @@ bool TovikTrans::GetValue(unsigned long rowID, long columnNumber, TovikValue& va
     return true;
 }
 
+bool TovikTrans::GetValue(unsigned long rowID, long columnNumber, TovikValue& value) const
+{
+    return ReadValue(rowID, columnNumber, value, true);
+}
+
+bool TovikTrans::GetValue(unsigned long rowID, long columnNumber, TovikValue& value, bool useIndexes) const
+{
+    return ReadValue(rowID, columnNumber, value, useIndexes);
+}
+
 void TovikTrans::GetRowIDs(SimpleVector<unsigned long>& rowIDs) const
 {
     rowIDs.count = 0;
     if (mStorage) {
         ForgetCache();
         const SimpleVector<unsigned long>& live = mStorage->LiveRowIDs();
+        const bool deletions = mDeletedRows.count > 0;
         for (unsigned long i = 0; i < live.count; ++i)
-            if (!mDeletedRows.FindNode(live.items[i]))
+            if (!deletions || !mDeletedRows.FindNode(live.items[i]))
                 rowIDs.push_back(live.items[i]);
     }
     for (unsigned long i = 0; i < mChangedRows.count; ++i) {

@@ -184,6 +184,8 @@ public:
     SimpleVector<TovikColumnInfo*> columns;
 
 private:
+    // GetValue's work, inlined into both of its forms.
+    bool ReadValue(unsigned long rowID, long columnNumber, TovikValue& value, bool useIndexes) const;
     void OpenStorage();
     // Closes the files (flushing them); the table has no storage after.
     void CloseStorage();
