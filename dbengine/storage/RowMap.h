@@ -93,12 +93,13 @@ public:
     void SetItem(unsigned long rowID, T item)
     {
         push_back(rowID);
-        if (Node* node = FindNode(rowID)) {
-            node->item = item;
-            mListedTwice = true;
-            return;
-        }
-        unsigned long bin = Bin(rowID);
+        const unsigned long bin = Bin(rowID);
+        for (Node* node = mBins[bin]; node; node = node->next)
+            if (node->rowID == rowID) {
+                node->item = item;
+                mListedTwice = true;
+                return;
+            }
         mBins[bin] = NewNode(Node{rowID, item, mBins[bin], count - 1});
     }
 

@@ -172,6 +172,7 @@ const SimpleVector<unsigned long>& TovikStorage::LiveRowIDs()
         mUnlisted.clear();
         mLiveRowIDs.count = 0;
         mWalked.clear();
+        mWalked.reserve((size_t)QtyRows());
         mWalkedAgrees = mMapFile != nullptr;
         for (bool more = GoToFirstRecord(); more; more = NextRecord()) {
             mLiveRowIDs.push_back(mCurrentRowID);
