@@ -211,6 +211,48 @@ TEST(SQLStatements, DeleteRemovesTheRowsItsWhereFinds)
     }
 }
 
+// A scan right after reopening takes each record as the table's first walk
+// read it; what it reads must be what every later scan reads: with changes
+// held in the transaction, after a rollback, and after a commit (a record
+// moved, one deleted, one added), before and after reopening.
+TEST(SQLStatements, ScansAfterReopeningReadHeldChangesRollbacksAndCommits)
+{
+    SQLDatabase sql;
+    ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE t (k integer, v integer, s varchar)"));
+    for (int k = 1; k <= 6; ++k)
+        ASSERT_EQ(kSuccess, sql.Exec(("INSERT INTO t VALUES (" + std::to_string(k) + ", " + std::to_string(10 * k) +
+                                      ", 'r" + std::to_string(k) + "')")
+                                         .c_str()));
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    const char* const kSum = "SELECT COUNT(*), SUM(v) FROM t";
+    const char* const kRows = "SELECT k, v, s FROM t";
+    const std::string before = "1,10,r1;2,20,r2;3,30,r3;4,40,r4;5,50,r5;6,60,r6";
+    const std::string changed = "1,10,r1;2,120,r2;4,40,r4;5,50,a text that no longer fits its record;6,60,r6;7,70,r7";
+    // The moved record, and the rows after it, in the order of the file.
+    const std::string committed = "1,10,r1;2,120,r2;4,40,r4;6,60,r6;5,50,a text that no longer fits its record;7,70,r7";
+    sql.Reopen();
+    EXPECT_EQ("6,210", sql.Query(kSum));
+    EXPECT_EQ(before, sql.Query(kRows));
+    const char* const kChanges[] = {"UPDATE t SET v = v + 100 WHERE k = 2", "DELETE FROM t WHERE k = 3",
+                                    "UPDATE t SET s = 'a text that no longer fits its record' WHERE k = 5",
+                                    "INSERT INTO t VALUES (7, 70, 'r7')"};
+    for (const char* change : kChanges)
+        ASSERT_EQ(kSuccess, sql.Exec(change)) << change;
+    EXPECT_EQ("6,350", sql.Query(kSum)) << "held";
+    EXPECT_EQ(changed, sql.Query(kRows)) << "held";
+    ASSERT_EQ(kSuccess, sql.Exec("ROLLBACK"));
+    EXPECT_EQ("6,210", sql.Query(kSum)) << "rolled back";
+    EXPECT_EQ(before, sql.Query(kRows)) << "rolled back";
+    for (const char* change : kChanges)
+        ASSERT_EQ(kSuccess, sql.Exec(change)) << change;
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    EXPECT_EQ("6,350", sql.Query(kSum)) << "committed";
+    EXPECT_EQ(committed, sql.Query(kRows)) << "committed";
+    sql.Reopen();
+    EXPECT_EQ("6,350", sql.Query(kSum)) << "reopened";
+    EXPECT_EQ(committed, sql.Query(kRows)) << "reopened";
+}
+
 TEST(SQLStatements, SelectBindsTablesItemsAndOrder)
 {
     SQLDatabase sql;
