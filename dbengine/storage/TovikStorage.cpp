@@ -171,6 +171,7 @@ const SimpleVector<unsigned long>& TovikStorage::LiveRowIDs()
             FileStoredPairs();
         mUnlisted.clear();
         mLiveRowIDs.count = 0;
+        mWalkedKept = false;
         mWalked.clear();
         mWalked.reserve((size_t)QtyRows());
         mWalkedAgrees = mMapFile != nullptr;
@@ -216,6 +217,16 @@ bool TovikStorage::TakeWalked(size_t index, unsigned long rowID)
     mCurrentDeleted = false;
     mWalkCursor = index + 1;
     return true;
+}
+
+void TovikStorage::DropWalk()
+{
+    // The walk is not made again before the next walk of the live rows
+    // (mostly not until the table is opened again): its memory goes.
+    if (!mWalkedKept)
+        return;
+    mWalkedKept = false;
+    std::vector<WalkedRecord>().swap(mWalked);
 }
 
 size_t TovikStorage::WalkedAt(long position) const
@@ -385,7 +396,7 @@ bool TovikStorage::WriteTag(int64_t start, const char* tag)
 
 bool TovikStorage::Put(int64_t offset, const unsigned char* bytes, long length)
 {
-    mWalkedKept = false;
+    DropWalk();
     if (offset >= mHeldBelow)
         return MoveTo(offset) && mRecordFile->WriteData(bytes, length);
     const size_t at = mHeldBefore.size();
@@ -419,7 +430,7 @@ bool TovikStorage::SetGate(const std::function<bool()>& gate)
 
 bool TovikStorage::WriteHeldWrites()
 {
-    mWalkedKept = false;
+    DropWalk();
     mHeldBelow = 0;
     // The journal holds what they replace: a commit cut short among them is
     // undone whole, so they need not keep their order.
@@ -558,7 +569,7 @@ bool TovikStorage::LoadRowPosMap()
 {
     if (!mMapFile)
         return false;
-    mWalkedKept = false;
+    DropWalk();
     mRowPositions.RemoveAll();
     DropStoredPairs();
     long length = mMapFile->GetLength();
@@ -697,7 +708,7 @@ long TovikStorage::QtyRows() const
 void TovikStorage::BuildRowPosMap()
 {
     MarkRowPosMapDirty();
-    mWalkedKept = false;
+    DropWalk();
     mRowPositions.RemoveAll();
     DropStoredPairs();
     mMapSavedCount = 0;

@@ -188,6 +188,8 @@ private:
     // The index of the walked record that starts at `position`, or past
     // the last when none does.
     size_t WalkedAt(long position) const;
+    // Forgets the walked records (a write, or new row positions).
+    void DropWalk();
 
     bool MarkRowPosMapDirty();
     bool LoadRowPosMap();
