@@ -329,7 +329,8 @@ QZ_LOOKUP_INLINE RuntimeObject* Retained(RuntimeObject* object)
 // The getters hand these their own arguments as read again from the
 // caller's frame (cdecl, standard frames: just above the return address),
 // so that the common road keeps no register for them across the lookup and
-// saves fewer registers on the way in and out.
+// saves fewer registers on the way in and out. Those getters are kept out
+// of line: inlined, the frame read would be their caller's.
 #define QZ_ENTRY_ARGUMENTS() (static_cast<RuntimeObject* const*>(__builtin_frame_address(0)) + 2)
 
 __attribute__((noinline)) int32_t HasKeyOtherwise(DictionaryObject* d, RuntimeObject* key)
@@ -382,7 +383,7 @@ extern "C" void dictionaryRemoveAll(RuntimeObject* dictionary)
     d->busy = 0;
 }
 
-extern "C" int32_t dictionaryHasKey(RuntimeObject* dictionary, RuntimeObject* key)
+extern "C" __attribute__((noinline)) int32_t dictionaryHasKey(RuntimeObject* dictionary, RuntimeObject* key)
 {
     if (FoundInIndex(Dict(dictionary), key)) return 1;
     RuntimeObject* const* arguments = QZ_ENTRY_ARGUMENTS();
@@ -401,7 +402,8 @@ extern "C" RuntimeObject* dictionaryValueByIndex(RuntimeObject* dictionary, int3
     return entry ? Retained(entry->value) : nullptr;
 }
 
-extern "C" RuntimeObject* dictionaryValueGetter(RuntimeObject* dictionary, RuntimeObject* key)
+extern "C" __attribute__((noinline)) RuntimeObject* dictionaryValueGetter(RuntimeObject* dictionary,
+                                                                       RuntimeObject* key)
 {
     if (DictEntry* entry = FoundInIndex(Dict(dictionary), key)) return Retained(entry->value);
     RuntimeObject* const* arguments = QZ_ENTRY_ARGUMENTS();
