@@ -162,6 +162,8 @@ void VFSVolume::Initialize()
     mScratch = nullptr;
     mScratchSize = 0;
     mDirect = nullptr;
+    ForgetAllHeaders();
+    mKnownReplaced = 0;
 }
 
 void VFSVolume::TakeStream(RandomAccessMechanism* diskFile)
@@ -358,6 +360,8 @@ bool VFSVolume::ReadHeader(VFSBlockHeader* outHeader)
 bool VFSVolume::WriteHeader(const VFSBlockHeader& header)
 {
     if (!mValid) return false;
+    // Written wherever the stream stands: nothing is known any more.
+    ForgetAllHeaders();
     unsigned char bytes[kBlockHeaderSize];
     EncodeHeader(header, bytes);
     return mDiskFile->WriteData(bytes, kBlockHeaderSize);
@@ -387,7 +391,91 @@ bool VFSVolume::WriteRefHeader(const VFSFileRef* ref)
     StoreLong(bytes + 8, ref->mSequence, longsBig);
     StoreWholeDouble(bytes + 12, ref->mBlockLength, doublesBig);
     StoreWholeDouble(bytes + 20, ref->mNextBlock, doublesBig);
-    return WriteAt(ref->mBlockStart, bytes, kBlockHeaderSize);
+    const bool written = WriteAt(ref->mBlockStart, bytes, kBlockHeaderSize);
+    KnowLink(ref, written);
+    return written;
+}
+
+void VFSVolume::ForgetAllHeaders()
+{
+    for (KnownBlocks& run : mKnown) run.count = 0;
+    mAppended.count = 0;
+}
+
+void VFSVolume::ForgetHeaders(uint32_t from, uint32_t to)
+{
+    for (KnownBlocks& run : mKnown)
+        if (run.count > 0 && from < run.start + run.count * run.length && to > run.start) run.count = 0;
+    if (mAppended.count > 0 && from < mAppended.start + mAppended.count * mAppended.length && to > mAppended.start)
+        mAppended.count = 0;
+}
+
+void VFSVolume::KnowLink(const VFSFileRef* ref, bool written)
+{
+    const uint32_t at = ref->mBlockStart;
+    // The last block of a known run keeps its fields and takes the new
+    // link; any other header written is no longer known.
+    KnownBlocks* last = nullptr;
+    for (KnownBlocks& run : mKnown)
+        if (written && run.count > 0 && at == run.start + (run.count - 1) * run.length && ref->mIDnum == run.owner &&
+            ref->mSequence == run.sequence + run.count - 1 && ref->mBlockLength == run.length)
+            last = &run;
+    if (last)
+        last->lastLink = ref->mNextBlock;
+    else
+        ForgetHeaders(at, at + kBlockHeaderSize);
+    // The blocks added last belong to the chain once this link leads to
+    // them.
+    if (written && mAppended.count > 0 && ref->mNextBlock == mAppended.start && ref->mIDnum == mAppended.owner &&
+        ref->mSequence + 1 == mAppended.sequence) {
+        const KnownBlocks appended = mAppended;
+        mAppended.count = 0;
+        KnowBlocks(appended);
+    }
+}
+
+void VFSVolume::KnowBlocks(const KnownBlocks& blocks)
+{
+    for (KnownBlocks& run : mKnown) {
+        if (run.count > 0 && run.owner == blocks.owner && run.length == blocks.length &&
+            run.start + run.count * run.length == blocks.start && run.sequence + run.count == blocks.sequence &&
+            run.lastLink == blocks.start) {
+            run.count += blocks.count;
+            run.lastLink = blocks.lastLink;
+            return;
+        }
+    }
+    // A new run: in place of the owner's own, else in a free place, else
+    // in turn in place of the others.
+    KnownBlocks* place = nullptr;
+    for (KnownBlocks& run : mKnown)
+        if (run.count > 0 && run.owner == blocks.owner) place = &run;
+    for (int i = 0; !place && i < kKnownRuns; ++i)
+        if (mKnown[i].count == 0) place = &mKnown[i];
+    if (!place) {
+        mKnownReplaced = (mKnownReplaced + 1) % kKnownRuns;
+        place = &mKnown[mKnownReplaced];
+    }
+    *place = blocks;
+}
+
+uint32_t VFSVolume::KnownChain(uint32_t start, uint32_t owner, uint32_t sequence, uint32_t length, bool* ends) const
+{
+    *ends = false;
+    for (const KnownBlocks& run : mKnown) {
+        if (run.count == 0 || owner != run.owner || length != run.length || start < run.start ||
+            (start - run.start) % length != 0)
+            continue;
+        const uint32_t index = (start - run.start) / length;
+        if (index >= run.count || run.sequence + index != sequence) continue;
+        uint32_t count = run.count - index;
+        if (run.lastLink == 0)
+            *ends = true;
+        else if (run.lastLink != run.start + run.count * length)
+            --count;  // the last one leads elsewhere: a run stops before it
+        return count;
+    }
+    return 0;
 }
 
 bool VFSVolume::WriteAt(uint32_t offset, const void* bytes, unsigned long count)
@@ -420,7 +508,9 @@ void VFSVolume::RebuildBlockMapFromScratch()
                      (Seek(start) && ReadHeader(&header) && header.mMagic == kBlockMagic &&
                       IsWhole(header.mBlockLength) && header.mBlockLength >= kBlockHeaderSize + kBlockTrailerSize &&
                       start + header.mBlockLength > mFileLength);
-    if (cut && mDiskFile->SetLength((int)start)) mFileLength = start;
+    if (!cut) return;
+    ForgetAllHeaders();
+    if (mDiskFile->SetLength((int)start)) mFileLength = start;
 }
 
 void VFSVolume::UpdateBlockMap()
@@ -549,6 +639,8 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
     if (count == 0) return 0;
     const unsigned long capacity = blockBytes - kBlockHeaderSize - kBlockTrailerSize;
     const uint32_t first = start;
+    ForgetHeaders(first, first + (uint32_t)(count * blockBytes));
+    mAppended.count = 0;
     unsigned long remaining = data ? dataBytes : 0;
     const bool longsBig = mDiskFile->bigEndian != 0;
     const bool doublesBig = longsBig && mDiskFile->swapDoubles;
@@ -627,6 +719,7 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
     mFileLength = start + (uint32_t)(count * blockBytes);
     for (unsigned long i = 0; i < count; ++i)
         mBlockMap->AddEntry(idnum, first + (uint32_t)(i * blockBytes), idnum ? sequence + (uint32_t)i : 0);
+    if (idnum != 0) mAppended = KnownBlocks{first, (uint32_t)count, (uint32_t)blockBytes, idnum, sequence, 0};
     *outFirstStart = start;
     return count;
 }
@@ -646,6 +739,7 @@ bool VFSVolume::ClaimBlock(double start, double length, uint32_t idnum, uint32_t
 {
     if (!MarkStoredMapStale()) return false;
     const unsigned long bytes = (unsigned long)length - kBlockTrailerSize;
+    ForgetHeaders((uint32_t)start, (uint32_t)(start + length));
     unsigned char* block = Scratch(bytes);
     memset(block, 0, bytes);
     EncodeHeader(VFSBlockHeader{kBlockMagic, idnum, sequence, length, 0}, block);
@@ -714,6 +808,7 @@ bool VFSVolume::DeleteFile(uint32_t idnum)
     double start = 0;
     if (!FindFileFirstBlock(idnum, &header, &start) || !MarkStoredMapStale()) return false;
     for (;;) {
+        ForgetHeaders((uint32_t)start, (uint32_t)start + kBlockHeaderSize);
         if (!Seek(start + 4) || !mDiskFile->WriteLong(0)) return false;
         mBlockMap->ChangeEntryByBlockStart((uint32_t)start, 0, 0);
         if (!(header.mNextBlock > 0)) return true;
@@ -967,8 +1062,18 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* wa
     if (blocks > kDirectRunLimit / usual) blocks = kDirectRunLimit / usual;
     const unsigned long fit = (mFileLength - (blockStart + blockLength)) / usual;
     if (blocks > fit) blocks = fit;
+    // Blocks whose headers this volume knows need no second look (the run
+    // stops where that knowledge does).
+    const uint32_t runStart = blockStart + (uint32_t)blockLength;
+    bool ends = false;
+    const uint32_t known = blocks > 0 ? KnownChain(runStart, ref->mIDnum, sequence + 1, (uint32_t)usual, &ends) : 0;
+    if (known > 0 && blocks > known) blocks = known;
     // The pieces: the rest of this block, then per block the trailer before
     // its header and the header into the scratch, its data into the buffer.
+    // Where the headers are known, they land instead at the start of the
+    // next block's place in the buffer, which that block's data then
+    // overwrites (pieces are filled in order): one piece per block instead
+    // of two, which is what a scattered read costs most by.
     const unsigned long most = 2 * blocks + 1;
     unsigned char* space = Scratch(most * sizeof(iovec) + blocks * 32);
     iovec* parts = reinterpret_cast<iovec*>(space);
@@ -976,18 +1081,19 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* wa
     // Every block of the run but the last is read whole.
     const unsigned long lastTake =
         blocks == 0 ? 0 : wanted - (blocks - 1) * capacity < capacity ? wanted - (blocks - 1) * capacity : capacity;
-    parts[0] = {*out, room};
+    int n = 0;
+    parts[n++] = {*out, room};
     unsigned char* to = *out + room;
-    for (unsigned long i = 0; i + 1 < blocks; ++i) {
-        parts[1 + 2 * i] = {heads + i * 32, 32};
-        parts[2 + 2 * i] = {to, capacity};
-        to += capacity;
+    for (unsigned long i = 0; i < blocks; ++i) {
+        const unsigned long take = i + 1 < blocks ? capacity : lastTake;
+        if (known > 0 && take >= 32)
+            parts[n - 1].iov_len += 32;
+        else
+            parts[n++] = {heads + i * 32, 32};
+        parts[n++] = {to, take};
+        to += take;
     }
-    if (blocks > 0) {
-        parts[2 * blocks - 1] = {heads + (blocks - 1) * 32, 32};
-        parts[2 * blocks] = {to, lastTake};
-    }
-    const long long got = mDirect->ReadPartsAt((long long)(blockStart + ref->mPosWithinBlock), parts, (int)most);
+    const long long got = mDirect->ReadPartsAt((long long)(blockStart + ref->mPosWithinBlock), parts, n);
     if (got < (long long)room) return false;
     // The blocks that arrived whole: all of them, or as many as the bytes
     // that arrived hold (the file ended early).
@@ -1017,7 +1123,11 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* wa
     const uint32_t firstSequence = sequence + 1;
     unsigned long valid = 0;
     bool linked = true;
-    for (; valid < complete; ++valid, head += 32) {
+    if (known > 0) {
+        valid = complete;
+        linked = !(ends && valid == known);
+    }
+    for (; known == 0 && valid < complete; ++valid, head += 32) {
         uint32_t words[7];
         memcpy(words, head, sizeof words);
         const uint32_t stored = longsBig ? __builtin_bswap32(words[2]) : words[2];
@@ -1033,6 +1143,9 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* wa
         if (words[5] != links.mWords[0] || words[6] != links.mWords[1]) break;
         links.Next();
     }
+    if (known == 0 && valid > 0)
+        KnowBlocks(KnownBlocks{runStart, (uint32_t)valid, (uint32_t)usual, ref->mIDnum, firstSequence,
+                               linked ? runStart + (uint32_t)(valid * usual) : 0});
     unsigned long copied = room, within = blockLength - kBlockTrailerSize;
     if (valid > 0) {
         const unsigned long take = valid < blocks ? capacity : lastTake;
