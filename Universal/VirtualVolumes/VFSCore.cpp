@@ -163,7 +163,6 @@ void VFSVolume::Initialize()
     mScratchSize = 0;
     mDirect = nullptr;
     ForgetAllHeaders();
-    mKnownReplaced = 0;
 }
 
 void VFSVolume::TakeStream(RandomAccessMechanism* diskFile)
@@ -398,14 +397,28 @@ bool VFSVolume::WriteRefHeader(const VFSFileRef* ref)
 
 void VFSVolume::ForgetAllHeaders()
 {
-    for (KnownBlocks& run : mKnown) run.count = 0;
+    mKnown.clear();
     mAppended.count = 0;
+}
+
+VFSVolume::KnownBlocks* VFSVolume::KnownRunAt(uint32_t start)
+{
+    std::map<uint32_t, KnownBlocks>::iterator run = mKnown.upper_bound(start);
+    if (run == mKnown.begin()) return nullptr;
+    --run;
+    return start < run->second.start + run->second.count * run->second.length ? &run->second : nullptr;
 }
 
 void VFSVolume::ForgetHeaders(uint32_t from, uint32_t to)
 {
-    for (KnownBlocks& run : mKnown)
-        if (run.count > 0 && from < run.start + run.count * run.length && to > run.start) run.count = 0;
+    if (from >= to) return;
+    std::map<uint32_t, KnownBlocks>::iterator run = mKnown.upper_bound(from);
+    if (run != mKnown.begin()) {
+        std::map<uint32_t, KnownBlocks>::iterator before = run;
+        --before;
+        if (from < before->second.start + before->second.count * before->second.length) run = before;
+    }
+    while (run != mKnown.end() && run->second.start < to) run = mKnown.erase(run);
     if (mAppended.count > 0 && from < mAppended.start + mAppended.count * mAppended.length && to > mAppended.start)
         mAppended.count = 0;
 }
@@ -415,13 +428,10 @@ void VFSVolume::KnowLink(const VFSFileRef* ref, bool written)
     const uint32_t at = ref->mBlockStart;
     // The last block of a known run keeps its fields and takes the new
     // link; any other header written is no longer known.
-    KnownBlocks* last = nullptr;
-    for (KnownBlocks& run : mKnown)
-        if (written && run.count > 0 && at == run.start + (run.count - 1) * run.length && ref->mIDnum == run.owner &&
-            ref->mSequence == run.sequence + run.count - 1 && ref->mBlockLength == run.length)
-            last = &run;
-    if (last)
-        last->lastLink = ref->mNextBlock;
+    KnownBlocks* run = written ? KnownRunAt(at) : nullptr;
+    if (run && at == run->start + (run->count - 1) * run->length && ref->mIDnum == run->owner &&
+        ref->mSequence == run->sequence + run->count - 1 && ref->mBlockLength == run->length)
+        run->lastLink = ref->mNextBlock;
     else
         ForgetHeaders(at, at + kBlockHeaderSize);
     // The blocks added last belong to the chain once this link leads to
@@ -436,46 +446,32 @@ void VFSVolume::KnowLink(const VFSFileRef* ref, bool written)
 
 void VFSVolume::KnowBlocks(const KnownBlocks& blocks)
 {
-    for (KnownBlocks& run : mKnown) {
-        if (run.count > 0 && run.owner == blocks.owner && run.length == blocks.length &&
-            run.start + run.count * run.length == blocks.start && run.sequence + run.count == blocks.sequence &&
-            run.lastLink == blocks.start) {
-            run.count += blocks.count;
-            run.lastLink = blocks.lastLink;
-            return;
-        }
+    if (blocks.count == 0) return;
+    ForgetHeaders(blocks.start, blocks.start + blocks.count * blocks.length);
+    KnownBlocks* run = blocks.start > 0 ? KnownRunAt(blocks.start - 1) : nullptr;
+    if (run && run->owner == blocks.owner && run->length == blocks.length &&
+        run->start + run->count * run->length == blocks.start && run->sequence + run->count == blocks.sequence &&
+        run->lastLink == blocks.start) {
+        run->count += blocks.count;
+        run->lastLink = blocks.lastLink;
+        return;
     }
-    // A new run: in place of the owner's own, else in a free place, else
-    // in turn in place of the others.
-    KnownBlocks* place = nullptr;
-    for (KnownBlocks& run : mKnown)
-        if (run.count > 0 && run.owner == blocks.owner) place = &run;
-    for (int i = 0; !place && i < kKnownRuns; ++i)
-        if (mKnown[i].count == 0) place = &mKnown[i];
-    if (!place) {
-        mKnownReplaced = (mKnownReplaced + 1) % kKnownRuns;
-        place = &mKnown[mKnownReplaced];
-    }
-    *place = blocks;
+    mKnown[blocks.start] = blocks;
 }
 
-uint32_t VFSVolume::KnownChain(uint32_t start, uint32_t owner, uint32_t sequence, uint32_t length, bool* ends) const
+uint32_t VFSVolume::KnownChain(uint32_t start, uint32_t owner, uint32_t sequence, uint32_t length, bool* ends)
 {
     *ends = false;
-    for (const KnownBlocks& run : mKnown) {
-        if (run.count == 0 || owner != run.owner || length != run.length || start < run.start ||
-            (start - run.start) % length != 0)
-            continue;
-        const uint32_t index = (start - run.start) / length;
-        if (index >= run.count || run.sequence + index != sequence) continue;
-        uint32_t count = run.count - index;
-        if (run.lastLink == 0)
-            *ends = true;
-        else if (run.lastLink != run.start + run.count * length)
-            --count;  // the last one leads elsewhere: a run stops before it
-        return count;
-    }
-    return 0;
+    const KnownBlocks* run = KnownRunAt(start);
+    if (!run || owner != run->owner || length != run->length || (start - run->start) % length != 0) return 0;
+    const uint32_t index = (start - run->start) / length;
+    if (run->sequence + index != sequence) return 0;
+    uint32_t count = run->count - index;
+    if (run->lastLink == 0)
+        *ends = true;
+    else if (run->lastLink != run->start + run->count * length)
+        --count;  // the last one leads elsewhere: a run stops before it
+    return count;
 }
 
 bool VFSVolume::WriteAt(uint32_t offset, const void* bytes, unsigned long count)

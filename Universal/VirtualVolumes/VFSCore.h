@@ -23,6 +23,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
+
 #include "Universal/FileIO/RandomAccessMechanism.h"
 #include "Universal/SimpleVector.h"
 #include "Universal/VirtualVolumes/BlockMap.h"
@@ -178,21 +180,19 @@ private:
     // through mScratch.
     UnixDataFile* mDirect;
 
-    // Blocks whose headers this volume wrote or checked itself, one after
-    // another in the file: `count` blocks of `length` bytes from `start`
-    // on, owned by `owner`, with the sequences from `sequence` on, each
-    // linked to the one behind it but the last, whose link is `lastLink`.
-    // Only this volume writes its file, and every header it writes passes
-    // through ForgetHeaders or KnowLink, so a run of these blocks is read
-    // without a second look at their headers. count 0: none. A few runs
-    // are kept, so that writing the block map or another file between
-    // the pieces of one file does not make it forget that file's blocks.
+    // Blocks whose headers this volume wrote or checked itself, in runs
+    // that lie one after another in the file: `count` blocks of `length`
+    // bytes from `start` on, owned by `owner`, with the sequences from
+    // `sequence` on, each linked to the one behind it but the last, whose
+    // link is `lastLink`. Only this volume writes its file, and every
+    // header it writes passes through ForgetHeaders or KnowLink, so these
+    // blocks are read without a second look at their headers. count 0:
+    // none.
     struct KnownBlocks {
         uint32_t start, count, length, owner, sequence, lastLink;
     };
-    static const int kKnownRuns = 4;
-    KnownBlocks mKnown[kKnownRuns];
-    int mKnownReplaced;  // the run replaced last when none was free
+    // By start; the runs do not overlap.
+    std::map<uint32_t, KnownBlocks> mKnown;
     // The blocks AppendBlocks added last, known once a link leads to them.
     KnownBlocks mAppended;
     void ForgetAllHeaders();
@@ -201,13 +201,15 @@ private:
     // The header of `ref`'s current block was written as the handle holds
     // it (or failed to be).
     void KnowLink(const VFSFileRef* ref, bool written);
-    // `count` blocks from `start` checked (or written) as KnownBlocks
-    // describes them: joined to the known ones when they go on from them.
+    // Blocks checked (or written) as KnownBlocks describes them: joined to
+    // the run they go on from, if any.
     void KnowBlocks(const KnownBlocks& blocks);
+    // The known run holding `start`, or null.
+    KnownBlocks* KnownRunAt(uint32_t start);
     // How many blocks from `start` on are known to be the next ones of
     // `owner`'s chain from `sequence` on, of `length` bytes and each linked
     // to the one behind it or, the last, to none (*ends).
-    uint32_t KnownChain(uint32_t start, uint32_t owner, uint32_t sequence, uint32_t length, bool* ends) const;
+    uint32_t KnownChain(uint32_t start, uint32_t owner, uint32_t sequence, uint32_t length, bool* ends);
     VFSFileRef* Handle(int16_t handle) const;
     // A read's handle, after the alert for a missing count or buffer.
     VFSFileRef* ReadingHandle(int16_t handle, const void* count, const void* outBuffer) const;
