@@ -162,6 +162,7 @@ void VFSVolume::Initialize()
     mScratch = nullptr;
     mScratchSize = 0;
     mDirect = nullptr;
+    mAppended = KnownBlocks{0, 0, 0, 0, 0, 0};
     ForgetAllHeaders();
 }
 
@@ -398,11 +399,14 @@ bool VFSVolume::WriteRefHeader(const VFSFileRef* ref)
 void VFSVolume::ForgetAllHeaders()
 {
     mKnown.clear();
+    mLastKnown = nullptr;
     mAppended.count = 0;
 }
 
 VFSVolume::KnownBlocks* VFSVolume::KnownRunAt(uint32_t start)
 {
+    if (mLastKnown && start >= mLastKnown->start && start < mLastKnown->start + mLastKnown->count * mLastKnown->length)
+        return mLastKnown;
     std::map<uint32_t, KnownBlocks>::iterator run = mKnown.upper_bound(start);
     if (run == mKnown.begin()) return nullptr;
     --run;
@@ -411,14 +415,17 @@ VFSVolume::KnownBlocks* VFSVolume::KnownRunAt(uint32_t start)
 
 void VFSVolume::ForgetHeaders(uint32_t from, uint32_t to)
 {
-    if (from >= to) return;
+    if (from >= to || (mKnown.empty() && mAppended.count == 0)) return;
     std::map<uint32_t, KnownBlocks>::iterator run = mKnown.upper_bound(from);
     if (run != mKnown.begin()) {
         std::map<uint32_t, KnownBlocks>::iterator before = run;
         --before;
         if (from < before->second.start + before->second.count * before->second.length) run = before;
     }
-    while (run != mKnown.end() && run->second.start < to) run = mKnown.erase(run);
+    while (run != mKnown.end() && run->second.start < to) {
+        if (&run->second == mLastKnown) mLastKnown = nullptr;
+        run = mKnown.erase(run);
+    }
     if (mAppended.count > 0 && from < mAppended.start + mAppended.count * mAppended.length && to > mAppended.start)
         mAppended.count = 0;
 }
@@ -440,23 +447,24 @@ void VFSVolume::KnowLink(const VFSFileRef* ref, bool written)
         ref->mSequence + 1 == mAppended.sequence) {
         const KnownBlocks appended = mAppended;
         mAppended.count = 0;
-        KnowBlocks(appended);
+        KnowBlocks(appended, false);
     }
 }
 
-void VFSVolume::KnowBlocks(const KnownBlocks& blocks)
+void VFSVolume::KnowBlocks(const KnownBlocks& blocks, bool overlapsKnown)
 {
     if (blocks.count == 0) return;
-    ForgetHeaders(blocks.start, blocks.start + blocks.count * blocks.length);
+    if (overlapsKnown) ForgetHeaders(blocks.start, blocks.start + blocks.count * blocks.length);
     KnownBlocks* run = blocks.start > 0 ? KnownRunAt(blocks.start - 1) : nullptr;
     if (run && run->owner == blocks.owner && run->length == blocks.length &&
         run->start + run->count * run->length == blocks.start && run->sequence + run->count == blocks.sequence &&
         run->lastLink == blocks.start) {
         run->count += blocks.count;
         run->lastLink = blocks.lastLink;
+        mLastKnown = run;
         return;
     }
-    mKnown[blocks.start] = blocks;
+    mLastKnown = &(mKnown[blocks.start] = blocks);
 }
 
 uint32_t VFSVolume::KnownChain(uint32_t start, uint32_t owner, uint32_t sequence, uint32_t length, bool* ends)
@@ -635,7 +643,7 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
     if (count == 0) return 0;
     const unsigned long capacity = blockBytes - kBlockHeaderSize - kBlockTrailerSize;
     const uint32_t first = start;
-    ForgetHeaders(first, first + (uint32_t)(count * blockBytes));
+    // Nothing is known of blocks past the end of the file.
     mAppended.count = 0;
     unsigned long remaining = data ? dataBytes : 0;
     const bool longsBig = mDiskFile->bigEndian != 0;

@@ -193,6 +193,8 @@ private:
     };
     // By start; the runs do not overlap.
     std::map<uint32_t, KnownBlocks> mKnown;
+    // The run joined or made last, which the next blocks mostly go on from.
+    KnownBlocks* mLastKnown;
     // The blocks AppendBlocks added last, known once a link leads to them.
     KnownBlocks mAppended;
     void ForgetAllHeaders();
@@ -202,8 +204,9 @@ private:
     // it (or failed to be).
     void KnowLink(const VFSFileRef* ref, bool written);
     // Blocks checked (or written) as KnownBlocks describes them: joined to
-    // the run they go on from, if any.
-    void KnowBlocks(const KnownBlocks& blocks);
+    // the run they go on from, if any. `overlapsKnown`: false for blocks
+    // just added at the end, where nothing was known.
+    void KnowBlocks(const KnownBlocks& blocks, bool overlapsKnown = true);
     // The known run holding `start`, or null.
     KnownBlocks* KnownRunAt(uint32_t start);
     // How many blocks from `start` on are known to be the next ones of
