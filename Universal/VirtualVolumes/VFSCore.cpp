@@ -1,5 +1,6 @@
 #include "Universal/VirtualVolumes/VFSCore.h"
 
+#include <limits.h>
 #include <math.h>
 #include <string.h>
 #include <sys/uio.h>
@@ -20,6 +21,8 @@ const unsigned long kRunLimit = 256 * 1024;
 // On a plain file a run costs no copy, only a header per block: longer runs
 // mean fewer calls.
 const unsigned long kDirectRunLimit = 4 * 1024 * 1024;
+// The most pieces one call reads or writes.
+const int kMostPieces = IOV_MAX;
 // Handles are 0 ... 32766.
 const unsigned long kMostHandles = 32767;
 
@@ -1070,7 +1073,15 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* wa
     // stops where that knowledge does).
     const uint32_t runStart = blockStart + (uint32_t)blockLength;
     bool ends = false;
-    const uint32_t known = blocks > 0 ? KnownChain(runStart, ref->mIDnum, sequence + 1, (uint32_t)usual, &ends) : 0;
+    uint32_t known = blocks > 0 ? KnownChain(runStart, ref->mIDnum, sequence + 1, (uint32_t)usual, &ends) : 0;
+    // Such a run takes as many blocks as one call reads (one piece for the
+    // rest of this block, one per block, one more for a last header that
+    // its short data would not overwrite): the pieces are not walked again
+    // after the read.
+    if (known > (unsigned long)kMostPieces - 2) {
+        known = kMostPieces - 2;
+        ends = false;
+    }
     if (known > 0 && blocks > known) blocks = known;
     // The pieces: the rest of this block, then per block the trailer before
     // its header and the header into the scratch, its data into the buffer.
@@ -1088,20 +1099,25 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* wa
     int n = 0;
     parts[n++] = {*out, room};
     unsigned char* to = *out + room;
-    for (unsigned long i = 0; i < blocks; ++i) {
-        const unsigned long take = i + 1 < blocks ? capacity : lastTake;
-        if (known > 0 && take >= 32)
-            parts[n - 1].iov_len += 32;
-        else
+    if (known > 0 && blocks > 0) {
+        parts[0].iov_len += 32;
+        for (unsigned long i = 0; i + 1 < blocks; ++i, to += capacity) parts[n++] = {to, capacity + 32};
+        if (lastTake < 32) {
+            parts[n - 1].iov_len -= 32;
+            parts[n++] = {heads, 32};
+        }
+        parts[n++] = {to, lastTake};
+    } else {
+        for (unsigned long i = 0; i < blocks; ++i, to += capacity) {
             parts[n++] = {heads + i * 32, 32};
-        parts[n++] = {to, take};
-        to += take;
+            parts[n++] = {to, i + 1 < blocks ? capacity : lastTake};
+        }
     }
-    const long long got = mDirect->ReadPartsAt((long long)(blockStart + ref->mPosWithinBlock), parts, n);
+    const unsigned long long full = room + (unsigned long long)blocks * 32 + (blocks ? (blocks - 1) * capacity + lastTake : 0);
+    const long long got = mDirect->ReadPartsAt((long long)(blockStart + ref->mPosWithinBlock), parts, n, (long long)full);
     if (got < (long long)room) return false;
     // The blocks that arrived whole: all of them, or as many as the bytes
     // that arrived hold (the file ended early).
-    const unsigned long long full = room + (unsigned long long)blocks * 32 + (blocks ? (blocks - 1) * capacity + lastTake : 0);
     unsigned long complete = blocks;
     if ((unsigned long long)got < full) {
         const unsigned long long whole = ((unsigned long long)got - room) / (32 + capacity);
