@@ -1113,8 +1113,10 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* wa
             parts[n++] = {to, i + 1 < blocks ? capacity : lastTake};
         }
     }
-    const unsigned long long full = room + (unsigned long long)blocks * 32 + (blocks ? (blocks - 1) * capacity + lastTake : 0);
-    const long long got = mDirect->ReadPartsAt((long long)(blockStart + ref->mPosWithinBlock), parts, n, (long long)full);
+    const unsigned long long full =
+        room + (unsigned long long)blocks * 32 + (blocks ? (blocks - 1) * capacity + lastTake : 0);
+    const long long got =
+        mDirect->ReadPartsAt((long long)(blockStart + ref->mPosWithinBlock), parts, n, (long long)full);
     if (got < (long long)room) return false;
     // The blocks that arrived whole: all of them, or as many as the bytes
     // that arrived hold (the file ended early).
