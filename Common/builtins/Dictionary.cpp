@@ -61,13 +61,14 @@ void DropLastEntry(SimpleVector<DictEntry*>& entries)
 // exactly the entry the chain walk would (no other entry could match it),
 // without walking chains that the 16-bit Integer hash makes long.
 // `answersFor` says so in one word: the boxed Integer class while the index
-// answers, null otherwise. Lookups test it against the key's class and so
+// answers and lists some key, null otherwise (every object has a class, so
+// null matches no key). Lookups test it against the key's class and so
 // need no global (no position-independent base to set up on i386).
 struct BinsHeader {
     IntegerKeyIndex integerKeys;  // every entry whose key is a boxed Integer
     uint32_t otherKeys;           // entries with any other key (nil too)
     uint32_t indexLost;           // the index could not grow: chains only, until Clear
-    RuntimeClass* answersFor;     // kept by NoteAnswers from the two above
+    RuntimeClass* answersFor;     // kept by NoteAnswers from the fields above
 };
 static_assert(sizeof(BinsHeader) % sizeof(DictBin) == 0, "the bins follow the header");
 
@@ -78,7 +79,9 @@ BinsHeader* Header(DictBin* bins)
 
 void NoteAnswers(BinsHeader* header)
 {
-    header->answersFor = header->otherKeys == 0 && !header->indexLost ? BoxedClasses().integer : nullptr;
+    header->answersFor = header->otherKeys == 0 && !header->indexLost && header->integerKeys.Count() != 0
+                             ? BoxedClasses().integer
+                             : nullptr;
 }
 
 // `count` zeroed bins after a fresh header, or null.
@@ -164,8 +167,7 @@ void Initialize(DictionaryObject* d)
 // The index answers for a boxed Integer key while it lists every key.
 QZ_LOOKUP_INLINE bool IndexAnswers(DictionaryObject* d, RuntimeObject* key)
 {
-    const RuntimeClass* answersFor = Header(d->bins)->answersFor;
-    return answersFor && key && key->objectClass == answersFor;
+    return key && key->objectClass == Header(d->bins)->answersFor;
 }
 
 QZ_LOOKUP_INLINE DictEntry* FindInIndex(DictionaryObject* d, RuntimeObject* key)
@@ -324,6 +326,13 @@ QZ_LOOKUP_INLINE RuntimeObject* Retained(RuntimeObject* object)
 }
 
 // Every other lookup, out of line so the common road sets up no frame for it.
+// The getters hand these their own arguments as read again from the
+// caller's frame (cdecl, standard frames: just above the return address),
+// so that the common road keeps no register for them across the lookup and
+// saves fewer registers on the way in and out. Those getters are kept out
+// of line: inlined, the frame read would be their caller's.
+#define QZ_ENTRY_ARGUMENTS() (static_cast<RuntimeObject* const*>(__builtin_frame_address(0)) + 2)
+
 __attribute__((noinline)) int32_t HasKeyOtherwise(DictionaryObject* d, RuntimeObject* key)
 {
     return FindByKey(d, key) != nullptr;
@@ -374,10 +383,11 @@ extern "C" void dictionaryRemoveAll(RuntimeObject* dictionary)
     d->busy = 0;
 }
 
-extern "C" int32_t dictionaryHasKey(RuntimeObject* dictionary, RuntimeObject* key)
+extern "C" __attribute__((noinline)) int32_t dictionaryHasKey(RuntimeObject* dictionary, RuntimeObject* key)
 {
     if (FoundInIndex(Dict(dictionary), key)) return 1;
-    return HasKeyOtherwise(Dict(dictionary), key);
+    RuntimeObject* const* arguments = QZ_ENTRY_ARGUMENTS();
+    return HasKeyOtherwise(Dict(arguments[0]), arguments[1]);
 }
 
 extern "C" RuntimeObject* dictionaryKey(RuntimeObject* dictionary, int32_t index)
@@ -392,10 +402,12 @@ extern "C" RuntimeObject* dictionaryValueByIndex(RuntimeObject* dictionary, int3
     return entry ? Retained(entry->value) : nullptr;
 }
 
-extern "C" RuntimeObject* dictionaryValueGetter(RuntimeObject* dictionary, RuntimeObject* key)
+extern "C" __attribute__((noinline)) RuntimeObject* dictionaryValueGetter(RuntimeObject* dictionary,
+                                                                       RuntimeObject* key)
 {
     if (DictEntry* entry = FoundInIndex(Dict(dictionary), key)) return Retained(entry->value);
-    return ValueOtherwise(Dict(dictionary), key);
+    RuntimeObject* const* arguments = QZ_ENTRY_ARGUMENTS();
+    return ValueOtherwise(Dict(arguments[0]), arguments[1]);
 }
 
 extern "C" void dictionaryValueSetter(RuntimeObject* dictionary, RuntimeObject* key, RuntimeObject* value)

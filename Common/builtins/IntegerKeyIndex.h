@@ -3,10 +3,17 @@
 // the two halves of the value into one 16-bit pattern, so once a table
 // holds more than some tens of thousands of Integer keys its chains grow
 // long whatever the bin count; this index finds such a key in about one
-// probe instead. Open addressing with linear probing over a power-of-two
-// table at most 3/4 full; removal moves the following slots back, so no
-// markers of removed keys pile up. A slot holds the key beside the entry,
-// so that probing past other keys reads no entry.
+// probe instead. A slot holds the key beside the entry, so that probing
+// past other keys reads no entry.
+//
+// Open addressing with linear probing: a key's home slot is one of `size`
+// (a power of two, at most 7/8 of it in use), and a run of keys goes on
+// past it into the following slots, into an overflow area of size / 8 after
+// the last home slot rather than round to the first. The last slot of the
+// overflow area always stays free, so every probe ends by that slot at the
+// latest and a lookup tests no bound: a key whose run would need it makes
+// the table grow instead. Removal moves the following keys of the run back,
+// so no markers of removed keys pile up.
 //
 // Plain data with no constructor: it lives inside the block of the bins.
 #pragma once
@@ -27,7 +34,7 @@ public:
     void Reset()
     {
         slots = nullptr;
-        mask = 0;
+        size = 0;
         count = 0;
     }
 
@@ -38,22 +45,41 @@ public:
     }
 
     uint32_t Count() const { return count; }
+    uint32_t HomeSlots() const { return size; }
 
+    // Mixes every bit of the key into the slot number, so keys that differ
+    // only in their high bits (record numbers times a stride) spread too:
+    // the first product carries every bit upwards, the shift brings the high
+    // half down, and the second product carries that up into the top bits,
+    // which pick the slot (the product with the power-of-two count keeps the
+    // top bits without a shift by a count).
+    static uint32_t Home(int32_t key, uint32_t homes)
+    {
+        uint32_t h = (uint32_t)key * 0x85ebca6bu;
+        h ^= h >> 16;
+        h *= 0xc2b2ae35u;
+        return (uint32_t)(((uint64_t)h * homes) >> 32);
+    }
+
+    // Null when the key is not listed. Only for an index holding some key.
     DictEntry* Find(int32_t key) const
     {
-        if (!slots) return nullptr;
-        for (uint32_t i = Home(key);; i = (i + 1) & mask) {
-            const Slot& slot = slots[i];
-            if (!slot.entry || slot.key == key) return slot.entry;
+        const Slot* slot = slots + Home(key);
+        while (slot->key != key) {
+            if (!slot->entry) return nullptr;
+            ++slot;
         }
+        return slot->entry;
     }
 
     // Adds an entry whose key is not in the index; false when the table could not
     // grow (the index then no longer lists every key).
     bool Add(int32_t key, DictEntry* entry)
     {
-        if (4 * ((uint64_t)count + 1) > 3 * ((uint64_t)mask + 1) && !Grow()) return false;
-        Place(key, entry);
+        if (8 * ((uint64_t)count + 1) > 7 * (uint64_t)size && !Grow()) return false;
+        while (!Place(slots, size, key, entry)) {
+            if (!Grow()) return false;
+        }
         ++count;
         return true;
     }
@@ -62,63 +88,64 @@ public:
     void Remove(int32_t key)
     {
         if (!slots) return;
-        uint32_t hole = Home(key);
-        while (slots[hole].entry && slots[hole].key != key) hole = (hole + 1) & mask;
-        if (!slots[hole].entry) return;
-        // Each later key of the run moves into the hole unless that would
-        // put it before its home slot.
-        for (uint32_t next = (hole + 1) & mask; slots[next].entry; next = (next + 1) & mask) {
-            const uint32_t home = Home(slots[next].key);
-            if (((next - home) & mask) >= ((next - hole) & mask)) {
-                slots[hole] = slots[next];
+        Slot* hole = slots + Home(key);
+        while (hole->entry && hole->key != key) ++hole;
+        if (!hole->entry) return;
+        // Each later key of the run moves into the hole unless its home
+        // slot lies past the hole.
+        for (Slot* next = hole + 1; next->entry; ++next) {
+            if (Home(next->key) <= (uint32_t)(hole - slots)) {
+                *hole = *next;
                 hole = next;
             }
         }
-        slots[hole].entry = nullptr;
+        hole->entry = nullptr;
         --count;
     }
 
 private:
-    // Mixes every bit of the key into the slot number, so keys that differ
-    // only in their high bits (record numbers times a stride) spread too.
-    uint32_t Home(int32_t key) const
-    {
-        uint32_t h = (uint32_t)key;
-        h ^= h >> 16;
-        h *= 0x85ebca6bu;
-        h ^= h >> 13;
-        h *= 0xc2b2ae35u;
-        h ^= h >> 16;
-        return h & mask;
-    }
+    // All the slots of a table of `homes` home slots.
+    static uint32_t Room(uint32_t homes) { return homes + homes / 8; }
 
-    void Place(int32_t key, DictEntry* entry)
-    {
-        uint32_t i = Home(key);
-        while (slots[i].entry) i = (i + 1) & mask;
-        slots[i].key = key;
-        slots[i].entry = entry;
-    }
+    uint32_t Home(int32_t key) const { return Home(key, size); }
 
-    bool Grow()
+    // False, leaving the table as it was, when the run from the key's home
+    // would reach the last slot.
+    static bool Place(Slot* table, uint32_t homes, int32_t key, DictEntry* entry)
     {
-        const uint32_t size = slots ? 2 * (mask + 1) : 16;
-        if (size > 0x7fffffffUL / sizeof(Slot)) return false;
-        const long bytes = (long)(size * sizeof(Slot));
-        Slot* grown = static_cast<Slot*>(OSalloc(bytes, kMemFullReturnNil));
-        if (!grown) return false;
-        for (uint32_t i = 0; i < size; ++i) grown[i].entry = nullptr;
-        Slot* old = slots;
-        const uint32_t oldSize = old ? mask + 1 : 0;
-        slots = grown;
-        mask = size - 1;
-        for (uint32_t i = 0; i < oldSize; ++i)
-            if (old[i].entry) Place(old[i].key, old[i].entry);
-        OSfree(old);
+        Slot* slot = table + Home(key, homes);
+        while (slot->entry) ++slot;
+        if (slot == table + Room(homes) - 1) return false;
+        slot->key = key;
+        slot->entry = entry;
         return true;
     }
 
-    Slot* slots;  // mask + 1 slots, or null before the first key
-    uint32_t mask;
+    // Twice the home slots, or more while some run would reach the last slot.
+    bool Grow()
+    {
+        for (uint32_t homes = slots ? 2 * size : 16;; homes *= 2) {
+            if (homes > 0x7fffffffUL / sizeof(Slot) / 2) return false;
+            const uint32_t room = Room(homes);
+            Slot* grown = static_cast<Slot*>(OSalloc((long)(room * sizeof(Slot)), kMemFullReturnNil));
+            if (!grown) return false;
+            for (uint32_t i = 0; i < room; ++i) grown[i].entry = nullptr;
+            bool placed = true;
+            for (uint32_t i = 0; placed && slots && i < Room(size); ++i) {
+                if (slots[i].entry) placed = Place(grown, homes, slots[i].key, slots[i].entry);
+            }
+            if (!placed) {
+                OSfree(grown);
+                continue;
+            }
+            OSfree(slots);
+            slots = grown;
+            size = homes;
+            return true;
+        }
+    }
+
+    Slot* slots;    // Room(size) slots, or null before the first key
+    uint32_t size;  // home slots
     uint32_t count;
 };

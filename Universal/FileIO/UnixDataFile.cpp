@@ -330,7 +330,7 @@ bool UnixDataFile::WritePartsAt(long long offset, struct iovec* parts, int count
     return true;
 }
 
-long long UnixDataFile::ReadPartsAt(long long offset, struct iovec* parts, int count)
+long long UnixDataFile::ReadPartsAt(long long offset, struct iovec* parts, int count, long long holds)
 {
     if (offset < 0 || count < 0 || !Unbuffer()) return -1;
     const int fd = fileno(file);
@@ -345,6 +345,7 @@ long long UnixDataFile::ReadPartsAt(long long offset, struct iovec* parts, int c
         }
         if (n == 0) break;  // the end of the file
         total += n;
+        if (total == holds) break;  // every part is full
         count = Consume(&parts, count, (size_t)n);
     }
     return total;

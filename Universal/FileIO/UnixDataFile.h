@@ -40,7 +40,9 @@ public:
     // Virtual so that a test can count each such write as a moment a kill
     // may fall on.
     virtual bool WritePartsAt(long long offset, struct iovec* parts, int count);
-    long long ReadPartsAt(long long offset, struct iovec* parts, int count);
+    // `holds`: the bytes the parts hold, when the caller knows them: a read
+    // that brings them all ends without walking the parts.
+    long long ReadPartsAt(long long offset, struct iovec* parts, int count, long long holds = -1);
     // Whether WritePartsAt and ReadPartsAt do what WriteData and ReadData
     // would: true for this class itself; a class made from it says so only
     // when it leaves reading and writing as they are.

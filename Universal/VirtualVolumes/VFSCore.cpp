@@ -1,5 +1,6 @@
 #include "Universal/VirtualVolumes/VFSCore.h"
 
+#include <limits.h>
 #include <math.h>
 #include <string.h>
 #include <sys/uio.h>
@@ -20,6 +21,8 @@ const unsigned long kRunLimit = 256 * 1024;
 // On a plain file a run costs no copy, only a header per block: longer runs
 // mean fewer calls.
 const unsigned long kDirectRunLimit = 4 * 1024 * 1024;
+// The most pieces one call reads or writes.
+const int kMostPieces = IOV_MAX;
 // Handles are 0 ... 32766.
 const unsigned long kMostHandles = 32767;
 
@@ -162,6 +165,8 @@ void VFSVolume::Initialize()
     mScratch = nullptr;
     mScratchSize = 0;
     mDirect = nullptr;
+    mAppended = KnownBlocks{0, 0, 0, 0, 0, 0};
+    ForgetAllHeaders();
 }
 
 void VFSVolume::TakeStream(RandomAccessMechanism* diskFile)
@@ -358,6 +363,8 @@ bool VFSVolume::ReadHeader(VFSBlockHeader* outHeader)
 bool VFSVolume::WriteHeader(const VFSBlockHeader& header)
 {
     if (!mValid) return false;
+    // Written wherever the stream stands: nothing is known any more.
+    ForgetAllHeaders();
     unsigned char bytes[kBlockHeaderSize];
     EncodeHeader(header, bytes);
     return mDiskFile->WriteData(bytes, kBlockHeaderSize);
@@ -387,7 +394,95 @@ bool VFSVolume::WriteRefHeader(const VFSFileRef* ref)
     StoreLong(bytes + 8, ref->mSequence, longsBig);
     StoreWholeDouble(bytes + 12, ref->mBlockLength, doublesBig);
     StoreWholeDouble(bytes + 20, ref->mNextBlock, doublesBig);
-    return WriteAt(ref->mBlockStart, bytes, kBlockHeaderSize);
+    const bool written = WriteAt(ref->mBlockStart, bytes, kBlockHeaderSize);
+    KnowLink(ref, written);
+    return written;
+}
+
+void VFSVolume::ForgetAllHeaders()
+{
+    mKnown.clear();
+    mLastKnown = nullptr;
+    mAppended.count = 0;
+}
+
+VFSVolume::KnownBlocks* VFSVolume::KnownRunAt(uint32_t start)
+{
+    if (mLastKnown && start >= mLastKnown->start && start < mLastKnown->start + mLastKnown->count * mLastKnown->length)
+        return mLastKnown;
+    std::map<uint32_t, KnownBlocks>::iterator run = mKnown.upper_bound(start);
+    if (run == mKnown.begin()) return nullptr;
+    --run;
+    return start < run->second.start + run->second.count * run->second.length ? &run->second : nullptr;
+}
+
+void VFSVolume::ForgetHeaders(uint32_t from, uint32_t to)
+{
+    if (from >= to || (mKnown.empty() && mAppended.count == 0)) return;
+    std::map<uint32_t, KnownBlocks>::iterator run = mKnown.upper_bound(from);
+    if (run != mKnown.begin()) {
+        std::map<uint32_t, KnownBlocks>::iterator before = run;
+        --before;
+        if (from < before->second.start + before->second.count * before->second.length) run = before;
+    }
+    while (run != mKnown.end() && run->second.start < to) {
+        if (&run->second == mLastKnown) mLastKnown = nullptr;
+        run = mKnown.erase(run);
+    }
+    if (mAppended.count > 0 && from < mAppended.start + mAppended.count * mAppended.length && to > mAppended.start)
+        mAppended.count = 0;
+}
+
+void VFSVolume::KnowLink(const VFSFileRef* ref, bool written)
+{
+    const uint32_t at = ref->mBlockStart;
+    // The last block of a known run keeps its fields and takes the new
+    // link; any other header written is no longer known.
+    KnownBlocks* run = written ? KnownRunAt(at) : nullptr;
+    if (run && at == run->start + (run->count - 1) * run->length && ref->mIDnum == run->owner &&
+        ref->mSequence == run->sequence + run->count - 1 && ref->mBlockLength == run->length)
+        run->lastLink = ref->mNextBlock;
+    else
+        ForgetHeaders(at, at + kBlockHeaderSize);
+    // The blocks added last belong to the chain once this link leads to
+    // them.
+    if (written && mAppended.count > 0 && ref->mNextBlock == mAppended.start && ref->mIDnum == mAppended.owner &&
+        ref->mSequence + 1 == mAppended.sequence) {
+        const KnownBlocks appended = mAppended;
+        mAppended.count = 0;
+        KnowBlocks(appended, false);
+    }
+}
+
+void VFSVolume::KnowBlocks(const KnownBlocks& blocks, bool overlapsKnown)
+{
+    if (blocks.count == 0) return;
+    if (overlapsKnown) ForgetHeaders(blocks.start, blocks.start + blocks.count * blocks.length);
+    KnownBlocks* run = blocks.start > 0 ? KnownRunAt(blocks.start - 1) : nullptr;
+    if (run && run->owner == blocks.owner && run->length == blocks.length &&
+        run->start + run->count * run->length == blocks.start && run->sequence + run->count == blocks.sequence &&
+        run->lastLink == blocks.start) {
+        run->count += blocks.count;
+        run->lastLink = blocks.lastLink;
+        mLastKnown = run;
+        return;
+    }
+    mLastKnown = &(mKnown[blocks.start] = blocks);
+}
+
+uint32_t VFSVolume::KnownChain(uint32_t start, uint32_t owner, uint32_t sequence, uint32_t length, bool* ends)
+{
+    *ends = false;
+    const KnownBlocks* run = KnownRunAt(start);
+    if (!run || owner != run->owner || length != run->length || (start - run->start) % length != 0) return 0;
+    const uint32_t index = (start - run->start) / length;
+    if (run->sequence + index != sequence) return 0;
+    uint32_t count = run->count - index;
+    if (run->lastLink == 0)
+        *ends = true;
+    else if (run->lastLink != run->start + run->count * length)
+        --count;  // the last one leads elsewhere: a run stops before it
+    return count;
 }
 
 bool VFSVolume::WriteAt(uint32_t offset, const void* bytes, unsigned long count)
@@ -420,7 +515,9 @@ void VFSVolume::RebuildBlockMapFromScratch()
                      (Seek(start) && ReadHeader(&header) && header.mMagic == kBlockMagic &&
                       IsWhole(header.mBlockLength) && header.mBlockLength >= kBlockHeaderSize + kBlockTrailerSize &&
                       start + header.mBlockLength > mFileLength);
-    if (cut && mDiskFile->SetLength((int)start)) mFileLength = start;
+    if (!cut) return;
+    ForgetAllHeaders();
+    if (mDiskFile->SetLength((int)start)) mFileLength = start;
 }
 
 void VFSVolume::UpdateBlockMap()
@@ -549,6 +646,8 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
     if (count == 0) return 0;
     const unsigned long capacity = blockBytes - kBlockHeaderSize - kBlockTrailerSize;
     const uint32_t first = start;
+    // Nothing is known of blocks past the end of the file.
+    mAppended.count = 0;
     unsigned long remaining = data ? dataBytes : 0;
     const bool longsBig = mDiskFile->bigEndian != 0;
     const bool doublesBig = longsBig && mDiskFile->swapDoubles;
@@ -627,6 +726,7 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
     mFileLength = start + (uint32_t)(count * blockBytes);
     for (unsigned long i = 0; i < count; ++i)
         mBlockMap->AddEntry(idnum, first + (uint32_t)(i * blockBytes), idnum ? sequence + (uint32_t)i : 0);
+    if (idnum != 0) mAppended = KnownBlocks{first, (uint32_t)count, (uint32_t)blockBytes, idnum, sequence, 0};
     *outFirstStart = start;
     return count;
 }
@@ -646,6 +746,7 @@ bool VFSVolume::ClaimBlock(double start, double length, uint32_t idnum, uint32_t
 {
     if (!MarkStoredMapStale()) return false;
     const unsigned long bytes = (unsigned long)length - kBlockTrailerSize;
+    ForgetHeaders((uint32_t)start, (uint32_t)(start + length));
     unsigned char* block = Scratch(bytes);
     memset(block, 0, bytes);
     EncodeHeader(VFSBlockHeader{kBlockMagic, idnum, sequence, length, 0}, block);
@@ -714,6 +815,7 @@ bool VFSVolume::DeleteFile(uint32_t idnum)
     double start = 0;
     if (!FindFileFirstBlock(idnum, &header, &start) || !MarkStoredMapStale()) return false;
     for (;;) {
+        ForgetHeaders((uint32_t)start, (uint32_t)start + kBlockHeaderSize);
         if (!Seek(start + 4) || !mDiskFile->WriteLong(0)) return false;
         mBlockMap->ChangeEntryByBlockStart((uint32_t)start, 0, 0);
         if (!(header.mNextBlock > 0)) return true;
@@ -967,8 +1069,26 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* wa
     if (blocks > kDirectRunLimit / usual) blocks = kDirectRunLimit / usual;
     const unsigned long fit = (mFileLength - (blockStart + blockLength)) / usual;
     if (blocks > fit) blocks = fit;
+    // Blocks whose headers this volume knows need no second look (the run
+    // stops where that knowledge does).
+    const uint32_t runStart = blockStart + (uint32_t)blockLength;
+    bool ends = false;
+    uint32_t known = blocks > 0 ? KnownChain(runStart, ref->mIDnum, sequence + 1, (uint32_t)usual, &ends) : 0;
+    // Such a run takes as many blocks as one call reads (one piece for the
+    // rest of this block, one per block, one more for a last header that
+    // its short data would not overwrite): the pieces are not walked again
+    // after the read.
+    if (known > (unsigned long)kMostPieces - 2) {
+        known = kMostPieces - 2;
+        ends = false;
+    }
+    if (known > 0 && blocks > known) blocks = known;
     // The pieces: the rest of this block, then per block the trailer before
     // its header and the header into the scratch, its data into the buffer.
+    // Where the headers are known, they land instead at the start of the
+    // next block's place in the buffer, which that block's data then
+    // overwrites (pieces are filled in order): one piece per block instead
+    // of two, which is what a scattered read costs most by.
     const unsigned long most = 2 * blocks + 1;
     unsigned char* space = Scratch(most * sizeof(iovec) + blocks * 32);
     iovec* parts = reinterpret_cast<iovec*>(space);
@@ -976,22 +1096,30 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* wa
     // Every block of the run but the last is read whole.
     const unsigned long lastTake =
         blocks == 0 ? 0 : wanted - (blocks - 1) * capacity < capacity ? wanted - (blocks - 1) * capacity : capacity;
-    parts[0] = {*out, room};
+    int n = 0;
+    parts[n++] = {*out, room};
     unsigned char* to = *out + room;
-    for (unsigned long i = 0; i + 1 < blocks; ++i) {
-        parts[1 + 2 * i] = {heads + i * 32, 32};
-        parts[2 + 2 * i] = {to, capacity};
-        to += capacity;
+    if (known > 0 && blocks > 0) {
+        parts[0].iov_len += 32;
+        for (unsigned long i = 0; i + 1 < blocks; ++i, to += capacity) parts[n++] = {to, capacity + 32};
+        if (lastTake < 32) {
+            parts[n - 1].iov_len -= 32;
+            parts[n++] = {heads, 32};
+        }
+        parts[n++] = {to, lastTake};
+    } else {
+        for (unsigned long i = 0; i < blocks; ++i, to += capacity) {
+            parts[n++] = {heads + i * 32, 32};
+            parts[n++] = {to, i + 1 < blocks ? capacity : lastTake};
+        }
     }
-    if (blocks > 0) {
-        parts[2 * blocks - 1] = {heads + (blocks - 1) * 32, 32};
-        parts[2 * blocks] = {to, lastTake};
-    }
-    const long long got = mDirect->ReadPartsAt((long long)(blockStart + ref->mPosWithinBlock), parts, (int)most);
+    const unsigned long long full =
+        room + (unsigned long long)blocks * 32 + (blocks ? (blocks - 1) * capacity + lastTake : 0);
+    const long long got =
+        mDirect->ReadPartsAt((long long)(blockStart + ref->mPosWithinBlock), parts, n, (long long)full);
     if (got < (long long)room) return false;
     // The blocks that arrived whole: all of them, or as many as the bytes
     // that arrived hold (the file ended early).
-    const unsigned long long full = room + (unsigned long long)blocks * 32 + (blocks ? (blocks - 1) * capacity + lastTake : 0);
     unsigned long complete = blocks;
     if ((unsigned long long)got < full) {
         const unsigned long long whole = ((unsigned long long)got - room) / (32 + capacity);
@@ -1017,7 +1145,11 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* wa
     const uint32_t firstSequence = sequence + 1;
     unsigned long valid = 0;
     bool linked = true;
-    for (; valid < complete; ++valid, head += 32) {
+    if (known > 0) {
+        valid = complete;
+        linked = !(ends && valid == known);
+    }
+    for (; known == 0 && valid < complete; ++valid, head += 32) {
         uint32_t words[7];
         memcpy(words, head, sizeof words);
         const uint32_t stored = longsBig ? __builtin_bswap32(words[2]) : words[2];
@@ -1033,6 +1165,9 @@ bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* wa
         if (words[5] != links.mWords[0] || words[6] != links.mWords[1]) break;
         links.Next();
     }
+    if (known == 0 && valid > 0)
+        KnowBlocks(KnownBlocks{runStart, (uint32_t)valid, (uint32_t)usual, ref->mIDnum, firstSequence,
+                               linked ? runStart + (uint32_t)(valid * usual) : 0});
     unsigned long copied = room, within = blockLength - kBlockTrailerSize;
     if (valid > 0) {
         const unsigned long take = valid < blocks ? capacity : lastTake;

@@ -23,6 +23,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
+
 #include "Universal/FileIO/RandomAccessMechanism.h"
 #include "Universal/SimpleVector.h"
 #include "Universal/VirtualVolumes/BlockMap.h"
@@ -178,6 +180,39 @@ private:
     // through mScratch.
     UnixDataFile* mDirect;
 
+    // Blocks whose headers this volume wrote or checked itself, in runs
+    // that lie one after another in the file: `count` blocks of `length`
+    // bytes from `start` on, owned by `owner`, with the sequences from
+    // `sequence` on, each linked to the one behind it but the last, whose
+    // link is `lastLink`. Only this volume writes its file, and every
+    // header it writes passes through ForgetHeaders or KnowLink, so these
+    // blocks are read without a second look at their headers. count 0:
+    // none.
+    struct KnownBlocks {
+        uint32_t start, count, length, owner, sequence, lastLink;
+    };
+    // By start; the runs do not overlap.
+    std::map<uint32_t, KnownBlocks> mKnown;
+    // The run joined or made last, which the next blocks mostly go on from.
+    KnownBlocks* mLastKnown;
+    // The blocks AppendBlocks added last, known once a link leads to them.
+    KnownBlocks mAppended;
+    void ForgetAllHeaders();
+    // Drops what is known of headers in [from, to).
+    void ForgetHeaders(uint32_t from, uint32_t to);
+    // The header of `ref`'s current block was written as the handle holds
+    // it (or failed to be).
+    void KnowLink(const VFSFileRef* ref, bool written);
+    // Blocks checked (or written) as KnownBlocks describes them: joined to
+    // the run they go on from, if any. `overlapsKnown`: false for blocks
+    // just added at the end, where nothing was known.
+    void KnowBlocks(const KnownBlocks& blocks, bool overlapsKnown = true);
+    // The known run holding `start`, or null.
+    KnownBlocks* KnownRunAt(uint32_t start);
+    // How many blocks from `start` on are known to be the next ones of
+    // `owner`'s chain from `sequence` on, of `length` bytes and each linked
+    // to the one behind it or, the last, to none (*ends).
+    uint32_t KnownChain(uint32_t start, uint32_t owner, uint32_t sequence, uint32_t length, bool* ends);
     VFSFileRef* Handle(int16_t handle) const;
     // A read's handle, after the alert for a missing count or buffer.
     VFSFileRef* ReadingHandle(int16_t handle, const void* count, const void* outBuffer) const;

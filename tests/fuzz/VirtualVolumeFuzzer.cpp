@@ -2,8 +2,8 @@
 // object, changes it (a folder, a file written across blocks, a move and
 // deletions), closes it and opens the result again: nothing may crash,
 // loop, read outside the file or grow without bound. The same is done on a
-// plain file, whose runs of blocks go straight to the file: it must come out
-// with the very same bytes.
+// plain file, whose runs of blocks go straight to the file: it must read
+// the same and come out with the very same bytes.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -37,7 +37,9 @@ void CheckAlert(short, const char* file, long line, const char* condition, const
 const int kMostObjects = 64;
 const int kMostBytes = 65536;
 
-void Walk(VHFSVolume* volume, const VFileRef& folder, int depth, int* budget, unsigned char* buffer)
+// What the walk read goes to `seen`.
+void Walk(VHFSVolume* volume, const VFileRef& folder, int depth, int* budget, unsigned char* buffer,
+          std::string* seen)
 {
     SimpleVector<VFileRef> children;
     if (depth > 8 || !volume->GetChildren(folder, children)) return;
@@ -47,23 +49,27 @@ void Walk(VHFSVolume* volume, const VFileRef& folder, int depth, int* budget, un
         (void)info;
         if (volume->GetParent(child).idnum != folder.idnum) abort();  // listed only under its own folder
         if (child.type == kFolderType) {
-            Walk(volume, child, depth + 1, budget, buffer);
+            Walk(volume, child, depth + 1, budget, buffer, seen);
             continue;
         }
         VFile* file = volume->OpenFile(child);
         if (!file) continue;
         int count = 0;
         const int length = file->GetLength();
-        if (file->ReadData(buffer, length < kMostBytes ? length : kMostBytes, &count) && count > kMostBytes) abort();
+        bool read = file->ReadData(buffer, length < kMostBytes ? length : kMostBytes, &count);
+        if (read && count > kMostBytes) abort();
+        seen->append(1, read ? 'r' : 'f').append(reinterpret_cast<const char*>(buffer), (size_t)count);
         file->SeekFromStart(length / 2);
-        file->ReadData(buffer, 100, &count);
+        read = file->ReadData(buffer, 100, &count);
+        seen->append(1, read ? 'r' : 'f').append(reinterpret_cast<const char*>(buffer), (size_t)count);
         delete file;
     }
 }
 
 // The changes below on a volume in `bytes`, held in memory or, when
-// `plain`, in a plain file (in memory too); `bytes` receives the result.
-void Exercise(std::string& bytes, bool plain, unsigned char* buffer)
+// `plain`, in a plain file (in memory too); `bytes` receives the result,
+// `seen` what was read.
+void Exercise(std::string& bytes, bool plain, unsigned char* buffer, std::string* seen)
 {
     const size_t size = bytes.size();
     int fd = -1;
@@ -83,7 +89,7 @@ void Exercise(std::string& bytes, bool plain, unsigned char* buffer)
     if (volume->IsValid()) {
         int budget = kMostObjects;
         const VFileRef root = volume->GetRoot();
-        Walk(volume, root, 0, &budget, buffer);
+        Walk(volume, root, 0, &budget, buffer, seen);
         // Changes on whatever the volume holds.
         const VFileRef folder = volume->CreateDirectory(root, string("fuzz"));
         const VFileRef file = volume->CreateFile(folder.type ? folder : root, string("data"), 0x54455854);
@@ -93,7 +99,8 @@ void Exercise(std::string& bytes, bool plain, unsigned char* buffer)
             stream->WriteData(buffer, 3000);
             stream->SeekFromStart(10);
             int count = 0;
-            stream->ReadData(buffer, 3000, &count);
+            const bool read = stream->ReadData(buffer, 3000, &count);
+            seen->append(1, read ? 'r' : 'f').append(reinterpret_cast<const char*>(buffer), (size_t)count);
             delete stream;
         }
         SimpleVector<VFileRef> children;
@@ -115,7 +122,7 @@ void Exercise(std::string& bytes, bool plain, unsigned char* buffer)
     VHFSVolume* again = new VHFSVolume(open(), true);
     if (again->IsValid()) {
         int budget = kMostObjects;
-        Walk(again, again->GetRoot(), 0, &budget, buffer);
+        Walk(again, again->GetRoot(), 0, &budget, buffer, seen);
     }
     delete again;
     if (plain) close(fd);
@@ -130,8 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     unsigned char* buffer = new unsigned char[kMostBytes];
     std::string inMemory(reinterpret_cast<const char*>(data), size), onFile = inMemory;
     const time_t started = time(nullptr);
-    Exercise(inMemory, false, buffer);
-    Exercise(onFile, true, buffer);
+    std::string seenInMemory, seenOnFile;
+    Exercise(inMemory, false, buffer, &seenInMemory);
+    Exercise(onFile, true, buffer, &seenOnFile);
+    if (seenOnFile != seenInMemory) abort();
     // New objects carry the time in whole seconds: the two are compared
     // when both were made within the same second.
     if (time(nullptr) == started && onFile != inMemory) abort();

@@ -147,6 +147,78 @@ TEST(VolumeOnDiskTest, WritesAndReadsTheBytesOfAVolumeWrittenBefore)
     ExpectReadsBack(&volume, contents, "written before");
 }
 
+// Blocks whose headers the volume wrote or checked itself are read without
+// looking at their headers again; every other block is checked as it is
+// read. Reads that cross from the one kind to the other, and headers the
+// volume writes again (a freed block claimed, a link to a block elsewhere),
+// read the same bytes as a volume in memory, which checks every header.
+TEST(VolumeOnDiskTest, BlocksTheVolumeKnowsReadTheSameAsBlocksItChecks)
+{
+    ScratchFolder folder;
+    std::string memory;
+    VFSVolume* volumes[] = {VFSVolume::Create(new MemoryVolumeFile(memory), true),
+                            VFSVolume::Create(DiskFile(folder / "known.vol", true), true)};
+    std::string two, three, four;
+    for (int i = 0; i < 6; ++i) two += Pattern(5000 + 700 * i, 40 + i), three += Pattern(5000 + 700 * i, 50 + i);
+    for (VFSVolume* volume : volumes) {
+        ASSERT_EQ(volume->CreateFile(), 2u);
+        ASSERT_EQ(volume->CreateFile(), 3u);
+        // Two files written in turns: their runs of blocks interleave.
+        for (int i = 0; i < 6; ++i) {
+            const double at = 5000.0 * i + 350.0 * i * (i - 1);
+            EXPECT_TRUE(Write(volume, 2, at, Pattern(5000 + 700 * i, 40 + i), 5000 + 700 * i));
+            EXPECT_TRUE(Write(volume, 3, at, Pattern(5000 + 700 * i, 50 + i), 5000 + 700 * i));
+        }
+        volume->FlushToDisk();
+    }
+    // Pieces whose last block gets fewer bytes than a header, and more.
+    const size_t pieces[] = {two.size(), 992 * 3 + 5, 992 * 2 + 31, 992 * 2 + 32, 4096, 993};
+    auto readsBack = [&](VFSVolume* volume, const char* what) {
+        for (size_t piece : pieces) {
+            for (size_t at : {(size_t)0, (size_t)100, (size_t)990}) {
+                EXPECT_EQ(Read(volume, 2, (double)at, two.size() - at, piece), two.substr(at))
+                    << what << ", pieces of " << piece << " from " << at;
+                EXPECT_EQ(Read(volume, 3, (double)at, three.size() - at, piece), three.substr(at))
+                    << what << ", pieces of " << piece << " from " << at;
+            }
+        }
+    };
+    readsBack(volumes[1], "written");
+    // Freed blocks claimed again, by file 2 (linked from its last block)
+    // and by a new file that then goes on at the end.
+    const std::string more = Pattern(3000, 60);
+    const double end = (double)two.size();
+    two += more;
+    four = Pattern(80000, 61);
+    for (VFSVolume* volume : volumes) {
+        EXPECT_TRUE(volume->DeleteFile(3));
+        EXPECT_TRUE(Write(volume, 2, end, more, 1000));
+        ASSERT_EQ(volume->CreateFile(), 4u);
+        EXPECT_TRUE(Write(volume, 4, 0, four, 7000));
+        volume->FlushToDisk();
+    }
+    auto readsBackAfter = [&](VFSVolume* volume, const char* what) {
+        for (size_t piece : pieces) {
+            for (size_t at : {(size_t)0, (size_t)990}) {
+                EXPECT_EQ(Read(volume, 2, (double)at, two.size() - at, piece), two.substr(at))
+                    << what << ", pieces of " << piece << " from " << at;
+                EXPECT_EQ(Read(volume, 4, (double)at, four.size() - at, piece), four.substr(at))
+                    << what << ", pieces of " << piece << " from " << at;
+            }
+        }
+    };
+    readsBackAfter(volumes[1], "claimed again");
+    readsBackAfter(volumes[0], "in memory");
+    delete volumes[0];
+    delete volumes[1];
+    EXPECT_TRUE(FileBytes(folder / "known.vol") == memory);
+    // Opened again, nothing is known: the first reads check every header,
+    // the reads after them use what those found.
+    VFSVolume reopened(DiskFile(folder / "known.vol", false), true);
+    ASSERT_TRUE(reopened.IsValid());
+    readsBackAfter(&reopened, "opened again");
+}
+
 TEST(VolumeOnDiskTest, DamageInARunEndsTheReadWhereItEndsInAnyStream)
 {
     ScratchFolder folder;
