@@ -767,19 +767,10 @@ TovikDataType TExprAggregate::ArgumentType(const TovikTableList* tables) const
     return argument ? argument->GetType(tables) : kTypeNone;
 }
 
-void TExprAggregate::TakeRow(const TovikEvalContext& rowContext, TovikAggregateState& state) const
-{
-    // COUNT of rows needs no value of theirs.
-    if (kind == kAggregateCount) {
-        ++state.rows;
-        return;
-    }
-    TakeRow(rowContext, state, ArgumentType(rowContext.tables));
-}
-
 void TExprAggregate::TakeRow(const TovikEvalContext& rowContext, TovikAggregateState& state,
                              TovikDataType argumentType) const
 {
+    // COUNT of rows needs no value of theirs.
     if (kind == kAggregateCount) {
         ++state.rows;
         return;
@@ -827,9 +818,10 @@ bool TExprAggregate::Evaluate(const TovikEvalContext& context, TovikValue& resul
     TovikEvalContext rowContext(nullptr, nullptr, context.tables, context.database);
     TovikAggregateState state;
     if (!UsesDistinctValues()) {
+        const TovikDataType type = ArgumentType(context.tables);
         for (unsigned long i = 0; i < group.count; ++i) {
             rowContext.recordSet = group.items[i];
-            TakeRow(rowContext, state);
+            TakeRow(rowContext, state, type);
         }
     } else {
         // Each value once, as the first row that has it gives it.

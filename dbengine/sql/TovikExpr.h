@@ -293,10 +293,9 @@ public:
     // group's order, without keeping the rows: not so where DISTINCT
     // compares each value with the earlier ones.
     bool GathersByRow() const;
-    // Takes in the row of `rowContext` (a context of that one row).
-    void TakeRow(const TovikEvalContext& rowContext, TovikAggregateState& state) const;
-    // The same, given ArgumentType(rowContext.tables), which the tables'
-    // columns decide: a query gathering many rows asks it once.
+    // Takes in the row of `rowContext` (a context of that one row), given
+    // ArgumentType(rowContext.tables): the tables' columns decide it, so a
+    // run over many rows asks it once.
     void TakeRow(const TovikEvalContext& rowContext, TovikAggregateState& state, TovikDataType argumentType) const;
     TovikDataType ArgumentType(const TovikTableList* tables) const;
     // The result of the rows taken in.

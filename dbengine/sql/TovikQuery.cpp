@@ -481,11 +481,10 @@ void TovikQuery::ConsiderAggRecord(TovikRecSetList& list, TovikRecSet*& recordSe
 void TovikQuery::GatherGroupRow(unsigned long index, const TovikRecSet* recordSet)
 {
     const TovikEvalContext rowContext(recordSet, nullptr, &tables, database);
-    unsigned long number = 0;
     if (groupBy.count == 0 && !mKeys.empty()) {
         // Without GROUP BY every record has the one empty key, and no
         // groups are sorted (SortIntoGroups): the records need no chain.
-        TakeGathered(rowContext, mStates[number].get());
+        TakeGathered(rowContext, mStates[0].get());
         return;
     }
     mKey.clear();
@@ -495,6 +494,7 @@ void TovikQuery::GatherGroupRow(unsigned long index, const TovikRecSet* recordSe
         AppendKeyPart(value, mKey);
     }
     mNextOfKey.push_back(kNoRecord);
+    unsigned long number;
     auto found = mKeyNumbers.find(mKey);
     if (found != mKeyNumbers.end()) {
         number = found->second;
