@@ -314,6 +314,8 @@ std::vector<Workload> MakeWorkloads()
         Make("reopen, 1 indexed lookup", {"SELECT k, name FROM bench WHERE k = " + std::to_string(keys[gRows / 2])},
              false);
     reopen.reopen = true;
+    // One statement: shown in milliseconds.
+    reopen.repetitions = 1;
     workloads.push_back(reopen);
     return workloads;
 }

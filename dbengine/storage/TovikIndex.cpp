@@ -26,46 +26,114 @@ constexpr uint32_t Word(unsigned char a, unsigned char b, unsigned char c, unsig
 }
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "Word reads bytes in little-endian order");
 
+// What a usual record holds, checked word by word: a search reads about a
+// million of them.
+struct PlainRecordShape {
+    explicit PlainRecordShape(unsigned long columnID)
+        : shape(Word(1, (unsigned char)columnID, (unsigned char)kTypeInteger, 0))
+    {
+    }
+    // Nonzero for any record but a live usual one; one test for both.
+    uint32_t Other(const unsigned char* p) const
+    {
+        uint32_t tag, bodyLength, head;
+        memcpy(&tag, p, 4);
+        memcpy(&bodyLength, p + 8, 4);
+        memcpy(&head, p + TovikStorage::kHeaderSize, 4);
+        return (tag ^ kLive) | (bodyLength ^ kBodyLength) | ((head & kFirstThree) ^ shape);
+    }
+    static constexpr uint32_t kLive = Word('R', 'c', 'S', 't');
+    static constexpr uint32_t kDeleted = Word('T', 'r', 's', 'h');
+    static constexpr uint32_t kBodyLength = Word(0, 0, 0, 7);
+    static constexpr uint32_t kFirstThree = Word(0xFF, 0xFF, 0xFF, 0);
+    const uint32_t shape;
+};
+
+// Whether a usual record's value lies in the range: values from low to
+// high, taken as the distance above low. A range of one value compares the
+// bytes as they lie, unturned.
+struct ValueInRange {
+    explicit ValueInRange(const TovikKeyRange& range)
+        : low((uint32_t)range.low), span((uint32_t)range.high - (uint32_t)range.low)
+    {
+        nstorelong(reinterpret_cast<unsigned char*>(&stored), low);
+    }
+    uint32_t operator()(const unsigned char* p, bool single) const
+    {
+        uint32_t raw;
+        memcpy(&raw, p + TovikStorage::kHeaderSize + 3, 4);
+        if (single)
+            return raw == stored;
+        return __builtin_bswap32(raw) - low <= span;
+    }
+    const uint32_t low;
+    const uint32_t span;
+    uint32_t stored;  // low as the file holds it
+};
+
 // Reads the run of usual records from `p` on, none starting after `last`,
 // adding each live entry's row whose value lies in the range; returns where
 // the run ends: at the first record of another form, which the caller reads
-// the general way (and so judges), or past `last`. Each record is taken
-// word by word: a search reads about a million of them.
+// the general way (and so judges), or past `last`.
 const unsigned char* SkimPlainRecords(const unsigned char* p,
                                       const unsigned char* last,
                                       unsigned long columnID,
                                       const TovikKeyRange& range,
                                       SimpleVector<unsigned long>& rowIDs)
 {
-    const uint32_t kLive = Word('R', 'c', 'S', 't');
-    const uint32_t kDeleted = Word('T', 'r', 's', 'h');
-    const uint32_t kBodyLength = Word(0, 0, 0, 7);
-    const uint32_t kFirstThree = Word(0xFF, 0xFF, 0xFF, 0);
-    const uint32_t shape = Word(1, (unsigned char)columnID, (unsigned char)kTypeInteger, 0);
-    // Values from low to high, taken as the distance above low.
+    const PlainRecordShape plain(columnID);
+    const ValueInRange inRange(range);
     const bool any = range.low <= range.high;
-    const uint32_t low = (uint32_t)range.low;
-    const uint32_t span = (uint32_t)range.high - low;
-    for (; p <= last; p += kPlainRecord) {
-        uint32_t tag, bodyLength, head;
-        memcpy(&tag, p, 4);
-        memcpy(&bodyLength, p + 8, 4);
-        memcpy(&head, p + TovikStorage::kHeaderSize, 4);
-        const uint32_t value = nloadlong(p + TovikStorage::kHeaderSize + 3);
-        // Nonzero for any record but a live usual one; one test for both.
-        const uint32_t other = (tag ^ kLive) | (bodyLength ^ kBodyLength) | ((head & kFirstThree) ^ shape);
-        if (__builtin_expect((other | (uint32_t)(value - low <= span)) == 0, 1))
-            continue;
-        if (other != 0) {
-            if (tag != kDeleted || bodyLength != kBodyLength)
-                break;
-            continue;
+    // An empty range is taken as one value: whatever matches it adds nothing.
+    const bool single = range.low >= range.high;
+    // Records are taken eight at a time without a branch between them:
+    // only a group holding a record of another form, or one in the range,
+    // is read again record by record below.
+    const long kGroup = 8;
+    for (;;) {
+        if (single) {
+            for (; last - p >= (kGroup - 1) * kPlainRecord; p += kGroup * kPlainRecord) {
+                uint32_t other = 0, found = 0;
+#pragma GCC unroll 8
+                for (long i = 0; i < kGroup; ++i) {
+                    other |= plain.Other(p + i * kPlainRecord);
+                    found |= inRange(p + i * kPlainRecord, true);
+                }
+                if (__builtin_expect((other | found) != 0, 0))
+                    break;
+            }
+        } else {
+            for (; last - p >= (kGroup - 1) * kPlainRecord; p += kGroup * kPlainRecord) {
+                uint32_t other = 0, found = 0;
+#pragma GCC unroll 8
+                for (long i = 0; i < kGroup; ++i) {
+                    other |= plain.Other(p + i * kPlainRecord);
+                    found |= inRange(p + i * kPlainRecord, false);
+                }
+                if (__builtin_expect((other | found) != 0, 0))
+                    break;
+            }
         }
-        const unsigned long rowID = nloadlong(p + 4);
-        if (any && rowID != kInvalidRowID)
-            rowIDs.push_back(rowID);
+        // Record by record: the group found above, or the last few.
+        for (long i = 0; i < kGroup && p <= last; ++i, p += kPlainRecord) {
+            const uint32_t other = plain.Other(p);
+            if (other != 0) {
+                uint32_t tag, bodyLength;
+                memcpy(&tag, p, 4);
+                memcpy(&bodyLength, p + 8, 4);
+                if (tag != PlainRecordShape::kDeleted || bodyLength != PlainRecordShape::kBodyLength)
+                    return p;
+                continue;
+            }
+            if (!inRange(p, single))
+                continue;
+            const unsigned long rowID = nloadlong(p + 4);
+            if (any && rowID != kInvalidRowID)
+                rowIDs.push_back(rowID);
+        }
+        if (p > last)
+            return p;
     }
-    return p;
 }
 
 }  // namespace

@@ -286,6 +286,88 @@ TEST(Index, FindInFileMixesUsualAndOtherRecords)
     EXPECT_FALSE(find(damaged, all, &rows));
 }
 
+// A file of nothing but usual records, as an index of one Integer column
+// holds, is read in groups of records: a match, a deleted record, a record
+// of another form or damage at any place of a group, and in the last few
+// records after the groups, is found as record by record.
+TEST(Index, FindInFileReadsRunsOfUsualRecordsInGroups)
+{
+    const unsigned long kColumn = 2;
+    const unsigned long kRows = 9000;  // across pieces of the read
+    auto word = [](FileBytes& file, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            file[at + (size_t)i] = (unsigned char)(value >> (24 - 8 * i));
+    };
+    FileBytes plain = Zeros(256);
+    for (unsigned long row = 1; row <= kRows; ++row) {
+        const size_t at = plain.size();
+        plain.resize(at + 19);
+        memcpy(&plain[at], "RcSt", 4);
+        word(plain, at + 4, (uint32_t)row);
+        word(plain, at + 8, 7);
+        plain[at + 12] = 1;
+        plain[at + 13] = (unsigned char)kColumn;
+        plain[at + 14] = 3;
+        word(plain, at + 15, (uint32_t)(row * 10));
+    }
+    auto start = [](unsigned long row) { return 256 + (size_t)(row - 1) * 19; };
+    auto find = [&](const FileBytes& bytes, long low, long high, std::string* rows) {
+        TovikKeyRange range;
+        range.AtLeast(low);
+        range.AtMost(high);
+        SimpleVector<unsigned long> rowIDs;
+        if (!TovikIndex::FindInFile(new MemoryFile(bytes.data(), bytes.size()), kColumn, range, rowIDs))
+            return false;
+        rows->clear();
+        for (unsigned long i = 0; i < rowIDs.count; ++i)
+            *rows += (i ? " " : "") + std::to_string(rowIDs.items[i]);
+        return true;
+    };
+    std::string rows;
+    // Each place in a group of eight, within the groups and at the end.
+    for (unsigned long row : {1ul, 2ul, 3ul, 4ul, 5ul, 6ul, 7ul, 8ul, 9ul, 3450ul, 3451ul, 8991ul, 8995ul, kRows}) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(find(plain, (long)row * 10, (long)row * 10, &rows));
+        EXPECT_EQ(std::to_string(row), rows);
+        // A range: the row before (where there is one), the row, the next.
+        ASSERT_TRUE(find(plain, (long)row * 10 - 19, (long)row * 10 + 10, &rows));
+        std::string around = std::to_string(row);
+        if (row > 1)
+            around = std::to_string(row - 1) + " " + around;
+        if (row < kRows)
+            around += " " + std::to_string(row + 1);
+        EXPECT_EQ(around, rows);
+
+        // The record deleted: no longer found, and the others still are.
+        FileBytes changed = plain;
+        memcpy(&changed[start(row)], "Trsh", 4);
+        ASSERT_TRUE(find(changed, (long)row * 10, (long)row * 10, &rows));
+        EXPECT_EQ("", rows);
+        ASSERT_TRUE(find(changed, 10, (long)kRows * 10, &rows));
+        EXPECT_EQ(kRows - 1, (unsigned long)std::count(rows.begin(), rows.end(), ' ') + 1);
+
+        // Another column's Integer may hold any value: that row is given
+        // for every value asked.
+        changed = plain;
+        changed[start(row) + 13] = (unsigned char)(kColumn + 1);
+        ASSERT_TRUE(find(changed, 5, 5, &rows));
+        EXPECT_EQ(std::to_string(row), rows);
+
+        // A broken tag, or a body length that does not fit the file.
+        changed = plain;
+        memcpy(&changed[start(row)], "Junk", 4);
+        EXPECT_FALSE(find(changed, 5, 5, &rows));
+        changed = plain;
+        word(changed, start(row) + 8, 0x7FFFFFFF);
+        EXPECT_FALSE(find(changed, 5, 5, &rows));
+    }
+    // A value that no row holds, and a range that holds none.
+    ASSERT_TRUE(find(plain, 15, 15, &rows));
+    EXPECT_EQ("", rows);
+    ASSERT_TRUE(find(plain, 30, 20, &rows));
+    EXPECT_EQ("", rows);
+}
+
 TEST(Index, FailedSaveIsReportedAndTheIndexStaysChanged)
 {
     MemoryDisk disk;
