@@ -342,10 +342,13 @@ bool TovikIndex::FindInFile(TovikStream* file,
     // The file is read in pieces and its records parsed where they lie,
     // with the checks a walk of the records makes: whatever would be damage
     // there fails here. A piece small enough for the heap to hand the same
-    // memory back at every search costs no fresh pages; each read takes a
-    // whole piece beside the bytes kept, so that a buffered stream hands it
-    // over at once instead of through its window in small refills.
-    const long kPiece = 64 * 1024;
+    // memory back at every search (below the 128 KB from which the C
+    // library maps memory afresh) costs no fresh pages, and as large as
+    // that keeps the reads few (a million entries take about 160); each
+    // read takes a whole piece beside the bytes kept, so that a buffered
+    // stream hands it over at once instead of through its window in small
+    // refills.
+    const long kPiece = 120 * 1024;
     std::unique_ptr<TovikStream> owned(file);
     rowIDs.count = 0;
     const long length = file->GetLength();

@@ -293,7 +293,7 @@ TEST(Index, FindInFileMixesUsualAndOtherRecords)
 TEST(Index, FindInFileReadsRunsOfUsualRecordsInGroups)
 {
     const unsigned long kColumn = 2;
-    const unsigned long kRows = 9000;  // across pieces of the read
+    const unsigned long kRows = 20000;  // across pieces of the read
     auto word = [](FileBytes& file, size_t at, uint32_t value) {
         for (int i = 0; i < 4; ++i)
             file[at + (size_t)i] = (unsigned char)(value >> (24 - 8 * i));
@@ -325,7 +325,7 @@ TEST(Index, FindInFileReadsRunsOfUsualRecordsInGroups)
     };
     std::string rows;
     // Each place in a group of eight, within the groups and at the end.
-    for (unsigned long row : {1ul, 2ul, 3ul, 4ul, 5ul, 6ul, 7ul, 8ul, 9ul, 3450ul, 3451ul, 8991ul, 8995ul, kRows}) {
+    for (unsigned long row : {1ul, 2ul, 3ul, 4ul, 5ul, 6ul, 7ul, 8ul, 9ul, 3450ul, 3451ul, 6467ul, 6468ul, 6469ul, 19995ul, kRows}) {
         SCOPED_TRACE(row);
         ASSERT_TRUE(find(plain, (long)row * 10, (long)row * 10, &rows));
         EXPECT_EQ(std::to_string(row), rows);
