@@ -42,6 +42,17 @@ struct PlainRecordShape {
         memcpy(&head, p + TovikStorage::kHeaderSize, 4);
         return (tag ^ kLive) | (bodyLength ^ kBodyLength) | ((head & kFirstThree) ^ shape);
     }
+    // The same, zero for a usual record tagged deleted too: the smaller of
+    // the tag's differences from the two tags is zero only for one of them.
+    uint32_t OtherOrDeleted(const unsigned char* p) const
+    {
+        uint32_t tag, bodyLength, head;
+        memcpy(&tag, p, 4);
+        memcpy(&bodyLength, p + 8, 4);
+        memcpy(&head, p + TovikStorage::kHeaderSize, 4);
+        const uint32_t live = tag ^ kLive, deleted = tag ^ kDeleted;
+        return (live < deleted ? live : deleted) | (bodyLength ^ kBodyLength) | ((head & kFirstThree) ^ shape);
+    }
     static constexpr uint32_t kLive = Word('R', 'c', 'S', 't');
     static constexpr uint32_t kDeleted = Word('T', 'r', 's', 'h');
     static constexpr uint32_t kBodyLength = Word(0, 0, 0, 7);
@@ -71,69 +82,101 @@ struct ValueInRange {
     uint32_t stored;  // low as the file holds it
 };
 
+// The loops below run a million times a search, each in a function of its
+// own that lies within one aligned block of code: where a loop's jumps cross
+// a page of code, a binary translator (as runs this 32-bit code on 64-bit
+// machines) can no longer chain them and the loop runs several times
+// slower. Each function is smaller than its alignment.
+#define QZ_TIGHT_LOOP __attribute__((noinline, aligned(1024)))
+
+// Reads groups of eight usual records outside the range from `p` on, none
+// starting after `last`, without a branch between them; returns at the
+// first group that holds a record of another form or one in the range
+// (which the caller reads record by record), or where fewer than a group
+// remain. The groups take records tagged deleted too when `kDeleted` (a
+// test more per record, for files where deletions are scattered).
+template <bool kSingle, bool kDeleted>
+QZ_TIGHT_LOOP const unsigned char* SkipGroups(const unsigned char* p,
+                                              const unsigned char* last,
+                                              const PlainRecordShape& plain,
+                                              const ValueInRange& inRange)
+{
+    const long kGroup = 8;
+    for (; last - p >= (kGroup - 1) * kPlainRecord; p += kGroup * kPlainRecord) {
+        uint32_t other = 0, found = 0;
+#pragma GCC unroll 8
+        for (long i = 0; i < kGroup; ++i) {
+            other |= kDeleted ? plain.OtherOrDeleted(p + i * kPlainRecord) : plain.Other(p + i * kPlainRecord);
+            found |= inRange(p + i * kPlainRecord, kSingle);
+        }
+        if (__builtin_expect((other | found) != 0, 0))
+            break;
+    }
+    return p;
+}
+
 // Reads the run of usual records from `p` on, none starting after `last`,
 // adding each live entry's row whose value lies in the range; returns where
 // the run ends: at the first record of another form, which the caller reads
-// the general way (and so judges), or past `last`.
-const unsigned char* SkimPlainRecords(const unsigned char* p,
-                                      const unsigned char* last,
-                                      unsigned long columnID,
-                                      const TovikKeyRange& range,
-                                      SimpleVector<unsigned long>& rowIDs)
+// the general way (and so judges), or past `last`. Record by record, until
+// a stretch of records that groups can take suggests that more follow
+// (SkipGroups, taking deleted records too when the stretch held one).
+QZ_TIGHT_LOOP const unsigned char* SkimPlainRecords(const unsigned char* p,
+                                                    const unsigned char* last,
+                                                    unsigned long columnID,
+                                                    const TovikKeyRange& range,
+                                                    SimpleVector<unsigned long>& rowIDs)
 {
+    const long kStretch = 32;
     const PlainRecordShape plain(columnID);
     const ValueInRange inRange(range);
     const bool any = range.low <= range.high;
     // An empty range is taken as one value: whatever matches it adds nothing.
     const bool single = range.low >= range.high;
-    // Records are taken eight at a time without a branch between them:
-    // only a group holding a record of another form, or one in the range,
-    // is read again record by record below.
-    const long kGroup = 8;
-    for (;;) {
-        if (single) {
-            for (; last - p >= (kGroup - 1) * kPlainRecord; p += kGroup * kPlainRecord) {
-                uint32_t other = 0, found = 0;
-#pragma GCC unroll 8
-                for (long i = 0; i < kGroup; ++i) {
-                    other |= plain.Other(p + i * kPlainRecord);
-                    found |= inRange(p + i * kPlainRecord, true);
-                }
-                if (__builtin_expect((other | found) != 0, 0))
-                    break;
+    long stretch = 0;
+    bool deletedInStretch = false;
+    while (p <= last) {
+        if (stretch >= kStretch) {
+            if (deletedInStretch)
+                p = single ? SkipGroups<true, true>(p, last, plain, inRange)
+                           : SkipGroups<false, true>(p, last, plain, inRange);
+            else
+                p = single ? SkipGroups<true, false>(p, last, plain, inRange)
+                           : SkipGroups<false, false>(p, last, plain, inRange);
+            stretch = 0;
+            deletedInStretch = false;
+            if (p > last)
+                break;
+        }
+        const uint32_t other = plain.Other(p);
+        const uint32_t found = inRange(p, single);
+        if ((other | found) == 0) {
+            ++stretch;
+        } else if (other != 0) {
+            uint32_t tag, bodyLength;
+            memcpy(&tag, p, 4);
+            memcpy(&bodyLength, p + 8, 4);
+            if (tag != PlainRecordShape::kDeleted || bodyLength != PlainRecordShape::kBodyLength)
+                break;
+            // Deleted: groups that take deleted records could have taken
+            // it, unless its value lies in the range.
+            if (plain.OtherOrDeleted(p) == 0 && !found) {
+                ++stretch;
+                deletedInStretch = true;
+            } else {
+                stretch = 0;
+                deletedInStretch = false;
             }
         } else {
-            for (; last - p >= (kGroup - 1) * kPlainRecord; p += kGroup * kPlainRecord) {
-                uint32_t other = 0, found = 0;
-#pragma GCC unroll 8
-                for (long i = 0; i < kGroup; ++i) {
-                    other |= plain.Other(p + i * kPlainRecord);
-                    found |= inRange(p + i * kPlainRecord, false);
-                }
-                if (__builtin_expect((other | found) != 0, 0))
-                    break;
-            }
-        }
-        // Record by record: the group found above, or the last few.
-        for (long i = 0; i < kGroup && p <= last; ++i, p += kPlainRecord) {
-            const uint32_t other = plain.Other(p);
-            if (other != 0) {
-                uint32_t tag, bodyLength;
-                memcpy(&tag, p, 4);
-                memcpy(&bodyLength, p + 8, 4);
-                if (tag != PlainRecordShape::kDeleted || bodyLength != PlainRecordShape::kBodyLength)
-                    return p;
-                continue;
-            }
-            if (!inRange(p, single))
-                continue;
+            stretch = 0;
+            deletedInStretch = false;
             const unsigned long rowID = nloadlong(p + 4);
             if (any && rowID != kInvalidRowID)
                 rowIDs.push_back(rowID);
         }
-        if (p > last)
-            return p;
+        p += kPlainRecord;
     }
+    return p;
 }
 
 }  // namespace

@@ -361,6 +361,27 @@ TEST(Index, FindInFileReadsRunsOfUsualRecordsInGroups)
         word(changed, start(row) + 8, 0x7FFFFFFF);
         EXPECT_FALSE(find(changed, 5, 5, &rows));
     }
+    // Deleted records scattered through the file (every fifth row): the
+    // groups take them too, and never give a deleted row, its value asked
+    // or not; damage among them still fails the search.
+    FileBytes scattered = plain;
+    for (unsigned long row = 5; row <= kRows; row += 5)
+        memcpy(&scattered[start(row)], "Trsh", 4);
+    for (unsigned long row : {1ul, 4ul, 5ul, 6ul, 3001ul, 3005ul, 6468ul, 12345ul, 19999ul, kRows}) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(find(scattered, (long)row * 10, (long)row * 10, &rows));
+        EXPECT_EQ(row % 5 == 0 ? "" : std::to_string(row), rows);
+        FileBytes changed = scattered;
+        memcpy(&changed[start(row)], "RcSu", 4);
+        EXPECT_FALSE(find(changed, 5, 5, &rows));
+        changed = scattered;
+        changed[start(row) + 13] = (unsigned char)(kColumn + 1);  // may hold any value
+        ASSERT_TRUE(find(changed, 5, 5, &rows));
+        EXPECT_EQ(row % 5 == 0 ? "" : std::to_string(row), rows);
+    }
+    ASSERT_TRUE(find(scattered, 0, (long)kRows * 10, &rows));
+    EXPECT_EQ(kRows - kRows / 5, (unsigned long)std::count(rows.begin(), rows.end(), ' ') + 1);
+
     // A value that no row holds, and a range that holds none.
     ASSERT_TRUE(find(plain, 15, 15, &rows));
     EXPECT_EQ("", rows);
