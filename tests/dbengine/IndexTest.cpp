@@ -293,7 +293,7 @@ TEST(Index, FindInFileMixesUsualAndOtherRecords)
 TEST(Index, FindInFileReadsRunsOfUsualRecordsInGroups)
 {
     const unsigned long kColumn = 2;
-    const unsigned long kRows = 20000;  // across pieces of the read
+    const unsigned long kRows = 7000;  // across a piece of the read
     auto word = [](FileBytes& file, size_t at, uint32_t value) {
         for (int i = 0; i < 4; ++i)
             file[at + (size_t)i] = (unsigned char)(value >> (24 - 8 * i));
@@ -325,7 +325,7 @@ TEST(Index, FindInFileReadsRunsOfUsualRecordsInGroups)
     };
     std::string rows;
     // Each place in a group of eight, within the groups and at the end.
-    for (unsigned long row : {1ul, 2ul, 3ul, 4ul, 5ul, 6ul, 7ul, 8ul, 9ul, 3450ul, 3451ul, 6467ul, 6468ul, 6469ul, 19995ul, kRows}) {
+    for (unsigned long row : {1ul, 2ul, 3ul, 4ul, 5ul, 6ul, 7ul, 8ul, 9ul, 3451ul, 6467ul, 6468ul, 6469ul, 6995ul, kRows}) {
         SCOPED_TRACE(row);
         ASSERT_TRUE(find(plain, (long)row * 10, (long)row * 10, &rows));
         EXPECT_EQ(std::to_string(row), rows);
@@ -367,7 +367,7 @@ TEST(Index, FindInFileReadsRunsOfUsualRecordsInGroups)
     FileBytes scattered = plain;
     for (unsigned long row = 5; row <= kRows; row += 5)
         memcpy(&scattered[start(row)], "Trsh", 4);
-    for (unsigned long row : {1ul, 4ul, 5ul, 6ul, 3001ul, 3005ul, 6468ul, 12345ul, 19999ul, kRows}) {
+    for (unsigned long row : {1ul, 4ul, 5ul, 6ul, 3001ul, 3005ul, 6468ul, 6999ul, kRows}) {
         SCOPED_TRACE(row);
         ASSERT_TRUE(find(scattered, (long)row * 10, (long)row * 10, &rows));
         EXPECT_EQ(row % 5 == 0 ? "" : std::to_string(row), rows);

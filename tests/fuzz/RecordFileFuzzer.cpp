@@ -19,6 +19,7 @@
 #include <string.h>
 
 #include <map>
+#include <vector>
 
 #include "Universal/FailedAssertion.h"
 #include "dbengine/MemoryFile.h"
@@ -189,10 +190,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     some.AtLeast(-(long)(probe & 0xFFFF));
     some.AtMost((long)(probe >> 16));
     SimpleVector<unsigned long> found;
-    if (TovikIndex::FindInFile(new MemoryFile(file.data(), file.size()), 1, everything, found) &&
-        (long)found.count < index.QtyEntries())
+    const bool whole = TovikIndex::FindInFile(new MemoryFile(file.data(), file.size()), 1, everything, found);
+    if (whole && (long)found.count < index.QtyEntries())
         abort();
-    TovikIndex::FindInFile(new MemoryFile(file.data(), file.size()), 1, some, found);
+    // One value (searched another way) or a range: damage fails every
+    // search alike, and what one finds, in file order, every value finds.
+    const std::vector<unsigned long> all(found.items, found.items + found.count);
+    TovikKeyRange one;
+    one.EqualTo((long)(int32_t)probe);
+    for (const TovikKeyRange* range : {&one, &some}) {
+        if (TovikIndex::FindInFile(new MemoryFile(file.data(), file.size()), 1, *range, found) != whole)
+            abort();
+        size_t at = 0;
+        for (unsigned long i = 0; whole && i < found.count; ++i, ++at) {
+            while (at < all.size() && all[at] != found.items[i])
+                ++at;
+            if (at == all.size())
+                abort();
+        }
+    }
     TovikValue value;
     index.GetColumnValue(probe, 1, value);
     index.SaveToFile(new MemoryFile(nullptr, 0));
