@@ -382,16 +382,16 @@ bool TovikIndex::FindInFile(TovikStream* file,
                             const TovikKeyRange& range,
                             SimpleVector<unsigned long>& rowIDs)
 {
-    // The file is read in pieces and its records parsed where they lie,
+    // The file is read in chunks and its records parsed where they lie,
     // with the checks a walk of the records makes: whatever would be damage
-    // there fails here. A piece small enough for the heap to hand the same
+    // there fails here. A chunk small enough for the heap to hand the same
     // memory back at every search (below the 128 KB from which the C
     // library maps memory afresh) costs no fresh pages, and as large as
     // that keeps the reads few (a million entries take about 160); each
-    // read takes a whole piece beside the bytes kept, so that a buffered
+    // read takes a whole chunk beside the bytes kept, so that a buffered
     // stream hands it over at once instead of through its window in small
     // refills.
-    const long kPiece = 120 * 1024;
+    const long kChunk = 120 * 1024;
     std::unique_ptr<TovikStream> owned(file);
     rowIDs.count = 0;
     const long length = file->GetLength();
@@ -410,7 +410,7 @@ bool TovikIndex::FindInFile(TovikStream* file,
             memmove(bytes.data(), bytes.data() + (at - base), (size_t)keep);
         held = keep > 0 ? keep : 0;
         base = at;
-        long wanted = until - base > held + kPiece ? until - base : held + kPiece;
+        long wanted = until - base > held + kChunk ? until - base : held + kChunk;
         if (wanted > length - base)
             wanted = length - base;
         if ((size_t)wanted > bytes.size())

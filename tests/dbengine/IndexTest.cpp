@@ -293,7 +293,7 @@ TEST(Index, FindInFileMixesUsualAndOtherRecords)
 TEST(Index, FindInFileReadsRunsOfUsualRecordsInGroups)
 {
     const unsigned long kColumn = 2;
-    const unsigned long kRows = 7000;  // across a piece of the read
+    const unsigned long kRows = 7000;  // more than one read of the file
     auto word = [](FileBytes& file, size_t at, uint32_t value) {
         for (int i = 0; i < 4; ++i)
             file[at + (size_t)i] = (unsigned char)(value >> (24 - 8 * i));
