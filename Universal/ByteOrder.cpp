@@ -38,8 +38,6 @@ double uhtond(double value) { return SwapEndianDouble(value); }
 
 void nstoreshort(void* destination, uint16_t value) { nstorebytes(destination, &value, 2); }
 
-void nstorelong(void* destination, uint32_t value) { nstorebytes(destination, &value, 4); }
-
 uint16_t nloadshort(const void* source)
 {
     uint16_t value;

@@ -19,9 +19,14 @@ double SwapEndianDouble(double value);
 
 // Store and load network-order values at any address.
 void nstoreshort(void* destination, uint16_t value);
-void nstorelong(void* destination, uint32_t value);
 uint16_t nloadshort(const void* source);
-// Inline: record files are parsed a header at a time, in tight loops.
+// Inline: record files are parsed a header at a time, and records and
+// journal notes written, in tight loops.
+inline void nstorelong(void* destination, uint32_t value)
+{
+    value = __builtin_bswap32(value);
+    memcpy(destination, &value, 4);
+}
 inline uint32_t nloadlong(const void* source)
 {
     uint32_t value;

@@ -297,6 +297,40 @@ bool FindRowsByLookup(const TovikExpr* where, long c, const TovikRecSet* recordS
     return false;
 }
 
+// Chooses the table of the record set to bind next, the first unbound one
+// unless the WHERE picks the one whose binding lets it decide soonest, and
+// sets `rowIDs` to its rows that can qualify, in its row order; returns the
+// table's number. `decisive` tells whether the WHERE can decide a record
+// set once that table is bound. `lookups` holds, per table, the lookups
+// made for the query.
+long RowsToBind(const TovikExpr* where, const TovikRecSet* recordSet, const TovikTableList& tables,
+                TovikDatabase* database, std::vector<std::vector<std::unique_ptr<TovikKeyLookup>>>& lookups,
+                SimpleVector<unsigned long>& rowIDs, bool* decisive)
+{
+    const unsigned long count = tables.count;
+    long c = FirstUnbound(recordSet, count);
+    *decisive = true;
+    if (where) {
+        long chosen = where->ChooseWildcardTable(*recordSet, decisive);
+        if (chosen < 0 || (unsigned long)chosen >= count)
+            *decisive = false;
+        else
+            c = chosen;
+    }
+    rowIDs.count = 0;
+    const bool lookedUp =
+        where && tables.items[c] && FindRowsByLookup(where, c, recordSet, tables, database, lookups[c], rowIDs);
+    if (!lookedUp && tables.items[c])
+        tables.items[c]->GetRowIDs(rowIDs);
+    // Rows a lookup found mostly qualify. When binding them completes the
+    // record set, the final test decides each, and a first test would
+    // only repeat it.
+    const bool completes = *decisive && UnboundCount(recordSet, count) == 1;
+    if (where && !(lookedUp && completes))
+        RemoveRejectedRows(where, c, recordSet, count, tables, database, rowIDs);
+    return c;
+}
+
 }  // namespace
 
 TovikQuery::~TovikQuery()
@@ -392,26 +426,8 @@ TovikTempTable* TovikQuery::RunQuery()
             KeepSpare(spare, recordSet);
             continue;
         }
-        // The WHERE picks the table whose binding lets it decide soonest.
         bool decisive = true;
-        if (where) {
-            long chosen = where->ChooseWildcardTable(*recordSet, &decisive);
-            if (chosen < 0 || (unsigned long)chosen >= count)
-                decisive = false;
-            else
-                c = chosen;
-        }
-        rowIDs.count = 0;
-        const bool lookedUp =
-            where && tables.items[c] && FindRowsByLookup(where, c, recordSet, tables, database, lookups[c], rowIDs);
-        if (!lookedUp && tables.items[c])
-            tables.items[c]->GetRowIDs(rowIDs);
-        // Rows a lookup found mostly qualify. When binding them completes the
-        // record set, the final test decides each, and a first test would
-        // only repeat it.
-        const bool completes = decisive && UnboundCount(recordSet, count) == 1;
-        if (where && !(lookedUp && completes))
-            RemoveRejectedRows(where, c, recordSet, count, tables, database, rowIDs);
+        c = RowsToBind(where, recordSet, tables, database, lookups, rowIDs, &decisive);
         for (unsigned long i = 0; i < rowIDs.count; ++i) {
             TovikRecSet* copy = SpareCopy(spare, recordSet, count);
             copy->rowIDs[c] = rowIDs.items[i];
@@ -705,21 +721,27 @@ void TovikDistinctRows::Add(TovikTempTable* result, TovikRow& row, TovikRecSet*&
 void FindRowIDsWhere(TovikDatabase* database, TovikTable* table, TovikExpr* where,
                      SimpleVector<unsigned long>& rowIDs)
 {
-    TovikQuery query;
-    query.database = database;
-    query.tables.push_back(table);
-    TExprField* rowIDField = new TExprField(0, 0);
-    rowIDField->SetName(string("_rowid"));
-    query.outputs.push_back(rowIDField);
-    query.where = where;
-    std::unique_ptr<TovikTempTable> result(query.RunQuery());
-    query.where = nullptr;
-
-    SimpleVector<unsigned long> resultRows;
-    result->GetRowIDs(resultRows);
-    for (unsigned long i = 0; i < resultRows.count; ++i) {
+    // The rows a query of the table alone would yield (RunQuery with the
+    // one table), without making its result: the rows to bind, each kept
+    // when the WHERE holds for it. A WHERE that cannot decide a row at
+    // once has its rows put on RunQuery's stack and taken off in turn, so
+    // in reverse order; here too.
+    TovikTableList tables;
+    tables.push_back(table);
+    std::vector<std::vector<std::unique_ptr<TovikKeyLookup>>> lookups(1);
+    std::unique_ptr<TovikRecSet> recordSet(NewRecSet(nullptr, 1));
+    SimpleVector<unsigned long> candidates;
+    bool decisive = true;
+    RowsToBind(where, recordSet.get(), tables, database, lookups, candidates, &decisive);
+    const TovikEvalContext context(recordSet.get(), nullptr, &tables, database);
+    for (unsigned long i = 0; i < candidates.count; ++i) {
+        recordSet->rowIDs[0] = candidates.items[i];
         TovikValue value;
-        if (result->GetValue(resultRows.items[i], 0, value))
-            rowIDs.push_back((unsigned long)value.GetInteger());
+        if (where)
+            where->Evaluate(context, value);
+        if (!where || value.GetInteger() != 0)
+            rowIDs.push_back(candidates.items[i]);
     }
+    if (!decisive)
+        std::reverse(rowIDs.items, rowIDs.items + rowIDs.count);
 }

@@ -28,26 +28,12 @@ enum Kind : unsigned char {
     kCommitted = 'K',
 };
 
-void PutWord(std::vector<unsigned char>& out, uint32_t value)
-{
-    unsigned char bytes[4];
-    nstorelong(bytes, value);
-    out.insert(out.end(), bytes, bytes + 4);
-}
-
 uint32_t Check(const unsigned char* bytes, size_t length)
 {
     uint32_t hash = 2166136261u;
     for (size_t i = 0; i < length; ++i)
         hash = (hash ^ bytes[i]) * 16777619u;
     return hash;
-}
-
-void PutName(std::vector<unsigned char>& out, const string& name)
-{
-    PutWord(out, (uint32_t)name.Length());
-    const unsigned char* bytes = (const unsigned char*)name.CString();
-    out.insert(out.end(), bytes, bytes + name.Length());
 }
 
 // One record read back.
@@ -251,27 +237,39 @@ TovikCommitJournal::~TovikCommitJournal()
 void TovikCommitJournal::Put(unsigned char kind, const string& first, const string* second, const uint32_t* number,
                              const unsigned char* bytes, long byteCount)
 {
-    // The fields go straight into the pending bytes, after a word for their
-    // length that is filled in once they are there: a commit notes one
-    // overwrite per row it changes.
-    const size_t lengthAt = mPending.size();
-    PutWord(mPending, 0);
-    const size_t fieldsAt = mPending.size();
-    mPending.push_back(kind);
-    if (kind != kCommitted)
-        PutName(mPending, first);
+    // The record is sized first and its fields written straight into the
+    // pending bytes: a commit notes one overwrite per row it changes.
+    const bool named = kind != kCommitted;
+    const size_t fieldsLength = 1 + (named ? 4 + (size_t)first.Length() : 0) +
+                                (second ? 4 + (size_t)second->Length() : 0) + (number ? 4 : 0) +
+                                (bytes ? 4 + (size_t)byteCount : 0);
+    const size_t at = mPending.size();
+    mPending.resize(at + 4 + fieldsLength + 8);
+    unsigned char* out = mPending.data() + at;
+    nstorelong(out, (uint32_t)fieldsLength);
+    unsigned char* const fields = out + 4;
+    out = fields;
+    *out++ = kind;
+    auto putName = [&out](const string& name) {
+        nstorelong(out, (uint32_t)name.Length());
+        memcpy(out + 4, name.CString(), (size_t)name.Length());
+        out += 4 + name.Length();
+    };
+    if (named)
+        putName(first);
     if (second)
-        PutName(mPending, *second);
-    if (number)
-        PutWord(mPending, *number);
-    if (bytes) {
-        PutWord(mPending, (uint32_t)byteCount);
-        mPending.insert(mPending.end(), bytes, bytes + byteCount);
+        putName(*second);
+    if (number) {
+        nstorelong(out, *number);
+        out += 4;
     }
-    const size_t fieldsLength = mPending.size() - fieldsAt;
-    nstorelong(mPending.data() + lengthAt, (uint32_t)fieldsLength);
-    PutWord(mPending, Check(mPending.data() + fieldsAt, fieldsLength));
-    mPending.insert(mPending.end(), kRecordEnd, kRecordEnd + 4);
+    if (bytes) {
+        nstorelong(out, (uint32_t)byteCount);
+        memcpy(out + 4, bytes, (size_t)byteCount);
+        out += 4 + byteCount;
+    }
+    nstorelong(out, Check(fields, fieldsLength));
+    memcpy(out + 4, kRecordEnd, 4);
     mNoted = true;
 }
 

@@ -20,8 +20,11 @@ bool TovikScatteredWrites::WriteTo(TovikStream& stream)
     std::vector<size_t> order(mPieces.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [this](size_t a, size_t b) { return mPieces[a].offset < mPieces[b].offset; });
+    // Pieces mostly come in the order of their offsets already (the rows of
+    // a statement in file order): then the order stays as it is.
+    const auto before = [this](size_t a, size_t b) { return mPieces[a].offset < mPieces[b].offset; };
+    if (!std::is_sorted(order.begin(), order.end(), before))
+        std::stable_sort(order.begin(), order.end(), before);
     const long gap = mPieces.size() >= kJoinFrom ? kJoinGap : 0;
     bool ok = true;
     std::vector<unsigned char> span;
@@ -52,7 +55,8 @@ bool TovikScatteredWrites::WriteTo(TovikStream& stream)
         }
         // Overlapping writes keep the order they were added in.
         members.assign(order.begin() + (long)first, order.begin() + (long)next);
-        std::sort(members.begin(), members.end());
+        if (!std::is_sorted(members.begin(), members.end()))
+            std::sort(members.begin(), members.end());
         for (size_t m : members) {
             const Piece& piece = mPieces[m];
             memcpy(span.data() + (piece.offset - start), mBytes.data() + piece.at, (size_t)piece.length);

@@ -18,9 +18,11 @@ TEST(ScatteredWrites, LeaveTheFileAsTheWritesInTheirOrderWouldInFewerLargerWrite
         const char* what;
         int writes;
         size_t mostStoreWrites;
+        bool ascending;  // offsets never fall, some repeat
     } cases[] = {
-        {"a few, each written alone", 6, 6},
-        {"many, joined", 3000, 40},
+        {"a few, each written alone", 6, 6, false},
+        {"many, joined", 3000, 40, false},
+        {"many in the order of their offsets, joined", 3000, 40, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -34,7 +36,9 @@ TEST(ScatteredWrites, LeaveTheFileAsTheWritesInTheirOrderWouldInFewerLargerWrite
         TovikScatteredWrites writes;
         for (int i = 0; i < c.writes; ++i) {
             // Some overlap earlier ones; the last reaches past the end.
-            const int64_t offset = i + 1 == c.writes ? 199990 : (int64_t)(random() % 199000);
+            int64_t offset = i + 1 == c.writes ? 199990 : (int64_t)(random() % 199000);
+            if (c.ascending && i + 1 < c.writes)
+                offset = (int64_t)(i - i % 3) * 60;
             FileBytes bytes(1 + random() % (i % 10 == 0 ? 900 : 12));
             for (unsigned char& byte : bytes)
                 byte = (unsigned char)random();

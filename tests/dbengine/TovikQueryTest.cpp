@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "dbengine/QueryBuilding.h"
@@ -180,5 +181,45 @@ TEST(TovikQuery, RunningAQueryAgainGivesTheSameGroups)
             delete result;
         }
         delete query;
+    }
+}
+
+TEST(TovikQuery, RowsFoundForAChangeAreTheQuerysRowsInItsOrder)
+{
+    // DELETE and UPDATE take the rows a query of the one table would yield,
+    // in its order, without making its result: the same rows, and the
+    // reversed order of a WHERE that decides no row before it is complete.
+    RowsTable t("t", {{"x", kTypeInteger}, {"s", kTypeString}});
+    t.Add(5, {Int(10), Text("p")});
+    t.Add(9, {Int(20), Text("q")});
+    t.Add(7, {Int(30), Text("p")});
+    t.Add(3, {Text("40"), Text("r")});
+    Tables tables;
+    tables.all = {&t};
+    struct Case {
+        const char* where;
+        const char* rowIDs;
+    };
+    const Case cases[] = {
+        {"x > 15", "9;7;3"},
+        {"s = 'p'", "5;7"},
+        {"x >= 20 AND s <> 'q'", "7;3"},
+        {"1 = 1", "3;7;9;5"},
+        {"0 = 1", ""},
+        {"x + 0 = 10 OR s = 'r'", "5;3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const std::string sql = std::string("SELECT _rowid FROM t WHERE ") + c.where;
+        std::unique_ptr<TovikQuery> query(BuildQuery(tables, sql.c_str()));
+        ASSERT_NE(nullptr, query);
+        std::unique_ptr<TovikTempTable> result(query->RunQuery());
+        EXPECT_EQ(c.rowIDs, Rows(*result));
+        SimpleVector<unsigned long> rowIDs;
+        FindRowIDsWhere(nullptr, &t, query->where, rowIDs);
+        std::string found;
+        for (unsigned long i = 0; i < rowIDs.count; ++i)
+            found += (i ? ";" : "") + std::to_string(rowIDs.items[i]);
+        EXPECT_EQ(c.rowIDs, found);
     }
 }
