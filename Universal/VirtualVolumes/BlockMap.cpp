@@ -88,6 +88,47 @@ void BlockMap::AddEntry(uint32_t idnum, uint32_t blockStart, uint32_t sequence)
     if (index < mLowestChanged) mLowestChanged = index;
 }
 
+void BlockMap::AddEntries(uint32_t idnum, uint32_t firstStart, uint32_t length, uint32_t firstSequence,
+                          uint32_t count)
+{
+    // A run of a file's chain added at the end of the file, past every
+    // block listed, needs no index entry (no first block, no free one):
+    // its entries are written straight, a whole chunk at a time, which is
+    // what a large write adds a thousand of. Anything else goes one by one.
+    const uint32_t index = (uint32_t)mEntries.count;
+    if (idnum == 0 || firstSequence == 0 || length == 0 || !mInStartOrder ||
+        (index > 0 && mEntries.items[index - 1]->mBlockStart >= firstStart)) {
+        for (uint32_t i = 0; i < count; ++i)
+            AddEntry(idnum, firstStart + i * length, idnum ? firstSequence + i : 0);
+        return;
+    }
+    if (count == 0) return;
+    if (mEntries.capacity < mEntries.count + count) {
+        const unsigned long doubled = 2 * mEntries.capacity;
+        mEntries.resize(doubled > mEntries.count + count ? doubled : mEntries.count + count);
+    }
+    MapObject** to = mEntries.items + mEntries.count;
+    uint32_t start = firstStart, sequence = firstSequence;
+    for (uint32_t left = count; left > 0;) {
+        if (mChunkUsed == kEntriesPerChunk) {
+            mChunks.push_back(new MapObject[kEntriesPerChunk]);
+            mChunkUsed = 0;
+        }
+        MapObject* entry = &mChunks.items[mChunks.count - 1][mChunkUsed];
+        uint32_t take = (uint32_t)(kEntriesPerChunk - mChunkUsed);
+        if (take > left) take = left;
+        mChunkUsed += take;
+        left -= take;
+        for (uint32_t i = 0; i < take; ++i, ++entry, start += length, ++sequence) {
+            *entry = MapObject{start, idnum, sequence};
+            *to++ = entry;
+        }
+    }
+    mEntries.count += count;
+    mChanges += count;
+    if (index < mLowestChanged) mLowestChanged = index;
+}
+
 void BlockMap::ChangeEntryByBlockStart(uint32_t blockStart, uint32_t idnum, uint32_t sequence)
 {
     uint32_t index = 0;

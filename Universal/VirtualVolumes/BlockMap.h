@@ -40,6 +40,10 @@ public:
     BlockMap& operator=(const BlockMap&) = delete;
 
     void AddEntry(uint32_t idnum, uint32_t blockStart, uint32_t sequence);
+    // `count` entries, as AddEntry would add them one by one: blocks of
+    // `length` bytes from `firstStart` on, owned by `idnum` with the
+    // sequences from `firstSequence` on (all 0 for free blocks).
+    void AddEntries(uint32_t idnum, uint32_t firstStart, uint32_t length, uint32_t firstSequence, uint32_t count);
     // The first entry starting at `blockStart` gets the owner, and the
     // sequence unless it is kKeepSequence. Nothing happens when no entry
     // starts there.

@@ -724,8 +724,7 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
         if (!mDiskFile->SeekFromStart((long)start) || !mDiskFile->WriteData(bytes, (int)(count * blockBytes))) return 0;
     }
     mFileLength = start + (uint32_t)(count * blockBytes);
-    for (unsigned long i = 0; i < count; ++i)
-        mBlockMap->AddEntry(idnum, first + (uint32_t)(i * blockBytes), idnum ? sequence + (uint32_t)i : 0);
+    mBlockMap->AddEntries(idnum, first, (uint32_t)blockBytes, sequence, (uint32_t)count);
     if (idnum != 0) mAppended = KnownBlocks{first, (uint32_t)count, (uint32_t)blockBytes, idnum, sequence, 0};
     *outFirstStart = start;
     return count;
@@ -1385,19 +1384,36 @@ bool VFSVolume::ReadTypedValue(int16_t handle, void* value, int size)
 
 bool VFSVolume::WriteFileStartDouble(int16_t handle, double value)
 {
+    // Turned round as a word, without the floating-point unit.
+    uint64_t bits;
+    memcpy(&bits, &value, 8);
+    if (mVersion > 2) bits = __builtin_bswap64(bits);
+    return WriteFileStartBits(handle, bits);
+}
+
+bool VFSVolume::WriteFileStartWhole(int16_t handle, uint32_t value)
+{
+    // The double's bits made with integer operations alone.
+    uint64_t bits;
+    StoreWholeDouble(reinterpret_cast<unsigned char*>(&bits), value, mVersion > 2);
+    return WriteFileStartBits(handle, bits);
+}
+
+bool VFSVolume::WriteFileStartBits(int16_t handle, uint64_t bits)
+{
     VFSFileRef* ref = Handle(handle);
     if (!ref || ref->mIDnum == 0) return false;
     if (ref->mFirstBlockLength < kBlockHeaderSize + 8 + kBlockTrailerSize) {
         // A first block too small to hold the value: the long way, through
         // the handle, back to where it was.
         const uint32_t position = ref->mFilePosition;
-        return MoveTo(ref, 0) && WriteFileDouble(handle, value) && MoveTo(ref, position);
+        return MoveTo(ref, 0) && WriteFileData(handle, &bits, 8) && MoveTo(ref, position);
     }
-    // Turned round as a word, without the floating-point unit.
-    uint64_t bits;
-    memcpy(&bits, &value, 8);
-    if (mVersion > 2) bits = __builtin_bswap64(bits);
-    return WriteAt(ref->mFirstBlockStart + kBlockHeaderSize, &bits, 8);
+    const uint32_t at = ref->mFirstBlockStart + kBlockHeaderSize;
+    // On a plain file the same eight bytes are written again after every
+    // write that grows the file: the file stores them in place.
+    if (mDirect) return mDirect->RewriteAt((long long)at, &bits, 8);
+    return WriteAt(at, &bits, 8);
 }
 
 bool VFSVolume::WriteFileLong(int16_t handle, int32_t value)

@@ -114,6 +114,9 @@ public:
     // moving the handle: how a file's length reaches its header while the
     // handle stays where the data goes.
     bool WriteFileStartDouble(int16_t handle, double value);
+    // The same for a whole number, made into the double without the
+    // floating-point unit.
+    bool WriteFileStartWhole(int16_t handle, uint32_t value);
     // The same operations for callers whose positions and counts are whole
     // numbers already (a volume file's stream), without the conversions.
     bool SetFilePositionWhole(int16_t handle, uint32_t position);
@@ -265,6 +268,8 @@ private:
     bool ReadBytes(VFSFileRef* ref, uint32_t want, uint32_t* done, unsigned char* out);
     bool WriteBytes(VFSFileRef* ref, const unsigned char* data, uint32_t bytes);
     bool WriteTypedValue(int16_t handle, const void* value, int size);
+    // WriteFileStartDouble's core: the value's eight bytes as stored.
+    bool WriteFileStartBits(int16_t handle, uint64_t bits);
     bool ReadTypedValue(int16_t handle, void* value, int size);
     // Reads the stored map, or rebuilds it from the blocks.
     void LoadBlockMap();
