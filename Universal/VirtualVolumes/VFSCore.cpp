@@ -152,6 +152,8 @@ void VFSVolume::Initialize()
     mNextIDPos = -1;
     mMinBlockSize = 256;
     mDefaultBlockSize = 1024;
+    mUsualBits = 0;  // the bits of 0.0, whose whole number is 0
+    mUsualLength = 0;
     mMaxBlockSize = 16384;
     mBlockMap = new BlockMap;
     mZeroFillBlocks = true;
@@ -312,6 +314,18 @@ VFSVolume::~VFSVolume()
 bool VFSVolume::Seek(double offset)
 {
     return IsWhole(offset) && mDiskFile->SeekFromStart((long)offset);
+}
+
+uint32_t VFSVolume::UsualBlockLength()
+{
+    // Compared as bits, made again only when the field changed.
+    uint64_t bits;
+    memcpy(&bits, &mDefaultBlockSize, 8);
+    if (bits != mUsualBits) {
+        mUsualBits = bits;
+        mUsualLength = (uint32_t)(unsigned long)mDefaultBlockSize;
+    }
+    return mUsualLength;
 }
 
 unsigned char* VFSVolume::Scratch(unsigned long size)
@@ -638,11 +652,12 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
                                       unsigned long lead)
 {
     const uint32_t start = mFileLength;
-    const unsigned long blockBytes = (unsigned long)mDefaultBlockSize;
+    const unsigned long blockBytes = UsualBlockLength();
     const unsigned long largest = (unsigned long)kLargestOffset;
     if (start > largest - blockBytes || !MarkStoredMapStale()) return 0;
-    const unsigned long room = (largest - start) / blockBytes;
-    if (count > room) count = room;
+    // Divided only when the blocks would not fit (a division is slow where
+    // the processor is emulated).
+    if ((unsigned long long)count * blockBytes > largest - start) count = (largest - start) / blockBytes;
     if (count == 0) return 0;
     const unsigned long capacity = blockBytes - kBlockHeaderSize - kBlockTrailerSize;
     const uint32_t first = start;
@@ -953,7 +968,7 @@ bool VFSVolume::MoveTo(VFSFileRef* ref, uint32_t position)
 
 bool VFSVolume::ReadRun(VFSFileRef* ref, unsigned char** out, uint32_t* want, uint32_t* done)
 {
-    const unsigned long usual = (unsigned long)mDefaultBlockSize;
+    const unsigned long usual = UsualBlockLength();
     const unsigned long capacity = usual - kBlockHeaderSize - kBlockTrailerSize;
     const unsigned long room = ref->mBlockLength - ref->mPosWithinBlock - kBlockTrailerSize;
     const uint32_t start = ref->mBlockStart + ref->mPosWithinBlock;
@@ -1055,7 +1070,7 @@ bool VFSVolume::ReadRun(VFSFileRef* ref, unsigned char** out, uint32_t* want, ui
 
 bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* want, uint32_t* done)
 {
-    const unsigned long usual = (unsigned long)mDefaultBlockSize;
+    const unsigned long usual = UsualBlockLength();
     const unsigned long capacity = usual - kBlockHeaderSize - kBlockTrailerSize;
     uint32_t blockStart = ref->mBlockStart;
     uint32_t sequence = ref->mSequence;
@@ -1265,7 +1280,9 @@ bool VFSVolume::ExtendChain(VFSFileRef* ref, const unsigned char** data, uint32_
     const uint32_t idnum = ref->mIDnum;
     const uint32_t sequence = ref->mSequence + 1;
     double length = 0;
-    const double reused = lead > 0 ? -1 : FindFreeBlock(&length);
+    // Without a free block (as nearly always while a file grows) no
+    // floating point is needed.
+    const double reused = lead > 0 || mBlockMap->mFreeCount == 0 ? -1 : FindFreeBlock(&length);
     if (reused >= 0) {
         // A free block found is a sound one: its start and length are whole.
         if (!ClaimBlock(reused, length, idnum, sequence)) return false;
@@ -1281,12 +1298,12 @@ bool VFSVolume::ExtendChain(VFSFileRef* ref, const unsigned char** data, uint32_
     }
     // No free block: new blocks at the end, as many as the data needs (up
     // to a run), written with the data in one go.
-    const unsigned long usual = (unsigned long)mDefaultBlockSize;
+    const unsigned long usual = UsualBlockLength();
     const unsigned long capacity = usual - kBlockHeaderSize - kBlockTrailerSize;
     const unsigned long rest = *bytes - lead;
     unsigned long wanted = rest / capacity + (rest % capacity != 0);
-    const unsigned long most = (mDirect ? kDirectRunLimit : kRunLimit) / usual;
-    if (wanted > most) wanted = most;
+    const unsigned long limit = mDirect ? kDirectRunLimit : kRunLimit;
+    if ((unsigned long long)wanted * usual > limit) wanted = limit / usual;
     uint32_t first = 0;
     const unsigned long added = AppendBlocks(idnum, sequence, wanted, *data, *bytes, &first, lead);
     if (added == 0) return false;

@@ -220,6 +220,12 @@ private:
     // A read's handle, after the alert for a missing count or buffer.
     VFSFileRef* ReadingHandle(int16_t handle, const void* count, const void* outBuffer) const;
     unsigned char* Scratch(unsigned long size);
+    // mDefaultBlockSize as a whole number, converted again only when the
+    // field's bits change: the floating-point unit is slow where the
+    // processor is emulated, and every run of blocks asks.
+    uint64_t mUsualBits;
+    uint32_t mUsualLength;
+    uint32_t UsualBlockLength();
     bool Seek(double offset);
     // True when a header read at `start` describes a block that lies inside
     // the file and whose link, if any, points inside it too.
