@@ -450,9 +450,23 @@ void VFSVolume::ForgetHeaders(uint32_t from, uint32_t to)
 void VFSVolume::KnowLink(const VFSFileRef* ref, bool written)
 {
     const uint32_t at = ref->mBlockStart;
+    KnownBlocks* run = mLastKnown;
+    // What a growing file does nearly every time: the last block of the
+    // run made last links to the blocks just added right behind it, which
+    // join the run (as the steps below would join them).
+    if (written && run && mAppended.count > 0 && ref->mNextBlock == mAppended.start &&
+        mAppended.start == run->start + run->count * run->length && at + run->length == mAppended.start &&
+        ref->mIDnum == run->owner && mAppended.owner == run->owner && mAppended.length == run->length &&
+        ref->mBlockLength == run->length && ref->mSequence + 1 == mAppended.sequence &&
+        mAppended.sequence == run->sequence + run->count) {
+        run->count += mAppended.count;
+        run->lastLink = mAppended.lastLink;
+        mAppended.count = 0;
+        return;
+    }
     // The last block of a known run keeps its fields and takes the new
     // link; any other header written is no longer known.
-    KnownBlocks* run = written ? KnownRunAt(at) : nullptr;
+    run = written ? KnownRunAt(at) : nullptr;
     if (run && at == run->start + (run->count - 1) * run->length && ref->mIDnum == run->owner &&
         ref->mSequence == run->sequence + run->count - 1 && ref->mBlockLength == run->length)
         run->lastLink = ref->mNextBlock;
@@ -695,7 +709,26 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
         StoreLong(model + 8, idnum, longsBig);
         StoreWholeDouble(model + 16, (uint32_t)blockBytes, doublesBig);
         WholeDoubles links(first + (uint32_t)blockBytes, (uint32_t)blockBytes, doublesBig);
-        for (unsigned long i = 0; i < count; ++i) {
+        unsigned long i = 0;
+        // The blocks that the data fills, each linked to the next: the
+        // pieces of nearly every block of a large write, made without the
+        // tests the last one needs.
+        if (idnum != 0) {
+            for (; i + 1 < count && remaining >= capacity; ++i) {
+                unsigned char* entry = heads + i * 32;
+                memcpy(entry, model, 32);
+                StoreLong(entry + 12, sequence + (uint32_t)i, longsBig);
+                memcpy(entry + 24, links.mWords, 8);
+                links.Next();
+                if (i == 0 && lead == 0)
+                    parts[n++] = {entry + 4, kBlockHeaderSize};
+                else
+                    parts[n++] = {entry, kBlockTrailerSize + kBlockHeaderSize};
+                parts[n++] = {const_cast<unsigned char*>(from + i * capacity), capacity};
+                remaining -= capacity;
+            }
+        }
+        for (; i < count; ++i) {
             unsigned char* entry = heads + i * 32;
             const bool chained = idnum != 0 && i + 1 < count;
             memcpy(entry, model, 32);
