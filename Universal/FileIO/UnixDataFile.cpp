@@ -266,13 +266,9 @@ void UnixDataFile::FlushToDisk()
     if (fflush(file) != 0) lastError = errno;
 }
 
-bool UnixDataFile::Unbuffer()
+bool UnixDataFile::WriteOutBuffer()
 {
     if (!file) return false;
-    // Nothing waiting to be written and nothing read ahead: the file is as
-    // the stream sees it already (a volume moving run after run through
-    // the calls below comes here every time).
-    if (file->_IO_write_ptr == file->_IO_write_base && file->_IO_read_ptr == file->_IO_read_end) return true;
     // Flushing writes out what waits to be written and gives back what was
     // read ahead: the stream reads from the file again next time.
     errno = 0;
@@ -313,7 +309,7 @@ bool UnixDataFile::MovesPartsAsItWrites() const
     return typeid(*this) == typeid(UnixDataFile);
 }
 
-bool UnixDataFile::WritePartsAt(long long offset, struct iovec* parts, int count)
+bool UnixDataFile::WritePartsAt(long long offset, struct iovec* parts, int count, long long holds)
 {
     if (offset < 0 || count < 0 || !Unbuffer()) return false;
     const int fd = fileno(file);
@@ -329,6 +325,8 @@ bool UnixDataFile::WritePartsAt(long long offset, struct iovec* parts, int count
             return false;
         }
         offset += n;
+        if (n == holds) break;  // every part is written
+        if (holds > 0) holds -= n;
         count = Consume(&parts, count, (size_t)n);
     }
     if (mLengthKnown && offset > mLength) mLength = offset;

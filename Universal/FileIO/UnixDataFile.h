@@ -38,8 +38,9 @@ public:
     // byte was written; a read returns how many bytes arrived (fewer at the
     // end of the file), -1 when it failed.
     // Virtual so that a test can count each such write as a moment a kill
-    // may fall on.
-    virtual bool WritePartsAt(long long offset, struct iovec* parts, int count);
+    // may fall on. `holds`: the bytes the parts hold, when the caller knows
+    // them: a write that takes them all ends without walking the parts.
+    virtual bool WritePartsAt(long long offset, struct iovec* parts, int count, long long holds = -1);
     // `holds`: the bytes the parts hold, when the caller knows them: a read
     // that brings them all ends without walking the parts.
     long long ReadPartsAt(long long offset, struct iovec* parts, int count, long long holds = -1);
@@ -72,7 +73,16 @@ private:
     void Forget();
     // Writes out and drops what the stream's buffer holds, so that the file
     // itself can be read and written at any offset; false when that fails.
-    bool Unbuffer();
+    // Nothing waiting to be written and nothing read ahead (a volume moving
+    // run after run through the calls above comes here every time): the
+    // file is as the stream sees it already.
+    bool Unbuffer()
+    {
+        return file && file->_IO_write_ptr == file->_IO_write_base && file->_IO_read_ptr == file->_IO_read_end
+                   ? true
+                   : WriteOutBuffer();
+    }
+    bool WriteOutBuffer();
 
     // The places RewriteAt has met lately: the pages from `start` (a page
     // boundary) on, `size` bytes, mapped at `base` once they have been

@@ -518,7 +518,7 @@ bool VFSVolume::WriteAt(uint32_t offset, const void* bytes, unsigned long count)
     if (offset > kLargestOffset) return false;
     if (!mDirect) return mDiskFile->SeekFromStart((long)offset) && mDiskFile->WriteData(bytes, (int)count);
     iovec part = {const_cast<void*>(bytes), count};
-    return mDirect->WritePartsAt((long long)offset, &part, 1);
+    return mDirect->WritePartsAt((long long)offset, &part, 1, (long long)count);
 }
 
 // ---------------------------------------------------------------------------
@@ -750,7 +750,9 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
         unsigned char* last = heads + count * 32;
         StoreLong(last, kBlockTrailer, longsBig);
         parts[n++] = {last, kBlockTrailerSize};
-        if (!mDirect->WritePartsAt((long long)start - (lead > 0 ? (long long)(kBlockTrailerSize + lead) : 0), parts, n))
+        const long long holds = (long long)count * blockBytes + (lead > 0 ? (long long)(kBlockTrailerSize + lead) : 0);
+        if (!mDirect->WritePartsAt((long long)start - (lead > 0 ? (long long)(kBlockTrailerSize + lead) : 0), parts, n,
+                                   holds))
             return 0;
     } else {
         unsigned char* bytes = Scratch(count * blockBytes);

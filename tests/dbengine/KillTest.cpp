@@ -49,10 +49,10 @@ public:
         PassTovikStorageSeam();
         return UnixDataFile::SetLength(length);
     }
-    bool WritePartsAt(long long offset, struct iovec* parts, int count) override
+    bool WritePartsAt(long long offset, struct iovec* parts, int count, long long holds = -1) override
     {
         PassTovikStorageSeam();
-        return UnixDataFile::WritePartsAt(offset, parts, count);
+        return UnixDataFile::WritePartsAt(offset, parts, count, holds);
     }
     bool RewriteAt(long long offset, const void* bytes, size_t count) override
     {
