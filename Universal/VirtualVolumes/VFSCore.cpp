@@ -134,6 +134,15 @@ uint32_t LinkOf(double link)
 // A zero-filled stretch for the unused data of new blocks.
 const unsigned char kZeroData[16384] = {};
 
+// Zeros, then a trailer ("BlkE") in either byte order: the unused data of
+// the last block added and its trailer go as one piece.
+struct ZerosThenTrailer {
+    unsigned char zeros[sizeof kZeroData];
+    unsigned char trailer[kBlockTrailerSize];
+};
+const ZerosThenTrailer kZerosThenTrailer[2] = {{{}, {0x45, 0x6B, 0x6C, 0x42}}, {{}, {0x42, 0x6C, 0x6B, 0x45}}};
+static_assert(sizeof(ZerosThenTrailer) == sizeof kZeroData + kBlockTrailerSize, "the trailer right after the zeros");
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -710,6 +719,7 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
         StoreWholeDouble(model + 16, (uint32_t)blockBytes, doublesBig);
         WholeDoubles links(first + (uint32_t)blockBytes, (uint32_t)blockBytes, doublesBig);
         unsigned long i = 0;
+        bool trailed = false;
         // The blocks that the data fills, each linked to the next: the
         // pieces of nearly every block of a large write, made without the
         // tests the last one needs.
@@ -744,12 +754,22 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
                 parts[n++] = {entry, kBlockTrailerSize + kBlockHeaderSize};
             const unsigned long take = remaining < capacity ? remaining : capacity;
             if (take > 0) parts[n++] = {const_cast<unsigned char*>(from + i * capacity), take};
-            if (take < capacity) parts[n++] = {zeros, capacity - take};
             remaining -= take;
+            if (i + 1 == count && !ownZeros) {
+                // The last block's zeros and the trailer, from one place.
+                const unsigned char* both = reinterpret_cast<const unsigned char*>(&kZerosThenTrailer[longsBig ? 1 : 0]);
+                parts[n++] = {const_cast<unsigned char*>(both + sizeof kZeroData - (capacity - take)),
+                              capacity - take + kBlockTrailerSize};
+                trailed = true;
+                break;
+            }
+            if (take < capacity) parts[n++] = {zeros, capacity - take};
         }
-        unsigned char* last = heads + count * 32;
-        StoreLong(last, kBlockTrailer, longsBig);
-        parts[n++] = {last, kBlockTrailerSize};
+        if (!trailed) {
+            unsigned char* last = heads + count * 32;
+            StoreLong(last, kBlockTrailer, longsBig);
+            parts[n++] = {last, kBlockTrailerSize};
+        }
         const long long holds = (long long)count * blockBytes + (lead > 0 ? (long long)(kBlockTrailerSize + lead) : 0);
         if (!mDirect->WritePartsAt((long long)start - (lead > 0 ? (long long)(kBlockTrailerSize + lead) : 0), parts, n,
                                    holds))

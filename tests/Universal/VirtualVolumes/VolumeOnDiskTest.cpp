@@ -549,3 +549,29 @@ TEST(VolumeOnDiskTest, AFilesLengthIsTheSameBytesFromAWholeNumberAsFromADouble)
         }
     }
 }
+
+// Blocks added on a plain file end with their zeros and trailer from one
+// place, in the stream's byte order: the same bytes as the same volume in
+// memory, whose blocks are made whole in a buffer.
+TEST(VolumeOnDiskTest, AVolumeInEitherByteOrderIsTheSameBytesOnDiskAsInMemory)
+{
+    ScratchFolder folder;
+    for (bool big : {false, true}) {
+        std::string memory;
+        MemoryVolumeFile* inMemory = new MemoryVolumeFile(memory);
+        UnixDataFile* onDisk = DiskFile(folder / "ordered.vol", true);
+        if (!big) {
+            inMemory->SetLittleEndian();
+            onDisk->SetLittleEndian();
+        }
+        for (RandomAccessMechanism* stream : {static_cast<RandomAccessMechanism*>(inMemory),
+                                              static_cast<RandomAccessMechanism*>(onDisk)}) {
+            VFSVolume* volume = VFSVolume::Create(stream, true);
+            const Contents contents = Workload(volume);
+            ExpectReadsBack(volume, contents, big ? "big-endian" : "little-endian");
+            delete volume;
+        }
+        EXPECT_TRUE(FileBytes(folder / "ordered.vol") == memory) << big;
+        EXPECT_EQ(memory.compare(memory.size() - 4, 4, big ? "BlkE" : "EklB"), 0) << big;
+    }
+}
