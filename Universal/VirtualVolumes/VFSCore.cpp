@@ -170,9 +170,10 @@ void VFSVolume::Initialize()
     mFileLength = 0;
     mStoredMapChanges = 0;
     mStoredMapCurrent = false;
-    mStoredMapBytes = nullptr;
-    mStoredMapSize = 0;
-    mStoredMapRoom = 0;
+    mStoredMapKnown = false;
+    mStoredMapHead = 0;
+    mStoredMapHeld = 0;
+    mMapChunk = nullptr;
     mScratch = nullptr;
     mScratchSize = 0;
     mDirect = nullptr;
@@ -267,10 +268,14 @@ void VFSVolume::LoadBlockMap()
             double read = size;
             const bool whole = ReadFileData(handle, &read, stored) && read == size;
             loaded = whole && mBlockMap->ConstructBlockMapFromBuffer(stored, size);
-            // The map is what the file holds.
-            if (loaded) mBlockMap->TakeLowestChanged();
-            KeepStoredMapBytes(whole ? stored : nullptr, size);
-            if (!whole) delete[] stored;
+            if (loaded) {
+                // The map is what the file holds.
+                uint32_t first = 0, end = 0;
+                mBlockMap->TakeChanged(&first, &end);
+                mStoredMapKnown = true;
+                mStoredMapHead = mStoredMapHeld = (uint32_t)mBlockMap->mEntries.count;
+            }
+            delete[] stored;
         }
     }
     if (handle >= 0) CloseFile(handle);
@@ -314,7 +319,7 @@ VFSVolume::~VFSVolume()
     for (unsigned long i = 0; i < mOpenFiles.count; ++i) delete mOpenFiles.items[i];
     delete mBlockMap;
     delete[] mScratch;
-    delete[] mStoredMapBytes;
+    delete[] mMapChunk;
 }
 
 // ---------------------------------------------------------------------------
@@ -572,56 +577,39 @@ void VFSVolume::UpdateBlockMap()
     if (handle < 0) return;
     for (int round = 0; round < 16; ++round) {
         const unsigned long changes = mBlockMap->ChangeCount();
-        // The entries below the lowest one changed since the last round are
-        // as the file holds them: only the others are made again, in the
-        // bytes kept of the file where they have room.
-        const uint32_t lowest = mBlockMap->TakeLowestChanged();
-        const uint32_t size = 8 + 12 * (uint32_t)mBlockMap->mEntries.count;
-        const bool known = mStoredMapBytes && mStoredMapSize >= 8;
-        unsigned char* stored = known && mStoredMapRoom >= size ? mStoredMapBytes : nullptr;
-        uint32_t room = mStoredMapRoom;
-        if (!stored) {
-            room = size + size / 2;
-            stored = new unsigned char[room];
-            if (known) memcpy(stored, mStoredMapBytes, size < mStoredMapSize ? size : mStoredMapSize);
-        }
-        unsigned char before[8];
-        if (known) memcpy(before, stored, 8);
-        // Only the bytes that differ from what the file holds: the entries
-        // from the first that changed to the last, and the entry count.
-        uint32_t from = 0, to = size;
-        bool head = false;
-        if (known) {
-            const uint32_t held = (mStoredMapSize - 8) / 12;
-            const uint32_t kept = lowest < held ? lowest : held;
-            uint32_t first = 0, end = 0;
-            mBlockMap->RefreshBuffer(stored, kept, held, &first, &end);
-            from = 8 + 12 * first;
-            to = 8 + 12 * end;
-            head = memcmp(stored, before, 8) != 0;
+        uint32_t first = 0, end = 0;
+        mBlockMap->TakeChanged(&first, &end);
+        const uint32_t count = (uint32_t)mBlockMap->mEntries.count;
+        unsigned char head[8];
+        nstorelong(head, kBlockMapMagic);
+        nstorelong(head + 4, count);
+        bool written = true;
+        if (!mStoredMapKnown) {
+            // Nothing known of what the file holds: all of it.
+            written = SetFilePosition(handle, 8) && WriteFileData(handle, head, 8) && WriteMapEntries(handle, 0, count);
+            mStoredMapHead = count;
         } else {
-            mBlockMap->WriteEntriesToBuffer(stored, 0);
+            // The entries changed since the last round, and those the file
+            // does not hold yet.
+            if (count > mStoredMapHeld) {
+                if (first > mStoredMapHeld) first = mStoredMapHeld;
+                end = count;
+            }
+            written = first >= end || WriteMapEntries(handle, first, end);
         }
-        bool written =
-            from == to || (SetFilePosition(handle, 8 + (double)from) && WriteFileData(handle, stored + from, to - from));
+        mStoredMapKnown = written;
+        mStoredMapHeld = count;
         const bool settled = written && mBlockMap->ChangeCount() == changes;
-        if (written && head) {
-            // The count waits for the last round, so that the handle stays
-            // where the next round's entries go.
-            if (settled)
-                written = SetFilePosition(handle, 8) && WriteFileData(handle, stored, 8);
-            else
-                memcpy(stored, before, 8);  // what the file still holds
-        }
-        if (written) {
-            KeepStoredMapBytes(stored, size, room);
-        } else {
-            if (stored != mStoredMapBytes) delete[] stored;
-            KeepStoredMapBytes(nullptr, 0);
+        // The count waits for the last round, so that the rounds before
+        // write only entries.
+        if (settled && mStoredMapHead != count) {
+            written = SetFilePosition(handle, 8) && WriteFileData(handle, head, 8);
+            mStoredMapKnown = written;
+            mStoredMapHead = count;
         }
         if (written && settled) {
             unsigned char sizeBytes[4];
-            nstorelong(sizeBytes, size);
+            nstorelong(sizeBytes, 8 + 12 * count);
             written = SetFilePosition(handle, 4) && WriteFileData(handle, sizeBytes, 4);
             if (written) {
                 mStoredMapCurrent = true;
@@ -633,12 +621,20 @@ void VFSVolume::UpdateBlockMap()
     CloseFile(handle);
 }
 
-void VFSVolume::KeepStoredMapBytes(unsigned char* bytes, uint32_t size, uint32_t room)
+bool VFSVolume::WriteMapEntries(int16_t handle, uint32_t from, uint32_t to)
 {
-    if (bytes != mStoredMapBytes) delete[] mStoredMapBytes;
-    mStoredMapBytes = bytes;
-    mStoredMapSize = bytes ? size : 0;
-    mStoredMapRoom = bytes ? (room > size ? room : size) : 0;
+    // A stretch at a time, from room made once: the map of a large volume
+    // has many thousand entries.
+    const uint32_t kChunkEntries = 4096;
+    if (!mMapChunk) mMapChunk = new unsigned char[12 * kChunkEntries];
+    if (!SetFilePosition(handle, 16 + 12 * (double)from)) return false;
+    while (from < to) {
+        const uint32_t n = to - from < kChunkEntries ? to - from : kChunkEntries;
+        mBlockMap->WriteEntries(mMapChunk, from, from + n);
+        if (!WriteFileData(handle, mMapChunk, 12 * n)) return false;
+        from += n;
+    }
+    return true;
 }
 
 void VFSVolume::FlushToDisk()

@@ -165,15 +165,21 @@ private:
     // stopped before its map was written back again has its map rebuilt
     // from the blocks when it is opened.
     bool mStoredMapCurrent;
-    // The bytes of the map last written to (or read from) the metadata
-    // file, from its offset 8 on: a map written again changes only what
-    // differs, mostly the entries of blocks added since. Null when unknown.
-    unsigned char* mStoredMapBytes;
-    uint32_t mStoredMapSize;
-    uint32_t mStoredMapRoom;  // what mStoredMapBytes has room for
-    // Takes `bytes` (new[]) as what the file holds, or forgets it (null).
-    // `room`: what the buffer has room for, when more than `size`.
-    void KeepStoredMapBytes(unsigned char* bytes, uint32_t size, uint32_t room = 0);
+    // What the metadata file holds of the map, when known (it was read
+    // from there or written there): the entry count in its head, and how
+    // many entries from the first on it holds as the map had them when the
+    // map's changes were last taken. A map written again writes only the
+    // entries changed since and those the file does not hold yet, mostly
+    // the entries of blocks added since; no copy of the stored form is
+    // kept (fresh memory is costly where pages are slow to come by).
+    bool mStoredMapKnown;
+    uint32_t mStoredMapHead;
+    uint32_t mStoredMapHeld;
+    // Room for a stretch of the stored form made at a time.
+    unsigned char* mMapChunk;
+    // Writes the stored form of the entries [from, to) at their place in
+    // the metadata file through `handle`.
+    bool WriteMapEntries(int16_t handle, uint32_t from, uint32_t to);
     // Room for whole runs of blocks read or written in one go.
     unsigned char* mScratch;
     unsigned long mScratchSize;

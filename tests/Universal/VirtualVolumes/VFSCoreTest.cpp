@@ -376,14 +376,21 @@ TEST(VFSCoreTest, EntriesAddedAsARunAreTheEntriesAddedOneByOne)
         BlockMap together, single;
         together.AddEntry(3, 8, 0);
         single.AddEntry(3, 8, 0);
-        EXPECT_EQ(together.TakeLowestChanged(), single.TakeLowestChanged());
+        uint32_t changed[4];
+        together.TakeChanged(&changed[0], &changed[1]);
+        single.TakeChanged(&changed[2], &changed[3]);
+        EXPECT_EQ(changed[0], changed[2]);
+        EXPECT_EQ(changed[1], changed[3]);
         for (const Run& run : cases[c]) {
             together.AddEntries(run.idnum, run.start, run.length, run.sequence, run.count);
             for (uint32_t i = 0; i < run.count; ++i)
                 single.AddEntry(run.idnum, run.start + i * run.length, run.idnum ? run.sequence + i : 0);
             EXPECT_EQ(together.ChangeCount(), single.ChangeCount()) << c;
         }
-        EXPECT_EQ(together.TakeLowestChanged(), single.TakeLowestChanged()) << c;
+        together.TakeChanged(&changed[0], &changed[1]);
+        single.TakeChanged(&changed[2], &changed[3]);
+        EXPECT_EQ(changed[0], changed[2]) << c;
+        EXPECT_EQ(changed[1], changed[3]) << c;
         EXPECT_EQ(together.mFreeCount, single.mFreeCount) << c;
         unsigned char* mine = nullptr;
         unsigned char* theirs = nullptr;
