@@ -6,6 +6,7 @@
 #include <stdio_ext.h>
 #include <limits.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -26,8 +27,9 @@ DataFile* DataFile::New()
 }
 
 UnixDataFile::UnixDataFile()
-    : file(nullptr), mPosition(0), mLength(0), mPositionKnown(false), mLengthKnown(false)
+    : file(nullptr), mPosition(0), mLength(0), mPositionKnown(false), mLengthKnown(false), mNextPlace(0)
 {
+    for (RewrittenPlace& place : mPlaces) place = RewrittenPlace{-1, 0, nullptr, 0};
 }
 
 void UnixDataFile::Opened()
@@ -161,6 +163,7 @@ bool UnixDataFile::WriteData(const void* data, int length)
 
 bool UnixDataFile::Close()
 {
+    ReleasePlaces();
     if (!file) return false;
     FlushToDisk();
     errno = 0;
@@ -220,6 +223,8 @@ bool UnixDataFile::SetLength(int length)
         lastError = errno;
         return false;
     }
+    // No mapped page may lie past the new end.
+    ReleasePlaces();
     if (ftruncate(fileno(file), length) != 0) {
         lastError = errno;
         mLengthKnown = false;
@@ -261,13 +266,9 @@ void UnixDataFile::FlushToDisk()
     if (fflush(file) != 0) lastError = errno;
 }
 
-bool UnixDataFile::Unbuffer()
+bool UnixDataFile::WriteOutBuffer()
 {
     if (!file) return false;
-    // Nothing waiting to be written and nothing read ahead: the file is as
-    // the stream sees it already (a volume moving run after run through
-    // the calls below comes here every time).
-    if (file->_IO_write_ptr == file->_IO_write_base && file->_IO_read_ptr == file->_IO_read_end) return true;
     // Flushing writes out what waits to be written and gives back what was
     // read ahead: the stream reads from the file again next time.
     errno = 0;
@@ -308,7 +309,7 @@ bool UnixDataFile::MovesPartsAsItWrites() const
     return typeid(*this) == typeid(UnixDataFile);
 }
 
-bool UnixDataFile::WritePartsAt(long long offset, struct iovec* parts, int count)
+bool UnixDataFile::WritePartsAt(long long offset, struct iovec* parts, int count, long long holds)
 {
     if (offset < 0 || count < 0 || !Unbuffer()) return false;
     const int fd = fileno(file);
@@ -324,6 +325,8 @@ bool UnixDataFile::WritePartsAt(long long offset, struct iovec* parts, int count
             return false;
         }
         offset += n;
+        if (n == holds) break;  // every part is written
+        if (holds > 0) holds -= n;
         count = Consume(&parts, count, (size_t)n);
     }
     if (mLengthKnown && offset > mLength) mLength = offset;
@@ -351,6 +354,61 @@ long long UnixDataFile::ReadPartsAt(long long offset, struct iovec* parts, int c
     return total;
 }
 
+namespace {
+
+// A place is mapped once it has been written this often: a place written
+// only a few times costs no more calls than before.
+const unsigned long kWritesBeforeMapping = 8;
+
+}  // namespace
+
+void UnixDataFile::ReleasePlaces()
+{
+    for (RewrittenPlace& place : mPlaces) {
+        if (place.base) munmap(place.base, place.size);
+        place = RewrittenPlace{-1, 0, nullptr, 0};
+    }
+}
+
+UnixDataFile::RewrittenPlace* UnixDataFile::PlaceOf(long long offset, size_t count)
+{
+    for (RewrittenPlace& place : mPlaces)
+        if (place.start >= 0 && offset >= place.start && offset + (long long)count <= place.start + (long long)place.size)
+            return &place;
+    static const long long page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+    RewrittenPlace* place = &mPlaces[mNextPlace];
+    mNextPlace = (mNextPlace + 1) % kRewrittenPlaces;
+    if (place->base) munmap(place->base, place->size);
+    const long long start = offset / page * page;
+    const long long end = (offset + (long long)count + page - 1) / page * page;
+    *place = RewrittenPlace{start, (size_t)(end - start), nullptr, 0};
+    return place;
+}
+
+bool UnixDataFile::RewriteAt(long long offset, const void* bytes, size_t count)
+{
+    if (offset < 0 || !file || !Unbuffer()) return false;
+    RewrittenPlace* place = PlaceOf(offset, count);
+    if (!place->base && ++place->writes >= kWritesBeforeMapping) {
+        // Only pages the file holds whole: a store past its end would be
+        // lost, or fault.
+        if (!mLengthKnown) GetLength();
+        if (mLengthKnown && place->start + (long long)place->size <= mLength) {
+            void* base = mmap(nullptr, place->size, PROT_READ | PROT_WRITE, MAP_SHARED, fileno(file), (off_t)place->start);
+            if (base != MAP_FAILED) place->base = static_cast<unsigned char*>(base);
+        }
+        // A file that cannot be mapped is written as before, and not asked
+        // again for a while.
+        if (!place->base) place->writes = 0;
+    }
+    if (place->base) {
+        memcpy(place->base + (offset - place->start), bytes, count);
+        return true;
+    }
+    iovec part = {const_cast<void*>(bytes), count};
+    return UnixDataFile::WritePartsAt(offset, &part, 1);
+}
+
 void UnixDataFile::FlushBuffer()
 {
     FlushToDisk();
@@ -360,6 +418,7 @@ void UnixDataFile::TemporaryClose()
 {
     // Nothing calls it; the stream is forgotten so that it cannot be used
     // or closed a second time.
+    ReleasePlaces();
     if (!file) return;
     errno = 0;
     if (fclose(file) != 0) lastError = errno;

@@ -38,8 +38,9 @@ public:
     // byte was written; a read returns how many bytes arrived (fewer at the
     // end of the file), -1 when it failed.
     // Virtual so that a test can count each such write as a moment a kill
-    // may fall on.
-    virtual bool WritePartsAt(long long offset, struct iovec* parts, int count);
+    // may fall on. `holds`: the bytes the parts hold, when the caller knows
+    // them: a write that takes them all ends without walking the parts.
+    virtual bool WritePartsAt(long long offset, struct iovec* parts, int count, long long holds = -1);
     // `holds`: the bytes the parts hold, when the caller knows them: a read
     // that brings them all ends without walking the parts.
     long long ReadPartsAt(long long offset, struct iovec* parts, int count, long long holds = -1);
@@ -47,6 +48,14 @@ public:
     // would: true for this class itself; a class made from it says so only
     // when it leaves reading and writing as they are.
     virtual bool MovesPartsAsItWrites() const;
+    // `count` bytes (a few) at `offset`, a place inside the file that is
+    // written again and again (the length kept at the head of a growing
+    // file). Once a place has been written often, the pages holding it are
+    // mapped and later values are stored there: no call on the system, and
+    // the bytes belong to the file as soon as they are stored, as a
+    // write's do (a kill after it leaves them). Otherwise like
+    // WritePartsAt, and virtual for the same reason.
+    virtual bool RewriteAt(long long offset, const void* bytes, size_t count);
 
     FILE* file;  // null while closed
 
@@ -64,7 +73,34 @@ private:
     void Forget();
     // Writes out and drops what the stream's buffer holds, so that the file
     // itself can be read and written at any offset; false when that fails.
-    bool Unbuffer();
+    // Nothing waiting to be written and nothing read ahead (a volume moving
+    // run after run through the calls above comes here every time): the
+    // file is as the stream sees it already.
+    bool Unbuffer()
+    {
+        return file && file->_IO_write_ptr == file->_IO_write_base && file->_IO_read_ptr == file->_IO_read_end
+                   ? true
+                   : WriteOutBuffer();
+    }
+    bool WriteOutBuffer();
+
+    // The places RewriteAt has met lately: the pages from `start` (a page
+    // boundary) on, `size` bytes, mapped at `base` once they have been
+    // written `writes` times (null before). Pages are mapped only where the
+    // file already holds them whole, and every mapping goes before the
+    // file is cut or closed: a store never falls past the end of the file.
+    struct RewrittenPlace {
+        long long start;
+        size_t size;
+        unsigned char* base;
+        unsigned long writes;
+    };
+    static const int kRewrittenPlaces = 4;
+    RewrittenPlace mPlaces[kRewrittenPlaces];
+    int mNextPlace;  // the slot a new place takes
+    void ReleasePlaces();
+    // The place holding [offset, offset + count), taken anew if need be.
+    RewrittenPlace* PlaceOf(long long offset, size_t count);
 
     bool OpenWithMode(const char* path, const char* mode);
     // After a stdio call: true when the stream's error indicator is set

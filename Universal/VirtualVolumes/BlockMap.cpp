@@ -29,7 +29,7 @@ inline uint32_t LoadBig(const unsigned char* at)
 }  // namespace
 
 BlockMap::BlockMap()
-    : mFreeCount(0), mInStartOrder(true), mByStartSorted(true), mChanges(0), mLowestChanged(0), mLastOwnerEntry(mByOwner.end()), mChunkUsed(kEntriesPerChunk) {}
+    : mFreeCount(0), mInStartOrder(true), mByStartSorted(true), mChanges(0), mLowestChanged(0), mChangedEnd(0xFFFFFFFF), mLastOwnerEntry(mByOwner.end()), mChunkUsed(kEntriesPerChunk) {}
 
 BlockMap::~BlockMap()
 {
@@ -52,6 +52,7 @@ void BlockMap::Clear()
     mFreeCount = 0;
     ++mChanges;
     mLowestChanged = 0;
+    mChangedEnd = 0xFFFFFFFF;
 }
 
 void BlockMap::AddEntry(uint32_t idnum, uint32_t blockStart, uint32_t sequence)
@@ -86,6 +87,49 @@ void BlockMap::AddEntry(uint32_t idnum, uint32_t blockStart, uint32_t sequence)
     if (idnum == 0) ++mFreeCount;
     ++mChanges;
     if (index < mLowestChanged) mLowestChanged = index;
+    if (index + 1 > mChangedEnd) mChangedEnd = index + 1;
+}
+
+void BlockMap::AddEntries(uint32_t idnum, uint32_t firstStart, uint32_t length, uint32_t firstSequence,
+                          uint32_t count)
+{
+    // A run of a file's chain added at the end of the file, past every
+    // block listed, needs no index entry (no first block, no free one):
+    // its entries are written straight, a whole chunk at a time, which is
+    // what a large write adds a thousand of. Anything else goes one by one.
+    const uint32_t index = (uint32_t)mEntries.count;
+    if (idnum == 0 || firstSequence == 0 || length == 0 || !mInStartOrder ||
+        (index > 0 && mEntries.items[index - 1]->mBlockStart >= firstStart)) {
+        for (uint32_t i = 0; i < count; ++i)
+            AddEntry(idnum, firstStart + i * length, idnum ? firstSequence + i : 0);
+        return;
+    }
+    if (count == 0) return;
+    if (mEntries.capacity < mEntries.count + count) {
+        const unsigned long doubled = 2 * mEntries.capacity;
+        mEntries.resize(doubled > mEntries.count + count ? doubled : mEntries.count + count);
+    }
+    MapObject** to = mEntries.items + mEntries.count;
+    uint32_t start = firstStart, sequence = firstSequence;
+    for (uint32_t left = count; left > 0;) {
+        if (mChunkUsed == kEntriesPerChunk) {
+            mChunks.push_back(new MapObject[kEntriesPerChunk]);
+            mChunkUsed = 0;
+        }
+        MapObject* entry = &mChunks.items[mChunks.count - 1][mChunkUsed];
+        uint32_t take = (uint32_t)(kEntriesPerChunk - mChunkUsed);
+        if (take > left) take = left;
+        mChunkUsed += take;
+        left -= take;
+        for (uint32_t i = 0; i < take; ++i, ++entry, start += length, ++sequence) {
+            *entry = MapObject{start, idnum, sequence};
+            *to++ = entry;
+        }
+    }
+    mEntries.count += count;
+    mChanges += count;
+    if (index < mLowestChanged) mLowestChanged = index;
+    if (index + count > mChangedEnd) mChangedEnd = index + count;
 }
 
 void BlockMap::ChangeEntryByBlockStart(uint32_t blockStart, uint32_t idnum, uint32_t sequence)
@@ -117,36 +161,16 @@ void BlockMap::ChangeEntryByBlockStart(uint32_t blockStart, uint32_t idnum, uint
     if (newSequence == 0) mByOwner.insert(std::make_tuple(idnum, newSequence, index));
     ++mChanges;
     if (index < mLowestChanged) mLowestChanged = index;
+    if (index + 1 > mChangedEnd) mChangedEnd = index + 1;
 }
 
-void BlockMap::RefreshBuffer(unsigned char* buffer, uint32_t from, uint32_t held, uint32_t* first,
-                             uint32_t* end) const
+void BlockMap::TakeChanged(uint32_t* first, uint32_t* end)
 {
     const uint32_t count = (uint32_t)mEntries.count;
-    nstorelong(buffer, kBlockMapMagic);
-    nstorelong(buffer + 4, count);
-    uint32_t low = count, high = from;
-    for (uint32_t i = from; i < count; ++i) {
-        const MapObject* entry = mEntries.items[i];
-        unsigned char bytes[12];
-        StoreBig(bytes, entry->mBlockStart);
-        StoreBig(bytes + 4, entry->mIDnum);
-        StoreBig(bytes + 8, entry->mSequence);
-        unsigned char* at = buffer + 8 + 12 * i;
-        if (i < held && memcmp(at, bytes, 12) == 0) continue;
-        memcpy(at, bytes, 12);
-        if (low == count) low = i;
-        high = i + 1;
-    }
-    *first = low < high ? low : high;
-    *end = high;
-}
-
-uint32_t BlockMap::TakeLowestChanged()
-{
-    const uint32_t lowest = mLowestChanged < mEntries.count ? mLowestChanged : (uint32_t)mEntries.count;
+    *end = mChangedEnd < count ? mChangedEnd : count;
+    *first = mLowestChanged < *end ? mLowestChanged : *end;
     mLowestChanged = 0xFFFFFFFF;
-    return lowest;
+    mChangedEnd = 0;
 }
 
 int32_t BlockMap::FindBlockStartByID(uint32_t idnum, uint32_t* outStart, uint32_t firstIndex,
@@ -187,12 +211,16 @@ void BlockMap::WriteEntriesToBuffer(unsigned char* buffer, uint32_t from) const
 {
     nstorelong(buffer, kBlockMapMagic);
     nstorelong(buffer + 4, (uint32_t)mEntries.count);
-    for (unsigned long i = from; i < mEntries.count; ++i) {
+    WriteEntries(buffer + 8 + 12 * from, from, (uint32_t)mEntries.count);
+}
+
+void BlockMap::WriteEntries(unsigned char* out, uint32_t from, uint32_t to) const
+{
+    for (uint32_t i = from; i < to; ++i, out += 12) {
         const MapObject* entry = mEntries.items[i];
-        unsigned char* at = buffer + 8 + 12 * i;
-        StoreBig(at, entry->mBlockStart);
-        StoreBig(at + 4, entry->mIDnum);
-        StoreBig(at + 8, entry->mSequence);
+        StoreBig(out, entry->mBlockStart);
+        StoreBig(out + 4, entry->mIDnum);
+        StoreBig(out + 8, entry->mSequence);
     }
 }
 

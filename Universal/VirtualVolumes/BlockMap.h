@@ -40,6 +40,10 @@ public:
     BlockMap& operator=(const BlockMap&) = delete;
 
     void AddEntry(uint32_t idnum, uint32_t blockStart, uint32_t sequence);
+    // `count` entries, as AddEntry would add them one by one: blocks of
+    // `length` bytes from `firstStart` on, owned by `idnum` with the
+    // sequences from `firstSequence` on (all 0 for free blocks).
+    void AddEntries(uint32_t idnum, uint32_t firstStart, uint32_t length, uint32_t firstSequence, uint32_t count);
     // The first entry starting at `blockStart` gets the owner, and the
     // sequence unless it is kKeepSequence. Nothing happens when no entry
     // starts there.
@@ -53,15 +57,14 @@ public:
     // magic, the count and the entries from index `from` on; the entries
     // before it are left as they are.
     void WriteEntriesToBuffer(unsigned char* buffer, uint32_t from) const;
-    // Makes `buffer` (room for 8 + 12 * the entry count bytes), whose
-    // first `held` entries hold an older stored form, the stored form of
-    // the map, on the understanding that the entries below `from` are the
-    // same in both. The entries that differed are [*first, *end).
-    void RefreshBuffer(unsigned char* buffer, uint32_t from, uint32_t held, uint32_t* first, uint32_t* end) const;
-    // The lowest index of an entry added or changed since the last call
-    // (0 after Clear), at most the entry count: a stored form made at the
-    // last call still holds the entries below it.
-    uint32_t TakeLowestChanged();
+    // The stored form of the entries [from, to), one after another, into
+    // `out` (12 bytes each).
+    void WriteEntries(unsigned char* out, uint32_t from, uint32_t to) const;
+    // The entries added or changed since the last call lie in
+    // [*first, *end) (every entry after Clear), within the entry count: a
+    // stored form made at the last call still holds the others, as far as
+    // it reaches.
+    void TakeChanged(uint32_t* first, uint32_t* end);
     // Appends the entries of a stored map. False, adding nothing, unless
     // the buffer begins with "BMap" and holds all the entries it counts.
     bool ConstructBlockMapFromBuffer(const unsigned char* buffer, uint32_t size);
@@ -90,6 +93,7 @@ private:
     std::set<std::tuple<uint32_t, uint32_t, uint32_t>> mByOwner;
     unsigned long mChanges;
     uint32_t mLowestChanged;
+    uint32_t mChangedEnd;  // past the highest entry changed
     // The owner-index entry added last; end() when unknown.
     std::set<std::tuple<uint32_t, uint32_t, uint32_t>>::iterator mLastOwnerEntry;
     // The arrays the entries live in; the last one has mChunkUsed taken.

@@ -134,6 +134,15 @@ uint32_t LinkOf(double link)
 // A zero-filled stretch for the unused data of new blocks.
 const unsigned char kZeroData[16384] = {};
 
+// Zeros, then a trailer ("BlkE") in either byte order: the unused data of
+// the last block added and its trailer go as one piece.
+struct ZerosThenTrailer {
+    unsigned char zeros[sizeof kZeroData];
+    unsigned char trailer[kBlockTrailerSize];
+};
+const ZerosThenTrailer kZerosThenTrailer[2] = {{{}, {0x45, 0x6B, 0x6C, 0x42}}, {{}, {0x42, 0x6C, 0x6B, 0x45}}};
+static_assert(sizeof(ZerosThenTrailer) == sizeof kZeroData + kBlockTrailerSize, "the trailer right after the zeros");
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -152,6 +161,8 @@ void VFSVolume::Initialize()
     mNextIDPos = -1;
     mMinBlockSize = 256;
     mDefaultBlockSize = 1024;
+    mUsualBits = 0;  // the bits of 0.0, whose whole number is 0
+    mUsualLength = 0;
     mMaxBlockSize = 16384;
     mBlockMap = new BlockMap;
     mZeroFillBlocks = true;
@@ -159,9 +170,10 @@ void VFSVolume::Initialize()
     mFileLength = 0;
     mStoredMapChanges = 0;
     mStoredMapCurrent = false;
-    mStoredMapBytes = nullptr;
-    mStoredMapSize = 0;
-    mStoredMapRoom = 0;
+    mStoredMapKnown = false;
+    mStoredMapHead = 0;
+    mStoredMapHeld = 0;
+    mMapChunk = nullptr;
     mScratch = nullptr;
     mScratchSize = 0;
     mDirect = nullptr;
@@ -256,10 +268,14 @@ void VFSVolume::LoadBlockMap()
             double read = size;
             const bool whole = ReadFileData(handle, &read, stored) && read == size;
             loaded = whole && mBlockMap->ConstructBlockMapFromBuffer(stored, size);
-            // The map is what the file holds.
-            if (loaded) mBlockMap->TakeLowestChanged();
-            KeepStoredMapBytes(whole ? stored : nullptr, size);
-            if (!whole) delete[] stored;
+            if (loaded) {
+                // The map is what the file holds.
+                uint32_t first = 0, end = 0;
+                mBlockMap->TakeChanged(&first, &end);
+                mStoredMapKnown = true;
+                mStoredMapHead = mStoredMapHeld = (uint32_t)mBlockMap->mEntries.count;
+            }
+            delete[] stored;
         }
     }
     if (handle >= 0) CloseFile(handle);
@@ -303,7 +319,7 @@ VFSVolume::~VFSVolume()
     for (unsigned long i = 0; i < mOpenFiles.count; ++i) delete mOpenFiles.items[i];
     delete mBlockMap;
     delete[] mScratch;
-    delete[] mStoredMapBytes;
+    delete[] mMapChunk;
 }
 
 // ---------------------------------------------------------------------------
@@ -312,6 +328,18 @@ VFSVolume::~VFSVolume()
 bool VFSVolume::Seek(double offset)
 {
     return IsWhole(offset) && mDiskFile->SeekFromStart((long)offset);
+}
+
+uint32_t VFSVolume::UsualBlockLength()
+{
+    // Compared as bits, made again only when the field changed.
+    uint64_t bits;
+    memcpy(&bits, &mDefaultBlockSize, 8);
+    if (bits != mUsualBits) {
+        mUsualBits = bits;
+        mUsualLength = (uint32_t)(unsigned long)mDefaultBlockSize;
+    }
+    return mUsualLength;
 }
 
 unsigned char* VFSVolume::Scratch(unsigned long size)
@@ -436,9 +464,23 @@ void VFSVolume::ForgetHeaders(uint32_t from, uint32_t to)
 void VFSVolume::KnowLink(const VFSFileRef* ref, bool written)
 {
     const uint32_t at = ref->mBlockStart;
+    KnownBlocks* run = mLastKnown;
+    // What a growing file does nearly every time: the last block of the
+    // run made last links to the blocks just added right behind it, which
+    // join the run (as the steps below would join them).
+    if (written && run && mAppended.count > 0 && ref->mNextBlock == mAppended.start &&
+        mAppended.start == run->start + run->count * run->length && at + run->length == mAppended.start &&
+        ref->mIDnum == run->owner && mAppended.owner == run->owner && mAppended.length == run->length &&
+        ref->mBlockLength == run->length && ref->mSequence + 1 == mAppended.sequence &&
+        mAppended.sequence == run->sequence + run->count) {
+        run->count += mAppended.count;
+        run->lastLink = mAppended.lastLink;
+        mAppended.count = 0;
+        return;
+    }
     // The last block of a known run keeps its fields and takes the new
     // link; any other header written is no longer known.
-    KnownBlocks* run = written ? KnownRunAt(at) : nullptr;
+    run = written ? KnownRunAt(at) : nullptr;
     if (run && at == run->start + (run->count - 1) * run->length && ref->mIDnum == run->owner &&
         ref->mSequence == run->sequence + run->count - 1 && ref->mBlockLength == run->length)
         run->lastLink = ref->mNextBlock;
@@ -490,7 +532,7 @@ bool VFSVolume::WriteAt(uint32_t offset, const void* bytes, unsigned long count)
     if (offset > kLargestOffset) return false;
     if (!mDirect) return mDiskFile->SeekFromStart((long)offset) && mDiskFile->WriteData(bytes, (int)count);
     iovec part = {const_cast<void*>(bytes), count};
-    return mDirect->WritePartsAt((long long)offset, &part, 1);
+    return mDirect->WritePartsAt((long long)offset, &part, 1, (long long)count);
 }
 
 // ---------------------------------------------------------------------------
@@ -535,56 +577,39 @@ void VFSVolume::UpdateBlockMap()
     if (handle < 0) return;
     for (int round = 0; round < 16; ++round) {
         const unsigned long changes = mBlockMap->ChangeCount();
-        // The entries below the lowest one changed since the last round are
-        // as the file holds them: only the others are made again, in the
-        // bytes kept of the file where they have room.
-        const uint32_t lowest = mBlockMap->TakeLowestChanged();
-        const uint32_t size = 8 + 12 * (uint32_t)mBlockMap->mEntries.count;
-        const bool known = mStoredMapBytes && mStoredMapSize >= 8;
-        unsigned char* stored = known && mStoredMapRoom >= size ? mStoredMapBytes : nullptr;
-        uint32_t room = mStoredMapRoom;
-        if (!stored) {
-            room = size + size / 2;
-            stored = new unsigned char[room];
-            if (known) memcpy(stored, mStoredMapBytes, size < mStoredMapSize ? size : mStoredMapSize);
-        }
-        unsigned char before[8];
-        if (known) memcpy(before, stored, 8);
-        // Only the bytes that differ from what the file holds: the entries
-        // from the first that changed to the last, and the entry count.
-        uint32_t from = 0, to = size;
-        bool head = false;
-        if (known) {
-            const uint32_t held = (mStoredMapSize - 8) / 12;
-            const uint32_t kept = lowest < held ? lowest : held;
-            uint32_t first = 0, end = 0;
-            mBlockMap->RefreshBuffer(stored, kept, held, &first, &end);
-            from = 8 + 12 * first;
-            to = 8 + 12 * end;
-            head = memcmp(stored, before, 8) != 0;
+        uint32_t first = 0, end = 0;
+        mBlockMap->TakeChanged(&first, &end);
+        const uint32_t count = (uint32_t)mBlockMap->mEntries.count;
+        unsigned char head[8];
+        nstorelong(head, kBlockMapMagic);
+        nstorelong(head + 4, count);
+        bool written = true;
+        if (!mStoredMapKnown) {
+            // Nothing known of what the file holds: all of it.
+            written = SetFilePosition(handle, 8) && WriteFileData(handle, head, 8) && WriteMapEntries(handle, 0, count);
+            mStoredMapHead = count;
         } else {
-            mBlockMap->WriteEntriesToBuffer(stored, 0);
+            // The entries changed since the last round, and those the file
+            // does not hold yet.
+            if (count > mStoredMapHeld) {
+                if (first > mStoredMapHeld) first = mStoredMapHeld;
+                end = count;
+            }
+            written = first >= end || WriteMapEntries(handle, first, end);
         }
-        bool written =
-            from == to || (SetFilePosition(handle, 8 + (double)from) && WriteFileData(handle, stored + from, to - from));
+        mStoredMapKnown = written;
+        mStoredMapHeld = count;
         const bool settled = written && mBlockMap->ChangeCount() == changes;
-        if (written && head) {
-            // The count waits for the last round, so that the handle stays
-            // where the next round's entries go.
-            if (settled)
-                written = SetFilePosition(handle, 8) && WriteFileData(handle, stored, 8);
-            else
-                memcpy(stored, before, 8);  // what the file still holds
-        }
-        if (written) {
-            KeepStoredMapBytes(stored, size, room);
-        } else {
-            if (stored != mStoredMapBytes) delete[] stored;
-            KeepStoredMapBytes(nullptr, 0);
+        // The count waits for the last round, so that the rounds before
+        // write only entries.
+        if (settled && mStoredMapHead != count) {
+            written = SetFilePosition(handle, 8) && WriteFileData(handle, head, 8);
+            mStoredMapKnown = written;
+            mStoredMapHead = count;
         }
         if (written && settled) {
             unsigned char sizeBytes[4];
-            nstorelong(sizeBytes, size);
+            nstorelong(sizeBytes, 8 + 12 * count);
             written = SetFilePosition(handle, 4) && WriteFileData(handle, sizeBytes, 4);
             if (written) {
                 mStoredMapCurrent = true;
@@ -596,12 +621,20 @@ void VFSVolume::UpdateBlockMap()
     CloseFile(handle);
 }
 
-void VFSVolume::KeepStoredMapBytes(unsigned char* bytes, uint32_t size, uint32_t room)
+bool VFSVolume::WriteMapEntries(int16_t handle, uint32_t from, uint32_t to)
 {
-    if (bytes != mStoredMapBytes) delete[] mStoredMapBytes;
-    mStoredMapBytes = bytes;
-    mStoredMapSize = bytes ? size : 0;
-    mStoredMapRoom = bytes ? (room > size ? room : size) : 0;
+    // A stretch at a time, from room made once: the map of a large volume
+    // has many thousand entries.
+    const uint32_t kChunkEntries = 4096;
+    if (!mMapChunk) mMapChunk = new unsigned char[12 * kChunkEntries];
+    if (!SetFilePosition(handle, 16 + 12 * (double)from)) return false;
+    while (from < to) {
+        const uint32_t n = to - from < kChunkEntries ? to - from : kChunkEntries;
+        mBlockMap->WriteEntries(mMapChunk, from, from + n);
+        if (!WriteFileData(handle, mMapChunk, 12 * n)) return false;
+        from += n;
+    }
+    return true;
 }
 
 void VFSVolume::FlushToDisk()
@@ -638,11 +671,12 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
                                       unsigned long lead)
 {
     const uint32_t start = mFileLength;
-    const unsigned long blockBytes = (unsigned long)mDefaultBlockSize;
+    const unsigned long blockBytes = UsualBlockLength();
     const unsigned long largest = (unsigned long)kLargestOffset;
     if (start > largest - blockBytes || !MarkStoredMapStale()) return 0;
-    const unsigned long room = (largest - start) / blockBytes;
-    if (count > room) count = room;
+    // Divided only when the blocks would not fit (a division is slow where
+    // the processor is emulated).
+    if ((unsigned long long)count * blockBytes > largest - start) count = (largest - start) / blockBytes;
     if (count == 0) return 0;
     const unsigned long capacity = blockBytes - kBlockHeaderSize - kBlockTrailerSize;
     const uint32_t first = start;
@@ -680,7 +714,27 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
         StoreLong(model + 8, idnum, longsBig);
         StoreWholeDouble(model + 16, (uint32_t)blockBytes, doublesBig);
         WholeDoubles links(first + (uint32_t)blockBytes, (uint32_t)blockBytes, doublesBig);
-        for (unsigned long i = 0; i < count; ++i) {
+        unsigned long i = 0;
+        bool trailed = false;
+        // The blocks that the data fills, each linked to the next: the
+        // pieces of nearly every block of a large write, made without the
+        // tests the last one needs.
+        if (idnum != 0) {
+            for (; i + 1 < count && remaining >= capacity; ++i) {
+                unsigned char* entry = heads + i * 32;
+                memcpy(entry, model, 32);
+                StoreLong(entry + 12, sequence + (uint32_t)i, longsBig);
+                memcpy(entry + 24, links.mWords, 8);
+                links.Next();
+                if (i == 0 && lead == 0)
+                    parts[n++] = {entry + 4, kBlockHeaderSize};
+                else
+                    parts[n++] = {entry, kBlockTrailerSize + kBlockHeaderSize};
+                parts[n++] = {const_cast<unsigned char*>(from + i * capacity), capacity};
+                remaining -= capacity;
+            }
+        }
+        for (; i < count; ++i) {
             unsigned char* entry = heads + i * 32;
             const bool chained = idnum != 0 && i + 1 < count;
             memcpy(entry, model, 32);
@@ -696,13 +750,25 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
                 parts[n++] = {entry, kBlockTrailerSize + kBlockHeaderSize};
             const unsigned long take = remaining < capacity ? remaining : capacity;
             if (take > 0) parts[n++] = {const_cast<unsigned char*>(from + i * capacity), take};
-            if (take < capacity) parts[n++] = {zeros, capacity - take};
             remaining -= take;
+            if (i + 1 == count && !ownZeros) {
+                // The last block's zeros and the trailer, from one place.
+                const unsigned char* both = reinterpret_cast<const unsigned char*>(&kZerosThenTrailer[longsBig ? 1 : 0]);
+                parts[n++] = {const_cast<unsigned char*>(both + sizeof kZeroData - (capacity - take)),
+                              capacity - take + kBlockTrailerSize};
+                trailed = true;
+                break;
+            }
+            if (take < capacity) parts[n++] = {zeros, capacity - take};
         }
-        unsigned char* last = heads + count * 32;
-        StoreLong(last, kBlockTrailer, longsBig);
-        parts[n++] = {last, kBlockTrailerSize};
-        if (!mDirect->WritePartsAt((long long)start - (lead > 0 ? (long long)(kBlockTrailerSize + lead) : 0), parts, n))
+        if (!trailed) {
+            unsigned char* last = heads + count * 32;
+            StoreLong(last, kBlockTrailer, longsBig);
+            parts[n++] = {last, kBlockTrailerSize};
+        }
+        const long long holds = (long long)count * blockBytes + (lead > 0 ? (long long)(kBlockTrailerSize + lead) : 0);
+        if (!mDirect->WritePartsAt((long long)start - (lead > 0 ? (long long)(kBlockTrailerSize + lead) : 0), parts, n,
+                                   holds))
             return 0;
     } else {
         unsigned char* bytes = Scratch(count * blockBytes);
@@ -724,8 +790,7 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
         if (!mDiskFile->SeekFromStart((long)start) || !mDiskFile->WriteData(bytes, (int)(count * blockBytes))) return 0;
     }
     mFileLength = start + (uint32_t)(count * blockBytes);
-    for (unsigned long i = 0; i < count; ++i)
-        mBlockMap->AddEntry(idnum, first + (uint32_t)(i * blockBytes), idnum ? sequence + (uint32_t)i : 0);
+    mBlockMap->AddEntries(idnum, first, (uint32_t)blockBytes, sequence, (uint32_t)count);
     if (idnum != 0) mAppended = KnownBlocks{first, (uint32_t)count, (uint32_t)blockBytes, idnum, sequence, 0};
     *outFirstStart = start;
     return count;
@@ -954,7 +1019,7 @@ bool VFSVolume::MoveTo(VFSFileRef* ref, uint32_t position)
 
 bool VFSVolume::ReadRun(VFSFileRef* ref, unsigned char** out, uint32_t* want, uint32_t* done)
 {
-    const unsigned long usual = (unsigned long)mDefaultBlockSize;
+    const unsigned long usual = UsualBlockLength();
     const unsigned long capacity = usual - kBlockHeaderSize - kBlockTrailerSize;
     const unsigned long room = ref->mBlockLength - ref->mPosWithinBlock - kBlockTrailerSize;
     const uint32_t start = ref->mBlockStart + ref->mPosWithinBlock;
@@ -1056,7 +1121,7 @@ bool VFSVolume::ReadRun(VFSFileRef* ref, unsigned char** out, uint32_t* want, ui
 
 bool VFSVolume::ReadRunDirect(VFSFileRef* ref, unsigned char** out, uint32_t* want, uint32_t* done)
 {
-    const unsigned long usual = (unsigned long)mDefaultBlockSize;
+    const unsigned long usual = UsualBlockLength();
     const unsigned long capacity = usual - kBlockHeaderSize - kBlockTrailerSize;
     uint32_t blockStart = ref->mBlockStart;
     uint32_t sequence = ref->mSequence;
@@ -1266,7 +1331,9 @@ bool VFSVolume::ExtendChain(VFSFileRef* ref, const unsigned char** data, uint32_
     const uint32_t idnum = ref->mIDnum;
     const uint32_t sequence = ref->mSequence + 1;
     double length = 0;
-    const double reused = lead > 0 ? -1 : FindFreeBlock(&length);
+    // Without a free block (as nearly always while a file grows) no
+    // floating point is needed.
+    const double reused = lead > 0 || mBlockMap->mFreeCount == 0 ? -1 : FindFreeBlock(&length);
     if (reused >= 0) {
         // A free block found is a sound one: its start and length are whole.
         if (!ClaimBlock(reused, length, idnum, sequence)) return false;
@@ -1282,12 +1349,12 @@ bool VFSVolume::ExtendChain(VFSFileRef* ref, const unsigned char** data, uint32_
     }
     // No free block: new blocks at the end, as many as the data needs (up
     // to a run), written with the data in one go.
-    const unsigned long usual = (unsigned long)mDefaultBlockSize;
+    const unsigned long usual = UsualBlockLength();
     const unsigned long capacity = usual - kBlockHeaderSize - kBlockTrailerSize;
     const unsigned long rest = *bytes - lead;
     unsigned long wanted = rest / capacity + (rest % capacity != 0);
-    const unsigned long most = (mDirect ? kDirectRunLimit : kRunLimit) / usual;
-    if (wanted > most) wanted = most;
+    const unsigned long limit = mDirect ? kDirectRunLimit : kRunLimit;
+    if ((unsigned long long)wanted * usual > limit) wanted = limit / usual;
     uint32_t first = 0;
     const unsigned long added = AppendBlocks(idnum, sequence, wanted, *data, *bytes, &first, lead);
     if (added == 0) return false;
@@ -1385,19 +1452,36 @@ bool VFSVolume::ReadTypedValue(int16_t handle, void* value, int size)
 
 bool VFSVolume::WriteFileStartDouble(int16_t handle, double value)
 {
+    // Turned round as a word, without the floating-point unit.
+    uint64_t bits;
+    memcpy(&bits, &value, 8);
+    if (mVersion > 2) bits = __builtin_bswap64(bits);
+    return WriteFileStartBits(handle, bits);
+}
+
+bool VFSVolume::WriteFileStartWhole(int16_t handle, uint32_t value)
+{
+    // The double's bits made with integer operations alone.
+    uint64_t bits;
+    StoreWholeDouble(reinterpret_cast<unsigned char*>(&bits), value, mVersion > 2);
+    return WriteFileStartBits(handle, bits);
+}
+
+bool VFSVolume::WriteFileStartBits(int16_t handle, uint64_t bits)
+{
     VFSFileRef* ref = Handle(handle);
     if (!ref || ref->mIDnum == 0) return false;
     if (ref->mFirstBlockLength < kBlockHeaderSize + 8 + kBlockTrailerSize) {
         // A first block too small to hold the value: the long way, through
         // the handle, back to where it was.
         const uint32_t position = ref->mFilePosition;
-        return MoveTo(ref, 0) && WriteFileDouble(handle, value) && MoveTo(ref, position);
+        return MoveTo(ref, 0) && WriteFileData(handle, &bits, 8) && MoveTo(ref, position);
     }
-    // Turned round as a word, without the floating-point unit.
-    uint64_t bits;
-    memcpy(&bits, &value, 8);
-    if (mVersion > 2) bits = __builtin_bswap64(bits);
-    return WriteAt(ref->mFirstBlockStart + kBlockHeaderSize, &bits, 8);
+    const uint32_t at = ref->mFirstBlockStart + kBlockHeaderSize;
+    // On a plain file the same eight bytes are written again after every
+    // write that grows the file: the file stores them in place.
+    if (mDirect) return mDirect->RewriteAt((long long)at, &bits, 8);
+    return WriteAt(at, &bits, 8);
 }
 
 bool VFSVolume::WriteFileLong(int16_t handle, int32_t value)

@@ -114,6 +114,9 @@ public:
     // moving the handle: how a file's length reaches its header while the
     // handle stays where the data goes.
     bool WriteFileStartDouble(int16_t handle, double value);
+    // The same for a whole number, made into the double without the
+    // floating-point unit.
+    bool WriteFileStartWhole(int16_t handle, uint32_t value);
     // The same operations for callers whose positions and counts are whole
     // numbers already (a volume file's stream), without the conversions.
     bool SetFilePositionWhole(int16_t handle, uint32_t position);
@@ -162,15 +165,21 @@ private:
     // stopped before its map was written back again has its map rebuilt
     // from the blocks when it is opened.
     bool mStoredMapCurrent;
-    // The bytes of the map last written to (or read from) the metadata
-    // file, from its offset 8 on: a map written again changes only what
-    // differs, mostly the entries of blocks added since. Null when unknown.
-    unsigned char* mStoredMapBytes;
-    uint32_t mStoredMapSize;
-    uint32_t mStoredMapRoom;  // what mStoredMapBytes has room for
-    // Takes `bytes` (new[]) as what the file holds, or forgets it (null).
-    // `room`: what the buffer has room for, when more than `size`.
-    void KeepStoredMapBytes(unsigned char* bytes, uint32_t size, uint32_t room = 0);
+    // What the metadata file holds of the map, when known (it was read
+    // from there or written there): the entry count in its head, and how
+    // many entries from the first on it holds as the map had them when the
+    // map's changes were last taken. A map written again writes only the
+    // entries changed since and those the file does not hold yet, mostly
+    // the entries of blocks added since; no copy of the stored form is
+    // kept (fresh memory is costly where pages are slow to come by).
+    bool mStoredMapKnown;
+    uint32_t mStoredMapHead;
+    uint32_t mStoredMapHeld;
+    // Room for a stretch of the stored form made at a time.
+    unsigned char* mMapChunk;
+    // Writes the stored form of the entries [from, to) at their place in
+    // the metadata file through `handle`.
+    bool WriteMapEntries(int16_t handle, uint32_t from, uint32_t to);
     // Room for whole runs of blocks read or written in one go.
     unsigned char* mScratch;
     unsigned long mScratchSize;
@@ -217,6 +226,12 @@ private:
     // A read's handle, after the alert for a missing count or buffer.
     VFSFileRef* ReadingHandle(int16_t handle, const void* count, const void* outBuffer) const;
     unsigned char* Scratch(unsigned long size);
+    // mDefaultBlockSize as a whole number, converted again only when the
+    // field's bits change: the floating-point unit is slow where the
+    // processor is emulated, and every run of blocks asks.
+    uint64_t mUsualBits;
+    uint32_t mUsualLength;
+    uint32_t UsualBlockLength();
     bool Seek(double offset);
     // True when a header read at `start` describes a block that lies inside
     // the file and whose link, if any, points inside it too.
@@ -265,6 +280,8 @@ private:
     bool ReadBytes(VFSFileRef* ref, uint32_t want, uint32_t* done, unsigned char* out);
     bool WriteBytes(VFSFileRef* ref, const unsigned char* data, uint32_t bytes);
     bool WriteTypedValue(int16_t handle, const void* value, int size);
+    // WriteFileStartDouble's core: the value's eight bytes as stored.
+    bool WriteFileStartBits(int16_t handle, uint64_t bits);
     bool ReadTypedValue(int16_t handle, void* value, int size);
     // Reads the stored map, or rebuilds it from the blocks.
     void LoadBlockMap();

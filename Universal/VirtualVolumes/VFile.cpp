@@ -74,7 +74,7 @@ bool VFile::RecordGrowth(int32_t before)
     // as the write is done: whatever is written later (a change that
     // depends on the data just added) reaches the volume file after it. The
     // data goes first, so a stop in between loses only the new bytes.
-    return mLength == before || mVolume->WriteFileStartDouble(mHandle, mLength);
+    return mLength == before || mVolume->WriteFileStartWhole(mHandle, (uint32_t)mLength);
 }
 
 bool VFile::Close()

@@ -36,7 +36,7 @@ void CountOrKill()
 // between the steps of the volume (a block, its link, a file's length, the
 // block map). The file is a plain file that lets the volume move runs of
 // blocks in one call, as the database's own volume files do, and each such
-// call counts as one change.
+// call (or length stored in place) counts as one change.
 class SeamedVolumeFile : public UnixDataFile {
 public:
     bool WriteData(const void* data, int length) override
@@ -49,10 +49,15 @@ public:
         PassTovikStorageSeam();
         return UnixDataFile::SetLength(length);
     }
-    bool WritePartsAt(long long offset, struct iovec* parts, int count) override
+    bool WritePartsAt(long long offset, struct iovec* parts, int count, long long holds = -1) override
     {
         PassTovikStorageSeam();
-        return UnixDataFile::WritePartsAt(offset, parts, count);
+        return UnixDataFile::WritePartsAt(offset, parts, count, holds);
+    }
+    bool RewriteAt(long long offset, const void* bytes, size_t count) override
+    {
+        PassTovikStorageSeam();
+        return UnixDataFile::RewriteAt(offset, bytes, count);
     }
     bool MovesPartsAsItWrites() const override { return true; }
 };

@@ -355,3 +355,64 @@ TEST(VFSCoreTest, AtMost32767HandlesAreOpen)
 }
 
 }  // namespace
+
+// Entries added as a run are those added one by one, whatever the run is:
+// a chain's blocks past every listed one (added straight), free blocks and
+// first blocks (which the owner index lists), and blocks before the last
+// listed one (which put the map out of start order).
+TEST(VFSCoreTest, EntriesAddedAsARunAreTheEntriesAddedOneByOne)
+{
+    struct Run {
+        uint32_t idnum, start, length, sequence, count;
+    };
+    const std::vector<std::vector<Run>> cases = {
+        {{5, 48, 1024, 1, 3000}},
+        {{5, 48, 1024, 0, 1}, {5, 1072, 1024, 1, 700}, {6, 1072 + 700 * 1024, 1024, 1, 2}},
+        {{0, 48, 1024, 0, 4}, {7, 4144, 1024, 1, 2}, {0, 6192, 512, 0, 3}},
+        {{5, 100000, 1024, 1, 10}, {5, 48, 1024, 11, 5}, {5, 200000, 1024, 16, 1100}},
+        {{5, 48, 1024, 1, 0}, {8, 48, 1024, 3, 1025}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        BlockMap together, single;
+        together.AddEntry(3, 8, 0);
+        single.AddEntry(3, 8, 0);
+        uint32_t changed[4];
+        together.TakeChanged(&changed[0], &changed[1]);
+        single.TakeChanged(&changed[2], &changed[3]);
+        EXPECT_EQ(changed[0], changed[2]);
+        EXPECT_EQ(changed[1], changed[3]);
+        for (const Run& run : cases[c]) {
+            together.AddEntries(run.idnum, run.start, run.length, run.sequence, run.count);
+            for (uint32_t i = 0; i < run.count; ++i)
+                single.AddEntry(run.idnum, run.start + i * run.length, run.idnum ? run.sequence + i : 0);
+            EXPECT_EQ(together.ChangeCount(), single.ChangeCount()) << c;
+        }
+        together.TakeChanged(&changed[0], &changed[1]);
+        single.TakeChanged(&changed[2], &changed[3]);
+        EXPECT_EQ(changed[0], changed[2]) << c;
+        EXPECT_EQ(changed[1], changed[3]) << c;
+        EXPECT_EQ(together.mFreeCount, single.mFreeCount) << c;
+        unsigned char* mine = nullptr;
+        unsigned char* theirs = nullptr;
+        const uint32_t size = together.WriteBlockMapToBuffer(&mine);
+        ASSERT_EQ(size, single.WriteBlockMapToBuffer(&theirs)) << c;
+        EXPECT_EQ(memcmp(mine, theirs, size), 0) << c;
+        delete[] mine;
+        delete[] theirs;
+        // Lookups by owner and by start find the same entries.
+        for (const Run& run : cases[c]) {
+            for (uint32_t sequence : {0u, run.sequence, run.sequence + 1}) {
+                uint32_t a = 0, b = 0;
+                EXPECT_EQ(together.FindBlockStartByID(run.idnum, &a, 0, sequence),
+                          single.FindBlockStartByID(run.idnum, &b, 0, sequence))
+                    << c;
+                EXPECT_EQ(a, b) << c;
+            }
+            together.ChangeEntryByBlockStart(run.start + run.length, 9, 0);
+            single.ChangeEntryByBlockStart(run.start + run.length, 9, 0);
+            uint32_t a = 0, b = 0;
+            EXPECT_EQ(together.FindBlockStartByID(9, &a, 0, 0), single.FindBlockStartByID(9, &b, 0, 0)) << c;
+            EXPECT_EQ(a, b) << c;
+        }
+    }
+}

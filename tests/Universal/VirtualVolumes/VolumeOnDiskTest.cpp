@@ -9,8 +9,10 @@
 #include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/uio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -458,4 +460,118 @@ TEST(VolumeOnDiskTest, PositionsAndCountsThatAreNoWholeBytesFail)
     }
     store->CloseFile(handle);
     delete store;
+}
+
+// A place rewritten again and again (a file's length at its head) is
+// stored in the mapped page once it has been written often: the bytes are
+// in the file at once, for a read of the stream that had read ahead, for
+// another reader and after a kill; a cut or a place past the end of the
+// file is written as before.
+TEST(VolumeOnDiskTest, APlaceRewrittenOftenReachesTheFileAsAWriteWould)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "rewritten";
+    PutFileBytes(path, std::string(12288, 'a'));
+    UnixDataFile file;
+    ASSERT_TRUE(file.Open(string(path.c_str()), 3));
+    // Eight bytes across the first page boundary, and a place in the last
+    // page, which the file holds whole too.
+    const pid_t child = fork();
+    if (child == 0) {
+        for (char value = 'b'; value <= 'z'; ++value) {
+            file.RewriteAt(4092, std::string(8, value).data(), 8);
+            file.RewriteAt(12280, std::string(8, value).data(), 8);
+        }
+        kill(getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string expected = std::string(4092, 'a') + std::string(8, 'z') + std::string(8180, 'a') + std::string(8, 'z');
+    EXPECT_EQ(FileBytes(path), expected) << "what a killed process stored";
+    // The stream reads ahead before the place is stored under its buffer.
+    char buffer[8];
+    int count = 0;
+    ASSERT_TRUE(file.ReadData(buffer, 4, &count));
+    for (char value = 'A'; value <= 'Z'; ++value) ASSERT_TRUE(file.RewriteAt(4092, std::string(8, value).data(), 8));
+    expected.replace(4092, 8, std::string(8, 'Z'));
+    EXPECT_EQ(FileBytes(path), expected);
+    ASSERT_TRUE(file.SeekFromStart(4090));
+    ASSERT_TRUE(file.ReadData(buffer, 8, &count));
+    EXPECT_EQ(std::string(buffer, 8), "aaZZZZZZ") << "the stream reads what was stored under its buffer";
+    // Cut inside the mapped pages, then written on past the new end: the
+    // file grows as a write makes it.
+    ASSERT_TRUE(file.SetLength(5000));
+    for (char value = 'c'; value <= 'p'; ++value) {
+        ASSERT_TRUE(file.RewriteAt(4092, std::string(8, value).data(), 8));
+        ASSERT_TRUE(file.RewriteAt(6000, std::string(8, value).data(), 8));
+    }
+    EXPECT_EQ(file.GetLength(), 6008);
+    expected = expected.substr(0, 4092) + std::string(8, 'p') + expected.substr(4100, 900) + std::string(1000, '\0') +
+               std::string(8, 'p');
+    EXPECT_EQ(FileBytes(path), expected);
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(FileBytes(path), expected);
+}
+
+// A file's length, written after every write that grows it, is the same
+// eight bytes whether it comes as a whole number or as a double, stored in
+// place on a plain file or written through the stream, in both byte orders.
+TEST(VolumeOnDiskTest, AFilesLengthIsTheSameBytesFromAWholeNumberAsFromADouble)
+{
+    ScratchFolder folder;
+    for (int32_t version : {3, 1}) {
+        for (bool plain : {true, false}) {
+            std::string memory;
+            RandomAccessMechanism* stream = plain ? static_cast<RandomAccessMechanism*>(DiskFile(folder / "lengths", true))
+                                                  : new MemoryVolumeFile(memory);
+            VFSVolume* volume = VFSVolume::Create(stream, true);
+            volume->mVersion = version;
+            const uint32_t idnum = volume->CreateFile();
+            const int16_t handle = volume->OpenFile(idnum);
+            ASSERT_TRUE(volume->WriteFileData(handle, Pattern(3000, 5).data(), 3000));
+            for (uint32_t value : {0u, 1u, 992u, 3000u, 4096u, 123456789u, 2147483647u, 7u, 8u, 9u, 10u, 11u}) {
+                ASSERT_TRUE(volume->WriteFileStartWhole(handle, value)) << value;
+                const std::string whole = Read(volume, idnum, 0, 8, 8);
+                ASSERT_TRUE(volume->WriteFileStartDouble(handle, (double)value)) << value;
+                EXPECT_EQ(Read(volume, idnum, 0, 8, 8), whole) << value << " " << version << " " << plain;
+                double stored = -1;
+                const int16_t reader = volume->OpenFile(idnum);
+                EXPECT_TRUE(volume->ReadFileDouble(reader, &stored));
+                volume->CloseFile(reader);
+                EXPECT_EQ(stored, (double)value) << value << " " << version << " " << plain;
+            }
+            // The handle stays where the data goes.
+            ASSERT_TRUE(volume->WriteFileData(handle, "xyz", 3));
+            EXPECT_EQ(Read(volume, idnum, 3000, 3, 3), "xyz");
+            volume->CloseFile(handle);
+            delete volume;
+        }
+    }
+}
+
+// Blocks added on a plain file end with their zeros and trailer from one
+// place, in the stream's byte order: the same bytes as the same volume in
+// memory, whose blocks are made whole in a buffer.
+TEST(VolumeOnDiskTest, AVolumeInEitherByteOrderIsTheSameBytesOnDiskAsInMemory)
+{
+    ScratchFolder folder;
+    for (bool big : {false, true}) {
+        std::string memory;
+        MemoryVolumeFile* inMemory = new MemoryVolumeFile(memory);
+        UnixDataFile* onDisk = DiskFile(folder / "ordered.vol", true);
+        if (!big) {
+            inMemory->SetLittleEndian();
+            onDisk->SetLittleEndian();
+        }
+        for (RandomAccessMechanism* stream : {static_cast<RandomAccessMechanism*>(inMemory),
+                                              static_cast<RandomAccessMechanism*>(onDisk)}) {
+            VFSVolume* volume = VFSVolume::Create(stream, true);
+            const Contents contents = Workload(volume);
+            ExpectReadsBack(volume, contents, big ? "big-endian" : "little-endian");
+            delete volume;
+        }
+        EXPECT_TRUE(FileBytes(folder / "ordered.vol") == memory) << big;
+        EXPECT_EQ(memory.compare(memory.size() - 4, 4, big ? "BlkE" : "EklB"), 0) << big;
+    }
 }
