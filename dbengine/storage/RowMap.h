@@ -74,13 +74,7 @@ public:
         unsigned long listedAt;
     };
 
-    Node* FindNode(unsigned long rowID) const
-    {
-        for (Node* node = mBins[Bin(rowID)]; node; node = node->next)
-            if (node->rowID == rowID)
-                return node;
-        return nullptr;
-    }
+    Node* FindNode(unsigned long rowID) const { return FindInBin(Bin(rowID), rowID); }
 
     T GetItem(unsigned long rowID) const
     {
@@ -94,12 +88,11 @@ public:
     {
         push_back(rowID);
         const unsigned long bin = Bin(rowID);
-        for (Node* node = mBins[bin]; node; node = node->next)
-            if (node->rowID == rowID) {
-                node->item = item;
-                mListedTwice = true;
-                return;
-            }
+        if (Node* node = FindInBin(bin, rowID)) {
+            node->item = item;
+            mListedTwice = true;
+            return;
+        }
         mBins[bin] = NewNode(Node{rowID, item, mBins[bin], count - 1});
     }
 
@@ -185,6 +178,13 @@ private:
         return node;
     }
 
+    Node* FindInBin(unsigned long bin, unsigned long rowID) const
+    {
+        for (Node* node = mBins[bin]; node; node = node->next)
+            if (node->rowID == rowID)
+                return node;
+        return nullptr;
+    }
     // Unsigned 32-bit arithmetic: the product wraps.
     unsigned long Bin(unsigned long rowID) const
     {
