@@ -7,9 +7,9 @@
 // past other keys reads no entry.
 //
 // Open addressing with linear probing: a key's home slot is one of `size`
-// (a power of two, at most 7/8 of it in use), and a run of keys goes on
-// past it into the following slots, into an overflow area of size / 8 after
-// the last home slot rather than round to the first. The last slot of the
+// (at most 7/8 of them in use), and a run of keys goes on past it into the
+// following slots, into an overflow area of size / 8 after the last home
+// slot rather than round to the first. The last slot of the
 // overflow area always stays free, so every probe ends by that slot at the
 // latest and a lookup tests no bound: a key whose run would need it makes
 // the table grow instead. Removal moves the following keys of the run back,
@@ -51,8 +51,8 @@ public:
     // only in their high bits (record numbers times a stride) spread too:
     // the first product carries every bit upwards, the shift brings the high
     // half down, and the second product carries that up into the top bits,
-    // which pick the slot (the product with the power-of-two count keeps the
-    // top bits without a shift by a count).
+    // which pick the slot (the product with the count scales the top bits
+    // onto any number of slots, with no division).
     static uint32_t Home(int32_t key, uint32_t homes)
     {
         uint32_t h = (uint32_t)key * 0x85ebca6bu;
@@ -121,10 +121,13 @@ private:
         return true;
     }
 
-    // Twice the home slots, or more while some run would reach the last slot.
+    // Half as many home slots again, or more while some run would reach the
+    // last slot. Growing by half rather than doubling keeps a large table
+    // fuller (between 7/12 and 7/8 in use instead of 7/16 and 7/8): less
+    // memory, and fewer lookups wait on memory outside the caches.
     bool Grow()
     {
-        for (uint32_t homes = slots ? 2 * size : 16;; homes *= 2) {
+        for (uint32_t homes = slots ? size + size / 2 : 16;; homes += homes / 2) {
             if (homes > 0x7fffffffUL / sizeof(Slot) / 2) return false;
             const uint32_t room = Room(homes);
             Slot* grown = static_cast<Slot*>(OSalloc((long)(room * sizeof(Slot)), kMemFullReturnNil));
