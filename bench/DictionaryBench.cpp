@@ -1,6 +1,10 @@
 // Times the language's Dictionary against std::unordered_map on the same
 // keys: 100k Integer keys, then 100k text keys. Each side stores every key
-// once, then looks every key up. The Dictionary's keys are Variants boxed
+// once, then looks every key up, in the order of storing and then in one
+// shuffled order, the same on both sides (looked up in the order they were
+// stored, keys that follow a pattern let either side's memory be fetched
+// ahead; shuffled, every lookup waits on memory of its own once the table
+// outgrows the caches). The Dictionary's keys are Variants boxed
 // before the clock starts (compiled code hands it boxed keys); the standard
 // side stores the plain int or std::string. Prints the time of each side
 // and the ratio (ours / standard; below 1 is faster), each the best of five
@@ -28,7 +32,9 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -59,10 +65,12 @@ double Now()
 struct Times {
     double insert;
     double lookup;
+    double shuffled;  // the lookups in the shuffled order
 };
 
 // Ours: store every key, then read every value back by key.
-Times TimeDictionary(const std::vector<RuntimeObject*>& keys, RuntimeObject* value, long* checksum)
+Times TimeDictionary(const std::vector<RuntimeObject*>& keys, const std::vector<RuntimeObject*>& shuffled,
+                     RuntimeObject* value, long* checksum)
 {
     RuntimeObject* d = CreateInstance(DictionaryClass());
     double t0 = Now();
@@ -74,13 +82,20 @@ Times TimeDictionary(const std::vector<RuntimeObject*>& keys, RuntimeObject* val
         if (got) RuntimeUnlockObject(got);
     }
     double t2 = Now();
+    for (RuntimeObject* key : shuffled) {
+        RuntimeObject* got = dictionaryValueGetter(d, key);
+        *checksum += got != nullptr;
+        if (got) RuntimeUnlockObject(got);
+    }
+    double t3 = Now();
     *checksum += dictionaryCount(d, 0);
     RuntimeUnlockObject(d);
-    return {t1 - t0, t2 - t1};
+    return {t1 - t0, t2 - t1, t3 - t2};
 }
 
 template <class Key, class Hash>
-Times TimeStandard(const std::vector<Key, MallocAllocator<Key>>& keys, long* checksum)
+Times TimeStandard(const std::vector<Key, MallocAllocator<Key>>& keys,
+                   const std::vector<Key, MallocAllocator<Key>>& shuffled, long* checksum)
 {
     typedef std::unordered_map<Key, int32_t, Hash, std::equal_to<Key>, MallocAllocator<std::pair<const Key, int32_t>>>
         Map;
@@ -93,8 +108,13 @@ Times TimeStandard(const std::vector<Key, MallocAllocator<Key>>& keys, long* che
         *checksum += found != map.end() ? found->second : 0;
     }
     double t2 = Now();
+    for (const Key& key : shuffled) {
+        auto found = map.find(key);
+        *checksum += found != map.end() ? found->second : 0;
+    }
+    double t3 = Now();
     *checksum += (long)map.size();
-    return {t1 - t0, t2 - t1};
+    return {t1 - t0, t2 - t1, t3 - t2};
 }
 
 typedef std::unordered_map<int32_t, RuntimeObject*, std::hash<int32_t>, std::equal_to<int32_t>,
@@ -120,7 +140,8 @@ __attribute__((noinline)) void StandardSetValue(ObjectMap& map, int32_t key, Run
     slot = value;
 }
 
-Times TimeStandardCalled(const std::vector<int32_t, MallocAllocator<int32_t>>& keys, RuntimeObject* value,
+Times TimeStandardCalled(const std::vector<int32_t, MallocAllocator<int32_t>>& keys,
+                         const std::vector<int32_t, MallocAllocator<int32_t>>& shuffled, RuntimeObject* value,
                          long* checksum)
 {
     ObjectMap map;
@@ -133,9 +154,15 @@ Times TimeStandardCalled(const std::vector<int32_t, MallocAllocator<int32_t>>& k
         if (got) RuntimeUnlockObject(got);
     }
     double t2 = Now();
+    for (int32_t key : shuffled) {
+        RuntimeObject* got = StandardValue(map, key);
+        *checksum += got != nullptr;
+        if (got) RuntimeUnlockObject(got);
+    }
+    double t3 = Now();
     *checksum += (long)map.size();
     for (auto& entry : map) RuntimeUnlockObject(entry.second);
-    return {t1 - t0, t2 - t1};
+    return {t1 - t0, t2 - t1, t3 - t2};
 }
 
 // A getter doing no lookup: hands back the value it is given, with a
@@ -162,6 +189,7 @@ void Best(Times& best, const Times& round)
 {
     if (round.insert < best.insert) best.insert = round.insert;
     if (round.lookup < best.lookup) best.lookup = round.lookup;
+    if (round.shuffled < best.shuffled) best.shuffled = round.shuffled;
 }
 
 void Report(const char* what, const Times& ours, const Times& standard)
@@ -170,6 +198,8 @@ void Report(const char* what, const Times& ours, const Times& standard)
            ours.insert / standard.insert);
     printf("%-14s lookup  ours %8.2f ms  std %8.2f ms  ratio %5.2f\n", what, ours.lookup * 1e3, standard.lookup * 1e3,
            ours.lookup / standard.lookup);
+    printf("%-14s shuffled ours %7.2f ms  std %8.2f ms  ratio %5.2f\n", what, ours.shuffled * 1e3,
+           standard.shuffled * 1e3, ours.shuffled / standard.shuffled);
 }
 
 }  // namespace
@@ -200,30 +230,44 @@ int main(int argc, char** argv)
         textKeys.push_back(stringToVariant(string(buffer).GetStringStorage()));
         plainTexts.push_back(Text(buffer));
     }
+    // One shuffled order of positions serves both sides and both kinds of key.
+    std::vector<long> order((size_t)count);
+    for (long i = 0; i < count; ++i) order[(size_t)i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(20261216));
+    std::vector<RuntimeObject*> intShuffled, textShuffled;
+    std::vector<int32_t, MallocAllocator<int32_t>> plainIntsShuffled;
+    std::vector<Text, MallocAllocator<Text>> plainTextsShuffled;
+    for (long at : order) {
+        intShuffled.push_back(intKeys[(size_t)at]);
+        textShuffled.push_back(textKeys[(size_t)at]);
+        plainIntsShuffled.push_back(plainInts[(size_t)at]);
+        plainTextsShuffled.push_back(plainTexts[(size_t)at]);
+    }
 
     // Warm both sides once, then keep the best of five rounds of each; in
     // every other round the standard side goes first.
-    TimeDictionary(intKeys, value, &ourSum);
-    TimeStandard<int32_t, std::hash<int32_t>>(plainInts, &stdSum);
-    TimeDictionary(textKeys, value, &ourSum);
-    TimeStandard<Text, TextHash>(plainTexts, &stdSum);
-    Times ours[2] = {{1e9, 1e9}, {1e9, 1e9}}, standard[2] = {{1e9, 1e9}, {1e9, 1e9}}, called = {1e9, 1e9};
+    TimeDictionary(intKeys, intShuffled, value, &ourSum);
+    TimeStandard<int32_t, std::hash<int32_t>>(plainInts, plainIntsShuffled, &stdSum);
+    TimeDictionary(textKeys, textShuffled, value, &ourSum);
+    TimeStandard<Text, TextHash>(plainTexts, plainTextsShuffled, &stdSum);
+    Times ours[2] = {{1e9, 1e9, 1e9}, {1e9, 1e9, 1e9}}, standard[2] = {{1e9, 1e9, 1e9}, {1e9, 1e9, 1e9}},
+          called = {1e9, 1e9, 1e9};
     long calledSum = 0, intSum = 0, floorSum = 0;
     double floor = 1e9;
     for (int round = 0; round < 5; ++round) {
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn + round) % 2 == 0) {
                 long before = ourSum;
-                Best(ours[0], TimeDictionary(intKeys, value, &ourSum));
+                Best(ours[0], TimeDictionary(intKeys, intShuffled, value, &ourSum));
                 intSum = ourSum - before;
-                Best(ours[1], TimeDictionary(textKeys, value, &ourSum));
+                Best(ours[1], TimeDictionary(textKeys, textShuffled, value, &ourSum));
             } else {
-                Best(standard[0], TimeStandard<int32_t, std::hash<int32_t>>(plainInts, &stdSum));
+                Best(standard[0], TimeStandard<int32_t, std::hash<int32_t>>(plainInts, plainIntsShuffled, &stdSum));
                 calledSum = 0;
-                Best(called, TimeStandardCalled(plainInts, value, &calledSum));
+                Best(called, TimeStandardCalled(plainInts, plainIntsShuffled, value, &calledSum));
                 const double round = TimeCallFloor(intKeys, value, &floorSum);
                 if (round < floor) floor = round;
-                Best(standard[1], TimeStandard<Text, TextHash>(plainTexts, &stdSum));
+                Best(standard[1], TimeStandard<Text, TextHash>(plainTexts, plainTextsShuffled, &stdSum));
             }
         }
     }

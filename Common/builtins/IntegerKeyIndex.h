@@ -47,17 +47,17 @@ public:
     uint32_t Count() const { return count; }
     uint32_t HomeSlots() const { return size; }
 
-    // Mixes every bit of the key into the slot number, so keys that differ
-    // only in their high bits (record numbers times a stride) spread too:
-    // the first product carries every bit upwards, the shift brings the high
-    // half down, and the second product carries that up into the top bits,
-    // which pick the slot (the product with the count scales the top bits
-    // onto any number of slots, with no division).
+    // The top bits of the key times an odd constant near 2^32 divided by
+    // the golden ratio pick the slot (the product with the count scales
+    // them onto any number of slots, with no division). Every bit of the
+    // key reaches the top bits, so keys that differ only in their high bits
+    // (record numbers times a stride) spread too. Keys in a row, or a step
+    // apart, land evenly spread and never crowd one run; looked up in that
+    // order, they are looked up a fixed distance apart, which the processor
+    // fetches ahead. One product keeps the common road short.
     static uint32_t Home(int32_t key, uint32_t homes)
     {
-        uint32_t h = (uint32_t)key * 0x85ebca6bu;
-        h ^= h >> 16;
-        h *= 0xc2b2ae35u;
+        const uint32_t h = (uint32_t)key * 0x9e3779b1u;
         return (uint32_t)(((uint64_t)h * homes) >> 32);
     }
 
