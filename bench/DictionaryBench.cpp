@@ -1,12 +1,16 @@
 // Times the language's Dictionary against std::unordered_map on the same
 // keys: 100k Integer keys, then 100k text keys. Each side stores every key
-// once, then looks every key up, in the order of storing and then in one
-// shuffled order, the same on both sides (looked up in the order they were
-// stored, keys that follow a pattern let either side's memory be fetched
-// ahead; shuffled, every lookup waits on memory of its own once the table
-// outgrows the caches). The Dictionary's keys are Variants boxed
-// before the clock starts (compiled code hands it boxed keys); the standard
-// side stores the plain int or std::string. Prints the time of each side
+// once, then looks every key up in the order of storing. Keys that follow
+// a pattern, looked up in that order, let either side fetch memory ahead;
+// so afterwards both sides do it all again, looking the keys up in one
+// shuffled order (the same on both sides), where once the table outgrows
+// the caches every lookup waits on memory of its own. The shuffled rounds
+// come last: how fast the standard map looks keys up in order depends on
+// where malloc put its nodes, and making the shuffled copies first changes
+// that (it slowed the standard side's ordered lookups twofold here). The
+// Dictionary's keys are Variants boxed before the clock starts (compiled
+// code hands it boxed keys); the standard side stores the plain int or
+// std::string. Prints the time of each side
 // and the ratio (ours / standard; below 1 is faster), each the best of five
 // rounds in processor time, the sides taking turns to go first.
 //
@@ -65,37 +69,31 @@ double Now()
 struct Times {
     double insert;
     double lookup;
-    double shuffled;  // the lookups in the shuffled order
 };
 
-// Ours: store every key, then read every value back by key.
-Times TimeDictionary(const std::vector<RuntimeObject*>& keys, const std::vector<RuntimeObject*>& shuffled,
+// Ours: store every key, then read every value back by key, in the order
+// of `lookups`.
+Times TimeDictionary(const std::vector<RuntimeObject*>& keys, const std::vector<RuntimeObject*>& lookups,
                      RuntimeObject* value, long* checksum)
 {
     RuntimeObject* d = CreateInstance(DictionaryClass());
     double t0 = Now();
     for (RuntimeObject* key : keys) dictionaryValueSetter(d, key, value);
     double t1 = Now();
-    for (RuntimeObject* key : keys) {
+    for (RuntimeObject* key : lookups) {
         RuntimeObject* got = dictionaryValueGetter(d, key);
         *checksum += got != nullptr;
         if (got) RuntimeUnlockObject(got);
     }
     double t2 = Now();
-    for (RuntimeObject* key : shuffled) {
-        RuntimeObject* got = dictionaryValueGetter(d, key);
-        *checksum += got != nullptr;
-        if (got) RuntimeUnlockObject(got);
-    }
-    double t3 = Now();
     *checksum += dictionaryCount(d, 0);
     RuntimeUnlockObject(d);
-    return {t1 - t0, t2 - t1, t3 - t2};
+    return {t1 - t0, t2 - t1};
 }
 
 template <class Key, class Hash>
 Times TimeStandard(const std::vector<Key, MallocAllocator<Key>>& keys,
-                   const std::vector<Key, MallocAllocator<Key>>& shuffled, long* checksum)
+                   const std::vector<Key, MallocAllocator<Key>>& lookups, long* checksum)
 {
     typedef std::unordered_map<Key, int32_t, Hash, std::equal_to<Key>, MallocAllocator<std::pair<const Key, int32_t>>>
         Map;
@@ -103,18 +101,13 @@ Times TimeStandard(const std::vector<Key, MallocAllocator<Key>>& keys,
     double t0 = Now();
     for (const Key& key : keys) map[key] = 1;
     double t1 = Now();
-    for (const Key& key : keys) {
+    for (const Key& key : lookups) {
         auto found = map.find(key);
         *checksum += found != map.end() ? found->second : 0;
     }
     double t2 = Now();
-    for (const Key& key : shuffled) {
-        auto found = map.find(key);
-        *checksum += found != map.end() ? found->second : 0;
-    }
-    double t3 = Now();
     *checksum += (long)map.size();
-    return {t1 - t0, t2 - t1, t3 - t2};
+    return {t1 - t0, t2 - t1};
 }
 
 typedef std::unordered_map<int32_t, RuntimeObject*, std::hash<int32_t>, std::equal_to<int32_t>,
@@ -140,8 +133,7 @@ __attribute__((noinline)) void StandardSetValue(ObjectMap& map, int32_t key, Run
     slot = value;
 }
 
-Times TimeStandardCalled(const std::vector<int32_t, MallocAllocator<int32_t>>& keys,
-                         const std::vector<int32_t, MallocAllocator<int32_t>>& shuffled, RuntimeObject* value,
+Times TimeStandardCalled(const std::vector<int32_t, MallocAllocator<int32_t>>& keys, RuntimeObject* value,
                          long* checksum)
 {
     ObjectMap map;
@@ -154,15 +146,9 @@ Times TimeStandardCalled(const std::vector<int32_t, MallocAllocator<int32_t>>& k
         if (got) RuntimeUnlockObject(got);
     }
     double t2 = Now();
-    for (int32_t key : shuffled) {
-        RuntimeObject* got = StandardValue(map, key);
-        *checksum += got != nullptr;
-        if (got) RuntimeUnlockObject(got);
-    }
-    double t3 = Now();
     *checksum += (long)map.size();
     for (auto& entry : map) RuntimeUnlockObject(entry.second);
-    return {t1 - t0, t2 - t1, t3 - t2};
+    return {t1 - t0, t2 - t1};
 }
 
 // A getter doing no lookup: hands back the value it is given, with a
@@ -189,7 +175,6 @@ void Best(Times& best, const Times& round)
 {
     if (round.insert < best.insert) best.insert = round.insert;
     if (round.lookup < best.lookup) best.lookup = round.lookup;
-    if (round.shuffled < best.shuffled) best.shuffled = round.shuffled;
 }
 
 void Report(const char* what, const Times& ours, const Times& standard)
@@ -198,8 +183,6 @@ void Report(const char* what, const Times& ours, const Times& standard)
            ours.insert / standard.insert);
     printf("%-14s lookup  ours %8.2f ms  std %8.2f ms  ratio %5.2f\n", what, ours.lookup * 1e3, standard.lookup * 1e3,
            ours.lookup / standard.lookup);
-    printf("%-14s shuffled ours %7.2f ms  std %8.2f ms  ratio %5.2f\n", what, ours.shuffled * 1e3,
-           standard.shuffled * 1e3, ours.shuffled / standard.shuffled);
 }
 
 }  // namespace
@@ -230,7 +213,40 @@ int main(int argc, char** argv)
         textKeys.push_back(stringToVariant(string(buffer).GetStringStorage()));
         plainTexts.push_back(Text(buffer));
     }
-    // One shuffled order of positions serves both sides and both kinds of key.
+
+    // Warm both sides once, then keep the best of five rounds of each; in
+    // every other round the standard side goes first.
+    TimeDictionary(intKeys, intKeys, value, &ourSum);
+    TimeStandard<int32_t, std::hash<int32_t>>(plainInts, plainInts, &stdSum);
+    TimeDictionary(textKeys, textKeys, value, &ourSum);
+    TimeStandard<Text, TextHash>(plainTexts, plainTexts, &stdSum);
+    Times ours[2] = {{1e9, 1e9}, {1e9, 1e9}}, standard[2] = {{1e9, 1e9}, {1e9, 1e9}}, called = {1e9, 1e9};
+    long calledSum = 0, intSum = 0, floorSum = 0;
+    double floor = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn + round) % 2 == 0) {
+                long before = ourSum;
+                Best(ours[0], TimeDictionary(intKeys, intKeys, value, &ourSum));
+                intSum = ourSum - before;
+                Best(ours[1], TimeDictionary(textKeys, textKeys, value, &ourSum));
+            } else {
+                Best(standard[0], TimeStandard<int32_t, std::hash<int32_t>>(plainInts, plainInts, &stdSum));
+                calledSum = 0;
+                Best(called, TimeStandardCalled(plainInts, value, &calledSum));
+                const double round = TimeCallFloor(intKeys, value, &floorSum);
+                if (round < floor) floor = round;
+                Best(standard[1], TimeStandard<Text, TextHash>(plainTexts, plainTexts, &stdSum));
+            }
+        }
+    }
+    Report("integer keys", ours[0], standard[0]);
+    Report("  std called", ours[0], called);  // the same calls and references on both sides
+    printf("%-14s lookup  floor %7.2f ms  std %8.2f ms  ratio %5.2f  (ours / floor %5.2f)\n", "  call floor",
+           floor * 1e3, standard[0].lookup * 1e3, floor / standard[0].lookup, ours[0].lookup / floor);
+    Report("text keys", ours[1], standard[1]);
+
+    // The same again, the keys looked up in one shuffled order.
     std::vector<long> order((size_t)count);
     for (long i = 0; i < count; ++i) order[(size_t)i] = i;
     std::shuffle(order.begin(), order.end(), std::mt19937(20261216));
@@ -243,39 +259,22 @@ int main(int argc, char** argv)
         plainIntsShuffled.push_back(plainInts[(size_t)at]);
         plainTextsShuffled.push_back(plainTexts[(size_t)at]);
     }
-
-    // Warm both sides once, then keep the best of five rounds of each; in
-    // every other round the standard side goes first.
-    TimeDictionary(intKeys, intShuffled, value, &ourSum);
-    TimeStandard<int32_t, std::hash<int32_t>>(plainInts, plainIntsShuffled, &stdSum);
-    TimeDictionary(textKeys, textShuffled, value, &ourSum);
-    TimeStandard<Text, TextHash>(plainTexts, plainTextsShuffled, &stdSum);
-    Times ours[2] = {{1e9, 1e9, 1e9}, {1e9, 1e9, 1e9}}, standard[2] = {{1e9, 1e9, 1e9}, {1e9, 1e9, 1e9}},
-          called = {1e9, 1e9, 1e9};
-    long calledSum = 0, intSum = 0, floorSum = 0;
-    double floor = 1e9;
+    Times oursShuffled[2] = {{1e9, 1e9}, {1e9, 1e9}}, standardShuffled[2] = {{1e9, 1e9}, {1e9, 1e9}};
     for (int round = 0; round < 5; ++round) {
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn + round) % 2 == 0) {
-                long before = ourSum;
-                Best(ours[0], TimeDictionary(intKeys, intShuffled, value, &ourSum));
-                intSum = ourSum - before;
-                Best(ours[1], TimeDictionary(textKeys, textShuffled, value, &ourSum));
+                Best(oursShuffled[0], TimeDictionary(intKeys, intShuffled, value, &ourSum));
+                Best(oursShuffled[1], TimeDictionary(textKeys, textShuffled, value, &ourSum));
             } else {
-                Best(standard[0], TimeStandard<int32_t, std::hash<int32_t>>(plainInts, plainIntsShuffled, &stdSum));
-                calledSum = 0;
-                Best(called, TimeStandardCalled(plainInts, plainIntsShuffled, value, &calledSum));
-                const double round = TimeCallFloor(intKeys, value, &floorSum);
-                if (round < floor) floor = round;
-                Best(standard[1], TimeStandard<Text, TextHash>(plainTexts, plainTextsShuffled, &stdSum));
+                Best(standardShuffled[0],
+                     TimeStandard<int32_t, std::hash<int32_t>>(plainInts, plainIntsShuffled, &stdSum));
+                Best(standardShuffled[1], TimeStandard<Text, TextHash>(plainTexts, plainTextsShuffled, &stdSum));
             }
         }
     }
-    Report("integer keys", ours[0], standard[0]);
-    Report("  std called", ours[0], called);  // the same calls and references on both sides
-    printf("%-14s lookup  floor %7.2f ms  std %8.2f ms  ratio %5.2f  (ours / floor %5.2f)\n", "  call floor",
-           floor * 1e3, standard[0].lookup * 1e3, floor / standard[0].lookup, ours[0].lookup / floor);
-    Report("text keys", ours[1], standard[1]);
+    printf("shuffled order:\n");
+    Report("integer keys", oursShuffled[0], standardShuffled[0]);
+    Report("text keys", oursShuffled[1], standardShuffled[1]);
     if (ourSum != stdSum || calledSum != intSum) {
         fprintf(stderr, "the two sides disagree: %ld against %ld\n", ourSum, stdSum);
         return 1;
