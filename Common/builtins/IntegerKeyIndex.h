@@ -52,9 +52,10 @@ public:
     // them onto any number of slots, with no division). Every bit of the
     // key reaches the top bits, so keys that differ only in their high bits
     // (record numbers times a stride) spread too. Keys in a row, or a step
-    // apart, land evenly spread and never crowd one run; looked up in that
-    // order, they are looked up a fixed distance apart, which the processor
-    // fetches ahead. One product keeps the common road short.
+    // apart, land almost evenly spread, so their runs stay a few slots long
+    // (random homes make runs of hundreds in a large table); looked up in
+    // that order, they are looked up a nearly fixed distance apart, which
+    // the processor fetches ahead. One product keeps the common road short.
     static uint32_t Home(int32_t key, uint32_t homes)
     {
         const uint32_t h = (uint32_t)key * 0x9e3779b1u;
