@@ -10,9 +10,9 @@
 // that (it slowed the standard side's ordered lookups twofold here). The
 // Dictionary's keys are Variants boxed before the clock starts (compiled
 // code hands it boxed keys); the standard side stores the plain int or
-// std::string. Prints the time of each side
-// and the ratio (ours / standard; below 1 is faster), each the best of five
-// rounds in processor time, the sides taking turns to go first.
+// std::string. Prints the time of each side and the ratio (ours /
+// standard; below 1 is faster), each the best of five rounds in processor
+// time, the sides taking turns to go first.
 //
 // The main comparison is against the standard map in its best ordinary
 // setup: called inline from the loop, as a C++ program would use it.
@@ -177,12 +177,32 @@ void Best(Times& best, const Times& round)
     if (round.lookup < best.lookup) best.lookup = round.lookup;
 }
 
-void Report(const char* what, const Times& ours, const Times& standard)
+// The shuffled rounds store the keys as the first ones did: only their
+// lookups are shown.
+void Report(const char* what, const Times& ours, const Times& standard, bool withInsert = true)
 {
-    printf("%-14s insert  ours %8.2f ms  std %8.2f ms  ratio %5.2f\n", what, ours.insert * 1e3, standard.insert * 1e3,
-           ours.insert / standard.insert);
+    if (withInsert)
+        printf("%-14s insert  ours %8.2f ms  std %8.2f ms  ratio %5.2f\n", what, ours.insert * 1e3,
+               standard.insert * 1e3, ours.insert / standard.insert);
     printf("%-14s lookup  ours %8.2f ms  std %8.2f ms  ratio %5.2f\n", what, ours.lookup * 1e3, standard.lookup * 1e3,
            ours.lookup / standard.lookup);
+}
+
+// A warming round of each side, whose times are not kept, then five
+// rounds of each, the standard side going first in every other round.
+template <class Ours, class Standard>
+void TakeTurns(Ours ours, Standard standard)
+{
+    ours(false);
+    standard(false);
+    for (int round = 0; round < 5; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn + round) % 2 == 0)
+                ours(true);
+            else
+                standard(true);
+        }
+    }
 }
 
 }  // namespace
@@ -214,32 +234,26 @@ int main(int argc, char** argv)
         plainTexts.push_back(Text(buffer));
     }
 
-    // Warm both sides once, then keep the best of five rounds of each; in
-    // every other round the standard side goes first.
-    TimeDictionary(intKeys, intKeys, value, &ourSum);
-    TimeStandard<int32_t, std::hash<int32_t>>(plainInts, plainInts, &stdSum);
-    TimeDictionary(textKeys, textKeys, value, &ourSum);
-    TimeStandard<Text, TextHash>(plainTexts, plainTexts, &stdSum);
     Times ours[2] = {{1e9, 1e9}, {1e9, 1e9}}, standard[2] = {{1e9, 1e9}, {1e9, 1e9}}, called = {1e9, 1e9};
     long calledSum = 0, intSum = 0, floorSum = 0;
     double floor = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn + round) % 2 == 0) {
-                long before = ourSum;
-                Best(ours[0], TimeDictionary(intKeys, intKeys, value, &ourSum));
-                intSum = ourSum - before;
-                Best(ours[1], TimeDictionary(textKeys, textKeys, value, &ourSum));
-            } else {
-                Best(standard[0], TimeStandard<int32_t, std::hash<int32_t>>(plainInts, plainInts, &stdSum));
-                calledSum = 0;
-                Best(called, TimeStandardCalled(plainInts, value, &calledSum));
-                const double round = TimeCallFloor(intKeys, value, &floorSum);
-                if (round < floor) floor = round;
-                Best(standard[1], TimeStandard<Text, TextHash>(plainTexts, plainTexts, &stdSum));
-            }
-        }
-    }
+    Times unused = {1e9, 1e9};  // where the warming rounds go
+    TakeTurns(
+        [&](bool counted) {
+            long before = ourSum;
+            Best(counted ? ours[0] : unused, TimeDictionary(intKeys, intKeys, value, &ourSum));
+            intSum = ourSum - before;
+            Best(counted ? ours[1] : unused, TimeDictionary(textKeys, textKeys, value, &ourSum));
+        },
+        [&](bool counted) {
+            Best(counted ? standard[0] : unused,
+                 TimeStandard<int32_t, std::hash<int32_t>>(plainInts, plainInts, &stdSum));
+            calledSum = 0;
+            Best(counted ? called : unused, TimeStandardCalled(plainInts, value, &calledSum));
+            const double round = TimeCallFloor(intKeys, value, &floorSum);
+            if (counted && round < floor) floor = round;
+            Best(counted ? standard[1] : unused, TimeStandard<Text, TextHash>(plainTexts, plainTexts, &stdSum));
+        });
     Report("integer keys", ours[0], standard[0]);
     Report("  std called", ours[0], called);  // the same calls and references on both sides
     printf("%-14s lookup  floor %7.2f ms  std %8.2f ms  ratio %5.2f  (ours / floor %5.2f)\n", "  call floor",
@@ -260,21 +274,20 @@ int main(int argc, char** argv)
         plainTextsShuffled.push_back(plainTexts[(size_t)at]);
     }
     Times oursShuffled[2] = {{1e9, 1e9}, {1e9, 1e9}}, standardShuffled[2] = {{1e9, 1e9}, {1e9, 1e9}};
-    for (int round = 0; round < 5; ++round) {
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn + round) % 2 == 0) {
-                Best(oursShuffled[0], TimeDictionary(intKeys, intShuffled, value, &ourSum));
-                Best(oursShuffled[1], TimeDictionary(textKeys, textShuffled, value, &ourSum));
-            } else {
-                Best(standardShuffled[0],
-                     TimeStandard<int32_t, std::hash<int32_t>>(plainInts, plainIntsShuffled, &stdSum));
-                Best(standardShuffled[1], TimeStandard<Text, TextHash>(plainTexts, plainTextsShuffled, &stdSum));
-            }
-        }
-    }
+    TakeTurns(
+        [&](bool counted) {
+            Best(counted ? oursShuffled[0] : unused, TimeDictionary(intKeys, intShuffled, value, &ourSum));
+            Best(counted ? oursShuffled[1] : unused, TimeDictionary(textKeys, textShuffled, value, &ourSum));
+        },
+        [&](bool counted) {
+            Best(counted ? standardShuffled[0] : unused,
+                 TimeStandard<int32_t, std::hash<int32_t>>(plainInts, plainIntsShuffled, &stdSum));
+            Best(counted ? standardShuffled[1] : unused,
+                 TimeStandard<Text, TextHash>(plainTexts, plainTextsShuffled, &stdSum));
+        });
     printf("shuffled order:\n");
-    Report("integer keys", oursShuffled[0], standardShuffled[0]);
-    Report("text keys", oursShuffled[1], standardShuffled[1]);
+    Report("integer keys", oursShuffled[0], standardShuffled[0], false);
+    Report("text keys", oursShuffled[1], standardShuffled[1], false);
     if (ourSum != stdSum || calledSum != intSum) {
         fprintf(stderr, "the two sides disagree: %ld against %ld\n", ourSum, stdSum);
         return 1;

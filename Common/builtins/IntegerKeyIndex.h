@@ -9,11 +9,11 @@
 // Open addressing with linear probing: a key's home slot is one of `size`
 // (at most 7/8 of them in use), and a run of keys goes on past it into the
 // following slots, into an overflow area of size / 8 after the last home
-// slot rather than round to the first. The last slot of the
-// overflow area always stays free, so every probe ends by that slot at the
-// latest and a lookup tests no bound: a key whose run would need it makes
-// the table grow instead. Removal moves the following keys of the run back,
-// so no markers of removed keys pile up.
+// slot rather than round to the first. The last slot of the overflow area
+// always stays free, so every probe ends by that slot at the latest and a
+// lookup tests no bound: a key whose run would need it makes the table grow
+// instead. Removal moves the following keys of the run back, so no markers
+// of removed keys pile up.
 //
 // Plain data with no constructor: it lives inside the block of the bins.
 #pragma once
