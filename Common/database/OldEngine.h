@@ -169,6 +169,17 @@ void SetOldError(OldEngineHandle* handle, int32_t code, const string& message);
 
 // Closes the cursor handles still open on the engine: their rows are gone.
 void DetachOldCursors(OldEngineHandle* handle);
+// The cursor handles on a table that is gone (its creation rolled back)
+// lose their rows and their hold on its entry.
+void EndOldCursorsOf(OldEngineHandle* handle, dbTableInfo* table);
+// No cursor handle keeps a record held (before a rollback).
+void ReleaseOldCursorValues(OldEngineHandle* handle);
+// False, with the error set, once a failed rollback broke the database off:
+// nothing is read or changed until the file is opened again.
+bool OldEngineUsable(OldEngineHandle* handle);
+// Reads the list of tables and their columns again from the file, after a
+// rollback; false when the catalog cannot be read.
+bool ReloadCatalogue(OldEngineHandle* handle);
 
 // The engine slots.
 void OldDatabaseClose(void* handle);

@@ -2,6 +2,8 @@
 // ADD COLUMN, INSERT, commit, rollback, closing and the error.
 #include <string.h>
 
+#include <vector>
+
 #include "Common/builtins/StringConversions.h"
 #include "Common/database/ConditionValues.h"
 #include "Common/database/OldEngine.h"
@@ -233,13 +235,13 @@ bool RefreshTable(OldEngineHandle* handle, dbTableInfo* table)
     return loaded;
 }
 
-OldEngineHandle* OldEngineFromDatabase(qzdbDatabase* database)
+namespace {
+
+// The live rows of "sys$tables" in key order; false when the catalog is
+// missing or damaged.
+bool ReadTableRows(qzdbDatabase* database, std::vector<TablesRow>& rows)
 {
-    if (!database) return nullptr;
-    OldEngineHandle* handle = new OldEngineHandle{database, nullptr, {0, string()}, nullptr};
     database->setLastError(0);
-    // A file of this engine has its three catalog tables; their rows are
-    // read whole, or the file is refused.
     qzdbCursor* tables = getTableCursor(database, string(kTablesStreamName), nullptr, kTablesKey, 1);
     bool sound = tables != nullptr;
     for (const char* name : {kFieldsStreamName, kBlobStreamName}) {
@@ -251,23 +253,75 @@ OldEngineHandle* OldEngineFromDatabase(qzdbDatabase* database)
         const void* value;
         int type;
         long length;
+        TablesRow row;
         tableCursorColumnValue(tables, 0, &value, &type, &length);
-        int32_t id = 0;
         sound = type == kColumnInteger;
-        if (sound) memcpy(&id, value, 4);
+        if (sound) memcpy(&row.id, value, 4);
         tableCursorColumnValue(tables, 1, &value, &type, &length);
-        string name;
-        if (type == kColumnText) name = StringFromBytes(value, length, kEncodingUnknown);
+        if (type == kColumnText) row.name = StringFromBytes(value, length, kEncodingUnknown);
         sound = sound && type == kColumnText;
         releaseTableCursorColumnValue(tables);
-        sound = sound && RememberTable(handle, id, name);
+        if (sound) rows.push_back(row);
     }
     delete tables;
+    return sound && database->lastError() == 0;
+}
+
+}  // namespace
+
+OldEngineHandle* OldEngineFromDatabase(qzdbDatabase* database)
+{
+    if (!database) return nullptr;
+    OldEngineHandle* handle = new OldEngineHandle{database, nullptr, {0, string()}, nullptr};
+    // A file of this engine has its three catalog tables; their rows are
+    // read whole, or the file is refused.
+    std::vector<TablesRow> rows;
+    bool sound = ReadTableRows(database, rows);
+    for (size_t i = 0; sound && i < rows.size(); ++i) sound = RememberTable(handle, rows[i].id, rows[i].name);
     if (!sound || database->lastError() != 0) {
         OldEngineDispose(handle);
         return nullptr;
     }
     return handle;
+}
+
+bool ReloadCatalogue(OldEngineHandle* handle)
+{
+    std::vector<TablesRow> rows;
+    if (!ReadTableRows(handle->database, rows)) return false;
+    bool sound = true;
+    // Tables whose row is gone (their creation undone) leave the list, with
+    // the cursors on them; the others read their columns again.
+    for (dbTableInfo** link = &handle->tables; *link;) {
+        dbTableInfo* table = *link;
+        bool kept = false;
+        for (const TablesRow& row : rows)
+            if (row.id == table->id && ustrcmp(row.name.CString(), row.name.Length(), table->name.CString(),
+                                                table->name.Length()) == 0)
+                kept = true;
+        if (kept) {
+            sound = LoadColumns(handle, table) && sound;
+            link = &table->next;
+            continue;
+        }
+        *link = table->next;
+        EndOldCursorsOf(handle, table);
+        FreeTable(table);
+    }
+    for (const TablesRow& row : rows) {
+        bool known = false;
+        for (dbTableInfo* table = handle->tables; table && !known; table = table->next) known = table->id == row.id;
+        if (!known) sound = RememberTable(handle, row.id, row.name) && sound;
+    }
+    return sound;
+}
+
+bool OldEngineUsable(OldEngineHandle* handle)
+{
+    if (!handle->database->brokenOff()) return true;
+    SetOldError(handle, kOldErrorInternal,
+                string("The database file could not be written: it must be opened again before it is used"));
+    return false;
 }
 
 OldEngineHandle* OldEngineOpen(const char* path)
@@ -279,11 +333,17 @@ OldEngineHandle* OldEngineCreate(const char* path)
 {
     qzdbDatabase* database = createDatabase(path);
     if (!database) return nullptr;
+    // The catalog is committed before anyone can change the file: a
+    // rollback of the caller's first changes leaves a whole, empty database.
     for (const char* name : {kTablesStreamName, kFieldsStreamName, kBlobStreamName}) {
         if (!database->createTable(string(name))) {
             delete database;
             return nullptr;
         }
+    }
+    if (!database->commitTransaction()) {
+        delete database;
+        return nullptr;
     }
     return new OldEngineHandle{database, nullptr, {0, string()}, nullptr};
 }
@@ -328,6 +388,7 @@ void OldDatabaseCommit(void* h)
     OldEngineHandle* handle = Handle(h);
     if (!handle || !handle->database) return;
     SetOldError(handle, 0, string());
+    if (!OldEngineUsable(handle)) return;
     if (!handle->database->commitTransaction())
         SetOldError(handle, kOldErrorInternal, string("Commit failed: the database file could not be written"));
 }
@@ -337,8 +398,15 @@ void OldDatabaseRollback(void* h)
     OldEngineHandle* handle = Handle(h);
     if (!handle || !handle->database) return;
     SetOldError(handle, 0, string());
-    if (!handle->database->rollbackTransaction())
+    if (!OldEngineUsable(handle)) return;
+    ReleaseOldCursorValues(handle);
+    if (!handle->database->rollbackTransaction()) {
         SetOldError(handle, kOldErrorInternal, string("Rollback failed: the database file could not be written"));
+        return;
+    }
+    // Tables made and columns added in the transaction are gone with it.
+    if (!ReloadCatalogue(handle))
+        SetOldError(handle, kOldErrorInternal, string("Rollback failed: the database file could not be read"));
 }
 
 void OldDatabaseCreateTable(void* h, stringStorage* tableName, columnDefinition* columns, const uint8_t* keys,
@@ -347,6 +415,7 @@ void OldDatabaseCreateTable(void* h, stringStorage* tableName, columnDefinition*
     OldEngineHandle* handle = Handle(h);
     if (!handle || !handle->database) return;
     SetOldError(handle, 0, string());
+    if (!OldEngineUsable(handle)) return;
     const string name(tableName);
     if (FindTableId(handle, name) >= 0) {
         SetOldError(handle, kOldErrorTableExists, string("Unable to create ") + name + string(" because it already exists"));
@@ -416,6 +485,7 @@ void OldDatabaseAddColumn(void* h, stringStorage* tableName, columnDefinition* c
     OldEngineHandle* handle = Handle(h);
     if (!handle || !handle->database || !column) return;
     SetOldError(handle, 0, string());
+    if (!OldEngineUsable(handle)) return;
     const string name(tableName);
     dbTableInfo* table = RetainTable(handle, FindTableId(handle, name));
     if (!table) {
@@ -502,6 +572,7 @@ void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* 
     OldEngineHandle* handle = Handle(h);
     if (!handle || !handle->database) return;
     SetOldError(handle, 0, string());
+    if (!OldEngineUsable(handle)) return;
     const string name(tableName);
     dbTableInfo* table = RetainTable(handle, FindTableId(handle, name));
     if (!table) {

@@ -471,11 +471,27 @@ void DetachOldCursors(OldEngineHandle* handle)
     }
 }
 
+void EndOldCursorsOf(OldEngineHandle* handle, dbTableInfo* table)
+{
+    for (OldCursorHandle* cursor = handle->cursors; cursor; cursor = cursor->nextOpen) {
+        if (cursor->table != table) continue;
+        EndRows(cursor);
+        ReleaseTable(cursor->table);
+        cursor->table = nullptr;
+    }
+}
+
+void ReleaseOldCursorValues(OldEngineHandle* handle)
+{
+    for (OldCursorHandle* cursor = handle->cursors; cursor; cursor = cursor->nextOpen) ReleaseValue(cursor);
+}
+
 OldCursorHandle* OpenOldTableCursor(OldEngineHandle* handle, const string& tableName, const void* wantedColumns,
                                     const ZEFAcolumnConstraints* constraints)
 {
     if (!handle || !handle->database) return nullptr;
     SetOldError(handle, 0, string());
+    if (!OldEngineUsable(handle)) return nullptr;
     const int32_t id = FindTableId(handle, tableName);
     if (id < 0) return nullptr;
     bool copied = true;
@@ -525,6 +541,7 @@ OldCursorHandle* OpenOldTableList(OldEngineHandle* handle)
 {
     if (!handle || !handle->database) return nullptr;
     SetOldError(handle, 0, string());
+    if (!OldEngineUsable(handle)) return nullptr;
     OldCursorHandle* cursor = NewCursorHandle(handle, string(kTablesStreamName), nullptr, 1);
     cursor->columns[0] = OldCursorColumn{string("TableName"), 1, kColumnText};
     cursor->cursor = getTableCursor(handle->database, string(kTablesStreamName), nullptr, kTablesKey, 1);
@@ -539,6 +556,7 @@ OldCursorHandle* OpenOldColumnList(OldEngineHandle* handle, const string& tableN
 {
     if (!handle || !handle->database) return nullptr;
     SetOldError(handle, 0, string());
+    if (!OldEngineUsable(handle)) return nullptr;
     const int32_t id = FindTableId(handle, tableName);
     if (id < 0) return nullptr;
     OldCursorHandle* cursor = NewCursorHandle(handle, string(kFieldsStreamName), nullptr, 5);
@@ -957,7 +975,11 @@ void OldCursorDelete(void* handle)
     OldCursorHandle* cursor = Cursor(handle);
     ReleaseValue(cursor);
     if (FromRows(cursor)) GoLive(cursor);
-    if (cursor->cursor && cursor->cursor->isOnValidRecord()) cursor->cursor->deleteRecord();
+    if (!cursor->engine || !cursor->engine->database || !OldEngineUsable(cursor->engine)) return;
+    if (!cursor->cursor || !cursor->cursor->isOnValidRecord()) return;
+    SetOldError(cursor->engine, 0, string());
+    if (!cursor->cursor->deleteRecord())
+        SetOldError(cursor->engine, kOldErrorInternal, string("Delete failed due to an internal error"));
 }
 
 uint8_t OldCursorRowKey(void* handle, int32_t index, const char** name, int32_t* nameLength, const char** condition,
@@ -1078,6 +1100,7 @@ void OldCursorUpdate(void* handle, editedField* edits)
     const dbTableInfo* table = cursor->table;
     if (!cursor->cursor || !table || !engine || !engine->database) return;
     SetOldError(engine, 0, string());
+    if (!OldEngineUsable(engine)) return;
     int32_t count = 0;
     for (const dbColumnInfo* c = table->columns; c; c = c->next) ++count;
     OldValueSlot* slots = new OldValueSlot[count > 0 ? count : 1];

@@ -40,7 +40,8 @@ qzdbDatabase::qzdbDatabase()
       mSplitCount(0),
       mEvictions(0),
       mChanges(0),
-      mLostChanges(0)
+      mLostChanges(0),
+      mBroken(0)
 {
 }
 
@@ -173,6 +174,10 @@ bool qzdbDatabase::readBlockImage(uint32_t number, uint8_t* image)
 qzdbRecordBlock* qzdbDatabase::lockRecordBlock(uint32_t number)
 {
     if (!mFile) return nullptr;
+    if (mBroken) {
+        fail(mBroken);
+        return nullptr;
+    }
     if (qzdbRecordTracking* hit = findCached(number)) {
         hit->MarkUsed();
         ++hit->lockCount;
@@ -299,6 +304,7 @@ bool qzdbDatabase::writeHeaderWords(long offset, const uint32_t* words, int coun
 
 bool qzdbDatabase::startTransaction()
 {
+    if (mBroken) return fail(mBroken);
     if (mTransactionOpen) return true;
     if (!mFile) return fail(EBADF);
     if (mReadOnly) return fail(EBADF);
@@ -329,6 +335,7 @@ bool qzdbDatabase::journalBeforeImage(uint32_t number)
 bool qzdbDatabase::commitBlocks()
 {
     if (!mFile) return true;
+    if (mBroken) return fail(mBroken);
     // Every block about to be overwritten is in the journal, on the disk,
     // before the first of them is written.
     bool journaled = false;
@@ -355,6 +362,7 @@ bool qzdbDatabase::commitBlocks()
 
 bool qzdbDatabase::writeCachedBlock(qzdbRecordTracking* tracking)
 {
+    if (mBroken) return fail(mBroken);
     qzdbRecordBlock* block = &tracking->block;
     if (mJournal && block->number < mJournal->BlockCount() && !mJournal->Holds(block->number)) {
         if (!journalBeforeImage(block->number) || !mJournal->Sync()) return false;
@@ -385,6 +393,7 @@ void qzdbDatabase::endTransaction()
 
 bool qzdbDatabase::commitTransaction()
 {
+    if (mBroken) return fail(mBroken);
     if (!mTransactionOpen) return true;
     if (!placeEveryCursorsUpdates()) return false;
     if (mLostChanges) return fail(mLostChanges);
@@ -399,6 +408,7 @@ bool qzdbDatabase::rollbackTransaction()
 {
     noteChange();
     if (!mFile) return fail(EBADF);
+    if (mBroken) return fail(mBroken);
     saveEveryCursorPosition();
     for (qzdbCursor* c = mCursors; c; c = c->mNextOpen) c->discardUpdatedRows();
     if (!mTransactionOpen) {
@@ -408,44 +418,62 @@ bool qzdbDatabase::rollbackTransaction()
         uint32_t flag = 0;
         return writeHeaderWords(12, &flag, 1) && mFile->Sync();
     }
+    const uint32_t blocks = mJournal->BlockCount();
     bool ok = true;
     uint8_t* image = (uint8_t*)OSalloc(kRecordBlockSize, kMemFullFatal);
-    // Blocks overwritten during the transaction get their images back ...
+    // Blocks overwritten during the transaction get their images back, and
+    // the blocks it added go, as a recovery from the journal does ...
     for (IntMap<uint32_t>::Entry* e = mJournal->Blocks().first; e && ok; e = e->orderNext) {
         uint32_t number = (uint32_t)e->key;
         ok = mJournal->ReadImage(number, image) &&
              mFile->WriteAt(BlockOffset(number), image, kRecordBlockSize);
         if (!ok) failFromFile();
     }
-    ok = ok && mFile->Sync();
-    // ... and every cached block the transaction changed is read again.
-    // Blocks it added stay in the file, unused.
+    OSfree(image);
+    if (ok && !(mFile->SetLength(BlockOffset(blocks)) && mFile->Sync())) ok = failFromFile();
+    // ... and the cache follows the file: blocks past its end leave it, and
+    // every block the transaction changed is read again.
+    if (ok) mBlockCount = blocks;
     for (int b = 0; b < kBucketCount && ok; ++b) {
-        for (qzdbRecordTracking* t = mBuckets[b]; t && ok; t = t->next) {
+        for (qzdbRecordTracking *t = mBuckets[b], *next; t && ok; t = next) {
+            next = t->next;
             qzdbRecordBlock* block = &t->block;
-            bool changed = block->dirty || mJournal->Holds(block->number);
-            if (!changed) continue;
-            if (block->number < mJournal->BlockCount()) ok = readBlockImage(block->number, block->image);
+            if (block->number >= blocks) {
+                // Nothing may hold a block across a rollback.
+                if (t->lockCount > 0) ok = fail(EBUSY);
+                if (ok) delete t;
+                continue;
+            }
+            if (!block->dirty && !mJournal->Holds(block->number)) continue;
+            ok = readBlockImage(block->number, block->image);
             block->dirty = 0;
         }
-    }
-    OSfree(image);
-    if (!ok) {
-        // Half undone: only another rollback (or the recovery when the file
-        // is next opened) may end this transaction.
-        noteLostChanges();
-        return false;
     }
     const qzdbFileHeader* before = reinterpret_cast<const qzdbFileHeader*>(mJournal->Header());
     // The unique keys drawn stay drawn.
     uint32_t words[3] = {0, mNextUniqueKey, nloadlong(before->contentsRoot)};
-    if (!writeHeaderWords(12, words, 3) || !mFile->Sync()) {
-        failFromFile();
-        noteLostChanges();
+    if (ok && !(writeHeaderWords(12, words, 3) && mFile->Sync())) ok = failFromFile();
+    if (!ok) {
+        // Half undone, and the cache no longer what any state of the file
+        // was: nothing is read or changed any more. The file's flag and
+        // journal stay, so the next opening finishes the rollback.
+        breakOff();
         return false;
     }
     endTransaction();
     return true;
+}
+
+void qzdbDatabase::breakOff()
+{
+    mBroken = mLastError ? mLastError : EIO;
+    noteLostChanges();
+    for (int b = 0; b < kBucketCount; ++b) {
+        for (qzdbRecordTracking *t = mBuckets[b], *next; t; t = next) {
+            next = t->next;
+            if (t->lockCount == 0) delete t;
+        }
+    }
 }
 
 uint32_t qzdbDatabase::contentsRoot() const

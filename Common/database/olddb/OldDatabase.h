@@ -7,8 +7,9 @@
 // transaction-open flag; a block that existed when the transaction began is
 // copied into the journal (and the journal flushed) before it is overwritten
 // in the file. Commit writes the changed blocks, flushes, clears the flag and
-// removes the journal; rollback puts the journal's images back, so it undoes
-// every change of the transaction, splits and new roots included. Opening a
+// removes the journal; rollback puts the journal's images back and cuts off
+// the blocks the transaction added, so it undoes every change of the
+// transaction, splits and new roots included, and the cache with it. Opening a
 // file whose flag is set recovers from its journal, or refuses the file when
 // there is none.
 #pragma once
@@ -63,7 +64,15 @@ public:
     // (it stays waiting) or a change already lost (see noteLostChanges):
     // the file keeps its last committed state.
     bool commitTransaction();
+    // Puts the file and the cache back as the transaction found them. False
+    // when that cannot be done whole: the database is then broken off.
     bool rollbackTransaction();
+    // The error that broke the database off, or 0. A rollback that failed
+    // halfway leaves neither the cache nor the file in a state any commit
+    // made: from then on nothing is read, changed or committed, and only
+    // opening the file again (which finishes the rollback from the journal)
+    // makes it usable.
+    int brokenOff() const { return mBroken; }
     // A change of the running transaction could not be stored and is gone:
     // the transaction can no longer commit, only roll back.
     void noteLostChanges();
@@ -132,6 +141,7 @@ private:
     void saveEveryCursorPosition();
     bool placeEveryCursorsUpdates();
     void endTransaction();
+    void breakOff();
     // Drops the cache and closes the file without writing anything more.
     void abandonFile();
     qzdbRecordTracking* findCached(uint32_t number);
@@ -158,6 +168,7 @@ private:
     unsigned long mEvictions;
     unsigned long mChanges;
     int mLostChanges;  // the error that lost a change of the running transaction, or 0
+    int mBroken;       // see brokenOff
 
     qzdbDatabase(const qzdbDatabase&) = delete;
     qzdbDatabase& operator=(const qzdbDatabase&) = delete;

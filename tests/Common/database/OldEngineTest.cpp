@@ -3,29 +3,15 @@
 // INSERT with their errors, the row filter, values, row keys, updates and
 // deletions, BLOBs, reopening, damaged catalogs, and UPDATE and DELETE
 // checked against a model.
-#include "FakeEngine.h"
+#include "OldEngineFixture.h"
 
-#include "Common/database/DatabaseShutdownContext.h"
-#include "Common/database/OldEngine.h"
-#include "Common/database/RuntimeSQL.h"
-#include "Common/database/RuntimeSQLCursors.h"
-#include "Common/database/olddb/OldDatabase.h"
 #include "Common/files/FolderItemObject.h"
 #include "Universal/NumberText.h"
-
-#include "support/ProgramRun.h"
-
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <functional>
 #include <random>
 
 extern "C" {
-RuntimeObject* newZEFADatabase(RuntimeObject* folderItem);
-RuntimeObject* openZEFADatabase(RuntimeObject* folderItem);
-RuntimeObject* FolderItemFromPath(const char* text);
 int32_t ZEFADatabaseConnect(RuntimeObject* object);
 int32_t ZEFADatabaseCreateDatabaseFile(RuntimeObject* object);
 void ZEFADatabaseFolderItemSetter(RuntimeObject* object, int32_t, RuntimeObject* item);
@@ -33,76 +19,6 @@ RuntimeObject* ZEFADatabaseFolderItemGetter(RuntimeObject* object, int32_t);
 }
 
 namespace {
-
-using Rows = std::vector<std::string>;
-
-long FileLength(const std::string& path)
-{
-    struct stat s;
-    return stat(path.c_str(), &s) == 0 ? (long)s.st_size : -1;
-}
-
-class OldEngine : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        path = folder / "test.db";
-        Held item(FolderItemFromPath(path.c_str()));
-        database.object = newZEFADatabase(item.object);
-        ASSERT_NE(nullptr, database.object);
-    }
-    void TearDown() override { delete getDBShutdownContext(); }
-
-    DatabaseObject* db() { return database.db(); }
-    OldEngineHandle* handle() { return static_cast<OldEngineHandle*>(db()->dbDatabase); }
-
-    // The error the statement leaves: "code message", "0 " for none.
-    std::string Exec(const std::string& sql)
-    {
-        databaseSQLExecute(db(), S(sql.c_str()));
-        return Error();
-    }
-    std::string Error()
-    {
-        return std::to_string(databaseErrorCodeGetter(db(), 0)) + " " + Take(databaseErrorStringGetter(db(), 0));
-    }
-    Rows Query(const std::string& sql)
-    {
-        Held rs(databaseSQLSelect(db(), S(sql.c_str())));
-        if (!rs.object) return {"none: " + Error()};
-        return Read(rs.rs());
-    }
-    static Rows Read(DatabaseCursorObject* cursor)
-    {
-        Rows out;
-        for (; !cursorEOFGetter(cursor, 0); cursorMoveNext(cursor)) {
-            std::string row;
-            for (int32_t i = 0; i < cursorFieldCount(cursor, 0); ++i)
-                row += (i ? "|" : "") + fake::Text(CursorValueText(cursor, i).GetStringStorage());
-            out.push_back(row);
-        }
-        return out;
-    }
-    Rows Columns(const char* table)
-    {
-        Held rs(databaseFieldSchema(db(), S(table)));
-        if (!rs.object) return {"none"};
-        return Read(rs.rs());
-    }
-    // Live records of the BLOB store.
-    long Blobs()
-    {
-        qzdbCursor* cursor = getTableCursor(handle()->database, string("sys$blob"), nullptr, nullptr, 0);
-        long count = 0;
-        while (tableCursorNextRow(cursor)) ++count;
-        delete cursor;
-        return count;
-    }
-
-    ScratchFolder folder;
-    std::string path;
-    Held database;
-};
 
 TEST_F(OldEngine, MakesAFileWithTheCatalogTables)
 {

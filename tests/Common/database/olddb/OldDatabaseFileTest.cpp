@@ -365,10 +365,99 @@ TEST(OldDbFile, RollbackAfterSplitsAndNewRootsKeepsEveryCommittedRowFound)
         EXPECT_EQ(2005, error.code);
     }
     delete database;
-    // Only the blocks the rollback left allocated follow the old ones.
+    // The file is as it was, but for the header's counters: the blocks the
+    // transaction added are cut off.
     Bytes fileAfter = ReadWholeFile(path);
-    ASSERT_GE(fileAfter.size(), fileBefore.size());
-    EXPECT_EQ(Bytes(fileBefore.begin() + 24, fileBefore.end()), Bytes(fileAfter.begin() + 24, fileAfter.begin() + fileBefore.size()));
+    ASSERT_EQ(fileBefore.size(), fileAfter.size());
+    EXPECT_EQ(Bytes(fileBefore.begin() + 24, fileBefore.end()), Bytes(fileAfter.begin() + 24, fileAfter.end()));
+}
+
+TEST(OldDbFile, ARollbackLeavesTheCacheAsTheFileIs)
+{
+    // Changes made after a rollback must build on what the file holds, not
+    // on blocks the rollback left behind in the cache: blocks added by the
+    // transaction (a new table's stream, splits) and blocks it changed.
+    ScratchFolder folder;
+    std::string path = folder / "cache.db";
+    qzdbDatabase* database = MakeTable(path);
+    AddNamed(database, "a", 1);
+    ASSERT_TRUE(database->commitTransaction());
+    const Bytes committed = ReadWholeFile(path);
+    const uint32_t blocks = database->blockCount();
+    std::string pad(900, 'z');
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(database->createTable(string("u")));
+        for (int i = 0; i < 20; ++i) AddNamed(database, "b" + std::to_string(i) + pad, i);
+        EXPECT_LT(blocks, database->blockCount());
+        EXPECT_TRUE(database->rollbackTransaction());
+        EXPECT_EQ(blocks, database->blockCount());
+        EXPECT_EQ(committed.size(), ReadWholeFile(path).size());
+        EXPECT_EQ((std::vector<std::string>{"a"}), Keys(database));
+        EXPECT_EQ(nullptr, getTableCursor(database, string("u"), nullptr, nullptr, 0));
+    }
+    AddNamed(database, "c", 3);
+    ASSERT_TRUE(database->commitTransaction());
+    delete database;
+    database = openDatabase(path.c_str());
+    ASSERT_NE(nullptr, database);
+    EXPECT_EQ((std::vector<std::string>{"a", "c"}), Keys(database));
+    delete database;
+}
+
+TEST(OldDbFile, AFailedRollbackRefusesEverythingUntilTheFileIsOpenedAgain)
+{
+    MemoryStore store, journal;
+    {
+        qzdbDatabase database;
+        ASSERT_TRUE(database.Create(new MemoryFile(&store, &journal, false)));
+        ASSERT_TRUE(database.createTable(string("t")));
+        AddNamed(&database, "a", 1);
+        ASSERT_TRUE(database.Close());
+    }
+    std::string pad(500, 'w');
+    long budget = 0;
+    for (; budget < 100; ++budget) {
+        SCOPED_TRACE(budget);
+        const Bytes committed = store.bytes;
+        qzdbDatabase database;
+        MemoryFile* file = new MemoryFile(&store, &journal, false);
+        ASSERT_TRUE(database.Open(file));
+        for (int i = 0; i < 40; ++i) AddNamed(&database, "b" + std::to_string(i) + pad, i);
+        // Blocks written out during the transaction give the rollback
+        // images to put back.
+        while (purgableObject::PurgeLeastRecentlyUsed()) {
+        }
+        file->changesLeft = budget;
+        const bool undone = database.rollbackTransaction();
+        file->changesLeft = -1;
+        if (undone) {
+            EXPECT_EQ(0, database.brokenOff());
+            EXPECT_EQ((std::vector<std::string>{"a"}), Keys(&database));
+            EXPECT_TRUE(database.Close());
+            EXPECT_EQ(Bytes(committed.begin() + 24, committed.end()), Bytes(store.bytes.begin() + 24, store.bytes.end()));
+            break;
+        }
+        EXPECT_NE(0, database.brokenOff());
+        // Nothing is read, changed or committed any more, and nothing of
+        // the half-undone state reaches the file.
+        EXPECT_EQ(nullptr, database.lockRecordBlock(0));
+        EXPECT_TRUE(Keys(&database).empty());
+        TestRow row;
+        row.Text(1, "c").Integer(2, 3);
+        EXPECT_FALSE(AddRow(&database, "t", row, kKeyOnFirst, true));
+        EXPECT_FALSE(database.commitTransaction());
+        EXPECT_FALSE(database.rollbackTransaction());
+        EXPECT_FALSE(database.Close());
+        qzdbDatabase reopened;
+        ASSERT_TRUE(reopened.Open(new MemoryFile(&store, &journal, false)));
+        EXPECT_EQ((std::vector<std::string>{"a"}), Keys(&reopened));
+        EXPECT_TRUE(reopened.Close());
+        EXPECT_EQ(Bytes(committed.begin() + 24, committed.end()), Bytes(store.bytes.begin() + 24, store.bytes.end()));
+    }
+    // Every change the rollback makes was made to fail once.
+    EXPECT_LT(3, budget);
+    EXPECT_GT(100, budget);
 }
 
 TEST(OldDbFile, ARollbackRestoresBlocksWrittenOutDuringTheTransaction)

@@ -1,0 +1,111 @@
+// A new file of the older built-in database behind a Database object,
+// driven through Database.SQLExecute and SQLSelect the way the runtime's own
+// SQL reaches the engine; errors and rows read back as text.
+#pragma once
+
+#include "FakeEngine.h"
+
+#include "Common/database/DatabaseShutdownContext.h"
+#include "Common/database/OldEngine.h"
+#include "Common/database/RuntimeSQL.h"
+#include "Common/database/RuntimeSQLCursors.h"
+#include "Common/database/olddb/OldDatabase.h"
+
+#include "support/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+extern "C" {
+RuntimeObject* newZEFADatabase(RuntimeObject* folderItem);
+RuntimeObject* openZEFADatabase(RuntimeObject* folderItem);
+RuntimeObject* FolderItemFromPath(const char* text);
+}
+
+using Rows = std::vector<std::string>;
+
+inline long FileLength(const std::string& path)
+{
+    struct stat s;
+    return stat(path.c_str(), &s) == 0 ? (long)s.st_size : -1;
+}
+
+class OldEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = folder / "test.db";
+        ASSERT_TRUE(Recreate());
+    }
+    void TearDown() override { delete getDBShutdownContext(); }
+
+    DatabaseObject* db() { return database.db(); }
+    OldEngineHandle* handle() { return static_cast<OldEngineHandle*>(db()->dbDatabase); }
+
+    // Closes the database and opens the file again, or makes a new file in
+    // its place; false when that fails.
+    bool Reopen() { return Connect(openZEFADatabase); }
+    bool Recreate() { return Connect(newZEFADatabase); }
+    bool Connect(RuntimeObject* (*make)(RuntimeObject*))
+    {
+        if (database.object) {
+            databaseClose(db());
+            RuntimeUnlockObject(database.object);
+        }
+        Held item(FolderItemFromPath(path.c_str()));
+        database.object = make(item.object);
+        return database.object != nullptr;
+    }
+
+    // The error the statement leaves: "code message", "0 " for none.
+    std::string Exec(const std::string& sql)
+    {
+        databaseSQLExecute(db(), S(sql.c_str()));
+        return Error();
+    }
+    std::string Error()
+    {
+        return std::to_string(databaseErrorCodeGetter(db(), 0)) + " " + Take(databaseErrorStringGetter(db(), 0));
+    }
+    Rows Query(const std::string& sql)
+    {
+        Held rs(databaseSQLSelect(db(), S(sql.c_str())));
+        if (!rs.object) return {"none: " + Error()};
+        return Read(rs.rs());
+    }
+    static Rows Read(DatabaseCursorObject* cursor)
+    {
+        Rows out;
+        for (; !cursorEOFGetter(cursor, 0); cursorMoveNext(cursor)) {
+            std::string row;
+            for (int32_t i = 0; i < cursorFieldCount(cursor, 0); ++i)
+                row += (i ? "|" : "") + fake::Text(CursorValueText(cursor, i).GetStringStorage());
+            out.push_back(row);
+        }
+        return out;
+    }
+    Rows Columns(const char* table)
+    {
+        Held rs(databaseFieldSchema(db(), S(table)));
+        if (!rs.object) return {"none"};
+        return Read(rs.rs());
+    }
+    Rows Tables() { return Read(Held(databaseTableSchema(db())).rs()); }
+    // Live records of the BLOB store.
+    long Blobs()
+    {
+        qzdbCursor* cursor = getTableCursor(handle()->database, string("sys$blob"), nullptr, nullptr, 0);
+        long count = 0;
+        while (tableCursorNextRow(cursor)) ++count;
+        delete cursor;
+        return count;
+    }
+
+    ScratchFolder folder;
+    std::string path;
+    Held database;
+};
