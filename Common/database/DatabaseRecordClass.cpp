@@ -65,9 +65,6 @@ void RecordDestructor(RuntimeObject* object)
     }
 }
 
-// The refused INSERT's error: a name the statement cannot carry.
-const int32_t kRefusedStatement = 201;
-
 // insert into T(a,b) values (x,y): names as they stand, numbers bare when
 // they read as numbers, every other value quoted. False for a name that
 // cannot stand unquoted.

@@ -17,6 +17,9 @@ RuntimeObject* connectDatabase(const string& typeName, const void* data, int32_t
 bool IsDatabaseObject(RuntimeObject* object);
 // True when the object is a RecordSet (or a DatabaseCursor).
 bool IsCursorObject(RuntimeObject* object);
+// The runtime's error for a change it will not make or build: a name the
+// statement cannot carry, a row or column it cannot locate.
+enum : int32_t { kRefusedStatement = 201 };
 
 extern "C" {
 // Stamp the table with the loading plug-in's marker (always 0 here) and

@@ -4,6 +4,7 @@
 #include "Common/database/DatabaseClasses.h"
 #include "Common/database/DatabaseMembers.h"
 #include "Common/database/DatabaseShutdownContext.h"
+#include "Common/database/EngineInterface.h"
 #include "Common/database/RecordSetMembers.h"
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
@@ -153,7 +154,13 @@ void cursorDeleteRecord(DatabaseCursorObject* cursor)
 {
     QZ_ENTRY_FRAME();
     ZIRUzaCursorDefinition* table = OpenTable(cursor);
-    if (table && !cursor->eof && table->deleteOp) table->deleteOp(cursor->dbCursor);
+    if (!table || cursor->eof) return;
+    if (table->deleteOp)
+        table->deleteOp(cursor->dbCursor);
+    else if (cursor->owningDatabase)
+        // A row of a sorted or grouped result has no place to be deleted
+        // from: say so rather than let the deletion look done.
+        ZEFADatabaseSetError(cursor->owningDatabase, kRefusedStatement, "Cannot locate the row to delete");
 }
 
 void cursorEdit(DatabaseCursorObject* cursor)

@@ -11,9 +11,6 @@
 
 namespace {
 
-// The runtime's SQL-layer error for text it will not build.
-const int32_t kRefusedStatement = 201;
-
 string Copy(const char* bytes, int32_t length)
 {
     string text;

@@ -195,6 +195,34 @@ TEST_F(OldEngine, UpdatesRowsInPlaceOrMovesThemWhenTheirKeyChanges)
     EXPECT_EQ((Rows{"3", "20"}), Query("SELECT id FROM u"));
 }
 
+TEST_F(OldEngine, ARowOfASortedResultThatCannotBeChangedSaysSo)
+{
+    ASSERT_EQ("0 ", Exec("CREATE TABLE s (id integer, v char, PRIMARY KEY (id))"));
+    for (const char* row : {"(1, 'a')", "(2, 'b')", "(3, 'c')"})
+        ASSERT_EQ("0 ", Exec(std::string("INSERT INTO s (id, v) VALUES ") + row));
+    {
+        // A sorted result's rows have no place to be written back to.
+        Held rs(databaseSQLSelect(db(), S("SELECT id, v FROM s ORDER BY v DESC")));
+        ASSERT_NE(nullptr, rs.object);
+        cursorDeleteRecord(rs.rs());
+        EXPECT_EQ("201 Cannot locate the row to delete", Error());
+        cursorEdit(rs.rs());
+        Held field(cursorGetFieldByIndex(rs.rs(), 2));
+        cursorFieldStringValueSetter(field.field(), 0, S("z"));
+        cursorUpdate(rs.rs());
+        EXPECT_EQ("201 Cannot locate the row or column to update", Error());
+    }
+    EXPECT_EQ((Rows{"1|a", "2|b", "3|c"}), Query("SELECT id, v FROM s"));
+    {
+        // The table's own rows can.
+        Held rs(databaseSQLSelect(db(), S("SELECT id, v FROM s WHERE id = 2")));
+        ASSERT_NE(nullptr, rs.object);
+        cursorDeleteRecord(rs.rs());
+        EXPECT_EQ("0 ", Error());
+    }
+    EXPECT_EQ((Rows{"1|a", "3|c"}), Query("SELECT id, v FROM s"));
+}
+
 TEST_F(OldEngine, KeepsWhatWasCommittedWhenReopened)
 {
     ASSERT_EQ("0 ", Exec("CREATE TABLE r (id integer, name char, PRIMARY KEY (id))"));
