@@ -105,7 +105,9 @@ protected:
         return count;
     }
 
-    ScratchFolder folder;
+    // In memory where the system has it: these tests check what the
+    // engine does, not how long the disk takes to flush.
+    ScratchFolder folder{MemoryBackedFolder()};
     std::string path;
     Held database;
 };
