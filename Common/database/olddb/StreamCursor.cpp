@@ -844,6 +844,17 @@ bool qzdbCursor::updateCurrentRecord(uint8_t* record, long length, const uint8_t
         mHead->unlockRecordData();
         return false;
     }
+    // A row of a table without key columns is keyed by its row id: it keeps
+    // that id, and so its place among the others (a walk over the table
+    // meets it where it met it before).
+    const bool keepsId = mKeyCount == 0 && type == kTableLeafBlock;
+    uint8_t* ownKey = nullptr;
+    if (keepsId) {
+        memcpy(record + offsetof(qzdbRowRecord, rowId), current + offsetof(qzdbRowRecord, rowId), 4);
+        ownKey = CopyKey(currentKey, currentKeyLength);
+        key = ownKey;
+        keyLength = currentKeyLength;
+    }
     bool sameKey = CompareRecordKeys(currentKey, currentKeyLength, key, keyLength) == 0;
     disposeRecordKey(currentKey, mustFree);
     uint8_t oldState[4];
@@ -855,6 +866,7 @@ bool qzdbCursor::updateCurrentRecord(uint8_t* record, long length, const uint8_t
     capturePlace(&old);
     if (!mHead->deleteRecord()) {
         ForgetPlace(&old);
+        if (ownKey) OSfree(ownKey);
         return false;
     }
     bool ok;
@@ -865,7 +877,7 @@ bool qzdbCursor::updateCurrentRecord(uint8_t* record, long length, const uint8_t
         ok = file && file->WriteAt(mUpdateLength, &n, 4) && file->WriteAt(mUpdateLength + 4, record, n);
         if (ok) mUpdateLength += 4 + (uint64_t)length;
     } else {
-        nstorelong(record + offsetof(qzdbRowRecord, rowId), mDatabase->getUniqueKey());
+        if (!keepsId) nstorelong(record + offsetof(qzdbRowRecord, rowId), mDatabase->getUniqueKey());
         if (headStartsItsKey(key, keyLength)) {
             // Just before the old row: the cursor stays on that.
             ok = insertRecordAtThumb(record, length);
@@ -886,6 +898,7 @@ bool qzdbCursor::updateCurrentRecord(uint8_t* record, long length, const uint8_t
         if (again) mHead->unlockRecordData();
     }
     ForgetPlace(&old);
+    if (ownKey) OSfree(ownKey);
     return ok;
 }
 

@@ -8,7 +8,9 @@
 // in the stream when the cursor is destroyed (or when the transaction
 // commits), so that the same scan does not meet them again. Every row goes
 // in with a new row id at the first place its key may take, so that equal
-// keys lie newest first.
+// keys lie newest first; only a changed row of a table without key columns,
+// whose key is its row id, keeps its id, and goes in just before the
+// deleted old one.
 #pragma once
 
 #include <stdint.h>
@@ -36,7 +38,9 @@ struct keyConstraint {
 // A cursor's place, kept by its record's key and id while others change the
 // blocks under it. Records of a stream lie in key order, and records of equal
 // keys by falling id (the newest first), deleted ones included: a key and an
-// id name one place exactly, whether or not the record is still there.
+// id name one place exactly, whether or not the record is still there (a
+// changed row that kept its id lies first among its deleted old copies, and
+// stands in their place).
 struct qzdbCursorPlace {
     enum Kind {
         kNone,

@@ -54,7 +54,8 @@ bool iterateTableRecordsByKey(qzdbDatabase* database, const string& name, const 
 bool lowAddTableRecord(qzdbEngineError* error, qzdbDatabase* database, const string& name,
                        uint8_t* record, long length, const uint8_t* keyColumns, long keyCount,
                        bool unique);
-// Replaces the cursor's current live row by `record` (with a new row id):
+// Replaces the cursor's current live row by `record` (with a new row id,
+// or in a table without key columns with the row's own, which is its key):
 // at once when `key` is the row's key (the cursor stays on the old row, the
 // new one lies before it), otherwise when the cursor is destroyed or the
 // transaction commits. A record longer than a block, or a key longer than

@@ -316,13 +316,14 @@ void SavesAndVetoes(Scene& s)
     EXPECT_EQ(s.data->Rows(), "Ann,Oslo,true,Ann;Bob,Bergen,1,Bob;Cy,Rome,false,Cy;");
 
     // A case-only change is a change; the check box bound to "1" is never
-    // written back. The engine returns a written row last: the DataControl
-    // stands on the same row number, and shows the row now there.
+    // written back. The written row keeps its place: the DataControl stands
+    // on the same row number, and shows it again.
     DataControlMoveTo(s.o(), 2);
     SetText(s.name, "BOB");
     DataControlUpdateRecord(s.o());
     EXPECT_EQ(s.data->Rows(), "Ann,Oslo,true,Ann;BOB,Bergen,1,Bob;Cy,Rome,false,Cy;");
-    EXPECT_EQ(TextOf(s.name), "Cy");
+    EXPECT_EQ(DataControlRow(s.o()), 2);
+    EXPECT_EQ(TextOf(s.name), "BOB");
 
     // A veto writes nothing and leaves the edit in the control.
     sVeto[kValidUpdate] = true;
@@ -334,16 +335,16 @@ void SavesAndVetoes(Scene& s)
     EXPECT_EQ(s.data->Rows(), "Ann,Oslo,true,Ann;BOB,Bergen,1,Bob;Cy,Rome,false,Cy;");
     sVeto[kValidUpdate] = false;
 
-    // The list's selection is saved too; the check box holds False over
-    // "false" and writes nothing.
+    // The list's selection is saved too, with the edit the veto left; the
+    // check box holds False over "1" and writes nothing.
     s.list->selected = 3;
     checkBoxValueSetter(&s.active->header, 0, 0);
     DataControlMoveFirst(s.o());
-    EXPECT_EQ(s.data->Rows(), "Ann,Oslo,true,Ann;BOB,Bergen,1,Bob;Cy,Nowhere,false,Dee;");
+    EXPECT_EQ(s.data->Rows(), "Ann,Oslo,true,Ann;BOB,Nowhere,1,Dee;Cy,Rome,false,Cy;");
     EXPECT_EQ(TextOf(s.name), "Ann");
     checkBoxValueSetter(&s.active->header, 0, 0);  // Ann's "true" becomes "false"
     DataControlUpdateRecord(s.o());
-    EXPECT_EQ(s.data->Rows(), "Ann,Oslo,false,Ann;BOB,Bergen,1,Bob;Cy,Nowhere,false,Dee;");
+    EXPECT_EQ(s.data->Rows(), "Ann,Oslo,false,Ann;BOB,Nowhere,1,Dee;Cy,Rome,false,Cy;");
 }
 
 void Encodings(Scene& s)
@@ -352,11 +353,11 @@ void Encodings(Scene& s)
     objSetter(s.o(), offsetof(RuntimeDataControl, encoding), macRoman);
     RuntimeUnlockObject(macRoman);
     DataControlMoveTo(s.o(), 3);
-    ASSERT_EQ(TextOf(s.name), "Ann");
+    ASSERT_EQ(TextOf(s.name), "Cy");
     SetText(s.city, "Z\xC3\xBCrich");  // UTF-8
     DataControlUpdateRecord(s.o());
     // Stored as Mac Roman bytes (u with diaeresis is 0x9F there) ...
-    EXPECT_EQ(s.data->Rows(), "Ann,Z\x9F" "rich,false,Ann;BOB,Bergen,1,Bob;Cy,Nowhere,false,Dee;");
+    EXPECT_EQ(s.data->Rows(), "Ann,Oslo,false,Ann;BOB,Nowhere,1,Dee;Cy,Z\x9F" "rich,false,Cy;");
     // ... and read back as Mac Roman text.
     EXPECT_EQ(TextOf(s.city), "Z\xC3\xBCrich");
     RuntimeObject* utf8 = GetEncodingObjectFromCode(0x08000100);
@@ -379,7 +380,7 @@ void ReadOnlyGuard(Scene& s)
     DataControlDeleteRecord(s.o());
     DataControlNewRecord(s.o());
     EXPECT_EQ(Events(), "");
-    EXPECT_EQ(s.data->Rows(), "Ann,Z\x9F" "rich,false,Ann;BOB,Bergen,1,Bob;Cy,Nowhere,false,Dee;");
+    EXPECT_EQ(s.data->Rows(), "Ann,Oslo,false,Ann;BOB,Nowhere,1,Dee;Cy,Z\x9F" "rich,false,Cy;");
     DataControlReadOnlySetter(s.o(), 0, 0);
     EXPECT_EQ(editReadOnlyGetter(&s.name->header, 0), 0);
     EXPECT_EQ(controlEnabledGetter(&s.active->header, 0), 1);
@@ -391,7 +392,7 @@ void ReadOnlyGuard(Scene& s)
     EXPECT_EQ(Events(), "Validate 2;Reposition 2;Delete;");
     EXPECT_EQ(DataControlRow(s.o()), 2);
     EXPECT_EQ(Groups(s), "B-");
-    EXPECT_EQ(s.data->Rows(), "BOB,Bergen,1,Bob;Cy,Nowhere,false,Dee;");
+    EXPECT_EQ(s.data->Rows(), "Ann,Oslo,false,Ann;BOB,Nowhere,1,Dee;");
     RuntimeUnlockObject(insertPart);
     RuntimeUnlockObject(deletePart);
 }
@@ -411,12 +412,12 @@ void InsertsAndNewRecords(Scene& s)
 
     sVeto[kValidInsert] = true;
     DataControlAddNewRecord(s.o());
-    EXPECT_EQ(s.data->Rows(), "BOB,Bergen,1,Bob;Cy,Nowhere,false,Dee;");
+    EXPECT_EQ(s.data->Rows(), "Ann,Oslo,false,Ann;BOB,Nowhere,1,Dee;");
     sVeto[kValidInsert] = false;
     Events().clear();
     DataControlAddNewRecord(s.o());
     EXPECT_EQ(Events(), "Validate 0;Insert;");
-    EXPECT_EQ(s.data->Rows(), "BOB,Bergen,1,Bob;Cy,Nowhere,false,Dee;Fay,Lima,true,Eve;");
+    EXPECT_EQ(s.data->Rows(), "Ann,Oslo,false,Ann;BOB,Nowhere,1,Dee;Fay,Lima,true,Eve;");
     EXPECT_EQ(TextOf(s.name), "") << "cleared after the insert";
     EXPECT_EQ(DataControlRow(s.o()), 0) << "no cursor until the next RunQuery";
     DataControlMoveNext(s.o());
@@ -436,12 +437,12 @@ void ControlsGoingFirst(Scene& s)
     CompiledSubclass editClass(EditClass());
     RuntimeControl* extra = NewControl(editClass, s.w, s.windowObject, "extra", R(20, 200, 200, 224),
                                        [](RuntimeObject* o) { Bind(o, "city"); });
-    EXPECT_EQ(TextOf(extra), "Bergen");
+    EXPECT_EQ(TextOf(extra), "Oslo");
     ReleaseControl(extra);  // still listed with the DataControl
     Settle();
     DataControlMoveNext(s.o());
     DataControlMovePrev(s.o());
-    EXPECT_EQ(TextOf(s.city), "Bergen");
+    EXPECT_EQ(TextOf(s.city), "Oslo");
 }
 
 void DrawnAndClicked(Scene& s)
@@ -694,7 +695,7 @@ void DataControlUnderX()
     RuntimeUnlockObject(data.object);
     RuntimeObject* reopened = openZEFADatabase(item);
     ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(data.Rows(reinterpret_cast<DatabaseObject*>(reopened)), "BOB,Bergen,1,Bob;Cy,Nowhere,false,Dee;Fay,Lima,true,Eve;");
+    EXPECT_EQ(data.Rows(reinterpret_cast<DatabaseObject*>(reopened)), "Ann,Oslo,false,Ann;BOB,Nowhere,1,Dee;Fay,Lima,true,Eve;");
     RuntimeUnlockObject(reopened);
     RuntimeUnlockObject(item);
 }

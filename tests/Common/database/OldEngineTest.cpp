@@ -195,6 +195,37 @@ TEST_F(OldEngine, UpdatesRowsInPlaceOrMovesThemWhenTheirKeyChanges)
     EXPECT_EQ((Rows{"3", "20"}), Query("SELECT id FROM u"));
 }
 
+TEST_F(OldEngine, AChangedRowOfATableWithoutKeyKeepsItsPlace)
+{
+    // Its rows lie in the order of their row ids: a row that took a new id
+    // when changed would move, and a walk that reads the table again after
+    // the change (a DataControl after a save) would skip a row.
+    ASSERT_EQ("0 ", Exec("CREATE TABLE people (name varchar, city varchar, id integer)"));
+    for (const char* row : {"('Al', 'Oslo', 1)", "('Bob', 'Bergen', 2)", "('Cy', 'Cork', 3)"})
+        ASSERT_EQ("0 ", Exec(std::string("INSERT INTO people (name, city, id) VALUES ") + row));
+    ASSERT_EQ("0 ", Exec("COMMIT"));
+    {
+        Held rs(databaseSQLSelect(db(), S("SELECT name, city FROM people")));
+        ASSERT_NE(nullptr, rs.object);
+        cursorMoveNext(rs.rs());
+        cursorEdit(rs.rs());
+        Held city(cursorGetFieldByIndex(rs.rs(), 2));
+        cursorFieldStringValueSetter(city.field(), 0, S("Paris"));
+        cursorUpdate(rs.rs());
+        EXPECT_EQ("0 ", Error());
+        cursorMoveNext(rs.rs());
+        EXPECT_EQ((Rows{"Cy|Cork"}), Read(rs.rs()));
+    }
+    EXPECT_EQ((Rows{"Al|Oslo", "Bob|Paris", "Cy|Cork"}), Query("SELECT name, city FROM people"));
+    EXPECT_EQ("0 ", Exec("UPDATE people SET city = 'Rome', id = 10 WHERE id < 3"));
+    EXPECT_EQ((Rows{"Al|Rome|10", "Bob|Rome|10", "Cy|Cork|3"}), Query("SELECT name, city, id FROM people"));
+    EXPECT_EQ("0 ", Exec("ROLLBACK"));
+    EXPECT_EQ((Rows{"Al|Oslo", "Bob|Bergen", "Cy|Cork"}), Query("SELECT name, city FROM people"));
+    EXPECT_EQ("0 ", Exec("UPDATE people SET city = 'Lima' WHERE name = 'Cy'"));
+    ASSERT_TRUE(Reopen());
+    EXPECT_EQ((Rows{"Al|Oslo", "Bob|Bergen", "Cy|Lima"}), Query("SELECT name, city FROM people"));
+}
+
 TEST_F(OldEngine, ARowOfASortedResultThatCannotBeChangedSaysSo)
 {
     ASSERT_EQ("0 ", Exec("CREATE TABLE s (id integer, v char, PRIMARY KEY (id))"));

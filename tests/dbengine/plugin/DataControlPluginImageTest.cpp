@@ -3,6 +3,7 @@
 // carries: its bound edit fields walk, edit, save and delete rows, and a
 // second run finds the file as it was left.
 #include "support/ProgramRun.h"
+#include "tests/Common/database/images/DataControlWalk.h"
 #include "tools/imagebuilder/ImageBuilder.h"
 
 #include <gtest/gtest.h>
@@ -44,36 +45,12 @@ TEST(DataControlPluginImage, NavigatesEditsSavesAndDeletesRows)
     unsetenv("QZ_DATACONTROL_ENGINE");
     ASSERT_TRUE(first.exited) << first.err;
     EXPECT_EQ(0, first.status) << first.err;
-    EXPECT_EQ(first.out, R"(created 1
-CREATE TABLE people (name varchar, city varchar, id integer) -> 0
-INSERT INTO people (name, city, id) VALUES ('Ann', 'Oslo', 1) -> 0
-INSERT INTO people (name, city, id) VALUES ('Bob', 'Bergen', 2) -> 0
-INSERT INTO people (name, city, id) VALUES ('Cy', 'Cork', 3) -> 0
-COMMIT -> 0
-Reposition 1
-opened: row 1 of 3: Ann, Oslo
-Reposition 2
-next: row 2 of 3: Bob, Bergen
-Update
-Reposition 3
-edited and next: row 3 of 3: Cy, Cork
-Reposition 1
-first: row 1 of 3: Ann, Oslo
-Reposition 1
-Delete
-deleted: row 1 of 2: Bob, Paris
-Reposition 2
-last: row 2 of 2: Cy, Cork
-table: Bob,Paris Cy,Cork
-main loop ended
-)") << first.err;
+    EXPECT_EQ(first.out, std::string("created 1\nCREATE TABLE people (name varchar, city varchar, id integer) -> 0\n") +
+                             DataControlFirstWalk())
+        << first.err;
     ASSERT_TRUE(second.exited) << second.err;
     EXPECT_EQ(0, second.status) << second.err;
-    EXPECT_EQ(second.out, R"(Reposition 1
-opened: row 1 of 2: Bob, Paris
-table: Bob,Paris Cy,Cork
-main loop ended
-)") << second.err;
+    EXPECT_EQ(second.out, DataControlSecondWalk()) << second.err;
 }
 
 }  // namespace
