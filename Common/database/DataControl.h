@@ -155,6 +155,9 @@ public:
     void DropCursor();
     // Advances the cursor one row.
     void Advance();
+    // The cursor stands on a row: it exists and is not past its end (an
+    // empty result has no row). Without one nothing is shown or saved.
+    bool HasRow() const;
 
     DataControlDelegate* mRowDelegate;  // not owned
     int32_t mRowCount;

@@ -551,6 +551,8 @@ void DataControlRunQuery(RuntimeObject* object)
     r->PopulateFieldArray();
     r->PopulateCursor();
     r->PopulateDataForControls();
+    // A query without rows shows none: nothing of an earlier one is left.
+    if (r->mCursor && !r->HasRow()) r->ClearBoundControls();
     r->ResetButtons();
     r->HandleRecordChange(0);
 }

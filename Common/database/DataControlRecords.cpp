@@ -205,6 +205,11 @@ void DataControlRecords::Advance()
     if (mCursor) cursorMoveNext(mCursor);
 }
 
+bool DataControlRecords::HasRow() const
+{
+    return mCursor && !cursorEOFGetter(mCursor, 0);
+}
+
 int32_t DataControlRecords::GetRowCount()
 {
     if (!mCursor) return 0;
@@ -225,7 +230,9 @@ void DataControlRecords::MoveTo(int32_t row)
     if (!mCursor) return;
     ReInitializeCursor();
     if (!mCursor) return;
-    mCursor->eof = 0;
+    // The new cursor stands on its first row, or at its end when the
+    // result is empty: that end stays, or the values of no row would be
+    // shown, compared and written.
     UnlockRecord();
     int32_t steps = 0;
     while (steps < row && !cursorEOFGetter(mCursor, 0)) {
@@ -293,7 +300,7 @@ string DataControlRecords::GetColumnValue(const string& column, bool& missing)
 
 void DataControlRecords::PopulateDataForControls()
 {
-    if (!mCursor) return;
+    if (!HasRow()) return;
     BoundSnapshot bound(mRuntime);
     for (const Bound& b : bound.Items()) {
         bool missing = false;
@@ -341,6 +348,7 @@ void DataControlRecords::PopulateDataForControls()
 
 bool DataControlRecords::IsRecordModified()
 {
+    if (!HasRow()) return false;
     BoundSnapshot bound(mRuntime);
     for (const Bound& b : bound.Items()) {
         bool missing = false;
@@ -456,6 +464,8 @@ void DataControlRecords::DeleteRecord()
         if (mCurrentRow == mRowCount) mCurrentRow = mRowCount - 1;
     }
     MoveTo(mCurrentRow);
+    // The last row gone, what it held is not left showing.
+    if (mCursor && !HasRow()) ClearBoundControls();
     HandleRecordChange(mCurrentRow);
     if (mRowDelegate && mRuntime) mRowDelegate->DataControlDelete(mRuntime);
 }

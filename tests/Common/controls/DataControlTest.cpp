@@ -431,6 +431,58 @@ void InsertsAndNewRecords(Scene& s)
     DataControlMoveTo(s.o(), 1);
 }
 
+void Query(Scene& s, const char* where)
+{
+    const std::string sql = std::string("SELECT name, city, active, tag, id FROM people") + where;
+    DataControlQuerySetter(s.o(), 0, string(sql.c_str()).GetStringStorage());
+    DataControlRunQuery(s.o());
+}
+
+bool AtEnd(Scene& s)
+{
+    RuntimeObject* cursor = DataControlGetCursor(s.o());
+    const bool end = !cursor || cursorEOFGetter(reinterpret_cast<DatabaseCursorObject*>(cursor), 0);
+    if (cursor) RuntimeUnlockObject(cursor);
+    return end;
+}
+
+// A result without rows has no row to show or to save into.
+void EmptyResults(Scene& s)
+{
+    // The only row deleted, what it held is not left showing.
+    s.data->Exec("INSERT INTO people (name, city, active, tag, id) VALUES ('Gus', 'Rio', 'true', 'Eve', 99)");
+    Query(s, " WHERE id = 99");
+    EXPECT_EQ(TextOf(s.name), "Gus");
+    DataControlDeleteRecord(s.o());
+    EXPECT_TRUE(AtEnd(s));
+    EXPECT_EQ(TextOf(s.name), "");
+    EXPECT_EQ(TextOf(s.city), "");
+
+    // Moves over an empty result stay at its end and leave the controls as
+    // they are: nothing is read from, compared with or written to a row.
+    Query(s, " WHERE id = 1000");
+    EXPECT_TRUE(AtEnd(s));
+    EXPECT_EQ(DataControlRowCount(s.o()), 0);
+    SetText(s.name, "typed");
+    checkBoxValueSetter(&s.active->header, 0, 1);
+    Events().clear();
+    s.pane()->MoveTo(0);
+    EXPECT_TRUE(AtEnd(s));
+    DataControlMoveTo(s.o(), 3);
+    EXPECT_TRUE(AtEnd(s));
+    EXPECT_EQ(DataControlRow(s.o()), 1);
+    DataControlUpdateRecord(s.o());
+    DataControlMoveNext(s.o());
+    EXPECT_TRUE(AtEnd(s));
+    EXPECT_EQ(Events(), "Reposition 1;");
+    EXPECT_EQ(TextOf(s.name), "typed");
+    EXPECT_EQ(checkBoxValueGetter(&s.active->header, 0), 1);
+    EXPECT_EQ(s.data->Rows(), "Ann,Oslo,false,Ann;BOB,Nowhere,1,Dee;Fay,Lima,true,Eve;");
+
+    Query(s, "");
+    EXPECT_EQ(TextOf(s.name), "Ann");
+}
+
 // Bound controls going first: their nodes are passed by.
 void ControlsGoingFirst(Scene& s)
 {
@@ -668,6 +720,7 @@ void DataControlUnderX()
     Encodings(s);
     ReadOnlyGuard(s);
     InsertsAndNewRecords(s);
+    EmptyResults(s);
     ControlsGoingFirst(s);
     DrawnAndClicked(s);
 
