@@ -34,6 +34,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -258,6 +259,13 @@ void Bind(RuntimeObject* o, const char* column)
     string source("dc"), field(column);
     stringSetter(o, 100, source.GetStringStorage());
     stringSetter(o, 104, field.GetStringStorage());
+}
+
+// A bound edit field with the white background a designed one has.
+void BindEdit(RuntimeObject* o, const char* column)
+{
+    Bind(o, column);
+    editBackColorSetter(o, 0, 0xFFFFFF);
 }
 
 void SetText(RuntimeControl* c, const char* text)
@@ -488,7 +496,7 @@ void ControlsGoingFirst(Scene& s)
 {
     CompiledSubclass editClass(EditClass());
     RuntimeControl* extra = NewControl(editClass, s.w, s.windowObject, "extra", R(20, 200, 200, 224),
-                                       [](RuntimeObject* o) { Bind(o, "city"); });
+                                       [](RuntimeObject* o) { BindEdit(o, "city"); });
     EXPECT_EQ(TextOf(extra), "Oslo");
     ReleaseControl(extra);  // still listed with the DataControl
     Settle();
@@ -511,6 +519,14 @@ void DrawnAndClicked(Scene& s)
     const std::vector<uint32_t> button = PixelsIn(shown, next.left, next.top, next.right - next.left,
                                                   next.bottom - next.top);
     EXPECT_GT(std::set<uint32_t>(button.begin(), button.end()).size(), 3u);
+    // The bound controls show the row's values: the name field is white
+    // around the dark text of "Ann", and the check box has its caption.
+    ASSERT_EQ(TextOf(s.name), "Ann");
+    const std::vector<uint32_t> name = PixelsOver(shown, s.name->mPane->mWidget);
+    ASSERT_FALSE(name.empty());
+    EXPECT_GT(std::count(name.begin(), name.end(), 0xFFFFFFu), (long)name.size() / 2);
+    EXPECT_GT(DarkPixels(name), 10);
+    EXPECT_GT(DarkPixels(PixelsOver(shown, s.active->mPane->mWidget)), 20);
     g_object_unref(shown);
 
     // Clicks on the buttons: next, next, first; the press and release at
@@ -567,7 +583,7 @@ void RealListFollowsTheRows(TestDatabase& data)
         DataControlQuerySetter(o, 0, string("SELECT name, kind FROM pets").GetStringStorage());
     });
     RuntimeControl* name = NewControl(editClass, w, &windowObject, "name", R(20, 60, 200, 84),
-                                      [](RuntimeObject* o) { Bind(o, "name"); });
+                                      [](RuntimeObject* o) { BindEdit(o, "name"); });
     RuntimeControl* listControl = NewControl(listClass, w, &windowObject, "kinds", R(220, 60, 400, 200),
                                              [](RuntimeObject* o) {
                                                  ListboxDataSourceSetter(o, 0, string("dc").GetStringStorage());
@@ -696,13 +712,16 @@ void DataControlUnderX()
         DataControlQuerySetter(o, 0, string("SELECT name, city, active, tag, id FROM people").GetStringStorage());
     });
     RuntimeControl* name = NewControl(editClass, w, &windowObject, "name", R(20, 60, 200, 84),
-                                      [](RuntimeObject* o) { Bind(o, "name"); });
+                                      [](RuntimeObject* o) { BindEdit(o, "name"); });
     RuntimeControl* city = NewControl(editClass, w, &windowObject, "city", R(20, 90, 200, 114),
-                                      [](RuntimeObject* o) { Bind(o, "city"); });
+                                      [](RuntimeObject* o) { BindEdit(o, "city"); });
     RuntimeControl* active = NewControl(checkClass, w, &windowObject, "active", R(20, 120, 200, 144),
-                                        [](RuntimeObject* o) { Bind(o, "active"); });
+                                        [](RuntimeObject* o) {
+                                            Bind(o, "active");
+                                            checkBoxTitleSetter(o, 0, string("Active").GetStringStorage());
+                                        });
     RuntimeControl* id = NewControl(editClass, w, &windowObject, "id", R(220, 60, 300, 84),
-                                    [](RuntimeObject* o) { Bind(o, "id"); });
+                                    [](RuntimeObject* o) { BindEdit(o, "id"); });
     CompiledSubclass listClass(RectControlClass(), sizeof(FakeList) - sizeof(RuntimeControl));
     FakeList* list = reinterpret_cast<FakeList*>(listClass.New());
     list->control.mEnabled = 1;
