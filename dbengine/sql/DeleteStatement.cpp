@@ -10,11 +10,9 @@
 
 void ExecuteDelete(const SQLDeleteNode& remove, TovikDatabase& database, TovikStatus* status)
 {
-    TovikTable* table = FindTable(database, remove.tableName);
-    if (!table) {
-        ReportTableNotFound(status, remove.tableName);
+    TovikTable* table = FindChangeableTable(database, remove.tableName, "delete from", status);
+    if (!table)
         return;
-    }
     SimpleVector<unsigned long> rowIDs;
     if (remove.where) {
         SimpleVector<string> rangeNames;

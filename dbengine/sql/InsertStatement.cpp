@@ -43,10 +43,8 @@ struct PendingRow {
 
 void ExecuteInsert(const SQLInsertNode& insert, TovikDatabase& database, TovikStatus* status)
 {
-    if (!FindTable(database, insert.tableName)) {
-        ReportTableNotFound(status, insert.tableName);
+    if (!FindChangeableTable(database, insert.tableName, "insert into", status))
         return;
-    }
     if (insert.defaultValues)
         InsertDefaultValues(insert, database, status);
     else if (insert.source)

@@ -11,6 +11,7 @@
 #include "dbengine/sql/TovikSQLParser.h"
 #include "dbengine/sql/TovikUpdate.h"
 #include "dbengine/storage/TovikDatabase.h"
+#include "dbengine/storage/TovikSchema.h"
 #include "dbengine/storage/TovikStatus.h"
 #include "dbengine/storage/TovikTempTable.h"
 
@@ -167,6 +168,21 @@ TovikTable* FindTable(const TovikDatabase& database, const string& name)
 {
     const long position = FindTablePosition(database, name);
     return position < 0 ? nullptr : database.tables.items[position];
+}
+
+TovikTable* FindChangeableTable(const TovikDatabase& database, const string& name, const char* change,
+                                TovikStatus* status)
+{
+    TovikTable* table = FindTable(database, name);
+    if (!table) {
+        ReportTableNotFound(status, name);
+        return nullptr;
+    }
+    if (table == database.Schema()) {
+        SetStatus(status, kTEDynamicSQLError, string("Error: Can't ") + string(change) + string(" the schema table."));
+        return nullptr;
+    }
+    return table;
 }
 
 TovikExpr* BindCondition(const SQLScalarExpNode& condition, const SimpleVector<string>& rangeNames,

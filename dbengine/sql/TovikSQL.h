@@ -90,6 +90,13 @@ long FindColumnIDByName(const TovikTable& table, const string& name, long* numbe
 TovikTable* FindTable(const TovikDatabase& database, const string& name);
 // Its position in the table list, or -1.
 long FindTablePosition(const TovikDatabase& database, const string& name);
+// The table whose rows an INSERT, UPDATE or DELETE changes (`change` says
+// which: "insert into", "update", "delete from"), or nil with the status
+// set: when none has the name, and for the schema, whose rows change only
+// through the statements that define tables and indexes (a row changed by
+// hand would give every table the wrong columns when it is next loaded).
+TovikTable* FindChangeableTable(const TovikDatabase& database, const string& name, const char* change,
+                                TovikStatus* status);
 
 // Binds a WHERE or HAVING (`clause` names it in the report): nil when it
 // does not bind or lost an operand in binding. A condition that cannot be

@@ -148,11 +148,9 @@ bool TovikUpdate::RunUpdate()
 
 void ExecuteUpdate(const SQLUpdateNode& node, TovikDatabase& database, TovikStatus* status)
 {
-    TovikTable* table = FindTable(database, node.tableName);
-    if (!table) {
-        ReportTableNotFound(status, node.tableName);
+    TovikTable* table = FindChangeableTable(database, node.tableName, "update", status);
+    if (!table)
         return;
-    }
     TovikUpdate update;
     update.database = &database;
     update.table = table;

@@ -160,3 +160,45 @@ CREATE INDEX i ON r (a);
 SELECT a FROM r ORDER BY a;
 | 2
 | 3
+
+-- The schema's rows change only through the statements above: INSERT,
+-- UPDATE and DELETE on it are refused and leave nothing pending, and every
+-- table keeps its columns and their types across a reopening.
+CREATE TABLE sv (a integer, b varchar);
+COMMIT;
+UPDATE _schema SET TypeCode = 99;
+! 07000 Error: Can't update the schema table.
+UPDATE _SCHEMA SET TypeCode = 5 WHERE TableName = 'sv' AND ColumnName = 'a';
+! 07000 Error: Can't update the schema table.
+INSERT INTO _schema VALUES (1, 2, 3, 4, 5, 6, 7);
+! 07000 Error: Can't insert into the schema table.
+INSERT INTO _schema (TableName, ColumnID, ColumnName, TypeCode) VALUES ('sv', 3, 'c', 3);
+! 07000 Error: Can't insert into the schema table.
+INSERT INTO _Schema SELECT * FROM _schema;
+! 07000 Error: Can't insert into the schema table.
+INSERT INTO _schema DEFAULT VALUES;
+! 07000 Error: Can't insert into the schema table.
+DELETE FROM _schema WHERE TableName = 'sv';
+! 07000 Error: Can't delete from the schema table.
+DELETE FROM _schema;
+! 07000 Error: Can't delete from the schema table.
+COMMIT;
+@reopen
+SELECT ColumnName, TypeCode FROM _schema WHERE TableName = 'sv' ORDER BY ColumnID;
+| a | 3
+| b | 5
+SELECT COUNT(*) FROM _schema WHERE TableName = '_schema';
+| 7
+INSERT INTO sv VALUES (1, 'x');
+SELECT a + 1, b FROM sv;
+| 2 | x
+COMMIT;
+-- The engine's own statements still change it.
+ALTER TABLE sv ADD c double;
+DROP TABLE r;
+COMMIT;
+@reopen
+SELECT TableName, ColumnName, TypeCode FROM _schema WHERE TableName = 'sv' OR TableName = 'r' ORDER BY ColumnID;
+| sv | a | 3
+| sv | b | 5
+| sv | c | 7

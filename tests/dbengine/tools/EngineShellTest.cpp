@@ -90,6 +90,29 @@ TEST_P(EngineShell, RefusesAStatementHoldingANulByte)
     EXPECT_EQ((std::vector<std::string>{"n", "2", kSuccess}), std::vector<std::string>(lines.begin() + 1, lines.end()));
 }
 
+// The schema's rows are the engine's own: a statement that would change
+// them by hand is refused, and the next run reads every column with its
+// type.
+TEST_P(EngineShell, RefusesChangesToTheSchemaTableByHand)
+{
+    ProgramResult made = Run("CREATE TABLE t (a integer, b varchar);\nINSERT INTO t VALUES (1, 'x');\nCOMMIT;\n");
+    ASSERT_EQ(0, made.status) << made.err;
+    ProgramResult changed = Run(
+        "UPDATE _schema SET TypeCode = 99;\n"
+        "INSERT INTO _schema VALUES (1, 2, 3, 4, 5, 6, 7);\n"
+        "DELETE FROM _schema WHERE TableName = 't';\n"
+        "COMMIT;\n");
+    ASSERT_TRUE(changed.exited);
+    EXPECT_EQ(1, changed.status);
+    EXPECT_EQ((std::vector<std::string>{"! 07000 Error: Can't update the schema table.",
+                                        "! 07000 Error: Can't insert into the schema table.",
+                                        "! 07000 Error: Can't delete from the schema table.", kSuccess}),
+              SplitLines(changed.out));
+    ProgramResult read = Run("SELECT a + 1 AS n, b FROM t;\n");
+    EXPECT_EQ(0, read.status) << read.err;
+    EXPECT_EQ((std::vector<std::string>{"n | b", "2 | x", kSuccess}), SplitLines(read.out));
+}
+
 INSTANTIATE_TEST_SUITE_P(Places, EngineShell, ::testing::ValuesIn(kDatabasePlaces),
                          [](const ::testing::TestParamInfo<DatabasePlace>& info) { return std::string(info.param.name); });
 
