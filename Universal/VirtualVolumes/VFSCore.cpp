@@ -1421,12 +1421,35 @@ bool VFSVolume::WriteBytes(VFSFileRef* ref, const unsigned char* data, uint32_t 
             if (bytes == 0) return true;
         }
         if (ref->mNextBlock != 0) {
-            if (!MoveToBlock(ref, ref->mNextBlock, ref->mSequence + 1, ref->mFilePosition)) return false;
-            continue;
+            // A chain whose next block was lost goes on from here anew.
+            if (!LinkLeadsNowhere(ref)) {
+                if (!MoveToBlock(ref, ref->mNextBlock, ref->mSequence + 1, ref->mFilePosition)) return false;
+                continue;
+            }
+            ref->mNextBlock = 0;
         }
         if (!ExtendChain(ref, &data, &bytes)) return false;
         if (bytes == 0) return true;
     }
+}
+
+bool VFSVolume::LinkLeadsNowhere(const VFSFileRef* ref)
+{
+    const uint32_t next = ref->mNextBlock;
+    if (next > kLargestOffset || next < kMetadataBlockStart || (uint64_t)next + kBlockHeaderSize > mFileLength)
+        return true;
+    unsigned char bytes[kBlockHeaderSize];
+    if (mDirect) {
+        iovec part = {bytes, kBlockHeaderSize};
+        if (mDirect->ReadPartsAt((long long)next, &part, 1) != kBlockHeaderSize) return false;
+    } else {
+        int read = 0;
+        if (!Seek(next) || !mDiskFile->ReadData(bytes, kBlockHeaderSize, &read) || read != kBlockHeaderSize)
+            return false;
+    }
+    VFSBlockHeader header;
+    DecodeHeader(bytes, &header);
+    return !IsSound(header, next) || header.mIDnum != ref->mIDnum || header.mSequence != ref->mSequence + 1;
 }
 
 // ---------------------------------------------------------------------------

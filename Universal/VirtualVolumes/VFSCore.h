@@ -252,6 +252,12 @@ private:
     bool EnterBlock(VFSFileRef* ref, const VFSBlockHeader& header, uint32_t start, uint32_t sequence,
                     uint32_t position);
     bool MoveToBlock(VFSFileRef* ref, uint32_t start, uint32_t sequence, uint32_t position);
+    // True when the current block's link leads to no block that goes on
+    // its chain: past the end of the file, or to a block that is not the
+    // next of its file (the link reached the disk before a power cut, the
+    // block it leads to did not). False when it does, or when the block
+    // cannot be read.
+    bool LinkLeadsNowhere(const VFSFileRef* ref);
     double FindFreeBlock(double* outLength);
     // Writes a block's header for its new owner and clears its data, so
     // that nothing of an earlier owner can be read through it.

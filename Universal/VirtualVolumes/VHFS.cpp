@@ -3,6 +3,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <set>
+
 #include "Universal/ByteOrder.h"
 #include "Universal/DateImp/DateImp.h"
 #include "Universal/FailedAssertion.h"
@@ -269,11 +271,15 @@ bool VHFSVolume::GetChildren(const VFileRef& folder, SimpleVector<VFileRef>& chi
             !ReadChildNumbers(object.Handle(), 511, numbers))
             return false;
     }
+    // A child listed twice is listed once: an unlink stopped between
+    // moving the last number into the freed place and lowering the count
+    // leaves the last one twice.
+    std::set<uint32_t> listed;
     for (unsigned long i = 0; i < numbers.count; ++i) {
         VFileRef child = {numbers.items[i], string(), 0};
         uint32_t parent = 0;
-        if (child.idnum == folder.idnum || !ReadObject(&child, &parent, nullptr, nullptr, nullptr) ||
-            parent != folder.idnum)
+        if (child.idnum == folder.idnum || !listed.insert(child.idnum).second ||
+            !ReadObject(&child, &parent, nullptr, nullptr, nullptr) || parent != folder.idnum)
             continue;
         children.push_back(child);
     }

@@ -83,7 +83,7 @@ public:
     VFileRef GetParent(const VFileRef& ref);
     // The folder's children in stored order, loaded. Only children that
     // can be read and that name this folder as theirs are listed, so that
-    // the tree below the root never runs in circles.
+    // the tree below the root never runs in circles; each is listed once.
     bool GetChildren(const VFileRef& folder, SimpleVector<VFileRef>& children);
     // A new empty file; type 0 on failure. Names are not checked for
     // clashes here.

@@ -341,6 +341,45 @@ TEST(VFSCoreTest, DamagedChainsEndReadsInsteadOfRunningOnOrLeavingTheFile)
     }
 }
 
+// A power cut may keep a block's link to the next block without that
+// block (written in another sector, not flushed yet): the chain ends
+// there, and a write past it goes on in a new block instead of failing
+// for good.
+TEST(VFSCoreTest, AWriteGoesOnPastALinkToABlockThatNeverReachedTheDisk)
+{
+    std::string bytes;
+    {
+        MemoryVolumeFile stream(bytes);
+        VFSVolume* volume = VFSVolume::Create(&stream, false);
+        const uint32_t idnum = volume->CreateFile();
+        WriteAt(volume, idnum, Pattern(1500, 4));
+        volume->FlushToDisk();
+        delete volume;
+    }
+    size_t second = 0;
+    for (const Block& block : Blocks(bytes))
+        if (block.owner == 2 && block.sequence == 1) second = block.start;
+    ASSERT_NE(second, 0u);
+    const struct {
+        const char* what;
+        size_t keep;  // the volume file's bytes that reached the disk
+        bool zeroSecond;
+    } cases[] = {
+        {"the next block's header lost", bytes.size(), true},
+        {"the next block beyond the end of the file", second, false},
+    };
+    for (const auto& c : cases) {
+        std::string cut = bytes.substr(0, c.keep);
+        if (c.zeroSecond)
+            cut.replace(second, 28, 28, '\0');
+        VFSVolume volume(new MemoryVolumeFile(cut), true);
+        ASSERT_TRUE(volume.IsValid()) << c.what;
+        const std::string data = Pattern(2500, 5);
+        EXPECT_TRUE(WriteAt(&volume, 2, data)) << c.what;
+        EXPECT_EQ(ReadAll(&volume, 2, 2500), data) << c.what;
+    }
+}
+
 TEST(VFSCoreTest, AtMost32767HandlesAreOpen)
 {
     std::string bytes;

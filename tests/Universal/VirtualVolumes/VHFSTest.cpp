@@ -148,6 +148,20 @@ TEST_F(VHFSTest, UnlinkingMovesTheLastChildIntoTheFreedPlace)
     EXPECT_FALSE(mVolume->UnlinkFile(p, mRoot)) << "no longer listed";
 }
 
+// An unlink stopped after it moved the last number into the freed place
+// and before it lowered the count leaves that number twice: the child is
+// listed once.
+TEST_F(VHFSTest, AChildWhoseNumberTheFolderHoldsTwiceIsListedOnce)
+{
+    File(mRoot, "P");
+    const VFileRef q = File(mRoot, "Q");
+    const int16_t handle = mVolume->mBlockStore->OpenFile(mRoot.idnum);
+    ASSERT_TRUE(mVolume->mBlockStore->SetFilePosition(handle, 260));
+    ASSERT_TRUE(mVolume->mBlockStore->WriteFileLong(handle, (int32_t)q.idnum));
+    mVolume->mBlockStore->CloseFile(handle);
+    EXPECT_EQ(Names(mVolume, mRoot), (std::vector<std::string>{"Q"}));
+}
+
 TEST_F(VHFSTest, DeletingRefusesTheRootAFullFolderAndAnOpenFile)
 {
     const VFileRef folder = mVolume->CreateDirectory(mRoot, string("F"));
