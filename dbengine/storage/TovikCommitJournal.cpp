@@ -6,6 +6,7 @@
 
 #include "Universal/ByteOrder.h"
 #include "dbengine/storage/TovikFileAccess.h"
+#include "dbengine/storage/TovikFolderItem.h"
 #include "dbengine/storage/TovikStream.h"
 #include "dbengine/storage/TovikTableFiles.h"
 
@@ -95,22 +96,20 @@ size_t WholeRecord(const std::vector<unsigned char>& bytes, size_t at)
     return 4 + (size_t)length + 8;
 }
 
-// The whole records of a journal, in order; false for a journal that shows
-// damage.
+// The whole records of a journal up to the first that is not, in order;
+// false for a journal that shows damage.
 bool ReadEntries(const std::vector<unsigned char>& bytes, std::vector<Entry>& entries)
 {
     size_t at = 4;
     const bool tagged = bytes.size() >= 4 && memcmp(bytes.data(), kJournalTag, 4) == 0;
     while (at < bytes.size()) {
         const size_t size = tagged ? WholeRecord(bytes, at) : 0;
-        if (size == 0) {
-            // Cut short, what it describes never followed; but nothing
-            // whole follows what a write cut short.
-            for (size_t later = at + 1; later < bytes.size(); ++later)
-                if (WholeRecord(bytes, later))
-                    return false;
+        // A record that is not whole was being written, with the others of
+        // its flush, when the commit stopped; what they describe never
+        // followed. A power cut may have kept any of their sectors, so whole
+        // records after it say nothing.
+        if (size == 0)
             return true;
-        }
         const uint32_t length = nloadlong(bytes.data() + at);
         const unsigned char* fields = bytes.data() + at + 5;
         FieldReader in(fields, fields + length - 1);
@@ -151,7 +150,16 @@ bool ReadWhole(TovikFileAccess& files, std::vector<unsigned char>& bytes)
     if (length < 0)
         return false;
     bytes.resize((size_t)length);
-    return length == 0 || (stream->SeekFromStart(0) && stream->ReadData(bytes.data(), length, nullptr));
+    if (length == 0)
+        return true;
+    // In a volume, a power cut may leave a file longer than the blocks that
+    // reached the disk: what cannot be read is a tail cut short.
+    long read = 0;
+    if (!stream->SeekFromStart(0))
+        return false;
+    stream->ReadData(bytes.data(), length, &read);
+    bytes.resize((size_t)read);
+    return true;
 }
 
 bool DeleteIfThere(TovikFileAccess& files, const string& file)
@@ -220,6 +228,38 @@ bool Complete(TovikFileAccess& files, const std::vector<Entry>& entries)
             ok = DeleteIfThere(files, entry.second) && ok;
     }
     return ok;
+}
+
+// Inside a volume a file is deleted block by block, and its blocks may go
+// to the next file made: a power cut may bring part of a deleted journal
+// back, its end or its commit mark gone, or leave its records in the
+// blocks of the next journal, where they would pass for its own. Before
+// the journal goes there, its beginning is cleared, alone and flushed (a
+// journal without it says nothing, whatever else of it comes back), then
+// the rest, flushed before any block of it can go to another file. (A
+// folder deletes a file at once, and a new file there reads as zeros where
+// its bytes did not reach the disk.)
+bool ClearForDeletion(TovikFileAccess& files, TovikStream* journal)
+{
+    if (!files.GetFolder() || !files.GetFolder()->IsVirtual())
+        return true;
+    const long length = journal ? journal->GetLength() : -1;
+    if (length < 0)
+        return false;
+    const std::vector<unsigned char> zeros((size_t)length);
+    const long tag = length < 4 ? length : 4;
+    return journal->SeekFromStart(0) && (tag == 0 || journal->WriteData(zeros.data(), tag)) &&
+           journal->FlushToDisk() && (length == tag || journal->WriteData(zeros.data(), length - tag)) &&
+           journal->FlushToDisk();
+}
+
+bool DeleteJournal(TovikFileAccess& files)
+{
+    const string name(TovikCommitJournal::kFileName);
+    std::unique_ptr<TovikStream> journal(files.OpenFile(name, false, false));
+    const bool cleared = ClearForDeletion(files, journal.get());
+    journal.reset();
+    return cleared && files.DeleteFile(name);
 }
 
 }  // namespace
@@ -332,11 +372,18 @@ bool TovikCommitJournal::Write()
     const bool written = mPending.empty() || (mStream->SeekFromStart(mStream->GetLength()) &&
                                               mStream->WriteData(mPending.data(), (long)mPending.size()));
     mPending.clear();
-    return written && mStream->FlushToDisk();
+    // The journal's own name, and the names of files made or set aside so
+    // far, reach the disk with its notes: a power cut after a change they
+    // guard reached the disk finds them.
+    return written && mStream->FlushToDisk() && mFiles.SyncFolder();
 }
 
 bool TovikCommitJournal::MarkCommitted()
 {
+    // Every file the commit made, renamed or set aside is in place on the
+    // disk before the commit can stand.
+    if (!mFiles.SyncFolder())
+        return false;
     Put(kCommitted, string(), nullptr, nullptr);
     return Write();
 }
@@ -346,6 +393,7 @@ void TovikCommitJournal::Finish()
     bool ok = true;
     for (unsigned long i = 0; i < mToDelete.count; ++i)
         ok = DeleteIfThere(mFiles, mToDelete.items[i]) && ok;
+    ok = ok && ClearForDeletion(mFiles, mStream);
     delete mStream;
     mStream = nullptr;
     if (ok)
@@ -371,5 +419,5 @@ bool TovikCommitJournal::Recover(TovikFileAccess& files)
         committed = committed || entry.kind == kCommitted;
     if (!(committed ? Complete(files, entries) : Undo(files, entries)))
         return false;
-    return files.DeleteFile(name);
+    return DeleteJournal(files);
 }

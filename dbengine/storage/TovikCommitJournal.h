@@ -20,14 +20,24 @@
 // 4. the overwrites are made;
 // 5. the journal is marked committed: from here on the commit stands;
 // 6. files dropped are deleted and the journal with them.
+// Files flushed keep their bytes through a power cut, but a file's name
+// only once its folder is flushed too: the folder is, with the journal's
+// first notes (before any change they guard), and again before the mark
+// (files the commit made or renamed). The deletions of step 6 need not
+// wait: a journal found again after a cut is marked, and finishing it
+// again deletes nothing a later commit made, since every commit flushes
+// the folder before it changes a file.
 //
 // The journal: "TJnl", then records, each its length (4 bytes, big-endian,
 // kind and fields), its kind (one byte), its fields, a check (the FNV-1a
 // hash of kind and fields, 4 bytes) and "JEnd"; a name is its length (4)
-// and bytes, a number 4 bytes big-endian. A record cut short at the end was
-// never followed by what it describes, and is passed over; one that fails
-// its check with a whole record after it is damage, and the database is
-// not opened (the journal stays).
+// and bytes, a number 4 bytes big-endian. A record cut short, or failing
+// its check, was being written when the commit stopped: it and the records
+// after it were never followed by what they describe, and are passed over
+// (a power cut keeps the sectors of a write that was not flushed in any
+// order, so a whole record may follow a broken one). A whole record whose
+// fields do not read is damage, and the database is not opened (the
+// journal stays).
 #pragma once
 
 #include <stdint.h>
@@ -67,9 +77,9 @@ public:
     // True when something was noted since the journal was made.
     bool HasNotes() const { return mNoted; }
     // Makes the journal's file (the first time) and writes the notes to it,
-    // flushed; false when that failed.
+    // flushed, with the folder; false when that failed.
     bool Write();
-    // Marks the commit done: the commit point.
+    // Marks the commit done, once the folder is flushed: the commit point.
     bool MarkCommitted();
     // Deletes what the commit left to delete, then the journal; a journal
     // kept because something could not be deleted is completed at the next

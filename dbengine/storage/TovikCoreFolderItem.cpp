@@ -1,7 +1,12 @@
 #include "dbengine/storage/TovikCoreFolderItem.h"
 
+#include "Universal/FileIO/RandomAccessMechanism.h"
 #include "Universal/FolderItemImp/FolderItemImp.h"
+#include "Universal/FolderItemImp/FolderItemImpVirtual.h"
+#include "Universal/VirtualVolumes/VFSCore.h"
+#include "Universal/VirtualVolumes/VHFS.h"
 #include "dbengine/storage/TovikCoreStream.h"
+#include "dbengine/storage/TovikPlainFolderItem.h"
 #include "dbengine/storage/UnixFolderItemImpVirtual.h"
 
 TovikCoreFolderItem::~TovikCoreFolderItem()
@@ -67,6 +72,25 @@ TovikFolderItem* TovikCoreFolderItem::GetChildByName(const string& name, long op
     if (!mItem->IsDirectory())
         return nullptr;
     return Wrap(mItem->GetChildByName(name, (int32_t)options));
+}
+
+bool TovikCoreFolderItem::SyncFolder()
+{
+    if (!mItem->IsDirectory())
+        return false;
+    if (!mItem->IsVirtual()) {
+        TovikPlainFolderItem folder(mItem->GetAbsolutePath());
+        return folder.SyncFolder();
+    }
+    // A volume keeps every name in its one file: flushing the volume keeps
+    // them.
+    VHFSVolume* volume = VirtualItemVolume(mItem);
+    RandomAccessMechanism* disk = volume && volume->mBlockStore ? volume->mBlockStore->mDiskFile : nullptr;
+    if (!disk)
+        return false;
+    disk->lastError = 0;
+    volume->mBlockStore->FlushToDisk();
+    return disk->lastError == 0;
 }
 
 bool TovikCoreFolderItem::IsVirtual()

@@ -24,6 +24,9 @@ public:
     long GetChildCount() override;
     TovikFolderItem* GetChildByIndex(long index, long options) override;
     TovikFolderItem* GetChildByName(const string& name, long options) override;
+    // A folder inside a volume: the volume's own records (its folders and
+    // block map) are flushed with the volume file.
+    bool SyncFolder() override;
     bool IsVirtual() override;
     bool SetName(const string& name) override;
     // Only from another core item.

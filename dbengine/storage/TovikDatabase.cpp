@@ -311,7 +311,8 @@ void TovikDatabase::ReplaceSchemaData(const string& data, TovikStatus* status)
         // records take their place, and is rebuilt from them.
         if (written && mFileAccess->ContainsFile(SchemaFile(".map")) && !mFileAccess->DeleteFile(SchemaFile(".map")))
             written = false;
-        if (!written || !mFileAccess->RenameFile(fresh, SchemaFile(".dat"))) {
+        // The new name reaches the disk before the replacement is reported.
+        if (!written || !mFileAccess->RenameFile(fresh, SchemaFile(".dat")) || !mFileAccess->SyncFolder()) {
             mFileAccess->DeleteFile(fresh);
             Report(status, kTETableNotFound, "Unable to write schema file.");
         }

@@ -46,7 +46,7 @@ RandomAccessMechanism* BigEndian(RandomAccessMechanism* stream)
 }  // namespace
 
 TovikFileAccess::TovikFileAccess(TovikFolderItem* item, bool create)
-    : mFolder(nullptr), mVolume(nullptr), mHeldElsewhere(false), mLongestName(kUsualLongestName)
+    : mFolder(nullptr), mVolume(nullptr), mHeldElsewhere(false), mLongestName(kUsualLongestName), mFolderChanged(false)
 {
     CreateOrOpenDataFolder(item, create);
 }
@@ -66,6 +66,8 @@ bool TovikFileAccess::CreateOrOpenDataFolder(TovikFolderItem* item, bool create)
     mVolume = nullptr;
     mHostPath = string();
     mHeldElsewhere = false;
+    mFolderChanged = false;
+    mFreedNames.resize(0);
     mLock.Release();
     if (!item)
         return false;
@@ -122,16 +124,22 @@ bool TovikFileAccess::SetUp(TovikFolderItem* item, bool create)
             return false;
         }
         // The new file (made and locked above, where the place has a path) is
-        // formatted.
+        // formatted, and its name reaches the disk with its folder's: what is
+        // committed in it is found after a power cut.
         RandomAccessMechanism* stream = BigEndian(item->CreateVolumeStream(string(kVolumeFileType)));
-        return stream && UseVolume(VHFSVolume::Create(stream, true));
+        if (!stream || !UseVolume(VHFSVolume::Create(stream, true)))
+            return false;
+        std::unique_ptr<TovikFolderItem> above(item->GetParent());
+        return !above || above->SyncFolder();
     }
     return false;
 }
 
 bool TovikFileAccess::UseVolume(VHFSVolume* volume)
 {
-    if (!volume || !volume->IsValid()) {
+    // A volume whose making stopped before its root folder was written
+    // holds nothing, and no file could be made in it.
+    if (!volume || !volume->IsValid() || volume->GetRoot().type != kFolderType) {
         delete volume;
         return false;
     }
@@ -200,8 +208,9 @@ TovikStream* TovikFileAccess::OpenFile(const string& name, bool create, bool rea
     // (locked, unreadable, a folder) is never replaced.
     if (child->Exists())
         stream = child->OpenFile(true, !readOnly);
-    else if (create) {
+    else if (create && BeforeReusing(name)) {
         PassTovikStorageSeam();
+        mFolderChanged = true;
         stream = child->CreateFile(string(kInnerFileType));
     }
     delete child;
@@ -214,9 +223,11 @@ bool TovikFileAccess::CreateFile(const string& name)
     if (!child)
         return false;
     PassTovikStorageSeam();
-    child->DeleteFile();
+    mFolderChanged = true;
+    if (child->DeleteFile())
+        Freed(name);
     PassTovikStorageSeam();
-    TovikStream* stream = child->CreateFile(string(kInnerFileType));
+    TovikStream* stream = BeforeReusing(name) ? child->CreateFile(string(kInnerFileType)) : nullptr;
     delete child;
     bool created = stream != nullptr;
     if (stream && !stream->Close())
@@ -228,10 +239,14 @@ bool TovikFileAccess::CreateFile(const string& name)
 bool TovikFileAccess::DeleteFile(const string& name)
 {
     TovikFolderItem* child = Child(name);
-    if (child)
+    if (child) {
         PassTovikStorageSeam();
+        mFolderChanged = true;
+    }
     bool deleted = child && child->DeleteFile();
     delete child;
+    if (deleted)
+        Freed(name);
     return deleted;
 }
 
@@ -240,14 +255,40 @@ bool TovikFileAccess::RenameFile(const string& from, const string& to)
     std::unique_ptr<TovikFolderItem> source(Child(from));
     if (!source || !IsValidFileName(to) || !source->Exists())
         return false;
-    PassTovikStorageSeam();
-    if (source->SetName(to))
-        return true;
-    // A volume refuses a name another file has.
-    if (!ContainsFile(to) || !DeleteFile(to))
+    if (!BeforeReusing(to))
         return false;
     PassTovikStorageSeam();
-    return source->SetName(to);
+    mFolderChanged = true;
+    if (source->SetName(to)) {
+        Freed(from);
+        return true;
+    }
+    // A volume refuses a name another file has.
+    if (!ContainsFile(to) || !DeleteFile(to) || !BeforeReusing(to))
+        return false;
+    PassTovikStorageSeam();
+    if (!source->SetName(to))
+        return false;
+    Freed(from);
+    return true;
+}
+
+void TovikFileAccess::Freed(const string& name)
+{
+    for (unsigned long i = 0; i < mFreedNames.count; ++i)
+        if (mFreedNames.items[i].Compare(name) == 0)
+            return;
+    mFreedNames.push_back(name);
+}
+
+bool TovikFileAccess::BeforeReusing(const string& name)
+{
+    if (!mFolder || !mFolder->IsVirtual())
+        return true;
+    for (unsigned long i = 0; i < mFreedNames.count; ++i)
+        if (mFreedNames.items[i].Compare(name) == 0)
+            return SyncFolder();
+    return true;
 }
 
 void TovikFileAccess::FindFiles(const string& prefix, SimpleVector<string>& names)
@@ -265,4 +306,17 @@ void TovikFileAccess::FindFiles(const string& prefix, SimpleVector<string>& name
             names.push_back(name);
         delete child;
     }
+}
+
+bool TovikFileAccess::SyncFolder()
+{
+    if (!mFolder)
+        return false;
+    if (!mFolderChanged)
+        return true;
+    if (!mFolder->SyncFolder())
+        return false;
+    mFolderChanged = false;
+    mFreedNames.resize(0);
+    return true;
 }

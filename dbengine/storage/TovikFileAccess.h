@@ -63,6 +63,10 @@ public:
     // Empties `names`, then lists every child whose name begins with the
     // prefix (ignoring case), in the folder's own order.
     void FindFiles(const string& prefix, SimpleVector<string>& names);
+    // Waits until every file made, deleted or renamed through the container
+    // so far is so on the disk (TovikFolderItem::SyncFolder): at once when
+    // nothing was since the last time. False when that failed.
+    bool SyncFolder();
 
     static bool IsValidFileName(const string& name);
     // True when the container can hold a file of that name under that very
@@ -82,6 +86,12 @@ private:
 
     // The setup under the lock (when the place has a host path).
     bool SetUp(TovikFolderItem* item, bool create);
+    // A volume keeps its folders in its one file, where a power cut keeps
+    // any of the records written since it was last flushed: a file deleted
+    // or renamed there may come back beside a new file of its name. A name
+    // freed there is taken again only once the folder is flushed.
+    void Freed(const string& name);
+    bool BeforeReusing(const string& name);
 
     TovikFolderItem* mFolder;
     VHFSVolume* mVolume;
@@ -89,4 +99,8 @@ private:
     TovikPlaceLock mLock;
     bool mHeldElsewhere;
     long mLongestName;  // bytes of the longest file name the folder holds
+    // A file was made, deleted or renamed since the folder was last synced.
+    bool mFolderChanged;
+    // The names deleted or renamed away since then.
+    SimpleVector<string> mFreedNames;
 };

@@ -37,6 +37,11 @@ public:
     // The child of that name, whether or not it exists; null when this item
     // is no folder.
     virtual TovikFolderItem* GetChildByName(const string& name, long options) = 0;
+    // Waits until the names in this folder are on the disk as they are now:
+    // a file made, deleted or renamed here survives a power cut once this
+    // returns (flushing a file keeps only its bytes). False when that
+    // failed or the item is no folder.
+    virtual bool SyncFolder() = 0;
 
     // What a volume file needs of the item that holds it. An item that
     // cannot hold a volume file keeps these answers.

@@ -543,6 +543,11 @@ bool TovikIndex::SaveChanges(TovikStream* file)
     unsigned long firstNew = mEntries.count;
     while (firstNew > 0 && mEntries.items[firstNew - 1]->fileStart < 0)
         --firstNew;
+    // A live record is all that tells an opening which columns the index
+    // has: when every record the file holds is to be tagged deleted (the
+    // placeholder of an empty index among them), the new ones are on the
+    // disk first, so that a power cut never leaves none.
+    const bool noneLeft = firstNew == 0 && (mPlaceholderStart >= 0 || !mTrashStarts.empty());
     long position = mFileLength;
     for (unsigned long e = firstNew; e < mEntries.count; ++e) {
         TovikIndexEntry* entry = mEntries.items[e];
@@ -555,7 +560,8 @@ bool TovikIndex::SaveChanges(TovikStream* file)
         position += length;
     }
     if (!bytes.empty())
-        ok = file->SeekFromStart(mFileLength) && file->WriteData(bytes.data(), (long)bytes.size());
+        ok = file->SeekFromStart(mFileLength) && file->WriteData(bytes.data(), (long)bytes.size()) &&
+             (!noneLeft || file->FlushToDisk());
     // Changed entries in place, keeping their record's length, and the tags
     // below: a crash among them has the indexes rebuilt, so they are made
     // in the order of their places in the file.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -169,6 +170,33 @@ bool TovikPlainFolderItem::SetName(const string& name)
     }
     mPath = target;
     return true;
+}
+
+bool TovikPlainFolderItem::SyncFolder()
+{
+    const int folder = open(mPath.CString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        mLastError = errno;
+        return false;
+    }
+    const bool synced = fsync(folder) == 0 || errno == EINVAL;
+    if (!synced)
+        mLastError = errno;
+    close(folder);
+    return synced;
+}
+
+TovikFolderItem* TovikPlainFolderItem::GetParent()
+{
+    long end;
+    long start = NameStart(&end);
+    if (end == 0 || (end == 1 && mPath.CString()[0] == '/'))
+        return nullptr;  // the root has none
+    if (start == 0)
+        return new TovikPlainFolderItem(string("."));
+    while (start > 1 && mPath.CString()[start - 1] == '/')
+        --start;
+    return new TovikPlainFolderItem(StringFromBytes(mPath.CString(), start, kEncodingUTF8));
 }
 
 RandomAccessMechanism* TovikPlainFolderItem::OpenVolumeStream()

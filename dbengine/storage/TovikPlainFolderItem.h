@@ -26,6 +26,12 @@ public:
     TovikFolderItem* GetChildByName(const string& name, long options) override;
     // Renames within the folder, replacing a file of the new name at once.
     bool SetName(const string& name) override;
+    // The folder's own flush (a file system that cannot flush a folder
+    // keeps its names safe without it).
+    bool SyncFolder() override;
+    // The folder the path names the item in: "." for a bare name, "/" for
+    // an item in the root.
+    TovikFolderItem* GetParent() override;
 
     // A volume file at the path, through the core library's files.
     RandomAccessMechanism* OpenVolumeStream() override;

@@ -1,8 +1,9 @@
 // The commit journal as an opening finds it: a commit cut short is undone
-// by every whole record of its journal, a record cut short at the end is
-// passed over (what it describes never happened), and a journal damaged in
-// the middle keeps the database shut, and itself kept, rather than half
-// applied.
+// by the whole records of its journal up to the first that is not (a
+// record cut short, or broken by a power cut that kept some sectors of a
+// write and not others, was never followed by what it describes), and a
+// journal whose whole record does not read keeps the database shut, and
+// itself kept, rather than half applied.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -22,8 +23,24 @@ long FileLength(const std::string& path)
     return stat(path.c_str(), &info) == 0 ? (long)info.st_size : -1;
 }
 
-TEST(CommitJournal, ACommitCutShortIsUndoneWholeAndADamagedJournalKeepsTheDatabaseShut)
+// The check of a journal record: FNV-1a over its kind and fields.
+uint32_t RecordCheck(const std::string& kindAndFields)
 {
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : kindAndFields)
+        hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
+std::string BigWord(uint32_t value)
+{
+    return std::string{(char)(value >> 24), (char)(value >> 16), (char)(value >> 8), (char)value};
+}
+
+TEST(CommitJournal, ACommitCutShortIsUndoneByItsWholeRecordsAndADamagedJournalKeepsTheDatabaseShut)
+{
+    // The journal below: "TJnl", a record at 4 (the map to rebuild, 22
+    // bytes), a record at 26 (the record file's length before).
     const struct {
         const char* what;
         void (*change)(std::string& journal);
@@ -31,8 +48,19 @@ TEST(CommitJournal, ACommitCutShortIsUndoneWholeAndADamagedJournalKeepsTheDataba
     } cases[] = {
         {"whole", [](std::string&) {}, "1;2;3"},
         {"its last record cut short", [](std::string& j) { j.resize(j.size() - 5); }, "1;2;3;4;5"},
-        {"a byte of its first record changed", [](std::string& j) { j[12] ^= 0x20; }, nullptr},
-        {"its beginning changed", [](std::string& j) { j[1] = 'x'; }, nullptr},
+        {"a byte of its last record changed", [](std::string& j) { j[40] ^= 0x20; }, "1;2;3;4;5"},
+        // A power cut that kept the second record's sector and not the
+        // first's: the records were never flushed, so nothing followed.
+        {"its first record lost and the second whole", [](std::string& j) { j.replace(4, 22, 22, '\0'); },
+         "1;2;3;4;5"},
+        {"its beginning lost", [](std::string& j) { j.replace(0, 4, 4, '\0'); }, "1;2;3;4;5"},
+        // Whole, yet a length with no name: no power cut makes that.
+        {"a whole record whose fields do not read",
+         [](std::string& j) {
+             const std::string fields = std::string("L") + BigWord(200);
+             j = j.substr(0, 26) + BigWord((uint32_t)fields.size()) + fields + BigWord(RecordCheck(fields)) + "JEnd";
+         },
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
