@@ -206,3 +206,40 @@ INSTANTIATE_TEST_SUITE_P(Places, PowerCut, ::testing::ValuesIn(kDatabasePlaces),
                          [](const ::testing::TestParamInfo<DatabasePlace>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// A schema put in place from another database's schema data holds through
+// a power cut once the replacement is reported done.
+TEST(PowerCutSchema, AReplacedSchemaStaysReplacedAfterACut)
+{
+    string data;
+    {
+        PowerCutDisk other;
+        std::unique_ptr<TovikDatabase> db = OpenOn(other, false);
+        std::string failure;
+        ASSERT_TRUE(RunSQL(*db, "CREATE TABLE q (a integer)", &failure) && RunSQL(*db, "COMMIT", &failure))
+            << failure;
+        TovikStatus status;
+        data = db->GetSchemaData(&status);
+        ASSERT_EQ(kSuccess, StatusText(status));
+    }
+    PowerCutDisk disk;
+    std::unique_ptr<TovikDatabase> db = OpenOn(disk, false);
+    std::string failure;
+    ASSERT_TRUE(RunSQL(*db, "CREATE TABLE t (k integer)", &failure) && RunSQL(*db, "COMMIT", &failure)) << failure;
+    TovikStatus status;
+    db->ReplaceSchemaData(data, &status);
+    ASSERT_EQ(kSuccess, StatusText(status));
+    for (const PowerCutDisk::Cut& cut : disk.CutsToTry(0)) {
+        SCOPED_TRACE("cut kind " + std::to_string(cut.kind));
+        PowerCutDisk after(disk.AfterCut(cut));
+        std::unique_ptr<TovikDatabase> reopened = OpenOn(after, false);
+        std::string problem;
+        EXPECT_EQ("q", Rows(*reopened, "SELECT DISTINCT TableName FROM _schema WHERE TableName <> '_schema'",
+                            &problem))
+            << problem;
+    }
+}
+
+}  // namespace
