@@ -121,11 +121,17 @@ RandomAccessMechanism* TovikCoreFolderItem::OpenVolumeStream()
 {
     if (mItem->IsDirectory())
         return nullptr;
+    // A volume file of the host's file system is opened as the engine's own
+    // volume files are, so that its flush waits for the disk.
+    if (!mItem->IsVirtual())
+        return TovikPlainFolderItem(mItem->GetAbsolutePath()).OpenVolumeStream();
     return mItem->OpenFile(true, true);
 }
 
 RandomAccessMechanism* TovikCoreFolderItem::CreateVolumeStream(const string& typeText)
 {
+    if (!mItem->IsVirtual())
+        return TovikPlainFolderItem(mItem->GetAbsolutePath()).CreateVolumeStream(typeText);
     return mItem->CreateFile(typeText);
 }
 

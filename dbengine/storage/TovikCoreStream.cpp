@@ -1,8 +1,11 @@
 #include "dbengine/storage/TovikCoreStream.h"
 
 #include <errno.h>
+#include <stdio.h>
+#include <unistd.h>
 
 #include "Universal/FileIO/RandomAccessMechanism.h"
+#include "Universal/FileIO/UnixDataFile.h"
 
 TovikCoreStream* TovikCoreStream::Adopt(RandomAccessMechanism* stream, bool writable)
 {
@@ -57,6 +60,7 @@ bool TovikCoreStream::RawRead(int64_t offset, void* buffer, long length, long* c
 
 bool TovikCoreStream::RawWrite(int64_t offset, const void* data, long length)
 {
+    mUnsynced = true;
     mStream->lastError = 0;
     if (!mStream->SeekFromStart((long)offset) || !mStream->WriteData(data, (int)length))
         return Fail();
@@ -67,14 +71,27 @@ bool TovikCoreStream::RawSetLength(int64_t length)
 {
     // A core stream may still hold written bytes of its own; they reach the
     // file first, so none lands past the new end afterwards.
-    return RawFlush() && (mStream->SetLength((int)length) || Fail());
+    mStream->lastError = 0;
+    mStream->FlushToDisk();
+    if (mStream->lastError != 0)
+        return Fail();
+    mUnsynced = true;
+    return mStream->SetLength((int)length) || Fail();
 }
 
 bool TovikCoreStream::RawFlush()
 {
     mStream->lastError = 0;
     mStream->FlushToDisk();
-    return mStream->lastError == 0 || Fail();
+    if (mStream->lastError != 0)
+        return Fail();
+    UnixDataFile* plain = dynamic_cast<UnixDataFile*>(mStream);
+    if (mUnsynced && plain && plain->file && fdatasync(fileno(plain->file)) != 0) {
+        mLastError = errno;
+        return false;
+    }
+    mUnsynced = false;
+    return true;
 }
 
 bool TovikCoreStream::RawClose()

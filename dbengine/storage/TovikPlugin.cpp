@@ -171,17 +171,28 @@ TovikCoreFolderItem* DatabaseRoot(FolderItemImp* item)
         FolderItemImp* folder = item->Clone();
         return folder ? new TovikCoreFolderItem(folder) : nullptr;
     }
+    // The volume file's flush waits for the disk, as the container's own.
+    FolderItemImp* clone = item->Clone();
+    if (!clone) return nullptr;
+    TovikCoreFolderItem file(clone);
     VHFSVolume* volume;
-    if (item->Exists()) {
-        RandomAccessMechanism* stream = VolumeStream(item->OpenFile(true, true));
+    const bool made = !item->Exists();
+    if (!made) {
+        RandomAccessMechanism* stream = VolumeStream(file.OpenVolumeStream());
         if (!stream) return nullptr;
         volume = new VHFSVolume(stream, true);
     } else {
-        RandomAccessMechanism* stream = VolumeStream(item->CreateFile(string("????" "/????")));
+        RandomAccessMechanism* stream = VolumeStream(file.CreateVolumeStream(string("????" "/????")));
         if (!stream) return nullptr;
         volume = VHFSVolume::Create(stream, true);
     }
     if (!volume || !volume->IsValid()) {
+        delete volume;
+        return nullptr;
+    }
+    // A new volume file's name reaches the disk with its folder.
+    std::unique_ptr<TovikFolderItem> above(made ? file.GetParent() : nullptr);
+    if (above && !above->SyncFolder()) {
         delete volume;
         return nullptr;
     }
