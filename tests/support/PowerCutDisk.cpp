@@ -362,9 +362,14 @@ std::vector<PowerCutDisk::Cut> PowerCutDisk::CutsToTry(size_t point) const
     // Scatterings are many ways: a few of them, and a sector missing.
     for (unsigned seed = 0; seed < 3; ++seed)
         cuts.push_back({kScatter, 0, -1, (unsigned)point * 3 + seed});
+    // A sector missing: the first written, the last, and one more.
     const size_t sectors = WaitingSectors();
-    if (sectors > 1)
-        cuts.push_back({kHole, (point * 7919) % sectors, -1, 0});
+    if (sectors > 1) {
+        cuts.push_back({kHole, 0, -1, 0});
+        cuts.push_back({kHole, sectors - 1, -1, 0});
+        if (sectors > 2)
+            cuts.push_back({kHole, 1 + (point * 7919) % (sectors - 2), -1, 0});
+    }
     return cuts;
 }
 

@@ -75,6 +75,24 @@ uint32_t ReadRecord(qzdbFile* file, uint64_t offset, uint64_t length, uint32_t t
     return 0xFFFFFFFF;  // not a record: its length is unknown
 }
 
+// True when a whole seal of the transaction lies at a multiple of 4 from
+// `offset` on (every record's length is one).
+bool SealFollows(qzdbFile* file, uint64_t offset, uint64_t length, uint32_t transaction)
+{
+    const uint64_t kChunk = 64 * 1024;
+    uint8_t* bytes = (uint8_t*)OSalloc((long)(kChunk + kSealRecordSize), kMemFullFatal);
+    bool found = false;
+    for (uint64_t at = offset; !found && at + kSealRecordSize <= length; at += kChunk) {
+        const uint64_t span = length - at < kChunk + kSealRecordSize ? length - at : kChunk + kSealRecordSize;
+        if (!file->ReadAt(at, bytes, (uint32_t)span)) break;
+        for (uint64_t i = 0; !found && i + kSealRecordSize <= span && i < kChunk; i += 4)
+            found = nloadlong(bytes + i) == kSealTag &&
+                    nloadlong(bytes + i + 8) == RecordChecksum(transaction, kSealTag, nloadlong(bytes + i + 4), nullptr);
+    }
+    OSfree(bytes);
+    return found;
+}
+
 JournalScan ScanJournal(qzdbFile* file, uint64_t length, uint32_t transaction, uint8_t* image)
 {
     JournalScan scan = {(uint64_t)kJournalHeaderSize, false};
@@ -87,9 +105,12 @@ JournalScan ScanJournal(qzdbFile* file, uint64_t length, uint32_t transaction, u
         uint32_t tag = ReadRecord(file, offset, length, transaction, image, &value, &intact);
         if (tag == 0) break;  // the file ends inside it: it was being written
         if (tag == 0xFFFFFFFF) {
-            // Damage or the start of a record cut short. What was being
-            // written when a process ended is the last thing in the file.
-            if (length - offset > (uint64_t)kImageRecordSize) scan.damaged = true;
+            // Damage, or the start of a record that never reached the disk
+            // whole: what was being written when the process or the power
+            // went, after the last seal (a power cut may keep any of the
+            // sectors written since the last flush). Only a seal after it
+            // shows that it had been flushed.
+            scan.damaged = SealFollows(file, offset + 4, length, transaction);
             break;
         }
         if (tag == kImageTag) {
@@ -144,6 +165,7 @@ qzdbJournal::qzdbJournal(qzdbFile* database, qzdbFile* file, uint32_t transactio
       mBlockCount(blockCount),
       mImageCount(0),
       mSealedCount(0),
+      mUnsynced(false),
       mEnd(kJournalHeaderSize)
 {
     memcpy(mHeader, header, sizeof(mHeader));
@@ -186,12 +208,20 @@ bool qzdbJournal::Append(uint32_t block, const uint8_t* image)
     mRecords.AddEntry((int)block, (uint32_t)(mEnd / 4));
     mEnd += kImageRecordSize;
     ++mImageCount;
+    mUnsynced = true;
     return true;
 }
 
 bool qzdbJournal::Sync()
 {
     if (mSealedCount != mImageCount) {
+        // The images reach the disk before their seal is written: a power
+        // cut may keep a write's sectors in any order, and a seal that came
+        // through with an image it covers lost would pass for damage.
+        if (!mFile->Sync()) {
+            mDatabase->SetLastError(mFile->LastError());
+            return false;
+        }
         uint8_t seal[kSealRecordSize];
         nstorelong(seal, kSealTag);
         nstorelong(seal + 4, mImageCount);
@@ -202,8 +232,13 @@ bool qzdbJournal::Sync()
         }
         mEnd += kSealRecordSize;
         mSealedCount = mImageCount;
+        mUnsynced = true;
     }
-    if (mFile->Sync()) return true;
+    if (!mUnsynced) return true;
+    if (mFile->Sync()) {
+        mUnsynced = false;
+        return true;
+    }
     mDatabase->SetLastError(mFile->LastError());
     return false;
 }

@@ -11,11 +11,13 @@
 // then records, big-endian: an image {"IMAG", block number, CRC-32 of
 // transaction + tag + block number + image, the 8192-byte image} and, after
 // the images of each flush, a seal {"SEAL", images so far, CRC-32 of
-// transaction + tag + count}. A block is overwritten only once its image
-// is sealed and flushed, so what a process ending in the middle can leave
-// unfinished is the tail after the last seal; recovery applies every whole
-// image and refuses, keeping the journal, when anything before the last
-// seal (or the header) is damaged.
+// transaction + tag + count}. The images of a flush reach the disk before
+// their seal is written, and a block is overwritten only once its image is
+// sealed and flushed, so what a process or the power ending in the middle
+// can leave unfinished is the tail after the last seal (any of its sectors,
+// in a power cut); recovery applies every whole image and refuses, keeping
+// the journal, when anything before the last seal (or the header) is
+// damaged.
 #pragma once
 
 #include <stdint.h>
@@ -42,7 +44,9 @@ public:
     // Appends a before-image (not yet durable: call Sync before overwriting
     // the block in the database).
     bool Append(uint32_t block, const uint8_t* image);
-    // Seals the images appended since the last seal and flushes.
+    // Seals the images appended since the last seal and flushes; at once
+    // when everything written is on the disk already. A flush that failed
+    // is made again by the next call.
     bool Sync();
     // The image as journaled; false (EBADMSG) when it does not match its
     // check.
@@ -76,6 +80,7 @@ private:
     uint8_t mHeader[64];
     uint32_t mImageCount;
     uint32_t mSealedCount;      // images covered by the last seal
+    bool mUnsynced;             // written since the last flush that succeeded
     uint64_t mEnd;              // where the next record goes
     // Block number -> offset of its image record, in quarters (every
     // record's length is a multiple of 4), in journal order.

@@ -94,7 +94,7 @@ qzdbDiskFile* qzdbDiskFile::Open(const char* path, int* error)
 
 qzdbDiskFile* qzdbDiskFile::Create(const char* path, int* error)
 {
-    PassSeam(kStorageCreate, -1);
+    PassSeam(kStorageCreate, -1, 0, path, (uint32_t)strlen(path));
     int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         *error = errno;
@@ -191,7 +191,7 @@ qzdbFile* qzdbDiskFile::OpenJournal(bool create)
     char* journalPath = CopyPath(mPath, "-journal");
     qzdbDiskFile* journal = nullptr;
     if (create) {
-        PassSeam(kStorageCreate, -1);
+        PassSeam(kStorageCreate, -1, 0, journalPath, (uint32_t)strlen(journalPath));
         int fd = open(journalPath, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
             journal = new qzdbDiskFile(fd, journalPath, false);
@@ -218,7 +218,7 @@ bool qzdbDiskFile::RemoveJournal()
 {
     if (!mPath) return true;
     char* journalPath = CopyPath(mPath, "-journal");
-    PassSeam(kStorageRemove, -1);
+    PassSeam(kStorageRemove, -1, 0, journalPath, (uint32_t)strlen(journalPath));
     bool ok = unlink(journalPath) == 0 || errno == ENOENT;
     if (!ok) SetLastError(errno);
     OSfree(journalPath);

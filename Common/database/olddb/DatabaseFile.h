@@ -72,9 +72,11 @@ private:
 };
 
 // Every change the disk files make (a write, a flush, a length change, a
-// journal made or removed) first passes here when a test installs a
-// function; the product never does. Crash tests end the process at a chosen
-// change, or write only part of it first.
+// file made or removed) first passes here when a test installs a function;
+// the product never does. Crash tests end the process at a chosen change, or
+// write only part of it first; power-cut tests follow what reaches the disk.
+// A flush names the file or folder flushed by its descriptor; a file made or
+// removed comes with its path as the bytes (and no descriptor).
 enum qzdbStorageChange {
     kStorageWrite,
     kStorageSync,

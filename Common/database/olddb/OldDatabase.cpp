@@ -337,18 +337,17 @@ bool qzdbDatabase::commitBlocks()
     if (!mFile) return true;
     if (mBroken) return fail(mBroken);
     // Every block about to be overwritten is in the journal, on the disk,
-    // before the first of them is written.
-    bool journaled = false;
+    // before the first of them is written (also when an earlier flush of the
+    // journal failed: its images may not be there yet).
     for (int b = 0; b < kBucketCount; ++b) {
         for (qzdbRecordTracking* t = mBuckets[b]; t; t = t->next) {
             if (!t->block.dirty || !mJournal || t->block.number >= mJournal->BlockCount() ||
                 mJournal->Holds(t->block.number))
                 continue;
             if (!journalBeforeImage(t->block.number)) return false;
-            journaled = true;
         }
     }
-    if (journaled && !mJournal->Sync()) return false;
+    if (mJournal && !mJournal->Sync()) return false;
     for (int b = 0; b < kBucketCount; ++b) {
         for (qzdbRecordTracking* t = mBuckets[b]; t; t = t->next) {
             if (!t->block.dirty) continue;
@@ -364,8 +363,9 @@ bool qzdbDatabase::writeCachedBlock(qzdbRecordTracking* tracking)
 {
     if (mBroken) return fail(mBroken);
     qzdbRecordBlock* block = &tracking->block;
-    if (mJournal && block->number < mJournal->BlockCount() && !mJournal->Holds(block->number)) {
-        if (!journalBeforeImage(block->number) || !mJournal->Sync()) return false;
+    if (mJournal && block->number < mJournal->BlockCount()) {
+        if ((!mJournal->Holds(block->number) && !journalBeforeImage(block->number)) || !mJournal->Sync())
+            return false;
     }
     if (!mFile->WriteAt(BlockOffset(block->number), block->image, kRecordBlockSize))
         return failFromFile();

@@ -517,47 +517,61 @@ TEST(OldDbFile, AReadOnlyFileOpensButRefusesEveryChange)
 
 TEST(OldDbFile, AFailedWriteIsReportedAndTheNextOpeningRecovers)
 {
-    MemoryStore store, journal;
-    {
-        qzdbDatabase database;
-        ASSERT_TRUE(database.Create(new MemoryFile(&store, &journal, false)));
-        ASSERT_TRUE(database.createTable(string("t")));
-        AddNamed(&database, "a", 1);
-        ASSERT_TRUE(database.Close());
-    }
-    int uncertain = 0;
-    for (long budget = 0; budget < 40; ++budget) {
-        SCOPED_TRACE(budget);
-        Bytes committed = store.bytes;
-        qzdbDatabase database;
-        MemoryFile* file = new MemoryFile(&store, &journal, false);
-        ASSERT_TRUE(database.Open(file));
-        file->changesLeft = budget;
-        TestRow row;
-        row.Text(1, "b").Integer(2, 2);
-        bool added = AddRow(&database, "t", row, kKeyOnFirst, true);
-        bool committedOk = added && database.commitTransaction();
-        bool closed = database.Close();
-        qzdbDatabase reopened;
-        ASSERT_TRUE(reopened.Open(new MemoryFile(&store, &journal, false)));
-        std::vector<std::string> keys = Keys(&reopened);
-        EXPECT_TRUE(reopened.Close());
-        // A commit reported done holds, and nothing committed before is
-        // lost. A commit reported failed is undone, unless only the flush
-        // after its last write failed (the disk may have it or not): the
-        // row is there whole or not at all.
-        if (committedOk) {
-            EXPECT_EQ((std::vector<std::string>{"a", "b"}), keys);
-            if (closed) break;
-        } else if (keys.size() == 2) {
-            EXPECT_EQ((std::vector<std::string>{"a", "b"}), keys);
-            ++uncertain;
-        } else {
-            EXPECT_EQ((std::vector<std::string>{"a"}), keys);
+    // The file's changes fail from some point on, or its journal's.
+    const struct {
+        const char* what;
+        bool fileFails;
+        int uncertain;  // commits reported failed whose row is there
+    } modes[] = {
+        {"the file", true, 1},
+        {"the journal", false, 0},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.what);
+        MemoryStore store, journal;
+        {
+            qzdbDatabase database;
+            ASSERT_TRUE(database.Create(new MemoryFile(&store, &journal, false)));
+            ASSERT_TRUE(database.createTable(string("t")));
+            AddNamed(&database, "a", 1);
+            ASSERT_TRUE(database.Close());
         }
-        store.bytes = committed;
+        int uncertain = 0;
+        for (long budget = 0; budget < 40; ++budget) {
+            SCOPED_TRACE(budget);
+            Bytes committed = store.bytes;
+            qzdbDatabase database;
+            MemoryFile* file = new MemoryFile(&store, &journal, false);
+            ASSERT_TRUE(database.Open(file));
+            file->changesLeft = mode.fileFails ? budget : -1;
+            file->journalChangesLeft = mode.fileFails ? -1 : budget;
+            TestRow row;
+            row.Text(1, "b").Integer(2, 2);
+            bool added = AddRow(&database, "t", row, kKeyOnFirst, true);
+            bool committedOk = added && database.commitTransaction();
+            bool closed = database.Close();
+            qzdbDatabase reopened;
+            ASSERT_TRUE(reopened.Open(new MemoryFile(&store, &journal, false)));
+            std::vector<std::string> keys = Keys(&reopened);
+            EXPECT_TRUE(reopened.Close());
+            // A commit reported done holds, and nothing committed before is
+            // lost. A commit reported failed is undone, unless only the
+            // flush after its last write failed (the disk may have it or
+            // not): the row is there whole or not at all. A block is never
+            // written while the journal's flush of its image has failed.
+            if (committedOk) {
+                EXPECT_EQ((std::vector<std::string>{"a", "b"}), keys);
+                if (closed) break;
+            } else if (keys.size() == 2) {
+                EXPECT_EQ((std::vector<std::string>{"a", "b"}), keys);
+                ++uncertain;
+            } else {
+                EXPECT_EQ((std::vector<std::string>{"a"}), keys);
+            }
+            store.bytes = committed;
+        }
+        EXPECT_EQ(mode.uncertain, uncertain);
     }
-    EXPECT_EQ(1, uncertain);
 }
 
 namespace {

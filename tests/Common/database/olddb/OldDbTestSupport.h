@@ -217,6 +217,9 @@ public:
     // Writes, length changes and flushes fail once this many more have run
     // (-1: never).
     long changesLeft = -1;
+    // The same for the journal this file opens; -2: as many as this file
+    // has left when it opens the journal.
+    long journalChangesLeft = -2;
     // The file cannot grow, as on a full disk.
     bool refuseGrowth = false;
 
@@ -260,7 +263,7 @@ public:
             return nullptr;
         }
         MemoryFile* journal = new MemoryFile(mJournal, nullptr, mReadOnly);
-        journal->changesLeft = changesLeft;
+        journal->changesLeft = journalChangesLeft == -2 ? changesLeft : journalChangesLeft;
         return journal;
     }
     bool RemoveJournal() override
