@@ -382,8 +382,10 @@ CutCoverage ForEachCutPoint(const std::vector<PowerCutDisk::Change>& history, co
     const Clock::time_point begun = Clock::now();
     auto elapsed = [&]() { return std::chrono::duration<double>(Clock::now() - begun).count(); };
     CutCoverage coverage = {0, points};
-    // The pace: a few moments spread over the history, each on a disk
-    // rebuilt for it.
+    // The step between the moments checked, from the pace of the checks so
+    // far and the time left: every moment where the machine is fast
+    // enough, else moments spread over the history. The first pace comes
+    // from a few moments spread over it, each on a disk rebuilt for it.
     const size_t kPaceSamples = 6;
     size_t step = 1;
     if (points > 4 * kPaceSamples) {
@@ -396,24 +398,34 @@ CutCoverage ForEachCutPoint(const std::vector<PowerCutDisk::Change>& history, co
             if (!check(disk, point))
                 return coverage;
         }
-        // Room is left for the rebuilding and for a slower stretch.
-        const double each = elapsed() / kPaceSamples;
-        const double affordable = (budgetSeconds - elapsed()) * 0.8 / (each > 0 ? each : 1e-6);
-        if (affordable < (double)points)
-            step = affordable >= 1 ? (size_t)((double)points / affordable) + 1 : points;
     }
+    const double paced = elapsed();
+    const size_t paceChecks = points > 4 * kPaceSamples ? kPaceSamples : 0;
     PowerCutDisk disk(start);
     disk.KeepHistory(false);
-    size_t applied = 0;
-    for (size_t point = (step - 1) / 2; point < points; point += step) {
+    size_t applied = 0, checks = 0;
+    double checking = paced;  // seconds the checks took
+    for (size_t point = 0; point < points; point += step) {
+        // Room is left for the rebuilding and for a slower stretch.
+        const double each = checking / (double)(checks + paceChecks ? checks + paceChecks : 1);
+        const double left = budgetSeconds * 0.8 - elapsed();
+        const double affordable = each > 0 ? left / each : (double)points;
+        const size_t remaining = points - point;
+        step = affordable >= (double)remaining ? 1
+               : affordable >= 1                ? (size_t)((double)remaining / affordable) + 1
+                                                : remaining;
+        if (step > 1 && point == 0)
+            point = (step - 1) / 2;
         while (applied < point)
             disk.Apply(history[applied++]);
+        const double before = elapsed();
         ++coverage.covered;
+        ++checks;
         if (!check(disk, point))
             break;
-        // A machine slower than its first checks showed stops at the
-        // budget; the moments covered are still spread over the history
-        // up to there.
+        checking += elapsed() - before;
+        // A machine slower than its checks so far showed stops at the
+        // budget; the moments covered are still spread up to there.
         if (elapsed() > budgetSeconds * 1.5)
             break;
     }
