@@ -153,11 +153,14 @@ bool ReadWhole(TovikFileAccess& files, std::vector<unsigned char>& bytes)
     if (length == 0)
         return true;
     // In a volume, a power cut may leave a file longer than the blocks that
-    // reached the disk: what cannot be read is a tail cut short.
+    // reached the disk, and the volume tells that from no other failure:
+    // what ends before its length there is a tail cut short. In a folder a
+    // read that fails is not.
     long read = 0;
     if (!stream->SeekFromStart(0))
         return false;
-    stream->ReadData(bytes.data(), length, &read);
+    if (!stream->ReadData(bytes.data(), length, &read) && stream->LastError() != 0 && !files.GetFolder()->IsVirtual())
+        return false;
     bytes.resize((size_t)read);
     return true;
 }
