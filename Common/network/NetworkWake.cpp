@@ -4,6 +4,7 @@
 
 #include "Common/network/TCPSocketPosix.h"
 #include "Common/network/UDPSocketPosix.h"
+#include "Common/network/WaitedDescriptors.h"
 
 namespace {
 
@@ -11,10 +12,9 @@ struct WakeSource {
     GSource source;
 };
 
-// The descriptors the source waits on, one record each, reused from wait
-// to wait.
-SimpleVector<GPollFD*> sWatched;
 GSource* sSource;
+// The sockets' descriptors, reused from wait to wait.
+WaitedDescriptors* sWatched;
 
 // What the socket's next poll looks at, and whether an event is due anyway.
 int WatchOf(SocketCore* socket, gushort& events, bool& due)
@@ -26,10 +26,12 @@ int WatchOf(SocketCore* socket, gushort& events, bool& due)
         due = tcp->HasEventsDue();
         if (tcp->WantsRead()) events |= G_IO_IN;
         if (tcp->WantsWrite()) events |= G_IO_OUT;
-        events |= G_IO_PRI;
-        // A failed attempt to connect may show only as an error: its poll
-        // reads the outcome.
-        if (!tcp->mConnected && !tcp->mListeningDescriptor) events |= G_IO_ERR | G_IO_HUP;
+        // An error or hang-up ends every wait, asked for or not, so the poll
+        // must follow it: a failed attempt to connect may show only as an
+        // error (the poll reads the outcome), and a peer that went away
+        // while the receive buffer was full shows only as a hang-up (the
+        // poll takes what is left and reports the loss).
+        events |= G_IO_PRI | G_IO_ERR | G_IO_HUP;
         return tcp->mDescriptor;
     }
     if (UDPSocketPosix* udp = dynamic_cast<UDPSocketPosix*>(socket)) {
@@ -39,34 +41,6 @@ int WatchOf(SocketCore* socket, gushort& events, bool& due)
         return udp->mDescriptor;
     }
     return -1;
-}
-
-void Watch(unsigned long slot, int descriptor, gushort events)
-{
-    if (slot == sWatched.count) {
-        GPollFD* record = new GPollFD();
-        record->fd = descriptor;
-        sWatched.push_back(record);
-        g_source_add_poll(sSource, record);
-    } else if (sWatched.items[slot]->fd != descriptor) {
-        // The context keeps its records ordered by descriptor: a record
-        // changes its descriptor only while out of it.
-        GPollFD* record = sWatched.items[slot];
-        g_source_remove_poll(sSource, record);
-        record->fd = descriptor;
-        g_source_add_poll(sSource, record);
-    }
-    sWatched.items[slot]->events = events;
-    sWatched.items[slot]->revents = 0;
-}
-
-void StopWatching(unsigned long from)
-{
-    while (sWatched.count > from) {
-        GPollFD* record = sWatched.pop_back();
-        g_source_remove_poll(sSource, record);
-        delete record;
-    }
 }
 
 gboolean Prepare(GSource*, gint* timeout)
@@ -81,21 +55,20 @@ gboolean Prepare(GSource*, gint* timeout)
             bool socketDue;
             const int descriptor = WatchOf(gSocketList.items[i], events, socketDue);
             due = due || socketDue;
-            if (descriptor >= 0) Watch(used++, descriptor, events);
+            if (descriptor >= 0) sWatched->Watch(used++, descriptor, events);
         }
     }
-    StopWatching(used);
+    sWatched->StopWatching(used);
     if (due) *timeout = 0;
     return due;
 }
 
 gboolean Check(GSource*)
 {
-    // Only what the poll will look at: a hang-up or error on a descriptor
-    // whose poll does not read it (a full receive buffer) would otherwise
-    // wake the loop again and again for nothing.
-    for (unsigned long i = 0; i < sWatched.count; ++i) {
-        if (sWatched.items[i]->revents & sWatched.items[i]->events) return TRUE;
+    // Only what the poll will look at: a descriptor whose poll would find
+    // nothing to do would otherwise wake the loop again and again.
+    for (unsigned long i = 0; i < sWatched->Count(); ++i) {
+        if (sWatched->Found(i) & sWatched->Wanted(i)) return TRUE;
     }
     return FALSE;
 }
@@ -114,5 +87,6 @@ void StartNetworkWake()
 {
     if (sSource) return;
     sSource = g_source_new(&sFunctions, sizeof(WakeSource));
+    sWatched = new WaitedDescriptors(sSource);
     g_source_attach(sSource, nullptr);
 }

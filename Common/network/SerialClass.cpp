@@ -86,7 +86,9 @@ void SendPending(SerialControl* control)
 // One polling step (see the class comment).
 void PollingStep(SerialControl* control)
 {
-    if (gSerialSuspendCount > 0 || !control->isOpen) return;
+    // A line that went away was reported once; nothing more is tried on
+    // it until it is opened again.
+    if (gSerialSuspendCount > 0 || !control->isOpen || control->lineState == kLineLost) return;
     // Handlers may let go of the object: it lives until the step is done.
     RuntimeObject* object = &control->header;
     RuntimeLockObject(object);
@@ -190,11 +192,11 @@ void serialClose(RuntimeObject* object)
 {
     SerialControl* control = CheckedSerial(object, __LINE__);
     if (!control || !control->isOpen) return;
-    UnwatchSerialPort(control);
     control->CloseInternals();
     stringStorage::RemoveReference(control->received);
     control->received = nullptr;
     control->isOpen = 0;
+    control->lineState = kLineUp;
 }
 
 void serialWrite(RuntimeObject* object, stringStorage* text)

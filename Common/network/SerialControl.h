@@ -30,7 +30,7 @@ struct SerialControl {
     uint8_t xon;                // software flow control
     uint8_t isOpen;
     uint8_t leaveDTROnClose;
-    uint8_t padding;
+    uint8_t lineState;  // whether the line is still there (SerialLineState)
     RuntimeObject* serialPort;  // a SerialPort (one reference), or nil
     int32_t lastErrorCode;      // the system's error number of the last failure
     uint8_t reserved1[4];
@@ -45,11 +45,27 @@ struct SerialControl {
 
     // The back end's operations on an open port.
     void CloseInternals();
+    // The bytes the device holds, as many as the receive buffer has room
+    // for (none once it holds kReceiveBufferLimit bytes, so that the line's
+    // own flow control holds the rest). A line that went away is reported
+    // here, once.
     string ReadData();
     long WriteData(const void* bytes, long length);
     void Tick();
     // Stores the system's error number and fires Error.
     void Fail(int error);
+    // Fail, for a line that went away: the port stays open, but nothing is
+    // read, sent or waited on until it is closed and opened again.
+    void LoseLine(int error);
+};
+
+// Whether an open port's line is still there. A hang-up ends every wait on
+// the descriptor at once, so the main loop stops waiting on it as soon as
+// it is seen, before the polling step learns the system's error number.
+enum SerialLineState : uint8_t {
+    kLineUp = 0,
+    kLineHungUp = 1,  // seen by the main loop's wait, not yet reported
+    kLineLost = 2,    // reported through Error
 };
 static_assert(sizeof(struct termios) == 60, "the saved settings are the system's 60-byte termios record");
 static_assert(sizeof(SerialControl) == 88, "a Serial is 88 bytes");
@@ -131,9 +147,9 @@ string SerialDevicePath(long number);
 speed_t SerialSpeedOfBaud(int32_t baud);
 int32_t SerialBaudOfSpeed(speed_t speed, int32_t previous);
 
-// The main loop waits for the open ports' descriptors too (SerialWake.cpp).
-void WatchSerialPort(SerialControl* control);
-void UnwatchSerialPort(SerialControl* control);
+// Makes the main loop wait for the open ports' descriptors too, from the
+// first opening on (SerialWake.cpp).
+void StartSerialWake();
 
 extern "C" {
 int32_t serialOpen(RuntimeObject* serial);

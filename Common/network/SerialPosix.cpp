@@ -3,7 +3,10 @@
 // Serial object's settings, restoring the device's own settings at Close,
 // and the reads, writes, breaks and drains of the polling step. Every
 // failure stores the system's error number in LastErrorCode and fires Error
-// from inside the operation that met it.
+// from inside the operation that met it. A read or write that fails for
+// good (the line hung up, the device went away) marks the line lost: it is
+// reported once, and the polling step leaves the port alone until it is
+// closed.
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -14,6 +17,7 @@
 #include "Common/kernel/ExceptionClasses.h"
 #include "Common/kernel/ExceptionRaising.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Common/network/ReceiveBufferLimit.h"
 #include "Common/network/SerialControl.h"
 #include "Common/network/SerialPorts.h"
 #include "Common/network/SocketCore.h"
@@ -193,6 +197,12 @@ void SerialControl::Fail(int error)
     FireSerialError(this);
 }
 
+void SerialControl::LoseLine(int error)
+{
+    lineState = kLineLost;
+    Fail(error);
+}
+
 void SerialControl::CloseInternals()
 {
     if (!isOpen) return;
@@ -204,18 +214,42 @@ void SerialControl::CloseInternals()
 
 string SerialControl::ReadData()
 {
-    if (!isOpen) return string();
+    if (!isOpen || lineState == kLineLost) return string();
     int waiting = 0;
-    if (gSocketFunctions.v_ioctl(descriptor, FIONREAD, &waiting) != 0 || waiting <= 0) return string();
-    string bytes;
-    bytes.AllocateBuffer(waiting);
-    if (bytes.IsEmpty()) return string();
-    const ssize_t got = gSerialFunctions.v_read(descriptor, bytes.MutableChar(0), (size_t)waiting);
-    if (got < 0) {
-        Fail(errno);
+    // A terminal that hung up answers every request with a failure, this
+    // query too, also while the buffer is full; another kind of loss shows
+    // in the read.
+    if (gSocketFunctions.v_ioctl(descriptor, FIONREAD, &waiting) != 0) {
+        LoseLine(errno);
         return string();
     }
-    if (got == waiting) return bytes;
+    // A line that hung up can send nothing more: what it left is taken
+    // past the bound, and the attempt tells why the line is gone.
+    const bool hungUp = lineState == kLineHungUp;
+    const long room = kReceiveBufferLimit - stringStorage::Length(received);
+    if (room <= 0 && !hungUp) return string();
+    long wanted = waiting > 0 ? waiting : 1;
+    if (!hungUp && wanted > room) wanted = room;
+    string bytes;
+    bytes.AllocateBuffer(wanted);
+    if (bytes.IsEmpty()) return string();
+    const ssize_t got = gSerialFunctions.v_read(descriptor, bytes.MutableChar(0), (size_t)wanted);
+    if (got < 0) {
+        // A read that would have to wait says nothing about the line (and
+        // with nothing waiting, it is no failure at all).
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            LoseLine(errno);
+        else if (waiting > 0)
+            Fail(errno);
+        return string();
+    }
+    if (got == 0) {
+        // The wait saw the line hang up and no call failed: a hung-up
+        // terminal's own error.
+        if (hungUp) LoseLine(EIO);
+        return string();
+    }
+    if (got == wanted) return bytes;
     return left(bytes, (long)got);
 }
 
@@ -224,7 +258,12 @@ long SerialControl::WriteData(const void* bytes, long length)
     if (!isOpen) return 0;
     const ssize_t written = gSerialFunctions.v_write(descriptor, bytes, (size_t)length);
     if (written == -1) {
-        Fail(errno);
+        // A full output queue is a failure of this write only; any other
+        // means the line is gone and would fail every write from now on.
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+            Fail(errno);
+        else
+            LoseLine(errno);
         return 0;
     }
     return (long)written;
@@ -252,11 +291,12 @@ int32_t serialOpen(RuntimeObject* object)
         return 0;
     }
     control->isOpen = 1;
+    control->lineState = kLineUp;
     control->descriptor = descriptor;
     gSocketFunctions.v_fcntl(descriptor, F_SETFL, O_NONBLOCK);
     if (!control->savedSettings) control->savedSettings = new struct termios();
     gSerialFunctions.v_tcgetattr(descriptor, control->savedSettings);
-    WatchSerialPort(control);
+    StartSerialWake();
     serialReset(object);
     return 1;
 }

@@ -258,6 +258,13 @@ int SelectDescriptor(int descriptor, bool& read, bool& write, bool& exceptional,
     return result;
 }
 
+short ErrorOrHangUp(int descriptor)
+{
+    struct pollfd one = {descriptor, 0, 0};
+    if (descriptor < 0 || gSocketFunctions.v_poll(&one, 1, 0) <= 0) return 0;
+    return (short)(one.revents & (POLLERR | POLLHUP));
+}
+
 long BoundPort(int descriptor)
 {
     struct sockaddr_storage local;

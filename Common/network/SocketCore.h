@@ -184,6 +184,10 @@ extern SocketFunctions gSocketFunctions;
 // Descriptors of any number are asked safely, also those past FD_SETSIZE.
 int SelectDescriptor(int descriptor, bool& read, bool& write, bool& exceptional, long milliseconds);
 
+// What a descriptor reports whatever it is asked: POLLERR and POLLHUP (one
+// zero-time-out poll through the table); 0 for neither.
+short ErrorOrHangUp(int descriptor);
+
 // The local port of an IPv4 descriptor (host order), or -1.
 long BoundPort(int descriptor);
 

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/un.h>
@@ -88,6 +89,7 @@ TCPSocketPosix::TCPSocketPosix(SocketControl* owner)
       mLocalMode(false),
       mListeningDescriptor(false),
       mWantWrite(false),
+      mPeerGone(false),
       mEngineCode(false)
 {
     TCPSocketPosix::Reset(true);
@@ -103,6 +105,7 @@ void TCPSocketPosix::Reset(unsigned char hard)
     TCPSocket::Reset(hard);
     mListeningDescriptor = false;
     mWantWrite = false;
+    mPeerGone = false;
     mDescriptor = -1;
 }
 
@@ -269,7 +272,7 @@ void TCPSocketPosix::Listen(unsigned long port)
 bool TCPSocketPosix::WantsRead() const
 {
     if (mListeningDescriptor) return true;
-    return mConnected && mReceiveBuffer.Length() < kReceiveBufferLimit;
+    return mConnected && (mReceiveBuffer.Length() < kReceiveBufferLimit || mPeerGone);
 }
 
 bool TCPSocketPosix::HasEventsDue() const
@@ -282,6 +285,22 @@ void TCPSocketPosix::Poll()
 {
     SocketBusyGuard busy(this);
     if (mDescriptor < 0) return;
+    // A full receive buffer is not read, so a peer that goes meanwhile
+    // shows only as a hang-up or an error, which would end every wait of
+    // the main loop from then on.
+    if (mConnected && !WantsRead()) {
+        const short trouble = ErrorOrHangUp(mDescriptor);
+        if (trouble & POLLHUP) {
+            mPeerGone = true;
+        } else if (trouble & POLLERR) {
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (gSocketFunctions.v_getsockopt(mDescriptor, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error) {
+                SocketError(error);
+                return;
+            }
+        }
+    }
     bool readable = WantsRead();
     bool writable = WantsWrite();
     bool exceptional = true;
@@ -292,7 +311,7 @@ void TCPSocketPosix::Poll()
             if (mListeningDescriptor) {
                 DoAccept();
             } else if (mConnected) {
-                if (!RecvToBuffer()) return;
+                if (!ReceiveWaiting()) return;
             } else {
                 CompleteConnection();
             }
@@ -388,6 +407,18 @@ bool TCPSocketPosix::RecvToBuffer()
     if (WouldBlock(errno) || errno == EINTR) return true;
     SocketError(errno);
     return false;
+}
+
+bool TCPSocketPosix::ReceiveWaiting()
+{
+    if (!mPeerGone) return RecvToBuffer();
+    // What the system holds for a peer that has gone is all there will be:
+    // taken in one poll, it ends with the lost connection at once.
+    for (;;) {
+        const long before = mReceiveBuffer.Length();
+        if (!RecvToBuffer()) return false;
+        if (mReceiveBuffer.Length() == before) return true;
+    }
 }
 
 void TCPSocketPosix::DoAccept()

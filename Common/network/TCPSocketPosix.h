@@ -5,6 +5,7 @@
 // socket on a file-system path (the IPC sockets).
 #pragma once
 
+#include "Common/network/ReceiveBufferLimit.h"
 #include "Common/network/TCPSocket.h"
 
 class TCPSocketPosix : public TCPSocket {
@@ -34,6 +35,9 @@ public:
     void SendFromBuffer();
     // False when the socket can no longer be used (the error is reported).
     bool RecvToBuffer();
+    // One receive; from a peer that has gone, receives until the system
+    // holds nothing more. False as RecvToBuffer.
+    bool ReceiveWaiting();
     void DoAccept();
     // Reports one of the engine's own codes (102, 103), unmapped.
     void ReportEngineError(long code);
@@ -50,8 +54,15 @@ public:
     // it made none.
     string mSocketFile;
 
+    // The peer has gone (the connection hung up) while the receive buffer
+    // was full: nothing more can come from it, so what the system still
+    // holds is read past the bound, and the read that finds nothing left
+    // reports the loss.
+    bool mPeerGone;
+
     // What the descriptor is watched for: reading, unless the receive
-    // buffer is full; writing while connecting or with bytes waiting.
+    // buffer is full (and the peer still there); writing while connecting
+    // or with bytes waiting.
     bool WantsRead() const;
     bool WantsWrite() const { return !mConnected || mWantWrite; }
     // A poll would fire an event whatever the descriptor is ready for.
@@ -72,9 +83,6 @@ private:
     void TakeConnection(int descriptor, long bufferSize, TCPSocket* server);
 };
 
-// A received burst stops being read while this much waits unread: the peer
-// is held back by the connection's own flow control, not by memory.
-const long kReceiveBufferLimit = 16L * 1024 * 1024;
 
 // The most one receive takes, whatever the buffer size. A larger record
 // would be memory new from the system at every receive (blocks this large

@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,7 +19,7 @@
 #include <vector>
 
 #include "Common/network/SocketCore.h"
-#include "Common/network/TCPSocket.h"
+#include "Common/network/TCPSocketPosix.h"
 
 namespace nettest {
 
@@ -47,6 +48,58 @@ inline bool PumpUntil(const std::function<bool()>& done, double seconds = 30)
 inline void Pump(int turns)
 {
     for (int i = 0; i < turns; ++i) NetIdle(false);
+}
+
+// The stream a flooding peer sends: byte i is i mod 251, so that a byte
+// lost, doubled or moved shows.
+inline char FloodByte(long offset)
+{
+    return (char)(offset % 251);
+}
+
+// Whether `bytes` are the flood's first bytes.
+inline bool IsFloodStart(const std::string& bytes)
+{
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] != FloodByte((long)i)) return false;
+    return true;
+}
+
+struct FloodResult {
+    long written = 0;
+    bool heldBack = false;  // the writer was refused many times in a row
+};
+
+// Writes the flood on a non-blocking descriptor (a socket or a terminal)
+// while `turn` lets the application run, until the writer has been refused
+// 50 times in a row (held back), `most` bytes went out, or a minute passed.
+// With `full`, refusals count only once it answers true: a terminal may
+// refuse a writer for a moment while the system moves what it took on.
+inline FloodResult Flood(int descriptor, long most, const std::function<void()>& turn,
+                         const std::function<bool()>& full = nullptr)
+{
+    const long kChunk = 256 * 1024;
+    // The stream repeats every 251 bytes: each write starts at the place
+    // in one longer run where the stream has got to.
+    std::string run((size_t)(kChunk + 251), '\0');
+    for (size_t i = 0; i < run.size(); ++i) run[i] = FloodByte((long)i);
+    FloodResult result;
+    int refused = 0;
+    const double deadline = Now() + 60;
+    while (refused < 50 && result.written < most && Now() < deadline) {
+        const char* chunk = run.data() + result.written % 251;
+        ssize_t n = send(descriptor, chunk, (size_t)kChunk, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK) n = write(descriptor, chunk, (size_t)kChunk);
+        if (n > 0) {
+            result.written += n;
+            refused = 0;
+        } else if (!full || full()) {
+            ++refused;
+        }
+        turn();
+    }
+    result.heldBack = refused == 50;
+    return result;
 }
 
 // A blocking TCP socket of the test's own on 127.0.0.1.
@@ -163,6 +216,50 @@ public:
 private:
     int mDescriptor;
 };
+
+// A peer listening on a socket file at `path` (which must not exist).
+inline Peer LocalListener(const std::string& path)
+{
+    const int descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
+    struct sockaddr_un local = sockaddr_un();
+    local.sun_family = AF_UNIX;
+    path.copy(local.sun_path, sizeof local.sun_path - 1);
+    if (bind(descriptor, (struct sockaddr*)&local, sizeof local) != 0 || listen(descriptor, 8) != 0) {
+        close(descriptor);
+        return Peer();
+    }
+    return Peer(descriptor);
+}
+
+struct FloodedConnection {
+    Peer peer;  // the flooding end, still open
+    FloodResult flood;
+};
+
+// Connects the engine socket to a peer of the test's own, over TCP on
+// 127.0.0.1 or, given a path, through a socket file there, and has the
+// peer flood it while network idle turns and the application reads
+// nothing, until the receive buffer is full and the peer held back.
+inline FloodedConnection FloodToTheBound(TCPSocketPosix* socket, const std::string& localPath = std::string())
+{
+    FloodedConnection flooded;
+    Peer listener;
+    if (!localPath.empty()) {
+        listener = LocalListener(localPath);
+        socket->mLocalMode = true;
+        socket->mPath = string(localPath.c_str());
+        socket->Connect(string(), 0);
+    } else {
+        socket->Connect(string("127.0.0.1"), listener.Listen());
+    }
+    flooded.peer = listener.Accept();
+    if (!flooded.peer.IsOpen() || !PumpUntil([&] { return socket->IsConnected(); })) return flooded;
+    const int descriptor = flooded.peer.fd();
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL, 0) | O_NONBLOCK);
+    flooded.flood = Flood(descriptor, 80L * 1024 * 1024, [] { Pump(2); },
+                          [&] { return (long)socket->BytesAvailable() >= kReceiveBufferLimit; });
+    return flooded;
+}
 
 // A port of 127.0.0.1 on which nothing listens (it was free a moment ago).
 inline int UnusedPort()

@@ -8,6 +8,9 @@
 #include "Common/network/SerialControl.h"
 #include "Common/network/SerialPorts.h"
 #include "Common/network/SocketCore.h"
+#include "Common/network/TCPSocketPosix.h"
+#include "tests/Common/network/NetworkTesting.h"
+#include "tests/Common/network/PseudoTerminal.h"
 #include "support/AlertRecorder.h"
 #include "support/CompiledSubclass.h"
 #include "support/HeldObject.h"
@@ -103,11 +106,9 @@ protected:
     {
         ASSERT_EQ(NetInit(), 0);
         ASSERT_TRUE(SerialBackEndUsable());
-        mMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        ASSERT_GE(mMaster, 0);
-        ASSERT_EQ(grantpt(mMaster), 0);
-        ASSERT_EQ(unlockpt(mMaster), 0);
-        mTerminal = ptsname(mMaster);
+        ASSERT_TRUE(mLine.IsOpen());
+        mMaster = mLine.device();
+        mTerminal = mLine.terminal();
         ASSERT_EQ(tcgetattr(mMaster, &mOriginal), 0);
         mFunctions = gSerialFunctions;
         Log().clear();
@@ -115,23 +116,13 @@ protected:
     void TearDown() override
     {
         gSerialFunctions = mFunctions;
-        close(mMaster);
     }
 
-    // A SerialPort object naming the terminal side (held by the caller).
-    RuntimeObject* TerminalPort()
-    {
-        RuntimeObject* port = CreateInstance(SerialPortClass());
-        string path(mTerminal.c_str());
-        stringSetter(port, offsetof(SerialPortObject, inputDriverName), path.GetStringStorage());
-        return port;
-    }
     // A new Serial object on the terminal side, not yet open.
     RuntimeObject* NewSerial()
     {
         RuntimeObject* serial = SerialSubclass().New();
-        HeldObject port(TerminalPort());
-        objSetter(serial, offsetof(SerialControl, serialPort), port);
+        mLine.Attach(serial);
         return serial;
     }
     // The terminal side's settings as the device side reads them.
@@ -157,6 +148,7 @@ protected:
         return Until([&] { return Waiting(AsSerial(serial)->descriptor) >= count; });
     }
 
+    PseudoTerminal mLine;
     int mMaster = -1;
     std::string mTerminal;
     struct termios mOriginal;
@@ -424,6 +416,61 @@ TEST_F(SerialTest, FailuresFireErrorWithTheSystemsNumber)
     EXPECT_EQ(Take(serialLookahead(serial, nullptr)), "") << "nothing was appended";
 }
 
+TEST_F(SerialTest, ALineThatGoesAwayIsReportedOnceWithTheSystemsNumber)
+{
+    HeldObject serial(NewSerial());
+    ASSERT_TRUE(serialOpen(serial));
+    RunFireSerial();
+    ASSERT_TRUE(Log().empty());
+    mLine.CloseDevice();
+    RunFireSerial();
+    EXPECT_EQ(Log(), std::vector<std::string>{"Error " + std::to_string(EIO)});
+    EXPECT_EQ(AsSerial(serial)->lastErrorCode, EIO);
+    EXPECT_TRUE(SerialError(serial));
+    // Said once: later steps leave the lost line alone.
+    RunFireSerial();
+    serialTick(serial);
+    EXPECT_EQ(Log().size(), 1u);
+    EXPECT_TRUE(AsSerial(serial)->isOpen) << "open until Close";
+    EXPECT_EQ(Take(serialReadAll(serial, nullptr)), "");
+    serialClose(serial);
+    EXPECT_TRUE(SerialEof(serial));
+}
+
+TEST_F(SerialTest, InputStopsAtTheBoundAndTheLineHoldsTheRest)
+{
+    HeldObject serial(NewSerial());
+    ASSERT_TRUE(serialOpen(serial));
+    // The terminal's own input translations (carriage returns into line
+    // feeds, by default) would change the bytes on their way.
+    struct termios raw = Settings();
+    raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | ISTRIP);
+    ASSERT_EQ(tcsetattr(mMaster, TCSANOW, &raw), 0);
+    // The device writes while it can; the application reads nothing.
+    SerialControl* control = AsSerial(serial);
+    const auto full = [&] { return stringStorage::Length(control->received) >= kReceiveBufferLimit; };
+    const nettest::FloodResult flood =
+        nettest::Flood(mMaster, 2 * kReceiveBufferLimit, [] { RunFireSerial(); }, full);
+    EXPECT_TRUE(flood.heldBack) << "the device was never held back; it wrote " << flood.written;
+    EXPECT_EQ(stringStorage::Length(control->received), kReceiveBufferLimit);
+    // Reading lets the rest in, in order.
+    std::string got = Take(serialReadAll(serial, nullptr));
+    ASSERT_TRUE(Until([&] { return (long)got.size() >= flood.written; },
+                      [&] { got += Take(serialReadAll(serial, nullptr)); }));
+    EXPECT_EQ((long)got.size(), flood.written);
+    EXPECT_TRUE(nettest::IsFloodStart(got)) << "every byte, in order";
+
+    // A line that goes away while the buffer is full is reported all the same.
+    Log().clear();
+    const nettest::FloodResult again =
+        nettest::Flood(mMaster, 2 * kReceiveBufferLimit, [] { RunFireSerial(); }, full);
+    ASSERT_TRUE(again.heldBack);
+    mLine.CloseDevice();
+    RunFireSerial();
+    EXPECT_EQ(Log().back(), "Error " + std::to_string(EIO));
+    EXPECT_GE(stringStorage::Length(control->received), kReceiveBufferLimit) << "what came stays readable";
+}
+
 TEST_F(SerialTest, BreaksRepeatAtEveryPassAndAHoldStopsThePasses)
 {
     static int sBreaks;
@@ -483,19 +530,13 @@ TEST_F(SerialTest, HandlersMayReleaseObjectsDuringThePass)
     CompiledSubclass releasing(SerialControlClass());
     releasing.Handle(SerialHooks[kSerialDataAvailable].hook->eventIndex, (void*)ReleaseTheOther);
     // Three ports on three terminals; the newest is polled first.
-    int masters[3];
+    PseudoTerminal lines[3];
     for (int i = 0; i < 3; ++i) {
-        masters[i] = i == 0 ? mMaster : posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        ASSERT_GE(masters[i], 0);
-        grantpt(masters[i]);
-        unlockpt(masters[i]);
+        ASSERT_TRUE(lines[i].IsOpen());
         sHeld[i] = releasing.New();
-        HeldObject port(CreateInstance(SerialPortClass()));
-        string path(ptsname(masters[i]));
-        stringSetter(port, offsetof(SerialPortObject, inputDriverName), path.GetStringStorage());
-        objSetter(sHeld[i], offsetof(SerialControl, serialPort), port);
+        lines[i].Attach(sHeld[i]);
         ASSERT_TRUE(serialOpen(sHeld[i]));
-        ASSERT_EQ(write(masters[i], "x", 1), 1);
+        ASSERT_EQ(write(lines[i].device(), "x", 1), 1);
         ASSERT_TRUE(Arrived(sHeld[i], 1));
     }
     // The first visited (2) lets go of the next (1), which is then passed
@@ -507,8 +548,6 @@ TEST_F(SerialTest, HandlersMayReleaseObjectsDuringThePass)
     for (RuntimeObject* held : sHeld) {
         if (held) RuntimeUnlockObject(held);
     }
-    close(masters[1]);
-    close(masters[2]);
 }
 
 TEST_F(SerialTest, DevicesAreCountedUpToTheFirstGap)

@@ -9,6 +9,8 @@
 
 #include <sys/resource.h>
 
+#include "support/ProgramRun.h"
+
 namespace {
 
 using nettest::Peer;
@@ -327,27 +329,47 @@ TEST_F(TCPSocketTest, AFloodingPeerIsHeldBackInsteadOfFillingMemory)
     Peer& server = connection.server;
     ASSERT_TRUE(PumpUntil([&] { return client->IsConnected(); }));
     fcntl(server.fd(), F_SETFL, fcntl(server.fd(), F_GETFL, 0) | O_NONBLOCK);
-    const std::string chunk(256 * 1024, 'f');
-    long written = 0;
-    int refusedTurns = 0;
     // The application reads nothing; the peer writes while it can.
-    const double deadline = nettest::Now() + 60;
-    while (refusedTurns < 50 && written < 80L * 1024 * 1024 && nettest::Now() < deadline) {
-        const ssize_t n = send(server.fd(), chunk.data(), chunk.size(), MSG_NOSIGNAL);
-        if (n > 0) {
-            written += n;
-            refusedTurns = 0;
-        } else {
-            ++refusedTurns;
-        }
-        nettest::Pump(2);
-    }
-    EXPECT_EQ(refusedTurns, 50) << "the peer was never held back; it wrote " << written;
+    const nettest::FloodResult flood = nettest::Flood(server.fd(), 80L * 1024 * 1024, [] { nettest::Pump(2); });
+    EXPECT_TRUE(flood.heldBack) << "the peer was never held back; it wrote " << flood.written;
     EXPECT_GE((long)client->BytesAvailable(), kReceiveBufferLimit);
     EXPECT_LE((long)client->BytesAvailable(), kReceiveBufferLimit + client->mBufferSize);
     // Reading lets the rest in.
     client.ReadAll();
     ASSERT_TRUE(PumpUntil([&] { return client->BytesAvailable() > 0; }));
+}
+
+// A peer that goes away while the receive buffer is full: nothing more can
+// come from it, so what the system still holds is taken and the loss is
+// reported, with every byte that came kept readable.
+TEST_F(TCPSocketTest, APeerThatGoesWhileTheBufferIsFullIsALostConnectionAndNothingIsLost)
+{
+    ScratchFolder folder;
+    const struct {
+        const char* what;
+        bool local;
+    } cases[] = {{"a TCP peer that resets", false}, {"a local peer that closes", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineSocket client;
+        nettest::FloodedConnection flooded = nettest::FloodToTheBound(client.socket, c.local ? folder / "full" : "");
+        ASSERT_TRUE(flooded.flood.heldBack);
+        ASSERT_GE((long)client->BytesAvailable(), kReceiveBufferLimit);
+        if (c.local)
+            flooded.peer.Close();
+        else
+            flooded.peer.Reset();
+        ASSERT_TRUE(PumpUntil([&] { return client.delegate.Saw("Error"); }, 10));
+        EXPECT_EQ(client.delegate.errors, std::vector<long>{LostConnection});
+        EXPECT_EQ(client->mDescriptor, -1) << "the socket is shut down";
+        const std::string received = client.ReadAll();
+        EXPECT_GE((long)received.size(), kReceiveBufferLimit);
+        EXPECT_LE((long)received.size(), flooded.flood.written);
+        EXPECT_TRUE(nettest::IsFloodStart(received)) << "every byte that came, in order";
+        if (c.local) {
+            EXPECT_EQ((long)received.size(), flooded.flood.written) << "a local peer's bytes all arrive";
+        }
+    }
 }
 
 TEST_F(TCPSocketTest, APeerThatResetsHalfWayIsALostConnection)

@@ -1,0 +1,58 @@
+// A pseudo-terminal pair standing in for a serial line: a Serial object
+// opens the terminal side by its name, and the test is the device at the
+// other side. Closing the device side is a line that goes away.
+#pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "Common/kernel/FieldAccessors.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Common/network/SerialControl.h"
+#include "Common/network/SerialPorts.h"
+#include "support/HeldObject.h"
+
+class PseudoTerminal {
+public:
+    PseudoTerminal() : mDevice(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK))
+    {
+        if (mDevice < 0 || grantpt(mDevice) != 0 || unlockpt(mDevice) != 0) return;
+        if (const char* name = ptsname(mDevice)) mTerminal = name;
+    }
+    ~PseudoTerminal() { CloseDevice(); }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    bool IsOpen() const { return mDevice >= 0 && !mTerminal.empty(); }
+    // The device side's descriptor (non-blocking).
+    int device() const { return mDevice; }
+    // The terminal side's path.
+    const std::string& terminal() const { return mTerminal; }
+    void CloseDevice()
+    {
+        if (mDevice >= 0) close(mDevice);
+        mDevice = -1;
+    }
+
+    // A SerialPort object naming the terminal side (the caller holds it).
+    RuntimeObject* NewPort() const
+    {
+        RuntimeObject* port = CreateInstance(SerialPortClass());
+        const string path(mTerminal.c_str());
+        stringSetter(port, offsetof(SerialPortObject, inputDriverName), path.GetStringStorage());
+        return port;
+    }
+    // Makes `serial` use the terminal side.
+    void Attach(RuntimeObject* serial) const
+    {
+        HeldObject port(NewPort());
+        objSetter(serial, offsetof(SerialControl, serialPort), port);
+    }
+
+private:
+    int mDevice;
+    std::string mTerminal;
+};
