@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include "Common/kernel/ObjectDefinitionConverter.h"
@@ -45,6 +46,25 @@ bool FitRecord(stringStorage*& record, long length)
 bool WouldBlock(int error)
 {
     return error == EAGAIN || error == EWOULDBLOCK || error == EALREADY || error == EINPROGRESS;
+}
+
+// A socket file whose listener was killed stays behind and would refuse
+// every later listener with "address in use". Where the path is a socket
+// file (not a link to one) that refuses a connection, nobody listens there
+// any more: it is removed and true returned. Anything else at the path is
+// left as it is.
+bool RemoveStaleSocketFile(const struct sockaddr_un& address, socklen_t length)
+{
+    struct stat status;
+    if (lstat(address.sun_path, &status) != 0 || !S_ISSOCK(status.st_mode)) return false;
+    const int probe = gSocketFunctions.v_socket(AF_UNIX, SOCK_STREAM, 0);
+    if (probe < 0) return false;
+    // Without blocking: a listener whose queue is full is still a listener.
+    gSocketFunctions.v_fcntl(probe, F_SETFL, O_NONBLOCK);
+    const bool refused =
+        gSocketFunctions.v_connect(probe, (const struct sockaddr*)&address, length) != 0 && errno == ECONNREFUSED;
+    gSocketFunctions.v_close(probe);
+    return refused && gSocketFunctions.v_unlink(address.sun_path) == 0;
 }
 
 // Failures of accept that concern one incoming connection only (it went
@@ -247,6 +267,8 @@ void TCPSocketPosix::Listen(unsigned long port)
         socklen_t length;
         if (!LocalAddress(local, length)) return;
         result = gSocketFunctions.v_bind(mDescriptor, (struct sockaddr*)&local, length);
+        if (result != 0 && errno == EADDRINUSE && RemoveStaleSocketFile(local, length))
+            result = gSocketFunctions.v_bind(mDescriptor, (struct sockaddr*)&local, length);
         if (result == 0) mSocketFile = mPath;
     } else {
         struct sockaddr_in local = sockaddr_in();

@@ -147,6 +147,86 @@ TEST_F(IPCSocketTest, APathLongerThanTheAddressHoldsIsRefused)
     EXPECT_TRUE(Logged("client Error " + std::to_string(ENAMETOOLONG)));
 }
 
+// What a listener finds at its path. A socket file that nobody accepts on
+// is what a killed listener leaves: it is taken over. Anything else stays
+// as it is and the listener is refused.
+TEST_F(IPCSocketTest, AStaleSocketFileIsTakenOverAndAnythingElseIsRefusedUntouched)
+{
+    enum Kind { kStale, kLive, kPlainFile, kFolder, kDanglingLink, kLinkToStale };
+    const struct {
+        const char* what;
+        Kind kind;
+        bool listens;
+    } cases[] = {
+        {"a socket file its killed listener left", kStale, true},
+        {"a socket file a listener accepts on", kLive, false},
+        {"a plain file", kPlainFile, false},
+        {"a folder", kFolder, false},
+        {"a dangling symbolic link", kDanglingLink, false},
+        {"a symbolic link to a stale socket file", kLinkToStale, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Log().clear();
+        const std::string path = mFolder / "taken";
+        const std::string stale = mFolder / "stale";
+        nettest::Peer live;
+        switch (c.kind) {
+        case kStale:
+        case kLinkToStale:
+            // Bound and listening, then gone without removing its file.
+            nettest::LocalListener(c.kind == kStale ? path : stale).Close();
+            if (c.kind == kLinkToStale) {
+                ASSERT_EQ(symlink(stale.c_str(), path.c_str()), 0);
+            }
+            break;
+        case kLive:
+            live = nettest::LocalListener(path);
+            ASSERT_TRUE(live.IsOpen());
+            break;
+        case kPlainFile:
+            ASSERT_TRUE(WriteTestFile(path, "keep me"));
+            break;
+        case kFolder:
+            ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+            break;
+        case kDanglingLink:
+            ASSERT_EQ(symlink((mFolder / "nowhere").c_str(), path.c_str()), 0);
+            break;
+        }
+        struct stat before;
+        ASSERT_EQ(lstat(path.c_str(), &before), 0);
+        {
+            HeldObject listener(New("listener", path));
+            IPCSocketListen(listener);
+            if (c.listens) {
+                EXPECT_TRUE(Log().empty());
+                HeldObject client(New("client", path));
+                IPCSocketConnect(client);
+                EXPECT_TRUE(PumpUntil([&] { return Logged("listener Connected") && Logged("client Connected"); }));
+            } else {
+                EXPECT_EQ(Log(), std::vector<std::string>{"listener Error 105"});
+                struct stat after;
+                ASSERT_EQ(lstat(path.c_str(), &after), 0) << "still there";
+                EXPECT_EQ(after.st_ino, before.st_ino) << "the same file";
+                EXPECT_EQ(after.st_mode, before.st_mode);
+            }
+        }
+        if (c.kind == kPlainFile) {
+            EXPECT_EQ(ReadTestFile(path), "keep me");
+        }
+        if (c.kind == kLinkToStale) {
+            EXPECT_TRUE(Exists(stale)) << "the file the link names is not touched either";
+        }
+        live.Close();
+        if (c.kind == kFolder)
+            rmdir(path.c_str());
+        else
+            unlink(path.c_str());
+        unlink(stale.c_str());
+    }
+}
+
 TEST_F(IPCSocketTest, FlushKeepsWhatThePeerCouldNotTakeYet)
 {
     const std::string path = mFolder / "flush";
