@@ -34,8 +34,11 @@ void ForgetLaunchURLBrowser()
     gBrowser = string();
 }
 
-void LaunchURL(const string& url)
+bool LaunchURL(const string& url)
 {
+    // The browser would read such an argument as one of its options: no
+    // URL starts with "-", so none is opened.
+    if (url.Length() > 0 && url.PString()[1] == '-') return false;
     if (!gBrowserRead) {
         gBrowserRead = true;
         const char* value = getenv("BROWSER");
@@ -50,10 +53,10 @@ void LaunchURL(const string& url)
             candidate = RunShellCommand(string(lookup), true);
             if (IsAbsolute(candidate)) break;
         }
-        if (!IsAbsolute(candidate)) return;
+        if (!IsAbsolute(candidate)) return false;
     }
     candidate = WithoutLineFeeds(candidate);
-    StartProgramWithArgument(candidate.CString(), url.CString());
+    return StartProgramWithArgument(candidate.CString(), url.CString()) == 0;
 }
 
 extern "C" void GlobalShowURL(stringStorage* url)

@@ -83,6 +83,23 @@ TEST_F(LaunchURLTest, TheBrowserGetsTheURLUnchangedAsItsOneArgument)
     EXPECT_NE(access(otherRecord.c_str(), F_OK), 0);
 }
 
+TEST_F(LaunchURLTest, AURLThatLooksLikeAnOptionNeverReachesTheBrowser)
+{
+    const std::string browser = folder / "browser", record = folder / "record";
+    WriteRecordingBrowser(browser, record);
+    ScopedEnv env("BROWSER", browser.c_str());
+    for (const char* url : {"-remote", "--new-window=file:///etc/passwd", "-", "--"}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(LaunchURL(string(url)));
+        const string text(url);
+        GlobalShowURL(text.GetStringStorage());
+    }
+    // A URL that only contains a dash further on is a URL like any other.
+    EXPECT_TRUE(LaunchURL(string("http://example.test/-remote")));
+    ASSERT_TRUE(WaitUntil([&] { return access(record.c_str(), F_OK) == 0; }));
+    EXPECT_EQ(ReadTestFile(record), "1\nhttp://example.test/-remote\n") << "the only browser started";
+}
+
 TEST_F(LaunchURLTest, ABareNameIsNotUsedAndTheListIsSearched)
 {
     // A "which" of our own on the PATH knows only the last browser of the list.
