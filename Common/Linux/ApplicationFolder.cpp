@@ -1,6 +1,7 @@
 // The running executable's path and the application's folder, worked out
-// once, on first use, and kept for the life of the process: a later change
-// of working directory does not move them.
+// once, on first use, from what the program found as it started, and kept
+// for the life of the process: a later change of working directory does
+// not move them.
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -30,22 +31,51 @@ ApplicationPaths& Paths()
     return paths;
 }
 
+// What the program found as it started, before anything could change the
+// working directory. Under an emulator the system's name of the running
+// executable can be read only while the working directory is still the one
+// a program started by a relative path was started in. Plain bytes, filled
+// before main runs, when no other part of the runtime may be ready yet.
+struct StartFacts {
+    char executable[kPathBufferSize];  // the system's name of the executable, or ""
+    char folder[kPathBufferSize];      // the working directory, or ""
+    const char* argv0;
+};
+StartFacts sStart;
+
+// The C library hands the program's constructors its command line too.
+__attribute__((constructor)) void NoteStartFacts(int argc, char** argv, char**)
+{
+    const ssize_t n = readlink("/proc/self/exe", sStart.executable, kPathBufferSize);
+    if (n > 0 && n < (ssize_t)kPathBufferSize && sStart.executable[0] == '/')
+        sStart.executable[n] = 0;
+    else
+        sStart.executable[0] = 0;
+    if (!getcwd(sStart.folder, kPathBufferSize)) sStart.folder[0] = 0;
+    sStart.argv0 = argc > 0 && argv ? argv[0] : nullptr;
+}
+
+// A folder's path text ending in "/"; "" for none.
+string FolderText(const char* path)
+{
+    return path && *path ? JoinPath(string(path), string()) : string();
+}
+
 // The working directory, ending in "/"; "" when it cannot be found.
 string WorkingFolder()
 {
     char* buffer = new char[kPathBufferSize];
     string folder;
-    if (getcwd(buffer, kPathBufferSize)) folder = JoinPath(string(buffer), string());
+    if (getcwd(buffer, kPathBufferSize)) folder = FolderText(buffer);
     delete[] buffer;
     return folder;
 }
 
-// Follows the components of a relative path one by one from the working
-// directory, so that "." and ".." are honoured; "" when one of them is not
-// an existing folder.
-string FollowFromWorkingFolder(const string& relative)
+// Follows the components of a relative path one by one from the folder
+// `start`, so that "." and ".." are honoured; "" when one of them is not an
+// existing folder.
+string FollowFrom(const string& start, const string& relative)
 {
-    const string start = WorkingFolder();
     if (start.IsEmpty()) return string();
     FolderItemImp* item = new FolderItemImpUnix(start, nullptr);
     SimpleVector<string> components;
@@ -67,15 +97,40 @@ bool IsExecutableFile(const char* path)
     return stat(path, &status) == 0 && S_ISREG(status.st_mode) && access(path, X_OK) == 0;
 }
 
-// The system's own name of the running executable.
-string ExecutableFromSystem()
+// The executable that argv[0] names, relative names followed from the
+// folder `start`: an absolute path as it is, a path with a "/" from that
+// folder, a bare name through PATH as the shell finds programs; "" when
+// none is found.
+string ExecutableFromArgument(const char* argv0, const string& start)
 {
-    char* buffer = new char[kPathBufferSize];
-    const ssize_t n = readlink("/proc/self/exe", buffer, kPathBufferSize);
-    string path;
-    if (n > 0 && n < (ssize_t)kPathBufferSize && buffer[0] == '/') path = PathText(buffer, n);
-    delete[] buffer;
-    return path;
+    if (!argv0 || !*argv0) return string();
+    const string argument(argv0);
+    if (argv0[0] == '/') return PathText(argument);
+    if (strchr(argv0, '/')) return FollowFrom(start, argument);
+
+    string search;
+    if (const char* path = getenv("PATH")) {
+        search = PathText(path, (long)strlen(path));
+    } else {
+        char standard[256];
+        const size_t n = confstr(_CS_PATH, standard, sizeof standard);
+        if (n > 0 && n <= sizeof standard) search = PathText(standard, (long)n - 1);
+    }
+    SimpleVector<string> folders;
+    SplitPath(search, ':', folders);
+    // A trailing ":" names the working directory too.
+    if (search.Length() > 0 && search.CString()[search.Length() - 1] == ':') folders.push_back(string());
+    for (unsigned long i = 0; i < folders.count; ++i) {
+        const string folder = folders.items[i].IsEmpty() ? PathText(".", 1) : folders.items[i];
+        const string candidate = JoinPath(folder, argument);
+        if (candidate.CString()[0] == '/') {
+            if (IsExecutableFile(candidate.CString())) return candidate;
+            continue;
+        }
+        const string found = FollowFrom(start, candidate);
+        if (!found.IsEmpty() && IsExecutableFile(found.CString())) return found;
+    }
+    return string();
 }
 
 void WorkOutPaths()
@@ -83,13 +138,15 @@ void WorkOutPaths()
     ApplicationPaths& paths = Paths();
     if (paths.known) return;
     paths.known = true;
-    paths.executable = ExecutableFromSystem();
+    string start = FolderText(sStart.folder);
+    if (start.IsEmpty()) start = WorkingFolder();
+    if (sStart.executable[0]) paths.executable = PathText(sStart.executable, (long)strlen(sStart.executable));
     if (paths.executable.IsEmpty())
-        paths.executable = FolderItemImpUnix::ExecutablePathFromArgument(gArgv ? gArgv[0] : nullptr);
+        paths.executable = ExecutableFromArgument(gArgv ? gArgv[0] : sStart.argv0, start);
     if (paths.executable.IsEmpty()) {
         // Nothing names the executable: its folder is taken to be where
         // the program was started.
-        paths.folder = WorkingFolder();
+        paths.folder = start;
         if (paths.folder.IsEmpty()) paths.folder = PathText("/", 1);
         return;
     }
@@ -113,31 +170,7 @@ void WorkOutPaths()
 
 string FolderItemImpUnix::ExecutablePathFromArgument(const char* argv0)
 {
-    if (!argv0 || !*argv0) return string();
-    const string argument(argv0);
-    if (argv0[0] == '/') return PathText(argument);
-    if (strchr(argv0, '/')) return FollowFromWorkingFolder(argument);
-
-    // A bare name was found through PATH, as the shell finds programs.
-    string search;
-    if (const char* path = getenv("PATH")) {
-        search = PathText(path, (long)strlen(path));
-    } else {
-        char standard[256];
-        const size_t n = confstr(_CS_PATH, standard, sizeof standard);
-        if (n > 0 && n <= sizeof standard) search = PathText(standard, (long)n - 1);
-    }
-    SimpleVector<string> folders;
-    SplitPath(search, ':', folders);
-    // A trailing ":" names the working directory too.
-    if (search.Length() > 0 && search.CString()[search.Length() - 1] == ':') folders.push_back(string());
-    for (unsigned long i = 0; i < folders.count; ++i) {
-        const string folder = folders.items[i].IsEmpty() ? PathText(".", 1) : folders.items[i];
-        const string candidate = JoinPath(folder, argument);
-        if (!IsExecutableFile(candidate.CString())) continue;
-        return candidate.CString()[0] == '/' ? candidate : FollowFromWorkingFolder(candidate);
-    }
-    return string();
+    return ExecutableFromArgument(argv0, WorkingFolder());
 }
 
 string FolderItemImpUnix::GetAppFolderPath()

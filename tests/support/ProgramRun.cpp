@@ -26,13 +26,6 @@ ProgramResult RunProgram(const std::string& path, const std::string& argv0,
                          const std::vector<std::string>& arguments, const std::string& directory,
                          const std::string& inputFile)
 {
-    ProgramResult result;
-    char outName[] = "/tmp/qzrun-out-XXXXXX";
-    char errName[] = "/tmp/qzrun-err-XXXXXX";
-    int out = mkstemp(outName);
-    int err = mkstemp(errName);
-    if (out < 0 || err < 0) return result;
-
     std::vector<std::string> words = Launch32Prefix();
     const bool emulated = !words.empty();
     if (!emulated) {
@@ -43,10 +36,21 @@ ProgramResult RunProgram(const std::string& path, const std::string& argv0,
         words.push_back(path);
     }
     words.insert(words.end(), arguments.begin(), arguments.end());
+    return RunCommand(emulated ? words[0] : path, words, directory, inputFile);
+}
+
+ProgramResult RunCommand(const std::string& program, std::vector<std::string> words, const std::string& directory,
+                         const std::string& inputFile)
+{
+    ProgramResult result;
+    char outName[] = "/tmp/qzrun-out-XXXXXX";
+    char errName[] = "/tmp/qzrun-err-XXXXXX";
+    int out = mkstemp(outName);
+    int err = mkstemp(errName);
+    if (out < 0 || err < 0) return result;
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(&word[0]);
     argv.push_back(nullptr);
-    const std::string program = emulated ? words[0] : path;
 
     fflush(stdout);
     fflush(stderr);

@@ -21,6 +21,11 @@ ProgramResult RunProgram(const std::string& path, const std::string& argv0,
                          const std::vector<std::string>& arguments, const std::string& directory,
                          const std::string& inputFile = std::string());
 
+// Runs `program` (found through PATH when it names no folder) with the
+// argument vector `words` (argv[0] first) in `directory`, as RunProgram.
+ProgramResult RunCommand(const std::string& program, std::vector<std::string> words, const std::string& directory,
+                         const std::string& inputFile = std::string());
+
 class ScratchFolder {
 public:
     // Below `base`, "/tmp" unless a test asks for another place.

@@ -95,6 +95,11 @@ bool KernelStarts32BitPrograms()
 std::vector<std::string> Launch32Prefix()
 {
     if (!QZ_FORCE_EMULATOR && KernelStarts32BitPrograms()) return {};
+    return EmulatorPrefix();
+}
+
+std::vector<std::string> EmulatorPrefix()
+{
     return {EmulatorPath(), "-L", "/"};
 }
 

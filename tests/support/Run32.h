@@ -16,6 +16,9 @@ bool KernelStarts32BitPrograms();
 // with QZ_FORCE_EMULATOR).
 std::vector<std::string> Launch32Prefix();
 
+// The emulator command that starts a 32-bit program on any machine.
+std::vector<std::string> EmulatorPrefix();
+
 // Makes gtest's "threadsafe" death tests, which re-execute the test binary,
 // start it through the emulator where the kernel refuses it.
 void Route32BitDeathTestsThroughEmulator();

@@ -8,6 +8,8 @@
 
 #include <stdlib.h>
 
+#include "support/Run32.h"
+
 #include <vector>
 
 namespace {
@@ -138,6 +140,26 @@ TEST_F(UnixFolderItemTest, TheApplicationFolderIsTheSameHoweverTheProgramWasStar
             EXPECT_EQ(SplitLines(run.out), expected) << start.how << " " << order;
         }
     }
+}
+
+// Under the emulator, a program started by a relative path can learn its
+// own name from the system only while it is still in the folder it was
+// started in: the paths are worked out as the program starts, before
+// anything can change the working directory.
+TEST_F(UnixFolderItemTest, UnderTheEmulatorARelativeStartStillFindsTheApplicationFolderAfterAChangeOfDirectory)
+{
+    MakeFolder("bin");
+    ASSERT_TRUE(CopyTestFile(FOLDER_HOST, At("bin/folderhost"), true));
+    std::vector<std::string> words = EmulatorPrefix();
+    words.push_back("bin/folderhost");
+    words.push_back("chdir-first");
+    const ProgramResult run = RunCommand(words[0], words, Root());
+    ASSERT_TRUE(run.exited) << run.err;
+    if (run.status == 127) GTEST_SKIP() << "no " << words[0] << " here";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(SplitLines(run.out), (std::vector<std::string>{"executable: " + At("bin/folderhost"),
+                                                             "folder: " + At("bin/"),
+                                                             "relative: " + At("bin/data.txt")}));
 }
 
 }  // namespace
