@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "Common/Linux/FolderItemImpUnix.h"
+#include "Common/Linux/PictureFileReaders.h"
 #include "Common/controls/EditControl.h"
 #include "Common/controls/EditFieldControl.h"
 #include "Common/files/FileClasses.h"
@@ -18,7 +19,7 @@
 #include "Common/kernel/ExceptionClasses.h"
 #include "Common/kernel/ExceptionRaising.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
-#include "Universal/FileIO/RandomAccessMechanism.h"
+#include "Universal/FileIO/DataFile.h"
 
 bool FolderItemImpUnix::SaveAsPicture(PictureObject* picture, ePictureFormat format)
 {
@@ -71,34 +72,21 @@ bool ReadFileStart(const string& path, void* bytes, size_t count)
     return read;
 }
 
-// The whole file, for the caller to free; null when it cannot be read or
-// is empty.
-uint8_t* ReadWholeFile(FolderItemImpUnix* item, int* length)
+// The file opened for reading, without recording a failure.
+RandomAccessMechanism* OpenPlainFile(const string& path)
 {
-    RandomAccessMechanism* file = item->OpenFile(true, false);
-    if (!file) return nullptr;
-    const int size = file->GetLength();
-    uint8_t* bytes = size > 0 ? static_cast<uint8_t*>(malloc((size_t)size)) : nullptr;
-    int read = 0;
-    if (bytes && (!file->ReadData(bytes, size, &read) || read != size)) {
-        free(bytes);
-        bytes = nullptr;
+    DataFile* file = DataFile::New();
+    if (file && !file->Open(path, 1)) {
+        delete file;
+        return nullptr;
     }
-    delete file;
-    *length = size;
-    return bytes;
+    return file;
 }
 
 QZ::Rect SurfaceBounds(int width, int height)
 {
     QZ::Rect bounds = {0, 0, (int16_t)height, (int16_t)width};
     return bounds;
-}
-
-// Surfaces are sized in 16-bit coordinates.
-bool FitsSurface(int width, int height)
-{
-    return width > 0 && height > 0 && width <= 32767 && height <= 32767;
 }
 
 // GdkPixbuf's reader of the format; none for a format it does not read.
@@ -116,33 +104,35 @@ const char* PixbufType(int32_t format)
 
 // The reader is the one the name chose: guessing from a few bytes of text
 // mistakes small XBM files for plain text.
-DrawablePane* DecodeThroughPixbuf(int32_t format, const uint8_t* bytes, int length)
+DrawablePane* DecodeThroughPixbuf(int32_t format, RandomAccessMechanism* file)
 {
-    const char* type = PixbufType(format);
-    GdkPixbufLoader* loader = type ? gdk_pixbuf_loader_new_with_type(type, nullptr) : nullptr;
-    if (!loader) return nullptr;
-    if (!gdk_pixbuf_loader_write(loader, bytes, (gsize)length, nullptr)) {
-        gdk_pixbuf_loader_close(loader, nullptr);
-        g_object_unref(loader);
-        return nullptr;
-    }
-    // Some formats hand out their picture only once the data is complete.
-    gdk_pixbuf_loader_close(loader, nullptr);
-    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-    DrawablePane* pane = nullptr;
-    if (pixbuf && FitsSurface(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf))) {
-        const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
-        pane = new DrawablePane(SurfaceBounds(width, height), 24, 0);
-        if (pane->IsValid())
-            gdk_pixbuf_render_to_drawable(pixbuf, pane->mPixmap, pane->GetGC(), 0, 0, 0, 0, width, height,
-                                          GDK_RGB_DITHER_NONE, 0, 0);
-    }
-    g_object_unref(loader);  // the pixbuf belongs to the loader
+    GdkPixbuf* pixbuf = ReadPixbufPicture(PixbufType(format), file);
+    if (!pixbuf) return nullptr;
+    const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    DrawablePane* pane = new DrawablePane(SurfaceBounds(width, height), 24, 0);
+    if (pane->IsValid())
+        gdk_pixbuf_render_to_drawable(pixbuf, pane->mPixmap, pane->GetGC(), 0, 0, 0, 0, width, height,
+                                      GDK_RGB_DITHER_NONE, 0, 0);
+    g_object_unref(pixbuf);
     return pane;
 }
 
-DrawablePane* DecodeXPM(const string& path)
+DrawablePane* DecodeBMPFile(RandomAccessMechanism* file)
 {
+    unsigned long length = 0;
+    uint8_t* bytes = ReadBMPFile(file, &length);
+    if (!bytes) return nullptr;
+    DrawablePane* pane = GetBitmapFromMemory(reinterpret_cast<const char*>(bytes), length);
+    free(bytes);
+    return pane;
+}
+
+// GDK's reader allocates the pixels before it tells their number, so the
+// size the file declares is checked first.
+DrawablePane* DecodeXPM(const string& path, RandomAccessMechanism* file)
+{
+    XPMHeader header;
+    if (!ReadXPMHeader(file, &header) || !FitsSurface(header.width, header.height)) return nullptr;
     DrawablePane* scratch = new DrawablePane(SurfaceBounds(1, 1), 24, 0);
     GdkPixmap* pixmap =
         scratch->IsValid() ? gdk_pixmap_create_from_xpm(scratch->mPixmap, nullptr, nullptr, path.CString()) : nullptr;
@@ -195,17 +185,19 @@ RuntimeObject* FolderItemImpUnix::OpenAsImage(eOpenPictureFormat requested)
         return nullptr;
     }
     const int32_t format = GetPictureFormat();
-    DrawablePane* pane = nullptr;
-    if (format == kPictureXPM) {
-        pane = DecodeXPM(GetAbsolutePath());
-    } else if (format != kPictureUnknown) {
-        int length = 0;
-        uint8_t* bytes = ReadWholeFile(this, &length);
-        if (!bytes) return nullptr;
-        pane = format == kPictureBMP ? GetBitmapFromMemory(reinterpret_cast<const char*>(bytes), (unsigned long)length)
-                                     : DecodeThroughPixbuf(format, bytes, length);
-        free(bytes);
-    }
+    if (format == kPictureUnknown) return nullptr;
+    // GDK's XPM reader opens the file by its path: its stream is only
+    // looked at, and a failure to open it is not the item's.
+    RandomAccessMechanism* file = format == kPictureXPM ? OpenPlainFile(GetAbsolutePath()) : OpenFile(true, false);
+    if (!file) return nullptr;
+    DrawablePane* pane;
+    if (format == kPictureXPM)
+        pane = DecodeXPM(GetAbsolutePath(), file);
+    else if (format == kPictureBMP)
+        pane = DecodeBMPFile(file);
+    else
+        pane = DecodeThroughPixbuf(format, file);
+    delete file;
     if (pane && !pane->IsValid()) {
         pane->removeReference();
         pane = nullptr;

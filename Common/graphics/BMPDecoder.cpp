@@ -75,12 +75,11 @@ void FreeBMPPixels(BMPPixels* pixels)
     memset(pixels, 0, sizeof *pixels);
 }
 
-BMPDecodeStatus DecodeBMP(const void* data, unsigned long length, BMPPixels* pixels)
+BMPDecodeStatus ReadBMPLayout(const void* data, unsigned long length, BMPLayout* layout)
 {
-    memset(pixels, 0, sizeof *pixels);
+    memset(layout, 0, sizeof *layout);
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     if (!bytes || length < 18) return kBMPRefused;
-    const uint32_t pixelOffset = U32(bytes + 10);
     const uint32_t headerSize = U32(bytes + 14);
     int32_t width, height;
     uint32_t bits;
@@ -98,12 +97,32 @@ BMPDecodeStatus DecodeBMP(const void* data, unsigned long length, BMPPixels* pix
         return kBMPUnsupportedHeader;
     }
     if (width <= 0 || height <= 0 || width > kBMPMaxSide || height > kBMPMaxSide) return kBMPRefused;
+    layout->width = width;
+    layout->height = height;
+    layout->bitsPerPixel = bits;
+    layout->headerSize = headerSize;
+    layout->pixelOffset = U32(bytes + 10);
+    // Rows hold whole 32-bit words (32-bit pixels fill them exactly).
+    const uint64_t rowBits = (uint64_t)width * (bits ? bits : 1);
+    layout->rowBytes = (rowBits + 31) / 32 * 4;
+    const uint64_t rowsEnd = layout->pixelOffset + layout->rowBytes * (uint64_t)height;
+    layout->length = rowsEnd > 14 + headerSize ? rowsEnd : 14 + headerSize;
+    return kBMPDecoded;
+}
+
+BMPDecodeStatus DecodeBMP(const void* data, unsigned long length, BMPPixels* pixels)
+{
+    memset(pixels, 0, sizeof *pixels);
+    BMPLayout layout;
+    const BMPDecodeStatus read = ReadBMPLayout(data, length, &layout);
+    if (read != kBMPDecoded) return read;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    const int32_t width = layout.width, height = layout.height;
+    const uint32_t bits = layout.bitsPerPixel, headerSize = layout.headerSize, pixelOffset = layout.pixelOffset;
+    const uint64_t rowBytes = layout.rowBytes;
 
     // Every row must be present, decoded or not, so that a few bytes can
-    // never make a large picture. Rows hold whole 32-bit words (32-bit
-    // pixels fill them exactly).
-    const uint64_t rowBits = (uint64_t)width * (bits ? bits : 1);
-    const uint64_t rowBytes = (rowBits + 31) / 32 * 4;
+    // never make a large picture.
     if (pixelOffset > length || rowBytes * (uint64_t)height > length - pixelOffset) return kBMPRefused;
 
     Palette palette;

@@ -26,6 +26,25 @@ enum BMPDecodeStatus {
 // The largest width or height taken: a surface's bounds are 16-bit.
 enum { kBMPMaxSide = 32767 };
 
+// What the headers at the start of BMP data declare: the picture's size and
+// depth, where its rows start, how long each stored row is, and how many
+// bytes of the data the headers, the palette and every row take together.
+struct BMPLayout {
+    int32_t width;
+    int32_t height;
+    uint32_t bitsPerPixel;
+    uint32_t headerSize;   // of the information header: 12 or 40
+    uint32_t pixelOffset;  // where the rows start
+    uint64_t rowBytes;
+    uint64_t length;
+};
+
+// Reads the headers among the first `length` bytes of BMP data (26 bytes
+// for the short information header, 54 for the usual one); the rest of the
+// data need not be there. Refused: too short, or a width or height outside
+// 1 to kBMPMaxSide.
+BMPDecodeStatus ReadBMPLayout(const void* data, unsigned long length, BMPLayout* layout);
+
 // Decodes `length` bytes of a BMP file image; nothing outside them is read.
 // 1, 4, 8, 24 and 32 bits per pixel are decoded; other depths give a white
 // picture of the stated size. A palette index beyond the entries present

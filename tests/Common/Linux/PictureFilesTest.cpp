@@ -143,10 +143,89 @@ void BMPFilesSaveAgainByteForByte()
     ASSERT_EQ(raises.count("UnsupportedFormatException"), 1);
 }
 
+// Bytes this process has read from files and pipes so far.
+long long BytesRead()
+{
+    FILE* io = fopen("/proc/self/io", "r");
+    if (!io) return -1;
+    long long bytes = -1;
+    char line[128];
+    while (fgets(line, sizeof line, io))
+        if (sscanf(line, "rchar: %lld", &bytes) == 1) break;
+    fclose(io);
+    return bytes;
+}
+
+// A picture of `width` x 1, saved by GdkPixbuf as `type`.
+std::string SavedStrip(int width, const char* type)
+{
+    GdkPixbuf* strip = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, 1);
+    gdk_pixbuf_fill(strip, 0xFF000000);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(strip, &buffer, &size, type, nullptr, nullptr)) << type;
+    g_object_unref(strip);
+    std::string bytes(buffer ? buffer : "", size);
+    g_free(buffer);
+    return bytes;
+}
+
+std::string Little(uint32_t value, int count)
+{
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes += (char)(value >> (8 * i));
+    return bytes;
+}
+
+// Each file declares a picture 40000 pixels wide, over the largest side a
+// surface takes, and is followed by 4 MiB that no picture of it needs: the
+// size is refused as soon as it is read, and the rest is never read. TIFF's
+// reader takes the size from a directory that may lie anywhere in the
+// file, so it reads the whole file first (at most what a picture of the
+// largest size takes) and refuses the size before it allocates pixels.
+void OversizedPicturesAreRefusedUnread()
+{
+    ScratchFolder folder;
+    const std::string junk(4 << 20, '\x5A');
+    const std::string gif = "GIF89a" + Little(40000, 2) + Little(1, 2) + std::string("\x80\0\0\xFF\0\0\0\0\xFF", 9) +
+                            "," + Little(0, 4) + Little(40000, 2) + Little(1, 2) + std::string("\0\2\2\x44\1\0;", 7);
+    const std::string bmp = "BM" + Little(54 + 120000, 4) + Little(0, 4) + Little(54, 4) + Little(40, 4) +
+                            Little(40000, 4) + Little(1, 4) + Little(1, 2) + Little(24, 2) + std::string(24, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool readWhole;
+    } files[] = {
+        {"wide.png", SavedStrip(40000, "png") + junk, false},
+        {"wide.jpg", SavedStrip(40000, "jpeg") + junk, false},
+        {"wide.gif", gif + junk, false},
+        {"wide.bmp", bmp + junk, false},
+        {"wide.xbm", "#define w_width 40000\n#define w_height 1000\nstatic unsigned char w_bits[] = {\n" + junk, false},
+        {"wide.xpm", "/* XPM */\nstatic char* w[] = {\n\"40000 1000 1 1\",\n\"r c #FF0000\",\n" + junk, false},
+        {"wide.tif", SavedStrip(40000, "tiff") + junk, true},
+    };
+    for (const auto& file : files) {
+        ASSERT_TRUE(WriteTestFile(folder / file.name, file.bytes)) << file.name;
+        const long long before = BytesRead();
+        EXPECT_EQ(Open(folder / file.name), nullptr) << file.name;
+        if (!file.readWhole) EXPECT_LT(BytesRead() - before, 1 << 20) << file.name << " was read on";
+    }
+
+    // The largest side opens; one more does not.
+    for (int width : {32767, 32768}) {
+        const std::string name = "strip" + std::to_string(width) + ".png";
+        ASSERT_TRUE(WriteTestFile(folder / name, SavedStrip(width, "png")));
+        HeldObject picture(Open(folder / name));
+        EXPECT_EQ(picture.object != nullptr, width == 32767) << width;
+        if (picture.object) EXPECT_EQ(pictureWidthGetter(picture, 0), width);
+    }
+}
+
 void PictureFilesUnderX()
 {
     EachFormatDecodes();
     BMPFilesSaveAgainByteForByte();
+    OversizedPicturesAreRefusedUnread();
 }
 
 TEST(PictureFilesDeathTest, EachFormatOpensAndBMPSavesAgain)

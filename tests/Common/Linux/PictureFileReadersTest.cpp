@@ -1,0 +1,169 @@
+// The picture file readers without a display: XPM and XBM headers read as
+// GDK's readers read them (each case is also given to GDK's reader, which
+// must agree), sizes refused at the largest side before anything more is
+// read, and BMP files read only as far as their picture goes.
+#include "Common/Linux/PictureFileReaders.h"
+#include "Universal/FileIO/MemoryStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The picture GDK's reader of `type` makes of the bytes, as "WxH", or
+// "none".
+std::string GdkReads(const char* type, const std::string& bytes)
+{
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
+    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+    gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    const std::string size = pixbuf ? std::to_string(gdk_pixbuf_get_width(pixbuf)) + "x" +
+                                          std::to_string(gdk_pixbuf_get_height(pixbuf))
+                                    : "none";
+    g_object_unref(loader);
+    return size;
+}
+
+std::string Xpm(const std::string& before, const std::string& values)
+{
+    return before + "\"" + values + "\",\n\"r c #FF0000\",\n\". c #0000FF\",\n\"r..\",\n\".r.\"};\n";
+}
+
+TEST(PictureFileReaders, XPMHeadersAreFoundAsGDKFindsThem)
+{
+    const std::string plain = "/* XPM */\nstatic char* p[] = {\n";
+    const struct {
+        const char* what;
+        std::string file;
+        const char* header;  // "WxH", or "none"
+    } cases[] = {
+        {"plain", Xpm(plain, "3 2 2 1"), "3x2"},
+        {"a comment before the values", Xpm(plain + "/* \"9 9 9 9\" */ ", "3 2 2 1"), "3x2"},
+        {"a slash before the brace hides it", Xpm("/* XPM */ static char* p[] = /{ {", "3 2 2 1"), "3x2"},
+        {"no word XPM", Xpm("/*XPM*/\nstatic char* p[] = {\n", "3 2 2 1"), "none"},
+        {"no brace", "/* XPM */ \"3 2 2 1\"", "none"},
+        {"two numbers", Xpm(plain, "3 2"), "none"},
+        {"no closing quote", plain + "\"3 2 2 1", "none"},
+    };
+    for (const auto& c : cases) {
+        FilePtr file(c.file.data(), (int)c.file.size());
+        XPMHeader header;
+        const bool read = ReadXPMHeader(&file, &header);
+        EXPECT_EQ(read ? std::to_string(header.width) + "x" + std::to_string(header.height) : "none", c.header)
+            << c.what;
+        EXPECT_EQ(GdkReads("xpm", c.file), c.header) << c.what << ": GDK's reader";
+    }
+    // Numbers past the range of an int read as its largest.
+    const std::string huge = Xpm(plain, "99999999999 2 2 1");
+    FilePtr file(huge.data(), (int)huge.size());
+    XPMHeader header;
+    ASSERT_TRUE(ReadXPMHeader(&file, &header));
+    EXPECT_FALSE(FitsSurface(header.width, header.height));
+}
+
+TEST(PictureFileReaders, XBMSizesAreCheckedUpToTheBits)
+{
+    const std::string bits = "static unsigned char t_bits[] = {\n 0x01, 0x04 };\n";
+    const struct {
+        const char* what;
+        std::string file;
+        bool fits;
+    } cases[] = {
+        {"small", "#define t_width 3\n#define t_height 2\n" + bits, true},
+        {"too wide", "#define t_width 40000\n#define t_height 2\n" + bits, false},
+        {"too high, defined again smaller", "#define t_height 40000\n#define t_width 3\n#define t_height 2\n" + bits,
+         false},
+        {"a define after the bits", "#define t_width 3\n#define t_height 2\n" + bits + "#define u_width 40000\n", true},
+        {"bits of a form read further", "#define t_width 3\n#define t_height 2\nstatic short t_bits[] = {\n 1 };\n"
+                                        "#define u_width 40000\n",
+         false},
+        {"a name without a kind", "#define width 40000\n#define t_height 2\n" + bits, false},
+    };
+    for (const auto& c : cases) {
+        FilePtr file(c.file.data(), (int)c.file.size());
+        EXPECT_EQ(XBMSizeFits(&file), c.fits) << c.what;
+    }
+}
+
+// A PNG of `width` x `height` as GdkPixbuf saves one.
+std::string Png(int width, int height)
+{
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    gdk_pixbuf_fill(pixbuf, 0x00FF0000);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr));
+    g_object_unref(pixbuf);
+    std::string bytes(buffer ? buffer : "", size);
+    g_free(buffer);
+    return bytes;
+}
+
+TEST(PictureFileReaders, PixbufPicturesStopAtTheLargestSide)
+{
+    const std::string png = Png(3, 2);
+    for (int side : {2, 3}) {
+        FilePtr file(png.data(), (int)png.size());
+        GdkPixbuf* pixbuf = ReadPixbufPicture("png", &file, side);
+        EXPECT_EQ(pixbuf != nullptr, side == 3) << side;
+        if (pixbuf) g_object_unref(pixbuf);
+    }
+    // Refused at its header: nothing past the first piece is read.
+    const std::string wide = Png(40000, 1) + std::string(1 << 20, 'Z');
+    FilePtr file(wide.data(), (int)wide.size());
+    EXPECT_EQ(ReadPixbufPicture("png", &file), nullptr);
+    EXPECT_LE(file.GetPosition(), 65536);
+    // A file longer than any picture of the side is not read to its end.
+    const std::string padded = png + std::string(MostPictureFileBytes(4), 'Z');
+    FilePtr longer(padded.data(), (int)padded.size());
+    EXPECT_EQ(ReadPixbufPicture("png", &longer, 4), nullptr);
+    EXPECT_EQ((uint64_t)longer.GetPosition(), MostPictureFileBytes(4) + 1);
+}
+
+std::string Little(uint32_t value, int count)
+{
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes += (char)(value >> (8 * i));
+    return bytes;
+}
+
+// The file header and the information header of `size` bytes of a 24-bit
+// picture.
+std::string BmpHead(int width, int height, uint32_t informationSize = 40)
+{
+    const uint32_t row = ((uint32_t)width * 3 + 3) / 4 * 4;
+    return "BM" + Little(54 + row * (uint32_t)height, 4) + Little(0, 4) + Little(54, 4) + Little(informationSize, 4) +
+           Little((uint32_t)width, 4) + Little((uint32_t)height, 4) + Little(1, 2) + Little(24, 2) +
+           std::string(24, '\0');
+}
+
+TEST(PictureFileReaders, BMPFilesAreReadAsFarAsTheirPicture)
+{
+    const struct {
+        const char* what;
+        std::string file;
+        bool read;
+        unsigned long length;
+    } cases[] = {
+        {"3 x 2 and more", BmpHead(3, 2) + std::string(24, '\x7F') + std::string(1000, 'Z'), true, 78},
+        {"cut short", BmpHead(3, 2) + std::string(10, '\x7F'), true, 64},
+        {"another information header", BmpHead(3, 2, 64) + std::string(1000, 'Z'), true, 54},
+        {"too wide", BmpHead(40000, 1) + std::string(120000, '\x7F'), false, 0},
+        {"rows far away", BmpHead(3, 2).replace(10, 4, Little(0x10000000, 4)), true, 54},
+        {"rows past 2 GiB", BmpHead(3, 2).replace(10, 4, Little(0x7FFFFFF0, 4)), false, 0},
+        {"empty", "", false, 0},
+    };
+    for (const auto& c : cases) {
+        FilePtr file(c.file.data(), (int)c.file.size());
+        unsigned long length = 99;
+        uint8_t* bytes = ReadBMPFile(&file, &length);
+        EXPECT_EQ(bytes != nullptr, c.read) << c.what;
+        EXPECT_EQ(length, c.length) << c.what;
+        if (bytes) EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), length), c.file.substr(0, length)) << c.what;
+        free(bytes);
+    }
+}
+
+}  // namespace
