@@ -166,6 +166,10 @@ bool UnixDataFile::Close()
     ReleasePlaces();
     if (!file) return false;
     FlushToDisk();
+    // A flush that failed (a full disk) drops what stdio held all the same,
+    // and fclose then has nothing left to fail on: the stream's error
+    // indicator is what still tells that bytes written never arrived.
+    const bool arrived = !ferror(file);
     errno = 0;
     const int result = fclose(file);
     file = nullptr;
@@ -174,7 +178,7 @@ bool UnixDataFile::Close()
         lastError = errno;
         return false;
     }
-    return true;
+    return arrived;
 }
 
 bool UnixDataFile::SeekFromStart(long position)

@@ -67,6 +67,15 @@ TEST(UnixDataFileTest, FailuresKeepTheSystemsErrorAndLeaveTheStreamClosed)
     EXPECT_TRUE(alerts.firedOnce("../Universal/DataFile", 929, "0",
                                  "Invalid permissions passed in to UnixDataFile::Open"));
     EXPECT_FALSE(file.Close());
+
+    // Bytes that a full device never took: the write only filled stdio's
+    // buffer, and the close tells.
+    struct stat device;
+    if (stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode)) GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(file.Open(string("/dev/full"), 3));
+    EXPECT_TRUE(file.WriteData("abc", 3));
+    EXPECT_FALSE(file.Close());
+    EXPECT_EQ(file.lastError, ENOSPC);
 }
 
 TEST(UnixDataFileTest, AnAnonymousTemporaryFileLeavesNothingBehind)

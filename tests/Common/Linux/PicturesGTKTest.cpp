@@ -30,6 +30,8 @@
 
 #include <math.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -515,6 +517,26 @@ void SavedAndExportedAsBMP()
     EXPECT_FALSE(item.SaveAsPicture(reinterpret_cast<PictureObject*>(vector.object), (ePictureFormat)350));
     FolderItemImpUnix nowhere(string((folder / "missing/x.bmp").c_str()), FolderItemImpUnix::kPathAsGiven);
     EXPECT_FALSE(nowhere.SaveAsPicture(reinterpret_cast<PictureObject*>(picture.object), (ePictureFormat)0));
+    // A file whose bytes do not all arrive is no saved picture: a full
+    // device takes the file but none of its bytes.
+    struct stat device;
+    if (stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode)) {
+        FolderItemImpUnix full(string("/dev/full"), FolderItemImpUnix::kPathAsGiven);
+        EXPECT_FALSE(full.SaveAsPicture(reinterpret_cast<PictureObject*>(picture.object), (ePictureFormat)0));
+    } else {
+        ADD_FAILURE() << "no /dev/full to save to";
+    }
+    // A folder without write permission, also for root, who is let into any
+    // folder: the save runs as nobody then.
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+    const std::string locked = folder / "locked";
+    ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+    FolderItemImpUnix inLocked(string((locked + "/x.bmp").c_str()), FolderItemImpUnix::kPathAsGiven);
+    const uid_t user = geteuid();
+    if (user == 0) ASSERT_EQ(seteuid(65534), 0);
+    EXPECT_FALSE(inLocked.SaveAsPicture(reinterpret_cast<PictureObject*>(picture.object), (ePictureFormat)0));
+    if (user == 0) ASSERT_EQ(seteuid(0), 0);
+    EXPECT_NE(access((locked + "/x.bmp").c_str(), F_OK), 0) << "nothing made in the locked folder";
 
     // ExportPicture asks the save dialog for a file and saves the BMP there.
     RegisterTestSaveDialog();
