@@ -28,7 +28,9 @@ long RotateDrawablePane(DrawablePane* source, DrawablePane* destination, double 
 {
     if (!source || !destination || source == destination) {
         DisplayRuntimeError(4, "../Common/PixmapRotation", 40, "srcDP and dstDP and srcDP != dstDP", nullptr);
-        return 0;
+        // Callers take the answer as done: nothing was turned, and the
+        // destination keeps its pixels.
+        return 1;
     }
     DrawablePane* sourceMask = dynamic_cast<DrawablePane*>(source->GetMask());
     if (sourceMask) destination->CreateMask(0);

@@ -12,7 +12,8 @@ class DrawablePane;
 // When the source has a mask, the destination gets one (made if needed)
 // holding the rotated mask, transparent where nothing of the source falls.
 // Missing or identical surfaces are reported ("srcDP and dstDP and srcDP !=
-// dstDP"). True when the pixels were rotated; false when a surface has no
-// pixels to read or write. `mode` is not used.
+// dstDP"), and the answer is true with the destination left alone. True
+// when the pixels were rotated; false when a surface has no pixels to read
+// or write. `mode` is not used.
 long RotateDrawablePane(DrawablePane* source, DrawablePane* destination, double angle, long mode);
 

@@ -389,13 +389,21 @@ void ShapesIntoPictures()
 void TurnedPicturesAndTexts()
 {
     {
+        // Missing or identical surfaces: reported, answered true, and the
+        // destination keeps its pixels.
         AlertRecorder alerts;
         HeldObject a(newPicture(4, 4, 32));
+        Fill(a, 0, 0, 2, 4, kRed);
         DrawablePane* pane = dynamic_cast<DrawablePane*>(reinterpret_cast<PictureObject*>(a.object)->drawable);
-        EXPECT_EQ(RotateDrawablePane(pane, pane, 1, 0), 0);
-        EXPECT_EQ(RotateDrawablePane(nullptr, pane, 1, 0), 0);
-        EXPECT_EQ(alerts.count(), 2u);
+        EXPECT_EQ(RotateDrawablePane(pane, pane, 1, 0), 1);
+        EXPECT_EQ(RotateDrawablePane(nullptr, pane, 1, 0), 1);
+        EXPECT_EQ(RotateDrawablePane(pane, nullptr, 1, 0), 1);
+        EXPECT_EQ(alerts.count(), 3u);
         EXPECT_EQ(alerts.alerts()[0].condition, "srcDP and dstDP and srcDP != dstDP");
+        Pixels p = Of(a);
+        EXPECT_EQ(p.Count(kRed), 8);
+        EXPECT_EQ(p.At(1, 3), kRed);
+        EXPECT_EQ(p.At(2, 0), kWhite);
     }
     // A red bar 20 x 6 across a 20 x 20 surface, turned a quarter: a bar
     // down the middle.
