@@ -6,6 +6,7 @@
 
 #include "Common/controls/ControlClasses.h"
 #include "Common/controls/ControlRouter.h"
+#include "Common/controls/MovieObject.h"
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/FieldAccessors.h"
@@ -19,13 +20,6 @@
 
 namespace {
 
-struct MovieObject {
-    RuntimeObject header;
-    int32_t unused[6];
-    void* nativeMovie;  // owned; never made on this platform
-};
-static_assert(sizeof(MovieObject) == 52 && offsetof(MovieObject, nativeMovie) == 48, "Movie layout");
-
 struct NotePlayerControl {
     RuntimeControl control;
     int32_t unused;
@@ -35,7 +29,8 @@ struct NotePlayerControl {
 static_assert(sizeof(NotePlayerControl) == 112 && offsetof(NotePlayerControl, instrument) == 104,
               "NotePlayer layout");
 
-// No native movie is ever made, so there is nothing to delete.
+// No native movie is ever made, and without a toolkit there is nothing to
+// dispose of one a plug-in stored.
 void DestroyMovie(RuntimeObject*) {}
 
 void NotePlayerHook(RuntimeObject*) {}

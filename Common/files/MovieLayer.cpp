@@ -1,5 +1,19 @@
 #include "Common/files/MovieLayer.h"
 
+bool IsQuicktimeInstalled(unsigned char, long*)
+{
+    return false;
+}
+
+bool IsQuicktimeLoaded()
+{
+    static bool sLoaded;
+    if (!sLoaded) sLoaded = IsQuicktimeInstalled(0, nullptr);
+    return sLoaded;
+}
+
+void LoadMovieObject(MovieObject*) {}
+
 void KillMovie(SubPane*) {}
 void AddMovie(RuntimeControl*, SubPane*) {}
 void* getMoviePlayerController(RuntimeControl*)

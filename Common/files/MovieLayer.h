@@ -6,6 +6,17 @@
 
 class SubPane;
 struct RuntimeControl;
+struct MovieObject;
+
+// Whether the movie toolkit is installed; `version` receives its version
+// when it is. Never here.
+bool IsQuicktimeInstalled(unsigned char, long* version);
+// Whether the toolkit is installed and loaded: asked of
+// IsQuicktimeInstalled until it says yes, which is then remembered.
+bool IsQuicktimeLoaded();
+// Loads the toolkit's movie of a Movie object that has none: there is no
+// toolkit to load it with.
+void LoadMovieObject(MovieObject* movie);
 
 // Stops the movies playing in the pane: none ever does here.
 void KillMovie(SubPane* pane);

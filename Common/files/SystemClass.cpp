@@ -13,6 +13,7 @@
 #include <syslog.h>
 
 #include "Common/files/FileClasses.h"
+#include "Common/files/MovieLayer.h"
 #include "Common/files/SystemEntryPoints.h"
 #include "Common/files/SystemLog.h"
 #include "Common/kernel/BuiltinTypes.h"
@@ -229,11 +230,10 @@ RuntimeObject* systemGetQTInstallStatus(RuntimeObject*, int32_t)
     return CreateInstance(QTInstallStatusClass());
 }
 
-// The movie library is never available.
 int32_t QTInstalledGetter(RuntimeObject*, int32_t)
 {
     QZ_ENTRY_FRAME();
-    return 0;
+    return IsQuicktimeInstalled(0, nullptr) ? 1 : 0;
 }
 
 }  // extern "C"

@@ -168,6 +168,17 @@ TEST_F(PluginImage, CompiledCodeCallsAControlsMembersByEntryName)
     EXPECT_TRUE(Has("sketch cleared")) << Transcript();
 }
 
+// A plug-in linked against the movie functions binds them to the runtime
+// executable at its first call, and they answer without a movie toolkit.
+TEST_F(PluginImage, APluginLinkedAgainstTheMovieFunctionsCallsThem)
+{
+    Run({{"libqzwidget.so", "widget"}, {"libqzsprocket.so", "sprocket"}, {"libqzmovies.so", "movies"}});
+    ExpectExitStatus(0);
+    for (const char* line : {"movies entered: 0", "built movie holds 1234", "replaced, holds 5678", "no movie holds 0",
+                             "plug-ins loaded"})
+        EXPECT_TRUE(Has(line)) << line << "\n" << Transcript();
+}
+
 TEST_F(PluginImage, ACopyInTheApplicationFolderTakesPrecedenceAndStays)
 {
     ASSERT_TRUE(CopyTestFile(Library("widget"), folder / "libqzwidget.so"));

@@ -3,6 +3,7 @@
 // runs twice over the same databases, a volume file and a folder made
 // through ZEFADatabase and one the data source "tovikdb" makes from the
 // application's 'DBAS' resource. Also what the library exports.
+#include "support/DynamicSymbols.h"
 #include "support/ProgramRun.h"
 #include "tools/imagebuilder/ImageBuilder.h"
 
@@ -14,7 +15,6 @@
 #include <sys/stat.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -165,24 +165,6 @@ TEST(TovikPluginImage, AnApplicationKeepsWhatItCommittedAcrossRuns)
     ASSERT_TRUE(second.exited) << second.err;
     EXPECT_EQ(0, second.status) << second.err;
     EXPECT_EQ(kSecondRun, second.out) << second.err;
-}
-
-// The dynamic symbols of a library or program, as nm lists them.
-std::set<std::string> DynamicSymbols(const std::string& file, const char* which)
-{
-    std::set<std::string> names;
-    const std::string command = std::string("nm -D ") + which + " '" + file + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return names;
-    char line[4096];
-    while (fgets(line, sizeof line, pipe)) {
-        std::istringstream words(line);
-        std::vector<std::string> fields;
-        for (std::string word; words >> word;) fields.push_back(word);
-        if (!fields.empty()) names.insert(fields.back());
-    }
-    pclose(pipe);
-    return names;
 }
 
 // Besides its two entries the plug-in exports only the core library it
