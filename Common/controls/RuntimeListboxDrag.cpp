@@ -74,22 +74,23 @@ bool RuntimeListbox::BuildDragEntry(DragItemObject* item, long row)
     return handler && (handler(&mOwner->control.header, &item->header, (int32_t)row) & 0xFF) != 0;
 }
 
+// The point is the pane's own, as every drag step gives it; rows are found
+// at points of the window.
 bool RuntimeListbox::HandleDragOver(int x, int y, DragItemObject* item)
 {
     if (mDragReorder) {
-        const long py = y - mBounds.top;
         const long topZone = mOwner && mOwner->hasHeading ? HeadingHeight() : 5;
         const long bottomZone = mHScroller ? mScrollerWidth : 5;
         if (mVScroller) {
             const long value = mVScroller->GetValue();
-            if (py < topZone && value > 0)
+            if (y < topZone && value > 0)
                 mVScroller->SetValue(value - 1);
-            else if (py >= mHeight - bottomZone && value < mVScroller->GetMaximum())
+            else if (y >= mHeight - bottomZone && value < mVScroller->GetMaximum())
                 mVScroller->SetValue(value + 1);
         }
         long row;
         int xInRow, yInRow;
-        if (RowFromPoint(x, y, row, xInRow, yInRow)) {
+        if (RowFromPoint(x + mBounds.left, y + mBounds.top, row, xInRow, yInRow)) {
             const long height = GetRowHeight(row);
             const long drop = yInRow >= height / 2 ? row + 1 : row;
             if (drop != mDropRow) {

@@ -17,7 +17,9 @@
 #include "Common/graphics/Graphics.h"
 #include "Common/graphics/GraphicsObject.h"
 #include "Common/kernel/RuntimeMain.h"
+#include "Common/framework/FakeButton.h"
 #include "Common/framework/WindowFixtures.h"
+#include "Common/Linux/GTKDragHelper.h"
 #include "support/GtkChecks.h"
 #include "support/RaiseRecorder.h"
 #include "support/Screenshot.h"
@@ -1040,6 +1042,103 @@ void ListboxContentAndReorder(NativeWindow* w)
     list->Close();
 }
 
+// The pointer's way during a row drag, in screen coordinates: each point
+// is reached from the drag's own event loop, then the button goes up.
+std::vector<std::pair<int, int>> sDragWay;
+size_t sDragStep;
+bool sDragReleased;
+// Where the window is saved as a picture just before the button goes up,
+// with the insertion marker showing; none for no picture.
+std::string sDragPicture;
+NativeWindow* sDragWindow;
+
+gboolean NextDragStep(gpointer)
+{
+    if (sDragStep < sDragWay.size()) {
+        FakePointerTo(sDragWay[sDragStep].first, sDragWay[sDragStep].second);
+        ++sDragStep;
+        return TRUE;
+    }
+    if (!sDragPicture.empty()) SaveWindowPNG(GTK_WIDGET(sDragWindow->mGtkWindow), sDragPicture);
+    FakeButton1(false);
+    sDragReleased = true;
+    return FALSE;
+}
+
+// Presses the X server's button at window point `from` of `w` and moves the
+// pointer a little (a drag), then to each of `to` in turn, and lets go
+// there.
+void DragWithThePointer(NativeWindow* w, QZ::Point from, const std::vector<QZ::Point>& to)
+{
+    gint originX = 0, originY = 0;
+    gdk_window_get_origin(w->TopGdkWindow(), &originX, &originY);
+    sDragWay.clear();
+    sDragWay.push_back({originX + from.h, originY + from.v + 2});
+    for (const QZ::Point& p : to) sDragWay.push_back({originX + p.h, originY + p.v});
+    sDragStep = 0;
+    sDragReleased = false;
+    sDragWindow = w;
+    FakePointerTo(originX + from.h, originY + from.v);
+    Settle();
+    FakeButton1(true);
+    g_timeout_add(60, NextDragStep, nullptr);
+    EXPECT_TRUE(WaitFor([] { return sDragReleased && !GTKDragHelper::IsDragInProgress(); }));
+    Settle();
+}
+
+// Rows 1 and 2 of five dragged with the pointer to the boundary above row
+// 4, on lists at the window's corner and away from it: the drop row is
+// found where the pointer is, whatever the list's place.
+void ListboxRowDragsWithThePointer(NativeWindow* w)
+{
+    const struct {
+        int left, top;
+    } places[] = {{0, 0}, {10, 10}, {40, 120}};
+    for (const auto& place : places) {
+        OwnerRecord owner;
+        owner.record->selectionType = 1;
+        auto* list = new RuntimeListbox(owner.record, w, 0, R(place.left, place.top, place.left + 200, place.top + 120));
+        list->mDragReorderEnabled = 1;
+        for (const char* text : {"0", "1", "2", "3", "4"}) list->AddItem(TextCell(text), 0, -1);
+        list->SetSelection(1, false);
+        list->setSelected(2, true);
+        Settle();
+        const QZ::Rect content = list->GetContentRect();
+        const int h = (int)list->GetRowHeight(-1), x = content.left + 10;
+        // The lower half of row 3, then the upper half of row 4.
+        sDragPicture = place.top == 120 ? QZ_SCREENSHOT_DIR "/listbox_row_drag.png" : "";
+        DragWithThePointer(w, QZ::Point{content.top + h + h / 2, x},
+                           {QZ::Point{content.top + 4 * h - 2, x}, QZ::Point{content.top + 4 * h + 1, x + 1}});
+        const std::string at = std::to_string(place.left) + "," + std::to_string(place.top);
+        EXPECT_EQ(Column0(list), "0 3 1 2 4") << "a list at " << at;
+        EXPECT_EQ((std::vector<long>{list->Selection(), list->lastSelection()}), (std::vector<long>{2, 3})) << at;
+        list->Close();
+        Settle();
+    }
+
+    // The scroll zones, at the points the drag gives the list: its own.
+    OwnerRecord owner;
+    auto* list = new RuntimeListbox(owner.record, w, 0, R(40, 120, 240, 220));
+    for (int i = 0; i < 30; ++i) list->AddItem(TextCell(std::to_string(i).c_str()), 0, -1);
+    list->AddVScroller();
+    list->AdjustVScroller();
+    list->mVScroller->SetValue(5);
+    list->mDragReorder = 1;
+    // The upper half of the third row shown (row 7): the drop goes above it.
+    const int h = (int)list->GetRowHeight(-1);
+    const int middle = list->GetContentRect().top - list->mBounds.top + 2 * h + 1;
+    list->HandleDragOver(20, middle, nullptr);
+    EXPECT_EQ(list->mVScroller->GetValue(), 5) << "the middle of the list scrolls nothing";
+    EXPECT_EQ(list->mDropRow, 7);
+    list->HandleDragOver(20, 1, nullptr);
+    EXPECT_LT(list->mVScroller->GetValue(), 5) << "the top zone scrolls up";
+    const long up = list->mVScroller->GetValue();
+    list->HandleDragOver(20, list->mHeight - 1, nullptr);
+    EXPECT_GT(list->mVScroller->GetValue(), up) << "the bottom zone scrolls down";
+    list->mDragReorder = 0;
+    list->Close();
+}
+
 void ListBoxPanesUnderX()
 {
     GTKHelper::Init();
@@ -1059,6 +1158,7 @@ void ListBoxPanesUnderX()
     ListboxCellClicks(w);
     ListboxHierarchyAndSort(w);
     ListboxContentAndReorder(w);
+    ListboxRowDragsWithThePointer(w);
     w->Close();
     Settle();
 }
