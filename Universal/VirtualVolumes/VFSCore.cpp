@@ -562,19 +562,20 @@ void VFSVolume::RebuildBlockMapFromScratch()
     if (mDiskFile->SetLength((int)start)) mFileLength = start;
 }
 
-void VFSVolume::UpdateBlockMap()
+bool VFSVolume::UpdateBlockMap()
 {
-    if (!mValid || (mStoredMapCurrent && mStoredMapChanges == mBlockMap->ChangeCount())) return;
+    if (!mValid) return false;
+    if (mStoredMapCurrent && mStoredMapChanges == mBlockMap->ChangeCount()) return true;
     // The size goes to 0 while the map's bytes are rewritten, and takes the
     // new size last: a map cut short is never taken for a whole one.
-    if (!MarkStoredMapStale()) return;
+    if (!MarkStoredMapStale()) return false;
     // Writing the map may give the metadata file blocks of its own, which
     // changes the map: write it again until the stored copy lists every
     // block as it is (each round adds at most a few entries).
     // One handle for every round: the entries of each round after the
     // first start where the round before stopped writing.
     const int16_t handle = OpenFile(kMetadataIDnum);
-    if (handle < 0) return;
+    if (handle < 0) return false;
     for (int round = 0; round < 16; ++round) {
         const unsigned long changes = mBlockMap->ChangeCount();
         uint32_t first = 0, end = 0;
@@ -619,6 +620,7 @@ void VFSVolume::UpdateBlockMap()
         if (!written || mStoredMapCurrent) break;
     }
     CloseFile(handle);
+    return mStoredMapCurrent && mStoredMapChanges == mBlockMap->ChangeCount();
 }
 
 bool VFSVolume::WriteMapEntries(int16_t handle, uint32_t from, uint32_t to)
@@ -637,10 +639,36 @@ bool VFSVolume::WriteMapEntries(int16_t handle, uint32_t from, uint32_t to)
     return true;
 }
 
-void VFSVolume::FlushToDisk()
+bool VFSVolume::FlushToDisk()
 {
-    UpdateBlockMap();
-    if (mDiskFile) mDiskFile->FlushToDisk();
+    const bool mapped = UpdateBlockMap();
+    const bool flushed = FlushVolumeFile();
+    return mapped && flushed;
+}
+
+bool VFSVolume::FlushVolumeFile()
+{
+    if (!mDiskFile) return false;
+    mDiskFile->lastError = 0;
+    mDiskFile->FlushToDisk();
+    return mValid && mDiskFile->lastError == 0;
+}
+
+bool VFSVolume::InOneSector(int16_t handle, uint32_t first, uint32_t second, uint32_t bytes)
+{
+    // The smallest part of a file a disk writes whole.
+    const uint32_t kSector = 512;
+    VFSFileRef* ref = Handle(handle);
+    if (!ref || ref->mIDnum == 0 || bytes == 0 || first + bytes < first || second + bytes < second) return false;
+    // Byte by byte: a value may run from one block into another.
+    uint32_t sector = 0;
+    for (uint32_t i = 0; i < 2 * bytes; ++i) {
+        uint32_t offset = 0;
+        if (!VolumeOffsetOf(ref, (i < bytes ? first : second - bytes) + i, &offset)) return false;
+        if (i == 0) sector = offset / kSector;
+        else if (offset / kSector != sector) return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -964,6 +992,18 @@ bool VFSVolume::MoveToBlock(VFSFileRef* ref, uint32_t start, uint32_t sequence, 
     if (mDirect->ReadPartsAt((long long)start, &part, 1) != kBlockHeaderSize) return false;
     DecodeHeader(bytes, &header);
     return EnterBlock(ref, header, start, sequence, position);
+}
+
+bool VFSVolume::VolumeOffsetOf(VFSFileRef* ref, uint32_t position, uint32_t* offset)
+{
+    if (!MoveTo(ref, position)) return false;
+    // A position at the end of a block's data is the first data byte of
+    // the next block.
+    if (ref->mPosWithinBlock + kBlockTrailerSize == ref->mBlockLength &&
+        (ref->mNextBlock == 0 || !MoveToBlock(ref, ref->mNextBlock, ref->mSequence + 1, ref->mFilePosition)))
+        return false;
+    *offset = ref->mBlockStart + ref->mPosWithinBlock;
+    return true;
 }
 
 bool VFSVolume::SetFilePosition(int16_t handle, double position)

@@ -122,8 +122,19 @@ public:
     bool SetFilePositionWhole(int16_t handle, uint32_t position);
     bool ReadFileBytes(int16_t handle, uint32_t* ioBytes, void* outBuffer);
     bool WriteFileBytes(int16_t handle, const void* buffer, uint32_t bytes);
-    // Writes the block map back and flushes the stream.
-    void FlushToDisk();
+    // Writes the block map back and flushes the stream; false when either
+    // failed (the stream's last error says why).
+    bool FlushToDisk();
+    // Flushes the stream alone: what was written to the volume file so far
+    // reaches the disk (when the stream's flush waits for it) before
+    // anything written after. False when the flush failed.
+    bool FlushVolumeFile();
+    // True when `bytes` bytes at the file position `first` and as many at
+    // `second` lie, all of them, in one sector of the volume file: a disk
+    // writes a sector whole, so two writes there reach it in the order
+    // they were made, whatever a power cut keeps. False also when a
+    // position lies past the file's chain.
+    bool InOneSector(int16_t handle, uint32_t first, uint32_t second, uint32_t bytes);
 
     // The fields at their defaults: invalid, no stream, a new empty map.
     void Initialize();
@@ -137,7 +148,8 @@ public:
     // The five fields at the stream's position; true when all were written.
     bool WriteHeader(const VFSBlockHeader& header);
     void RebuildBlockMapFromScratch();
-    void UpdateBlockMap();
+    // True when the stored map lists every block as it is afterwards.
+    bool UpdateBlockMap();
 
     bool mValid;
     RandomAccessMechanism* mDiskFile;
@@ -252,6 +264,8 @@ private:
     bool EnterBlock(VFSFileRef* ref, const VFSBlockHeader& header, uint32_t start, uint32_t sequence,
                     uint32_t position);
     bool MoveToBlock(VFSFileRef* ref, uint32_t start, uint32_t sequence, uint32_t position);
+    // The offset in the volume file of the byte at the file position.
+    bool VolumeOffsetOf(VFSFileRef* ref, uint32_t position, uint32_t* offset);
     // True when the current block's link leads to no block that goes on
     // its chain: past the end of the file, or to a block that is not the
     // next of its file (the link reached the disk before a power cut, the

@@ -363,8 +363,22 @@ bool VHFSVolume::UnlinkFile(const VFileRef& object, const VFileRef& folder)
     const uint32_t last = numbers.items[count - 1];
     if (last == object.idnum) return list.WriteLong(kChildCountAt, count - 1);
     for (uint32_t i = 0; i + 1 < count; ++i) {
-        if (numbers.items[i] == object.idnum)
-            return list.WriteLong(kChildCountAt + 4 + 4.0 * i, last) && list.WriteLong(kChildCountAt, count - 1);
+        if (numbers.items[i] != object.idnum) continue;
+        // The last number moves into the freed place, and only once it is
+        // there on the disk does the lower count drop it from the end: a
+        // power cut keeps any of the sectors written since the last flush,
+        // so where the place and the count lie in different sectors the
+        // volume file is flushed in between (the folder may then list the
+        // last child twice, which the listing takes once).
+        const uint32_t place = (uint32_t)kChildCountAt + 4 + 4 * i;
+        if (!list.WriteLong(place, last)) return false;
+        if (!mBlockStore->InOneSector(list.Handle(), place, (uint32_t)kChildCountAt, 4) &&
+            !mBlockStore->FlushVolumeFile()) {
+            // Listed as before.
+            list.WriteLong(place, object.idnum);
+            return false;
+        }
+        return list.WriteLong(kChildCountAt, count - 1);
     }
     return false;
 }
@@ -397,23 +411,29 @@ bool VHFSVolume::MoveFile(const VFileRef& object, const VFileRef& folder)
     for (uint32_t above = folder.idnum; above != 0;) {
         if (above == object.idnum || steps-- == 0 || !ParentNumber(above, &above)) return false;
     }
-    // Listed in the new folder before it leaves the old one, and back in
-    // the old one when the move cannot be finished.
+    // Listed in the new folder, and that on the disk, before the object
+    // names it as its folder, and that on the disk before the old folder
+    // drops it: a listing passes over the children that name another
+    // folder, so whatever a power cut keeps of the move, the object is
+    // listed in exactly one of the two. Every step that fails puts the
+    // object back in the old folder.
     if (!LinkFile(object, folder)) return false;
-    if (!UnlinkFile(object, oldParent)) {
+    if (!mBlockStore->FlushVolumeFile() || !SetParentNumber(object.idnum, folder.idnum)) {
         UnlinkFile(object, folder);
         return false;
     }
-    bool moved = false;
-    {
-        OpenObject moving(mBlockStore, object.idnum);
-        moved = moving.IsOpen() && moving.WriteLong(kParentAt, folder.idnum);
-    }
-    if (!moved) {
-        LinkFile(object, oldParent);
+    if (!mBlockStore->FlushVolumeFile() || !UnlinkFile(object, oldParent)) {
+        SetParentNumber(object.idnum, oldParent.idnum);
         UnlinkFile(object, folder);
+        return false;
     }
-    return moved;
+    return true;
+}
+
+bool VHFSVolume::SetParentNumber(uint32_t idnum, uint32_t parent)
+{
+    OpenObject object(mBlockStore, idnum);
+    return object.IsOpen() && object.WriteLong(kParentAt, parent);
 }
 
 // ---------------------------------------------------------------------------

@@ -89,14 +89,17 @@ public:
     // clashes here.
     VFileRef CreateFile(const VFileRef& folder, const string& name, VFileType type);
     VFileRef CreateDirectory(const VFileRef& folder, const string& name);
-    // Appends / removes the object's number in the folder's list.
+    // Appends / removes the object's number in the folder's list. An
+    // unlink flushes the volume file where a power cut could otherwise keep
+    // the lower count without the number moved into the freed place.
     bool LinkFile(const VFileRef& object, const VFileRef& folder);
     bool UnlinkFile(const VFileRef& object, const VFileRef& folder);
     // A file, or an empty folder other than the root; false also when the
     // object is open.
     bool DeleteFile(const VFileRef& ref);
     // Refuses to move a folder into itself or below itself; an object whose
-    // move fails stays in its old folder.
+    // move fails stays in its old folder. Flushes the volume file between
+    // its steps, so that a power cut leaves the object in one folder.
     bool MoveFile(const VFileRef& object, const VFileRef& folder);
     // A stream over a file's content, deleted by the caller; null for a
     // folder.
@@ -116,6 +119,7 @@ private:
     bool ReadObject(VFileRef* ref, uint32_t* parent, double* length, double* created, double* modified);
     // The number of the folder that holds the object; false when unknown.
     bool ParentNumber(uint32_t idnum, uint32_t* parent);
+    bool SetParentNumber(uint32_t idnum, uint32_t parent);
     // Reads a folder's child count (checked against its length) and its
     // children's numbers.
     bool ReadChildNumbers(int16_t handle, long alertLine, SimpleVector<uint32_t>& numbers);

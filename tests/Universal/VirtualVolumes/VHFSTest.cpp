@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -146,6 +147,49 @@ TEST_F(VHFSTest, UnlinkingMovesTheLastChildIntoTheFreedPlace)
     EXPECT_TRUE(mVolume->UnlinkFile(p, mRoot));
     EXPECT_EQ(Names(mVolume, mRoot), (std::vector<std::string>{"R", "Q"}));
     EXPECT_FALSE(mVolume->UnlinkFile(p, mRoot)) << "no longer listed";
+}
+
+// An unlink that moves the last number into a freed place lying in another
+// sector of the volume file than the count flushes the volume file before
+// it lowers the count, and only then; when that flush fails, the folder
+// lists its children as before.
+TEST_F(VHFSTest, AnUnlinkFlushesBeforeLoweringTheCountOnlyWhereTheFreedPlaceLiesInAnotherSector)
+{
+    // The root's count lies at 332 of the volume file and its numbers from
+    // 336 on: the first 44 numbers share the count's sector.
+    std::vector<std::string> listed;
+    std::vector<VFileRef> children;
+    for (int i = 0; i < 50; ++i) {
+        listed.push_back("c" + std::to_string(i));
+        children.push_back(File(mRoot, listed.back().c_str()));
+    }
+    MemoryVolumeFile* file = static_cast<MemoryVolumeFile*>(mVolume->mBlockStore->mDiskFile);
+    const struct {
+        int child;
+        bool flushFails;
+        int flushes;
+        bool unlinked;
+    } cases[] = {
+        {49, false, 0, true},  // the last number: only the count changes
+        {10, false, 0, true},  // number 10, in the count's sector
+        {43, false, 0, true},  // number 43, the last in it
+        {44, false, 1, true},  // number 44, in the next sector
+        {46, true, 1, false},  // number 44 again: the flush fails
+        {5, true, 0, true},    // number 5: no flush to fail
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("c" + std::to_string(c.child));
+        file->failFlushes = c.flushFails;
+        const int before = file->flushes;
+        EXPECT_EQ(c.unlinked, mVolume->UnlinkFile(children[(size_t)c.child], mRoot));
+        EXPECT_EQ(c.flushes, file->flushes - before);
+        if (c.unlinked) {
+            auto at = std::find(listed.begin(), listed.end(), "c" + std::to_string(c.child));
+            *at = listed.back();
+            listed.pop_back();
+        }
+        EXPECT_EQ(Names(mVolume, mRoot), listed);
+    }
 }
 
 // An unlink stopped after it moved the last number into the freed place

@@ -5,6 +5,7 @@
 
 #include "Universal/FileIO/RandomAccessMechanism.h"
 
+#include <errno.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -96,12 +97,17 @@ public:
         return true;
     }
     int GetPosition() override { return (int)mPosition; }
-    void FlushToDisk() override { ++flushes; }
+    void FlushToDisk() override
+    {
+        ++flushes;
+        if (failFlushes) lastError = EIO;
+    }
 
     int writes = 0;
     int failWritesFrom = -1;  // writes after this many fail
     int closes = 0;
     int flushes = 0;
+    bool failFlushes = false;  // a flush fails, as on a full or failing disk
     // When set, every write and cut is recorded here.
     std::vector<VolumeFileEvent>* journal = nullptr;
 
