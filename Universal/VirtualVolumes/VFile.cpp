@@ -1,5 +1,7 @@
 #include "Universal/VirtualVolumes/VFile.h"
 
+#include <errno.h>
+
 #include "Universal/RuntimeHooks.h"
 #include "Universal/VirtualVolumes/VFSCore.h"
 
@@ -52,7 +54,7 @@ bool VFile::WriteData(const void* data, int length)
                 mNeedsSeek = true;
                 mPosition = target;
                 RecordGrowth(before);
-                return false;
+                return Fail();
             }
             mPosition += n;
             mLength = mPosition;
@@ -65,7 +67,16 @@ bool VFile::WriteData(const void* data, int length)
     else
         mNeedsSeek = true;  // the handle may have moved on part of the way
     if (mPosition > mLength) mLength = mPosition;
-    return RecordGrowth(before) && written;
+    return (RecordGrowth(before) && written) || Fail();
+}
+
+bool VFile::Fail()
+{
+    // The volume file's own error when it gave one: a write or flush of the
+    // host's file that failed (a full disk).
+    RandomAccessMechanism* disk = mVolume ? mVolume->mDiskFile : nullptr;
+    lastError = disk && disk->lastError ? disk->lastError : EIO;
+    return false;
 }
 
 bool VFile::RecordGrowth(int32_t before)
@@ -80,13 +91,13 @@ bool VFile::RecordGrowth(int32_t before)
 bool VFile::Close()
 {
     if (!IsOpen()) return false;
-    UpdateFileHeader();
+    const bool recorded = UpdateFileHeader() || Fail();
     mVolume->CloseFile(mHandle);
     mHandle = -1;
     mVolume = nullptr;
     // Last: releasing the owner may delete the volume.
     SetVirtVolObject(nullptr);
-    return true;
+    return recorded;
 }
 
 bool VFile::IsEOF()
@@ -129,8 +140,11 @@ int VFile::GetPosition()
 void VFile::FlushToDisk()
 {
     if (!IsOpen()) return;
-    UpdateFileHeader();
-    mVolume->FlushToDisk();
+    // A failure is the stream's last error, as a file of the host's file
+    // system reports its own: the caller learns that its bytes may not be
+    // on the disk.
+    const bool recorded = UpdateFileHeader();
+    if (!mVolume->FlushToDisk() || !recorded) Fail();
 }
 
 void VFile::SetVirtVolObject(RuntimeObject* owner)
@@ -143,12 +157,11 @@ void VFile::SetVirtVolObject(RuntimeObject* owner)
     HookedUnlockObject(previous);
 }
 
-void VFile::UpdateFileHeader()
+bool VFile::UpdateFileHeader()
 {
-    if (!IsOpen()) return;
+    if (!IsOpen()) return false;
     double stored = 0;
-    if (mVolume->SetFilePosition(mHandle, 0) && mVolume->ReadFileDouble(mHandle, &stored) && stored != mLength &&
-        mVolume->SetFilePosition(mHandle, 0))
-        mVolume->WriteFileDouble(mHandle, mLength);
     mNeedsSeek = true;
+    return mVolume->SetFilePosition(mHandle, 0) && mVolume->ReadFileDouble(mHandle, &stored) &&
+           (stored == mLength || (mVolume->SetFilePosition(mHandle, 0) && mVolume->WriteFileDouble(mHandle, mLength)));
 }

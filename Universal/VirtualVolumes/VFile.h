@@ -27,7 +27,7 @@ public:
     // a write starting past it fills the gap with zeros first.
     bool WriteData(const void* data, int length) override;
     // Writes the length back, closes the handle, releases the owner; false
-    // when already closed.
+    // when already closed, or when the length could not be written back.
     bool Close() override;
     bool IsEOF() override;
     // A position past the logical length but inside the file's blocks is
@@ -38,14 +38,16 @@ public:
     // added or freed.
     bool SetLength(int length) override;
     int GetPosition() override;
-    // Writes the length back and flushes the volume.
+    // Writes the length back and flushes the volume; a failure of either
+    // is the stream's last error.
     void FlushToDisk() override;
 
     // Holds `owner` (the object that keeps the volume alive) locked while
     // the stream is open, releasing the one held before.
     void SetVirtVolObject(RuntimeObject* owner);
-    // Writes the logical length into the object header.
-    void UpdateFileHeader();
+    // Writes the logical length into the object header; false when that
+    // failed.
+    bool UpdateFileHeader();
 
     VFSVolume* mVolume;     // null once closed
     RuntimeObject* mOwner;  // kept locked; may be null
@@ -59,6 +61,9 @@ private:
     // Writes the length into the object header when it is no longer
     // `before`; false when that write fails.
     bool RecordGrowth(int32_t before);
+    // Records the failure of a write or flush as the last error: the volume
+    // file's, or EIO. False.
+    bool Fail();
 };
 
 static_assert(sizeof(VFile) == 48, "a volume file is the stream's part and six fields");

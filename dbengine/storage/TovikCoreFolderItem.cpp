@@ -85,12 +85,7 @@ bool TovikCoreFolderItem::SyncFolder()
     // A volume keeps every name in its one file: flushing the volume keeps
     // them.
     VHFSVolume* volume = VirtualItemVolume(mItem);
-    RandomAccessMechanism* disk = volume && volume->mBlockStore ? volume->mBlockStore->mDiskFile : nullptr;
-    if (!disk)
-        return false;
-    disk->lastError = 0;
-    volume->mBlockStore->FlushToDisk();
-    return disk->lastError == 0;
+    return volume && volume->mBlockStore && volume->mBlockStore->FlushToDisk();
 }
 
 bool TovikCoreFolderItem::IsVirtual()

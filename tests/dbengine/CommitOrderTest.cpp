@@ -53,6 +53,9 @@ std::vector<std::string> Changes(const PowerCutDisk& disk, size_t from)
             if (replay.FolderSyncs() != folderSyncs)
                 lines.push_back("sync folder");
             break;
+        case PowerCutDisk::Change::kFailedSync:
+            lines.push_back("failed sync " + file);
+            break;
         }
     }
     return lines;

@@ -54,6 +54,9 @@ void PowerCutDisk::Apply(const Change& change)
     case Change::kSyncFolder:
         SyncFolder();
         break;
+    case Change::kFailedSync:
+        FailSync(change.file);
+        break;
     }
 }
 
@@ -155,8 +158,21 @@ void PowerCutDisk::SyncFile(long file)
     if (synced.pending.empty())
         return;
     ++mFileSyncs;
-    synced.durable = synced.now;
+    // What waited reaches the disk (after a failed sync, the disk lacks
+    // what that sync lost, though the system reads it).
+    for (const Pending& change : synced.pending) {
+        if (change.cut)
+            synced.durable.resize((size_t)change.offset);
+        else
+            Put(synced.durable, change.offset, change.bytes.data(), change.bytes.size());
+    }
     synced.pending.clear();
+}
+
+void PowerCutDisk::FailSync(long file)
+{
+    Record({Change::kFailedSync, file, std::string(), std::string(), 0, Bytes()});
+    mFiles[(size_t)file].pending.clear();
 }
 
 void PowerCutDisk::SyncFolder()

@@ -32,8 +32,8 @@ public:
     static const size_t kSectorSize = 512;
 
     struct Change {
-        enum Kind { kWrite, kLength, kCreate, kRemove, kRename, kSyncFile, kSyncFolder } kind;
-        long file;        // kWrite, kLength, kSyncFile, kCreate (the file made)
+        enum Kind { kWrite, kLength, kCreate, kRemove, kRename, kSyncFile, kSyncFolder, kFailedSync } kind;
+        long file;        // kWrite, kLength, kSyncFile, kFailedSync, kCreate (the file made)
         std::string name;  // kCreate, kRemove, kRename (from)
         std::string to;    // kRename
         uint64_t offset;   // kWrite; the new length for kLength
@@ -75,6 +75,10 @@ public:
     uint64_t Length(long file) const;
     void SyncFile(long file);
     void SyncFolder();
+    // A sync of the file that failed: the system gave up writing back what
+    // waited, which never reaches the disk (though it reads as written),
+    // and a later sync has nothing of it to wait for.
+    void FailSync(long file);
     // The name a file had last, for reports.
     std::string NameOf(long file) const;
 

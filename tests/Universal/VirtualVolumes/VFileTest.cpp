@@ -147,6 +147,56 @@ TEST_F(VFileTest, AfterAFlushWritingGoesOnAtTheStreamsPosition)
     delete again;
 }
 
+// A write or flush of the volume file that fails (a full or failing disk)
+// fails the stream's write, flush or close, with its last error: a caller
+// never takes it for success.
+TEST_F(VFileTest, AFailedWriteOrFlushOfTheVolumeFileIsTheStreamsFailure)
+{
+    MemoryVolumeFile* disk = static_cast<MemoryVolumeFile*>(mVolume->mBlockStore->mDiskFile);
+    const struct {
+        const char* what;
+        void (*fail)(MemoryVolumeFile* disk, VFile* file);
+        bool (*operation)(VFile* file);
+    } cases[] = {
+        {"the volume file's flush fails",
+         [](MemoryVolumeFile* disk, VFile*) { disk->failFlushes = true; },
+         [](VFile* file) {
+             file->FlushToDisk();
+             return file->lastError == 0;
+         }},
+        {"the block map cannot be written back",
+         [](MemoryVolumeFile* disk, VFile* file) {
+             // New blocks change the map; its writing back fails.
+             ASSERT_TRUE(file->WriteData(std::string(3000, 'm').data(), 3000));
+             disk->failWritesFrom = disk->writes;
+         },
+         [](VFile* file) {
+             file->FlushToDisk();
+             return file->lastError == 0;
+         }},
+        {"a write fails",
+         [](MemoryVolumeFile* disk, VFile*) { disk->failWritesFrom = disk->writes; },
+         [](VFile* file) { return file->WriteData("more", 4) || file->lastError == 0; }},
+        {"the length cannot be written back at the close",
+         [](MemoryVolumeFile* disk, VFile* file) {
+             file->mLength += 10;
+             disk->failWritesFrom = disk->writes;
+         },
+         [](VFile* file) { return file->Close() || file->lastError == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(mFile->WriteData("0123456789", 10));
+        mFile->FlushToDisk();
+        ASSERT_EQ(0, mFile->lastError);
+        c.fail(disk, mFile);
+        EXPECT_FALSE(c.operation(mFile));
+        disk->failFlushes = false;
+        disk->failWritesFrom = -1;
+        mFile->lastError = 0;
+    }
+}
+
 TEST_F(VFileTest, TypedValuesFollowTheStreamsByteOrder)
 {
     mFile->SetBigEndian();
