@@ -12,8 +12,13 @@
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/ObjectDefinition.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Universal/FileIO/FolderSync.h"
+#include "Universal/FileIO/UnixDataFile.h"
 #include "Universal/FolderItemImp/FolderItemImpVirtual.h"
+#include "Universal/VirtualVolumes/VFSCore.h"
 #include "Universal/VirtualVolumes/VHFS.h"
+
+#include <memory>
 
 #define QZ_ACCESSOR(function) (void*)function, #function
 
@@ -26,14 +31,30 @@ void DestroyVirtVol(RuntimeObject* object)
     volume->mVolume = nullptr;
 }
 
-// The file under a volume is read and written big-endian, doubles too.
+// The file under a volume is read and written big-endian, doubles too. A
+// file of the host's file system waits for the disk whenever the volume is
+// flushed (a file inside it flushed or closed) and when it is closed: what
+// an application flushed there, and the volume's own records, outlive a
+// power cut.
 RandomAccessMechanism* AsVolumeFile(RandomAccessMechanism* handle)
 {
     if (handle) {
         handle->SetBigEndian();
         handle->swapDoubles = 1;
+        if (UnixDataFile* plain = dynamic_cast<UnixDataFile*>(handle)) plain->WaitForTheDisk();
     }
     return handle;
+}
+
+// A new volume file, formatted, and its name in its folder reach the disk
+// before the volume is handed out. (Inside another volume, the new file's
+// flush flushes that volume, names and all.)
+bool MadeDurable(FolderItemImp* item, VHFSVolume* volume)
+{
+    if (!volume->IsValid() || !volume->mBlockStore->FlushToDisk()) return false;
+    if (item->IsVirtual()) return true;
+    std::unique_ptr<FolderItemImp> folder(item->GetParent());
+    return folder && SyncFolderNames(folder->GetAbsolutePath().CString());
 }
 
 }  // namespace
@@ -51,7 +72,12 @@ RuntimeObject* FolderItemCreateVirtualVolume(RuntimeObject* object)
     if (!item || item->GetLocked()) return nullptr;
     RandomAccessMechanism* handle = AsVolumeFile(item->CreateFile(item->GetTypeString()));
     if (!handle) return nullptr;
-    return NewVirtVolObject(VHFSVolume::Create(handle, true));
+    VHFSVolume* volume = VHFSVolume::Create(handle, true);
+    if (!MadeDurable(item, volume)) {
+        delete volume;
+        return nullptr;
+    }
+    return NewVirtVolObject(volume);
 }
 
 RuntimeObject* FolderItemOpenAsVirtualVolume(RuntimeObject* object)

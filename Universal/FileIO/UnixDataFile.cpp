@@ -27,7 +27,15 @@ DataFile* DataFile::New()
 }
 
 UnixDataFile::UnixDataFile()
-    : file(nullptr), mPosition(0), mLength(0), mPositionKnown(false), mLengthKnown(false), mNextPlace(0)
+    : file(nullptr),
+      mPosition(0),
+      mLength(0),
+      mPositionKnown(false),
+      mLengthKnown(false),
+      mWaitsForTheDisk(false),
+      mUnsynced(false),
+      mLostToTheDisk(0),
+      mNextPlace(0)
 {
     for (RewrittenPlace& place : mPlaces) place = RewrittenPlace{-1, 0, nullptr, 0};
 }
@@ -37,6 +45,8 @@ void UnixDataFile::Opened()
     mPosition = 0;
     mPositionKnown = true;
     mLengthKnown = false;
+    mUnsynced = false;
+    mLostToTheDisk = 0;
 }
 
 void UnixDataFile::Forget()
@@ -74,7 +84,9 @@ bool UnixDataFile::OpenWithMode(const char* path, const char* mode)
 
 bool UnixDataFile::Create(const string& path)
 {
-    return OpenWithMode(path.CString(), "w+");
+    if (!OpenWithMode(path.CString(), "w+")) return false;
+    mUnsynced = true;  // emptied
+    return true;
 }
 
 bool UnixDataFile::Open(const string& path, int permission)
@@ -150,9 +162,11 @@ bool UnixDataFile::WriteData(const void* data, int length)
 {
     if (!file || length < 0 || (length > 0 && !data)) return false;
     const size_t n = fwrite(data, 1, (size_t)length, file);
+    mUnsynced = true;
     // A write that took every byte met no failure; asking stdio costs a lock.
     if (n != (size_t)length) {
-        Failed();
+        // Bytes the buffer held from earlier writes may be gone with it.
+        Lost(Failed() ? lastError : EIO);
         Forget();
         return false;
     }
@@ -165,11 +179,13 @@ bool UnixDataFile::Close()
 {
     ReleasePlaces();
     if (!file) return false;
-    FlushToDisk();
-    // A flush that failed (a full disk) drops what stdio held all the same,
-    // and fclose then has nothing left to fail on: the stream's error
-    // indicator is what still tells that bytes written never arrived.
-    const bool arrived = !ferror(file);
+    // A flush that failed (a full disk, or in the mode that waits for the
+    // disk a sync) drops what stdio held all the same, and fclose then has
+    // nothing left to fail on: the flush's result, and the stream's error
+    // indicator for a flush that failed before, tell that bytes written
+    // never arrived.
+    const bool flushed = Flush();
+    const bool arrived = flushed && !ferror(file);
     errno = 0;
     const int result = fclose(file);
     file = nullptr;
@@ -201,11 +217,7 @@ int UnixDataFile::GetLength()
     // Asked of the file itself, without seeking: a seek would drop what
     // stdio has read ahead, and streams ask for the length at every read.
     // Bytes still waiting in the write buffer belong to the file too.
-    errno = 0;
-    if (__fpending(file) > 0 && fflush(file) != 0) {
-        lastError = errno;
-        return -1;
-    }
+    if (__fpending(file) > 0 && !HandOver()) return -1;
     struct stat status;
     if (fstat(fileno(file), &status) != 0) {
         lastError = errno;
@@ -222,13 +234,10 @@ bool UnixDataFile::SetLength(int length)
     if (!file) return false;
     // Writes still in the stdio buffer would land after the truncation and
     // bring the cut bytes back.
-    errno = 0;
-    if (fflush(file) != 0) {
-        lastError = errno;
-        return false;
-    }
+    if (!HandOver()) return false;
     // No mapped page may lie past the new end.
     ReleasePlaces();
+    mUnsynced = true;
     if (ftruncate(fileno(file), length) != 0) {
         lastError = errno;
         mLengthKnown = false;
@@ -265,9 +274,47 @@ bool UnixDataFile::IsEOF()
 
 void UnixDataFile::FlushToDisk()
 {
-    if (!file) return;
+    Flush();
+}
+
+void UnixDataFile::WaitForTheDisk()
+{
+    mWaitsForTheDisk = true;
+}
+
+bool UnixDataFile::HandOver()
+{
     errno = 0;
-    if (fflush(file) != 0) lastError = errno;
+    if (fflush(file) == 0) return true;
+    // The stream drops the bytes it could not write.
+    Lost(errno);
+    return false;
+}
+
+void UnixDataFile::Lost(int error)
+{
+    lastError = error ? error : EIO;
+    if (mWaitsForTheDisk) mLostToTheDisk = lastError;
+}
+
+bool UnixDataFile::Flush()
+{
+    if (!file) return true;
+    if (!HandOver()) return false;
+    if (!mWaitsForTheDisk) return true;
+    if (mLostToTheDisk) {
+        lastError = mLostToTheDisk;
+        return false;
+    }
+    if (!mUnsynced) return true;
+    // A file that cannot be synced (a device) has nothing to wait for. The
+    // mapped pages RewriteAt stored into go with the rest.
+    if (fdatasync(fileno(file)) != 0 && errno != EINVAL) {
+        Lost(errno);
+        return false;
+    }
+    mUnsynced = false;
+    return true;
 }
 
 bool UnixDataFile::WriteOutBuffer()
@@ -275,9 +322,7 @@ bool UnixDataFile::WriteOutBuffer()
     if (!file) return false;
     // Flushing writes out what waits to be written and gives back what was
     // read ahead: the stream reads from the file again next time.
-    errno = 0;
-    if (fflush(file) != 0) {
-        lastError = errno;
+    if (!HandOver()) {
         Forget();
         return false;
     }
@@ -316,6 +361,7 @@ bool UnixDataFile::MovesPartsAsItWrites() const
 bool UnixDataFile::WritePartsAt(long long offset, struct iovec* parts, int count, long long holds)
 {
     if (offset < 0 || count < 0 || !Unbuffer()) return false;
+    mUnsynced = true;
     const int fd = fileno(file);
     while (count > 0) {
         // One piece goes without the vector, which costs a copy of it where
@@ -392,6 +438,7 @@ UnixDataFile::RewrittenPlace* UnixDataFile::PlaceOf(long long offset, size_t cou
 bool UnixDataFile::RewriteAt(long long offset, const void* bytes, size_t count)
 {
     if (offset < 0 || !file || !Unbuffer()) return false;
+    mUnsynced = true;
     RewrittenPlace* place = PlaceOf(offset, count);
     if (!place->base && ++place->writes >= kWritesBeforeMapping) {
         // Only pages the file holds whole: a store past its end would be

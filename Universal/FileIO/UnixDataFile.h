@@ -21,7 +21,15 @@ public:
     int GetLength() override;
     bool SetLength(int length) override;
     int GetPosition() override;
+    // Hands what the stream's buffer holds to the system; in the mode below
+    // it then waits until the disk has what was written.
     void FlushToDisk() override;
+    // From now on every flush (and the close) waits until the disk has what
+    // was written since the last one, as a file must whose contents outlive
+    // a power cut (a volume file). A flush that fails in this mode, and
+    // every one after it, reports the failure: what the system could not
+    // write back is lost to the disk though it still reads as written.
+    void WaitForTheDisk();
 
     bool Create(const string& path) override;
     bool Open(const string& path, int permission) override;
@@ -69,6 +77,21 @@ private:
     long long mLength;
     bool mPositionKnown;
     bool mLengthKnown;
+    // WaitForTheDisk's mode; something was written or cut since the file
+    // last waited for the disk; the error of the flush that failed in that
+    // mode (0: none).
+    bool mWaitsForTheDisk;
+    bool mUnsynced;
+    int32_t mLostToTheDisk;
+    // FlushToDisk's core: false when it failed.
+    bool Flush();
+    // Hands the stream's buffer to the system (fflush); false when that
+    // failed, and the bytes it held are lost.
+    bool HandOver();
+    // Records a failure that lost written bytes (errno, or EIO for 0): the
+    // last error, and in the mode that waits for the disk, the failure of
+    // every flush from now on.
+    void Lost(int error);
     void Opened();
     void Forget();
     // Writes out and drops what the stream's buffer holds, so that the file

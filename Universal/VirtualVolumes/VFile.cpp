@@ -11,7 +11,10 @@ const int32_t kLongestLength = 2147483647;
 
 }  // namespace
 
-VFile::VFile() : mVolume(nullptr), mOwner(nullptr), mHandle(-1), mPosition(0), mNeedsSeek(true), mLength(0) {}
+VFile::VFile()
+    : mVolume(nullptr), mOwner(nullptr), mHandle(-1), mPosition(0), mNeedsSeek(true), mUnflushed(false), mLength(0)
+{
+}
 
 VFile::~VFile()
 {
@@ -41,6 +44,7 @@ bool VFile::WriteData(const void* data, int length)
     // Lengths and positions are 32-bit.
     if ((int64_t)mPosition + length > kLongestLength) return false;
     if (length == 0) return true;
+    mUnflushed = true;
     const int32_t before = mLength;
     // Bytes between the logical end and a write past it read as zeros, not
     // as whatever a shortened file left in its blocks.
@@ -92,12 +96,14 @@ bool VFile::Close()
 {
     if (!IsOpen()) return false;
     const bool recorded = UpdateFileHeader() || Fail();
+    const bool flushed = !mUnflushed || mVolume->FlushToDisk() || Fail();
+    mUnflushed = false;
     mVolume->CloseFile(mHandle);
     mHandle = -1;
     mVolume = nullptr;
     // Last: releasing the owner may delete the volume.
     SetVirtVolObject(nullptr);
-    return recorded;
+    return recorded && flushed;
 }
 
 bool VFile::IsEOF()
@@ -129,6 +135,7 @@ bool VFile::SetLength(int length)
     if (length < 0) return false;
     const int32_t before = mLength;
     mLength = length;
+    if (length != before) mUnflushed = true;
     return !IsOpen() || RecordGrowth(before);
 }
 
@@ -144,7 +151,10 @@ void VFile::FlushToDisk()
     // system reports its own: the caller learns that its bytes may not be
     // on the disk.
     const bool recorded = UpdateFileHeader();
-    if (!mVolume->FlushToDisk() || !recorded) Fail();
+    if (!mVolume->FlushToDisk() || !recorded)
+        Fail();
+    else
+        mUnflushed = false;
 }
 
 void VFile::SetVirtVolObject(RuntimeObject* owner)

@@ -26,8 +26,11 @@ public:
     // Extends the logical length, which reaches the object header at once;
     // a write starting past it fills the gap with zeros first.
     bool WriteData(const void* data, int length) override;
-    // Writes the length back, closes the handle, releases the owner; false
-    // when already closed, or when the length could not be written back.
+    // Writes the length back, flushes the volume when the file was written
+    // since its last flush (what was written reaches the disk when the
+    // volume file's flush waits for it), closes the handle, releases the
+    // owner; false when already closed, or when the length could not be
+    // written back or the flush failed.
     bool Close() override;
     bool IsEOF() override;
     // A position past the logical length but inside the file's blocks is
@@ -54,6 +57,7 @@ public:
     int16_t mHandle;        // block-store handle; -1: closed
     int32_t mPosition;
     bool mNeedsSeek;  // the handle may not be at mPosition
+    bool mUnflushed;  // written since the last flush (a close flushes then)
     int32_t mLength;
 
 private:
@@ -66,11 +70,11 @@ private:
     bool Fail();
 };
 
-static_assert(sizeof(VFile) == 48, "a volume file is the stream's part and six fields");
+static_assert(sizeof(VFile) == 48, "a volume file is the stream's part and seven fields");
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(offsetof(VFile, mVolume) == 24 && offsetof(VFile, mOwner) == 28 && offsetof(VFile, mHandle) == 32 &&
                   offsetof(VFile, mPosition) == 36 && offsetof(VFile, mNeedsSeek) == 40 &&
-                  offsetof(VFile, mLength) == 44,
+                  offsetof(VFile, mUnflushed) == 41 && offsetof(VFile, mLength) == 44,
               "volume file fields after the stream's");
 #pragma GCC diagnostic pop

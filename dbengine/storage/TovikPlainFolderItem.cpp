@@ -2,34 +2,15 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Universal/FileIO/FolderSync.h"
 #include "Universal/FileIO/UnixDataFile.h"
 #include "dbengine/storage/TovikDiskFile.h"
 #include "dbengine/storage/TovikFileAccess.h"
-
-namespace {
-
-// A volume file whose flush waits until the system has its data on the
-// disk, as a database folder's files do: a database in a volume is as safe
-// as one in a folder.
-class SyncedDataFile : public UnixDataFile {
-public:
-    void FlushToDisk() override
-    {
-        UnixDataFile::FlushToDisk();
-        if (file && fsync(fileno(file)) != 0)
-            lastError = errno;
-    }
-    // Reading and writing are the plain file's.
-    bool MovesPartsAsItWrites() const override { return true; }
-};
-
-}  // namespace
 
 TovikFolderItem* TovikPlainFolderItem::Clone() const
 {
@@ -174,16 +155,11 @@ bool TovikPlainFolderItem::SetName(const string& name)
 
 bool TovikPlainFolderItem::SyncFolder()
 {
-    const int folder = open(mPath.CString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
-        mLastError = errno;
-        return false;
-    }
-    const bool synced = fsync(folder) == 0 || errno == EINVAL;
-    if (!synced)
-        mLastError = errno;
-    close(folder);
-    return synced;
+    int error = 0;
+    if (SyncFolderNames(mPath.CString(), &error))
+        return true;
+    mLastError = error;
+    return false;
 }
 
 TovikFolderItem* TovikPlainFolderItem::GetParent()
@@ -199,22 +175,27 @@ TovikFolderItem* TovikPlainFolderItem::GetParent()
     return new TovikPlainFolderItem(StringFromBytes(mPath.CString(), start, kEncodingUTF8));
 }
 
+// A volume file's flush waits until the system has its data on the disk,
+// as a database folder's files do: a database in a volume is as safe as one
+// in a folder.
 RandomAccessMechanism* TovikPlainFolderItem::OpenVolumeStream()
 {
-    UnixDataFile* file = new SyncedDataFile;
+    UnixDataFile* file = new UnixDataFile;
     if (IsDirectory() || !file->Open(mPath, 3)) {
         delete file;
         return nullptr;
     }
+    file->WaitForTheDisk();
     return file;
 }
 
 RandomAccessMechanism* TovikPlainFolderItem::CreateVolumeStream(const string&)
 {
-    UnixDataFile* file = new SyncedDataFile;
+    UnixDataFile* file = new UnixDataFile;
     if (!file->Create(mPath)) {
         delete file;
         return nullptr;
     }
+    file->WaitForTheDisk();
     return file;
 }

@@ -3,6 +3,7 @@
 
 #include "support/AlertRecorder.h"
 #include "support/ProgramRun.h"
+#include "support/SyncedPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,74 @@ TEST(UnixDataFileTest, ANamedTemporaryFileIsCreatedNewAndNeverThroughALink)
         EXPECT_FALSE(file.CreateTemporaryFile(string(bad)));
         EXPECT_EQ(file.lastError, EINVAL);
         EXPECT_EQ(file.file, nullptr);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A file that waits for the disk (a volume file) syncs at a flush, and at
+// its close, what was written or cut since it last did, and only then; a
+// plain file's flush only hands its bytes to the system.
+TEST(UnixDataFileTest, AFileThatWaitsForTheDiskSyncsWhatWasWrittenAtAFlushAndAtTheClose)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "data";
+    SyncedPaths synced;
+    UnixDataFile file;
+    ASSERT_TRUE(file.Create(string(path.c_str())));
+    ASSERT_TRUE(file.WriteData("plain", 5));
+    file.FlushToDisk();
+    EXPECT_FALSE(synced.Synced(path)) << "a plain file";
+
+    file.WaitForTheDisk();
+    const struct {
+        const char* what;
+        bool (*change)(UnixDataFile& file);
+        bool close;
+        bool syncs;
+    } cases[] = {
+        {"written before, flushed", [](UnixDataFile&) { return true; }, false, true},
+        {"nothing since", [](UnixDataFile&) { return true; }, false, false},
+        {"written", [](UnixDataFile& f) { return f.WriteData("more", 4); }, false, true},
+        {"cut", [](UnixDataFile& f) { return f.SetLength(3) && f.SeekFromStart(3); }, false, true},
+        {"written, closed", [](UnixDataFile& f) { return f.WriteData("last", 4); }, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(c.change(file));
+        synced.Clear();
+        if (c.close)
+            EXPECT_TRUE(file.Close());
+        else
+            file.FlushToDisk();
+        EXPECT_EQ(0, file.lastError);
+        EXPECT_EQ(c.syncs, synced.Synced(path));
+    }
+    EXPECT_EQ(ReadTestFile(path), "plalast");
+}
+
+// A flush that fails drops the bytes the stream held (a full disk): the
+// flush and a close say so; a file that waits for the disk says so at every
+// flush after it too, since what was lost can no longer be told.
+TEST(UnixDataFileTest, AFlushThatFailedIsReportedAndAFileThatWaitsForTheDiskKeepsReportingIt)
+{
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+    for (bool waits : {false, true}) {
+        SCOPED_TRACE(waits ? "waits for the disk" : "plain");
+        UnixDataFile file;
+        ASSERT_TRUE(file.Open(string("/dev/full"), 3));
+        if (waits) file.WaitForTheDisk();
+        ASSERT_TRUE(file.WriteData("0123456789", 10)) << "held by the stream";
+        file.FlushToDisk();
+        EXPECT_EQ(ENOSPC, file.lastError);
+        file.lastError = 0;
+        file.FlushToDisk();
+        EXPECT_EQ(waits ? ENOSPC : 0, file.lastError) << "a later flush";
+        ASSERT_TRUE(file.WriteData("abc", 3));
+        EXPECT_FALSE(file.Close()) << "the close's flush failed";
+        EXPECT_EQ(ENOSPC, file.lastError);
     }
 }
 

@@ -101,6 +101,7 @@ TEST_F(VFileTest, PositionsPastTheLengthInsideTheBlocksAreAccepted)
 TEST_F(VFileTest, SettingTheLengthChangesOnlyTheLength)
 {
     mFile->WriteData(std::string(3000, 'x').data(), 3000);
+    mFile->FlushToDisk();  // the block map stored with the file's blocks
     const size_t size = mBytes.size();
     EXPECT_TRUE(mFile->SetLength(0));
     EXPECT_EQ(StoredLength(), 0);

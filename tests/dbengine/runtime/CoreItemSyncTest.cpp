@@ -1,59 +1,24 @@
 // A database reached through the runtime's own folder items, as the plug-in
 // is handed them, waits for the disk as one the engine opens itself: its
 // commit syncs the files it wrote, the volume file that holds them, and
-// the folder that names them. The flushes of the runtime's files only hand
-// their bytes to the system, which keeps them through a kill but not
+// the folder that names them. The flushes of the runtime's plain files only
+// hand their bytes to the system, which keeps them through a kill but not
 // through a power cut.
-//
-// The system's syncs are watched here: this binary's fsync and fdatasync
-// stand in front of the C library's, note the file, and call them.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "Common/Linux/FolderItemImpUnix.h"
+#include "Common/files/FolderItemEntryPoints.h"
+#include "Common/files/FolderItemObject.h"
 #include "dbengine/SQLTesting.h"
 #include "dbengine/storage/TovikCoreFolderItem.h"
 #include "dbengine/storage/TovikFileAccess.h"
-
-namespace {
-
-// The paths synced while a test watches; null while none does.
-std::vector<std::string>* gSynced;
-
-void NoteSync(int descriptor)
-{
-    if (!gSynced)
-        return;
-    char link[64], path[4096];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
-    const ssize_t length = readlink(link, path, sizeof path - 1);
-    if (length > 0)
-        gSynced->push_back(std::string(path, (size_t)length));
-}
-
-}  // namespace
-
-extern "C" int fsync(int descriptor)
-{
-    NoteSync(descriptor);
-    static int (*const system)(int) = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
-    return system(descriptor);
-}
-
-extern "C" int fdatasync(int descriptor)
-{
-    NoteSync(descriptor);
-    static int (*const system)(int) = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
-    return system(descriptor);
-}
+#include "support/HeldObject.h"
+#include "support/SyncedPaths.h"
 
 namespace {
 
@@ -64,27 +29,34 @@ bool Succeeds(TovikDatabase& db, const char* sql)
     return status.State() == kTEStateSuccess;
 }
 
+// Where the database lives: a folder, a volume file the container makes,
+// or the root folder of a volume an application made with the runtime's
+// VirtualVolume class.
+enum Place { kFolder, kVolumeFile, kApplicationVolume };
+
 TEST(CoreItemSync, ACommitThroughTheRuntimesItemsWaitsForTheDisk)
 {
     const struct {
         const char* what;
-        bool inVolume;
-    } cases[] = {{"a folder", false}, {"a volume file", true}};
+        Place place;
+    } cases[] = {{"a folder", kFolder}, {"a volume file", kVolumeFile}, {"a VirtualVolume", kApplicationVolume}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchFolder scratch;
         const std::string place = scratch / "db";
-        if (!c.inVolume)
+        if (c.place == kFolder)
             ASSERT_EQ(0, mkdir(place.c_str(), 0700));
-        // The folder's path as the system gives it back (a link resolved).
-        char real[4096];
-        ASSERT_NE(nullptr, realpath(scratch.path().c_str(), real));
-        const std::string folder = real, database = folder + "/db";
+        HeldObject volume(c.place == kApplicationVolume
+                              ? FolderItemCreateVirtualVolume(
+                                    HeldObject(NewFolderItemObject(new FolderItemImpUnix(string(place.c_str()), nullptr))))
+                              : nullptr);
+        HeldObject root(volume ? VirtVolRootGetter(volume, 0) : nullptr);
+        ASSERT_EQ(c.place == kApplicationVolume, root.object != nullptr);
 
-        std::vector<std::string> synced;
-        gSynced = &synced;
+        SyncedPaths synced;
         {
-            TovikCoreFolderItem item(new FolderItemImpUnix(string(place.c_str()), nullptr));
+            TovikCoreFolderItem item(root ? ItemOf(root)->Clone()
+                                          : new FolderItemImpUnix(string(place.c_str()), nullptr));
             TovikDatabase db(new TovikFileAccess(&item, true));
             ASSERT_NE(nullptr, db.Schema());
             db.Schema()->LoadAllTables(db.tables);
@@ -92,18 +64,18 @@ TEST(CoreItemSync, ACommitThroughTheRuntimesItemsWaitsForTheDisk)
             EXPECT_TRUE(Succeeds(db, "INSERT INTO t VALUES (1)"));
             EXPECT_TRUE(Succeeds(db, "COMMIT"));
         }
-        gSynced = nullptr;
-        auto syncedPath = [&](const std::string& path) {
-            return std::find(synced.begin(), synced.end(), path) != synced.end();
-        };
-        if (c.inVolume) {
-            EXPECT_TRUE(syncedPath(database)) << "the volume file";
-            EXPECT_TRUE(syncedPath(folder)) << "the folder naming the new volume file";
+        if (c.place == kFolder) {
+            for (const char* file : {"/t.dat", "/_schema.dat"})
+                EXPECT_TRUE(synced.Synced(place + file)) << file;
+            char real[PATH_MAX];
+            ASSERT_NE(nullptr, realpath(place.c_str(), real));
+            EXPECT_TRUE(synced.Synced(std::string(real) + "/_journal")) << "the journal, gone since";
+            EXPECT_TRUE(synced.Synced(place)) << "the database's folder";
         } else {
-            for (const char* file : {"/t.dat", "/_schema.dat", "/_journal"})
-                EXPECT_TRUE(syncedPath(database + file)) << file;
-            EXPECT_TRUE(syncedPath(database)) << "the database's folder";
+            EXPECT_TRUE(synced.Synced(place)) << "the volume file";
         }
+        if (c.place == kVolumeFile)
+            EXPECT_TRUE(synced.Synced(scratch.path())) << "the folder naming the new volume file";
     }
 }
 
