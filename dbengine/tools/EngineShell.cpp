@@ -17,10 +17,15 @@ std::unique_ptr<TovikDatabase> OpenShellDatabase(const std::string& path, bool n
 {
     struct stat info;
     const bool exists = stat(path.c_str(), &info) == 0;
-    if (!exists && newFolder && mkdir(path.c_str(), 0700) != 0) {
-        if (error)
-            *error = "cannot create the folder " + path;
-        return nullptr;
+    if (!exists && newFolder) {
+        // The new folder's name reaches the disk with its parent folder, or
+        // a power cut takes it and everything committed in it.
+        std::unique_ptr<TovikFolderItem> above(TovikPlainFolderItem(string(path.c_str())).GetParent());
+        if (mkdir(path.c_str(), 0700) != 0 || !above || !above->SyncFolder()) {
+            if (error)
+                *error = "cannot create the folder " + path;
+            return nullptr;
+        }
     }
     // Creating is asked only for a missing place: the container would move
     // an existing file that holds no volume aside and start a new one.
