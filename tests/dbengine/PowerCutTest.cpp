@@ -197,9 +197,7 @@ TEST_P(PowerCut, AfterACutAtAnyMomentTheDatabaseHoldsWhatTheLastCommitLeftOrTheO
         }
         return true;
     });
-    std::cout << "[ covered  ] " << coverage.covered << " of " << coverage.points << " moments, " << cuts
-              << " cuts\n";
-    RecordProperty("moments_covered", std::to_string(coverage.covered) + " of " + std::to_string(coverage.points));
+    ReportCutCoverage(coverage, cuts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, PowerCut, ::testing::ValuesIn(kDatabasePlaces),

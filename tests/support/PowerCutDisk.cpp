@@ -2,8 +2,11 @@
 
 #include <string.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 
 PowerCutDisk::PowerCutDisk(const Image& image)
 {
@@ -446,4 +449,12 @@ CutCoverage ForEachCutPoint(const std::vector<PowerCutDisk::Change>& history, co
             break;
     }
     return coverage;
+}
+
+void ReportCutCoverage(const CutCoverage& coverage, size_t cuts)
+{
+    std::cout << "[ covered  ] " << coverage.covered << " of " << coverage.points << " moments, " << cuts
+              << " cuts\n";
+    ::testing::Test::RecordProperty("moments_covered",
+                                    std::to_string(coverage.covered) + " of " + std::to_string(coverage.points));
 }

@@ -147,6 +147,10 @@ struct CutCoverage {
     size_t points;
 };
 
+// Prints how many moments and cuts a test covered and records it with the
+// test's result.
+void ReportCutCoverage(const CutCoverage& coverage, size_t cuts);
+
 // Rebuilds the disk that `history` made from `start` as it stood at each
 // moment chosen (before the first change, and after each one) and hands it
 // to `check`, in order: every moment when the time allows, else moments

@@ -242,9 +242,7 @@ TEST_F(OldEnginePowerCut, AfterACutAtAnyMomentTheDatabaseHoldsWhatTheLastCommitL
         }
         return true;
     });
-    std::cout << "[ covered  ] " << coverage.covered << " of " << coverage.points << " moments, " << cuts
-              << " cuts\n";
-    RecordProperty("moments_covered", std::to_string(coverage.covered) + " of " + std::to_string(coverage.points));
+    ReportCutCoverage(coverage, cuts);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 
-#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -180,9 +179,7 @@ TEST(VolumePowerCut, NoChildOfALargeFolderIsLostOrListedTwiceWhateverACutKeeps)
             }
             return true;
         });
-    std::cout << "[ covered  ] " << coverage.covered << " of " << coverage.points << " moments, " << cuts
-              << " cuts\n";
-    RecordProperty("moments_covered", std::to_string(coverage.covered) + " of " + std::to_string(coverage.points));
+    ReportCutCoverage(coverage, cuts);
 }
 
 }  // namespace
