@@ -2,7 +2,9 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 #include "Universal/ByteOrder.h"
 #include "dbengine/storage/TovikKeyLookup.h"
@@ -179,6 +181,146 @@ QZ_TIGHT_LOOP const unsigned char* SkimPlainRecords(const unsigned char* p,
     return p;
 }
 
+// An index file read from its first record to its end in chunks, its
+// records parsed where they lie, with the checks a walk of the records
+// makes: whatever would be damage there fails here. A chunk small enough
+// for the heap to hand the same memory back at every reading (below the 128
+// KB from which the C library maps memory afresh) costs no fresh pages, and
+// as large as that keeps the reads few (a million entries take about 160);
+// each read takes a whole chunk beside the bytes kept, so that a buffered
+// stream hands it over at once instead of through its window in small
+// refills.
+class IndexFileReader {
+public:
+    explicit IndexFileReader(TovikStream* file)
+        : mFile(file), mLength(file->GetLength()), mBase(TovikStorage::kMetadataSize), mHeld(0)
+    {
+    }
+    // -1 when the length could not be found.
+    long Length() const { return mLength; }
+    // The bytes present: from HeldFrom up to HeldTo.
+    long HeldFrom() const { return mBase; }
+    long HeldTo() const { return mBase + mHeld; }
+    // The byte at file offset `at`, which must be present.
+    const unsigned char* At(long at) const { return mBytes.data() + (at - mBase); }
+
+    // Makes the bytes from `at` to `until` present (keeping none before
+    // `at`, where reading goes on); false when a read failed or the file
+    // ends first.
+    bool Need(long at, long until)
+    {
+        const long kChunk = 120 * 1024;
+        if (until <= mBase + mHeld)
+            return true;
+        const long keep = mBase + mHeld - at;
+        if (keep > 0 && at > mBase)
+            memmove(mBytes.data(), mBytes.data() + (at - mBase), (size_t)keep);
+        mHeld = keep > 0 ? keep : 0;
+        mBase = at;
+        long wanted = until - mBase > mHeld + kChunk ? until - mBase : mHeld + kChunk;
+        if (wanted > mLength - mBase)
+            wanted = mLength - mBase;
+        if ((size_t)wanted > mBytes.size())
+            mBytes.resize((size_t)wanted);
+        const long more = wanted - mHeld;
+        if (more > 0 &&
+            (!mFile->SeekFromStart(mBase + mHeld) || !mFile->ReadData(mBytes.data() + mHeld, more, nullptr)))
+            return false;
+        mHeld = wanted;
+        return until <= mBase + mHeld;
+    }
+
+    struct Header {
+        bool live;  // tagged "RcSt"; else "Trsh"
+        unsigned long rowID;
+        long end;  // just past the record
+    };
+    // Reads the header of the record at `at`; false when it cannot be read
+    // or shows damage (another tag, a body length of 0 or less, or one
+    // that passes the file's end).
+    bool ReadHeader(long at, Header* header)
+    {
+        if (at + TovikStorage::kHeaderSize > mLength || !Need(at, at + TovikStorage::kHeaderSize))
+            return false;
+        const unsigned char* bytes = At(at);
+        header->live = memcmp(bytes, "RcSt", 4) == 0;
+        header->rowID = nloadlong(bytes + 4);
+        const long bodyLength = (long)(int32_t)nloadlong(bytes + 8);
+        if ((!header->live && memcmp(bytes, kDeletedTag, 4) != 0) || bodyLength <= 0 ||
+            bodyLength > mLength - at - TovikStorage::kHeaderSize)
+            return false;
+        header->end = at + TovikStorage::kHeaderSize + bodyLength;
+        return true;
+    }
+
+private:
+    TovikStream* mFile;  // not owned
+    const long mLength;
+    std::vector<unsigned char> mBytes;
+    long mBase;  // the file offset of mBytes[0]
+    long mHeld;  // bytes of mBytes in use
+};
+
+// The writes of a commit into an index file as it is: records appended at
+// its end in one write, records rewritten in place keeping their length
+// (their body length says so; spare bytes after the values stay as they
+// were), and "Trsh" tags. A crash among them has the indexes rebuilt, so
+// the ones in place are made in the order of their places in the file.
+class IndexFileWrites {
+public:
+    explicit IndexFileWrites(long fileLength) : mFileLength(fileLength), mAppendsFirst(false) {}
+
+    // The appended records reach the disk before any write in place.
+    void PutAppendsFirst(bool first) { mAppendsFirst = first; }
+
+    // Appends a record of the prepared values for the row; its start.
+    long Append(unsigned long rowID, const TovikRow& prepared)
+    {
+        const long start = End();
+        Encode(rowID, TovikStorage::kHeaderSize + CalcSchemaAndDataSize(prepared), prepared, mAppended);
+        return start;
+    }
+    // Just past the last record appended.
+    long End() const { return mFileLength + (long)mAppended.size(); }
+    void Rewrite(long start, long length, unsigned long rowID, const TovikRow& prepared)
+    {
+        mRecord.clear();
+        Encode(rowID, length, prepared, mRecord);
+        mInPlace.Add(start, mRecord.data(), TovikStorage::kHeaderSize + CalcSchemaAndDataSize(prepared));
+    }
+    void Tag(long start) { mInPlace.Add(start, kDeletedTag, 4); }
+    // Makes the writes and flushes the file; takes the stream and closes
+    // it. False when one failed.
+    bool WriteTo(TovikStream* file)
+    {
+        std::unique_ptr<TovikStream> owned(file);
+        bool ok = mAppended.empty() ||
+                  (file->SeekFromStart(mFileLength) && file->WriteData(mAppended.data(), (long)mAppended.size()) &&
+                   (!mAppendsFirst || file->FlushToDisk()));
+        return ok && mInPlace.WriteTo(*file) && file->FlushToDisk();
+    }
+
+private:
+    // A record `length` bytes long, its body the prepared values, onto the
+    // end of `bytes`.
+    static void Encode(unsigned long rowID, long length, const TovikRow& prepared, std::vector<unsigned char>& bytes)
+    {
+        const size_t at = bytes.size();
+        bytes.resize(at + (size_t)length);
+        unsigned char* out = bytes.data() + at;
+        memcpy(out, "RcSt", 4);
+        nstorelong(out + 4, (uint32_t)rowID);
+        nstorelong(out + 8, (uint32_t)(length - TovikStorage::kHeaderSize));
+        WriteRecordBody(out + TovikStorage::kHeaderSize, prepared);
+    }
+
+    const long mFileLength;
+    bool mAppendsFirst;
+    std::vector<unsigned char> mAppended;
+    std::vector<unsigned char> mRecord;
+    TovikScatteredWrites mInPlace;
+};
+
 }  // namespace
 
 TovikIndexEntry::~TovikIndexEntry()
@@ -226,8 +368,55 @@ TovikIndexEntry* TovikIndex::NewEntry(unsigned long rowID)
     return entry;
 }
 
+void TovikIndex::AddPending(const TovikKeyList* keys, unsigned long rowID, bool newRow)
+{
+    mPending.push_back(PendingChange{rowID, keys == nullptr, newRow, std::vector<TovikValue>()});
+    if (keys)
+        for (unsigned long i = 0; i < keys->count; ++i)
+            mPending.back().keys.push_back(*keys->items[i]);
+    mPlan.reset();
+    mChanged = true;
+}
+
+void TovikIndex::ApplyPending()
+{
+    std::vector<PendingChange> pending;
+    pending.swap(mPending);
+    mPlan.reset();
+    TovikKeyList keys;
+    for (PendingChange& change : pending) {
+        keys.count = 0;
+        for (TovikValue& key : change.keys)
+            keys.push_back(&key);
+        if (change.removal)
+            Delete(keys, change.rowID);
+        else
+            Add(keys, change.rowID);
+    }
+}
+
+void TovikIndex::DropPendingChanges()
+{
+    std::vector<PendingChange>().swap(mPending);
+    mPlan.reset();
+    if (mAwaitsLoad)
+        mChanged = false;
+}
+
+void TovikIndex::AddNewRow(const TovikKeyList& keys, unsigned long rowID)
+{
+    if (mAwaitsLoad)
+        AddPending(&keys, rowID, true);
+    else
+        Add(keys, rowID);
+}
+
 void TovikIndex::Add(const TovikKeyList& keys, unsigned long rowID)
 {
+    if (mAwaitsLoad) {
+        AddPending(&keys, rowID, false);
+        return;
+    }
     TovikIndexEntry* entry = mEntriesByRowID.GetItem(rowID);
     if (!entry) {
         entry = NewEntry(rowID);
@@ -246,6 +435,10 @@ void TovikIndex::Add(const TovikKeyList& keys, unsigned long rowID)
 
 void TovikIndex::Delete(const TovikKeyList&, unsigned long rowID)
 {
+    if (mAwaitsLoad) {
+        AddPending(nullptr, rowID, false);
+        return;
+    }
     RowMap<TovikIndexEntry*>::Node* node = mEntriesByRowID.FindNode(rowID);
     if (!node || !node->item)
         return;
@@ -358,6 +551,8 @@ bool TovikIndex::LoadFromFile(TovikStream* file)
         mFileKnown = known && !storage.IsDamaged() && !storage.ReadFailed();
     }
     DeleteRowValues(values);
+    // What changed while the entries waited in the file.
+    ApplyPending();
     return !storage.IsDamaged() && !storage.ReadFailed();
 }
 
@@ -372,6 +567,8 @@ bool TovikIndex::ReadColumnIDs(TovikStream* file)
             mColumnIDs.push_back(values.items[i]->ColumnID());
         mAwaitsLoad = true;
         mChanged = false;
+        mFileLength = storage.FileLength();
+        mPlaceholderStart = storage.GetRowID() == kInvalidRowID ? storage.GetRecordStart() : -1;
     }
     DeleteRowValues(values);
     return !storage.IsDamaged() && !storage.ReadFailed();
@@ -382,69 +579,29 @@ bool TovikIndex::FindInFile(TovikStream* file,
                             const TovikKeyRange& range,
                             SimpleVector<unsigned long>& rowIDs)
 {
-    // The file is read in chunks and its records parsed where they lie,
-    // with the checks a walk of the records makes: whatever would be damage
-    // there fails here. A chunk small enough for the heap to hand the same
-    // memory back at every search (below the 128 KB from which the C
-    // library maps memory afresh) costs no fresh pages, and as large as
-    // that keeps the reads few (a million entries take about 160); each
-    // read takes a whole chunk beside the bytes kept, so that a buffered
-    // stream hands it over at once instead of through its window in small
-    // refills.
-    const long kChunk = 120 * 1024;
     std::unique_ptr<TovikStream> owned(file);
     rowIDs.count = 0;
-    const long length = file->GetLength();
-    if (length < 0)
+    IndexFileReader reader(file);
+    if (reader.Length() < 0)
         return false;
-    std::vector<unsigned char> bytes;
-    long held = 0;  // bytes of `bytes` in use, from file offset `base`
-    long base = TovikStorage::kMetadataSize;
-    long at = base;
-    // Makes the bytes from `at` to `until` (at most the file's end) present.
-    auto need = [&](long until) {
-        if (until <= base + held)
-            return true;
-        const long keep = base + held - at;
-        if (keep > 0 && at > base)
-            memmove(bytes.data(), bytes.data() + (at - base), (size_t)keep);
-        held = keep > 0 ? keep : 0;
-        base = at;
-        long wanted = until - base > held + kChunk ? until - base : held + kChunk;
-        if (wanted > length - base)
-            wanted = length - base;
-        if ((size_t)wanted > bytes.size())
-            bytes.resize((size_t)wanted);
-        const long more = wanted - held;
-        if (more > 0 && (!file->SeekFromStart(base + held) || !file->ReadData(bytes.data() + held, more, nullptr)))
-            return false;
-        held = wanted;
-        return until <= base + held;
-    };
     const bool plainColumn = columnID < 0xFF;
-    while (at < length) {
-        if (plainColumn && at >= base && base + held - at >= kPlainRecord) {
-            const unsigned char* const first = bytes.data() + (at - base);
-            at += (long)(SkimPlainRecords(first, bytes.data() + held - kPlainRecord, columnID, range, rowIDs) - first);
-            if (at >= length)
+    long at = TovikStorage::kMetadataSize;
+    while (at < reader.Length()) {
+        if (plainColumn && at >= reader.HeldFrom() && reader.HeldTo() - at >= kPlainRecord) {
+            const unsigned char* const first = reader.At(at);
+            at += (long)(SkimPlainRecords(first, reader.At(reader.HeldTo() - kPlainRecord), columnID, range, rowIDs) -
+                         first);
+            if (at >= reader.Length())
                 break;
         }
-        if (at + TovikStorage::kHeaderSize > length)
+        IndexFileReader::Header header;
+        if (!reader.ReadHeader(at, &header))
             return false;
-        if (at + TovikStorage::kHeaderSize > base + held && !need(at + TovikStorage::kHeaderSize))
-            return false;
-        const unsigned char* header = bytes.data() + (at - base);
-        const bool live = memcmp(header, "RcSt", 4) == 0;
-        const unsigned long rowID = nloadlong(header + 4);
-        const long bodyLength = (long)(int32_t)nloadlong(header + 8);
-        if ((!live && memcmp(header, kDeletedTag, 4) != 0) || bodyLength <= 0 ||
-            bodyLength > length - at - TovikStorage::kHeaderSize)
-            return false;
-        const long end = at + TovikStorage::kHeaderSize + bodyLength;
-        if (live && rowID != kInvalidRowID) {
-            if (end > base + held && !need(end))
+        if (header.live && header.rowID != kInvalidRowID) {
+            const long bodyLength = header.end - at - TovikStorage::kHeaderSize;
+            if (!reader.Need(at, header.end))
                 return false;
-            const unsigned char* body = bytes.data() + (at - base) + TovikStorage::kHeaderSize;
+            const unsigned char* body = reader.At(at + TovikStorage::kHeaderSize);
             TovikDataType type = kTypeNone;
             long value = 0;
             // Most entries hold one Integer of a column whose ID takes one
@@ -456,9 +613,9 @@ bool TovikIndex::FindInFile(TovikStream* file,
                 return false;
             }
             if (type != kTypeInteger || (value >= range.low && value <= range.high))
-                rowIDs.push_back(rowID);
+                rowIDs.push_back(header.rowID);
         }
-        at = end;
+        at = header.end;
     }
     return true;
 }
@@ -489,14 +646,16 @@ void TovikIndex::MakePrepared(TovikRow& prepared) const
     }
 }
 
-void TovikIndex::FillPrepared(const TovikIndexEntry* entry, TovikRow& prepared) const
+void TovikIndex::FillPrepared(const TovikKeyList& values, TovikRow& prepared)
 {
-    for (unsigned long i = 0; i < prepared.count && i < entry->values.count; ++i)
-        static_cast<TovikValue&>(*prepared.items[i]) = *entry->values.items[i];
+    for (unsigned long i = 0; i < prepared.count && i < values.count; ++i)
+        static_cast<TovikValue&>(*prepared.items[i]) = *values.items[i];
 }
 
 bool TovikIndex::CanSaveChanges() const
 {
+    if (mAwaitsLoad)
+        return mPlan != nullptr;
     CloseGaps();
     if (!mFileKnown || mEntries.count == 0)
         return false;
@@ -510,7 +669,7 @@ bool TovikIndex::CanSaveChanges() const
         const TovikIndexEntry* entry = mEntriesByRowID.GetItem(rowID);
         if (!entry || !entry->rewrite || entry->fileStart < 0)
             continue;
-        FillPrepared(entry, prepared);
+        FillPrepared(entry->values, prepared);
         const long body = CalcSchemaAndDataSize(prepared);
         if (body < 0 || TovikStorage::kHeaderSize + body > entry->fileEnd - entry->fileStart) {
             fits = false;
@@ -523,22 +682,12 @@ bool TovikIndex::CanSaveChanges() const
 
 bool TovikIndex::SaveChanges(TovikStream* file)
 {
+    if (mAwaitsLoad)
+        return SavePlanned(file);
     CloseGaps();
     TovikRow prepared;
     MakePrepared(prepared);
-    std::vector<unsigned char> bytes;
-    // A record of the prepared values for `rowID`, `length` bytes long (its
-    // body length field says so; spare bytes after the values stay as they
-    // were), into `bytes` from `at`.
-    auto encode = [&bytes, &prepared](unsigned long rowID, long length, size_t at) {
-        bytes.resize(at + (size_t)length);
-        unsigned char* out = bytes.data() + at;
-        memcpy(out, "RcSt", 4);
-        nstorelong(out + 4, (uint32_t)rowID);
-        nstorelong(out + 8, (uint32_t)(length - TovikStorage::kHeaderSize));
-        WriteRecordBody(out + TovikStorage::kHeaderSize, prepared);
-    };
-    bool ok = true;
+    IndexFileWrites writes(mFileLength);
     // New entries come last in the entry order: appended in one write.
     unsigned long firstNew = mEntries.count;
     while (firstNew > 0 && mEntries.items[firstNew - 1]->fileStart < 0)
@@ -547,36 +696,23 @@ bool TovikIndex::SaveChanges(TovikStream* file)
     // has: when every record the file holds is to be tagged deleted (the
     // placeholder of an empty index among them), the new ones are on the
     // disk first, so that a power cut never leaves none.
-    const bool noneLeft = firstNew == 0 && (mPlaceholderStart >= 0 || !mTrashStarts.empty());
-    long position = mFileLength;
+    writes.PutAppendsFirst(firstNew == 0 && (mPlaceholderStart >= 0 || !mTrashStarts.empty()));
     for (unsigned long e = firstNew; e < mEntries.count; ++e) {
         TovikIndexEntry* entry = mEntries.items[e];
-        FillPrepared(entry, prepared);
-        const long body = CalcSchemaAndDataSize(prepared);
-        const long length = TovikStorage::kHeaderSize + body;
-        encode(entry->rowID, length, bytes.size());
-        entry->fileStart = position;
-        entry->fileEnd = position + length;
-        position += length;
+        FillPrepared(entry->values, prepared);
+        entry->fileStart = writes.Append(entry->rowID, prepared);
+        entry->fileEnd = writes.End();
     }
-    if (!bytes.empty())
-        ok = file->SeekFromStart(mFileLength) && file->WriteData(bytes.data(), (long)bytes.size()) &&
-             (!noneLeft || file->FlushToDisk());
-    // Changed entries in place, keeping their record's length, and the tags
-    // below: a crash among them has the indexes rebuilt, so they are made
-    // in the order of their places in the file.
-    TovikScatteredWrites inPlace;
+    // Changed entries in place, keeping their record's length.
     for (unsigned long rowID : mRewrites) {
         TovikIndexEntry* entry = mEntriesByRowID.GetItem(rowID);
-        if (!ok || !entry || !entry->rewrite)
+        if (!entry || !entry->rewrite)
             continue;
         entry->rewrite = false;
         if (entry->fileStart < 0)
             continue;
-        FillPrepared(entry, prepared);
-        const long body = CalcSchemaAndDataSize(prepared);
-        encode(rowID, entry->fileEnd - entry->fileStart, 0);
-        inPlace.Add(entry->fileStart, bytes.data(), TovikStorage::kHeaderSize + body);
+        FillPrepared(entry->values, prepared);
+        writes.Rewrite(entry->fileStart, entry->fileEnd - entry->fileStart, rowID, prepared);
     }
     // The records of deleted entries, and the placeholder of an index that
     // was empty.
@@ -585,9 +721,8 @@ bool TovikIndex::SaveChanges(TovikStream* file)
         mPlaceholderStart = -1;
     }
     for (long start : mTrashStarts)
-        inPlace.Add(start, kDeletedTag, 4);
-    ok = ok && inPlace.WriteTo(*file) && file->FlushToDisk();
-    delete file;
+        writes.Tag(start);
+    const bool ok = writes.WriteTo(file);
     DeleteRowValues(prepared);
     mTrashStarts.clear();
     mRewrites.clear();
@@ -595,13 +730,206 @@ bool TovikIndex::SaveChanges(TovikStream* file)
         ForgetFile();
         return false;
     }
-    mFileLength = position;
+    mFileLength = writes.End();
     mChanged = false;
     return true;
 }
 
+bool TovikIndex::PrepareChanges(TovikStream* file)
+{
+    std::unique_ptr<TovikStream> owned(file);
+    mPlan.reset();
+    if (!mAwaitsLoad || file->GetLength() != mFileLength)
+        return false;
+    // The rows whose entry the file may hold: those a change touches, but
+    // rows new to the table. Their records are found by one reading of the
+    // file, which also counts what it holds.
+    struct Located {
+        long start = -1;
+        long end = -1;
+    };
+    std::unordered_map<unsigned long, Located> located;
+    for (const PendingChange& change : mPending)
+        if (change.newRow)
+            located.erase(change.rowID), located.emplace(change.rowID, Located{-2, -2});
+    for (const PendingChange& change : mPending)
+        if (!located.count(change.rowID))
+            located.emplace(change.rowID, Located());
+    unsigned long lowest = kInvalidRowID, highest = 0;
+    for (const std::pair<const unsigned long, Located>& row : located) {
+        if (row.second.start == -2)
+            continue;
+        lowest = std::min(lowest, row.first);
+        highest = std::max(highest, row.first);
+    }
+    const bool read = lowest <= highest;
+    long liveEntries = 0, liveBytes = 0, placeholder = mPlaceholderStart;
+    if (read) {
+        IndexFileReader reader(file);
+        placeholder = -1;
+        for (long at = TovikStorage::kMetadataSize; at < mFileLength;) {
+            IndexFileReader::Header header;
+            if (!reader.ReadHeader(at, &header))
+                return false;
+            if (header.live) {
+                liveBytes += header.end - at;
+                if (header.rowID == kInvalidRowID) {
+                    if (placeholder < 0)
+                        placeholder = at;
+                } else {
+                    ++liveEntries;
+                    if (header.rowID >= lowest && header.rowID <= highest) {
+                        auto found = located.find(header.rowID);
+                        // Loading takes a row's first record; a second one
+                        // makes the file unknown, written whole.
+                        if (found != located.end() && found->second.start >= 0)
+                            return false;
+                        if (found != located.end() && found->second.start == -1)
+                            found->second = Located{at, header.end};
+                    }
+                }
+            }
+            at = header.end;
+        }
+    }
+    // The changes in order, as loading would apply them: an entry the file
+    // holds is rewritten or tagged deleted, any other is appended.
+    struct RowState {
+        bool inFile = false;  // the file's entry, still an entry
+        long start = -1;
+        long end = -1;
+        bool rewrite = false;
+        bool trash = false;
+        std::vector<TovikValue> keys;  // a rewrite's values
+        long appended = -1;            // into `appended`
+    };
+    std::unordered_map<unsigned long, RowState> rows;
+    std::vector<PlannedRecord> appended;
+    std::vector<bool> appendedLive;
+    for (const PendingChange& change : mPending) {
+        auto made = rows.emplace(change.rowID, RowState());
+        RowState& row = made.first->second;
+        if (made.second) {
+            const Located& at = located[change.rowID];
+            row.inFile = at.start >= 0;
+            row.start = at.start;
+            row.end = at.end;
+        }
+        if (change.removal) {
+            if (row.appended >= 0) {
+                appendedLive[(size_t)row.appended] = false;
+                row.appended = -1;
+            } else if (row.inFile) {
+                row.inFile = false;
+                row.rewrite = false;
+                row.trash = true;
+            }
+        } else if (row.appended >= 0) {
+            appended[(size_t)row.appended].keys = change.keys;
+        } else if (row.inFile) {
+            row.rewrite = true;
+            row.keys = change.keys;
+        } else {
+            row.appended = (long)appended.size();
+            appended.push_back(PlannedRecord{change.rowID, -1, 0, change.keys});
+            appendedLive.push_back(true);
+        }
+    }
+    // Laid out as SaveChanges of the loaded index would write them: the
+    // rewrites (in any order: the writes are made in the order of their
+    // places), then the appended records in order.
+    std::unique_ptr<Plan> plan(new Plan);
+    TovikRow prepared;
+    MakePrepared(prepared);
+    TovikKeyList keys;
+    auto bodySize = [&](const std::vector<TovikValue>& values) {
+        keys.count = 0;
+        for (const TovikValue& value : values)
+            keys.push_back(const_cast<TovikValue*>(&value));
+        FillPrepared(keys, prepared);
+        return CalcSchemaAndDataSize(prepared);
+    };
+    bool fits = true;
+    long trashed = 0, trashedBytes = 0;
+    for (std::pair<const unsigned long, RowState>& row : rows) {
+        RowState& state = row.second;
+        if (state.trash) {
+            plan->trash.push_back(state.start);
+            ++trashed;
+            trashedBytes += state.end - state.start;
+        } else if (state.rewrite) {
+            const long body = bodySize(state.keys);
+            fits = fits && body >= 0 && TovikStorage::kHeaderSize + body <= state.end - state.start;
+            plan->records.push_back(PlannedRecord{row.first, state.start, state.end - state.start, state.keys});
+        }
+    }
+    long added = 0;
+    for (size_t i = 0; i < appended.size(); ++i) {
+        if (!appendedLive[i])
+            continue;
+        fits = fits && bodySize(appended[i].keys) >= 0;
+        plan->records.push_back(std::move(appended[i]));
+        ++added;
+    }
+    DeleteRowValues(prepared);
+    // An index left without entries is written whole (its placeholder),
+    // and so is a file more trash than entries.
+    const long dead = read ? mFileLength - TovikStorage::kMetadataSize - liveBytes + trashedBytes : 0;
+    if (!fits || (read && liveEntries - trashed + added == 0) ||
+        dead > mFileLength - TovikStorage::kMetadataSize - dead + 64 * 1024)
+        return false;
+    if (added > 0 && placeholder >= 0)
+        plan->trash.push_back(placeholder);
+    // As SaveChanges does when no record of the file stays live.
+    plan->appendsFirst = added > 0 && (placeholder >= 0 || (read && trashed > 0 && trashed == liveEntries));
+    mPlan = std::move(plan);
+    return true;
+}
+
+bool TovikIndex::SavePlanned(TovikStream* file)
+{
+    std::unique_ptr<TovikStream> owned(file);
+    std::unique_ptr<Plan> plan(std::move(mPlan));
+    if (!plan || file->GetLength() != mFileLength)
+        return false;
+    TovikRow prepared;
+    MakePrepared(prepared);
+    TovikKeyList keys;
+    IndexFileWrites writes(mFileLength);
+    for (PlannedRecord& record : plan->records) {
+        keys.count = 0;
+        for (TovikValue& value : record.keys)
+            keys.push_back(&value);
+        FillPrepared(keys, prepared);
+        if (record.start >= 0)
+            writes.Rewrite(record.start, record.length, record.rowID, prepared);
+        else
+            writes.Append(record.rowID, prepared);
+    }
+    for (long start : plan->trash)
+        writes.Tag(start);
+    writes.PutAppendsFirst(plan->appendsFirst);
+    DeleteRowValues(prepared);
+    const bool appended = writes.End() > mFileLength;
+    const bool ok = writes.WriteTo(owned.release());
+    if (ok) {
+        mFileLength = writes.End();
+        // Entries appended took the placeholder's place.
+        if (appended)
+            mPlaceholderStart = -1;
+        std::vector<PendingChange>().swap(mPending);
+        mChanged = false;
+    }
+    return ok;
+}
+
 bool TovikIndex::SaveToFile(TovikStream* file)
 {
+    // The entries are in the file: written now, it would lose them.
+    if (mAwaitsLoad) {
+        delete file;
+        return false;
+    }
     TovikStorage storage(file, nullptr, false);
     TovikRow prepared;
     MakePrepared(prepared);
@@ -614,7 +942,7 @@ bool TovikIndex::SaveToFile(TovikStream* file)
     }
     for (unsigned long e = 0; ok && e < mEntries.count; ++e) {
         TovikIndexEntry* entry = mEntries.items[e];
-        FillPrepared(entry, prepared);
+        FillPrepared(entry->values, prepared);
         ok = storage.AddNewRecord(entry->rowID, prepared);
         entry->fileStart = storage.GetRecordStart();
         entry->fileEnd = storage.GetRecordEnd();

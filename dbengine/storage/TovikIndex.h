@@ -14,8 +14,17 @@
 // "Trsh"; so the file keeps its form. An entry that no longer fits its
 // record, an index left without entries, or a file more trash than entries
 // is written whole instead.
+//
+// An index opened with only its column list read (ReadColumnIDs) awaits
+// its entries, which stay in the file. Changes made meanwhile are kept in
+// order as pending changes: loading applies them to the entries it reads,
+// and a commit writes them into the file the same way (PrepareChanges, then
+// SaveChanges), reading the file only when a change may touch an entry it
+// holds (a row new to the table cannot), so a change to a large table
+// costs no loading of its indexes.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Universal/QZString.h"
@@ -77,6 +86,8 @@ public:
     // Sets the row's values (one key per column, copied): an existing entry
     // keeps its place in the entry order.
     void Add(const TovikKeyList& keys, unsigned long rowID);
+    // Add for a row new to the table, which the index file cannot hold yet.
+    void AddNewRow(const TovikKeyList& keys, unsigned long rowID);
     // Removes the row's entry; the keys are not consulted.
     void Delete(const TovikKeyList& keys, unsigned long rowID);
     // Copies one covered value of a row; false when the index does not
@@ -94,6 +105,17 @@ public:
     // read shows damage.
     bool ReadColumnIDs(TovikStream* file);
     bool AwaitsLoad() const { return mAwaitsLoad; }
+    // The changes kept while the entries await loading (see above).
+    long QtyPendingChanges() const { return (long)mPending.size(); }
+    // Forgets them: the index is again what its file holds.
+    void DropPendingChanges();
+    // While the entries await loading: finds where the file holds the
+    // entries the pending changes touch, when one may touch an entry there,
+    // and lays out the writes SaveChanges will make. Takes the stream and
+    // closes it. False when the file is not as last read or written, shows
+    // damage, holds a touched row twice, or cannot take the changes in
+    // place (see above): the index must then be loaded to be written.
+    bool PrepareChanges(TovikStream* file);
     // Without loading: sets `rowIDs` to the row of every entry of the index
     // file, in file order, whose value of the column is not an Integer
     // outside the range (a row whose record cannot be taken for an entry
@@ -103,8 +125,10 @@ public:
                            unsigned long columnID,
                            const TovikKeyRange& range,
                            SimpleVector<unsigned long>& rowIDs);
+    // False, writing nothing, for an index whose entries await loading.
     bool SaveToFile(TovikStream* file);
-    // True when SaveChanges can bring the file up to date (see above).
+    // True when SaveChanges can bring the file up to date (see above); for
+    // an index awaiting its entries, once PrepareChanges succeeded.
     bool CanSaveChanges() const;
     // Writes the changes into the file as it was last loaded or saved,
     // through a stream the caller opened on it; takes the stream and closes
@@ -120,11 +144,17 @@ private:
     // nodes deleted rows left.
     void DropVacantNodes();
     // Sets `prepared` (one value per column, tagged with its ID) to the
-    // entry's values.
-    void FillPrepared(const TovikIndexEntry* entry, TovikRow& prepared) const;
+    // values.
+    static void FillPrepared(const TovikKeyList& values, TovikRow& prepared);
     void MakePrepared(TovikRow& prepared) const;
     // Forgets what the file holds: the next save writes it whole.
     void ForgetFile();
+    // A change while the entries await loading.
+    void AddPending(const TovikKeyList* keys, unsigned long rowID, bool newRow);
+    // Applies the pending changes to the entries loaded, in order.
+    void ApplyPending();
+    // SaveChanges for an index awaiting its entries: the writes laid out.
+    bool SavePlanned(TovikStream* file);
 
     string mName;
     SimpleVector<unsigned long> mColumnIDs;
@@ -146,4 +176,29 @@ private:
     long mDeadBytes;                   // records tagged "Trsh", or to be
     std::vector<long> mTrashStarts;    // records of deleted entries
     std::vector<unsigned long> mRewrites;  // row IDs of changed entries
+    // While the entries await loading, mFileLength is the file's length as
+    // last read or written, and mPlaceholderStart the placeholder's record
+    // when the file's first live record is one.
+    struct PendingChange {
+        unsigned long rowID;
+        bool removal;
+        bool newRow;  // an addition of a row the file cannot hold
+        std::vector<TovikValue> keys;  // an addition's values
+    };
+    std::vector<PendingChange> mPending;
+    // What PrepareChanges laid out, until SaveChanges or the next change:
+    // records rewritten in place (start >= 0, their length kept) and
+    // appended (start -1), and the records to tag deleted.
+    struct PlannedRecord {
+        unsigned long rowID;
+        long start;
+        long length;
+        std::vector<TovikValue> keys;
+    };
+    struct Plan {
+        std::vector<PlannedRecord> records;
+        std::vector<long> trash;
+        bool appendsFirst = false;  // on the disk before the tags
+    };
+    std::unique_ptr<Plan> mPlan;
 };

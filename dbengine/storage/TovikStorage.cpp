@@ -21,6 +21,9 @@ const char kMapEndTag[] = "MEnd";
 // Finding a few rows in the map as it was read costs less than filing
 // every row; past this many the rows are filed.
 const long kUnfiledLookups = 8;
+// Rows appended while the map's pairs are unfiled are kept apart, up to
+// this many (each lookup looks through them); past it every row is filed.
+const size_t kAppendedUnfiled = 4096;
 
 bool HasTag(const unsigned char* bytes, const char* tag)
 {
@@ -460,6 +463,10 @@ bool TovikStorage::AddNewRecord(unsigned long rowID, const TovikRow& values)
         mLiveRowIDs.push_back(rowID);
     if (!mFindsRows)
         return true;
+    if (mPairsUnfiled && mAppendedPairs.size() < kAppendedUnfiled) {
+        mAppendedPairs.push_back(std::make_pair(rowID, start));
+        return true;
+    }
     FileStoredPairs();
     mRowPositions.SetItem(rowID, start);
     WidenBinsForRows(mRowPositions);
@@ -617,6 +624,7 @@ void TovikStorage::DropStoredPairs()
     mPairsUnfiled = false;
     mPairsUnread = false;
     mStoredCount = 0;
+    std::vector<std::pair<unsigned long, long>>().swap(mAppendedPairs);
 }
 
 void TovikStorage::FileStoredPairs()
@@ -628,7 +636,7 @@ void TovikStorage::FileStoredPairs()
     // does not is damage, found before any unchecked position is used.
     const long length = mRecordFile->GetLength();
     const long count = mStoredCount;
-    mRowPositions.Presize(count);
+    mRowPositions.Presize(count + (long)mAppendedPairs.size());
     for (long i = 0; i < count; ++i) {
         const unsigned char* pair = reinterpret_cast<const unsigned char*>(&mStoredPairs[2 * (size_t)i]);
         const long position = (long)(int32_t)nloadlong(pair + 4);
@@ -636,6 +644,9 @@ void TovikStorage::FileStoredPairs()
             mDamaged = true;
         mRowPositions.SetItem(nloadlong(pair), position);
     }
+    // Rows appended since come after, as they were listed.
+    for (const std::pair<unsigned long, long>& appended : mAppendedPairs)
+        mRowPositions.SetItem(appended.first, appended.second);
     DropStoredPairs();
 }
 
@@ -676,6 +687,13 @@ bool TovikStorage::ProbeStoredPairs(unsigned long rowID, long* position)
 
 bool TovikStorage::FindPosition(unsigned long rowID, long* position)
 {
+    // A row appended since is listed last at its latest append.
+    for (size_t i = mAppendedPairs.size(); i-- > 0;) {
+        if (mAppendedPairs[i].first == rowID) {
+            *position = mAppendedPairs[i].second;
+            return true;
+        }
+    }
     if (mPairsUnfiled && ++mUnfiledLookups <= kUnfiledLookups) {
         if (mPairsUnread && ProbeStoredPairs(rowID, position))
             return true;
@@ -702,7 +720,7 @@ bool TovikStorage::FindPosition(unsigned long rowID, long* position)
 
 long TovikStorage::QtyRows() const
 {
-    return mPairsUnfiled ? mStoredCount : mRowPositions.Count();
+    return mPairsUnfiled ? mStoredCount + (long)mAppendedPairs.size() : mRowPositions.Count();
 }
 
 void TovikStorage::BuildRowPosMap()
@@ -770,8 +788,12 @@ bool TovikStorage::SaveRowPosMap()
 {
     if (!mMapFile)
         return true;
-    FileStoredPairs();
-    long count = mRowPositions.Count();
+    // While the pairs lie unfiled as the file holds them, the file lacks
+    // only the rows appended since.
+    const bool unfiled = mPairsUnfiled && mMapSavedCount == mStoredCount;
+    if (!unfiled)
+        FileStoredPairs();
+    const long count = QtyRows();
     int64_t size = 12 + (int64_t)count * 8;
     if (size > kMaxStreamLength)
         return false;
@@ -779,13 +801,20 @@ bool TovikStorage::SaveRowPosMap()
     // stays true (a row listed again, its record moved, is listed again
     // further on, and loading keeps a row's last listing): only the entries
     // the file lacks are written, with the count and "MEnd" after them.
-    const long from = mMapSavedCount > 0 && mMapSavedCount <= count ? mMapSavedCount : 0;
+    const long from = unfiled ? mStoredCount : mMapSavedCount > 0 && mMapSavedCount <= count ? mMapSavedCount : 0;
     const int64_t partSize = 8 * (int64_t)(count - from) + 4;
     unsigned char* bytes = new unsigned char[(size_t)partSize];
+    // Every listing of a row gives its latest record, as the filed rows do.
+    std::unordered_map<unsigned long, long> latest;
+    if (unfiled)
+        for (const std::pair<unsigned long, long>& appended : mAppendedPairs)
+            latest[appended.first] = appended.second;
     for (long i = from; i < count; ++i) {
-        unsigned long rowID = mRowPositions.GetRowIDByIndex(i);
+        const unsigned long rowID =
+            unfiled ? mAppendedPairs[(size_t)(i - from)].first : mRowPositions.GetRowIDByIndex(i);
+        const long position = unfiled ? latest[rowID] : mRowPositions.GetItem(rowID);
         nstorelong(bytes + 8 * (i - from), (uint32_t)rowID);
-        nstorelong(bytes + 8 * (i - from) + 4, (uint32_t)mRowPositions.GetItem(rowID));
+        nstorelong(bytes + 8 * (i - from) + 4, (uint32_t)position);
     }
     memcpy(bytes + partSize - 4, kMapEndTag, 4);
     unsigned char head[8];
@@ -799,6 +828,14 @@ bool TovikStorage::SaveRowPosMap()
     if (ok) {
         mMapDirty = false;
         mMapSavedCount = count;
+        // The file now lists the appended rows among its pairs, which are
+        // read again from it when a lookup needs them whole.
+        if (unfiled) {
+            mStoredCount = count;
+            mStoredPairs.reset();
+            mPairsUnread = true;
+            std::vector<std::pair<unsigned long, long>>().swap(mAppendedPairs);
+        }
     } else {
         mMapSavedCount = 0;
     }

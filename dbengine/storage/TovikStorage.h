@@ -264,4 +264,8 @@ private:
     bool mPairsUnread;
     long mStoredCount;
     long mUnfiledLookups;
+    // While the pairs are unfiled, the rows appended since (row ID, record
+    // start), listed after them: an insert into a large table files no
+    // row, and the map's save writes only these.
+    std::vector<std::pair<unsigned long, long>> mAppendedPairs;
 };

@@ -61,9 +61,10 @@ public:
     // has been asked more than once.
     virtual const TovikKeyLookup* KeptKeyLookup(long columnNumber) const;
     // Sets `rowIDs` to what a lookup of the column would find for the range
-    // (TovikKeyLookup::FindRows), for a table that can find them once at
-    // less than the cost of making the lookup or testing every row; false,
-    // and nothing set, otherwise.
+    // (TovikKeyLookup::FindRows), and maybe other rows (the caller tests
+    // each), in the table's row order, for a table that can find them once
+    // at less than the cost of making the lookup or testing every row;
+    // false, and nothing set, otherwise.
     virtual bool FindRowsOnce(long columnNumber, const TovikKeyRange& range, SimpleVector<unsigned long>& rowIDs) const;
 
     // Why what the table gave since the last ClearReadProblem may not be

@@ -20,6 +20,14 @@ namespace {
 
 const long kPreparedRows = 1000;
 
+// A lookup of a column whose index waits in its file costs loading the
+// index as well as testing every row: the file is searched (FindRowsOnce)
+// this many times before it is made.
+const long kSearchesBeforeLookup = 16;
+// The rows changed in the open transaction are each handed out by a search
+// of the index file, so it serves only while they are this few.
+const unsigned long kChangedRowsSearched = 256;
+
 const TovikColumnInfo& RowIDColumn()
 {
     static const TovikColumnInfo* column = [] {
@@ -182,6 +190,21 @@ void TovikTrans::LoadIndexes()
     }
 }
 
+void TovikTrans::PrepareIndexChanges()
+{
+    bool load = false;
+    for (unsigned long i = 0; i < mIndexes.count; ++i) {
+        TovikIndex* index = mIndexes.items[i];
+        if (!index->AwaitsLoad() || !index->IsChanged() || index->CanSaveChanges())
+            continue;
+        TovikStream* stream = mFileAccess->OpenFile(IndexFileName(index), false, true);
+        if (!stream || !index->PrepareChanges(stream))
+            load = true;
+    }
+    if (load)
+        LoadAwaitedIndexes();
+}
+
 void TovikTrans::LoadAwaitedIndexes()
 {
     for (unsigned long i = 0; i < mIndexes.count; ++i) {
@@ -245,11 +268,13 @@ bool TovikTrans::CheckFiles() const
 
 void TovikTrans::RepairIndexes()
 {
-    if (!mIndexesStale)
+    if (!mIndexesStale || !mStorage)
         return;
     // Indexes are never built from files that cannot be read whole.
-    SimpleVector<unsigned long> rowIDs;
-    GetRowIDs(rowIDs);
+    SimpleVector<unsigned long> stored;
+    const SimpleVector<unsigned long>& live = mStorage->LiveRowIDs();
+    for (unsigned long i = 0; i < live.count; ++i)
+        stored.push_back(live.items[i]);
     if (!CheckFiles())
         return;
     mIndexesStale = false;
@@ -257,13 +282,23 @@ void TovikTrans::RepairIndexes()
         TovikIndex* old = mIndexes.items[n];
         TovikIndex* index = new TovikIndex(old->GetColumnIDs());
         index->SetName(old->GetName());
+        index->PresizeFor((long)stored.count);
         delete old;
         mIndexes.items[n] = index;
     }
-    for (unsigned long i = 0; i < rowIDs.count; ++i)
-        AddRowToIndices(rowIDs.items[i]);
+    // Index files hold the committed rows only: they are built from those,
+    // written, and then take the open transaction's changes, as the indexes
+    // they replace had taken them.
+    for (unsigned long i = 0; i < stored.count; ++i)
+        for (unsigned long n = 0; n < mIndexes.count; ++n)
+            AddRowToIndex(stored.items[i], n, kCommittedKeys);
     if (CommitIndices())
         mFileAccess->DeleteFile(mName + string(kCommitMarkerSuffix));
+    for (unsigned long i = 0; i < mDeletedRows.count; ++i)
+        for (unsigned long n = 0; n < mIndexes.count; ++n)
+            RemoveRowFromIndex(mDeletedRows.items[i], n);
+    for (unsigned long i = 0; i < mChangedRows.count; ++i)
+        AddRowToIndices(mChangedRows.items[i]);
 }
 
 const TovikColumnInfo* TovikTrans::Column(long number) const
@@ -336,7 +371,7 @@ void TovikTrans::CoerceToCorrectType(TovikValueWithID& value) const
 void TovikTrans::ForgetKeyLookups() const
 {
     mKeyLookups.clear();
-    mKeyLookupsAsked.count = 0;
+    mKeyAsks.clear();
 }
 
 void TovikTrans::DropWornKeyLookups()
@@ -347,10 +382,21 @@ void TovikTrans::DropWornKeyLookups()
             mKeyLookups.erase(mKeyLookups.begin() + (long)i);
 }
 
+TovikTrans::KeyAsks& TovikTrans::AsksFor(long columnNumber) const
+{
+    for (KeyAsks& asks : mKeyAsks)
+        if (asks.columnNumber == columnNumber)
+            return asks;
+    mKeyAsks.push_back(KeyAsks{columnNumber, 0, false});
+    return mKeyAsks.back();
+}
+
 const TovikKeyLookup* TovikTrans::KeptKeyLookup(long columnNumber) const
 {
-    if (mIndexesStale || columnNumber < 1 || (unsigned long)columnNumber > columns.count ||
-        !CoveringIndex(columns.items[columnNumber - 1]->columnID))
+    if (mIndexesStale || columnNumber < 1 || (unsigned long)columnNumber > columns.count)
+        return nullptr;
+    const TovikIndex* index = CoveringIndex(columns.items[columnNumber - 1]->columnID);
+    if (!index)
         return nullptr;
     for (const std::unique_ptr<TovikKeyLookup>& lookup : mKeyLookups)
         if (lookup->ColumnNumber() == columnNumber)
@@ -358,12 +404,12 @@ const TovikKeyLookup* TovikTrans::KeptKeyLookup(long columnNumber) const
     // Making one costs about as much as testing every row once, so it is
     // made when asked for a second time; from then on it follows the
     // changes (AddRow, UpdateRow, DeleteRow) until a commit moves records
-    // or a rollback, which drop it.
-    bool asked = false;
-    for (unsigned long i = 0; i < mKeyLookupsAsked.count && !asked; ++i)
-        asked = mKeyLookupsAsked.items[i] == columnNumber;
-    if (!asked) {
-        mKeyLookupsAsked.push_back(columnNumber);
+    // or a rollback, which drop it. While the index waits in its file,
+    // FindRowsOnce searches the file instead, until it has done so often
+    // enough to pay for loading the index too.
+    KeyAsks& asks = AsksFor(columnNumber);
+    if (!asks.asked && asks.searches < kSearchesBeforeLookup) {
+        asks.asked = true;
         return nullptr;
     }
     // Made from the index entries, read from the file first.
@@ -376,45 +422,66 @@ const TovikKeyLookup* TovikTrans::KeptKeyLookup(long columnNumber) const
 
 bool TovikTrans::FindRowsOnce(long columnNumber, const TovikKeyRange& range, SimpleVector<unsigned long>& rowIDs) const
 {
-    // Once the index entries are in memory, or the column has been asked
-    // for, the kept lookup serves; so does it while rows are pending.
+    // Once the index entries are in memory, or the file was searched for
+    // the column often enough, the kept lookup serves; so does it while
+    // many rows are changed.
     if (mIndexesStale || !mStorage || columnNumber < 1 || (unsigned long)columnNumber > columns.count ||
-        HasChangesToCommit() || !CheckFiles())
+        mChangedRows.count + mDeletedRows.count > kChangedRowsSearched || !CheckFiles())
         return false;
     const TovikIndex* index = CoveringIndex(columns.items[columnNumber - 1]->columnID);
     if (!index || !index->AwaitsLoad())
         return false;
-    for (unsigned long i = 0; i < mKeyLookupsAsked.count; ++i)
-        if (mKeyLookupsAsked.items[i] == columnNumber)
-            return false;
-    // The index file names every committed row with its value: the rows
-    // that can qualify are read from it without keeping its entries, then
-    // put in the table's row order, which is the order of their records in
-    // the record file.
+    KeyAsks& asks = AsksFor(columnNumber);
+    if (asks.searches >= kSearchesBeforeLookup)
+        return false;
+    // The index file names every committed row with its committed value:
+    // the rows that can qualify are read from it without keeping its
+    // entries. Every row changed in the open transaction may qualify now,
+    // and one deleted cannot. The stored ones are put in the table's row
+    // order, which is the order of their records in the record file; the
+    // rows added follow, as the table lists them.
     SimpleVector<unsigned long> found;
     TovikStream* stream = mFileAccess->OpenFile(IndexFileName(index), false, true);
     if (!stream ||
         !TovikIndex::FindInFile(stream, columns.items[columnNumber - 1]->columnID, range, found))
         return false;
+    const bool changes = HasChangesToCommit();
     std::vector<std::pair<long, unsigned long>> placed;  // (record start, row ID)
     placed.reserve(found.count);
     for (unsigned long i = 0; i < found.count; ++i) {
+        if (changes && (mDeletedRows.FindNode(found.items[i]) || mChangedRows.FindNode(found.items[i])))
+            continue;
         long position = -1;
         if (!mStorage->FindPosition(found.items[i], &position))
             return false;
         placed.push_back(std::make_pair(position, found.items[i]));
     }
+    ForgetCache();
+    // A changed row counts where its live record is, as a walk of the file
+    // finds it; a row without one is not listed.
+    for (unsigned long i = 0; i < mChangedRows.count; ++i) {
+        const TTChangedRow* row = mChangedRows.GetItem(mChangedRows.items[i]);
+        long position = -1;
+        if (row && row->update && !mDeletedRows.FindNode(row->rowID) &&
+            mStorage->FindPosition(row->rowID, &position) && mStorage->GoToRowID(row->rowID, true) &&
+            mStorage->GetRecordStart() == position)
+            placed.push_back(std::make_pair(position, (unsigned long)row->rowID));
+    }
     std::sort(placed.begin(), placed.end());
     placed.erase(std::unique(placed.begin(), placed.end()), placed.end());
     // Each must be the row's live record, as a walk of the file finds it.
-    ForgetCache();
     for (const std::pair<long, unsigned long>& row : placed)
         if (!mStorage->GoToRowID(row.second, true) || mStorage->GetRecordStart() != row.first)
             return false;
     rowIDs.count = 0;
     for (const std::pair<long, unsigned long>& row : placed)
         rowIDs.push_back(row.second);
-    mKeyLookupsAsked.push_back(columnNumber);
+    for (unsigned long i = 0; i < mChangedRows.count; ++i) {
+        const TTChangedRow* row = mChangedRows.GetItem(mChangedRows.items[i]);
+        if (row && !row->update && !mDeletedRows.FindNode(row->rowID))
+            rowIDs.push_back(row->rowID);
+    }
+    ++asks.searches;
     return true;
 }
 
@@ -449,7 +516,11 @@ void TovikTrans::ForgetCache() const
 }
 
 // Inline: a scan reads every value through GetValue, one call deep.
-inline bool TovikTrans::ReadValue(unsigned long rowID, long columnNumber, TovikValue& value, bool useIndexes) const
+inline bool TovikTrans::ReadValue(unsigned long rowID,
+                                  long columnNumber,
+                                  TovikValue& value,
+                                  bool useIndexes,
+                                  bool pending) const
 {
     if (columnNumber < 0 || (unsigned long)columnNumber > columns.count)
         return false;
@@ -461,7 +532,7 @@ inline bool TovikTrans::ReadValue(unsigned long rowID, long columnNumber, TovikV
     const TovikColumnInfo* column = columns.items[columnNumber - 1];
     const unsigned long id = column->columnID;
     // (Most reads come while no row is changed: the lookup is spared.)
-    if (TTChangedRow* changed = mChangedRows.count > 0 ? mChangedRows.GetItem(rowID) : nullptr) {
+    if (TTChangedRow* changed = pending && mChangedRows.count > 0 ? mChangedRows.GetItem(rowID) : nullptr) {
         for (unsigned long i = 0; i < changed->values.count; ++i) {
             if (changed->values.items[i]->ColumnID() == id) {
                 value = *changed->values.items[i];
@@ -517,12 +588,12 @@ inline bool TovikTrans::ReadValue(unsigned long rowID, long columnNumber, TovikV
 
 bool TovikTrans::GetValue(unsigned long rowID, long columnNumber, TovikValue& value) const
 {
-    return ReadValue(rowID, columnNumber, value, true);
+    return ReadValue(rowID, columnNumber, value, true, true);
 }
 
 bool TovikTrans::GetValue(unsigned long rowID, long columnNumber, TovikValue& value, bool useIndexes) const
 {
-    return ReadValue(rowID, columnNumber, value, useIndexes);
+    return ReadValue(rowID, columnNumber, value, useIndexes, true);
 }
 
 void TovikTrans::GetRowIDs(SimpleVector<unsigned long>& rowIDs) const
@@ -558,7 +629,6 @@ long TovikTrans::AddRow(TovikRow& values, bool takeOwnership)
             DeleteRowValues(values);
         return -1;
     }
-    LoadAwaitedIndexes();
     TovikRow own;
     CopyValues(own, values, takeOwnership);
     unsigned long rowID = NextUnusedRowID();
@@ -578,7 +648,7 @@ long TovikTrans::AddRow(TovikRow& values, bool takeOwnership)
     row->AddValues(own, true);
     mChangedRows.SetItem(rowID, row);
     WidenBinsForRows(mChangedRows);
-    AddRowToIndices(rowID);
+    AddRowToIndices(rowID, kNewRowKeys);
     if ((uint32_t)rowID > mLastRowIDUsed)
         mLastRowIDUsed = (uint32_t)rowID;
     mLastRowID = (uint32_t)rowID;
@@ -602,7 +672,6 @@ void TovikTrans::UpdateRow(unsigned long rowID, TovikRow& values, bool takeOwner
             DeleteRowValues(values);
         return;
     }
-    LoadAwaitedIndexes();
     SimpleVector<unsigned long> affected;
     for (unsigned long n = 0; n < mIndexes.count; ++n) {
         for (unsigned long i = 0; i < values.count; ++i) {
@@ -649,7 +718,6 @@ void TovikTrans::DeleteRow(unsigned long rowID)
 {
     if (!CheckFiles())
         return;
-    LoadAwaitedIndexes();
     for (const std::unique_ptr<TovikKeyLookup>& lookup : mKeyLookups)
         lookup->RowDeleted(rowID);
     if (!mDeletedRows.FindNode(rowID)) {
@@ -664,26 +732,29 @@ void TovikTrans::DeleteRow(unsigned long rowID)
         RemoveRowFromIndex(rowID, n);
 }
 
-void TovikTrans::AddRowToIndex(unsigned long rowID, unsigned long indexNumber)
+void TovikTrans::AddRowToIndex(unsigned long rowID, unsigned long indexNumber, KeysOf keysOf)
 {
     TovikIndex* index = mIndexes.items[indexNumber];
     const SimpleVector<unsigned long>& ids = index->GetColumnIDs();
     TovikKeyList keys;
     for (unsigned long i = 0; i < ids.count; ++i) {
         TovikValue* key = new TovikValue;
-        if (!GetValue(rowID, FindColumnNumber(ids.items[i]), *key, false))
+        if (!ReadValue(rowID, FindColumnNumber(ids.items[i]), *key, false, keysOf != kCommittedKeys))
             key->SetNull(kTypeNone);
         keys.push_back(key);
     }
-    index->Add(keys, rowID);
+    if (keysOf == kNewRowKeys)
+        index->AddNewRow(keys, rowID);
+    else
+        index->Add(keys, rowID);
     for (unsigned long i = 0; i < keys.count; ++i)
         delete keys.items[i];
 }
 
-void TovikTrans::AddRowToIndices(unsigned long rowID)
+void TovikTrans::AddRowToIndices(unsigned long rowID, KeysOf keysOf)
 {
     for (unsigned long n = 0; n < mIndexes.count; ++n)
-        AddRowToIndex(rowID, n);
+        AddRowToIndex(rowID, n, keysOf);
 }
 
 void TovikTrans::RemoveRowFromIndex(unsigned long rowID, unsigned long indexNumber)
@@ -744,6 +815,12 @@ bool TovikTrans::SaveIndex(TovikIndex* index, bool inPlace)
         TovikStream* stream = mFileAccess->OpenFile(file, false, false);
         return stream && index->SaveChanges(stream);
     }
+    // Written whole, an index first reads the entries its file holds.
+    if (index->AwaitsLoad()) {
+        TovikStream* stream = mFileAccess->OpenFile(file, false, true);
+        if (!stream || !index->LoadFromFile(stream))
+            return false;
+    }
     const string fresh = file + string(kNewSuffix);
     mFileAccess->DeleteFile(fresh);
     TovikStream* stream = mFileAccess->OpenFile(fresh, true, false);
@@ -796,6 +873,9 @@ void TovikTrans::NoteCommit(TovikCommitJournal& journal)
     mCommitLength = -1;
     if (FilesProblem().State() != kTEStateSuccess || !HasWorkToCommit())
         return;
+    // Before any note: an index that must be loaded to take its changes
+    // may be found damaged and built again.
+    PrepareIndexChanges();
     if (mNewTable) {
         journal.NoteNewTable(mName);
     } else if (mStorage) {
@@ -901,6 +981,9 @@ bool TovikTrans::Commit(TovikStatus* status, TovikCommitJournal* journal)
             *status = FilesProblem();
         return !changes;
     }
+    // Indexes are made ready to take their changes before any row is
+    // written: one built again is built from the committed rows.
+    PrepareIndexChanges();
     // Nothing to write: the files are left alone.
     if (!HasWorkToCommit()) {
         ForgetCache();
@@ -998,12 +1081,15 @@ bool TovikTrans::Commit(TovikStatus* status, TovikCommitJournal* journal)
 
 void TovikTrans::Rollback()
 {
-    const bool changed = HasChangesToCommit();
     ForgetKeyLookups();
     while (mDroppedIndexes.count > 0) {
         mIndexes.push_back(mDroppedIndexes.items[0]);
         mDroppedIndexes.deleteIdx(0);
     }
+    // An index whose entries wait in its file is what the file holds again;
+    // the others take the stored rows back below.
+    for (unsigned long n = 0; n < mIndexes.count; ++n)
+        mIndexes.items[n]->DropPendingChanges();
     SimpleVector<unsigned long> restore;
     for (unsigned long i = 0; i < mChangedRows.count; ++i) {
         TTChangedRow* row = mChangedRows.GetItem(mChangedRows.items[i]);
@@ -1013,17 +1099,14 @@ void TovikTrans::Rollback()
             restore.push_back(row->rowID);
         else
             for (unsigned long n = 0; n < mIndexes.count; ++n)
-                RemoveRowFromIndex(row->rowID, n);
+                if (!mIndexes.items[n]->AwaitsLoad())
+                    RemoveRowFromIndex(row->rowID, n);
         delete row;
     }
     for (unsigned long i = 0; i < mDeletedRows.count; ++i)
         restore.push_back(mDeletedRows.items[i]);
     mChangedRows.Presize(kPreparedRows);
     mDeletedRows.Presize(kPreparedRows);
-    // An index dropped before the changes and brought back still awaits
-    // its entries, which its file holds as committed.
-    if (changed)
-        LoadAwaitedIndexes();
     ForgetCache();
     LoadMetadata();
     // Only rows the record file holds go back into the indexes: a row added
@@ -1031,7 +1114,9 @@ void TovikTrans::Rollback()
     for (unsigned long i = 0; i < restore.count; ++i) {
         ForgetCache();
         if (mStorage && mStorage->GoToRowID(restore.items[i], true))
-            AddRowToIndices(restore.items[i]);
+            for (unsigned long n = 0; n < mIndexes.count; ++n)
+                if (!mIndexes.items[n]->AwaitsLoad())
+                    AddRowToIndex(restore.items[i], n);
     }
     ForgetCache();
 }

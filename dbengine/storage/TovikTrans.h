@@ -148,8 +148,12 @@ public:
 
     bool ContainsRow(unsigned long rowID) const;
     void CoerceToCorrectType(TovikValueWithID& value) const;
-    void AddRowToIndex(unsigned long rowID, unsigned long indexNumber);
-    void AddRowToIndices(unsigned long rowID);
+    // Where the keys an index takes for a row come from: the row's values
+    // as they stand (pending changes first), the same for a row new to the
+    // table (which no index file holds yet), or its committed values.
+    enum KeysOf { kCurrentKeys, kNewRowKeys, kCommittedKeys };
+    void AddRowToIndex(unsigned long rowID, unsigned long indexNumber, KeysOf keysOf = kCurrentKeys);
+    void AddRowToIndices(unsigned long rowID, KeysOf keysOf = kCurrentKeys);
     void RemoveRowFromIndex(unsigned long rowID, unsigned long indexNumber);
     // Writes every changed index safely; false when one could not be. With
     // `inPlace`, where a crash has the indexes rebuilt, an index file is
@@ -159,9 +163,11 @@ public:
     bool SaveMetadata();
 
     // Rebuilds the indexes from the records when the last commit was cut
-    // short (its marker remains): they may be older or newer than the rows.
-    // Needs the columns, so the loader calls it once it has set them; until
-    // then reads do not use the indexes.
+    // short (its marker remains): they may be older or newer than the rows;
+    // or when an index file shows damage. Built from the committed rows and
+    // written, they then take the open transaction's changes. Needs the
+    // columns, so the loader calls it once it has set them; until then
+    // reads do not use the indexes.
     void RepairIndexes();
 
     // True when the container can hold every file of a table of that name
@@ -184,21 +190,26 @@ public:
     SimpleVector<TovikColumnInfo*> columns;
 
 private:
-    // GetValue's work, inlined into both of its forms.
-    bool ReadValue(unsigned long rowID, long columnNumber, TovikValue& value, bool useIndexes) const;
+    // GetValue's work, inlined into both of its forms; without `pending`,
+    // the committed value.
+    bool ReadValue(unsigned long rowID, long columnNumber, TovikValue& value, bool useIndexes, bool pending) const;
     void OpenStorage();
     // Closes the files (flushing them); the table has no storage after.
     void CloseStorage();
     // Puts complete files written anew in place and deletes the others.
     void RecoverNewFiles();
-    // Reads each index file's column list; the entries wait until a change
-    // to the rows or a kept lookup needs them (LoadAwaitedIndexes), and
-    // reads use the record file meanwhile.
+    // Reads each index file's column list; the entries wait until a kept
+    // lookup needs them (LoadAwaitedIndexes), and reads use the record file
+    // meanwhile. Changes to the rows reach such an index as its pending
+    // changes (TovikIndex).
     void LoadIndexes();
     // Loads the entries of every index awaiting them, rebuilding the indexes
-    // when a file shows damage. Called before the first change to the rows,
-    // so a rebuild finds only committed rows.
+    // when a file shows damage.
     void LoadAwaitedIndexes();
+    // Before a commit writes rows: each index awaiting its entries that has
+    // changes lays out how they go into its file; one that cannot is
+    // loaded (LoadAwaitedIndexes).
+    void PrepareIndexChanges();
     // The first index covering the column, or nil.
     TovikIndex* CoveringIndex(unsigned long columnID) const;
     bool SaveIndex(TovikIndex* index, bool inPlace);
@@ -251,5 +262,13 @@ private:
     mutable unsigned long mPeekedRowID;
     mutable int mPeeks;
     mutable std::vector<std::unique_ptr<TovikKeyLookup>> mKeyLookups;
-    mutable SimpleVector<long> mKeyLookupsAsked;  // column numbers
+    // Per column asked for: how often FindRowsOnce searched the index file
+    // for it, and whether KeptKeyLookup was asked for it.
+    struct KeyAsks {
+        long columnNumber;
+        long searches;
+        bool asked;
+    };
+    KeyAsks& AsksFor(long columnNumber) const;
+    mutable std::vector<KeyAsks> mKeyAsks;
 };

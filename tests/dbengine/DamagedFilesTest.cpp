@@ -10,6 +10,8 @@
 #include <string>
 
 #include "dbengine/SQLTesting.h"
+#include "dbengine/storage/TovikFileAccess.h"
+#include "dbengine/storage/TovikIndex.h"
 
 namespace {
 
@@ -151,6 +153,62 @@ TEST(DamagedFiles, ADamagedIndexFileIsBuiltAgain)
     EXPECT_EQ(kSuccess, status);
     EXPECT_EQ("10", sql.Query("SELECT _rowid FROM t WHERE a = 20"));
     EXPECT_EQ("9", sql.Query("SELECT _rowid FROM t WHERE a = 19"));
+}
+
+// The entries of an index file of the database, "rowID=value" in file order.
+std::string IndexEntries(SQLDatabase& sql, const char* file)
+{
+    TovikStream* stream = sql.db->FileAccess()->OpenFile(string(file), false, true);
+    if (!stream)
+        return "(none)";
+    SimpleVector<unsigned long> none;
+    TovikIndex index(none);
+    index.LoadFromFile(stream);
+    std::string text;
+    for (long i = 0; i < index.QtyEntries(); ++i)
+        text += (i ? " " : "") + std::to_string(index.GetEntry(i)->rowID) + "=" +
+                std::to_string(index.GetEntry(i)->values.items[0]->GetInteger());
+    return text;
+}
+
+// Damage met once the open transaction has changed rows: the index is
+// built again from the committed rows, and its file holds only those, while
+// the statements see the changes; a rollback then leaves the rows and the
+// index as committed.
+TEST(DamagedFiles, AnIndexBuiltAgainInATransactionHoldsTheCommittedRowsInItsFile)
+{
+    SQLDatabase sql;
+    ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE t (a integer, s varchar)"));
+    ASSERT_EQ(kSuccess, sql.Exec("CREATE INDEX byA ON t (a)"));
+    for (int i = 1; i <= 5; ++i) {
+        const std::string insert = "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row')";
+        ASSERT_EQ(kSuccess, sql.Exec(insert.c_str()));
+    }
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    const char kCommitted[] = "1=1 2=2 3=3 4=4 5=5";
+    sql.db.reset();
+    Change(sql.Folder() + "/db", "t.byA.idx", [](std::string& b) { b[RecordStart(b, 4) + 11] += 3; });
+    sql.Reopen();
+    // Neither reads the index file.
+    ASSERT_EQ(kSuccess, sql.Exec("INSERT INTO t VALUES (6, 'new')"));
+    ASSERT_EQ(kSuccess, sql.Exec("UPDATE t SET a = a + 100 WHERE _rowid = 3"));
+    // The second query makes the lookup, which meets the damage.
+    for (int ask = 1; ask <= 2; ++ask) {
+        std::string status;
+        EXPECT_EQ("103", sql.Query("SELECT a FROM t WHERE a = 103", &status)) << ask;
+        EXPECT_EQ(kSuccess, status);
+    }
+    EXPECT_EQ(kCommitted, IndexEntries(sql, "t.byA.idx")) << "built again, written as committed";
+    EXPECT_EQ("6", sql.Query("SELECT a FROM t WHERE a = 6"));
+    ASSERT_EQ(kSuccess, sql.Exec("ROLLBACK"));
+    EXPECT_EQ("3", sql.Query("SELECT a FROM t WHERE a = 3"));
+    EXPECT_EQ("", sql.Query("SELECT a FROM t WHERE a = 103"));
+    EXPECT_EQ("", sql.Query("SELECT a FROM t WHERE a = 6"));
+    ASSERT_EQ(kSuccess, sql.Exec("UPDATE t SET a = a + 100 WHERE a = 2"));
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    EXPECT_EQ("1=1 3=3 4=4 5=5 2=102", IndexEntries(sql, "t.byA.idx"));
+    sql.Reopen();
+    EXPECT_EQ("102", sql.Query("SELECT a FROM t WHERE a = 102"));
 }
 
 }  // namespace

@@ -162,7 +162,8 @@ TEST(DatabaseCommit, ACommitThatFailsBeforeItsJournalLeavesNoRowItAdded)
     ASSERT_TRUE(WriteTestFile(file, bytes));
     sql.Reopen();
     ASSERT_EQ(kSuccess, sql.Exec("INSERT INTO t VALUES (50, 'new')"));
-    ASSERT_EQ(kSuccess, sql.Exec("UPDATE t SET s = 'x' WHERE k = 3"));
+    // Found by its row ID, the row's record is not read before the commit.
+    ASSERT_EQ(kSuccess, sql.Exec("UPDATE t SET s = 'x' WHERE _rowid = 3"));
     EXPECT_NE(kSuccess, sql.Exec("COMMIT"));
     sql.Reopen();
     EXPECT_EQ(bytes.size(), ReadTestFile(file).size()) << "the added row is gone";

@@ -5,6 +5,7 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -533,6 +534,178 @@ TEST(Index, ChangesAreWrittenIntoTheFileAndLoadAsTheIndexIs)
     TovikIndex loaded(*Columns({}));
     ASSERT_TRUE(loaded.LoadFromFile(new MemoryFile(&disk, "t.i.idx")));
     EXPECT_EQ("8=3:8|5:w\n", Entries(loaded));
+}
+
+}  // namespace
+
+namespace {
+
+// The same changes, on an index loaded from its file and on one awaiting its
+// entries (its column list read, the entries left in a copy of the file),
+// leave the same bytes in the two files: those the awaiting index writes
+// into its file as they are (PrepareChanges, SaveChanges), or, where it
+// declines, those it writes once loaded (as the table does). Loading an
+// awaiting index applies its changes as the loaded index took them. Rows
+// are added (new to the file or not), changed in place, changed beyond
+// their record, deleted and added again; the index is emptied and filled
+// again.
+TEST(Index, ChangesAwaitingTheEntriesWriteWhatTheLoadedIndexWrites)
+{
+    MemoryDisk loadedDisk, awaitingDisk;
+    std::unique_ptr<TovikIndex> loadedMade(new TovikIndex(*Columns({1, 2})));
+    TovikIndex& loaded = *loadedMade;
+    for (unsigned long row = 1; row <= 300; ++row)
+        loaded.Add(Keys{Int((long)row), Text(("t" + std::to_string(row % 7)).c_str())}.list, row);
+    ASSERT_TRUE(loaded.SaveToFile(new MemoryFile(&loadedDisk, "t.i.idx")));
+    awaitingDisk.files = loadedDisk.files;
+
+    std::mt19937 random(11);
+    int prepared = 0, declined = 0;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::unique_ptr<TovikIndex> made(new TovikIndex(*Columns({})));
+        TovikIndex& awaiting = *made;
+        ASSERT_TRUE(awaiting.ReadColumnIDs(new MemoryFile(&awaitingDisk, "t.i.idx")));
+        ASSERT_TRUE(awaiting.AwaitsLoad());
+        // A twin of the awaiting index, loaded after the changes.
+        std::unique_ptr<TovikIndex> twinMade(new TovikIndex(*Columns({})));
+        TovikIndex& twin = *twinMade;
+        ASSERT_TRUE(twin.ReadColumnIDs(new MemoryFile(&awaitingDisk, "t.i.idx")));
+        const int changes = round == 45 ? 400 : 1 + (int)(random() % 8);
+        for (int change = 0; change < changes; ++change) {
+            const unsigned long row = round == 45 ? (unsigned long)change + 1 : random() % 330 + 1;
+            TovikValue value;
+            const bool inFile = loaded.GetColumnValue(row, 1, value);
+            auto add = [&](const Keys& keys) {
+                // A row the file does not hold may be said new.
+                const bool fresh = !inFile && random() % 2;
+                for (TovikIndex* index : {&loaded, &awaiting, &twin})
+                    if (fresh)
+                        index->AddNewRow(keys.list, row);
+                    else
+                        index->Add(keys.list, row);
+            };
+            switch (round == 45 ? 0 : random() % 4) {
+            case 0:
+                for (TovikIndex* index : {&loaded, &awaiting, &twin})
+                    index->Delete(Keys{}.list, row);
+                break;
+            case 1:  // a text of the same length fits the record
+                add(Keys{Int((long)random() % 1000), Text(("u" + std::to_string(row % 7)).c_str())});
+                break;
+            case 2:
+                add(Keys{Int((long)row), Text(round % 20 == 7 ? "a text too long to fit" : "v1")});
+                break;
+            default:
+                for (TovikIndex* index : {&loaded, &awaiting, &twin})
+                    index->Delete(Keys{}.list, row);
+                add(Keys{Int((long)row * 3), Text("w")});
+                break;
+            }
+        }
+        ASSERT_TRUE(twin.LoadFromFile(new MemoryFile(&awaitingDisk, "t.i.idx")));
+        EXPECT_EQ(Entries(loaded), Entries(twin));
+        EXPECT_TRUE(awaiting.IsChanged());
+
+        if (loaded.CanSaveChanges()) {
+            ASSERT_TRUE(loaded.SaveChanges(new MemoryFile(&loadedDisk, "t.i.idx")));
+        } else {
+            loadedDisk.files.erase("t.i.idx");
+            ASSERT_TRUE(loaded.SaveToFile(new MemoryFile(&loadedDisk, "t.i.idx")));
+        }
+        if (awaiting.PrepareChanges(new MemoryFile(&awaitingDisk, "t.i.idx"))) {
+            ++prepared;
+            ASSERT_TRUE(awaiting.CanSaveChanges());
+            ASSERT_TRUE(awaiting.SaveChanges(new MemoryFile(&awaitingDisk, "t.i.idx")));
+            EXPECT_TRUE(awaiting.AwaitsLoad());
+            EXPECT_FALSE(awaiting.IsChanged());
+        } else {
+            ++declined;
+            EXPECT_FALSE(awaiting.CanSaveChanges());
+            EXPECT_FALSE(awaiting.SaveToFile(new MemoryFile(&awaitingDisk, "t.i.new"))) << "the entries are unread";
+            ASSERT_TRUE(awaiting.LoadFromFile(new MemoryFile(&awaitingDisk, "t.i.idx")));
+            if (awaiting.CanSaveChanges()) {
+                ASSERT_TRUE(awaiting.SaveChanges(new MemoryFile(&awaitingDisk, "t.i.idx")));
+            } else {
+                awaitingDisk.files.erase("t.i.idx");
+                ASSERT_TRUE(awaiting.SaveToFile(new MemoryFile(&awaitingDisk, "t.i.idx")));
+            }
+        }
+        ASSERT_EQ(loadedDisk.files["t.i.idx"], awaitingDisk.files["t.i.idx"]);
+    }
+    EXPECT_GT(prepared, 40);
+    EXPECT_GT(declined, 2);
+}
+
+// An awaiting index declines to write its changes into a file that is not
+// as it read it, that shows damage or holds a changed row twice, or that
+// its changes would leave without entries or with more trash than entries;
+// and it takes back nothing of changes dropped.
+TEST(Index, AnAwaitingIndexDeclinesWhatItCannotWriteInPlace)
+{
+    // Rows 1 to `rows`, one Integer each.
+    auto make = [](MemoryDisk& disk, unsigned long rows) {
+        TovikIndex index(*Columns({1}));
+        for (unsigned long row = 1; row <= rows; ++row)
+            index.Add(Keys{Int((long)row)}.list, row);
+        return index.SaveToFile(new MemoryFile(&disk, "t.i.idx"));
+    };
+    struct Case {
+        const char* what;
+        unsigned long rows;
+        // Done to the file after the column list was read.
+        void (*spoil)(FileBytes& file);
+        void (*change)(TovikIndex& index);
+        bool prepared;
+    };
+    auto deleteRow2 = [](TovikIndex& index) { index.Delete(Keys{}.list, 2); };
+    const Case cases[] = {
+        {"a row deleted", 5, nullptr, deleteRow2, true},
+        {"a row added", 5, nullptr, [](TovikIndex& index) { index.AddNewRow(Keys{Int(6)}.list, 6); }, true},
+        {"the file grew since", 5, [](FileBytes& file) { file.push_back(0); }, deleteRow2, false},
+        {"a record's tag spoilt", 5, [](FileBytes& file) { file[256 + 19 * 3] = 'x'; }, deleteRow2, false},
+        {"row 2 twice", 5,
+         [](FileBytes& file) {
+             // Row 5's record names row 2.
+             file[256 + 19 * 4 + 7] = 2;
+         },
+         deleteRow2, false},
+        {"a new row's spoilt record is not read", 5, [](FileBytes& file) { file[256 + 19 * 3] = 'x'; },
+         [](TovikIndex& index) { index.AddNewRow(Keys{Int(6)}.list, 6); }, true},
+        {"a value that outgrows its record", 5, nullptr,
+         [](TovikIndex& index) { index.Add(Keys{Text("far longer than four bytes")}.list, 3); }, false},
+        {"every entry deleted", 3, nullptr,
+         [](TovikIndex& index) {
+             for (unsigned long row = 1; row <= 3; ++row)
+                 index.Delete(Keys{}.list, row);
+         },
+         false},
+        {"more trash than entries", 10000, nullptr,
+         [](TovikIndex& index) {
+             for (unsigned long row = 1; row <= 8000; ++row)
+                 index.Delete(Keys{}.list, row);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryDisk disk;
+        ASSERT_TRUE(make(disk, c.rows));
+        TovikIndex index(*Columns({}));
+        ASSERT_TRUE(index.ReadColumnIDs(new MemoryFile(&disk, "t.i.idx")));
+        if (c.spoil)
+            c.spoil(disk.files["t.i.idx"]);
+        const FileBytes before = disk.files["t.i.idx"];
+        c.change(index);
+        EXPECT_EQ(c.prepared, index.PrepareChanges(new MemoryFile(&disk, "t.i.idx")));
+        EXPECT_EQ(c.prepared, index.CanSaveChanges());
+        EXPECT_EQ(before, disk.files["t.i.idx"]) << "preparing writes nothing";
+        // Dropped, the changes leave the index as its file is.
+        index.DropPendingChanges();
+        EXPECT_FALSE(index.IsChanged());
+        EXPECT_FALSE(index.CanSaveChanges());
+        EXPECT_EQ(0, index.QtyPendingChanges());
+    }
 }
 
 }  // namespace

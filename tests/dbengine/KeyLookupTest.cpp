@@ -193,6 +193,22 @@ TEST(KeyLookup, AfterReopeningQueriesGiveTheRowsAndOrderOfTestingEveryRow)
         EXPECT_EQ(sql.Query((std::string("SELECT _rowid, k, v FROM u WHERE ") + condition).c_str()),
                   sql.Query((std::string("SELECT _rowid, k, v FROM t WHERE ") + condition).c_str()))
             << condition << " after the changes";
+    // Changes right after opening, not committed: searches of the index
+    // file hand out the changed rows too, and the lookup made after many of
+    // them starts from the entries read and the changes.
+    sql.Reopen();
+    for (const char* name : {"t", "u"}) {
+        for (std::string change : {"UPDATE @ SET k = k + 50 WHERE k = 4", "INSERT INTO @ (k, v) VALUES (4, 'fresh')",
+                                   "DELETE FROM @ WHERE k = -2", "UPDATE @ SET v = 'changed' WHERE k = 0"}) {
+            change.replace(change.find('@'), 1, name);
+            ASSERT_EQ(kSuccess, sql.Exec(change.c_str())) << change;
+        }
+    }
+    for (int ask = 0; ask < 20; ++ask)
+        for (const char* condition : {"k = 4", "k = 54", "k = -2", "k >= -2 AND k < 4"})
+            EXPECT_EQ(sql.Query((std::string("SELECT _rowid, k, v FROM u WHERE ") + condition).c_str()),
+                      sql.Query((std::string("SELECT _rowid, k, v FROM t WHERE ") + condition).c_str()))
+                << condition << ", asked " << ask + 1 << " times after changes";
 }
 
 TEST(KeyLookup, JoinsThroughALookupGiveTheRowsAndOrderOfNestedLoops)

@@ -766,3 +766,75 @@ TEST(RecordFile, MapSavesWriteOnlyNewEntries)
 }
 
 }  // namespace
+
+namespace {
+
+// Rows appended after opening, while the map's pairs are not filed yet,
+// are found and saved as they are once every pair is filed: a twin storage
+// that files its pairs first (walking its rows) ends with the same map and
+// finds each row at the same record. Each round opens the files again and
+// looks up a few rows, as a statement after opening does; a row moves
+// twice, and the last round appends more rows than are kept apart.
+TEST(RecordFile, RowsAppendedAfterOpeningAreFoundAndSavedAsWhenEveryRowIsFiled)
+{
+    MemoryDisk disks[2];
+    for (MemoryDisk& disk : disks) {
+        auto storage = OpenTable(disk);
+        for (unsigned long row = 1; row <= 300; ++row) {
+            OwnedRow values{{1, Int((long)row)}};
+            ASSERT_TRUE(storage->AddNewRecord(row, values.values));
+        }
+    }
+    unsigned long next = 301;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto cold = OpenTable(disks[0]);
+        auto filed = OpenTable(disks[1]);
+        EXPECT_EQ(next - 1, filed->LiveRowIDs().count);
+        const unsigned long added = round == 3 ? 5000 : 3;
+        for (TovikStorage* storage : {cold.get(), filed.get()}) {
+            for (unsigned long row = next; row < next + added; ++row) {
+                OwnedRow values{{1, Int((long)row)}};
+                ASSERT_TRUE(storage->AddNewRecord(row, values.values));
+            }
+            // A stored row moves, and an appended one twice.
+            for (unsigned long row : {(unsigned long)(7 + round), next}) {
+                ASSERT_TRUE(storage->GoToRowID(row, true)) << row;
+                OwnedRow longer{{2, Text(std::string(20 + 10 * round, 'm').c_str())}};
+                ASSERT_TRUE(storage->UpdateRecord(longer.values)) << row;
+                OwnedRow longest{{2, Text(std::string(80 + 10 * round, 'n').c_str())}};
+                if (row == next)
+                    ASSERT_TRUE(storage->UpdateRecord(longest.values)) << row;
+            }
+        }
+        EXPECT_EQ(filed->QtyRows(), cold->QtyRows());
+        for (unsigned long row : {next + added - 1, next, (unsigned long)(7 + round), 1UL}) {
+            long coldAt = -1, filedAt = -1;
+            ASSERT_TRUE(cold->FindPosition(row, &coldAt)) << row;
+            ASSERT_TRUE(filed->FindPosition(row, &filedAt)) << row;
+            EXPECT_EQ(filedAt, coldAt) << row;
+        }
+        next += added;
+        const size_t from = disks[0].journal.size();
+        ASSERT_TRUE(cold->FlushToDisk());
+        ASSERT_TRUE(filed->FlushToDisk());
+        size_t written = 0;
+        for (size_t i = from; i < disks[0].journal.size(); ++i)
+            if (disks[0].journal[i].file == "t.map")
+                written += disks[0].journal[i].data.size();
+        EXPECT_LT(written, 8 * (added + 3) + 40) << "only the rows appended";
+        EXPECT_EQ(disks[1].files["t.map"], disks[0].files["t.map"]);
+        EXPECT_FALSE(cold->IsDamaged());
+    }
+    EXPECT_EQ(disks[1].files["t.dat"], disks[0].files["t.dat"]);
+    auto cold = OpenTable(disks[0]);
+    auto filed = OpenTable(disks[1]);
+    for (unsigned long row = 1; row < next; ++row) {
+        ASSERT_TRUE(cold->GoToRowID(row, true)) << row;
+        ASSERT_TRUE(filed->GoToRowID(row, true)) << row;
+        EXPECT_EQ(filed->GetRecordStart(), cold->GetRecordStart()) << row;
+    }
+    EXPECT_FALSE(cold->IsDamaged());
+}
+
+}  // namespace

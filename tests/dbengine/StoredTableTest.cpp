@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbengine/DatabasePlaces.h"
 #include "dbengine/RowMaking.h"
@@ -23,6 +24,7 @@
 #include "dbengine/storage/TovikStatus.h"
 #include "dbengine/storage/TovikStorage.h"
 #include "dbengine/storage/TovikStream.h"
+#include "dbengine/storage/TovikTableFiles.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -380,6 +382,154 @@ TEST_P(StoredTable, ANewTableNeverSeesLeftoverFiles)
     SimpleVector<string> names;
     o.table->GetIndexNames(names);
     EXPECT_EQ(0u, names.count) << "the old table's index went with it";
+}
+
+// The bytes of a file of the container; "(none)" when it is missing.
+std::string FileBytes(TovikFileAccess& access, const char* name)
+{
+    std::unique_ptr<TovikStream> stream(access.OpenFile(string(name), false, true));
+    if (!stream)
+        return "(none)";
+    std::string bytes((size_t)stream->GetLength(), '\0');
+    if (!bytes.empty() && (!stream->SeekFromStart(0) || !stream->ReadData(&bytes[0], (long)bytes.size(), nullptr)))
+        return "(unreadable)";
+    return bytes;
+}
+
+// Changes made right after opening, while the indexes' entries still lie
+// in their files, read and commit as the same changes made once the
+// entries are loaded: the twin tables list the same rows at every step and
+// leave the same bytes in every file. Each scenario runs its steps in one
+// session, each step committed or rolled back.
+TEST_P(StoredTable, ChangesRightAfterOpeningWriteWhatChangesAfterLoadingWrite)
+{
+    struct Step {
+        std::function<void(TovikTrans&)> change;
+        bool commit;
+    };
+    struct Scenario {
+        const char* what;
+        std::vector<Step> steps;
+        // A rollback leaves a loaded index with the stored rows added back
+        // (a deleted row's entry last), which a later commit writes; one
+        // awaiting its entries is what its file holds: the entries agree,
+        // not their places.
+        bool sameIndexBytes;
+    };
+    auto setAge = [](TovikTrans& t, unsigned long row, long age) {
+        OwnedRow change{{2, Int(age)}};
+        t.UpdateRow(row, change.values, false);
+    };
+    const Scenario scenarios[] = {
+        {"rows added", {{[](TovikTrans& t) { Add(t, "New", 7); Add(t, "Newer", 8); }, true}}, true},
+        {"an indexed value, another one, and a record that moves",
+         {{[&](TovikTrans& t) {
+               setAge(t, 3, 99);
+               OwnedRow city{{5, Text("Rome")}};
+               t.UpdateRow(4, city.values, false);
+               OwnedRow name{{1, Text("A name long enough to move the record")}};
+               t.UpdateRow(5, name.values, false);
+           },
+           true}}, true},
+        {"rows deleted, one added and deleted, one with its own ID",
+         {{[](TovikTrans& t) {
+               t.DeleteRow(6);
+               t.DeleteRow(7);
+               t.DeleteRow((unsigned long)Add(t, "Gone", 1));
+               OwnedRow row{{0, Int(50)}, {1, Text("Fifty")}, {2, Int(50)}};
+               EXPECT_EQ(50, t.AddRow(row.values, false));
+           },
+           true}}, true},
+        {"a row changed twice, one changed then deleted",
+         {{[&](TovikTrans& t) {
+               setAge(t, 8, 1);
+               setAge(t, 8, 2);
+               setAge(t, 9, 3);
+               t.DeleteRow(9);
+           },
+           true}}, true},
+        {"rolled back, then other changes committed, then more",
+         {{[&](TovikTrans& t) {
+               setAge(t, 2, 77);
+               t.DeleteRow(3);
+               Add(t, "Lost", 5);
+           },
+           false},
+          {[&](TovikTrans& t) {
+               setAge(t, 4, 44);
+               Add(t, "Kept", 6);
+           },
+           true},
+          {[&](TovikTrans& t) {
+               setAge(t, 4, 45);
+               t.DeleteRow(1);
+           },
+           true}}, false},
+        {"every row deleted, then rows added to the emptied indexes",
+         {{[](TovikTrans& t) {
+               for (unsigned long row = 1; row <= 12; ++row)
+                   t.DeleteRow(row);
+           },
+           true},
+          {[](TovikTrans& t) { Add(t, "First", 1); }, true},
+          {[](TovikTrans& t) { Add(t, "Second", 2); }, true}}, true},
+    };
+    int n = 0;
+    for (const Scenario& s : scenarios) {
+        SCOPED_TRACE(s.what);
+        ++n;
+        const std::string paths[2] = {mScratch / ("loaded" + std::to_string(n)), mScratch / ("cold" + std::to_string(n))};
+        for (const std::string& path : paths) {
+            mPath = path;
+            Opened o = OpenTable(true);
+            for (unsigned long row = 1; row <= 12; ++row) {
+                OwnedRow values{{1, Text(("r" + std::to_string(row)).c_str())}, {2, Int((long)(row * 7 % 5))},
+                                {5, Text(row % 2 ? "Oslo" : "Bergen")}};
+                o.table->AddRow(values.values, false);
+            }
+            ASSERT_TRUE(o.table->AddIndex(string("byAge"), Ids({2})));
+            ASSERT_TRUE(o.table->AddIndex(string("byName"), Ids({1, 0})));
+            TovikStatus status;
+            ASSERT_TRUE(o.table->Commit(&status));
+        }
+        Opened twins[2];
+        for (int twin = 0; twin < 2; ++twin) {
+            mPath = paths[twin];
+            twins[twin] = OpenTable(true);
+        }
+        // Asked for twice, a lookup loads the indexes' entries.
+        EXPECT_EQ(nullptr, twins[0].table->KeptKeyLookup(2));
+        EXPECT_NE(nullptr, twins[0].table->KeptKeyLookup(2));
+        int step = 0;
+        for (const Step& st : s.steps) {
+            SCOPED_TRACE("step " + std::to_string(++step));
+            for (Opened& twin : twins)
+                st.change(*twin.table);
+            EXPECT_EQ(Rows(*twins[0].table), Rows(*twins[1].table));
+            for (Opened& twin : twins) {
+                TovikStatus status;
+                if (st.commit)
+                    EXPECT_TRUE(twin.table->Commit(&status)) << Str(status.Description());
+                else
+                    twin.table->Rollback();
+            }
+            EXPECT_EQ(Rows(*twins[0].table), Rows(*twins[1].table));
+        }
+        // The table goes before the container it uses.
+        for (Opened& twin : twins) {
+            twin.table.reset();
+            twin.access.reset();
+        }
+        std::unique_ptr<TovikFileAccess> loaded = OpenDatabasePlace(GetParam(), paths[0]);
+        std::unique_ptr<TovikFileAccess> cold = OpenDatabasePlace(GetParam(), paths[1]);
+        for (const char* file : {"t.dat", "t.map", "t.byAge.idx", "t.byName.idx"}) {
+            if (s.sameIndexBytes || !EndsWith(string(file), kIndexSuffix)) {
+                EXPECT_TRUE(FileBytes(*loaded, file) == FileBytes(*cold, file)) << file;
+            }
+        }
+        for (const char* file : {"t.byAge.idx", "t.byName.idx"})
+            EXPECT_EQ(IndexFile(*loaded, file), IndexFile(*cold, file)) << file;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, StoredTable, ::testing::ValuesIn(kDatabasePlaces),

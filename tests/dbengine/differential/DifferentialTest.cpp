@@ -1,6 +1,10 @@
 // Generated workloads run on this engine and on SQLite (in memory), their
 // results compared (as multisets, or in order under an ORDER BY with a
-// unique tie-breaker). A fixed range of seeds runs here; more by hand:
+// unique tie-breaker). Each runs twice: in one session, and with our
+// database committed and opened again after the tables are filled and
+// after the changes, so that queries and changes also meet indexes whose
+// entries still lie in their files. A fixed range of seeds runs here; more
+// by hand:
 //   QZ_SQL_DIFF_SEEDS=1-5000 build/tests/dbdiff_tests
 // (a range "first-last" or one seed).
 #include <gtest/gtest.h>
@@ -101,8 +105,9 @@ struct Compared {
     long rows = 0;
 };
 
-// Runs one seed's workload; the disagreements found, each described.
-std::vector<std::string> RunSeed(uint32_t seed, Compared& compared)
+// Runs one seed's workload, reopening our database between its parts or
+// not; the disagreements found, each described.
+std::vector<std::string> RunSeed(uint32_t seed, bool reopen, Compared& compared)
 {
     std::vector<std::string> findings;
     ScratchFolder scratch;
@@ -112,7 +117,22 @@ std::vector<std::string> RunSeed(uint32_t seed, Compared& compared)
         return {"cannot open a database: " + error};
     SQLiteDatabase theirs;
     const GeneratedWorkload workload = GenerateWorkload(seed, kQueriesPerSeed);
-    const std::string where = "seed " + std::to_string(seed) + ": ";
+    const std::string where = "seed " + std::to_string(seed) + (reopen ? " (reopened): " : ": ");
+    // SQLite commits each statement by itself; ours commits here.
+    auto commitAndReopen = [&]() {
+        if (!reopen)
+            return true;
+        std::string commitError;
+        if (!RunOurs(*ours, "COMMIT", nullptr, &commitError)) {
+            findings.push_back(where + "COMMIT: " + commitError);
+            return false;
+        }
+        ours.reset();
+        ours = OpenShellDatabase(scratch / "db", false, &error);
+        if (!ours)
+            findings.push_back(where + "cannot open the database again: " + error);
+        return ours != nullptr;
+    };
 
     auto statement = [&](const std::string& sql) {
         std::string oursError, theirsError;
@@ -145,10 +165,18 @@ std::vector<std::string> RunSeed(uint32_t seed, Compared& compared)
 
     for (const std::string& sql : workload.setup)
         statement(sql);
+    if (!commitAndReopen())
+        return findings;
     for (const GeneratedQuery& generated : workload.queries)
         query(generated);
     for (const std::string& sql : workload.changes)
         statement(sql);
+    for (const GeneratedQuery& contents : workload.tableContents)
+        query(contents);
+    for (const GeneratedQuery& generated : workload.queries)
+        query(generated);
+    if (!reopen || !commitAndReopen())
+        return findings;
     for (const GeneratedQuery& contents : workload.tableContents)
         query(contents);
     for (const GeneratedQuery& generated : workload.queries)
@@ -168,9 +196,10 @@ TEST(SQLiteDifferential, GeneratedWorkloadsGiveTheSameResults)
     int reported = 0;
     Compared compared;
     for (uint32_t seed = first; seed <= last && reported < 10; ++seed)
-        for (const std::string& finding : RunSeed(seed, compared))
-            if (++reported <= 10)
-                ADD_FAILURE() << finding;
+        for (bool reopen : {false, true})
+            for (const std::string& finding : RunSeed(seed, reopen, compared))
+                if (++reported <= 10)
+                    ADD_FAILURE() << finding;
     // Most queries find rows; a generator gone wrong would compare empty
     // results.
     EXPECT_GT(compared.rows, compared.queries * 2);

@@ -43,24 +43,29 @@ public:
             const bool indexFirst = Chance(50);
             if (indexFirst && !index.empty())
                 workload.setup.push_back(index);
-            for (int row = 1; row <= table.rows; ++row) {
-                std::string insert = "INSERT INTO " + table.name + " VALUES (" + std::to_string(row);
-                for (size_t i = 0; i < table.integers.size(); ++i)
-                    insert += ", " + std::to_string(Pick(-20, 20));
-                for (size_t i = 0; i < table.texts.size(); ++i)
-                    insert += ", '" + Word(1, 3) + "'";
-                workload.setup.push_back(insert + ")");
-            }
+            for (int row = 1; row <= table.rows; ++row)
+                workload.setup.push_back(Insert(table, row));
             if (!indexFirst && !index.empty())
                 workload.setup.push_back(index);
         }
         for (int i = 0; i < queryCount; ++i)
             workload.queries.push_back(Query());
-        for (const TableShape& table : mTables) {
-            if (Pick(0, 2) == 0)
-                continue;
+        for (TableShape& table : mTables) {
             mFrom = {&table};
-            workload.changes.push_back("DELETE FROM " + table.name + " WHERE " + Condition(2));
+            if (Pick(0, 2) != 0)
+                workload.changes.push_back("DELETE FROM " + table.name + " WHERE " + Condition(2));
+            // Changed values, an indexed one among them at times, and new
+            // rows after the last one.
+            if (Chance(50)) {
+                const std::string& column = table.integers[Pick(0, (int)table.integers.size() - 1)];
+                workload.changes.push_back("UPDATE " + table.name + " SET " + column + " = " + column + " + " +
+                                           std::to_string(Pick(-5, 5)) + " WHERE " + Condition(1));
+            }
+            if (Chance(30))
+                workload.changes.push_back("UPDATE " + table.name + " SET " + table.texts[0] + " = '" + Word(1, 3) +
+                                           "' WHERE " + Condition(1));
+            for (int added = Pick(0, 2); added > 0; --added)
+                workload.changes.push_back(Insert(table, ++table.rows));
         }
         for (const TableShape& table : mTables) {
             GeneratedQuery contents;
@@ -86,6 +91,17 @@ private:
     }
     int Pick(int low, int high) { return low + (int)(Next() % (uint32_t)(high - low + 1)); }
     bool Chance(int percent) { return Pick(0, 99) < percent; }
+
+    // A row of the table, its id `row`, other values at random.
+    std::string Insert(const TableShape& table, int row)
+    {
+        std::string insert = "INSERT INTO " + table.name + " VALUES (" + std::to_string(row);
+        for (size_t i = 0; i < table.integers.size(); ++i)
+            insert += ", " + std::to_string(Pick(-20, 20));
+        for (size_t i = 0; i < table.texts.size(); ++i)
+            insert += ", '" + Word(1, 3) + "'";
+        return insert + ")";
+    }
 
     std::string Word(int shortest, int longest)
     {

@@ -38,13 +38,13 @@ struct GeneratedQuery {
 };
 
 struct GeneratedWorkload {
-    // CREATE TABLE and INSERT statements, then further changes (DELETE)
-    // interleaved with the queries: each step is a statement to run on both
-    // or a query to compare.
+    // CREATE TABLE and INSERT statements, then further changes (DELETE,
+    // UPDATE, INSERT) interleaved with the queries: each step is a
+    // statement to run on both or a query to compare.
     std::vector<std::string> setup;
     std::vector<GeneratedQuery> queries;
-    // DELETE statements run after the queries; then every table is read
-    // whole and the queries run again.
+    // DELETE, UPDATE and INSERT statements run after the queries; then
+    // every table is read whole and the queries run again.
     std::vector<std::string> changes;
     // Every column of each table, named: "*" also yields the row ID column
     // "_rowid" here.
