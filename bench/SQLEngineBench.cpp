@@ -17,6 +17,14 @@
 // to SQLite, and the load of the machine; the results must agree. Given a
 // filter, only the workloads whose names hold it run (the first, which
 // fills the table, always does).
+//
+// Then the cold workloads: the first statements after opening the
+// database (an UPDATE by the indexed key with its COMMIT, an INSERT with
+// its COMMIT, two SELECTs by the key), each round in a new process of its
+// own on each side (this program started again), so that no round finds
+// what an earlier one loaded; every round counts. A process times its
+// opening, statements and closing (wall and processor time), and its peak
+// memory is the whole process's, the same program on both sides.
 //   build/bench/sqlengine_bench [folder [rows [rounds [filter]]]]
 #include <sqlite3.h>
 #include <stdio.h>
@@ -24,6 +32,7 @@
 #include <string.h>
 #include <time.h>
 #include <ftw.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -194,6 +203,9 @@ struct Workload {
     int repetitions;
     // Run once per side only.
     bool once;
+    // Each round in a new process that opens the database, runs the
+    // statements and closes it.
+    bool cold;
 };
 
 Workload Make(const std::string& name, std::vector<std::string> statements, bool transaction)
@@ -205,6 +217,7 @@ Workload Make(const std::string& name, std::vector<std::string> statements, bool
     workload.reopen = false;
     workload.repetitions = 0;
     workload.once = false;
+    workload.cold = false;
     return workload;
 }
 
@@ -317,12 +330,31 @@ std::vector<Workload> MakeWorkloads()
     // One statement: shown in milliseconds.
     reopen.repetitions = 1;
     workloads.push_back(reopen);
+
+    const std::string updated = std::to_string(keys[gRows / 3]);
+    Workload coldUpdate = Make("cold: UPDATE 1 row by the key + COMMIT",
+                               {"UPDATE bench SET v = v + 1 WHERE k = " + updated}, true);
+    coldUpdate.restore = {"UPDATE bench SET v = v - 1 WHERE k = " + updated};
+    Workload coldInsert = Make("cold: INSERT 1 row + COMMIT", {InsertRow(gRows + 100)}, true);
+    coldInsert.restore = {"DELETE FROM bench WHERE k >= " + rows};
+    Workload coldSelects = Make("cold: 2 SELECTs by the key",
+                                {"SELECT k, v, name FROM bench WHERE k = " + std::to_string(keys[gRows / 4]),
+                                 "SELECT k, v, name FROM bench WHERE k = " + std::to_string(keys[gRows * 3 / 4])},
+                                false);
+    for (Workload* cold : {&coldUpdate, &coldInsert, &coldSelects}) {
+        cold->cold = true;
+        workloads.push_back(*cold);
+    }
     return workloads;
 }
 
 struct Timing {
     double seconds = 1e9;
     Outcome outcome;
+    // Cold workloads: the best processor time, and the largest peak memory
+    // of a round's process (MB).
+    double processorSeconds = 1e9;
+    double peakMB = 0;
 };
 
 void RunUntimed(Engine& engine, const std::vector<std::string>& statements, Outcome& outcome)
@@ -361,6 +393,115 @@ void RunOnce(Engine& engine, const Workload& workload, bool first, Timing& timin
         timing.outcome = outcome;
 }
 
+double ProcessorNow()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+const char kColdChild[] = "--cold-round";
+
+// The process's peak resident memory in MB, from the system's count for
+// this program (a count the process took over from its parent before it
+// started this program would not do).
+double PeakMemoryMB()
+{
+    FILE* file = fopen("/proc/self/status", "r");
+    if (!file)
+        return 0;
+    char line[256];
+    double kilobytes = 0;
+    while (fgets(line, sizeof line, file))
+        if (sscanf(line, "VmHWM: %lf kB", &kilobytes) == 1)
+            break;
+    fclose(file);
+    return kilobytes / 1024;
+}
+
+// The process of a cold round: opens the side's database, runs the
+// statements (as one transaction when asked), closes it, and writes its
+// outcome, times and peak memory to standard output: rows, checksum, wall
+// and processor seconds, MB, then the failure on a line of its own.
+int RunColdRound(int argc, char** argv)
+{
+    if (argc < 5)
+        return 2;
+    const int side = atoi(argv[2]);
+    const std::string path = argv[3];
+    const bool transaction = atoi(argv[4]) != 0;
+    std::unique_ptr<Engine> engine;
+    if (side == 0)
+        engine.reset(new OurEngine(path));
+    else
+        engine.reset(new SQLiteEngine(path, false));
+    Outcome outcome;
+    const double start = Now(), processorStart = ProcessorNow();
+    engine->Open();
+    if (transaction)
+        engine->Begin(outcome);
+    for (int i = 5; i < argc; ++i)
+        engine->Run(argv[i], outcome);
+    if (transaction)
+        engine->Run("COMMIT", outcome);
+    engine->Close();
+    const double wall = Now() - start, processor = ProcessorNow() - processorStart;
+    printf("%ld %lu %.9f %.9f %.3f\n%s\n", outcome.rows, outcome.checksum, wall, processor, PeakMemoryMB(),
+           outcome.failure.c_str());
+    return 0;
+}
+
+// Runs one round of a cold workload in a new process; keeps the best times,
+// the largest peak memory, and the outcome of the first round.
+void RunCold(const std::string& path, int side, const Workload& workload, bool first, Timing& timing)
+{
+    Outcome outcome;
+    int pipes[2];
+    if (pipe(pipes) != 0) {
+        timing.outcome.failure = "no pipe";
+        return;
+    }
+    std::vector<std::string> arguments = {"/proc/self/exe", kColdChild, std::to_string(side), path,
+                                          workload.transaction ? "1" : "0"};
+    arguments.insert(arguments.end(), workload.statements.begin(), workload.statements.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipes[1], 1);
+        close(pipes[0]);
+        close(pipes[1]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipes[1]);
+    std::string text;
+    std::vector<char> buffer(4096);
+    for (ssize_t got; (got = read(pipes[0], buffer.data(), buffer.size())) > 0;)
+        text.append(buffer.data(), (size_t)got);
+    close(pipes[0]);
+    int status = 0;
+    double wall = 1e9, processor = 1e9, peak = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        sscanf(text.c_str(), "%ld %lu %lf %lf %lf", &outcome.rows, &outcome.checksum, &wall, &processor, &peak) != 5) {
+        outcome.failure = "the round's process failed";
+    } else {
+        const size_t line = text.find('\n');
+        std::string failure = line == std::string::npos ? "" : text.substr(line + 1);
+        while (!failure.empty() && failure.back() == '\n')
+            failure.pop_back();
+        outcome.failure = failure;
+    }
+    timing.seconds = std::min(timing.seconds, wall);
+    timing.processorSeconds = std::min(timing.processorSeconds, processor);
+    timing.peakMB = std::max(timing.peakMB, peak);
+    if (first || (!outcome.failure.empty() && timing.outcome.failure.empty()))
+        timing.outcome = outcome;
+}
+
 std::string LoadAverage()
 {
     FILE* file = fopen("/proc/loadavg", "r");
@@ -392,10 +533,77 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
     return remove(path);
 }
 
+// Prints each workload's times and ratios, the cold ones in a table of
+// their own; 1 when a side failed or the two disagree.
+int PrintResults(const std::vector<Workload>& workloads, const std::vector<Timing> times[2])
+{
+    int status = 0;
+    // Failures and differing results are said below the workload's line,
+    // and its ratios are not printed.
+    auto agree = [&status](const Timing& o, const Timing& l, std::string* said) {
+        for (const Timing* t : {&o, &l})
+            if (!t->outcome.failure.empty())
+                *said += std::string("    failed (") + (t == &o ? "ours" : "SQLite") + "): " + t->outcome.failure + "\n";
+        if (o.outcome.rows != l.outcome.rows || o.outcome.checksum != l.outcome.checksum)
+            *said += "    results differ: " + std::to_string(o.outcome.rows) + " rows against " +
+                     std::to_string(l.outcome.rows) + "\n";
+        if (!said->empty())
+            status = 1;
+        return said->empty();
+    };
+    for (size_t i = 0; i < workloads.size(); ++i) {
+        if (workloads[i].cold)
+            continue;
+        const Timing& o = times[0][i];
+        const Timing& l = times[1][i];
+        const int repetitions = workloads[i].repetitions;
+        std::string said;
+        if (agree(o, l, &said))
+            printf("| %-36s | %12s | %12s | %7.2f |\n", workloads[i].name.c_str(),
+                   Shown(o.seconds, repetitions).c_str(), Shown(l.seconds, repetitions).c_str(), o.seconds / l.seconds);
+        else
+            printf("| %-36s | %12s | %12s | %7s |\n%s", workloads[i].name.c_str(),
+                   Shown(o.seconds, repetitions).c_str(), Shown(l.seconds, repetitions).c_str(), "-", said.c_str());
+    }
+    bool coldHeader = false;
+    for (size_t i = 0; i < workloads.size(); ++i) {
+        if (!workloads[i].cold)
+            continue;
+        if (!coldHeader) {
+            printf("\nEach round of a cold workload a new process per side: opening, the statements, closing "
+                   "(wall and processor time, best of %d), and the largest peak memory of the whole process\n",
+                   gRounds);
+            printf("| %-40s | %28s | %28s | %18s |\n", "cold workload", "ours: wall / CPU / peak",
+                   "SQLite: wall / CPU / peak", "ratios");
+            printf("|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(30, '-').c_str(),
+                   std::string(30, '-').c_str(), std::string(20, '-').c_str());
+            coldHeader = true;
+        }
+        const Timing& o = times[0][i];
+        const Timing& l = times[1][i];
+        char oursText[64], liteText[64], ratios[64];
+        snprintf(oursText, sizeof oursText, "%s / %s / %.0f MB", Shown(o.seconds, 1).c_str(),
+                 Shown(o.processorSeconds, 1).c_str(), o.peakMB);
+        snprintf(liteText, sizeof liteText, "%s / %s / %.0f MB", Shown(l.seconds, 1).c_str(),
+                 Shown(l.processorSeconds, 1).c_str(), l.peakMB);
+        std::string said;
+        if (agree(o, l, &said))
+            snprintf(ratios, sizeof ratios, "%.2f / %.2f / %.2f", o.seconds / l.seconds,
+                     o.processorSeconds / l.processorSeconds, o.peakMB / l.peakMB);
+        else
+            snprintf(ratios, sizeof ratios, "-");
+        printf("| %-40s | %28s | %28s | %18s |\n%s", workloads[i].name.c_str(), oursText, liteText, ratios,
+               said.c_str());
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && strcmp(argv[1], kColdChild) == 0)
+        return RunColdRound(argc, argv);
     const std::string folder = argc > 1 ? argv[1] : "/tmp";
     if (argc > 2)
         gRows = atoi(argv[2]);
@@ -417,15 +625,24 @@ int main(int argc, char** argv)
     for (size_t i = workloads.size(); i-- > 1;)
         if (workloads[i].name.find(gFilter) == std::string::npos)
             workloads.erase(workloads.begin() + (long)i);
-    OurEngine ours(scratch + "/ours");
-    SQLiteEngine lite(scratch + "/defaults.sqlite", false);
+    const std::string paths[2] = {scratch + "/ours", scratch + "/defaults.sqlite"};
+    OurEngine ours(paths[0]);
+    SQLiteEngine lite(paths[1], false);
     Engine* sides[2] = {&ours, &lite};
     const std::string loadBefore = LoadAverage();
     std::vector<Timing> times[2];
     for (Engine* side : sides)
         side->Open();
+    bool open = true;
     for (const Workload& workload : workloads) {
         Timing timing[2];
+        // A cold round's process opens the database itself: this one has
+        // it closed meanwhile, and puts back what a round changed.
+        if (workload.cold && open) {
+            for (Engine* side : sides)
+                side->Close();
+            open = false;
+        }
         for (int side = 0; side < 2; ++side) {
             Outcome setup;
             RunUntimed(*sides[side], workload.setup, setup);
@@ -436,13 +653,21 @@ int main(int argc, char** argv)
             for (int turn = 0; turn < 2; ++turn) {
                 // Whichever runs first in a round may run slower: they take turns.
                 const int side = (turn + round) % 2;
-                RunOnce(*sides[side], workload, round == 0, timing[side]);
+                if (!workload.cold) {
+                    RunOnce(*sides[side], workload, round == 0, timing[side]);
+                    continue;
+                }
+                RunCold(paths[side], side, workload, round == 0, timing[side]);
+                sides[side]->Open();
+                RunUntimed(*sides[side], workload.restore, timing[side].outcome);
+                sides[side]->Close();
             }
         for (int side = 0; side < 2; ++side)
             times[side].push_back(timing[side]);
     }
-    for (Engine* side : sides)
-        side->Close();
+    if (open)
+        for (Engine* side : sides)
+            side->Close();
     nftw(scratch.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 
     printf("SQLite %s with its defaults, %d rows, best of %d rounds, the sides taking turns\n", sqlite3_libversion(),
@@ -451,22 +676,5 @@ int main(int argc, char** argv)
     printf("| %-36s | %12s | %12s | %7s |\n", "workload (per statement where shown)", "ours", "SQLite", "ratio");
     printf("|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(14, '-').c_str(),
            std::string(14, '-').c_str(), std::string(9, '-').c_str());
-    int status = 0;
-    for (size_t i = 0; i < workloads.size(); ++i) {
-        const Timing& o = times[0][i];
-        const Timing& l = times[1][i];
-        const int repetitions = workloads[i].repetitions;
-        printf("| %-36s | %12s | %12s | %7.2f |\n", workloads[i].name.c_str(), Shown(o.seconds, repetitions).c_str(),
-               Shown(l.seconds, repetitions).c_str(), o.seconds / l.seconds);
-        for (const Timing* t : {&o, &l})
-            if (!t->outcome.failure.empty()) {
-                printf("    failed (%s): %s\n", t == &o ? "ours" : "SQLite", t->outcome.failure.c_str());
-                status = 1;
-            }
-        if (o.outcome.rows != l.outcome.rows || o.outcome.checksum != l.outcome.checksum) {
-            printf("    results differ: %ld rows against %ld\n", o.outcome.rows, l.outcome.rows);
-            status = 1;
-        }
-    }
-    return status;
+    return PrintResults(workloads, times);
 }
