@@ -1,6 +1,8 @@
 #include "dbengine/storage/TovikFileAccess.h"
 
+#include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -288,6 +290,28 @@ bool TovikFileAccess::BeforeReusing(const string& name)
     for (unsigned long i = 0; i < mFreedNames.count; ++i)
         if (mFreedNames.items[i].Compare(name) == 0)
             return SyncFolder();
+    return true;
+}
+
+bool TovikFileAccess::FileStamp(const string& name, TovikFileStamp* stamp)
+{
+    if (!mFolder || mVolume || mFolder->IsVirtual() || mHostPath.IsEmpty() || !IsValidFileName(name))
+        return false;
+    const string path = FileNameBytes(mHostPath) + string("/") + FileNameBytes(name);
+    struct statx status;
+    const unsigned wanted = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+    if (statx(AT_FDCWD, path.CString(), AT_SYMLINK_NOFOLLOW, wanted, &status) != 0 ||
+        (status.stx_mask & wanted) != wanted || !S_ISREG(status.stx_mode))
+        return false;
+    stamp->device = (uint64_t)status.stx_dev_major << 32 | status.stx_dev_minor;
+    stamp->inode = status.stx_ino;
+    stamp->bornSeconds = status.stx_btime.tv_sec;
+    stamp->bornNanoseconds = status.stx_btime.tv_nsec;
+    stamp->length = (int64_t)status.stx_size;
+    stamp->writtenSeconds = status.stx_mtime.tv_sec;
+    stamp->writtenNanoseconds = status.stx_mtime.tv_nsec;
+    stamp->changedSeconds = status.stx_ctime.tv_sec;
+    stamp->changedNanoseconds = status.stx_ctime.tv_nsec;
     return true;
 }
 

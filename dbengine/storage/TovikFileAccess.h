@@ -17,6 +17,8 @@
 // still making its new volume file.
 #pragma once
 
+#include <stdint.h>
+
 #include "Universal/QZString.h"
 #include "Universal/SimpleVector.h"
 #include "dbengine/storage/TovikPlaceLock.h"
@@ -24,6 +26,35 @@
 class TovikFolderItem;
 class TovikStream;
 class VHFSVolume;
+
+// What tells a file of a host folder from any other, and whether it has
+// changed: its device and inode with its birth time (a file made anew
+// under its name, even on a freed inode, differs), its length, and the
+// times of its last write and last change (which no program can set back).
+struct TovikFileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t bornSeconds = 0;
+    uint32_t bornNanoseconds = 0;
+    int64_t length = 0;
+    int64_t writtenSeconds = 0;
+    uint32_t writtenNanoseconds = 0;
+    int64_t changedSeconds = 0;
+    uint32_t changedNanoseconds = 0;
+
+    bool SameFile(const TovikFileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && bornSeconds == other.bornSeconds &&
+               bornNanoseconds == other.bornNanoseconds;
+    }
+    bool operator==(const TovikFileStamp& other) const
+    {
+        return SameFile(other) && length == other.length && writtenSeconds == other.writtenSeconds &&
+               writtenNanoseconds == other.writtenNanoseconds && changedSeconds == other.changedSeconds &&
+               changedNanoseconds == other.changedNanoseconds;
+    }
+    bool operator!=(const TovikFileStamp& other) const { return !(*this == other); }
+};
 
 class TovikFileAccess {
 public:
@@ -67,6 +98,10 @@ public:
     // so far is so on the disk (TovikFolderItem::SyncFolder): at once when
     // nothing was since the last time. False when that failed.
     bool SyncFolder();
+
+    // The file's stamp (TovikFileStamp); false for a file in a volume, or
+    // where the system keeps no birth time.
+    bool FileStamp(const string& name, TovikFileStamp* stamp);
 
     static bool IsValidFileName(const string& name);
     // True when the container can hold a file of that name under that very

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "Universal/ByteOrder.h"
+#include "dbengine/storage/TovikIndexFileReader.h"
 #include "dbengine/storage/TovikKeyLookup.h"
 #include "dbengine/storage/TovikRecordBody.h"
 #include "dbengine/storage/TovikScatteredWrites.h"
@@ -180,86 +181,6 @@ QZ_TIGHT_LOOP const unsigned char* SkimPlainRecords(const unsigned char* p,
     }
     return p;
 }
-
-// An index file read from its first record to its end in chunks, its
-// records parsed where they lie, with the checks a walk of the records
-// makes: whatever would be damage there fails here. A chunk small enough
-// for the heap to hand the same memory back at every reading (below the 128
-// KB from which the C library maps memory afresh) costs no fresh pages, and
-// as large as that keeps the reads few (a million entries take about 160);
-// each read takes a whole chunk beside the bytes kept, so that a buffered
-// stream hands it over at once instead of through its window in small
-// refills.
-class IndexFileReader {
-public:
-    explicit IndexFileReader(TovikStream* file)
-        : mFile(file), mLength(file->GetLength()), mBase(TovikStorage::kMetadataSize), mHeld(0)
-    {
-    }
-    // -1 when the length could not be found.
-    long Length() const { return mLength; }
-    // The bytes present: from HeldFrom up to HeldTo.
-    long HeldFrom() const { return mBase; }
-    long HeldTo() const { return mBase + mHeld; }
-    // The byte at file offset `at`, which must be present.
-    const unsigned char* At(long at) const { return mBytes.data() + (at - mBase); }
-
-    // Makes the bytes from `at` to `until` present (keeping none before
-    // `at`, where reading goes on); false when a read failed or the file
-    // ends first.
-    bool Need(long at, long until)
-    {
-        const long kChunk = 120 * 1024;
-        if (until <= mBase + mHeld)
-            return true;
-        const long keep = mBase + mHeld - at;
-        if (keep > 0 && at > mBase)
-            memmove(mBytes.data(), mBytes.data() + (at - mBase), (size_t)keep);
-        mHeld = keep > 0 ? keep : 0;
-        mBase = at;
-        long wanted = until - mBase > mHeld + kChunk ? until - mBase : mHeld + kChunk;
-        if (wanted > mLength - mBase)
-            wanted = mLength - mBase;
-        if ((size_t)wanted > mBytes.size())
-            mBytes.resize((size_t)wanted);
-        const long more = wanted - mHeld;
-        if (more > 0 &&
-            (!mFile->SeekFromStart(mBase + mHeld) || !mFile->ReadData(mBytes.data() + mHeld, more, nullptr)))
-            return false;
-        mHeld = wanted;
-        return until <= mBase + mHeld;
-    }
-
-    struct Header {
-        bool live;  // tagged "RcSt"; else "Trsh"
-        unsigned long rowID;
-        long end;  // just past the record
-    };
-    // Reads the header of the record at `at`; false when it cannot be read
-    // or shows damage (another tag, a body length of 0 or less, or one
-    // that passes the file's end).
-    bool ReadHeader(long at, Header* header)
-    {
-        if (at + TovikStorage::kHeaderSize > mLength || !Need(at, at + TovikStorage::kHeaderSize))
-            return false;
-        const unsigned char* bytes = At(at);
-        header->live = memcmp(bytes, "RcSt", 4) == 0;
-        header->rowID = nloadlong(bytes + 4);
-        const long bodyLength = (long)(int32_t)nloadlong(bytes + 8);
-        if ((!header->live && memcmp(bytes, kDeletedTag, 4) != 0) || bodyLength <= 0 ||
-            bodyLength > mLength - at - TovikStorage::kHeaderSize)
-            return false;
-        header->end = at + TovikStorage::kHeaderSize + bodyLength;
-        return true;
-    }
-
-private:
-    TovikStream* mFile;  // not owned
-    const long mLength;
-    std::vector<unsigned char> mBytes;
-    long mBase;  // the file offset of mBytes[0]
-    long mHeld;  // bytes of mBytes in use
-};
 
 // The writes of a commit into an index file as it is: records appended at
 // its end in one write, records rewritten in place keeping their length
@@ -577,15 +498,18 @@ bool TovikIndex::ReadColumnIDs(TovikStream* file)
 bool TovikIndex::FindInFile(TovikStream* file,
                             unsigned long columnID,
                             const TovikKeyRange& range,
-                            SimpleVector<unsigned long>& rowIDs)
+                            SimpleVector<unsigned long>& rowIDs,
+                            long from)
 {
     std::unique_ptr<TovikStream> owned(file);
     rowIDs.count = 0;
-    IndexFileReader reader(file);
-    if (reader.Length() < 0)
+    if (from < 0)
+        from = TovikStorage::kMetadataSize;
+    TovikIndexFileReader reader(file, from);
+    if (reader.Length() < 0 || from < TovikStorage::kMetadataSize)
         return false;
     const bool plainColumn = columnID < 0xFF;
-    long at = TovikStorage::kMetadataSize;
+    long at = from;
     while (at < reader.Length()) {
         if (plainColumn && at >= reader.HeldFrom() && reader.HeldTo() - at >= kPlainRecord) {
             const unsigned char* const first = reader.At(at);
@@ -594,27 +518,13 @@ bool TovikIndex::FindInFile(TovikStream* file,
             if (at >= reader.Length())
                 break;
         }
-        IndexFileReader::Header header;
-        if (!reader.ReadHeader(at, &header))
+        TovikIndexFileReader::Header header;
+        bool entry = false, integer = false;
+        long value = 0;
+        if (!reader.ReadEntry(at, columnID, &header, &entry, &integer, &value))
             return false;
-        if (header.live && header.rowID != kInvalidRowID) {
-            const long bodyLength = header.end - at - TovikStorage::kHeaderSize;
-            if (!reader.Need(at, header.end))
-                return false;
-            const unsigned char* body = reader.At(at + TovikStorage::kHeaderSize);
-            TovikDataType type = kTypeNone;
-            long value = 0;
-            // Most entries hold one Integer of a column whose ID takes one
-            // byte: read at once.
-            if (bodyLength >= 7 && body[0] == 1 && columnID < 0xFF && body[1] == columnID && body[2] == kTypeInteger) {
-                type = kTypeInteger;
-                value = (long)(int32_t)nloadlong(body + 3);
-            } else if (!FindRecordValue(body, bodyLength, columnID, &type, &value)) {
-                return false;
-            }
-            if (type != kTypeInteger || (value >= range.low && value <= range.high))
-                rowIDs.push_back(header.rowID);
-        }
+        if (entry && (!integer || (value >= range.low && value <= range.high)))
+            rowIDs.push_back(header.rowID);
         at = header.end;
     }
     return true;
@@ -678,6 +588,23 @@ bool TovikIndex::CanSaveChanges() const
     }
     DeleteRowValues(prepared);
     return fits;
+}
+
+bool TovikIndex::RewritesInPlace() const
+{
+    if (mAwaitsLoad) {
+        if (mPlan)
+            for (const PlannedRecord& record : mPlan->records)
+                if (record.start >= 0)
+                    return true;
+        return false;
+    }
+    for (unsigned long rowID : mRewrites) {
+        const TovikIndexEntry* entry = mEntriesByRowID.GetItem(rowID);
+        if (entry && entry->rewrite && entry->fileStart >= 0)
+            return true;
+    }
+    return false;
 }
 
 bool TovikIndex::SaveChanges(TovikStream* file)
@@ -765,10 +692,10 @@ bool TovikIndex::PrepareChanges(TovikStream* file)
     const bool read = lowest <= highest;
     long liveEntries = 0, liveBytes = 0, placeholder = mPlaceholderStart;
     if (read) {
-        IndexFileReader reader(file);
+        TovikIndexFileReader reader(file);
         placeholder = -1;
         for (long at = TovikStorage::kMetadataSize; at < mFileLength;) {
-            IndexFileReader::Header header;
+            TovikIndexFileReader::Header header;
             if (!reader.ReadHeader(at, &header))
                 return false;
             if (header.live) {

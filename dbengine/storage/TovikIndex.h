@@ -13,7 +13,9 @@
 // the entry order too, changed ones rewritten in place, deleted ones tagged
 // "Trsh"; so the file keeps its form. An entry that no longer fits its
 // record, an index left without entries, or a file more trash than entries
-// is written whole instead.
+// is written whole instead. The key cache beside an index file
+// (TovikKeyCache) holds true across appends and tags alone: a record
+// rewritten in place (RewritesInPlace) is said before it is written.
 //
 // An index opened with only its column list read (ReadColumnIDs) awaits
 // its entries, which stay in the file. Changes made meanwhile are kept in
@@ -121,15 +123,21 @@ public:
     // outside the range (a row whose record cannot be taken for an entry
     // too), so never fewer rows than LoadFromFile would find. Takes the
     // stream and closes it; false when the file shows damage.
+    // Reads from `from`, a record's start (the records appended since),
+    // or from the first record when it is -1.
     static bool FindInFile(TovikStream* file,
                            unsigned long columnID,
                            const TovikKeyRange& range,
-                           SimpleVector<unsigned long>& rowIDs);
+                           SimpleVector<unsigned long>& rowIDs,
+                           long from = -1);
     // False, writing nothing, for an index whose entries await loading.
     bool SaveToFile(TovikStream* file);
     // True when SaveChanges can bring the file up to date (see above); for
     // an index awaiting its entries, once PrepareChanges succeeded.
     bool CanSaveChanges() const;
+    // True when SaveChanges would rewrite a record in place (with other
+    // values, maybe) rather than only append records and tag them.
+    bool RewritesInPlace() const;
     // Writes the changes into the file as it was last loaded or saved,
     // through a stream the caller opened on it; takes the stream and closes
     // it. False when a write failed: the file must then be written whole.

@@ -9,6 +9,10 @@
 const char kRecordSuffix[] = ".dat";
 const char kMapSuffix[] = ".map";
 const char kIndexSuffix[] = ".idx";
+const char kKeyCacheSuffix[] = ".key";
+// Telling an index's files from those of a table named with a period takes
+// the one length.
+static_assert(sizeof kIndexSuffix == sizeof kKeyCacheSuffix, "an index file and its key cache share a suffix length");
 const char kNewSuffix[] = ".new";
 const char kCommitMarkerSuffix[] = ".cmt";
 const char kAsideSuffix[] = ".del";
@@ -29,6 +33,11 @@ string IndexFileName(const string& table, const string& index)
     return table + string(".") + index + string(kIndexSuffix);
 }
 
+string KeyCacheFileName(const string& table, const string& index)
+{
+    return table + string(".") + index + string(kKeyCacheSuffix);
+}
+
 bool IsTableFile(TovikFileAccess& files, const string& table, const string& file, string* indexName)
 {
     if (indexName)
@@ -42,8 +51,9 @@ bool IsTableFile(TovikFileAccess& files, const string& table, const string& file
     for (const char* suffix : {kRecordSuffix, kMapSuffix, kCommitMarkerSuffix})
         if (rest.Compare(string(suffix + 1)) == 0)
             return true;
+    // An index file, or its key cache (a suffix as long).
     const long indexSuffix = (long)strlen(kIndexSuffix);
-    if (rest.Length() <= indexSuffix || !EndsWith(rest, kIndexSuffix))
+    if (rest.Length() <= indexSuffix || (!EndsWith(rest, kIndexSuffix) && !EndsWith(rest, kKeyCacheSuffix)))
         return false;
     const string index = left(rest, rest.Length() - indexSuffix);
     // "n.x.i.idx" is the index i of a table "n.x" where that table has its

@@ -10,6 +10,7 @@
 #include "dbengine/storage/TovikCommitJournal.h"
 #include "dbengine/storage/TovikFileAccess.h"
 #include "dbengine/storage/TovikIndex.h"
+#include "dbengine/storage/TovikKeyCache.h"
 #include "dbengine/storage/TovikKeyLookup.h"
 #include "dbengine/storage/TovikStatus.h"
 #include "dbengine/storage/TovikStorage.h"
@@ -21,8 +22,8 @@ namespace {
 const long kPreparedRows = 1000;
 
 // A lookup of a column whose index waits in its file costs loading the
-// index as well as testing every row: the file is searched (FindRowsOnce)
-// this many times before it is made.
+// index as well as testing every row: the file (or its key cache) is
+// searched (FindRowsOnce) this many times before it is made.
 const long kSearchesBeforeLookup = 16;
 // The rows changed in the open transaction are each handed out by a search
 // of the index file, so it serves only while they are this few.
@@ -157,7 +158,8 @@ void TovikTrans::RecoverNewFiles()
         if (!EndsWith(file, kNewSuffix) || !IsOwnFile(file, nullptr))
             continue;
         const string finalName = left(file, file.Length() - (long)strlen(kNewSuffix));
-        if (mFileAccess->ContainsFile(finalName))
+        // A key cache is put in place only complete, by its maker.
+        if (mFileAccess->ContainsFile(finalName) || EndsWith(finalName, kKeyCacheSuffix))
             mFileAccess->DeleteFile(file);
         else
             mFileAccess->RenameFile(file, finalName);
@@ -294,11 +296,17 @@ void TovikTrans::RepairIndexes()
             AddRowToIndex(stored.items[i], n, kCommittedKeys);
     if (CommitIndices())
         mFileAccess->DeleteFile(mName + string(kCommitMarkerSuffix));
+    // A changed row's entry goes and comes back, as UpdateRow made it: an
+    // entry the file holds is never rewritten with other values.
     for (unsigned long i = 0; i < mDeletedRows.count; ++i)
         for (unsigned long n = 0; n < mIndexes.count; ++n)
             RemoveRowFromIndex(mDeletedRows.items[i], n);
-    for (unsigned long i = 0; i < mChangedRows.count; ++i)
-        AddRowToIndices(mChangedRows.items[i]);
+    for (unsigned long i = 0; i < mChangedRows.count; ++i) {
+        for (unsigned long n = 0; n < mIndexes.count; ++n) {
+            RemoveRowFromIndex(mChangedRows.items[i], n);
+            AddRowToIndex(mChangedRows.items[i], n);
+        }
+    }
 }
 
 const TovikColumnInfo* TovikTrans::Column(long number) const
@@ -387,7 +395,7 @@ TovikTrans::KeyAsks& TovikTrans::AsksFor(long columnNumber) const
     for (KeyAsks& asks : mKeyAsks)
         if (asks.columnNumber == columnNumber)
             return asks;
-    mKeyAsks.push_back(KeyAsks{columnNumber, 0, false});
+    mKeyAsks.push_back(KeyAsks{columnNumber, 0, 0, false});
     return mKeyAsks.back();
 }
 
@@ -436,15 +444,27 @@ bool TovikTrans::FindRowsOnce(long columnNumber, const TovikKeyRange& range, Sim
         return false;
     // The index file names every committed row with its committed value:
     // the rows that can qualify are read from it without keeping its
-    // entries. Every row changed in the open transaction may qualify now,
-    // and one deleted cannot. The stored ones are put in the table's row
-    // order, which is the order of their records in the record file; the
-    // rows added follow, as the table lists them.
+    // entries, through its key cache where that serves. Every row changed
+    // in the open transaction may qualify now, and one deleted cannot. The
+    // stored ones are put in the table's row order, which is the order of
+    // their records in the record file; the rows added follow, as the table
+    // lists them.
     SimpleVector<unsigned long> found;
-    TovikStream* stream = mFileAccess->OpenFile(IndexFileName(index), false, true);
-    if (!stream ||
-        !TovikIndex::FindInFile(stream, columns.items[columnNumber - 1]->columnID, range, found))
-        return false;
+    const unsigned long columnID = columns.items[columnNumber - 1]->columnID;
+    const string file = IndexFileName(index);
+    const string cache = ::KeyCacheFileName(mName, index->GetName());
+    const TovikKeyCache::Search cached = index->GetColumnIDs().count == 1
+                                             ? TovikKeyCache::FindRows(*mFileAccess, file, cache, columnID, range, found)
+                                             : TovikKeyCache::kTooMany;
+    if (cached != TovikKeyCache::kFound) {
+        TovikStream* stream = mFileAccess->OpenFile(file, false, true);
+        if (!stream || !TovikIndex::FindInFile(stream, columnID, range, found))
+            return false;
+        // The second reading of the whole file pays for a cache that
+        // spares the next ones.
+        if (++asks.fileReadings == 2 && cached == TovikKeyCache::kUnusable)
+            TovikKeyCache::Make(*mFileAccess, file, cache, columnID);
+    }
     const bool changes = HasChangesToCommit();
     std::vector<std::pair<long, unsigned long>> placed;  // (record start, row ID)
     placed.reserve(found.count);
@@ -811,9 +831,29 @@ string TovikTrans::IndexFileName(const TovikIndex* index) const
 bool TovikTrans::SaveIndex(TovikIndex* index, bool inPlace)
 {
     const string file = IndexFileName(index);
+    const string cache = ::KeyCacheFileName(mName, index->GetName());
     if (inPlace && index->CanSaveChanges() && mFileAccess->ContainsFile(file)) {
+        // Records appended and tagged leave the key cache true, once
+        // stamped with the file as it is then; a record rewritten with
+        // other values would not: the cache goes first.
+        TovikFileStamp before;
+        const bool stamped = !index->RewritesInPlace() && mFileAccess->FileStamp(file, &before);
+        if (!stamped && !TovikKeyCache::Discard(*mFileAccess, cache))
+            return false;
         TovikStream* stream = mFileAccess->OpenFile(file, false, false);
-        return stream && index->SaveChanges(stream);
+        if (!stream || !index->SaveChanges(stream))
+            return false;
+        // A cache outgrown by what was appended is made anew, and so is
+        // one for a file that at least doubled: either costs about as much
+        // as the appends did, all told.
+        TovikFileStamp after;
+        const TovikKeyCache::Stamping stamping =
+            stamped ? TovikKeyCache::Restamp(*mFileAccess, file, cache, before) : TovikKeyCache::kNotServed;
+        if (stamping == TovikKeyCache::kOutgrown ||
+            (stamping == TovikKeyCache::kNotServed && stamped && mFileAccess->FileStamp(file, &after) &&
+             after.length >= 2 * before.length))
+            MakeKeyCache(index);
+        return true;
     }
     // Written whole, an index first reads the entries its file holds.
     if (index->AwaitsLoad()) {
@@ -825,9 +865,21 @@ bool TovikTrans::SaveIndex(TovikIndex* index, bool inPlace)
     mFileAccess->DeleteFile(fresh);
     TovikStream* stream = mFileAccess->OpenFile(fresh, true, false);
     // Written whole and flushed before it takes the old file's place.
-    if (!stream || !index->SaveToFile(stream))
+    if (!stream || !index->SaveToFile(stream) || !mFileAccess->RenameFile(fresh, file))
         return false;
-    return mFileAccess->RenameFile(fresh, file);
+    // A cache of the file it replaced serves no more.
+    MakeKeyCache(index);
+    return true;
+}
+
+void TovikTrans::MakeKeyCache(const TovikIndex* index)
+{
+    const string cache = ::KeyCacheFileName(mName, index->GetName());
+    // One that could not be made anew is stale: it goes.
+    if ((index->GetColumnIDs().count != 1 ||
+         !TovikKeyCache::Make(*mFileAccess, IndexFileName(index), cache, index->GetColumnIDs().items[0])) &&
+        mFileAccess->ContainsFile(cache))
+        mFileAccess->DeleteFile(cache);
 }
 
 bool TovikTrans::CommitIndices(bool inPlace)
@@ -889,9 +941,10 @@ void TovikTrans::NoteCommit(TovikCommitJournal& journal)
                 journal.NoteMade(file);
         }
         for (unsigned long n = 0; n < mDroppedIndexes.count; ++n) {
-            const string file = IndexFileName(mDroppedIndexes.items[n]);
-            if (mFileAccess->ContainsFile(file))
-                journal.NoteDeleteAfter(file);
+            const TovikIndex* dropped = mDroppedIndexes.items[n];
+            for (const string& file : {IndexFileName(dropped), ::KeyCacheFileName(mName, dropped->GetName())})
+                if (mFileAccess->ContainsFile(file))
+                    journal.NoteDeleteAfter(file);
         }
     }
     if (mIndexes.count > 0 || mDroppedIndexes.count > 0)
@@ -1047,6 +1100,10 @@ bool TovikTrans::Commit(TovikStatus* status, TovikCommitJournal* journal)
         const string file = IndexFileName(mDroppedIndexes.items[i]);
         if (!journal && ok && mFileAccess->ContainsFile(file) && !mFileAccess->DeleteFile(file))
             ok = Failed(status, "an index");
+        // A cache left behind would serve no other file.
+        const string cache = ::KeyCacheFileName(mName, mDroppedIndexes.items[i]->GetName());
+        if (!journal && ok && mFileAccess->ContainsFile(cache))
+            mFileAccess->DeleteFile(cache);
         delete mDroppedIndexes.items[i];
     }
     mDroppedIndexes.resize(0);
@@ -1132,6 +1189,9 @@ bool TovikTrans::DeleteStorage()
     for (unsigned long n = 0; n < mIndexes.count; ++n) {
         const string file = IndexFileName(mIndexes.items[n]);
         if (mFileAccess->ContainsFile(file) && !mFileAccess->DeleteFile(file))
+            ok = false;
+        const string cache = ::KeyCacheFileName(mName, mIndexes.items[n]->GetName());
+        if (mFileAccess->ContainsFile(cache) && !mFileAccess->DeleteFile(cache))
             ok = false;
     }
     return ok;

@@ -28,6 +28,11 @@
 //   leaves written are never handed out again.
 // - Commit checks every write and flushes the files to the disk; a failure
 //   is reported through the status.
+// - Beside an index file of one column, of a host folder, may lie its key
+//   cache (TovikKeyCache), made when the index file is written whole, when
+//   appends outgrow the cache, and by the second reading of the whole
+//   index file in a session; stamped anew after each write to the index
+//   file, discarded before a record is rewritten in it.
 //
 // A table's files are exactly these names (TovikTableFiles.h), so no table
 // ever takes another's files for its own.
@@ -213,6 +218,8 @@ private:
     // The first index covering the column, or nil.
     TovikIndex* CoveringIndex(unsigned long columnID) const;
     bool SaveIndex(TovikIndex* index, bool inPlace);
+    // Makes the key cache of an index of one column (TovikKeyCache).
+    void MakeKeyCache(const TovikIndex* index);
     string IndexFileName(const TovikIndex* index) const;
     // True when `file` is one of the table's own files: its record file, map
     // or commit marker, an index file (`indexName`, when given, gets the
@@ -263,10 +270,11 @@ private:
     mutable int mPeeks;
     mutable std::vector<std::unique_ptr<TovikKeyLookup>> mKeyLookups;
     // Per column asked for: how often FindRowsOnce searched the index file
-    // for it, and whether KeptKeyLookup was asked for it.
+    // or its key cache for it, and whether KeptKeyLookup was asked for it.
     struct KeyAsks {
         long columnNumber;
         long searches;
+        long fileReadings;  // searches that read the index file whole
         bool asked;
     };
     KeyAsks& AsksFor(long columnNumber) const;
