@@ -397,6 +397,41 @@ TEST(KeyCacheTables, StatementsAfterOpeningFindTheRowsTestingEveryRowFinds)
 
 namespace {
 
+// A cache is one of its table's files: it goes with its index and its
+// table, and one written beside its place and never put there (a making
+// cut short) is deleted at the next opening, never taken for a cache.
+TEST(KeyCacheTables, ACacheGoesWithItsIndexAndItsTable)
+{
+    SQLDatabase sql;
+    FillTwins(sql, 4000);
+    TovikFileAccess& files = *sql.db->FileAccess();
+    TovikFileStamp stamp;
+    if (!files.FileStamp(string("t.tk.idx"), &stamp))
+        GTEST_SKIP() << "this file system keeps no birth times: no key caches";
+    EXPECT_TRUE(files.ContainsFile(string("t.tk.key")));
+    ASSERT_EQ(kSuccess, sql.Exec("DROP INDEX t.tk"));
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    EXPECT_FALSE(sql.db->FileAccess()->ContainsFile(string("t.tk.key")));
+    ASSERT_EQ(kSuccess, sql.Exec("CREATE INDEX tk ON t (k)"));
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    EXPECT_TRUE(sql.db->FileAccess()->ContainsFile(string("t.tk.key")));
+
+    sql.db.reset();
+    const std::string folder = sql.Folder() + "/db/";
+    ASSERT_EQ(0, unlink((folder + "t.tk.key").c_str()));
+    ASSERT_TRUE(WriteTestFile(folder + "t.tk.key.new", ReadTestFile(folder + "t.tk.idx")));
+    sql.Reopen();
+    EXPECT_FALSE(sql.db->FileAccess()->ContainsFile(string("t.tk.key.new")));
+    EXPECT_FALSE(sql.db->FileAccess()->ContainsFile(string("t.tk.key")));
+    ExpectTwinsAgree(sql, "k = 5");
+
+    ASSERT_EQ(kSuccess, sql.Exec("DROP TABLE t"));
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    SimpleVector<string> left;
+    sql.db->FileAccess()->FindFiles(string("t."), left);
+    EXPECT_EQ(0u, left.count) << "the table's files, its cache among them, are gone";
+}
+
 long gChanges = 0;
 long gKillAt = 0;
 
