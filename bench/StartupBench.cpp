@@ -1,0 +1,254 @@
+// Times an application's start-up, start to exit, against a plain program
+// that initialises GTK the way the runtime does (bench/startup/bare_gtk.c):
+// the smallest console application, apphost with its image appended
+// (bench/startup/console_image.c), which registers its application object,
+// prints a line and ends. Beside them: the same application binding a
+// member of the class registered last, so that every framework class is
+// built and every entry name bound before it runs (what each application
+// paid before start-up learned to wait), and a program that does nothing
+// but print (what starting any process costs). Each program prints
+// "started" and exits 0; a run that does not is reported and no ratio is
+// printed.
+//
+// Each round starts every program once, in an order that rotates from round
+// to round, so no side always goes first; each is timed from the spawn to
+// the exit (elapsed time, and the processor time and peak memory the kernel
+// reports for the child). Printed per program: the best and the median of
+// the rounds, peak memory as a median, and the ratios to the plain GTK
+// program. Natively, and through qemu-i386 (-L /), in turn where both work.
+//
+//   startup_bench [rounds [native|emulated|both]]   (default 21 rounds, both)
+//
+// Needs an X display (xvfb-run -a build/bench/startup_bench).
+#include <errno.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Program {
+    const char* name;
+    const char* path;
+};
+
+const Program kPrograms[] = {
+    {"plain GTK program", QZ_STARTUP_BARE_GTK},
+    {"console application", QZ_STARTUP_CONSOLE},
+    {"  ... reaching every class", QZ_STARTUP_EVERY_CLASS},
+    {"empty program", QZ_STARTUP_EMPTY},
+};
+const int kProgramCount = sizeof kPrograms / sizeof kPrograms[0];
+const int kFloor = 0;  // the program the ratios divide by
+
+struct Run {
+    double elapsed;    // seconds
+    double processor;  // seconds, user and system
+    double peakMiB;
+};
+
+double Now()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+double Seconds(const timeval& t)
+{
+    return t.tv_sec + t.tv_usec * 1e-6;
+}
+
+const char* Qemu()
+{
+    static std::string found;
+    if (found.empty()) {
+        const char* path = getenv("PATH");
+        std::string dirs = path ? path : "/usr/bin:/bin";
+        for (size_t start = 0; start <= dirs.size();) {
+            size_t end = dirs.find(':', start);
+            if (end == std::string::npos) end = dirs.size();
+            const std::string candidate = dirs.substr(start, end - start) + "/qemu-i386";
+            if (access(candidate.c_str(), X_OK) == 0) {
+                found = candidate;
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    return found.empty() ? nullptr : found.c_str();
+}
+
+// Starts the program (through the emulator when asked), reads what it
+// prints and waits for it. False, with what went wrong, when it could not
+// start, did not exit 0 or printed something else than "started".
+bool RunOnce(const Program& program, bool emulated, Run* run, std::string* problem)
+{
+    std::vector<const char*> argv;
+    if (emulated) {
+        // -0: the program sees its own path as argv[0], as a started
+        // program does (apphost reads its image from that file).
+        argv = {Qemu(), "-L", "/", "-0", program.path, program.path};
+    } else {
+        argv = {program.path};
+    }
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) {
+        *problem = strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    const double start = Now();
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, const_cast<char**>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (failed) {
+        close(out[0]);
+        *problem = std::string("cannot start: ") + strerror(failed);
+        return false;
+    }
+    std::string printed;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        printed.append(buffer, (size_t)n);
+    }
+    close(out[0]);
+    int status = 0;
+    rusage usage;
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run->elapsed = Now() - start;
+    run->processor = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    run->peakMiB = usage.ru_maxrss / 1024.0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        char text[64];
+        snprintf(text, sizeof text, WIFEXITED(status) ? "exit status %d" : "killed by signal %d",
+                 WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+        *problem = text;
+        return false;
+    }
+    if (printed != "started\n") {
+        *problem = "printed \"" + printed + "\" instead of \"started\"";
+        return false;
+    }
+    return true;
+}
+
+double Best(std::vector<double> values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// False when a run failed (reported).
+bool Measure(bool emulated, int rounds)
+{
+    printf("\n%s, %d rounds:\n", emulated ? "through qemu-i386 -L /" : "natively", rounds);
+    std::vector<Run> runs[kProgramCount];
+    for (int round = 0; round < rounds; ++round) {
+        for (int turn = 0; turn < kProgramCount; ++turn) {
+            const int which = (turn + round) % kProgramCount;
+            Run run;
+            std::string problem;
+            if (!RunOnce(kPrograms[which], emulated, &run, &problem)) {
+                printf("  %s (%s): %s\n", kPrograms[which].name, kPrograms[which].path, problem.c_str());
+                return false;
+            }
+            runs[which].push_back(run);
+        }
+    }
+    std::vector<double> elapsed[kProgramCount], processor[kProgramCount], peak[kProgramCount];
+    for (int p = 0; p < kProgramCount; ++p) {
+        for (const Run& run : runs[p]) {
+            elapsed[p].push_back(run.elapsed);
+            processor[p].push_back(run.processor);
+            peak[p].push_back(run.peakMiB);
+        }
+    }
+    printf("  %-28s %21s %21s %12s   %s\n", "", "elapsed best / median", "processor best / med.", "peak memory",
+           "ratios to the plain GTK program (elapsed, processor: best / median; memory)");
+    for (int p = 0; p < kProgramCount; ++p) {
+        printf("  %-28s %8.1f / %6.1f ms %8.1f / %6.1f ms %8.1f MiB", kPrograms[p].name, Best(elapsed[p]) * 1e3,
+               Median(elapsed[p]) * 1e3, Best(processor[p]) * 1e3, Median(processor[p]) * 1e3, Median(peak[p]));
+        if (p != kFloor) {
+            printf("   %.2f / %.2f, %.2f / %.2f; %.2f", Best(elapsed[p]) / Best(elapsed[kFloor]),
+                   Median(elapsed[p]) / Median(elapsed[kFloor]), Best(processor[p]) / Best(processor[kFloor]),
+                   Median(processor[p]) / Median(processor[kFloor]), Median(peak[p]) / Median(peak[kFloor]));
+        }
+        printf("\n");
+    }
+    return true;
+}
+
+// Whether the kernel starts the 32-bit programs itself.
+bool StartsNatively()
+{
+    Run run;
+    std::string problem;
+    return RunOnce(kPrograms[kFloor], false, &run, &problem) ||
+           problem.find(strerror(ENOEXEC)) == std::string::npos;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? atoi(argv[1]) : 21;
+    const std::string mode = argc > 2 ? argv[2] : "both";
+    if (rounds < 1 || (mode != "native" && mode != "emulated" && mode != "both")) {
+        fprintf(stderr, "usage: startup_bench [rounds [native|emulated|both]]\n");
+        return 2;
+    }
+    if (!getenv("DISPLAY")) {
+        fprintf(stderr, "startup_bench: needs an X display (xvfb-run -a build/bench/startup_bench)\n");
+        return 2;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    if (FILE* load = fopen("/proc/loadavg", "r")) {
+        char text[128] = "";
+        if (fgets(text, sizeof text, load)) printf("load average: %s", text);
+        fclose(load);
+    }
+    bool ok = true;
+    if (mode != "emulated") {
+        if (StartsNatively())
+            ok = Measure(false, rounds) && ok;
+        else
+            printf("\nnatively: the kernel does not start 32-bit programs here\n");
+    }
+    if (mode != "native") {
+        if (Qemu())
+            ok = Measure(true, rounds) && ok;
+        else
+            printf("\nthrough qemu-i386: qemu-i386 is not on the PATH\n");
+    }
+    return ok ? 0 : 1;
+}
