@@ -53,8 +53,7 @@ ObjectMethod* FillMethods(PropertyMethod* templates, long count)
         ObjectMethod* method = new ObjectMethod;
         method->name = TextOrEmpty(t.name);
         method->record = t;
-        method->returnText = method->BuildPrototypeReturn();
-        method->parameterText = method->BuildPrototypeParams();
+        method->textsPending = true;
         method->SetAttributes(t.flags);
         method->unavailablePlatforms = t.unavailablePlatforms;
         if (t.flags & kTemplatePrivateMethod) method->userFlags |= 0x21;

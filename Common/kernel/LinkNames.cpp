@@ -127,6 +127,23 @@ string ObjectMethod::BuildPrototypeReturn() const
     return record.returnType ? record.returnType->GetName() : returnText;
 }
 
+const string& ObjectMethod::ParameterText() const
+{
+    ReturnText();
+    return parameterText;
+}
+
+const string& ObjectMethod::ReturnText() const
+{
+    if (textsPending) {
+        textsPending = false;
+        // In FillMethods' order: the return text first.
+        returnText = BuildPrototypeReturn();
+        parameterText = BuildPrototypeParams();
+    }
+    return returnText;
+}
+
 string ObjectMethod::BuildPrototype() const
 {
     string out;

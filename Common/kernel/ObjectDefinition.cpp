@@ -105,7 +105,7 @@ ObjectMenuHandler** ObjectMenuHandler::GetListHead(ObjectDefinition* definition)
     return &definition->menuHandlers;
 }
 
-ObjectMethod::ObjectMethod() : userFlags(0)
+ObjectMethod::ObjectMethod() : userFlags(0), textsPending(false)
 {
     record.Init();
     record.flags = 0;

@@ -264,13 +264,22 @@ public:
     string BuildPrototypeReturn() const;
     string BuildPrototype() const;
     bool ContainsOnlyDefaultParameters() const;
+    // The parameter list and the return type as source text. FillMethods
+    // leaves them to be made from the record (BuildPrototypeParams and
+    // BuildPrototypeReturn) when first asked for: nothing on the way to
+    // running an application reads them.
+    const string& ParameterText() const;
+    const string& ReturnText() const;
 
     string name;
-    string parameterText;
-    string returnText;
+    // The stored texts, which the Build functions fall back on for a record
+    // without parameters or without a return type.
+    mutable string parameterText;
+    mutable string returnText;
     string declarationText;  // plug-in methods only
     int32_t userFlags;
     PropertyMethod record;
+    mutable bool textsPending;  // the texts are still to be made from the record
 };
 
 class ObjectHook : public LinkedObjectDefItem {

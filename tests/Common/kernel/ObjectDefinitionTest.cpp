@@ -1,5 +1,6 @@
 // Class descriptions: the link names and prototypes derived from member
 // records, the fill routines, and the description's own bookkeeping.
+#include "Common/builtins/BuiltinClasses.h"
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/ObjectDefinition.h"
@@ -138,7 +139,7 @@ TEST(Prototypes, ParameterAndReturnTexts)
                                       Param("width", &integerType), Param("height", &integerType),
                                       Param("eraseBackground", &booleanType)};
     EXPECT_STREQ("x As Integer, y As Integer, width As Integer, height As Integer, eraseBackground As Boolean",
-                 Method("RefreshRect", nullptr, rect, 5)->parameterText.CString());
+                 Method("RefreshRect", nullptr, rect, 5)->ParameterText().CString());
 
     ArrayPropertyType strings = ArrayOf(&stringType);
     ObjectParameterTemplate two[] = {Param("s", &stringType), Param("values", &strings, true)};
@@ -159,7 +160,7 @@ TEST(Prototypes, ParameterAndReturnTexts)
         EXPECT_STREQ(c.text, Method("M", nullptr, c.params, c.count, c.kind)->BuildPrototypeParams().CString());
 
     auto m = Method("Count", &integerType, one, 1);
-    EXPECT_STREQ("Integer", m->returnText.CString());
+    EXPECT_STREQ("Integer", m->ReturnText().CString());
     EXPECT_STREQ("Function Count(v As Integer) As Integer", m->BuildPrototype().CString());
     m->userFlags = kUserFlagPrivate | kUserFlagProtected;
     EXPECT_STREQ("Private Function Count(v As Integer) As Integer", m->BuildPrototype().CString());
@@ -174,6 +175,30 @@ TEST(Prototypes, ParameterAndReturnTexts)
     plain->returnText = string();
     plain->userFlags = 0;
     EXPECT_STREQ("Sub Close(X As Integer)", plain->BuildPrototype().CString());
+}
+
+// The texts are made when first read, after the class that a method
+// names as a type has its name, even when it is the method's own class.
+TEST(Prototypes, AMethodThatNamesItsOwnClassReadsItsName)
+{
+    const struct {
+        ObjectDefinition* definition;
+        const char* method;
+        const char* parameters;
+        const char* returns;
+    } cases[] = {
+        {DateClass(), "Operator_Compare", "someDate As Date", "Integer"},
+        {MemoryBlockClass(), "Ptr", "offset As Integer", "MemoryBlock"},
+    };
+    for (const auto& c : cases) {
+        const ObjectMethod* found = nullptr;
+        for (const ObjectMethod* m = c.definition->methods; m && !found; m = m->Next()) {
+            if (m->name == string(c.method)) found = m;
+        }
+        ASSERT_NE(found, nullptr) << c.method;
+        EXPECT_STREQ(c.parameters, found->ParameterText().CString()) << c.method;
+        EXPECT_STREQ(c.returns, found->ReturnText().CString()) << c.method;
+    }
 }
 
 int32_t Getter(RuntimeObject*, int32_t) { return 0; }
