@@ -43,6 +43,7 @@ PangoFontDescription* GTKHelper::GetPangoFontDescription(const FontStructure& fo
         DisplayRuntimeError(4, "../Common/Linux/GTKHelper", 554, "fontDesc", nullptr);
         description = ParseFont(string("Sans"), size);
     }
+    UseSettings();
     PangoContext* context = gdk_pango_context_get();
     PangoFont* loaded = pango_context_load_font(context, description);
     if (loaded) {
@@ -113,6 +114,7 @@ void GTKHelper::SetCaption(GtkWidget* label, const string& caption, const FontSt
 long GTKHelper::GetFontCount()
 {
     if (!sFontFamiliesListed) {
+        UseSettings();
         PangoContext* context = gdk_pango_context_get();
         pango_context_list_families(context, &sFontFamilies, &sFontFamilyCount);
         g_object_unref(context);

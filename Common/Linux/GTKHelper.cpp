@@ -81,12 +81,49 @@ long IndexOfWindow(Window* window)
     return -1;
 }
 
+void UseDefaultFont(GtkSettings* settings)
+{
+    g_object_set(settings, "gtk-font-name", "Sans 9", nullptr);
+}
+
+// GTK makes the settings object of a screen (reading the theme and the rc
+// files, which costs more than the rest of start-up) when a widget, a
+// style or the rc data first needs it, and gives the screen the settings'
+// font options as it makes it: the runtime's default font goes into the
+// default screen's settings there, once.
+void SettingsMade(GObject* screen, GParamSpec*, gpointer)
+{
+    g_signal_handlers_disconnect_by_func(screen, (gpointer)SettingsMade, nullptr);
+    UseDefaultFont(gtk_settings_get_for_screen(GDK_SCREEN(screen)));
+}
+
+bool sThemeColorsRead;
+
 }  // namespace
 
 void GTKHelper::Init()
 {
-    g_object_set(gtk_settings_get_default(), "gtk-font-name", "Sans 9", nullptr);
+    static bool done;
+    if (done) return;
+    done = true;
+    GdkScreen* screen = gdk_screen_get_default();
+    // Settings are made already where their class exists.
+    if (g_type_class_peek(GTK_TYPE_SETTINGS))
+        UseDefaultFont(gtk_settings_get_for_screen(screen));
+    else
+        g_signal_connect(screen, "notify::font-options", G_CALLBACK(SettingsMade), nullptr);
     gtk_key_snooper_install(KeySnooperCallBack, nullptr);
+}
+
+void GTKHelper::UseSettings()
+{
+    gtk_settings_get_default();
+}
+
+void GTKHelper::ReadThemeColors()
+{
+    if (sThemeColorsRead) return;
+    sThemeColorsRead = true;
     GtkStyle* style = gtk_rc_get_style_by_paths(gtk_settings_get_default(), "GtkWidget", "GtkWidget",
                                                 GTK_TYPE_WIDGET);
     if (!style) return;  // the theme colours stay black
@@ -168,6 +205,7 @@ uint16_t GTKHelper::ModifiersFromState(guint state)
 
 QZ::RGBColor GTKHelper::GetThemeColor(int element)
 {
+    ReadThemeColors();
     switch (element) {
     case kHighlight: return mHilightColor;
     case kFrame: return mFrameColor;

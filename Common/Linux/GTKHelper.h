@@ -39,9 +39,15 @@ public:
         kDarkBevel = 5,
     };
 
-    // Once, after gtk_init and before any window exists: the default GTK
-    // font, the key snooper and the theme colours.
+    // After gtk_init and before any window exists (later calls do nothing):
+    // the key snooper, and the default GTK font, which goes into GTK's
+    // settings object when GTK makes it (for the first widget or style) or
+    // at once if it exists. The theme colours are read on first use.
     static void Init();
+    // GTK's settings object, made now if it is not yet: before what takes
+    // the screen's font options and resolution from it (Pango contexts of
+    // the screen) without passing through a widget.
+    static void UseSettings();
     // Records key presses and releases; lets every event go on to its widget.
     static int KeySnooperCallBack(GtkWidget* widget, GdkEventKey* event, gpointer data);
     // Whether a key is held: codes 0-127 are the runtime's key codes (53 is
@@ -126,6 +132,8 @@ public:
     // The theme colour of a display element (DisplayElementType); black for
     // any other value.
     static QZ::RGBColor GetThemeColor(int element);
+    // The theme colours from GTK's style of plain widgets, on the first call.
+    static void ReadThemeColors();
     // The colour depth of the main screen, read once.
     static int GetBestSupportedDepth();
     // The clipboard of "CLIPBOARD", fetched once.

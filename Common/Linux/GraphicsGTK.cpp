@@ -44,7 +44,7 @@ void Normalise(QZ::Rect& r)
 // would cost more than the drawing.
 PangoContext* DefaultPangoContext()
 {
-    static PangoContext* context = gdk_pango_context_get();
+    static PangoContext* context = (GTKHelper::UseSettings(), gdk_pango_context_get());
     return context;
 }
 

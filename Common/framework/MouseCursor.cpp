@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include "Common/Linux/GTKHelper.h"
 #include "Common/framework/FrameworkClasses.h"
 #include "Common/framework/RuntimeView.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
@@ -19,6 +20,13 @@ MouseCursor* NewCursor(GdkCursor* gdkCursor, int32_t resourceId)
     cursor->mGdkCursor = gdkCursor;
     cursor->mResourceId = resourceId;
     return cursor;
+}
+
+// A cursor of the cursor theme, which GTK's settings give GDK.
+GdkCursor* ThemeCursor(GdkCursorType type)
+{
+    GTKHelper::UseSettings();
+    return gdk_cursor_new(type);
 }
 
 void DestroyMouseCursorObject(RuntimeObject* object)
@@ -44,13 +52,13 @@ MouseCursor* GetCustomCursor(int id)
     case 6603: type = GDK_RIGHT_SIDE; break;
     default: return nullptr;
     }
-    return NewCursor(gdk_cursor_new(type), 0);
+    return NewCursor(ThemeCursor(type), 0);
 }
 
 MouseCursor* GetGTKCursor(int gdkCursorType)
 {
     if (gdkCursorType == GDK_ARROW) return NewCursor(nullptr, 0);
-    return NewCursor(gdk_cursor_new((GdkCursorType)gdkCursorType), 0);
+    return NewCursor(ThemeCursor((GdkCursorType)gdkCursorType), 0);
 }
 
 void DisposeMouseCursor(MouseCursor* cursor)

@@ -14,6 +14,8 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <string>
+
 namespace {
 
 void Key(GdkEventType type, guint value)
@@ -268,6 +270,74 @@ TEST(GTKHelperDeathTest, StartUpSetsTheFontInstallsTheSnooperAndReadsTheTheme)
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StartUp(), ::testing::ExitedWithCode(0), "");
+}
+
+std::string SettingsFont()
+{
+    gchar* font = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-font-name", &font, nullptr);
+    const std::string name = font ? font : "";
+    g_free(font);
+    return name;
+}
+
+// Start-up leaves GTK's settings (the theme, the rc files) to be made when
+// first needed; whatever needs them first, they carry the runtime's font.
+void SettingsMadeForTheFirstWidget()
+{
+    if (!gtk_init_check(nullptr, nullptr)) exit(3);
+    RunChecksInChild([] {
+        GTKHelper::Init();
+        EXPECT_EQ(g_type_class_peek(GTK_TYPE_SETTINGS), nullptr) << "made at start-up";
+        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        GtkWidget* label = gtk_label_new("Sans");
+        gtk_container_add(GTK_CONTAINER(window), label);
+        gtk_widget_show_all(window);
+        ASSERT_NE(g_type_class_peek(GTK_TYPE_SETTINGS), nullptr);
+        EXPECT_EQ(SettingsFont(), "Sans 9");
+        gchar* labelFont = pango_font_description_to_string(label->style->font_desc);
+        EXPECT_STREQ(labelFont, "Sans 9");
+        g_free(labelFont);
+        gtk_widget_destroy(window);
+    });
+}
+
+// The fonts of the screen (Pango) take its settings' font options.
+void SettingsMadeForTheScreensFonts()
+{
+    if (!gtk_init_check(nullptr, nullptr)) exit(3);
+    RunChecksInChild([] {
+        GTKHelper::Init();
+        EXPECT_GT(GTKHelper::GetFontCount(), 1);
+        EXPECT_NE(g_type_class_peek(GTK_TYPE_SETTINGS), nullptr);
+        EXPECT_EQ(SettingsFont(), "Sans 9");
+    });
+}
+
+// The theme colours are read from the style when first asked for.
+void SettingsMadeForTheThemeColours()
+{
+    if (!gtk_init_check(nullptr, nullptr)) exit(3);
+    RunChecksInChild([] {
+        GTKHelper::Init();
+        const QZ::RGBColor fill = GTKHelper::GetThemeColor(GTKHelper::kFill);
+        EXPECT_EQ(SettingsFont(), "Sans 9");
+        GtkStyle* style = gtk_rc_get_style_by_paths(gtk_settings_get_default(), "GtkWidget", "GtkWidget",
+                                                    GTK_TYPE_WIDGET);
+        if (style) {
+            EXPECT_EQ(fill.red, style->bg[GTK_STATE_NORMAL].red);
+            EXPECT_EQ(GTKHelper::GetThemeColor(GTKHelper::kFrame).green, style->dark[GTK_STATE_NORMAL].green);
+        }
+    });
+}
+
+TEST(GTKHelperDeathTest, SettingsWaitForTheirFirstUseAndCarryTheRuntimesFont)
+{
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(SettingsMadeForTheFirstWidget(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(SettingsMadeForTheScreensFonts(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(SettingsMadeForTheThemeColours(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
