@@ -97,5 +97,5 @@ ObjectDefinition* BitwiseModule()
 
 void InitBitwiseClass()
 {
-    AddIntrinsicModule(BitwiseModule());
+    AddIntrinsicModule("Bitwise", BitwiseModule);
 }

@@ -164,7 +164,7 @@ ObjectDefinition* CollectionClass()
     definition.SetPropertyListHead(FillInstances(properties, 1));
     definition.methods = FillMethods(methods, 5);
     definition.className = string("Collection");
-    AddRelocEntry("RuntimeLookupCollectionClass", (void*)RuntimeLookupCollectionClass);
+    AddClassRelocEntry("RuntimeLookupCollectionClass", (void*)RuntimeLookupCollectionClass);
     return &definition;
 }
 
@@ -178,6 +178,6 @@ ObjectDefinition* CollectionElementClass()
     definition.staticRecords = 1;
     definition.objectSize = sizeof(RuntimeObject);
     definition.className = string("CollectionElement");
-    AddRelocEntry("RuntimeLookupCollectionElementClass", (void*)RuntimeLookupCollectionElementClass);
+    AddClassRelocEntry("RuntimeLookupCollectionElementClass", (void*)RuntimeLookupCollectionElementClass);
     return &definition;
 }

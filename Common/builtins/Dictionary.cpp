@@ -513,7 +513,7 @@ ObjectDefinition* DictionaryClass()
     definition.SetPropertyListHead(FillInstances(properties, 2));
     definition.methods = FillMethods(methods, 5);
     definition.className = string("Dictionary");
-    AddRelocEntry("RuntimeLookupDictionaryClass", (void*)RuntimeLookupDictionaryClass);
-    AddRelocEntry("dictionaryValueByIndex", (void*)dictionaryValueByIndex);
+    AddClassRelocEntry("RuntimeLookupDictionaryClass", (void*)RuntimeLookupDictionaryClass);
+    AddClassRelocEntry("dictionaryValueByIndex", (void*)dictionaryValueByIndex);
     return &definition;
 }

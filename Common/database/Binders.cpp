@@ -235,18 +235,28 @@ ObjectDefinition* ListBinderClass()
 
 void CreateDataBindClasses()
 {
-    ObjectDefinition* (*const builders[])() = {
-        StringProviderClass,          BooleanProviderClass,
-        StringInterfaceClass,         ListInterfaceClass,
-        DataAvailableProviderClass,   DataNotifierClass,
-        DataNotificationReceiverClass, ListSelectionNotifierClass,
-        ListSelectionNotificationReceiverClass, ListDataProviderClass,
-        ListDataNotifierClass,        ListDataNotificationReceiverClass,
-        TupleInterfaceClass,          ActionSourceClass,
-        ActionNotificationReceiverClass, BindingInterfaceClass,
-        EnablingBinderClass,          ActionBinderClass,
-        StringBinderClass,            ListBinderClass,
-        BindingPartInterfaceClass,
+    static const IntrinsicClassBuilder kClasses[] = {
+        {"StringProvider", StringProviderClass},
+        {"BooleanProvider", BooleanProviderClass},
+        {"StringInterface", StringInterfaceClass},
+        {"ListInterface", ListInterfaceClass},
+        {"DataAvailableProvider", DataAvailableProviderClass},
+        {"dataNotifier", DataNotifierClass},
+        {"dataNotificationReceiver", DataNotificationReceiverClass},
+        {"listSelectionNotifier", ListSelectionNotifierClass},
+        {"listSelectionNotificationReceiver", ListSelectionNotificationReceiverClass},
+        {"listDataProvider", ListDataProviderClass},
+        {"listDataNotifier", ListDataNotifierClass},
+        {"listDataNotificationReceiver", ListDataNotificationReceiverClass},
+        {"tupleInterface", TupleInterfaceClass},
+        {"actionSource", ActionSourceClass},
+        {"actionNotificationReceiver", ActionNotificationReceiverClass},
+        {"bindingInterface", BindingInterfaceClass},
+        {"enablingBinder", EnablingBinderClass},
+        {"actionBinder", ActionBinderClass},
+        {"stringBinder", StringBinderClass},
+        {"listBinder", ListBinderClass},
+        {"bindingPartInterface", BindingPartInterfaceClass},
     };
-    for (ObjectDefinition* (*builder)() : builders) addIntrinsicClass(builder());
+    addIntrinsicClasses(kClasses);
 }

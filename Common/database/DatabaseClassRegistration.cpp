@@ -5,10 +5,15 @@
 
 void CreateDatabaseClasses()
 {
-    ObjectDefinition* (*const builders[])() = {
-        DatabaseClass,          DatabaseCursorDeprecatedClass, DatabaseCursorFieldDeprecatedClass,
-        DatabaseRecordSetClass, DatabaseCursorFieldClass,      DatabaseRecordClass,
-        ScrollableCursorClass,  ZEFADatabaseOldFormatClass,
+    static const IntrinsicClassBuilder kClasses[] = {
+        {"Database", DatabaseClass},
+        {"DatabaseCursor", DatabaseCursorDeprecatedClass},
+        {"DatabaseCursorField", DatabaseCursorFieldDeprecatedClass},
+        {"RecordSet", DatabaseRecordSetClass},
+        {"DatabaseField", DatabaseCursorFieldClass},
+        {"DatabaseRecord", DatabaseRecordClass},
+        {"ScrollableCursor", ScrollableCursorClass},
+        {"ZEFADatabaseOldFormat", ZEFADatabaseOldFormatClass},
     };
-    for (ObjectDefinition* (*builder)() : builders) addIntrinsicClass(builder());
+    addIntrinsicClasses(kClasses);
 }

@@ -251,12 +251,15 @@ ObjectDefinition* AppleEventTargetClass()
 
 void RegisterAppleEventClasses()
 {
-    addIntrinsicClass(AppleEventClass());
-    addIntrinsicClass(AppleEventRecordClassOf());
-    addIntrinsicClass(AppleEventDescListClass());
-    addIntrinsicClass(AppleEventObjectSpecifierClass());
-    addIntrinsicClass(AppleEventTemplateClass());
-    addIntrinsicClass(AppleEventTargetClass());
+    static const IntrinsicClassBuilder kClasses[] = {
+        {"AppleEvent", AppleEventClass},
+        {"AppleEventRecord", AppleEventRecordClassOf},
+        {"AppleEventDescList", AppleEventDescListClass},
+        {"AppleEventObjectSpecifier", AppleEventObjectSpecifierClass},
+        {"AppleEventTemplate", AppleEventTemplateClass},
+        {"AppleEventTarget", AppleEventTargetClass},
+    };
+    addIntrinsicClasses(kClasses);
 }
 
 // The global functions that build object specifiers: there are none here.

@@ -299,5 +299,5 @@ ObjectDefinition* BinaryStreamClass()
 
 void CreateBinaryStreamClass()
 {
-    addIntrinsicClass(BinaryStreamClass());
+    addIntrinsicClass("BinaryStream", BinaryStreamClass);
 }

@@ -240,8 +240,11 @@ ObjectDefinition* FolderItemDialogClass()
 
 void InitFolderItemDialogClasses()
 {
-    addIntrinsicClass(FolderItemDialogClass());
-    addIntrinsicClass(OpenDialogClass());
-    addIntrinsicClass(SaveAsDialogClass());
-    addIntrinsicClass(SelectFolderDialogClass());
+    static const IntrinsicClassBuilder kClasses[] = {
+        {"FolderItemDialog", FolderItemDialogClass},
+        {"OpenDialog", OpenDialogClass},
+        {"SaveAsDialog", SaveAsDialogClass},
+        {"SelectFolderDialog", SelectFolderDialogClass},
+    };
+    addIntrinsicClasses(kClasses);
 }

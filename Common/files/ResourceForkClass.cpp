@@ -154,7 +154,7 @@ ObjectDefinition* ResourceForkClass()
 
 void CreateResourceForkClass()
 {
-    addIntrinsicClass(ResourceForkClass());
+    addIntrinsicClass("ResourceFork", ResourceForkClass);
 }
 
 // App.ResourceFork: a new, empty ResourceFork on every read.

@@ -371,5 +371,5 @@ ObjectDefinition* TextInputStreamClass()
 
 void CreateTextInputStreamClass()
 {
-    addIntrinsicClass(TextInputStreamClass());
+    addIntrinsicClass("TextInputStream", TextInputStreamClass);
 }

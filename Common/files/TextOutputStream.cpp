@@ -185,5 +185,5 @@ ObjectDefinition* TextOutputStreamClass()
 
 void CreateTextOutputStreamClass()
 {
-    addIntrinsicClass(TextOutputStreamClass());
+    addIntrinsicClass("TextOutputStream", TextOutputStreamClass);
 }

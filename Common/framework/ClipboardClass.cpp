@@ -67,5 +67,5 @@ ObjectDefinition* ClipboardClass()
 
 void CreateClipboardClass()
 {
-    addIntrinsicClass(ClipboardClass());
+    addIntrinsicClass("Clipboard", ClipboardClass);
 }

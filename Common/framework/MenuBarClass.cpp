@@ -82,11 +82,14 @@ extern "C" void MenuBarInstallClone(RuntimeObject* menuBar, RuntimeObject* insta
 
 void InitMenuClasses()
 {
-    addIntrinsicClass(MenubarInstallerInterface());
-    addIntrinsicClass(MenuBarClass());
-    addIntrinsicClass(MenuItemClass());
+    static const IntrinsicClassBuilder kClasses[] = {
+        {"_MenuBarInstaller", MenubarInstallerInterface},
+        {"MenuBar", MenuBarClass},
+        {"MenuItem", MenuItemClass},
+    };
+    addIntrinsicClasses(kClasses);
     // Compiled code dispatches items itself too.
-    AddRelocEntry("RuntimeMenuItemClick", (void*)RuntimeMenuItemClick);
+    DeferRelocEntry("RuntimeMenuItemClick", (void*)RuntimeMenuItemClick);
 }
 
 // ---------------------------------------------------------------------------

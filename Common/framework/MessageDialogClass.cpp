@@ -217,11 +217,14 @@ RuntimeObject* MessageDialogShowModalWithin(RuntimeObject* object, RuntimeObject
 
 void InitMessageDialogClasses()
 {
-    addIntrinsicClass(MessageDialogButtonClass());
-    addIntrinsicClass(ActionButtonClass());
-    addIntrinsicClass(CancelButtonClass());
-    addIntrinsicClass(AlternateActionButtonClass());
-    addIntrinsicClass(MessageDialogClass());
+    static const IntrinsicClassBuilder kClasses[] = {
+        {"MessageDialogButton", MessageDialogButtonClass},
+        {"_ActionButton", ActionButtonClass},
+        {"_CancelButton", CancelButtonClass},
+        {"_AlternateActionButton", AlternateActionButtonClass},
+        {"MessageDialog", MessageDialogClass},
+    };
+    addIntrinsicClasses(kClasses);
 }
 
 // ---------------------------------------------------------------------------

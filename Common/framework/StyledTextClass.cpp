@@ -524,8 +524,11 @@ ObjectDefinition* StyledTextClass()
 
 void InitStyledTextClass()
 {
-    addIntrinsicClass(StyledTextClass());
-    addIntrinsicClass(StyleRunClass());
-    addIntrinsicClass(ParagraphClass());
-    addIntrinsicClass(RangeClass());
+    static const IntrinsicClassBuilder kClasses[] = {
+        {"StyledText", StyledTextClass},
+        {"StyleRun", StyleRunClass},
+        {"Paragraph", ParagraphClass},
+        {"Range", RangeClass},
+    };
+    addIntrinsicClasses(kClasses);
 }

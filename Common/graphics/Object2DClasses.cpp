@@ -710,14 +710,17 @@ ObjectDefinition* FigureShapeClass()
 
 void CreateObject2DClasses()
 {
-    addIntrinsicClass(Object2DClass());
-    addIntrinsicClass(RectShapeClass());
-    addIntrinsicClass(RoundRectShapeClass());
-    addIntrinsicClass(OvalShapeClass());
-    addIntrinsicClass(ArcShapeClass());
-    addIntrinsicClass(PixmapShapeClass());
-    addIntrinsicClass(StringShapeClass());
-    addIntrinsicClass(CurveShapeClass());
-    addIntrinsicClass(Group2DClass());
-    addIntrinsicClass(FigureShapeClass());
+    static const IntrinsicClassBuilder kClasses[] = {
+        {"Object2D", Object2DClass},
+        {"RectShape", RectShapeClass},
+        {"RoundRectShape", RoundRectShapeClass},
+        {"OvalShape", OvalShapeClass},
+        {"ArcShape", ArcShapeClass},
+        {"PixmapShape", PixmapShapeClass},
+        {"StringShape", StringShapeClass},
+        {"CurveShape", CurveShapeClass},
+        {"Group2D", Group2DClass},
+        {"FigureShape", FigureShapeClass},
+    };
+    addIntrinsicClasses(kClasses);
 }

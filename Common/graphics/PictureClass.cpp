@@ -442,7 +442,7 @@ ObjectDefinition* PictureClass()
 
 void InitPictureClass()
 {
-    addIntrinsicClass(PictureClass());
-    AddRelocEntry("PicturePacker", (void*)PicturePacker);
-    AddRelocEntry("pictureGetPicHandle", (void*)pictureGetPicHandle);
+    addIntrinsicClass("Picture", PictureClass);
+    DeferRelocEntry("PicturePacker", (void*)PicturePacker);
+    DeferRelocEntry("pictureGetPicHandle", (void*)pictureGetPicHandle);
 }

@@ -1,6 +1,7 @@
 // The registration of every framework class at start-up, in the fixed order
 // that decides in which order classes enter the registry and their entry
-// names enter the dynamic entry table.
+// names enter the dynamic entry table. Each class is registered by its name
+// and builder: it is built when first used.
 #include "Common/builtins/BuiltinClasses.h"
 #include "Common/controls/ControlClasses.h"
 #include "Common/database/DatabaseClasses.h"
@@ -17,121 +18,145 @@ unsigned char gOKtoCreateObjects;
 
 void CreateApplicationClass()
 {
-    addIntrinsicClass(NetworkInterfaceClass());
-    addIntrinsicClass(QTInstallStatusClass());
-    addIntrinsicClass(SystemClass());
-    addIntrinsicClass(ReadableInterface());
-    addIntrinsicClass(WriteableInterface());
-    addIntrinsicClass(ConsoleApplicationClass());
-    addIntrinsicClass(StdInputStreamClass());
-    addIntrinsicClass(StdOutputStreamClass());
-    addIntrinsicClass(ServiceApplicationClass());
-    addIntrinsicClass(RegistryItemClass());
-    addIntrinsicClass(ThreadClass());
-    addIntrinsicClass(SemaphoreClass());
-    addIntrinsicClass(CriticalSectionClass());
-    addIntrinsicClass(CollectionElementClass());
-    addIntrinsicClass(CollectionClass());
-    addIntrinsicClass(DateClass());
+    static const IntrinsicClassBuilder kKernelAndConsole[] = {
+        {"NetworkInterface", NetworkInterfaceClass},
+        {"_QuicktimeInstallStatus", QTInstallStatusClass},
+        {"_SystemClass", SystemClass},
+        {"Readable", ReadableInterface},
+        {"Writeable", WriteableInterface},
+        {"ConsoleApplication", ConsoleApplicationClass},
+        {"StandardInputStream", StdInputStreamClass},
+        {"StandardOutputStream", StdOutputStreamClass},
+        {"ServiceApplication", ServiceApplicationClass},
+        {"RegistryItem", RegistryItemClass},
+        {"Thread", ThreadClass},
+        {"Semaphore", SemaphoreClass},
+        {"CriticalSection", CriticalSectionClass},
+        {"CollectionElement", CollectionElementClass},
+        {"Collection", CollectionClass},
+        {"Date", DateClass},
+    };
+    addIntrinsicClasses(kKernelAndConsole);
     CreateDatabaseClasses();
     CreateDataBindClasses();
-    addIntrinsicClass(MemoryBlockClass());
-    addIntrinsicClass(VariantClass());
-    addIntrinsicClass(DictionaryClass());
-    addIntrinsicClass(VirtVolClass());
+    static const IntrinsicClassBuilder kBuiltins[] = {
+        {"MemoryBlock", MemoryBlockClass},
+        {"Variant", VariantClass},
+        {"Dictionary", DictionaryClass},
+        {"VirtualVolume", VirtVolClass},
+    };
+    addIntrinsicClasses(kBuiltins);
     CreateTextInputStreamClass();
     CreateTextOutputStreamClass();
     CreateBinaryStreamClass();
     CreateResourceForkClass();
     InitBitwiseClass();
-    addIntrinsicClass(RandomClass());
-    addIntrinsicClass(EndOfLineClass());
-    addIntrinsicClass(KeyboardClass());
-    addIntrinsicClass(FolderItemClass());
-    addIntrinsicClass(TextEncodingClass());
-    addIntrinsicClass(TextConverterClass());
-    addIntrinsicClass(EncodingsClass());
-    addIntrinsicClass(RuntimeDebugClass());
-    addIntrinsicClass(ObjectCursorClass());
+    static const IntrinsicClassBuilder kFilesAndEncodings[] = {
+        {"Random", RandomClass},
+        {"EndOfLine", EndOfLineClass},
+        {"_Keyboard", KeyboardClass},
+        {"FolderItem", FolderItemClass},
+        {"TextEncoding", TextEncodingClass},
+        {"TextConverter", TextConverterClass},
+        {"_Encodings", EncodingsClass},
+        {"Runtime", RuntimeDebugClass},
+        {"ObjectCursor", ObjectCursorClass},
+    };
+    addIntrinsicClasses(kFilesAndEncodings);
     InitStyledTextClass();
     AddRuntimeExceptions();
     CreateObject2DClasses();
-    addIntrinsicClass(QuitMenuItemClass());
-    addIntrinsicClass(PrefsMenuItemClass());
-    addIntrinsicClass(AppleMenuItemClass());
+    static const IntrinsicClassBuilder kSpecialMenuItems[] = {
+        {"QuitMenuItem", QuitMenuItemClass},
+        {"PrefsMenuItem", PrefsMenuItemClass},
+        {"AppleMenuItem", AppleMenuItemClass},
+    };
+    addIntrinsicClasses(kSpecialMenuItems);
     CreateClipboardClass();
     InitFolderItemDialogClasses();
-    addIntrinsicClass(MDIWindowClass());
+    addIntrinsicClass("MDIWindow", MDIWindowClass);
     InitMenuClasses();
     InitMessageDialogClasses();
-    addIntrinsicClass(KeyChainClass());
-    addIntrinsicClass(KeyChainItemClass());
-    addIntrinsicClass(OLEObjectClass());
-    addIntrinsicClass(OLEParameterClass());
+    static const IntrinsicClassBuilder kInertServices[] = {
+        {"KeyChain", KeyChainClass},
+        {"KeyChainItem", KeyChainItemClass},
+        {"OLEObject", OLEObjectClass},
+        {"OLEParameter", OLEParameterClass},
+    };
+    addIntrinsicClasses(kInertServices);
     RegisterAppleEventClasses();
-    addIntrinsicClass(DockItemClass());
-    addIntrinsicClass(DragItemClass());
-    addIntrinsicClass(ScreenClass());
-    addIntrinsicClass(ApplicationClass());
+    static const IntrinsicClassBuilder kDesktop[] = {
+        {"DockItem", DockItemClass},
+        {"DragItem", DragItemClass},
+        {"Screen", ScreenClass},
+        {"Application", ApplicationClass},
+    };
+    addIntrinsicClasses(kDesktop);
     gOKtoCreateObjects = 1;
 }
 
 void CreateControlClasses()
 {
-    addIntrinsicClass(SocketCoreClass());
-    addIntrinsicClass(TCPSocketClass());
-    addIntrinsicClass(UDPSocketClass());
-    addIntrinsicClass(DatagramClassLookup());
-    addIntrinsicClass(ServerSocketClass());
-    addIntrinsicClass(OldSocketClass());
-    addIntrinsicClass(IPCSocketClass());
-    addIntrinsicClass(ObjectClass());
-    addIntrinsicClass(TimerClass());
-    addIntrinsicClass(SerialControlClass());
-    addIntrinsicClass(SerialPortClass());
-    addIntrinsicClass(DatabaseQueryClass());
-    addIntrinsicClass(RGBSurfaceClass());
+    static const IntrinsicClassBuilder kSocketsAndObjects[] = {
+        {"SocketCore", SocketCoreClass},
+        {"TCPSocket", TCPSocketClass},
+        {"UDPSocket", UDPSocketClass},
+        {"Datagram", DatagramClassLookup},
+        {"ServerSocket", ServerSocketClass},
+        {"Socket", OldSocketClass},
+        {"IPCSocket", IPCSocketClass},
+        {"Object", ObjectClass},
+        {"Timer", TimerClass},
+        {"Serial", SerialControlClass},
+        {"SerialPort", SerialPortClass},
+        {"DatabaseQuery", DatabaseQueryClass},
+        {"RGBSurface", RGBSurfaceClass},
+    };
+    addIntrinsicClasses(kSocketsAndObjects);
     InitPictureClass();
-    addIntrinsicClass(GraphicsClass());
-    addIntrinsicClass(ControlClass());
-    addIntrinsicClass(RectControlClass());
-    addIntrinsicClass(ListSelectionProviderClass());
-    addIntrinsicClass(ListColumnClass());
-    addIntrinsicClass(ListboxClass());
-    addIntrinsicClass(OldListboxClass());
-    addIntrinsicClass(ListboxActionClass());
-    addIntrinsicClass(ListColumnValueProviderClass());
-    addIntrinsicClass(CanvasClass());
-    addIntrinsicClass(StaticTextClass());
-    addIntrinsicClass(ContextualMenuClass());
-    addIntrinsicClass(ScrollBarClass());
-    addIntrinsicClass(SliderClass());
-    addIntrinsicClass(WindowBaseClass());
-    addIntrinsicClass(GroupBoxClass());
-    addIntrinsicClass(LineClass());
-    addIntrinsicClass(OvalClass());
-    addIntrinsicClass(RoundRectClass());
-    addIntrinsicClass(RectangleClass());
-    addIntrinsicClass(EditClass());
-    addIntrinsicClass(PagePanelClass());
-    addIntrinsicClass(OLEContainerClass());
-    addIntrinsicClass(PopupRowTagClass());
-    addIntrinsicClass(ProgressBarClass());
-    addIntrinsicClass(PaneChildInterface());
-    addIntrinsicClass(PrinterSetupClass());
-    addIntrinsicClass(MoviePlayerClass());
-    addIntrinsicClass(MoviePlayerActionClass());
-    addIntrinsicClass(PushButtonClass());
-    addIntrinsicClass(CheckBoxClass());
-    addIntrinsicClass(RadioButtonClass());
-    addIntrinsicClass(PopupMenuClass());
-    addIntrinsicClass(ComboBoxClass());
-    addIntrinsicClass(NotePlayerClass());
-    addIntrinsicClass(MovieClass());
-    addIntrinsicClass(SoundClass());
-    addIntrinsicClass(StyledTextPrinterClass());
-    addIntrinsicClass(TabPanelClass());
-    addIntrinsicClass(MouseCursorClass());
-    addIntrinsicClass(DataControlActionClass());
-    addIntrinsicClass(DataControlClass());
+    static const IntrinsicClassBuilder kControls[] = {
+        {"Graphics", GraphicsClass},
+        {"Control", ControlClass},
+        {"RectControl", RectControlClass},
+        {"listSelectionProvider", ListSelectionProviderClass},
+        {"ListColumn", ListColumnClass},
+        {"Listbox", ListboxClass},
+        {"OldListbox", OldListboxClass},
+        {"Sys$ListboxAction", ListboxActionClass},
+        {"listColumnValueProvider", ListColumnValueProviderClass},
+        {"Canvas", CanvasClass},
+        {"StaticText", StaticTextClass},
+        {"ContextualMenu", ContextualMenuClass},
+        {"ScrollBar", ScrollBarClass},
+        {"Slider", SliderClass},
+        {"Window", WindowBaseClass},
+        {"GroupBox", GroupBoxClass},
+        {"Line", LineClass},
+        {"Oval", OvalClass},
+        {"RoundRectangle", RoundRectClass},
+        {"Rectangle", RectangleClass},
+        {"EditField", EditClass},
+        {"PagePanel", PagePanelClass},
+        {"OLEContainer", OLEContainerClass},
+        {"sys$popupRowTag", PopupRowTagClass},
+        {"ProgressBar", ProgressBarClass},
+        {"_PaneChild", PaneChildInterface},
+        {"PrinterSetup", PrinterSetupClass},
+        {"MoviePlayer", MoviePlayerClass},
+        {"MoviePlayerAction", MoviePlayerActionClass},
+        {"PushButton", PushButtonClass},
+        {"CheckBox", CheckBoxClass},
+        {"RadioButton", RadioButtonClass},
+        {"PopupMenu", PopupMenuClass},
+        {"ComboBox", ComboBoxClass},
+        {"NotePlayer", NotePlayerClass},
+        {"Movie", MovieClass},
+        {"Sound", SoundClass},
+        {"StyledTextPrinter", StyledTextPrinterClass},
+        {"TabPanel", TabPanelClass},
+        {"MouseCursor", MouseCursorClass},
+        {"DataControlAction", DataControlActionClass},
+        {"DataControl", DataControlClass},
+    };
+    addIntrinsicClasses(kControls);
 }

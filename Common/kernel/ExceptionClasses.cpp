@@ -11,7 +11,7 @@
 namespace {
 
 extern ObjectInstanceTemplate sRuntimeExceptionProperties[2];
-extern ObjectDefinition* (*const sRegisteredExceptionClasses[16])();
+extern const IntrinsicClassBuilder sRegisteredExceptionClasses[16];
 
 // The finalize hook of every exception: the message's reference goes.
 void ReleaseMessage(RuntimeObject* self)
@@ -173,7 +173,7 @@ ObjectDefinition* ThreadRunningExceptionClass()
 
 void AddRuntimeExceptions()
 {
-    for (ObjectDefinition* (*classFunction)() : sRegisteredExceptionClasses) addIntrinsicClass(classFunction());
+    addIntrinsicClasses(sRegisteredExceptionClasses);
 }
 
 namespace {
@@ -185,23 +185,23 @@ ObjectInstanceTemplate sRuntimeExceptionProperties[2] = {
      offsetof(RuntimeExceptionObject, errorNumber), 0},
 };
 
-ObjectDefinition* (*const sRegisteredExceptionClasses[16])() = {
-    RuntimeExceptionClass,
-    NilObjectExceptionClass,
-    NoOpenTransportClass,
-    RegistryAccessErrorExceptionClass,
-    SystemServiceNotAvailableExceptionClass,
-    IllegalCastExceptionClass,
-    InvalidParentExceptionClass,
-    StackOverflowExceptionClass,
-    TypeMismatchExceptionClass,
-    OutOfBoundsExceptionClass,
-    OutOfMemoryExceptionClass,
-    KeyNotFoundExceptionClass,
-    EndExceptionClass,
-    UnsupportedFormatExceptionClass,
-    KeyChainExceptionClass,
-    OLEExceptionClass,
+const IntrinsicClassBuilder sRegisteredExceptionClasses[16] = {
+    {"RuntimeException", RuntimeExceptionClass},
+    {"NilObjectException", NilObjectExceptionClass},
+    {"NoOpenTransportException", NoOpenTransportClass},
+    {"RegistryAccessErrorException", RegistryAccessErrorExceptionClass},
+    {"ServiceNotAvailableException", SystemServiceNotAvailableExceptionClass},
+    {"IllegalCastException", IllegalCastExceptionClass},
+    {"InvalidParentException", InvalidParentExceptionClass},
+    {"stackOverflowException", StackOverflowExceptionClass},
+    {"typeMismatchException", TypeMismatchExceptionClass},
+    {"OutOfBoundsException", OutOfBoundsExceptionClass},
+    {"OutOfMemoryException", OutOfMemoryExceptionClass},
+    {"KeyNotFoundException", KeyNotFoundExceptionClass},
+    {"EndException", EndExceptionClass},
+    {"UnsupportedFormatException", UnsupportedFormatExceptionClass},
+    {"KeyChainException", KeyChainExceptionClass},
+    {"OLEException", OLEExceptionClass},
 };
 
 }  // namespace

@@ -10,8 +10,25 @@ namespace {
 
 const char kIntrinsicFile[] = "../Common/intrinsicClass";
 
-StringMap<ObjectDefinition*>* gIntrinsicClassMap;
+// A registered class: its description once built. Records live for the
+// process (deferred bindings keep pointers to them).
+struct IntrinsicClass {
+    ObjectDefinition* (*builder)();  // null for a description registered built
+    ObjectDefinition* definition;    // null until built
+};
+
+StringMap<IntrinsicClass*>* gIntrinsicClassMap;
 StringMap<ObjectDefinition*>* gIntrinsicModuleMap;
+
+ObjectDefinition* Built(IntrinsicClass* record)
+{
+    if (!record->definition) {
+        // A builder may add rows of its own as it describes its class.
+        RelocEntryBindingHold hold;
+        record->definition = record->builder();
+    }
+    return record->definition;
+}
 
 void Bind(const char* entryName, void* function)
 {
@@ -59,27 +76,20 @@ string MethodNameOfLinkName(const string& linkName)
     return mid(linkName, start, end - start);
 }
 
-}  // namespace
-
-void addIntrinsicClass(ObjectDefinition* definition)
+void BindClassEntryNames(void* record)
 {
-    if (!definition) return;
-    if (!gIntrinsicClassMap) gIntrinsicClassMap = new StringMap<ObjectDefinition*>(256);
-    gIntrinsicClassMap->AddEntry(definition->className, definition);
-    BindEntryNames(definition);
+    BindEntryNames(Built(static_cast<IntrinsicClass*>(record)));
 }
 
-ObjectDefinition* getIntrinsicClass(const string& name)
+void BindModuleEntryNames(void* definition)
 {
-    ObjectDefinition* definition = nullptr;
-    if (gIntrinsicClassMap) gIntrinsicClassMap->GetEntry(name, definition);
-    return definition;
+    BindEntryNames(static_cast<ObjectDefinition*>(definition));
 }
 
-void AddIntrinsicModule(ObjectDefinition* defn)
+// The checks of a module's description (the name's, that it is new, is
+// made when the module is registered).
+void CheckModule(const ObjectDefinition* defn)
 {
-    Check(defn != nullptr, 131, "defn");
-    if (!defn) return;
     Check(0 == defn->objectSize, 134, "0 == defn->objectSize");
     Check(nullptr == defn->super, 135, "NULL == defn->super");
     Check(nullptr == defn->constructor, 136, "NULL == defn->constructor");
@@ -88,20 +98,80 @@ void AddIntrinsicModule(ObjectDefinition* defn)
     Check(nullptr == defn->hookInstances, 139, "NULL == defn->hookInstances");
     Check(nullptr == defn->menuHandlers, 140, "NULL == defn->menuHandlers");
     Check(nullptr == defn->interfaces, 141, "NULL == defn->interfaces");
+}
+
+// Nothing looks modules up: the map only keeps a name from being
+// registered twice.
+void EnterModule(const string& name)
+{
     if (!gIntrinsicModuleMap) gIntrinsicModuleMap = new StringMap<ObjectDefinition*>(256);
-    Check(!gIntrinsicModuleMap->HasEntry(defn->className), 146,
-          "not gIntrinsicModuleMap->HasEntry( defn->className )");
-    gIntrinsicModuleMap->AddEntry(defn->className, defn);
+    Check(!gIntrinsicModuleMap->HasEntry(name), 146, "not gIntrinsicModuleMap->HasEntry( defn->className )");
+    gIntrinsicModuleMap->AddEntry(name, nullptr);
+}
+
+void BindBuiltModuleEntryNames(void* builder)
+{
+    ObjectDefinition* defn = reinterpret_cast<ObjectDefinition* (*)()>(builder)();
+    CheckModule(defn);
     BindEntryNames(defn);
+}
+
+void Register(const string& name, IntrinsicClass* record)
+{
+    if (!gIntrinsicClassMap) gIntrinsicClassMap = new StringMap<IntrinsicClass*>(256);
+    gIntrinsicClassMap->AddEntry(name, record);
+}
+
+}  // namespace
+
+void addIntrinsicClass(ObjectDefinition* definition)
+{
+    if (!definition) return;
+    Register(definition->className, new IntrinsicClass{nullptr, definition});
+    BindEntryNames(definition);
+}
+
+void addIntrinsicClass(const char* name, ObjectDefinition* (*builder)())
+{
+    IntrinsicClass* record = new IntrinsicClass{builder, nullptr};
+    Register(string(name), record);
+    DeferRelocEntries(BindClassEntryNames, record);
+}
+
+void addIntrinsicClasses(const IntrinsicClassBuilder* classes, unsigned long count)
+{
+    for (unsigned long i = 0; i < count; ++i) addIntrinsicClass(classes[i].name, classes[i].builder);
+}
+
+ObjectDefinition* getIntrinsicClass(const string& name)
+{
+    IntrinsicClass* record = nullptr;
+    if (!gIntrinsicClassMap || !gIntrinsicClassMap->GetEntry(name, record)) return nullptr;
+    return Built(record);
+}
+
+void AddIntrinsicModule(ObjectDefinition* defn)
+{
+    Check(defn != nullptr, 131, "defn");
+    if (!defn) return;
+    CheckModule(defn);
+    EnterModule(defn->className);
+    DeferRelocEntries(BindModuleEntryNames, defn);
+}
+
+void AddIntrinsicModule(const char* name, ObjectDefinition* (*builder)())
+{
+    EnterModule(string(name));
+    DeferRelocEntries(BindBuiltModuleEntryNames, (void*)builder);
 }
 
 bool IterateIntrinsicClasses(bool (*callback)(ObjectDefinition* definition, void* refcon), void* refcon)
 {
     if (!gIntrinsicClassMap) return true;
-    StringMapIterator<ObjectDefinition*> it(gIntrinsicClassMap);
-    ObjectDefinition* definition = nullptr;
-    while (it.Next(definition)) {
-        if (!callback(definition, refcon)) return false;
+    StringMapIterator<IntrinsicClass*> it(gIntrinsicClassMap);
+    IntrinsicClass* record = nullptr;
+    while (it.Next(record)) {
+        if (!callback(Built(record), refcon)) return false;
     }
     return true;
 }

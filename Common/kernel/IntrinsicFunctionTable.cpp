@@ -397,3 +397,13 @@ PropertyMethod* IntrinsicFunctionTable()
     }
     return sFunctions;
 }
+
+const char* IntrinsicFunctionEntryName(long index)
+{
+    return kFunctionRows[index].entryName;
+}
+
+void* IntrinsicFunctionImplementation(long index)
+{
+    return kFunctionRows[index].function;
+}

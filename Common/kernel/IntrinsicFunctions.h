@@ -14,7 +14,8 @@ const long kIntrinsicFunctionCount = 206;
 // runtime only, console functions.
 enum : int32_t { kAnyApplication = 4, kDesktopOnly = 0, kConsoleOnly = 0x804 };
 
-// Builds the table and registers its records, on the first call only.
+// Registers the table's records, on the first call only: the table is
+// built, and its entry names bound, on first use.
 void CreateIntrinsicFunctions();
 // AddIntrinsicFunction on each record, in array order.
 void AddIntrinsicFunctions(PropertyMethod* records, long count);
@@ -30,3 +31,8 @@ PropertyMethod* GetIntrinsicFunction(long index);
 PropertyMethod* GetIntrinsicFunction(const string& name);
 // The table itself, in registration order (kIntrinsicFunctionCount records).
 PropertyMethod* IntrinsicFunctionTable();
+// The entry name and function of the table's record `index` (its first
+// implementation; the second is empty in every record), known without
+// filling the table, whose types name classes that filling builds.
+const char* IntrinsicFunctionEntryName(long index);
+void* IntrinsicFunctionImplementation(long index);

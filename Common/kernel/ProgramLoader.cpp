@@ -355,12 +355,7 @@ void MakeCodeExecutable()
 
 long FindImportEntryPoint(const char* name)
 {
-    const long count = GetRelocEntryTableSize();
-    for (long i = 0; i < count; ++i) {
-        const RelocEntry* row = GetRelocEntry(i);
-        if (row->name && ustrcmpi(row->name, name) == 0) return i;
-    }
-    return -1;
+    return FindRelocEntryIndex(name);
 }
 
 long LoadProgram(const char* path)

@@ -25,6 +25,32 @@ static_assert(offsetof(RelocEntry, reserved) == 8, "two zero words last");
 const long kStaticRelocEntryCount = 582;
 extern const RelocEntry sStaticRelocTable[kStaticRelocEntryCount];
 
+// Registrations that bind their rows later. `bind` runs with `context` (and
+// adds its rows with AddRelocEntry) when the table is first read past its
+// static rows, when a row is added under a name it may bind, or when a
+// lookup needs a name the rows bound so far lack: then a binding whose
+// `binds` says it binds the name (comparing without regard to case) runs,
+// or else the bindings without `binds` run in order until one has bound it. Otherwise deferred bindings run in
+// the order they were deferred, before the row that made them run. Start-up
+// defers the framework's registrations, whose names never conflict, so a
+// name resolves to the same function whenever its row comes in, and an
+// application never pays for binding what it never reaches.
+void DeferRelocEntries(void (*bind)(void* context), void* context,
+                       bool (*binds)(const char* name, void* context) = nullptr);
+// Defers the one row {name, function}.
+void DeferRelocEntry(const char* name, void* function);
+// While one lives, rows added go straight to the table and deferred bindings
+// wait: for framework code that adds rows of its own while it is built on
+// first use (they never conflict with framework rows still deferred), and
+// for the deferred bindings themselves.
+class RelocEntryBindingHold {
+public:
+    RelocEntryBindingHold();
+    ~RelocEntryBindingHold();
+    RelocEntryBindingHold(const RelocEntryBindingHold&) = delete;
+    RelocEntryBindingHold& operator=(const RelocEntryBindingHold&) = delete;
+};
+
 // 582 + the number of dynamic rows.
 long GetRelocEntryTableSize();
 // The row at `index`, 0 <= index < GetRelocEntryTableSize(): static rows
@@ -33,11 +59,17 @@ const RelocEntry* GetRelocEntry(long index);
 // The row whose name matches without regard to case (the last one added
 // under that name), or null.
 const RelocEntry* resolveRelocEntry(const string& name);
+// The index of the first row, in table order, whose name equals `name`
+// without regard to case; -1 when none does.
+long FindRelocEntryIndex(const char* name);
 // Adds a dynamic row {name, function}. A null function adds nothing (null).
 // A name already present with the same function adds nothing and returns
 // that row; with another function it is reported and nothing is added (the
 // first registration wins). A null name adds an unnamed row.
 const RelocEntry* AddRelocEntry(const char* name, void* function);
+// A row a framework class adds when it is built, which may be on first use:
+// it goes in at once, under a RelocEntryBindingHold.
+void AddClassRelocEntry(const char* name, void* function);
 
 // Every entry point opens a standard frame (push ebp; mov ebp, esp): the
 // exception mechanism walks the frame chain through it. GCC leaves the frame

@@ -152,7 +152,7 @@ ObjectDefinition* ThreadClass()
     definition.methods = FillMethods(methods, 1);
     FillHooks(&definition, sThreadEvents, 1);
     definition.className = string("Thread");
-    AddRelocEntry("DebuggerThreadCount", (void*)DebuggerThreadCount);
-    AddRelocEntry("DebuggerThreadLookup", (void*)DebuggerThreadLookup);
+    AddClassRelocEntry("DebuggerThreadCount", (void*)DebuggerThreadCount);
+    AddClassRelocEntry("DebuggerThreadLookup", (void*)DebuggerThreadLookup);
     return &definition;
 }

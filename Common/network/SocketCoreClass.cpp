@@ -188,7 +188,7 @@ ObjectDefinition* SocketCoreClass()
     definition.methods = FillMethods(methods, 4);
     FillConstants(&definition, SocketErrorConstants, 7);
     definition.className = string("SocketCore");
-    AddRelocEntry("DebuggerSocketCount", (void*)DebuggerSocketCount);
-    AddRelocEntry("DebuggerSocketLookup", (void*)DebuggerSocketLookup);
+    AddClassRelocEntry("DebuggerSocketCount", (void*)DebuggerSocketCount);
+    AddClassRelocEntry("DebuggerSocketLookup", (void*)DebuggerSocketLookup);
     return &definition;
 }

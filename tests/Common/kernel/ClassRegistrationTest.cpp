@@ -1,8 +1,11 @@
 // Start-up's registration of every framework class in its fixed order, and
 // the name-only descriptions that stand for classes not built yet.
 #include "Common/kernel/IntrinsicClasses.h"
+#include "Common/kernel/IntrinsicFunctions.h"
 #include "Common/kernel/KernelClasses.h"
+#include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Common/kernel/Pending.h"
+#include "Common/kernel/ProgramLoader.h"
 #include "Common/kernel/RelocEntry.h"
 #include "support/AlertRecorder.h"
 
@@ -11,13 +14,17 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <stdio.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+extern "C" void RuntimeConsolePrint(stringStorage*);
 extern "C" const PendingClassBuilder __start_qz_pending_classes[] __attribute__((weak));
 extern "C" const PendingClassBuilder __stop_qz_pending_classes[] __attribute__((weak));
 extern "C" const PendingEntryPoint __start_qz_pending_services[] __attribute__((weak));
@@ -192,6 +199,165 @@ TEST(ClassRegistrationTest, PendingServicesReportTheirNameAndReturnZero)
     const std::vector<std::string> lines = PendingLinesInSources({"QZ_PENDING_SERVICE("});
     EXPECT_EQ(lines.size(), names.size());
     for (const std::string& name : lines) EXPECT_EQ(names.count(name), 1u) << name;
+}
+
+// The descriptions made so far (built, or named before they were built).
+std::map<std::string, ObjectDefinition*> Descriptions()
+{
+    std::map<std::string, ObjectDefinition*> made;
+    for (ObjectDefinition* d = GetObjectDefinitionListHead(); d; d = d->nextDefinition)
+        made[d->className.CString()] = d;
+    return made;
+}
+
+void RegisterTheFramework()
+{
+    CreateApplicationClass();
+    CreateControlClasses();
+    CreateIntrinsicFunctions();
+}
+
+// Start-up registers every class and every global function, and builds
+// none: an application builds what it uses.
+TEST(ClassRegistrationDeathTest, StartUpBuildsNoClassUntilOneIsUsed)
+{
+    RunInFreshProcess([] {
+        const auto before = Descriptions();
+        RegisterTheFramework();
+        EXPECT_EQ(Descriptions(), before);
+
+        // A global function's row comes without any class.
+        const RelocEntry* print = resolveRelocEntry(string("RuntimeConsolePrint"));
+        ASSERT_NE(print, nullptr);
+        EXPECT_EQ(print->code, (void*)&RuntimeConsolePrint);
+        EXPECT_EQ(FindImportEntryPoint("RuntimeConsoleInput"), FindImportEntryPoint("runtimeconsoleinput"));
+        EXPECT_EQ(Descriptions(), before);
+
+        // A console application builds its class and what its members name.
+        ASSERT_NE(RuntimeLookupClass(string("ConsoleApplication").GetStringStorage()), nullptr);
+        auto made = Descriptions();
+        for (const auto& d : before) made.erase(d.first);
+        EXPECT_EQ(made.count("ConsoleApplication"), 1u);
+        EXPECT_EQ(made.count("Thread"), 0u);
+    });
+}
+
+// Where every class and every row ends up, whatever order classes were
+// first used in: each class's description and run-time class, and the
+// function of every entry name (functions as distances from one, which
+// stay put in every process of this program).
+std::string Fingerprint()
+{
+    std::string out;
+    char line[512];
+    const char* origin = (const char*)&RuntimeLookupClass;
+    auto at = [origin](const void* function) { return function ? (long)((const char*)function - origin) : 0L; };
+    struct Collected {
+        std::vector<ObjectDefinition*> classes;
+    } collected;
+    IterateIntrinsicClasses(
+        [](ObjectDefinition* d, void* into) {
+            static_cast<Collected*>(into)->classes.push_back(d);
+            return true;
+        },
+        &collected);
+    for (ObjectDefinition* d : collected.classes) {
+        snprintf(line, sizeof line, "class %s super %s size %ld interface %d hooks %ld %ld\n", d->className.CString(),
+                 d->super ? d->super->className.CString() : "-", (long)d->objectSize, (int)d->isInterface,
+                 at((void*)d->constructor), at((void*)d->destructor));
+        out += line;
+        for (InstanceVariable* p = d->GetPropertyListHead(); p; p = p->Next()) {
+            snprintf(line, sizeof line, " property %s %ld %ld %ld\n", p->BuildLinkName().CString(), (long)p->parameter,
+                     at(p->getter), at(p->setter));
+            out += line;
+        }
+        for (ObjectMethod* m = d->methods; m; m = m->Next()) {
+            snprintf(line, sizeof line, " method %s (%s) %s %ld %ld\n", m->BuildLinkName(d).CString(),
+                     m->ParameterText().CString(), m->ReturnText().CString(),
+                     at(m->record.implementations[0].function), at(m->record.implementations[1].function));
+            out += line;
+        }
+        for (ObjectHook* h = d->hooks; h; h = h->Next()) out += " event " + std::string(h->name.CString()) + "\n";
+        for (ObjectHookInstance* h = d->hookInstances; h; h = h->next) {
+            snprintf(line, sizeof line, " implements %s %ld\n", h->name.CString(), at(h->function));
+            out += line;
+        }
+        for (ObjectDefinitionInterface* i = d->interfaces; i; i = i->next)
+            out += " interface " + std::string(i->interface->className.CString()) + "\n";
+        if (d->isInterface || d->objectSize == 0) continue;
+        const RuntimeClass* cls = LookupObjectDefinition(d);
+        snprintf(line, sizeof line, " class record %d events %d statics %d properties %d interfaces\n",
+                 cls->eventCount, cls->staticMethodCount, cls->propertyCount, cls->interfaceCount);
+        out += line;
+    }
+    std::map<std::string, long> rows;
+    for (long i = kStaticRelocEntryCount; i < GetRelocEntryTableSize(); ++i) {
+        const RelocEntry* row = GetRelocEntry(i);
+        if (row->name) rows[row->name] = at(row->code);
+    }
+    for (const auto& row : rows) {
+        snprintf(line, sizeof line, "row %s %ld\n", row.first.c_str(), row.second);
+        out += line;
+    }
+    return out;
+}
+
+std::string FingerprintFile()
+{
+    // Both processes are children of this test's process.
+    return testing::TempDir() + "qz_framework_fingerprint_" + std::to_string((long)getppid());
+}
+
+// A class first used late, after others, through its name or a member's
+// entry name, ends up with everything it would have had if every class had
+// been built and bound at start-up in registration order.
+TEST(ClassRegistrationDeathTest, AClassFirstUsedLateHasEverythingItWouldHaveHadAtStartUp)
+{
+    // Everything in registration order: the table read first.
+    RunInFreshProcess([] {
+        RegisterTheFramework();
+        ASSERT_GT(GetRelocEntryTableSize(), kStaticRelocEntryCount + 1000);
+        FILE* file = fopen(FingerprintFile().c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        const std::string fingerprint = Fingerprint();
+        fputs(fingerprint.c_str(), file);
+        fclose(file);
+    });
+    // Classes first used in the opposite order, by name and by entry names
+    // of their members, before anything reads the table.
+    RunInFreshProcess([] {
+        RegisterTheFramework();
+        std::vector<std::string> names = Words(kApplicationSteps);
+        for (const std::string& name : Words(kControlSteps)) names.push_back(name);
+        for (auto name = names.rbegin(); name != names.rend(); ++name) {
+            if (*name == "Thread") {
+                // A class whose builder adds rows of its own.
+                EXPECT_NE(resolveRelocEntry(string("DebuggerThreadCount")), nullptr);
+            }
+            ObjectDefinition* d = getIntrinsicClass(string(name->c_str()));
+            ASSERT_NE(d, nullptr) << *name;
+            if (!d->isInterface && d->objectSize) EXPECT_NE(LookupObjectDefinition(d), nullptr) << *name;
+        }
+        EXPECT_GE(FindImportEntryPoint("fileNameGetter"), kStaticRelocEntryCount);
+        EXPECT_NE(resolveRelocEntry(string("DataControlEncodingSetter")), nullptr);
+        std::string expected;
+        FILE* file = fopen(FingerprintFile().c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) expected.append(buffer, n);
+        fclose(file);
+        const std::string fingerprint = Fingerprint();
+        EXPECT_EQ(fingerprint.size(), expected.size());
+        EXPECT_TRUE(fingerprint == expected);
+        if (fingerprint != expected) {
+            // The first line that differs.
+            size_t at = 0;
+            while (at < fingerprint.size() && at < expected.size() && fingerprint[at] == expected[at]) ++at;
+            const size_t start = expected.rfind('\n', at) == std::string::npos ? 0 : expected.rfind('\n', at) + 1;
+            ADD_FAILURE() << "expected: " << expected.substr(start, 200) << "\nfound: " << fingerprint.substr(start, 200);
+        }
+    });
+    remove(FingerprintFile().c_str());
 }
 
 }  // namespace

@@ -42,6 +42,20 @@ extern "C" int32_t registryFirst(RuntimeObject*, int32_t) { return 1; }
 extern "C" int32_t registrySecond(RuntimeObject*, int32_t) { return 2; }
 extern "C" void registrySetter(RuntimeObject*, int32_t, int32_t) {}
 
+// A description with one method, bound to registryFirst under `entryName`.
+ObjectDefinition* DescribedWithOneMethod(const char* name, const char* methodName, const char* entryName)
+{
+    PropertyMethod method;
+    method.Init();
+    method.name = methodName;
+    method.implementations[0] = {(void*)registryFirst, entryName, {0, 0, 0, 0, 0}};
+    method.flags = 0;
+    method.unavailablePlatforms = 0;
+    ObjectDefinition* d = Described(name);
+    d->methods = FillMethods(&method, 1);
+    return d;
+}
+
 // Registrations and their entry rows are never undone: the cases that count
 // them, or register a name twice, run in processes of their own.
 TEST(ClassRegistryDeathTest, RegistrationBindsTheEntryNamesOfItsOwnMembers)
@@ -133,15 +147,8 @@ TEST(ClassRegistryDeathTest, ModuleChecksAreReportedAndTheModuleRegisteredAnyway
             EXPECT_TRUE(alerts.firedOnce("../Common/intrinsicClass", c.line, c.condition)) << c.condition;
         }
 
-        PropertyMethod method;
-        method.Init();
-        method.name = "Twice";
-        method.implementations[0] = {(void*)registryFirst, "registryModuleTwice", {0, 0, 0, 0, 0}};
-        method.flags = 0;
-        method.unavailablePlatforms = 0;
-        ObjectDefinition* module = Described("RegistryModuleAgain");
+        ObjectDefinition* module = DescribedWithOneMethod("RegistryModuleAgain", "Twice", "registryModuleTwice");
         module->objectSize = 0;
-        module->methods = FillMethods(&method, 1);
         AlertRecorder alerts;
         AddIntrinsicModule(module);
         EXPECT_EQ(0u, alerts.count());
@@ -151,6 +158,34 @@ TEST(ClassRegistryDeathTest, ModuleChecksAreReportedAndTheModuleRegisteredAnyway
         alerts.clear();
         AddIntrinsicModule(nullptr);
         EXPECT_TRUE(alerts.firedOnce("../Common/intrinsicClass", 131, "defn"));
+    });
+}
+
+bool gLazyModuleBuilt;
+
+// A module of one method, with instances it should not have.
+ObjectDefinition* LazyModule()
+{
+    gLazyModuleBuilt = true;
+    return DescribedWithOneMethod("RegistryLazyModule", "Once", "registryLazyModuleOnce");  // objectSize 24
+}
+
+// Start-up registers modules by name and builder: the builder runs, and the
+// description is checked, when the module's entry names are first needed.
+TEST(ClassRegistryDeathTest, AModuleRegisteredByItsBuilderIsBuiltAndCheckedWhenItsNamesAreNeeded)
+{
+    RunInFreshProcess([] {
+        AlertRecorder alerts;
+        AddIntrinsicModule("RegistryLazyModule", LazyModule);
+        EXPECT_FALSE(gLazyModuleBuilt);
+        EXPECT_EQ(0u, alerts.count());
+        EXPECT_EQ((void*)registryFirst, BoundTo("registryLazyModuleOnce"));
+        EXPECT_TRUE(gLazyModuleBuilt);
+        EXPECT_TRUE(alerts.firedOnce("../Common/intrinsicClass", 134, "0 == defn->objectSize"));
+        alerts.clear();
+        AddIntrinsicModule("REGISTRYLAZYMODULE", LazyModule);
+        EXPECT_TRUE(alerts.firedOnce("../Common/intrinsicClass", 146,
+                                     "not gIntrinsicModuleMap->HasEntry( defn->className )"));
     });
 }
 

@@ -8,12 +8,14 @@
 #include "Universal/QZString.h"
 #include "Universal/StringEntryPoints.h"
 #include "support/AlertRecorder.h"
+#include "support/FreshProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -432,6 +434,147 @@ TEST(RelocEntryTest, ImportsBindTheLowestRowOfAName)
     ASSERT_GE(index, 0);
     EXPECT_EQ(GetRelocEntry(index), lower);
     EXPECT_EQ(FindImportEntryPoint("NoSuchEntryPoint"), -1);
+}
+
+// Deferred bindings: a log of the bindings that ran, each adding one row
+// named after it.
+std::vector<std::string> gBound;
+
+struct Deferred {
+    const char* name;
+    void* function;
+};
+
+void BindDeferred(void* context)
+{
+    const Deferred* d = static_cast<const Deferred*>(context);
+    gBound.push_back(d->name);
+    AddRelocEntry(d->name, d->function);
+}
+
+bool DeferredBinds(const char* name, void* context)
+{
+    return strcasecmp(static_cast<const Deferred*>(context)->name, name) == 0;
+}
+
+std::vector<std::string> Bound()
+{
+    std::vector<std::string> bound;
+    bound.swap(gBound);
+    return bound;
+}
+
+// Bindings run in the order deferred, when the table is read past its
+// static rows, and before a row added after them.
+TEST(DeferredRelocEntriesDeathTest, RunWhenTheTableIsReadInTheOrderDeferred)
+{
+    RunInFreshProcess([] {
+        static const Deferred a = {"TestDeferredA", (void*)&First};
+        static const Deferred b = {"TestDeferredB", (void*)&Second};
+        const long size = kStaticRelocEntryCount + 0;
+        DeferRelocEntries(BindDeferred, (void*)&a);
+        DeferRelocEntries(BindDeferred, (void*)&b);
+        EXPECT_TRUE(Bound().empty()) << "deferring binds nothing";
+        EXPECT_EQ(GetRelocEntry(0), &sStaticRelocTable[0]);
+        EXPECT_TRUE(Bound().empty()) << "static rows need nothing bound";
+        ASSERT_EQ(GetRelocEntryTableSize(), size + 2);
+        EXPECT_EQ(Bound(), (std::vector<std::string>{"TestDeferredA", "TestDeferredB"}));
+        EXPECT_STREQ(GetRelocEntry(size)->name, "TestDeferredA");
+        EXPECT_STREQ(GetRelocEntry(size + 1)->name, "TestDeferredB");
+
+        static const Deferred c = {"TestDeferredC", (void*)&First};
+        DeferRelocEntries(BindDeferred, (void*)&c);
+        const RelocEntry* after = AddRelocEntry("TestAddedAfterC", (void*)&Second);
+        EXPECT_EQ(Bound(), (std::vector<std::string>{"TestDeferredC"}));
+        EXPECT_STREQ(GetRelocEntry(size + 2)->name, "TestDeferredC");
+        EXPECT_EQ(GetRelocEntry(size + 3), after);
+    });
+}
+
+// A lookup by name binds what it needs: a binding that says it binds the
+// name, or else those that do not say, in order, until the name is bound.
+TEST(DeferredRelocEntriesDeathTest, ALookupBindsOnlyWhatItNeeds)
+{
+    RunInFreshProcess([] {
+        static const Deferred untold1 = {"TestUntoldOne", (void*)&First};
+        static const Deferred told = {"TestTold", (void*)&Second};
+        static const Deferred untold2 = {"TestUntoldTwo", (void*)&Second};
+        static const Deferred untold3 = {"TestUntoldThree", (void*)&First};
+        DeferRelocEntries(BindDeferred, (void*)&untold1);
+        DeferRelocEntries(BindDeferred, (void*)&told, DeferredBinds);
+        DeferRelocEntries(BindDeferred, (void*)&untold2);
+        DeferRelocEntries(BindDeferred, (void*)&untold3);
+
+        ASSERT_NE(resolveRelocEntry(string("testtold")), nullptr);
+        EXPECT_EQ(resolveRelocEntry(string("TestTold"))->code, (void*)&Second);
+        EXPECT_EQ(Bound(), (std::vector<std::string>{"TestTold"}));
+
+        // Static names and names no framework registration binds (a plug-in
+        // member's "Class.Member.Get") bind nothing.
+        EXPECT_EQ(FindImportEntryPoint("RuntimeInit"), 1);
+        EXPECT_EQ(resolveRelocEntry(string("Owner.Member.Get")), nullptr);
+        AddRelocEntry("Owner.Member.Get", (void*)&First);
+        EXPECT_TRUE(Bound().empty());
+
+        const long index = FindImportEntryPoint("TESTUNTOLDTWO");
+        EXPECT_EQ(Bound(), (std::vector<std::string>{"TestUntoldOne", "TestUntoldTwo"}));
+        ASSERT_GE(index, kStaticRelocEntryCount);
+        EXPECT_EQ(GetRelocEntry(index)->code, (void*)&Second);
+
+        EXPECT_EQ(resolveRelocEntry(string("TestNeverBound")), nullptr);
+        EXPECT_EQ(Bound(), (std::vector<std::string>{"TestUntoldThree"}));
+    });
+}
+
+// A deferred registration is the first registration of its name: a row
+// added later under that name with another function is refused.
+TEST(DeferredRelocEntriesDeathTest, TheDeferredRegistrationOfANameWins)
+{
+    RunInFreshProcess([] {
+        static const Deferred deferred = {"TestDeferredFirst", (void*)&First};
+        DeferRelocEntries(BindDeferred, (void*)&deferred);
+        AlertRecorder alerts;
+        EXPECT_EQ(AddRelocEntry("TestDeferredFirst", (void*)&Second), nullptr);
+        EXPECT_TRUE(alerts.firedOnce("../Common/relocentry", 1288, "functionPtr == oldEntry->code"));
+        EXPECT_EQ(Bound(), (std::vector<std::string>{"TestDeferredFirst"}));
+        EXPECT_EQ(resolveRelocEntry(string("TestDeferredFirst"))->code, (void*)&First);
+
+        // While a hold lives, rows go in at once and bindings wait.
+        static const Deferred waiting = {"TestWaiting", (void*)&First};
+        DeferRelocEntries(BindDeferred, (void*)&waiting);
+        const long size = kStaticRelocEntryCount + 1;
+        {
+            RelocEntryBindingHold hold;
+            AddRelocEntry("TestHeld", (void*)&Second);
+            AddClassRelocEntry("TestHeldToo", (void*)&First);
+            EXPECT_TRUE(Bound().empty());
+        }
+        EXPECT_EQ(GetRelocEntryTableSize(), size + 3);
+        EXPECT_STREQ(GetRelocEntry(size)->name, "TestHeld");
+        EXPECT_STREQ(GetRelocEntry(size + 1)->name, "TestHeldToo");
+        EXPECT_STREQ(GetRelocEntry(size + 2)->name, "TestWaiting");
+
+        // One deferred row, found by name.
+        DeferRelocEntry("TestOneRow", (void*)&Second);
+        EXPECT_EQ(resolveRelocEntry(string("TESTONEROW"))->code, (void*)&Second);
+    });
+}
+
+// The loader compares names as ustrcmpi does, which takes byte 0xF5 for
+// the letter I; the name index hashes only ASCII letters without regard to
+// case, so it does not.
+TEST(RelocEntryTest, TheIndexAndTheLoaderCompareStaticNamesAsTheyAlwaysDid)
+{
+    EXPECT_EQ(FindImportEntryPoint("Runtime\xF5nit"), 1);
+    EXPECT_EQ(resolveRelocEntry(string("Runtime\xF5nit")), nullptr);
+    EXPECT_EQ(resolveRelocEntry(string("runtimeINIT")), &sStaticRelocTable[1]);
+    // A repeated static name: the loader takes its first row, the index its
+    // last, both bound to the one function.
+    const long first = FindImportEntryPoint("ctlPosGetter");
+    const RelocEntry* last = resolveRelocEntry(string("CTLPOSGETTER"));
+    ASSERT_NE(last, nullptr);
+    EXPECT_GT(last, &sStaticRelocTable[first]);
+    EXPECT_EQ(last->code, sStaticRelocTable[first].code);
 }
 
 }  // namespace
