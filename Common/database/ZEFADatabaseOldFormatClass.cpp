@@ -165,7 +165,7 @@ ObjectDefinition* ZEFADatabaseOldFormatClass()
         {0, "DatabaseFile", nullptr, (void*)ZEFADatabaseFolderItemGetter, "ZEFADatabaseFolderItemGetter",
          (void*)ZEFADatabaseFolderItemSetter, "ZEFADatabaseFolderItemSetter", 0, 0},
     };
-    properties[0].type = FolderItemClass();
+    properties[0].type = FolderItemType();
     static PropertyMethod methods[2];
     SetUpMethod(methods[0], "Connect", nullptr, 0, &booleanType, (void*)ZEFADatabaseConnect, "ZEFADatabaseConnect");
     SetUpMethod(methods[1], "CreateDatabaseFile", nullptr, 0, &booleanType, (void*)ZEFADatabaseCreateDatabaseFile,

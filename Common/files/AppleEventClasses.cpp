@@ -95,7 +95,7 @@ int FillParameterMethods(PropertyMethod* methods, bool withSend)
           (void*)Nothing);
     param("EnumeratedParam", &stringType, QZ_ZERO(appleEventGetEnumeratedParam), "appleEventSetEnumeratedParam",
           (void*)Nothing);
-    param("FolderItemParam", FolderItemClass(), QZ_ZERO(appleEventGetFolderItemParam),
+    param("FolderItemParam", FolderItemType(), QZ_ZERO(appleEventGetFolderItemParam),
           "appleEventSetFolderItemParam", (void*)Nothing);
     param("DescListParam", AppleEventDescListClass(), QZ_ZERO(appleEventGetDescListParam), "appleEventSetDescParam",
           (void*)Nothing);
@@ -136,7 +136,7 @@ ObjectDefinition* AppleEventDescListClass()
     int n = 0;
     SetUpMethod(methods[n++], "IntegerItem", index, 1, &integerType, QZ_ZERO(appleEventDescListGetIntItem));
     SetUpMethod(methods[n++], "StringItem", index, 1, &stringType, QZ_ZERO(appleEventDescListGetStrItem));
-    SetUpMethod(methods[n++], "FolderItemItem", index, 1, FolderItemClass(),
+    SetUpMethod(methods[n++], "FolderItemItem", index, 1, FolderItemType(),
                 QZ_ZERO(appleEventDescListGetFolderItemItem));
     SetUpMethod(methods[n++], "RecordItem", index, 1, AppleEventRecordClassOf(),
                 QZ_ZERO(appleEventDescListGetRecordItem));
@@ -148,7 +148,7 @@ ObjectDefinition* AppleEventDescListClass()
                 QZ_NOTHING(appleEventDescListAppendInteger));
     SetUpMethod(methods[n++], "AppendString", Parameters(values[1], "Value", &stringType), 1, nullptr,
                 QZ_NOTHING(appleEventDescListAppendString));
-    SetUpMethod(methods[n++], "AppendFolderItem", Parameters(values[2], "Value", FolderItemClass()), 1, nullptr,
+    SetUpMethod(methods[n++], "AppendFolderItem", Parameters(values[2], "Value", FolderItemType()), 1, nullptr,
                 QZ_NOTHING(appleEventDescListAppendFolderItem));
     SetUpMethod(methods[n++], "AppendRecord", Parameters(values[3], "Value", AppleEventRecordClassOf()), 1, nullptr,
                 QZ_NOTHING(appleEventDescListAppendRecord));
@@ -175,7 +175,7 @@ ObjectDefinition* AppleEventTemplateClass()
     SetUpAssignment(methods[0], QZ_NOTHING(aeTemplateSetIntParam));
     SetUpMethod(methods[1], "StringParam", keyword, 1, &stringType, nullptr, nullptr);
     SetUpAssignment(methods[1], QZ_NOTHING(aeTemplateSetStringParam));
-    SetUpMethod(methods[2], "FolderItemParam", keyword, 1, FolderItemClass(), nullptr, nullptr);
+    SetUpMethod(methods[2], "FolderItemParam", keyword, 1, FolderItemType(), nullptr, nullptr);
     SetUpAssignment(methods[2], QZ_NOTHING(aeTemplateSetFolderItemParam));
     Describe(definition, "AppleEventTemplate", 40, nullptr, 0, methods, 3);
     return &definition;
@@ -215,7 +215,7 @@ ObjectDefinition* AppleEventClass()
         {0, "Ptr", &integerType, QZ_ZERO(appleEventPtrGetter), nullptr, nullptr, 0, 0},
         {0, "ReplyPtr", &integerType, QZ_ZERO(appleEventPtrGetter), nullptr, nullptr, 1, 0},
     };
-    properties[7].type = FolderItemClass();
+    properties[7].type = FolderItemType();
     properties[8].type = AppleEventObjectSpecifierClass();
     properties[9].type = AppleEventDescListClass();
     properties[10].type = AppleEventRecordClassOf();

@@ -181,7 +181,7 @@ ObjectDefinition* ConsoleApplicationClass()
     static ObjectInstanceTemplate properties[1] = {
         {4, "ExecutableFile", nullptr, QZ_ACCESSOR(AppFolderItemGetter), nullptr, nullptr, 0, 0},
     };
-    properties[0].type = FolderItemClass();
+    properties[0].type = FolderItemType();
     static ObjectParameterTemplate doEventsParameters[1] = {
         {"milliseconds", &integerType, 0, 1, {0, 0}, 10, {0, 0, 0, 0}},
     };

@@ -10,6 +10,9 @@ ObjectDefinition* AppleEventTargetClass();
 ObjectDefinition* ConsoleApplicationClass();
 ObjectDefinition* ServiceApplicationClass();
 ObjectDefinition* FolderItemClass();
+// FolderItem named as a type: the description, built on first use
+// (NameBeforeBuilding).
+ObjectDefinition* FolderItemType();
 ObjectDefinition* NetworkInterfaceClass();
 ObjectDefinition* QTInstallStatusClass();
 ObjectDefinition* SystemClass();

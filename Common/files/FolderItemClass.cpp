@@ -66,13 +66,18 @@ ObjectConstantTemplate FolderItemConstants[21] = {
 
 }  // namespace
 
+ObjectDefinition* FolderItemType()
+{
+    // Its methods name pictures, edit fields, streams, sounds and movies.
+    static ObjectDefinition definition;
+    return NameBeforeBuilding(definition, "FolderItem", FolderItemClass);
+}
+
 ObjectDefinition* FolderItemClass()
 {
-    static ObjectDefinition definition;
-    if (!definition.className.IsEmpty()) return &definition;
-    // The description names its own class as a type: it must carry its name
-    // before the tables are built.
-    definition.className = string("FolderItem");
+    ObjectDefinition& definition = *FolderItemType();
+    if (!definition.builder) return &definition;
+    definition.builder = nullptr;
     ObjectDefinition* folderItem = &definition;
     const int32_t na = kNotOnAllPlatforms;
     static ObjectInstanceTemplate properties[29] = {

@@ -216,12 +216,12 @@ ObjectDefinition* FolderItemDialogClass()
     };
 #undef QZ_INT
 #undef QZ_TEXT
-    properties[2].type = properties[3].type = FolderItemClass();
+    properties[2].type = properties[3].type = FolderItemType();
     static ObjectParameterTemplate parentParameter[1] = {{"Parent", nullptr, 0, 0, {0, 0}, 0, {0, 0, 0, 0}}};
     parentParameter[0].parameterType = WindowBaseClass();
     static PropertyMethod methods[2];
-    SetUpMethod(methods[0], "ShowModal", nullptr, 0, FolderItemClass(), QZ_ACCESSOR(FolderItemDialogShowModal));
-    SetUpMethod(methods[1], "ShowModalWithin", parentParameter, 1, FolderItemClass(),
+    SetUpMethod(methods[0], "ShowModal", nullptr, 0, FolderItemType(), QZ_ACCESSOR(FolderItemDialogShowModal));
+    SetUpMethod(methods[1], "ShowModalWithin", parentParameter, 1, FolderItemType(),
                 QZ_ACCESSOR(FolderItemDialogShowWithin));
 
     definition.nonGUI = 1;

@@ -99,7 +99,7 @@ ObjectDefinition* SpecialFoldersClass()
     const int kCount = sizeof kFolders / sizeof kFolders[0];
     static_assert(sizeof kFolders / sizeof kFolders[0] == 45, "45 folders; 1028 has none");
     static ObjectInstanceTemplate properties[kCount];
-    ObjectDefinition* folderItem = FolderItemClass();
+    ObjectDefinition* folderItem = FolderItemType();
     for (int i = 0; i < kCount; ++i)
         properties[i] = {5, kFolders[i].name, folderItem, QZ_ACCESSOR(GetSpecialFolder),
                          nullptr, nullptr, kFolders[i].code, 0};

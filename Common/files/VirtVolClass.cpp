@@ -113,7 +113,7 @@ ObjectDefinition* VirtVolClass()
     static ObjectInstanceTemplate properties[1] = {
         {5, "Root", nullptr, QZ_ACCESSOR(VirtVolRootGetter), nullptr, nullptr, 0, 0},
     };
-    properties[0].type = FolderItemClass();
+    properties[0].type = FolderItemType();
     definition.nonGUI = 1;
     definition.staticRecords = 1;
     definition.objectSize = sizeof(VirtVolObject);

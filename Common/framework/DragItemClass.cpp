@@ -345,7 +345,7 @@ ObjectDefinition* DragItemClass()
         {0, "Handle", &integerType, QZ_ACCESSOR(dragItemGetHandle), nullptr, nullptr, 0, 0},
     };
     properties[1].type = PictureClass();
-    properties[2].type = FolderItemClass();
+    properties[2].type = FolderItemType();
     properties[3].type = MouseCursorClass();
     properties[8].type = ObjectClass();
     static ObjectParameterTemplate typeParameter[1] = {

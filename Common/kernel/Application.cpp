@@ -170,12 +170,12 @@ ObjectDefinition* ApplicationClass()
     properties[2].type = MDIWindowClass();
     properties[13].type = MenuBarClass();
     properties[14].type = DockItemClass();
-    properties[16].type = FolderItemClass();
+    properties[16].type = FolderItemType();
 
     static ObjectParameterTemplate openDocumentParameters[1] = {
         {"Item", nullptr, 0, 0, {0, 0}, 0, {0, 0, 0, 0}},
     };
-    openDocumentParameters[0].parameterType = FolderItemClass();
+    openDocumentParameters[0].parameterType = FolderItemType();
     static ObjectParameterTemplate doEventsParameters[1] = {
         {"milliseconds", &integerType, 0, 1, {0, 0}, -1, {0, 0, 0, 0}},
     };

@@ -121,7 +121,7 @@ PropertyType* TypeOf(TypeRef type)
     case kAppleEventObjectSpecifier: return AppleEventObjectSpecifierClass();
     case kAppleEventTarget: return AppleEventTargetClass();
     case kPicture: return PictureClass();
-    case kFolderItem: return FolderItemClass();
+    case kFolderItem: return FolderItemType();
     case kRuntime: return RuntimeDebugClass();
     case kKeyboard: return KeyboardClass();
     case kSystem: return SystemClass();

@@ -150,7 +150,8 @@ ObjectDefinition::ObjectDefinition()
       interfaces(nullptr),
       isInterface(0),
       constructor(nullptr),
-      destructor(nullptr)
+      destructor(nullptr),
+      builder(nullptr)
 {
     sDefinitionListHead = this;
 }
@@ -203,4 +204,19 @@ bool ObjectDefinition::IsA(const ObjectDefinition* other) const
         if (d == other) return true;
     }
     return false;
+}
+
+ObjectDefinition* NameBeforeBuilding(ObjectDefinition& definition, const char* name, ObjectDefinition* (*builder)())
+{
+    if (definition.className.IsEmpty()) {
+        definition.className = string(name);
+        definition.builder = builder;
+    }
+    return &definition;
+}
+
+ObjectDefinition* BuiltDescription(ObjectDefinition* definition)
+{
+    if (definition && definition->builder) definition->builder();
+    return definition;
 }

@@ -394,7 +394,20 @@ public:
     uint8_t isInterface;
     RuntimeObjectHook constructor;  // the run-time class's construct hook
     RuntimeObjectHook destructor;   // the run-time class's finalize hook
+    // A description named before it was built (NameBeforeBuilding): the
+    // builder that fills it; null once it has run, and for every other.
+    ObjectDefinition* (*builder)();
 };
+
+// For a class that other classes name as a type (of a property, a
+// parameter or a result) long before anything uses it, and whose building
+// would build much else: a type needs only the kind and the name, so the
+// description is named at once and filled by `builder` on first use. Gives
+// `definition`, named; the builder clears the description's `builder` and
+// fills it.
+ObjectDefinition* NameBeforeBuilding(ObjectDefinition& definition, const char* name, ObjectDefinition* (*builder)());
+// The description, filled first when it was named before it was built.
+ObjectDefinition* BuiltDescription(ObjectDefinition* definition);
 
 // Head of the list of all descriptions, newest first.
 ObjectDefinition* GetObjectDefinitionListHead();

@@ -180,6 +180,7 @@ RuntimeClass* LookupObjectDefinition(ObjectDefinition* defn)
     RuntimeClass* cls = nullptr;
     const int key = (int)reinterpret_cast<intptr_t>(defn);
     if (DescriptionCache().GetEntry(key, cls)) return cls;
+    BuiltDescription(defn);
     cls = FindClassNamed(defn->className);
     if (!cls) cls = Convert(defn);
     // A failed conversion is not remembered: the next use tries again.

@@ -1,5 +1,6 @@
 // Start-up's registration of every framework class in its fixed order, and
 // the name-only descriptions that stand for classes not built yet.
+#include "Common/files/FileClasses.h"
 #include "Common/kernel/IntrinsicClasses.h"
 #include "Common/kernel/IntrinsicFunctions.h"
 #include "Common/kernel/KernelClasses.h"
@@ -233,12 +234,26 @@ TEST(ClassRegistrationDeathTest, StartUpBuildsNoClassUntilOneIsUsed)
         EXPECT_EQ(FindImportEntryPoint("RuntimeConsoleInput"), FindImportEntryPoint("runtimeconsoleinput"));
         EXPECT_EQ(Descriptions(), before);
 
-        // A console application builds its class and what its members name.
+        // A console application builds its class; FolderItem, the type of
+        // its ExecutableFile, is only named, and the classes FolderItem's
+        // members name are not made at all.
         ASSERT_NE(RuntimeLookupClass(string("ConsoleApplication").GetStringStorage()), nullptr);
         auto made = Descriptions();
         for (const auto& d : before) made.erase(d.first);
-        EXPECT_EQ(made.count("ConsoleApplication"), 1u);
-        EXPECT_EQ(made.count("Thread"), 0u);
+        ASSERT_EQ(made.count("ConsoleApplication"), 1u);
+        ASSERT_EQ(made.count("FolderItem"), 1u);
+        EXPECT_NE(made["FolderItem"]->builder, nullptr) << "named, not built";
+        EXPECT_EQ(made["FolderItem"]->methods, nullptr);
+        EXPECT_EQ(made.size(), 2u);
+
+        // Converted, it is built: the class has all its members.
+        RuntimeClass* folderItem = LookupObjectDefinition(made["FolderItem"]);
+        ASSERT_NE(folderItem, nullptr);
+        EXPECT_EQ(made["FolderItem"]->builder, nullptr);
+        EXPECT_EQ(made["FolderItem"], FolderItemClass());
+        EXPECT_GT(folderItem->propertyCount, 20);
+        EXPECT_GT(folderItem->staticMethodCount, 30);
+        EXPECT_EQ(RuntimeLookupClass(string("FolderItem").GetStringStorage()), folderItem);
     });
 }
 
