@@ -28,14 +28,21 @@ struct DeferredBinding {
     bool bound;
 };
 
-// In deferral order; every binding before sFirstUnbound has run.
-SimpleVector<DeferredBinding> sDeferredBindings;
+// In deferral order; every binding before sFirstUnbound has run. Made on
+// the first deferral and never destroyed: lookups may come while other
+// globals are torn down.
+SimpleVector<DeferredBinding>* sDeferredBindings;
 unsigned long sFirstUnbound;
 int sBindingHolds;
 
+unsigned long DeferredCount()
+{
+    return sDeferredBindings ? sDeferredBindings->count : 0;
+}
+
 void Bind(unsigned long i)
 {
-    DeferredBinding& binding = sDeferredBindings.items[i];
+    DeferredBinding& binding = sDeferredBindings->items[i];
     binding.bound = true;
     void (*bind)(void*) = binding.bind;
     void* context = binding.context;
@@ -45,25 +52,25 @@ void Bind(unsigned long i)
 
 void SkipBound()
 {
-    while (sFirstUnbound < sDeferredBindings.count && sDeferredBindings.items[sFirstUnbound].bound) ++sFirstUnbound;
+    while (sFirstUnbound < DeferredCount() && sDeferredBindings->items[sFirstUnbound].bound) ++sFirstUnbound;
 }
 
 // Unless held: every deferred binding, so the table is complete.
 void BindAllDeferred()
 {
     if (sBindingHolds) return;
-    for (SkipBound(); sFirstUnbound < sDeferredBindings.count; SkipBound()) Bind(sFirstUnbound);
+    for (SkipBound(); sFirstUnbound < DeferredCount(); SkipBound()) Bind(sFirstUnbound);
 }
 
 // Framework registrations bind C identifiers only: a name with any other
-// byte (a plug-in's "Class.Member.Get") is never one of theirs.
+// byte (a plug-in's "Class.Member.Get") is never one of theirs, but for the
+// one byte that ustrcmpi takes for a letter (0xF5, I).
 bool MayBeDeferred(const char* name)
 {
     if (!name || !*name) return false;
     for (const unsigned char* p = (const unsigned char*)name; *p; ++p) {
-        const unsigned char c = *p;
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
-            return false;
+        const unsigned char c = gMacRomanUpperCase[*p];
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
     }
     return true;
 }
@@ -75,18 +82,19 @@ bool BindForName(const char* name)
 {
     if (sBindingHolds || !MayBeDeferred(name)) return false;
     SkipBound();
-    unsigned long untold = sDeferredBindings.count;
-    for (unsigned long i = sFirstUnbound; i < sDeferredBindings.count; ++i) {
-        const DeferredBinding& binding = sDeferredBindings.items[i];
+    const unsigned long count = DeferredCount();
+    unsigned long untold = count;
+    for (unsigned long i = sFirstUnbound; i < count; ++i) {
+        const DeferredBinding& binding = sDeferredBindings->items[i];
         if (binding.bound) continue;
         if (!binding.binds) {
-            if (untold == sDeferredBindings.count) untold = i;
+            if (untold == count) untold = i;
         } else if (binding.binds(name, binding.context)) {
             Bind(i);
             return true;
         }
     }
-    if (untold == sDeferredBindings.count) return false;
+    if (untold == count) return false;
     Bind(untold);
     return true;
 }
@@ -105,7 +113,7 @@ StaticSlot* sStaticIndex;
 unsigned long FoldedHash(const char* name)
 {
     unsigned long h = 0;
-    for (const unsigned char* p = (const unsigned char*)name; *p; ++p) h = h * 31 + utoupper(*p);
+    for (const unsigned char* p = (const unsigned char*)name; *p; ++p) h = h * 31 + gMacRomanUpperCase[*p];
     return h;
 }
 
@@ -191,7 +199,8 @@ bool DeferredRowBinds(const char* name, void* row)
 void DeferRelocEntries(void (*bind)(void* context), void* context,
                        bool (*binds)(const char* name, void* context))
 {
-    sDeferredBindings.push_back(DeferredBinding{bind, context, binds, false});
+    if (!sDeferredBindings) sDeferredBindings = new SimpleVector<DeferredBinding>;
+    sDeferredBindings->push_back(DeferredBinding{bind, context, binds, false});
 }
 
 void DeferRelocEntry(const char* name, void* function)

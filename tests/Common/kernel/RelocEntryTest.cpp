@@ -554,9 +554,14 @@ TEST(DeferredRelocEntriesDeathTest, TheDeferredRegistrationOfANameWins)
         EXPECT_STREQ(GetRelocEntry(size + 1)->name, "TestHeldToo");
         EXPECT_STREQ(GetRelocEntry(size + 2)->name, "TestWaiting");
 
-        // One deferred row, found by name.
+        // One deferred row, found by name; the loader compares as ustrcmpi
+        // does, which takes byte 0xF5 for I, deferred or not.
         DeferRelocEntry("TestOneRow", (void*)&Second);
         EXPECT_EQ(resolveRelocEntry(string("TESTONEROW"))->code, (void*)&Second);
+        DeferRelocEntry("TestImport", (void*)&First);
+        const long import = FindImportEntryPoint("Test\xF5mport");
+        ASSERT_GE(import, kStaticRelocEntryCount);
+        EXPECT_STREQ(GetRelocEntry(import)->name, "TestImport");
     });
 }
 
