@@ -86,8 +86,8 @@ void BindModuleEntryNames(void* definition)
     BindEntryNames(static_cast<ObjectDefinition*>(definition));
 }
 
-// The checks of a module's description (the name's, that it is new, is
-// made when the module is registered).
+// The checks of a module's description; that its name is new is checked
+// when the module is registered.
 void CheckModule(const ObjectDefinition* defn)
 {
     Check(0 == defn->objectSize, 134, "0 == defn->objectSize");
