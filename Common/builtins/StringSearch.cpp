@@ -194,6 +194,51 @@ void initskip(const unsigned char* pattern, long m)
     for (long i = 0; i < m; ++i) sSkip[pattern[i]] = (int32_t)(m - 1 - i);
 }
 
+namespace {
+
+// A text at least this long is searched in two halves at once (below).
+const long kTwoWindowsFrom = 1024;
+
+// The window ending at text[end] ends with the pattern's last byte: compares
+// the rest from the right. On a match, `end` becomes the window's start and
+// the answer is true; otherwise `end` moves to the next window the skip
+// table allows (the larger of the mismatched byte's skip and the bytes
+// already matched).
+inline bool MatchOrSkip(const unsigned char* pattern, long m, const unsigned char* text, long& end)
+{
+    long j = m - 2, at = end - 1;
+    while (j >= 0 && text[at] == pattern[j]) {
+        --j;
+        --at;
+    }
+    if (j < 0) {
+        end = at + 1;
+        return true;
+    }
+    const long skip = sSkip[text[at]];
+    end = at + (skip > m - j ? skip : m - j);
+    return false;
+}
+
+// Windows ending from text[end] up to (not including) text[stop]: the start
+// of the first match, or -1.
+long SearchWindows(const unsigned char* pattern, long m, const unsigned char* text, long end, long stop)
+{
+    while (end < stop) {
+        // Most windows end with a byte that sends the search on at once;
+        // only the pattern's last byte has a skip of 0.
+        const long skip = sSkip[text[end]];
+        if (skip) {
+            end += skip;
+            continue;
+        }
+        if (MatchOrSkip(pattern, m, text, end)) return end;
+    }
+    return -1;
+}
+
+}  // namespace
+
 long bmsearch(const unsigned char* pattern, long m, const unsigned char* text, long n)
 {
     if (m <= 0) return 0;
@@ -201,19 +246,33 @@ long bmsearch(const unsigned char* pattern, long m, const unsigned char* text, l
     // would read past the text.
     if (m > n) return n;
     initskip(pattern, m);
-    long i = m - 1, j = m - 1;
-    while (j >= 0) {
-        if (text[i] == pattern[j]) {
-            --i;
-            --j;
+    if (n < kTwoWindowsFrom) {
+        const long at = SearchWindows(pattern, m, text, m - 1, n);
+        return at < 0 ? n : at;
+    }
+    // Each step of one search waits for the byte it lands on and then for
+    // that byte's skip: the processor idles between steps. So the matches
+    // starting in the first half and those starting in the second are
+    // looked for side by side, one window each per step; the first half's
+    // answer, when it has one, comes first.
+    const long half = n / 2, firstStop = half + m - 1 < n ? half + m - 1 : n;
+    long first = m - 1, second = firstStop, secondMatch = -1;
+    while (first < firstStop && second < n) {
+        const long skipFirst = sSkip[text[first]], skipSecond = sSkip[text[second]];
+        if (skipFirst && skipSecond) {
+            first += skipFirst;
+            second += skipSecond;
             continue;
         }
-        long skip = sSkip[text[i]];
-        i += skip > m - j ? skip : m - j;
-        if (i >= n) return n;
-        j = m - 1;
+        if (!skipFirst && MatchOrSkip(pattern, m, text, first)) return first;
+        if (!skipSecond && MatchOrSkip(pattern, m, text, second)) {
+            secondMatch = second;
+            break;
+        }
     }
-    return i + 1;
+    long at = SearchWindows(pattern, m, text, first, firstStop);
+    if (at < 0) at = secondMatch >= 0 ? secondMatch : SearchWindows(pattern, m, text, second, n);
+    return at < 0 ? n : at;
 }
 
 int32_t StringInStr(int32_t start, stringStorage* source, stringStorage* find)

@@ -137,6 +137,36 @@ TEST(StringSearch, BoyerMooreAgreesWithTheDirectSearch)
     EXPECT_EQ(0, bmsearch((const unsigned char*)"", 0, (const unsigned char*)"abc", 3));
 }
 
+TEST(StringSearch, BoyerMooreOnLongTextsFindsTheFirstMatchOfEitherHalf)
+{
+    // Long texts are searched in their two halves side by side: the first
+    // match must win wherever the matches lie, across the middle too.
+    srand(65);
+    for (int round = 0; round < 3000; ++round) {
+        const int n = 1024 + rand() % 3000, m = 1 + rand() % 24, alphabet = 2 + rand() % 4;
+        std::string text(n, 'a'), pattern(m, 'a');
+        for (char& c : text) c = (char)('a' + rand() % alphabet);
+        // A byte the text lacks keeps most patterns from matching by chance.
+        for (char& c : pattern) c = (char)('a' + rand() % (alphabet + 1));
+        const int plants = rand() % 3;
+        for (int k = 0; k < plants; ++k) {
+            const int near = rand() % 3 == 0 ? n / 2 - m + rand() % (2 * m) : rand() % n;
+            if (near >= 0 && near + m <= n) text.replace(near, m, pattern);
+        }
+        const size_t naive = text.find(pattern);
+        ASSERT_EQ(naive == std::string::npos ? n : (long)naive,
+                  bmsearch((const unsigned char*)pattern.data(), m, (const unsigned char*)text.data(), n))
+            << "n " << n << ", pattern " << pattern;
+    }
+    // A pattern nearly as long as the text leaves the second half no window.
+    std::string text(1100, 'x'), pattern(1000, 'x');
+    text[1099] = 'y';
+    pattern[999] = 'y';
+    EXPECT_EQ(100, bmsearch((const unsigned char*)pattern.data(), 1000, (const unsigned char*)text.data(), 1100));
+    pattern[0] = 'y';
+    EXPECT_EQ(1100, bmsearch((const unsigned char*)pattern.data(), 1000, (const unsigned char*)text.data(), 1100));
+}
+
 TEST(StringCase, MappingInEachEncoding)
 {
     struct Case {
