@@ -2,7 +2,10 @@
 // one run, with equal durability (SQLite with its defaults: a rollback
 // journal and every commit synced; ours with its journal, synced at every
 // commit). Each line is the best of several rounds, the two sides taking
-// turns, with the ratio ours / SQLite.
+// turns, with the ratio ours / SQLite. Both sides' results are compared
+// before a ratio is printed: the rows a query gave (their values, texts
+// byte for byte, and their order under ORDER BY), and what an insert left
+// in its table.
 //
 // Through the runtime's SQL layer, as an application uses the engine
 // (Database.InsertRecord, SQLSelect; SQLite with prepared statements):
@@ -10,7 +13,9 @@
 // ORDER BY of 100,000 rows, a join of 1,000 rows with 1,000, GROUP BY over
 // 100,000 rows. Then the storage alone: 100,000 rows inserted in a shuffled
 // order in one transaction, 10,000 lookups by key and a scan.
-//   build/bench/olddb_bench [folder [rows]]
+//   build/bench/olddb_bench [folder [rows [filter]]]
+// A filter runs only the lines whose names hold it (the tables are filled
+// all the same).
 #include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -45,6 +50,7 @@ void setDatabaseRecordDoubleColumn(RuntimeObject* record, stringStorage* name, d
 namespace {
 
 int kRows = 100000;
+std::string gFilter;
 const int kInserts = 10000;
 const int kJoinRows = 1000;
 const int kLookups = 10000;
@@ -107,6 +113,32 @@ void OurInsert(DatabaseObject* db, stringStorage* table, int id, int group, int 
     RuntimeUnlockObject(record);
 }
 
+// A checksum of a result's rows: each row's values hashed in order, the
+// rows' hashes summed (rows in any order give the same) or, for a result
+// in a stated order, chained (another order gives another checksum).
+struct Checksum {
+    bool ordered;
+    unsigned long total = 0, row = 2166136261u;
+    explicit Checksum(bool inOrder) : ordered(inOrder) {}
+    void Value(unsigned long v) { row = (row ^ v) * 16777619u; }
+    void Text(const void* bytes, long length)
+    {
+        for (long i = 0; i < length; ++i) Value(static_cast<const unsigned char*>(bytes)[i]);
+        Value((unsigned long)length);
+    }
+    void EndRow()
+    {
+        total = ordered ? total * 1000003u + row : total + row;
+        row = 2166136261u;
+    }
+    long Result() const { return (long)total; }
+};
+
+bool InOrder(const std::string& sql)
+{
+    return sql.find("ORDER BY") != std::string::npos;
+}
+
 // Reads every row of the statement's result; a checksum of its values.
 long OurQuery(DatabaseObject* db, const std::string& sql)
 {
@@ -115,7 +147,7 @@ long OurQuery(DatabaseObject* db, const std::string& sql)
     stringStorage::RemoveReference(text);
     if (!result) Fail(("ours: " + sql).c_str());
     DatabaseCursorObject* cursor = reinterpret_cast<DatabaseCursorObject*>(result);
-    long sum = 0;
+    Checksum sum(InOrder(sql));
     const int32_t columns = cursorFieldCount(cursor, 0);
     for (; !cursorEOFGetter(cursor, 0); cursorMoveNext(cursor)) {
         for (int32_t i = 0; i < columns; ++i) {
@@ -123,14 +155,15 @@ long OurQuery(DatabaseObject* db, const std::string& sql)
             uint8_t type = 0;
             int32_t length = 0;
             cursor->cursorTable->valueOp(cursor->dbCursor, i, &data, &type, &length);
-            if (type == 3) sum += *static_cast<const int32_t*>(data);
-            if (type == 7) sum += (long)*static_cast<const double*>(data);
-            if (type == 5) sum += length;
+            if (type == 3) sum.Value((unsigned long)*static_cast<const int32_t*>(data));
+            if (type == 7) sum.Value((unsigned long)(long)*static_cast<const double*>(data));
+            if (type == 5) sum.Text(data, length);
             if (cursor->cursorTable->releaseValueOp) cursor->cursorTable->releaseValueOp(cursor->dbCursor);
         }
+        sum.EndRow();
     }
     RuntimeUnlockObject(result);
-    return sum;
+    return sum.Result();
 }
 
 const char* kOurTable = "CREATE TABLE %s (id integer NOT NULL, name varchar(20), grp integer, v double, PRIMARY KEY (id))";
@@ -187,19 +220,24 @@ long LiteQuery(sqlite3* db, const std::string& sql)
 {
     sqlite3_stmt* statement;
     Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), db);
-    long sum = 0;
+    Checksum sum(InOrder(sql));
     while (sqlite3_step(statement) == SQLITE_ROW) {
         for (int i = 0; i < sqlite3_column_count(statement); ++i) {
             switch (sqlite3_column_type(statement, i)) {
-            case SQLITE_INTEGER: sum += sqlite3_column_int(statement, i); break;
-            case SQLITE_FLOAT: sum += (long)sqlite3_column_double(statement, i); break;
-            case SQLITE_TEXT: sum += sqlite3_column_bytes(statement, i); break;
+            case SQLITE_INTEGER: sum.Value((unsigned long)sqlite3_column_int(statement, i)); break;
+            case SQLITE_FLOAT: sum.Value((unsigned long)(long)sqlite3_column_double(statement, i)); break;
+            case SQLITE_TEXT: {
+                const unsigned char* text = sqlite3_column_text(statement, i);
+                sum.Text(text, sqlite3_column_bytes(statement, i));
+                break;
+            }
             default: break;
             }
         }
+        sum.EndRow();
     }
     sqlite3_finalize(statement);
-    return sum;
+    return sum.Result();
 }
 
 // ---------------------------------------------------------------------------
@@ -210,9 +248,12 @@ void Print(const char* what, double ours, double lite)
     fflush(stdout);
 }
 
+// `check(side)`, when given, runs after each timing and gives the
+// checksum that the two sides must agree on instead of the timed work's.
 void Best(const char* what, const std::function<void(int)>& prepare, const std::function<long()>& ours,
-          const std::function<long()>& lite)
+          const std::function<long()>& lite, const std::function<long(int)>& check = {})
 {
+    if (gFilter.size() && std::string(what).find(gFilter) == std::string::npos) return;
     long oursSum = 0, liteSum = 0;
     double oursBest = 1e9, liteBest = 1e9;
     for (int round = 0; round < kRounds; ++round) {
@@ -220,8 +261,14 @@ void Best(const char* what, const std::function<void(int)>& prepare, const std::
             const int side = (turn + round) % 2;
             prepare(side);
             const double start = Now();
-            const long sum = side == 0 ? ours() : lite();
+            long sum = side == 0 ? ours() : lite();
             const double t = Now() - start;
+            if (check) sum = check(side);
+            if (round > 0 && sum != (side == 0 ? oursSum : liteSum)) {
+                fprintf(stderr, "%s: %s gave another result in round %d\n", what, side == 0 ? "ours" : "SQLite",
+                        round + 1);
+                exit(1);
+            }
             (side == 0 ? oursSum : liteSum) = sum;
             double& best = side == 0 ? oursBest : liteBest;
             if (t < best) best = t;
@@ -283,6 +330,11 @@ void SQLLines()
         [&] {
             LiteInsertAll(lite, table.c_str(), kInserts, group);
             return (long)kInserts;
+        },
+        [&](int side) {
+            // What the table holds, read back untimed.
+            const std::string sql = "SELECT id, name, grp, v FROM " + table;
+            return side == 0 ? OurQuery(ours, sql) : LiteQuery(lite, sql);
         });
 
     const struct {
@@ -381,7 +433,29 @@ void StorageLines()
         Check(sqlite3_exec(lite, "COMMIT", nullptr, nullptr, nullptr), lite);
         return (long)kRows;
     };
-    Best("storage: insert 100,000 rows shuffled", fresh, oursInsert, liteInsert);
+    // What a table holds, in key order: every key and text.
+    auto oursContent = [&] {
+        Checksum sum(true);
+        qzdbCursor* cursor = getTableCursor(ours, string("bench"), nullptr, kKeyColumns, 1);
+        while (tableCursorNextRow(cursor)) {
+            const void* value;
+            int type;
+            long length;
+            tableCursorColumnValue(cursor, 1, &value, &type, &length);
+            int32_t key;
+            memcpy(&key, value, 4);
+            sum.Value((unsigned long)key);
+            tableCursorColumnValue(cursor, 2, &value, &type, &length);
+            sum.Text(value, length);
+            releaseTableCursorColumnValue(cursor);
+            sum.EndRow();
+        }
+        delete cursor;
+        return sum.Result();
+    };
+    auto liteContent = [](sqlite3* db) { return LiteQuery(db, "SELECT k, v FROM bench ORDER BY k"); };
+    Best("storage: insert 100,000 rows shuffled", fresh, oursInsert, liteInsert,
+         [&](int side) { return side == 0 ? oursContent() : liteContent(lite); });
 
     // Both sides filled once more for the reads.
     fresh(0);
@@ -396,6 +470,7 @@ void StorageLines()
         lite = nullptr;
         ours = filled;
     }
+    if (oursContent() != liteContent(keep)) Fail("storage: the two sides' tables differ");
     auto oursLookups = [&] {
         struct Found {
             int32_t key;
@@ -436,7 +511,7 @@ void StorageLines()
     };
     Best("storage: 10,000 lookups by key", [](int) {}, oursLookups, liteLookups);
     auto oursScan = [&] {
-        long sum = 0;
+        Checksum sum(false);
         qzdbCursor* cursor = getTableCursor(ours, string("bench"), nullptr, kKeyColumns, 1);
         while (tableCursorNextRow(cursor)) {
             const void* value;
@@ -445,12 +520,14 @@ void StorageLines()
             tableCursorColumnValue(cursor, 1, &value, &type, &length);
             int32_t key;
             memcpy(&key, value, 4);
+            sum.Value((unsigned long)key);
             tableCursorColumnValue(cursor, 2, &value, &type, &length);
-            sum += key + length;
+            sum.Value((unsigned long)length);
             releaseTableCursorColumnValue(cursor);
+            sum.EndRow();
         }
         delete cursor;
-        return sum;
+        return sum.Result();
     };
     Best("storage: scan 100,000 rows", [](int) {}, oursScan, [&] { return LiteQuery(keep, "SELECT k, length(v) FROM bench"); });
     delete ours;
@@ -465,6 +542,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1) gFolder = argv[1];
     if (argc > 2) kRows = atoi(argv[2]);
+    if (argc > 3) gFilter = argv[3];
     printf("SQLite %s; best of %d rounds each, the sides taking turns\n", sqlite3_libversion(), kRounds);
     printf("%-40s %10s %10s %8s\n", "", "ours (s)", "SQLite (s)", "ratio");
     SQLLines();
