@@ -4,19 +4,22 @@
 // go:
 //   append + flush - ours appends the rows and flushes the record file and
 //                    the map; plain encodes the same records and map into
-//                    memory, write()s them in 64 KiB pieces and fsync()s both
+//                    memory, write()s them in 64 KiB pieces and
+//                    fdatasync()s both, as ours syncs its files
 //   scan           - ours reads every record's values; plain pread()s the
 //                    file in 64 KiB pieces and decodes every record
 //   by row ID      - in a shuffled order: ours finds the row and reads its
 //                    values; plain pread()s the record at its offset and
 //                    decodes it
-//   rewrite 10%    - in place (an Integer), then moved (a longer text),
-//                    each flushed: plain encodes the record, pwrite()s it at
-//                    its offset (a moved one at the end, and the old one's
-//                    tag) and fsync()s
+//   rewrite 10%    - in place (an Integer), then moved (a longer text each
+//                    round), each flushed: plain encodes the record,
+//                    pwrite()s it at its offset (a moved one at the end, and
+//                    the old one's tag) and fdatasync()s
 // Both sides decode and encode with the same record code, so the difference
 // is how the engine reaches the bytes. Each figure is the best of several
-// rounds, the sides taking turns, in the folder given.
+// rounds, the sides taking turns, in the folder given. Before a ratio is
+// printed the two sides' results are compared: the files they wrote byte
+// for byte, the values they read.
 //   build/bench/recordfile_bench [folder [rows [rounds]]]
 #include <fcntl.h>
 #include <stdio.h>
@@ -49,8 +52,13 @@ double Now()
     return now.tv_sec + now.tv_nsec / 1e9;
 }
 
-// The best time of each side over the rounds, the sides taking turns.
-void BestOf(const char* what, const std::function<void()>& ours, const std::function<void()>& plain)
+int gDisagreements = 0;
+
+// The best time of each side over the rounds, the sides taking turns; the
+// ratio only when `same` says, after the rounds, that both sides' results
+// agree.
+void BestOf(const char* what, const std::function<void()>& ours, const std::function<void()>& plain,
+            const std::function<bool()>& same)
 {
     double best[2] = {1e9, 1e9};
     for (int round = 0; round < gRounds; ++round) {
@@ -60,6 +68,11 @@ void BestOf(const char* what, const std::function<void()>& ours, const std::func
             (side == 0 ? ours : plain)();
             best[side] = std::min(best[side], Now() - start);
         }
+    }
+    if (!same()) {
+        printf("| %-26s | %10.1f ms | %10.1f ms | results differ |\n", what, best[0] * 1000, best[1] * 1000);
+        ++gDisagreements;
+        return;
     }
     printf("| %-26s | %10.1f ms | %10.1f ms | %6.2f |\n", what, best[0] * 1000, best[1] * 1000, best[0] / best[1]);
 }
@@ -107,7 +120,8 @@ void WriteWhole(const std::string& path, const std::vector<unsigned char>& bytes
         if (write(descriptor, bytes.data() + at, length) != (ssize_t)length)
             exit(1);
     }
-    fsync(descriptor);
+    if (fdatasync(descriptor) != 0)
+        exit(1);
     close(descriptor);
 }
 
@@ -162,7 +176,6 @@ int main(int argc, char** argv)
     TovikPlainFolderItem item{string(folder.c_str())};
     TovikFileAccess access(&item, false);
     TovikRow row;
-    unsigned long sink = 0;
 
     // The rows, made beforehand: the values are the caller's work.
     std::vector<TovikRow*> made(rows + 1);
@@ -177,24 +190,25 @@ int main(int argc, char** argv)
     printf("|%s|%s|%s|%s|\n", std::string(28, '-').c_str(), std::string(15, '-').c_str(),
            std::string(15, '-').c_str(), std::string(8, '-').c_str());
 
-    std::vector<unsigned char> file, map;
+    auto appendOurs = [&] {
+        unlink(datPath.c_str());
+        unlink(mapPath.c_str());
+        TovikStorage* storage = OpenTable(access);
+        for (unsigned long id = 1; id <= rows; ++id)
+            if (!storage->AddNewRecord(id, *made[id]))
+                exit(1);
+        if (!storage->FlushToDisk())
+            exit(1);
+        delete storage;
+    };
+    // Ours once beforehand, untimed: its files give the plain side the
+    // metadata and the map's tags.
+    appendOurs();
+    std::vector<unsigned char> file = ReadWhole(datPath), map = ReadWhole(mapPath);
     BestOf(
-        "append + flush",
+        "append + flush", appendOurs,
         [&] {
-            unlink(datPath.c_str());
-            unlink(mapPath.c_str());
-            TovikStorage* storage = OpenTable(access);
-            for (unsigned long id = 1; id <= rows; ++id)
-                if (!storage->AddNewRecord(id, *made[id]))
-                    exit(1);
-            storage->FlushToDisk();
-            delete storage;
-            file = ReadWhole(datPath);
-            map = ReadWhole(mapPath);
-        },
-        [&] {
-            // The same records and map encoded anew (ours runs first in the
-            // first round: its files give the metadata and the map's tags).
+            // The same records and map encoded anew.
             std::vector<unsigned char> records(file.begin(), file.begin() + TovikStorage::kMetadataSize);
             std::vector<unsigned char> pairs(map.begin(), map.begin() + 8), record;
             for (unsigned long id = 1; id <= rows; ++id) {
@@ -208,6 +222,10 @@ int main(int argc, char** argv)
             pairs.insert(pairs.end(), map.end() - 4, map.end());
             WriteWhole(plainPath, records);
             WriteWhole(plainMapPath, pairs);
+        },
+        [&] {
+            file = ReadWhole(datPath);
+            return file == ReadWhole(plainPath) && ReadWhole(mapPath) == ReadWhole(plainMapPath);
         });
     for (unsigned long id = 1; id <= rows; ++id) {
         DeleteRowValues(*made[id]);
@@ -225,13 +243,27 @@ int main(int argc, char** argv)
         lengths[storage->GetRowID()] = storage->GetRecordEnd() - storage->GetRecordStart();
     } while (storage->NextRecord());
 
+    // What each side read: a checksum of every value.
+    unsigned long read[2] = {0, 0};
+    auto take = [&](int side, const TovikRow& values) {
+        unsigned long h = read[side] * 31 + (unsigned long)values.items[0]->GetInteger();
+        const string text = values.items[1]->Text();
+        for (long i = 0; i < text.Length(); ++i)
+            h = h * 131 + (unsigned char)text.CString()[i];
+        read[side] = h * 7 + (unsigned long)(long)(values.items[2]->GetDouble() * 4);
+    };
+    auto readAlike = [&] {
+        const bool same = read[0] == read[1];
+        read[0] = read[1] = 0;
+        return same;
+    };
     BestOf(
         "scan",
         [&] {
             if (storage->GoToFirstRecord()) {
                 do {
                     storage->ReadRecordValues(row);
-                    sink += row.items[0]->GetInteger();
+                    take(0, row);
                 } while (storage->NextRecord());
             }
         },
@@ -246,9 +278,10 @@ int main(int argc, char** argv)
                 for (long length; (length = DecodeRecord(bytes.data() + at, (long)bytes.size() - at, row)) > 0 &&
                                   at + length <= (long)bytes.size();
                      at += length)
-                    sink += row.items[0]->GetInteger();
+                    take(1, row);
             }
-        });
+        },
+        readAlike);
 
     std::vector<unsigned long> order(rows);
     for (unsigned long i = 0; i < rows; ++i)
@@ -265,72 +298,88 @@ int main(int argc, char** argv)
                 if (!storage->GoToRowID(id, false))
                     exit(1);
                 storage->ReadRecordValues(row);
-                sink += row.items[0]->GetInteger();
+                take(0, row);
             }
         },
         [&] {
             std::vector<unsigned char> bytes;
             for (unsigned long id : order) {
                 ReadPlainRecord(plain, offsets[id], lengths[id], bytes, row);
-                sink += row.items[0]->GetInteger();
+                take(1, row);
             }
-        });
+        },
+        readAlike);
+    // The rewrites leave both record files alike, byte for byte.
+    auto filesAlike = [&] { return ReadWhole(datPath) == ReadWhole(plainPath); };
 
     // Every tenth row: an Integer rewritten in place.
     TovikRow change;
     TovikValueWithID* number = new TovikValueWithID();
     number->SetColumnID(1);
     change.push_back(number);
-    long flip = 1;
+    // Each side turns the sign of its Integers every round.
+    long flip[2] = {1, 1};
     BestOf(
         "rewrite 10% in place",
         [&] {
-            flip = -flip;
+            flip[0] = -flip[0];
             for (unsigned long i = 0; i < rows; i += 10) {
-                number->SetInteger(flip * (long)order[i]);
+                number->SetInteger(flip[0] * (long)order[i]);
                 if (!storage->GoToRowID(order[i], false) || !storage->UpdateRecord(change))
                     exit(1);
             }
-            storage->FlushToDisk();
+            if (!storage->FlushToDisk())
+                exit(1);
         },
         [&] {
+            flip[1] = -flip[1];
             std::vector<unsigned char> bytes;
             for (unsigned long i = 0; i < rows; i += 10) {
                 const unsigned long id = order[i];
                 ReadPlainRecord(plain, offsets[id], lengths[id], bytes, row);
-                static_cast<TovikValue&>(*row.items[0]) = *number;
+                row.items[0]->SetInteger(flip[1] * (long)id);
                 std::vector<unsigned char> record;
                 EncodeRecord(id, row, record);
                 if (pwrite(plain, record.data(), record.size(), offsets[id]) != (ssize_t)record.size())
                     exit(1);
             }
-            fsync(plain);
-        });
+            if (fdatasync(plain) != 0)
+                exit(1);
+        },
+        filesAlike);
 
-    // Every tenth row: a longer text, so the record moves to the end.
+    // Every tenth row: a text longer in each round than the last, so the
+    // record moves to the end.
     DeleteRowValues(change);
     TovikValueWithID* text = new TovikValueWithID();
-    text->SetText(string("a customer whose name grew longer"), kTypeString);
     text->SetColumnID(2);
     change.push_back(text);
     long plainEnd = (long)file.size();
-    int moves = 0;
+    int moves[2] = {0, 0};
+    auto longer = [&](int side, TovikValue& value) {
+        const int round = moves[side]++;
+        const std::string grown = "a customer whose name grew longer" + std::string((size_t)round + 1, '!');
+        value.SetText(string(grown.c_str()), kTypeString);
+        return 5 + (unsigned long)(round % 5);
+    };
     BestOf(
         "rewrite 10% moved",
         [&] {
-            const unsigned long first = 5 + (unsigned long)(moves++ % 5);
+            const unsigned long first = longer(0, *text);
             for (unsigned long i = first; i < rows; i += 10)
                 if (!storage->GoToRowID(order[i], false) || !storage->UpdateRecord(change))
                     exit(1);
-            storage->FlushToDisk();
+            if (!storage->FlushToDisk())
+                exit(1);
         },
         [&] {
             std::vector<unsigned char> bytes, record;
-            const unsigned long first = 5 + (unsigned long)(moves % 5);
+            TovikValue grown;
+            const unsigned long first = longer(1, grown);
             for (unsigned long i = first; i < rows; i += 10) {
                 const unsigned long id = order[i];
                 ReadPlainRecord(plain, offsets[id], lengths[id], bytes, row);
-                static_cast<TovikValue&>(*row.items[1]) = *text;
+                static_cast<TovikValue&>(*row.items[1]) = grown;
                 EncodeRecord(id, row, record);
                 if (pwrite(plain, record.data(), record.size(), plainEnd) != (ssize_t)record.size() ||
                     pwrite(plain, "Trsh", 4, offsets[id]) != 4)
@@ -339,8 +388,10 @@ int main(int argc, char** argv)
                 lengths[id] = (long)record.size();
                 plainEnd += (long)record.size();
             }
-            fsync(plain);
-        });
+            if (fdatasync(plain) != 0)
+                exit(1);
+        },
+        filesAlike);
     delete storage;
     DeleteRowValues(change);
     DeleteRowValues(row);
@@ -348,5 +399,5 @@ int main(int argc, char** argv)
     for (const std::string& path : {datPath, mapPath, plainPath, plainMapPath})
         unlink(path.c_str());
     rmdir(folder.c_str());
-    return sink == 0 ? 2 : 0;
+    return gDisagreements ? 1 : 0;
 }
