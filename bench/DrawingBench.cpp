@@ -7,7 +7,9 @@
 // and ovals, each in its colour: the polygon or oval filled and outlined);
 // and RGBSurface pixel writes (a colour set, then a point). Both sides end
 // with a round trip to the X server, so what the server still had to do is
-// counted. Prints the time of each and the ratio; the best of six rounds
+// counted. Each side draws on a surface of its own, cleared before every
+// round, and the two surfaces' pixels are compared before a ratio is
+// printed. Prints the time of each and the ratio; the best of six rounds
 // each, taken in turns. Needs an X display.
 //
 //   drawing_bench [calls]     (default 10000)
@@ -16,6 +18,8 @@
 #include <stdlib.h>
 
 #include <math.h>
+
+#include <vector>
 
 #include "BestOfRounds.h"
 #include "Common/Linux/GTKHelper.h"
@@ -39,10 +43,43 @@ void Sync()
 
 const char* const kTexts[] = {"Hello, world", "The quick brown fox", "Drawing bench 123", "caf\xC3\xA9"};
 
-template <class Ours, class Straight>
-void Best(Ours ours, Straight straight, double* oursBest, double* straightBest)
+// The two surfaces of a line: ours draws on the first, the straight side
+// on the second. Each is cleared to white before its side draws.
+struct Surfaces {
+    GdkDrawable* side[2];
+    int width, height;
+};
+
+void Clear(GdkDrawable* drawable, int width, int height)
 {
-    BestOfRounds([](int) {}, Sync, ours, straight, oursBest, straightBest);
+    GdkGC* gc = gdk_gc_new(drawable);
+    GdkColor white = {0, 0xFFFF, 0xFFFF, 0xFFFF};
+    gdk_gc_set_rgb_fg_color(gc, &white);
+    gdk_draw_rectangle(drawable, gc, TRUE, 0, 0, width, height);
+    g_object_unref(gc);
+}
+
+std::vector<guchar> Pixels(GdkDrawable* drawable, int width, int height)
+{
+    GdkPixbuf* read = gdk_pixbuf_get_from_drawable(nullptr, drawable, gdk_drawable_get_colormap(drawable), 0, 0, 0,
+                                                   0, width, height);
+    std::vector<guchar> pixels;
+    const int stride = gdk_pixbuf_get_rowstride(read), channels = gdk_pixbuf_get_n_channels(read);
+    const guchar* bytes = gdk_pixbuf_get_pixels(read);
+    for (int y = 0; y < height; ++y) pixels.insert(pixels.end(), bytes + y * stride, bytes + y * stride + width * channels);
+    g_object_unref(read);
+    return pixels;
+}
+
+int sDisagreements = 0;
+
+template <class Ours, class Straight>
+void Best(const Surfaces& surfaces, Ours ours, Straight straight, double* oursBest, double* straightBest, bool* same)
+{
+    BestOfRounds([&](int side) { Clear(surfaces.side[side], surfaces.width, surfaces.height); }, Sync, ours,
+                 straight, oursBest, straightBest);
+    *same = Pixels(surfaces.side[0], surfaces.width, surfaces.height) ==
+            Pixels(surfaces.side[1], surfaces.width, surfaces.height);
 }
 
 DrawablePane* PaneOf(RuntimeObject* picture)
@@ -56,8 +93,14 @@ GdkColor Colour(uint32_t rgb)
                     (uint16_t)((rgb & 0xFF) * 257)};
 }
 
-void Report(const char* what, long calls, double ours, double straight)
+void Report(const char* what, long calls, double ours, double straight, bool same)
 {
+    if (!same) {
+        printf("%ld %s %8.1f ms, straight to GDK %8.1f ms, the two drew different pixels: no ratio\n", calls, what,
+               ours * 1e3, straight * 1e3);
+        ++sDisagreements;
+        return;
+    }
     printf("%ld %s %8.1f ms, straight to GDK %8.1f ms, ratio %.2f\n", calls, what, ours * 1e3, straight * 1e3,
            ours / straight);
 }
@@ -68,6 +111,7 @@ void Pictures(long calls)
 {
     RuntimeObject* source = newPicture(512, 512, 32);
     RuntimeObject* target = newPicture(400, 400, 32);
+    RuntimeObject* straightTarget = newPicture(400, 400, 32);
     RuntimeObject* g = pictureGraphicsGetter(target, 0);
     Graphics* sg = PaneOf(source)->getGraphics();
     for (int i = 0; i < 64; ++i) {
@@ -76,11 +120,12 @@ void Pictures(long calls)
     }
     sg->Release();
     GdkPixmap* from = PaneOf(source)->mPixmap;
-    GdkPixmap* to = PaneOf(target)->mPixmap;
+    GdkPixmap* to = PaneOf(straightTarget)->mPixmap;
     GdkGC* gc = gdk_gc_new(to);
     const long n = calls / 200 > 0 ? calls / 200 : 1;
     double ours, straight;
-    Best([&] {
+    bool same;
+    Best(Surfaces{{PaneOf(target)->mPixmap, to}, 400, 400}, [&] {
         for (long i = 0; i < n; ++i) RuntimeGraphicsDrawPicture(g, source, 0, 0, 384, 384, 0, 0, 512, 512);
     }, [&] {
         for (long i = 0; i < n; ++i) {
@@ -90,10 +135,11 @@ void Pictures(long calls)
             g_object_unref(scaled);
             g_object_unref(read);
         }
-    }, &ours, &straight);
-    Report("DrawPicture 512 x 512 scaled:", n, ours, straight);
+    }, &ours, &straight, &same);
+    Report("DrawPicture 512 x 512 scaled:", n, ours, straight, same);
     g_object_unref(gc);
     RuntimeUnlockObject(g);
+    RuntimeUnlockObject(straightTarget);
     RuntimeUnlockObject(target);
     RuntimeUnlockObject(source);
 }
@@ -119,6 +165,7 @@ ShapeRecipe Recipe(long i)
 void Shapes(long calls)
 {
     RuntimeObject* target = newPicture(400, 400, 32);
+    RuntimeObject* straightTarget = newPicture(400, 400, 32);
     RuntimeObject* g = pictureGraphicsGetter(target, 0);
     RuntimeObject* group = CreateInstance(Group2DClass());
     for (long i = 0; i < calls; ++i) {
@@ -134,11 +181,12 @@ void Shapes(long calls)
         Group2DAppend(group, shape);
         RuntimeUnlockObject(shape);
     }
-    GdkPixmap* to = PaneOf(target)->mPixmap;
+    GdkPixmap* to = PaneOf(straightTarget)->mPixmap;
     GdkGC* gc = gdk_gc_new(to);
     GdkColormap* colormap = gdk_drawable_get_colormap(to);
     double ours, straight;
-    Best([&] { RuntimeGraphicsDrawObjectXY(g, group, 0, 0); }, [&] {
+    bool same;
+    Best(Surfaces{{PaneOf(target)->mPixmap, to}, 400, 400}, [&] { RuntimeGraphicsDrawObjectXY(g, group, 0, 0); }, [&] {
         for (long i = 0; i < calls; ++i) {
             const ShapeRecipe s = Recipe(i);
             GdkColor c = Colour(s.colour);
@@ -164,11 +212,12 @@ void Shapes(long calls)
             gdk_draw_polygon(to, gc, TRUE, points, 4);
             gdk_draw_polygon(to, gc, FALSE, points, 4);
         }
-    }, &ours, &straight);
-    Report("shapes through DrawObject:", calls, ours, straight);
+    }, &ours, &straight, &same);
+    Report("shapes through DrawObject:", calls, ours, straight, same);
     g_object_unref(gc);
     RuntimeUnlockObject(group);
     RuntimeUnlockObject(g);
+    RuntimeUnlockObject(straightTarget);
     RuntimeUnlockObject(target);
 }
 
@@ -177,12 +226,14 @@ void Shapes(long calls)
 void SurfacePixels(long calls)
 {
     RuntimeObject* picture = newPicture(100, 100, 32);
+    RuntimeObject* straightPicture = newPicture(100, 100, 32);
     RuntimeObject* surface = pictureRGBSurfaceGetter(picture, 0);
-    GdkPixmap* pixmap = PaneOf(picture)->mPixmap;
+    GdkPixmap* pixmap = PaneOf(straightPicture)->mPixmap;
     GdkGC* gc = gdk_gc_new(pixmap);
     GdkColormap* colormap = gdk_drawable_get_colormap(pixmap);
     double ours, straight;
-    Best([&] {
+    bool same;
+    Best(Surfaces{{PaneOf(picture)->mPixmap, pixmap}, 100, 100}, [&] {
         for (long i = 0; i < calls; ++i)
             rgbSurfaceSetPixel(surface, (int32_t)(i % 100), (int32_t)(i / 100 % 100), (int32_t)(i * 40503 & 0xFFFFFF));
     }, [&] {
@@ -192,10 +243,11 @@ void SurfacePixels(long calls)
             gdk_gc_set_foreground(gc, &c);
             gdk_draw_point(pixmap, gc, (int)(i % 100), (int)(i / 100 % 100));
         }
-    }, &ours, &straight);
-    Report("RGBSurface pixel writes:", calls, ours, straight);
+    }, &ours, &straight, &same);
+    Report("RGBSurface pixel writes:", calls, ours, straight, same);
     g_object_unref(gc);
     RuntimeUnlockObject(surface);
+    RuntimeUnlockObject(straightPicture);
     RuntimeUnlockObject(picture);
 }
 
@@ -210,8 +262,10 @@ int main(int argc, char** argv)
     GTKHelper::Init();
     const long calls = argc > 1 ? atol(argv[1]) : 10000;
     DrawablePane* surface = new DrawablePane(QZ::Rect{0, 0, 400, 400}, 32, 0);
+    DrawablePane* straightSurface = new DrawablePane(QZ::Rect{0, 0, 400, 400}, 32, 0);
     Graphics* g = surface->getGraphics();
-    GdkDrawable* pixmap = surface->mPixmap;
+    GdkDrawable* pixmap = straightSurface->mPixmap;
+    const Surfaces both = {{surface->mPixmap, pixmap}, 400, 400};
     GdkGC* gc = gdk_gc_new(pixmap);
     GdkColormap* colormap = gdk_drawable_get_colormap(pixmap);
     PangoContext* context = gdk_pango_context_get();
@@ -221,7 +275,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < 4; ++i) texts[i] = StringFromBytes(kTexts[i], (long)strlen(kTexts[i]), kEncodingUTF8);
 
     double ourRects, gdkRects, ourText, gdkText;
-    Best([&] {
+    bool sameRects, sameText;
+    Best(both, [&] {
         for (long i = 0; i < calls; ++i) {
             g->RGBForeColor(QZ::RGBColor{(uint16_t)(i * 97), (uint16_t)(i * 31), 0});
             const int16_t x = (int16_t)(i % 300), y = (int16_t)(i * 7 % 300);
@@ -235,8 +290,8 @@ int main(int argc, char** argv)
             const int x = (int)(i % 300), y = (int)(i * 7 % 300);
             gdk_draw_rectangle(pixmap, gc, TRUE, x, y, 50, 50);
         }
-    }, &ourRects, &gdkRects);
-    Best([&] {
+    }, &ourRects, &gdkRects, &sameRects);
+    Best(both, [&] {
         for (long i = 0; i < calls; ++i) g->DrawString(texts[i & 3], (int)(i % 300), (int)(20 + i * 7 % 300), nullptr);
     }, [&] {
         for (long i = 0; i < calls; ++i) {
@@ -249,9 +304,9 @@ int main(int argc, char** argv)
             gdk_draw_layout(pixmap, gc, (int)(i % 300), (int)(20 + i * 7 % 300) - baseline, layout);
             g_object_unref(layout);
         }
-    }, &ourText, &gdkText);
-    Report("FillRect:", calls, ourRects, gdkRects);
-    Report("DrawString:", calls, ourText, gdkText);
+    }, &ourText, &gdkText, &sameText);
+    Report("FillRect:", calls, ourRects, gdkRects, sameRects);
+    Report("DrawString:", calls, ourText, gdkText, sameText);
     Pictures(calls);
     Shapes(calls);
     SurfacePixels(calls);
@@ -260,5 +315,6 @@ int main(int argc, char** argv)
     g_object_unref(gc);
     g->Release();
     surface->removeReference();
-    return 0;
+    straightSurface->removeReference();
+    return sDisagreements ? 1 : 0;
 }
