@@ -24,10 +24,12 @@ inline double ProcessorTime()
 // `prepare(side)` (0 ours, 1 straight) runs before the clock starts;
 // `settle` runs before each timing starts and before it ends (a round trip
 // to the X server, pending events), so what the server still had to do is
-// counted on the side that asked for it. `clock` measures.
-template <class Prepare, class Settle, class Ours, class Straight>
-void BestOfRounds(Prepare prepare, Settle settle, Ours ours, Straight straight, double* oursBest,
-                  double* straightBest, double (*clock)() = Now)
+// counted on the side that asked for it. `clock` measures. `finish(side)`
+// runs after each timing, untimed: where a side's result must be looked at
+// before the next round takes it away.
+template <class Prepare, class Settle, class Ours, class Straight, class Finish>
+void BestOfRoundsThen(Prepare prepare, Settle settle, Ours ours, Straight straight, Finish finish,
+                      double* oursBest, double* straightBest, double (*clock)() = Now)
 {
     *oursBest = *straightBest = 1e9;
     for (int round = 0; round < 6; ++round) {
@@ -45,6 +47,14 @@ void BestOfRounds(Prepare prepare, Settle settle, Ours ours, Straight straight, 
             const double t = clock() - start;
             double* best = side == 0 ? oursBest : straightBest;
             if (t < *best) *best = t;
+            finish(side);
         }
     }
+}
+
+template <class Prepare, class Settle, class Ours, class Straight>
+void BestOfRounds(Prepare prepare, Settle settle, Ours ours, Straight straight, double* oursBest,
+                  double* straightBest, double (*clock)() = Now)
+{
+    BestOfRoundsThen(prepare, settle, ours, straight, [](int) {}, oursBest, straightBest, clock);
 }

@@ -4,7 +4,9 @@
 // cursor scrolled into view) and then one colour run per line (the tag of
 // the colour found or made, the other colours taken off the range, the
 // tag applied). Each round starts from a new, empty field in a shown
-// window. Prints the time of each side and the ratios; the best of six
+// window. After each timing, untimed, the text and colours each buffer
+// holds are read back; both sides' must be the same before a ratio is
+// printed. Prints the time of each side and the ratios; the best of six
 // rounds each, taken in turns. Needs an X display.
 //
 //   editfield_bench [lines]     (default 10000)
@@ -13,8 +15,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "BestOfRounds.h"
 #include "Common/Linux/GTKHelper.h"
+#include "Common/Linux/EditControlGTK.h"
 #include "Common/controls/EditControl.h"
 #include "Common/framework/Window.h"
 
@@ -35,6 +40,37 @@ void ColourName(unsigned long colour, char (&name)[32])
 {
     snprintf(name, sizeof name, "foregroundColor%04lX%04lX%04lX", ((colour >> 16) & 0xFF) * 257,
              ((colour >> 8) & 0xFF) * 257, (colour & 0xFF) * 257);
+}
+
+// What a buffer holds: its text, then every place where the colours
+// change with the colours from there on.
+std::string Contents(GtkTextBuffer* buffer)
+{
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+    std::string contents = text;
+    g_free(text);
+    GtkTextIter at = start;
+    do {
+        char place[32];
+        snprintf(place, sizeof place, "\n@%d:", gtk_text_iter_get_offset(&at));
+        contents += place;
+        GSList* tags = gtk_text_iter_get_tags(&at);
+        for (GSList* t = tags; t; t = t->next) {
+            gboolean set = FALSE;
+            GdkColor* colour = nullptr;
+            g_object_get(t->data, "foreground-set", &set, "foreground-gdk", &colour, nullptr);
+            if (set && colour) {
+                char name[32];
+                snprintf(name, sizeof name, " %04X%04X%04X", colour->red, colour->green, colour->blue);
+                contents += name;
+            }
+            if (colour) gdk_color_free(colour);
+        }
+        g_slist_free(tags);
+    } while (gtk_text_iter_forward_to_tag_toggle(&at, nullptr));
+    return contents;
 }
 
 }  // namespace
@@ -140,10 +176,26 @@ int main(int argc, char** argv)
         else
             makeStraight();
     };
+    // Each side's buffer as its last round left it; both must agree.
+    std::string produced[2];
+    auto keep = [&](int side) {
+        produced[side] = Contents(side == 0 ? static_cast<EditControlGTK*>(ours)->mBuffer : buffer);
+    };
+    auto report = [&](const char* what, double mine, double straight) {
+        const bool same = produced[0] == produced[1];
+        if (same)
+            printf("%ld %s %8.1f ms, GtkTextBuffer straight %8.1f ms, ratio %.2f\n", lines, what, mine * 1e3,
+                   straight * 1e3, mine / straight);
+        else
+            printf("%ld %s %8.1f ms, GtkTextBuffer straight %8.1f ms, the buffers differ: no ratio\n", lines, what,
+                   mine * 1e3, straight * 1e3);
+        return same;
+    };
     double ourAppend, straightAppend, ourStyle, straightStyle;
-    BestOfRounds(fresh, Settle, appendOurs, appendStraight, &ourAppend, &straightAppend);
+    BestOfRoundsThen(fresh, Settle, appendOurs, appendStraight, keep, &ourAppend, &straightAppend);
+    const bool appended = report("lines appended:", ourAppend, straightAppend);
     // Styling: the field is filled before the clock starts.
-    BestOfRounds(
+    BestOfRoundsThen(
         [&](int side) {
             fresh(side);
             if (side == 0)
@@ -151,11 +203,8 @@ int main(int argc, char** argv)
             else
                 appendStraight();
         },
-        Settle, styleOurs, styleStraight, &ourStyle, &straightStyle);
-    printf("%ld lines appended: %8.1f ms, GtkTextBuffer straight %8.1f ms, ratio %.2f\n", lines, ourAppend * 1e3,
-           straightAppend * 1e3, ourAppend / straightAppend);
-    printf("%ld colour runs:    %8.1f ms, GtkTextBuffer straight %8.1f ms, ratio %.2f\n", lines, ourStyle * 1e3,
-           straightStyle * 1e3, ourStyle / straightStyle);
+        Settle, styleOurs, styleStraight, keep, &ourStyle, &straightStyle);
+    const bool styled = report("colour runs:   ", ourStyle, straightStyle);
     delete[] texts;
-    return 0;
+    return appended && styled ? 0 : 1;
 }

@@ -2,17 +2,23 @@
 // calls (AddRow and Cell for each row, then SortedColumn and Sort) against
 // a GtkTreeView over a GtkListStore filled and sorted straight. Both lists
 // have three text columns and sort by the second; the tree view is in its
-// best ordinary setup (the store filled before it is attached, rows of a
-// fixed height). Each timing starts from a new list in a shown window, with
-// the drawing the work asked for done before the clock stops. Prints the
-// time of each side and the ratios; the best of six rounds each, taken in
-// turns. Needs an X display.
+// best ordinary setup (the store filled before it is attached and sorted
+// while detached, with a plain case-insensitive comparison of the texts as
+// the list box makes, rows of a fixed height). Each timing starts from a new list in a shown window, with
+// the drawing the work asked for done before the clock stops. After each
+// timing, untimed, the rows each list holds are read back in their order;
+// the two sides' rows must be the same, in the same order, before a ratio
+// is printed. Prints the time of each side and the ratios; the best of six
+// rounds each, taken in turns. Needs an X display.
 //
 //   listbox_bench [rows [add|sort]]     (default 100000, both)
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <string>
+#include <vector>
 
 #include "BestOfRounds.h"
 #include "Common/Linux/GTKHelper.h"
@@ -134,7 +140,25 @@ int main(int argc, char** argv)
         RuntimeListResort(ours);
     };
     auto sortStraight = [&] {
+        // The store's default comparison collates each pair of texts
+        // anew for the locale; this one compares them as they are.
+        gtk_tree_sortable_set_sort_func(
+            GTK_TREE_SORTABLE(store), kSortColumn,
+            [](GtkTreeModel* model, GtkTreeIter* a, GtkTreeIter* b, gpointer) -> gint {
+                gchar *x = nullptr, *y = nullptr;
+                gtk_tree_model_get(model, a, kSortColumn, &x, -1);
+                gtk_tree_model_get(model, b, kSortColumn, &y, -1);
+                const gint order = g_ascii_strcasecmp(x ? x : "", y ? y : "");
+                g_free(x);
+                g_free(y);
+                return order;
+            },
+            nullptr, nullptr);
+        g_object_ref(store);
+        gtk_tree_view_set_model(view, nullptr);
         gtk_tree_sortable_set_sort_column_id(GTK_TREE_SORTABLE(store), kSortColumn, GTK_SORT_ASCENDING);
+        gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
+        g_object_unref(store);
     };
 
     // Each timing starts from a new list; the old ones go first.
@@ -156,30 +180,74 @@ int main(int argc, char** argv)
         else
             makeStraight();
     };
+    // The rows a list holds, in its order: its cells' texts, one after the
+    // other.
+    auto rowsOf = [&](int side) {
+        std::vector<std::string> cells;
+        if (side == 0) {
+            const int32_t count = listCountGetter(ours, 0);
+            for (int32_t i = 0; i < count; ++i)
+                for (int c = 0; c < kColumns; ++c) {
+                    stringStorage* cell = listGetCell(ours, i, c);
+                    cells.push_back(stringStorage::CString(cell));
+                    stringStorage::RemoveReference(cell);
+                }
+            return cells;
+        }
+        GtkTreeModel* model = gtk_tree_view_get_model(view);
+        GtkTreeIter iter;
+        for (gboolean on = model && gtk_tree_model_get_iter_first(model, &iter); on;
+             on = gtk_tree_model_iter_next(model, &iter))
+            for (int c = 0; c < kColumns; ++c) {
+                gchar* cell = nullptr;
+                gtk_tree_model_get(model, &iter, c, &cell, -1);
+                cells.push_back(cell ? cell : "");
+                g_free(cell);
+            }
+        return cells;
+    };
+    // Each side's rows from its last round; both must agree.
+    std::vector<std::string> produced[2];
+    auto keepRows = [&](int side) { produced[side] = rowsOf(side); };
+    auto agree = [&](const char* what) {
+        const bool same = produced[0] == produced[1] && produced[0].size() == (size_t)(rows * kColumns);
+        if (!same)
+            printf("%ld rows %s: the two lists hold different rows (%zu and %zu cells): no ratio\n", rows, what,
+                   produced[0].size(), produced[1].size());
+        produced[0].clear();
+        produced[1].clear();
+        return same;
+    };
     double ourFill = 0, straightFill = 0, ourSort = 0, straightSort = 0;
-    if (timeAdd) BestOfRounds(fresh, Settle, fillOurs, fillStraight, &ourFill, &straightFill);
+    bool sameFill = true, sameSort = true;
+    if (timeAdd) {
+        BestOfRoundsThen(fresh, Settle, fillOurs, fillStraight, keepRows, &ourFill, &straightFill);
+        sameFill = agree("added");
+    }
     // Sorting: the list is filled before the clock starts.
-    if (timeSort)
-        BestOfRounds(
-        [&](int side) {
-            fresh(side);
-            if (side == 0)
-                fillOurs();
-            else
-                fillStraight();
-        },
-        Settle, sortOurs, sortStraight, &ourSort, &straightSort);
-    if (timeAdd)
+    if (timeSort) {
+        BestOfRoundsThen(
+            [&](int side) {
+                fresh(side);
+                if (side == 0)
+                    fillOurs();
+                else
+                    fillStraight();
+            },
+            Settle, sortOurs, sortStraight, keepRows, &ourSort, &straightSort);
+        sameSort = agree("sorted");
+    }
+    if (timeAdd && sameFill)
         printf("%ld rows added:  %8.1f ms, GtkTreeView straight %8.1f ms, ratio %.2f\n", rows, ourFill * 1e3,
                straightFill * 1e3, ourFill / straightFill);
-    if (timeSort)
+    if (timeSort && sameSort)
         printf("%ld rows sorted: %8.1f ms, GtkTreeView straight %8.1f ms, ratio %.2f\n", rows, ourSort * 1e3,
                straightSort * 1e3, ourSort / straightSort);
-    if (timeAdd && timeSort)
+    if (timeAdd && timeSort && sameFill && sameSort)
         printf("together:        %8.1f ms, GtkTreeView straight %8.1f ms, ratio %.2f\n", (ourFill + ourSort) * 1e3,
            (straightFill + straightSort) * 1e3, (ourFill + ourSort) / (straightFill + straightSort));
     delete[] texts;
     for (long i = 0; i < rows * kColumns; ++i) g_free(cTexts[i]);
     delete[] cTexts;
-    return 0;
+    return sameFill && sameSort ? 0 : 1;
 }
