@@ -119,6 +119,13 @@ struct OldCursorHandle {
     // for a cursor that reads the table as it goes.
     OldJoinRows* joinRows;
     bool resumeHere;  // the stream stands on the next record to consider
+    // A copy of the current row's record, taken when the row was reached,
+    // from which its values are read while the database has not changed
+    // since (`rowChanges`, its change count then): no block is looked up
+    // and locked for each value.
+    std::string row;
+    bool rowCopied = false;
+    unsigned long rowChanges = 0;
     // The values the column listing hands out.
     int16_t schemaSmall;
     uint8_t schemaBoolean;

@@ -157,6 +157,7 @@ void ReleaseValue(OldCursorHandle* cursor)
 void EndRows(OldCursorHandle* cursor)
 {
     ReleaseValue(cursor);
+    cursor->rowCopied = false;
     delete cursor->cursor;
     cursor->cursor = nullptr;
     cursor->exhausted = true;
@@ -429,6 +430,35 @@ bool RowMatchesConstraint(OldCursorHandle* cursor, const qzDatabaseConstraint* n
 
 namespace {
 
+qzdbDatabase* DatabaseOf(const OldCursorHandle* cursor)
+{
+    return cursor->engine ? cursor->engine->database : nullptr;
+}
+
+// Whether the stream's current record is a live row that passes the row
+// filter: its validity and the filter in one look at its block. A row that
+// passes is copied, so that its values need not look again.
+bool ReachValidMatchingRow(OldCursorHandle* cursor)
+{
+    qzdbCursor* rows = cursor->cursor;
+    const uint8_t* record = rows->lockValidRecordData();
+    if (!record) return false;
+    const int verdict = cursor->constraint ? MatchesInRecord(record, cursor->constraint) : 1;
+    qzdbDatabase* database = DatabaseOf(cursor);
+    if (verdict == 1 && database) {
+        cursor->row.assign((const char*)record, (size_t)RecordLength(record));
+        cursor->rowCopied = true;
+        cursor->rowChanges = database->changeCount();
+    }
+    rows->unlockRecordData();
+    // A value in the BLOB store is read with the record let go.
+    return verdict < 0 ? RowMatchesEachValue(cursor, cursor->constraint) : verdict == 1;
+}
+
+}  // namespace
+
+namespace {
+
 // The row filter reading each value on its own, long values from the BLOB
 // store.
 bool RowMatchesEachValue(OldCursorHandle* cursor, const qzDatabaseConstraint* node)
@@ -611,6 +641,7 @@ void GoLive(OldCursorHandle* cursor)
     cursor->keyPrefix = nullptr;
     cursor->keyPrefixLength = 0;
     ChooseKeyPrefix(cursor);
+    cursor->rowCopied = false;
     cursor->cursor = getTableCursor(database, TableStreamName(table->id), nullptr, table->primaryKey, table->keyCount);
     cursor->exhausted = false;
     cursor->started = rows->at >= 0;
@@ -663,8 +694,9 @@ bool HasRow(OldCursorHandle* cursor)
     return FromRows(cursor) ? CurrentJoinRow(cursor->joinRows) != nullptr : cursor->cursor != nullptr;
 }
 
-// A column of the current row, from the row read once or from the stream
-// (held until DoneWithColumn).
+// A column of the current row, from the row read once, from the copy of the
+// row while the database is as it was when the row was reached, or from
+// the stream (held until DoneWithColumn).
 void ReadColumn(OldCursorHandle* cursor, int16_t id, const void** value, int* type, long* length)
 {
     *value = nullptr;
@@ -674,7 +706,13 @@ void ReadColumn(OldCursorHandle* cursor, int16_t id, const void** value, int* ty
         if (const uint8_t* record = CurrentJoinRow(cursor->joinRows)) FindRecordColumn(record, id, type, value, length);
         return;
     }
-    if (cursor->cursor) tableCursorColumnValue(cursor->cursor, id, value, type, length);
+    if (!cursor->cursor) return;
+    qzdbDatabase* database = DatabaseOf(cursor);
+    if (cursor->rowCopied && database && database->changeCount() == cursor->rowChanges) {
+        FindRecordColumn((const uint8_t*)cursor->row.data(), id, type, value, length);
+        return;
+    }
+    tableCursorColumnValue(cursor->cursor, id, value, type, length);
 }
 
 void DoneWithColumn(OldCursorHandle* cursor)
@@ -764,6 +802,7 @@ OldCursorHandle* OpenOldJoinCursor(OldEngineHandle* handle, const string& tableN
     }
     *link = e;
     ReleaseValue(cursor);
+    cursor->rowCopied = false;
     delete cursor->cursor;
     cursor->cursor = nullptr;
     if (!ok || handle->database->changeCount() != rows->changes) {
@@ -858,6 +897,7 @@ uint8_t OldCursorNext(void* handle)
     }
     qzdbCursor* rows = cursor->cursor;
     if (!rows) return 0;
+    cursor->rowCopied = false;
     if (!cursor->started) {
         cursor->started = true;
         bool found;
@@ -880,7 +920,7 @@ uint8_t OldCursorNext(void* handle)
             if (c > 0 && live) break;
             if (c != 0) continue;
         }
-        if (rows->isOnValidRecord() && RowMatchesConstraint(cursor, cursor->constraint)) return 1;
+        if (ReachValidMatchingRow(cursor)) return 1;
     }
     EndRows(cursor);
     return 0;

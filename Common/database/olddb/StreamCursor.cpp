@@ -250,6 +250,20 @@ bool qzdbCursor::walkNext()
 {
     // A record removed under the head while it moves on is behind it.
     ForgetOnReturn moved = {&mRemoved};
+    // Most steps go from a record of a leaf to the next one in the same
+    // leaf: that takes one look at the block. Anything else (the end of a
+    // leaf, an index block, a head not yet given) takes the way below.
+    if (mHead && !mFresh) {
+        if (qzdbRecordBlock* block = mDatabase->lockRecordBlock(mHead->mBlock)) {
+            long length, nextLength;
+            const bool step = block->streamType() != kIndexBlock &&
+                              block->recordAtInline(mHead->mOffset, &length) &&
+                              block->recordAtInline(mHead->mOffset + length, &nextLength);
+            if (step) mHead->mOffset += length;
+            mDatabase->unlockRecordBlock(block);
+            if (step) return true;
+        }
+    }
     while (mHead) {
         int status = ThumbStatus(mDatabase, mHead);
         if (status < 0) return false;
@@ -679,10 +693,17 @@ bool qzdbCursor::isOnRecord()
 
 bool qzdbCursor::isOnValidRecord()
 {
+    if (!lockValidRecordData()) return false;
+    mHead->unlockRecordData();
+    return true;
+}
+
+uint8_t* qzdbCursor::lockValidRecordData()
+{
     ensurePlace();
-    if (!mHead) return false;
+    if (!mHead) return nullptr;
     uint8_t* record = mHead->lockEntireRecordData();
-    if (!record) return false;
+    if (!record) return nullptr;
     bool valid = RecordState(record) != kRecordDeleted;
     if (valid && mPlacedRows) {
         uint32_t seen;
@@ -695,8 +716,9 @@ bool qzdbCursor::isOnValidRecord()
         if (key && mConstraint->operation == kKeyConstraintPrefix)
             valid = KeyHasPrefix(key, keyLength, mConstraint->key, mConstraint->keyLength) == 0;
     }
+    if (valid) return record;
     mHead->unlockRecordData();
-    return valid;
+    return nullptr;
 }
 
 bool qzdbCursor::getRecordKey(const uint8_t* record, uint32_t streamType, const uint8_t** key,

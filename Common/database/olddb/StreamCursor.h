@@ -84,6 +84,10 @@ public:
     bool isOnRecord();
     // On a live record whose key passes the key constraint, if any.
     bool isOnValidRecord();
+    // The same test, in the same lock: the current record, held locked as
+    // lockEntireRecordData holds it, when it passes; nil (nothing held)
+    // otherwise.
+    uint8_t* lockValidRecordData();
 
     // The key of a stored record in a block of the given stream type.
     bool getRecordKey(const uint8_t* record, uint32_t streamType, const uint8_t** key,

@@ -254,6 +254,60 @@ TEST_F(OldEngine, ARowOfASortedResultThatCannotBeChangedSaysSo)
     EXPECT_EQ((Rows{"1|a", "3|c"}), Query("SELECT id, v FROM s"));
 }
 
+TEST_F(OldEngine, ValuesAreReadFromTheFileAgainOnceAnythingChanged)
+{
+    ASSERT_EQ("0 ", Exec("CREATE TABLE c (id integer, name char, PRIMARY KEY (id))"));
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ("0 ", Exec("INSERT INTO c (id, name) VALUES (" + std::to_string(i) + ", 'row" + std::to_string(i) + "')"));
+    string table("c"), all("*");
+    struct {
+        void* next;
+        stringStorage* name;
+    } wanted = {nullptr, all.GetStringStorage()};
+    Held rs(OldDatabaseSelect(handle(), table.GetStringStorage(), &wanted, nullptr));
+    ASSERT_NE(nullptr, rs.object);
+    void* cursor = rs.rs()->dbCursor;
+    const int32_t column = CursorColumnIndex(rs.rs(), string("name"));
+    auto name = [&] {
+        const void* data = nullptr;
+        uint8_t type = 0;
+        int32_t length = 0;
+        OldCursorValue(cursor, column, &data, &type, &length);
+        const std::string value = data ? std::string((const char*)data, (size_t)length) : "none";
+        OldCursorReleaseValue(cursor);
+        return value;
+    };
+    EXPECT_EQ("row1", name());
+    EXPECT_EQ("row1", name()) << "read again, nothing changed";
+    // The row's bytes changed where they lie, as the engine's writers change
+    // a record they hold (marked dirty first): the cursor standing on the
+    // row reads them, not what it saw when it reached the row.
+    const dbTableInfo* info = handle()->tables;
+    while (info && info->name != string("c")) info = info->next;
+    ASSERT_NE(nullptr, info);
+    const dbColumnInfo* nameColumn = info->columns;
+    while (nameColumn && nameColumn->name != string("name")) nameColumn = nameColumn->next;
+    ASSERT_NE(nullptr, nameColumn);
+    qzdbCursor* writer =
+        getTableCursor(handle()->database, TableStreamName(info->id), nullptr, info->primaryKey, info->keyCount);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_TRUE(tableCursorNextRow(writer));
+    uint8_t* record = writer->lockEntireRecordData();
+    ASSERT_NE(nullptr, record);
+    ASSERT_TRUE(writer->markRecordDirty());
+    int type;
+    const void* value;
+    long length;
+    FindRecordColumn(record, nameColumn->position, &type, &value, &length);
+    ASSERT_EQ(4, length);
+    memcpy(const_cast<void*>(value), "ROW1", 4);
+    writer->unlockRecordData();
+    delete writer;
+    EXPECT_EQ("ROW1", name());
+    cursorMoveNext(rs.rs());
+    EXPECT_EQ("row2", name());
+}
+
 TEST_F(OldEngine, KeepsWhatWasCommittedWhenReopened)
 {
     ASSERT_EQ("0 ", Exec("CREATE TABLE r (id integer, name char, PRIMARY KEY (id))"));
