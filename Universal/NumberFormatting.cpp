@@ -2,6 +2,7 @@
 
 #include <locale.h>
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -279,6 +280,54 @@ string FormatDoubleFixedOrExp(double value, bool fixed, long precision)
     return out.ToString(kEncodingASCII);
 }
 
+namespace {
+
+// The fixed-notation text of `value` with at most `decimals` decimals, its
+// trailing zeros and point stripped, when the value is a whole number of
+// 2^-12 within a million: such a value's decimal expansion ends within
+// twelve decimals, so printf would print it exactly, padded with zeros, and
+// it is written here from integers instead (the database's rows are full of
+// such values, and printf takes thousands of instructions for each).
+// False for any other value.
+bool ShortBinaryFraction(double value, long decimals, string& text)
+{
+    const double magnitude = fabs(value);
+    if (!(magnitude <= 1000000)) return false;
+    const long most = decimals < 12 ? decimals : 12;
+    double scaled = magnitude;
+    long places = 0;
+    while (scaled != floor(scaled)) {
+        if (++places > most) return false;
+        scaled *= 2;  // exact: the binary point moves
+    }
+    // magnitude * 10^places = scaled * 5^places, below 2^63.
+    uint64_t whole = (uint64_t)scaled;
+    for (long i = 0; i < places; ++i) whole *= 5;
+    char digits[32];
+    char* end = digits + sizeof digits;
+    char* start = end;
+    do {
+        *--start = (char)('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    while (end - start < places + 1) *--start = '0';
+    // The decimals, their trailing zeros dropped.
+    char* point = end - places;
+    while (end > point && end[-1] == '0') --end;
+    char out[40];
+    long n = 0;
+    if (value < 0) out[n++] = '-';
+    for (const char* p = start; p < point; ++p) out[n++] = *p;
+    if (end > point) {
+        out[n++] = '.';
+        for (const char* p = point; p < end; ++p) out[n++] = *p;
+    }
+    text = StringFromBytes(out, n, kEncodingASCII);
+    return true;
+}
+
+}  // namespace
+
 string doubleStr(double value, long mode, long digits)
 {
     if (value == 0)
@@ -300,7 +349,10 @@ string doubleStr(double value, long mode, long digits)
     // nothing, or the integer's own trailing zeros would go.
     if (decimals <= 0)
         return FormatDoubleFixedOrExp(value, true, 0);
-    string text = FormatDoubleFixedOrExp(value, true, decimals);
+    string text;
+    if (ShortBinaryFraction(value, decimals, text))
+        return text;
+    text = FormatDoubleFixedOrExp(value, true, decimals);
     const unsigned char* t = TextOf(text);
     long n = text.Length();
     if (FindByteFrom(0, text, '.') < 0)

@@ -28,7 +28,18 @@ string FormatC(const char* format, Args... args)
 
 string ultoa(long value)
 {
-    return FormatC("%ld", value);
+    // What "%ld" prints, without printf's cost: decimal numbers are made
+    // for every value a database row or a control array names.
+    char text[24];
+    char* end = text + sizeof text;
+    char* start = end;
+    unsigned long magnitude = value < 0 ? 0UL - (unsigned long)value : (unsigned long)value;
+    do {
+        *--start = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) *--start = '-';
+    return StringFromBytes(start, end - start, kEncodingASCII);
 }
 
 string udtoa(double value, bool scientific)

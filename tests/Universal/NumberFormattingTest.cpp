@@ -6,7 +6,9 @@
 #include <math.h>
 #include <stdio.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "Universal/TextEncodingConversion.h"
 #include "support/GeneratedLocale.h"
@@ -96,6 +98,41 @@ TEST(NumberFormatting, DoubleStr)
         string s = doubleStr(c.value, c.mode, c.digits);
         EXPECT_EQ(c.text, BytesOf(s)) << c.value << " mode " << c.mode << " digits " << c.digits;
         EXPECT_EQ(kEncodingASCII, s.GetEncoding());
+    }
+}
+
+TEST(NumberFormatting, DoubleStrInFixedNotationIsPrintfsTextWithoutTrailingZeros)
+{
+    // printf's "%.*f" with as many decimals as the digits leave, its
+    // trailing zeros and point dropped: the text every fixed-notation
+    // value must get, whichever way it is made.
+    auto printed = [](double value, long digits) {
+        long integerDigits = 0;
+        for (double q = fabs(value); q >= 1; q /= 10) ++integerDigits;
+        char text[64];
+        snprintf(text, sizeof text, "%.*f", (int)(digits - integerDigits), value);
+        std::string s = text;
+        if (s.find('.') != std::string::npos) {
+            while (s.back() == '0') s.pop_back();
+            if (s.back() == '.') s.pop_back();
+        }
+        return s == "-0" ? std::string("0") : s;
+    };
+    std::vector<double> values = {0.5, -0.5, 1000000, -1000000, 999999.999755859375, 0.000244140625, 0.0001220703125,
+                                  1.0 / 3, 0.1, 2.5, 123456.75, 4095.0 / 4096, 1e-5, 0.00048828125};
+    std::mt19937 random(65);
+    for (int i = 0; i < 20000; ++i) {
+        // Whole numbers of 2^-j, the last few beyond what is written exactly.
+        const double k = (double)(long)(random() % 2000000001) - 1000000000;
+        values.push_back(ldexp(k, -(int)(random() % 16)));
+        values.push_back(ldexp((double)(random() % 1000001), -(int)(random() % 16)));
+        values.push_back((double)random() / (double)random() * (random() % 2 ? 1 : -1));
+    }
+    for (double value : values) {
+        if (!(fabs(value) >= 0.00001 && fabs(value) <= 1000000)) continue;
+        for (long digits : {7L, 15L, 17L, 20L})
+            ASSERT_EQ(printed(value, digits), BytesOf(doubleStr(value, -1, digits)))
+                << std::hexfloat << value << " digits " << digits;
     }
 }
 
