@@ -348,9 +348,19 @@ bool qzdbCursor::descend(const uint8_t* key, long keyLength, bool* found)
         // at or above the key is found by halving, so a search compares
         // the keys of a few records per level, not of all of them.
         long count = 0, end = mHead->mOffset, length;
-        for (const uint8_t* record; (record = block->recordAtInline(end, &length)) && count < kMaxRecordsPerBlock;
-             end += length)
-            if (leaf || RecordState(record) != kRecordDeleted) sSearchOffsets[count++] = end;
+        {
+            // Every whole record from the thumb on, as recordAt finds them,
+            // with what each step needs read once.
+            const long used = block->usedBytes(), minimum = MinimumRecordLength(type);
+            const uint8_t* records = block->records();
+            while (end >= 0 && end + 2 <= used && count < kMaxRecordsPerBlock) {
+                const uint8_t* record = records + end;
+                const long n = RecordLength(record);
+                if (n < minimum || end + n > used) break;
+                if (leaf || RecordState(record) != kRecordDeleted) sSearchOffsets[count++] = end;
+                end += n;
+            }
+        }
         long low = 0, high = count;
         bool readable = true;
         while (low < high) {
