@@ -212,14 +212,23 @@ RandomAccessMechanism* getListChunk(ListChunk* list, int32_t index)
 
 long listChunkLength(ListChunk* list, int32_t index)
 {
-    if (!list || index < 0 || index >= list->count) return -1;
+    long start, length;
+    return listChunkPlace(list, index, &start, &length) ? length : -1;
+}
+
+bool listChunkPlace(ListChunk* list, int32_t index, long* start, long* length)
+{
+    if (!list || index < 0 || index >= list->count) return false;
     uint32_t offsets[2];
     const int wanted = index + 1 < list->count ? 8 : 4;
     int got = 0;
     if (!list->offsets->SeekFromStart(4L * index) || !list->offsets->ReadData(offsets, wanted, &got) || got != wanted)
-        return -1;
+        return false;
     const long end = wanted == 8 ? (long)offsets[1] : (long)list->storage->GetLength();
-    return end >= (long)offsets[0] ? end - (long)offsets[0] : -1;
+    if (end < (long)offsets[0]) return false;
+    *start = (long)offsets[0];
+    *length = end - (long)offsets[0];
+    return true;
 }
 
 RandomAccessMechanism* getChunkStorage(ListChunk* list)

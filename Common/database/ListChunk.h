@@ -28,6 +28,10 @@ RandomAccessMechanism* getListChunk(ListChunk* list, int32_t index);
 // The bytes chunk `index` holds (up to the next chunk, or the storage's
 // end), or -1 when there is no such chunk or it cannot be found.
 long listChunkLength(ListChunk* list, int32_t index);
+// Where chunk `index` starts in the storage and the bytes it holds, found
+// with one read of the offsets; false when there is no such chunk or it
+// cannot be found.
+bool listChunkPlace(ListChunk* list, int32_t index, long* start, long* length);
 // The storage, wherever it is positioned.
 RandomAccessMechanism* getChunkStorage(ListChunk* list);
 // 0 for nil.

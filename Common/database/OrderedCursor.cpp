@@ -53,12 +53,24 @@ struct LoadedValue {
 
 // One row of the source: its values in column order, and its place in the
 // order the source delivered the rows. One block holds the record, its
-// values and their bytes.
+// values and the row as a chunk holds it (the values' bytes lie in it), so
+// that the row is written to a run or read from one in a single piece.
 struct LoadedRecord {
     uint32_t arrival;
     int32_t count;
-    LoadedValue values[1];  // `count` of them, then the bytes
+    int32_t length;         // the row's bytes in the chunk format
+    LoadedValue values[1];  // `count` of them, then the row's bytes
 };
+
+long RecordHeaderSize(int32_t count)
+{
+    return (long)offsetof(LoadedRecord, values) + (long)sizeof(LoadedValue) * (count > 0 ? count : 1);
+}
+
+uint8_t* RecordBytes(LoadedRecord* record)
+{
+    return (uint8_t*)record + RecordHeaderSize(record->count);
+}
 
 void Classify(LoadedValue& v)
 {
@@ -97,10 +109,10 @@ void Classify(LoadedValue& v)
     v.kind = kNumber;
 }
 
-// A row being read or written: its bytes in the chunk format (per value a
-// 16-bit type, a 32-bit length and the bytes, in host order), and its
-// values' types, lengths and places in those bytes before a record is made
-// of them in one piece.
+// A row being loaded from the source: its bytes in the chunk format (per
+// value a 16-bit type, a 32-bit length and the bytes, in host order), and
+// its values' types, lengths and places in those bytes before a record is
+// made of them in one piece.
 struct RowScratch {
     SimpleVector<LoadedValue> values;  // data holds the offset into `bytes`
     uint8_t* bytes = nullptr;
@@ -140,48 +152,83 @@ struct RowScratch {
         if (length > 0) memcpy(Room(length), data, (size_t)length);
         values.push_back(LoadedValue{(uint8_t*)(uintptr_t)at, type, length, kOther, 0});
     }
-    // Reads the values of `count` columns from bytes in the chunk format;
-    // false when they are not all there.
-    bool Parse(int32_t count)
-    {
-        values.count = 0;
-        long at = 0;
-        for (int32_t i = 0; i < count; ++i) {
-            if (at + 6 > used) return false;
-            uint16_t type;
-            int32_t length;
-            memcpy(&type, bytes + at, 2);
-            memcpy(&length, bytes + at + 2, 4);
-            at += 6;
-            if (length < 0 || length > used - at) return false;
-            values.push_back(LoadedValue{(uint8_t*)(uintptr_t)at, type, length, kOther, 0});
-            at += length;
-        }
-        return true;
-    }
     LoadedRecord* Make(uint32_t arrival) const
     {
         const int32_t count = (int32_t)values.count;
-        long payload = 0;
-        for (int32_t i = 0; i < count; ++i) payload += values.items[i].length;
-        const long header = (long)offsetof(LoadedRecord, values) + (long)sizeof(LoadedValue) * (count > 0 ? count : 1);
-        LoadedRecord* record = (LoadedRecord*)OSalloc(header + payload, kMemFullFatal);
+        const long header = RecordHeaderSize(count);
+        LoadedRecord* record = (LoadedRecord*)OSalloc(header + used, kMemFullFatal);
         record->arrival = arrival;
         record->count = count;
-        uint8_t* next = (uint8_t*)record + header;
+        record->length = (int32_t)used;
+        uint8_t* row = (uint8_t*)record + header;
+        if (used) memcpy(row, bytes, (size_t)used);
         for (int32_t i = 0; i < count; ++i) {
             LoadedValue v = values.items[i];
-            const long at = (long)(uintptr_t)v.data;
-            v.data = nullptr;
-            if (v.length > 0) {
-                memcpy(next, bytes + at, (size_t)v.length);
-                v.data = next;
-                next += v.length;
-            }
+            v.data = v.length > 0 ? row + (long)(uintptr_t)v.data : nullptr;
             Classify(v);
             record->values[i] = v;
         }
         return record;
+    }
+};
+
+// Reads the values of `count` columns from `length` bytes in the chunk
+// format into `values`, their data pointing into the bytes; false when
+// they are not all there.
+bool ParseRow(const uint8_t* bytes, long length, int32_t count, LoadedValue* values)
+{
+    long at = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (at + 6 > length) return false;
+        uint16_t type;
+        int32_t n;
+        memcpy(&type, bytes + at, 2);
+        memcpy(&n, bytes + at + 2, 4);
+        at += 6;
+        if (n < 0 || n > length - at) return false;
+        LoadedValue& v = values[i];
+        v.data = n > 0 ? const_cast<uint8_t*>(bytes) + at : nullptr;
+        v.type = type;
+        v.length = n;
+        Classify(v);
+        at += n;
+    }
+    return true;
+}
+
+// Rows read from a list one after another into one block, which the next
+// read reuses (a row is never larger than the sort's budget and its
+// headers).
+struct RecordReader {
+    LoadedRecord* record = nullptr;
+    long capacity = 0;
+    ~RecordReader()
+    {
+        if (record) OSfree(record);
+    }
+    // Row `index` of the list, of `count` values; nil when it cannot be
+    // read whole. Valid until the next read.
+    LoadedRecord* Read(ListChunk* list, int32_t index, int32_t count, uint32_t arrival)
+    {
+        long start, length;
+        if (!listChunkPlace(list, index, &start, &length) || length > INT32_MAX) return nullptr;
+        const long header = RecordHeaderSize(count);
+        if (header + length > capacity) {
+            long grown = capacity ? capacity * 2 : 256;
+            while (grown < header + length) grown *= 2;
+            if (record) OSfree(record);
+            record = (LoadedRecord*)OSalloc(grown, kMemFullFatal);
+            capacity = grown;
+        }
+        record->arrival = arrival;
+        record->count = count;
+        record->length = (int32_t)length;
+        uint8_t* row = RecordBytes(record);
+        RandomAccessMechanism* storage = getChunkStorage(list);
+        int got = 0;
+        if (length > 0 && (!storage->SeekFromStart(start) || !storage->ReadData(row, (int)length, &got) || got != length))
+            return nullptr;
+        return ParseRow(row, length, count, record->values) ? record : nullptr;
     }
 };
 
@@ -241,29 +288,10 @@ int CompareRecords(const LoadedRecord* a, const LoadedRecord* b, bool aLater, in
 }
 
 // Appends the record as a new chunk of the list, in one write.
-bool WriteRecord(ListChunk* list, const LoadedRecord* record, RowScratch& scratch)
+bool WriteRecord(ListChunk* list, LoadedRecord* record)
 {
-    scratch.Clear();
-    for (int32_t i = 0; i < record->count; ++i) {
-        const LoadedValue& v = record->values[i];
-        scratch.Add(v.type, v.data, v.length);
-    }
     RandomAccessMechanism* storage = addListChunk(list);
-    return storage && storage->WriteData(scratch.bytes, (int)scratch.used);
-}
-
-// Row `index` of a list, read in one piece; nil when it cannot be read whole.
-LoadedRecord* ReadRecord(ListChunk* list, int32_t index, int32_t count, uint32_t arrival, RowScratch& scratch)
-{
-    const long length = listChunkLength(list, index);
-    RandomAccessMechanism* storage = length >= 0 ? getListChunk(list, index) : nullptr;
-    if (!storage) return nullptr;
-    scratch.Clear();
-    int got = 0;
-    uint8_t* room = scratch.Room(length);
-    if (length > 0 && (!storage->ReadData(room, (int)length, &got) || got != length)) return nullptr;
-    if (!scratch.Parse(count)) return nullptr;
-    return scratch.Make(arrival);
+    return storage && storage->WriteData(RecordBytes(record), (int)record->length);
 }
 
 // A sorted run of rows in a ListChunk; every row of a newer run arrived
@@ -286,11 +314,13 @@ struct MergeInput {
     LoadedRecord** batch;         // the batch's rows, in order
     int32_t next;                 // the next row to read
     LoadedRecord* head;           // the row read and not yet written
+    RecordReader reader;          // where a run's head is read
 };
 
-// Reads the input's next row into its head (which it owns); false when a
-// run's row cannot be read.
-bool Advance(MergeInput& input, int32_t columns, uint32_t order, RowScratch& scratch)
+// Reads the input's next row into its head (a batch row, which it then
+// owns, or a run's row in its reader); false when a run's row cannot be
+// read.
+bool Advance(MergeInput& input, int32_t columns, uint32_t order)
 {
     input.head = nullptr;
     if (input.next >= input.rows) return true;
@@ -300,8 +330,15 @@ bool Advance(MergeInput& input, int32_t columns, uint32_t order, RowScratch& scr
         input.batch[index] = nullptr;
         return true;
     }
-    input.head = ReadRecord(input.chunks, index, columns, order, scratch);
+    input.head = input.reader.Read(input.chunks, index, columns, order);
     return input.head != nullptr;
+}
+
+// Frees a head taken from the batch; a run's head lives in its reader.
+void DropHead(MergeInput& input)
+{
+    if (!input.chunks) DisposeRecord(input.head, nullptr);
+    input.head = nullptr;
 }
 
 // Merges the inputs, oldest first, into a new list: at each step the least
@@ -313,9 +350,8 @@ ListChunk* MergeInputs(MergeInput* inputs, unsigned long count, int32_t columns,
                        const sortSpec* keys)
 {
     ListChunk* out = newListChunk();
-    RowScratch scratch;
     bool ok = out != nullptr;
-    for (unsigned long i = 0; ok && i < count; ++i) ok = Advance(inputs[i], columns, (uint32_t)i, scratch);
+    for (unsigned long i = 0; ok && i < count; ++i) ok = Advance(inputs[i], columns, (uint32_t)i);
     while (ok) {
         long least = -1;
         for (unsigned long i = 0; i < count; ++i) {
@@ -326,15 +362,11 @@ ListChunk* MergeInputs(MergeInput* inputs, unsigned long count, int32_t columns,
         }
         if (least < 0) break;
         MergeInput& taken = inputs[least];
-        ok = WriteRecord(out, taken.head, scratch);
-        DisposeRecord(taken.head, nullptr);
-        taken.head = nullptr;
-        ok = ok && Advance(taken, columns, (uint32_t)least, scratch);
+        ok = WriteRecord(out, taken.head);
+        DropHead(taken);
+        ok = ok && Advance(taken, columns, (uint32_t)least);
     }
-    for (unsigned long i = 0; i < count; ++i) {
-        DisposeRecord(inputs[i].head, nullptr);
-        inputs[i].head = nullptr;
-    }
+    for (unsigned long i = 0; i < count; ++i) DropHead(inputs[i]);
     if (!ok) {
         disposeListChunk(out);
         return nullptr;
@@ -380,9 +412,8 @@ struct Sorter {
         SortBatch();
         Run run = {newListChunk(), (int32_t)batch.count};
         bool ok = run.chunks != nullptr;
-        RowScratch scratch;
         for (unsigned long i = 0; i < batch.count; ++i) {
-            ok = ok && WriteRecord(run.chunks, batch.items[i], scratch);
+            ok = ok && WriteRecord(run.chunks, batch.items[i]);
             DisposeRecord(batch.items[i], &budget);
         }
         batch.count = 0;
@@ -401,7 +432,11 @@ struct Sorter {
             MergeInput inputs[kMergeWidth];
             int32_t rows = 0;
             for (unsigned long i = 0; i < kMergeWidth; ++i) {
-                inputs[i] = MergeInput{runs.items[first + i].chunks, runs.items[first + i].rows, nullptr, 0, nullptr};
+                inputs[i].chunks = runs.items[first + i].chunks;
+                inputs[i].rows = runs.items[first + i].rows;
+                inputs[i].batch = nullptr;
+                inputs[i].next = 0;
+                inputs[i].head = nullptr;
                 rows += runs.items[first + i].rows;
             }
             ListChunk* merged = MergeInputs(inputs, kMergeWidth, columns, keyCount, keys);
@@ -426,9 +461,14 @@ struct Sorter {
         const unsigned long count = runs.count + (batch.count ? 1 : 0);
         if (count == 0) return nullptr;
         MergeInput* inputs = new MergeInput[count];
-        for (unsigned long i = 0; i < runs.count; ++i)
-            inputs[i] = MergeInput{runs.items[i].chunks, runs.items[i].rows, nullptr, 0, nullptr};
-        if (batch.count) inputs[count - 1] = MergeInput{nullptr, (int32_t)batch.count, batch.items, 0, nullptr};
+        for (unsigned long i = 0; i < count; ++i) {
+            const bool fromBatch = i == runs.count;
+            inputs[i].chunks = fromBatch ? nullptr : runs.items[i].chunks;
+            inputs[i].rows = fromBatch ? (int32_t)batch.count : runs.items[i].rows;
+            inputs[i].batch = fromBatch ? batch.items : nullptr;
+            inputs[i].next = 0;
+            inputs[i].head = nullptr;
+        }
         ListChunk* result = MergeInputs(inputs, count, columns, keyCount, keys);
         delete[] inputs;
         // The batch's rows not taken yet are freed with the sorter.
@@ -600,7 +640,7 @@ struct OrderedCursorState {
     // valid until another row is read.
     int32_t cachedRow;
     LoadedRecord* cached;
-    RowScratch* scratch;
+    RecordReader* reader;
 };
 
 OrderedCursorState* State(void* handle)
@@ -615,7 +655,6 @@ int32_t Visible(OrderedCursorState* state)
 
 void ForgetRow(OrderedCursorState* state)
 {
-    DisposeRecord(state->cached, nullptr);
     state->cached = nullptr;
     state->cachedRow = -1;
 }
@@ -624,7 +663,7 @@ void OrderedClose(void* handle)
 {
     OrderedCursorState* state = State(handle);
     ForgetRow(state);
-    delete state->scratch;
+    delete state->reader;
     disposeListChunk(state->chunks);
     delete[] state->names;
     delete state;
@@ -650,7 +689,7 @@ void OrderedValue(void* handle, int32_t index, const void** data, uint8_t* type,
         return;
     if (state->cachedRow != state->currentRow) {
         ForgetRow(state);
-        state->cached = ReadRecord(state->chunks, state->currentRow, state->columnCount, 0, *state->scratch);
+        state->cached = state->reader->Read(state->chunks, state->currentRow, state->columnCount, 0);
         if (!state->cached) return;
         state->cachedRow = state->currentRow;
     }
@@ -708,7 +747,7 @@ RuntimeObject* buildOrderedCursor(RuntimeObject* sourceObject, int32_t keyCount,
     RuntimeLockObject(sourceObject);
     const int32_t columns = cursorFieldCount(source, 0);
     OrderedCursorState* state = new OrderedCursorState{
-        columns, new string[columns > 0 ? columns : 1], nullptr, -1, hiddenCount, -1, nullptr, new RowScratch};
+        columns, new string[columns > 0 ? columns : 1], nullptr, -1, hiddenCount, -1, nullptr, new RecordReader};
     for (int32_t i = 0; i < columns; ++i) state->names[i] = CursorColumnName(source, i);
 
     Sorter sorter{columns, keyCount, keys, {}, {}, {}, gOrderedCursorMemoryBudget, 0, false};
