@@ -25,6 +25,18 @@ long uatol(const char* text)
 double uatod(const char* text)
 {
     if (!text) return 0.0;
+    // A whole number of up to 15 digits and nothing else, as most texts
+    // read here are, is exactly its value: no need for strtod.
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    int64_t whole = 0;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9' && digits <= 15) {
+        whole = whole * 10 + (*p++ - '0');
+        ++digits;
+    }
+    if (*p == 0 && digits > 0 && digits <= 15) return negative ? -(double)whole : (double)whole;
     static locale_t sC = newlocale(LC_ALL_MASK, "C", (locale_t)0);
     return strtod_l(text, nullptr, sC);
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <locale.h>
+#include <math.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -36,6 +38,14 @@ TEST(NumberText, UatodUsesTheCConventionsWhateverTheLocale)
     };
     for (const auto& c : cases) EXPECT_EQ(c.value, uatod(c.text)) << c.text;
     EXPECT_EQ(0.0, uatod(nullptr));
+    // Whole numbers, however they are read, give what strtod gives: the
+    // sign of a zero included, and digits past what a double holds exactly.
+    for (const char* whole : {"0", "-0", "+7", "613", "-2147483648", "999999999999999", "9999999999999999",
+                              "12345678901234567890", "-", "+", "007", "1 ", " 1"}) {
+        const double expected = strtod(whole, nullptr);
+        EXPECT_EQ(expected, uatod(whole)) << whole;
+        EXPECT_EQ(signbit(expected), signbit(uatod(whole))) << whole;
+    }
 
     // Under a locale with a decimal comma, the point still separates.
     const char* german = GeneratedLocale("de_DE");
