@@ -539,8 +539,7 @@ qzdbCursor* qzdbDatabase::openTableCursor(const string& name, keyConstraint* con
 {
     qzdbCursor* contents = new qzdbCursor(this, nullptr, nullptr, nullptr, 0);
     while (contents->nextRecord()) {
-        if (!contents->isOnValidRecord()) continue;
-        uint8_t* record = contents->lockEntireRecordData();
+        uint8_t* record = contents->lockValidRecordData();
         if (!record) continue;
         long nameLength = RecordLength(record) - (long)sizeof(qzdbContentsRecord);
         // Stored names carry no encoding: the comparison folds their bytes.

@@ -122,6 +122,23 @@ qzdbCursor::~qzdbCursor()
     delete mParentCursor;
 }
 
+bool qzdbCursor::nothingFollowsHead()
+{
+    // A walk from a head not yet given climbs while the head is past its
+    // block's records and each level above stands on its block's last
+    // record; it finds nothing when it climbs past the root.
+    for (qzdbRecordThumb* t = mHead; t; t = t->mParent) {
+        qzdbRecordBlock* block = mDatabase->lockRecordBlock(t->mBlock);
+        if (!block) return false;
+        long length, nextLength;
+        const bool on = block->recordAtInline(t->mOffset, &length) != nullptr;
+        const bool more = t == mHead ? on : on && block->recordAtInline(t->mOffset + length, &nextLength);
+        mDatabase->unlockRecordBlock(block);
+        if (more) return false;
+    }
+    return true;
+}
+
 qzdbCursor* qzdbCursor::cloneForPeek() const
 {
     // Not registered: it lives only inside one operation of this cursor,
@@ -426,6 +443,10 @@ bool qzdbCursor::descend(const uint8_t* key, long keyLength, bool* found)
 
 bool qzdbCursor::nextLiveKeyEquals(const uint8_t* key, long keyLength)
 {
+    // Past the last record of the stream's last leaf (where every record
+    // with a higher key than the rest goes) nothing follows: no copy of
+    // the path need walk on to find that out.
+    if (nothingFollowsHead()) return false;
     qzdbCursor* peek = cloneForPeek();
     peek->mFresh = true;
     bool equal = false;

@@ -155,6 +155,8 @@ private:
     bool walkNext();
     bool descend(const uint8_t* key, long keyLength, bool* found);
     bool nextLiveKeyEquals(const uint8_t* key, long keyLength);
+    // Whether a walk on from the head, not yet given, would find no record.
+    bool nothingFollowsHead();
     // Whether the record before the head, in its leaf, has a lower key.
     bool headStartsItsKey(const uint8_t* key, long keyLength);
     qzdbCursor* cloneForPeek() const;
