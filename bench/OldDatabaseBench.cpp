@@ -100,15 +100,16 @@ void OurExecute(DatabaseObject* db, const std::string& sql)
 
 void OurInsert(DatabaseObject* db, stringStorage* table, int id, int group, int aid)
 {
+    // The column names are made once, as compiled code hands over the
+    // literals of its image; the row's text is new for every row.
+    static stringStorage* const names[] = {Text("id"), Text("name"), Text("grp"), Text("v")};
     RuntimeObject* record = CreateInstance(DatabaseRecordClass());
-    stringStorage* names[] = {Text("id"), Text("name"), Text("grp"), Text("v")};
     setDatabaseRecordIntegerColumn(record, names[0], id);
     stringStorage* name = Text(Name(id));
     setDatabaseRecordColumn(record, names[1], name);
     setDatabaseRecordIntegerColumn(record, names[2], aid >= 0 ? aid : group);
     setDatabaseRecordDoubleColumn(record, names[3], (id % 1000) + 0.5);
     databaseInsertRecord(db, table, record);
-    for (stringStorage* n : names) stringStorage::RemoveReference(n);
     stringStorage::RemoveReference(name);
     RuntimeUnlockObject(record);
 }
