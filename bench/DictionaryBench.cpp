@@ -82,7 +82,7 @@ Times TimeDictionary(const std::vector<RuntimeObject*>& keys, const std::vector<
     double t1 = Now();
     for (RuntimeObject* key : lookups) {
         RuntimeObject* got = dictionaryValueGetter(d, key);
-        *checksum += got != nullptr;
+        *checksum += got == value;
         if (got) RuntimeUnlockObject(got);
     }
     double t2 = Now();
@@ -142,7 +142,7 @@ Times TimeStandardCalled(const std::vector<int32_t, MallocAllocator<int32_t>>& k
     double t1 = Now();
     for (int32_t key : keys) {
         RuntimeObject* got = StandardValue(map, key);
-        *checksum += got != nullptr;
+        *checksum += got == value;
         if (got) RuntimeUnlockObject(got);
     }
     double t2 = Now();
@@ -254,6 +254,12 @@ int main(int argc, char** argv)
             if (counted && round < floor) floor = round;
             Best(counted ? standard[1] : unused, TimeStandard<Text, TextHash>(plainTexts, plainTexts, &stdSum));
         });
+    // Both sides found every key they stored, before any ratio is shown.
+    if (ourSum != stdSum || calledSum != intSum) {
+        fprintf(stderr, "the two sides disagree: %ld against %ld (called %ld against %ld)\n", ourSum, stdSum,
+                calledSum, intSum);
+        return 1;
+    }
     Report("integer keys", ours[0], standard[0]);
     Report("  std called", ours[0], called);  // the same calls and references on both sides
     printf("%-14s lookup  floor %7.2f ms  std %8.2f ms  ratio %5.2f  (ours / floor %5.2f)\n", "  call floor",
@@ -274,6 +280,7 @@ int main(int argc, char** argv)
         plainTextsShuffled.push_back(plainTexts[(size_t)at]);
     }
     Times oursShuffled[2] = {{1e9, 1e9}, {1e9, 1e9}}, standardShuffled[2] = {{1e9, 1e9}, {1e9, 1e9}};
+    ourSum = stdSum = 0;
     TakeTurns(
         [&](bool counted) {
             Best(counted ? oursShuffled[0] : unused, TimeDictionary(intKeys, intShuffled, value, &ourSum));
@@ -285,13 +292,13 @@ int main(int argc, char** argv)
             Best(counted ? standardShuffled[1] : unused,
                  TimeStandard<Text, TextHash>(plainTexts, plainTextsShuffled, &stdSum));
         });
+    if (ourSum != stdSum) {
+        fprintf(stderr, "the two sides disagree in shuffled order: %ld against %ld\n", ourSum, stdSum);
+        return 1;
+    }
     printf("shuffled order:\n");
     Report("integer keys", oursShuffled[0], standardShuffled[0], false);
     Report("text keys", oursShuffled[1], standardShuffled[1], false);
-    if (ourSum != stdSum || calledSum != intSum) {
-        fprintf(stderr, "the two sides disagree: %ld against %ld\n", ourSum, stdSum);
-        return 1;
-    }
     for (RuntimeObject* key : intKeys) RuntimeUnlockObject(key);
     for (RuntimeObject* key : textKeys) RuntimeUnlockObject(key);
     RuntimeUnlockObject(value);
