@@ -2,7 +2,9 @@
 // call: the main thread and one language thread yield to each other (a sleep
 // of 0 ms) the given number of times each; the same number of calls of an
 // empty function that is not inlined gives the comparison. Prints the time
-// per switch and per call; the best of five rounds.
+// per switch and per call; the best of six rounds, the two taking turns at
+// going first. Both must have done what they were asked (every yield
+// answered, every call made) before a ratio is printed.
 //
 //   threadswitch_bench [yields]     (default 100000)
 #include <stdio.h>
@@ -41,8 +43,8 @@ __attribute__((noinline)) void PlainCall(long* counter)
     ++*counter;
 }
 
-// Seconds per switch of one round.
-double SwitchRound(RuntimeClass* threadClass)
+// Seconds per switch of one round; `switches` gets how many were made.
+double SwitchRound(RuntimeClass* threadClass, long* switches)
 {
     RuntimeObject* thread = RuntimeNewObject(threadClass);
     sSwitches = 0;
@@ -55,14 +57,17 @@ double SwitchRound(RuntimeClass* threadClass)
     const double seconds = Now() - start;
     ThreadSleep(0);  // frees the ended thread's stack
     RuntimeUnlockObject(thread);
+    *switches = sSwitches;
     return seconds / (double)sSwitches;
 }
 
-double CallRound()
+// Seconds per call of one round; `calls` gets how many were made.
+double CallRound(long* calls)
 {
     long counter = 0;
     const double start = Now();
     for (long i = 0; i < 2 * sYields; ++i) PlainCall(&counter);
+    *calls = counter;
     return (Now() - start) / (double)counter;
 }
 
@@ -82,11 +87,26 @@ int main(int argc, char** argv)
     threadClass->eventTable[0].function = (void*)YieldBack;
 
     double bestSwitch = 1e9, bestCall = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        const double perSwitch = SwitchRound(threadClass);
-        const double perCall = CallRound();
-        if (perSwitch < bestSwitch) bestSwitch = perSwitch;
-        if (perCall < bestCall) bestCall = perCall;
+    bool done = true;
+    for (int round = 0; round < 6; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            // Each yield of the main thread is answered by one of the other
+            // (the first switch starts it): as many switches as calls.
+            long count = 0;
+            if ((turn + round) % 2 == 0) {
+                const double perSwitch = SwitchRound(threadClass, &count);
+                if (perSwitch < bestSwitch) bestSwitch = perSwitch;
+                done = done && count == 2 * sYields;
+            } else {
+                const double perCall = CallRound(&count);
+                if (perCall < bestCall) bestCall = perCall;
+                done = done && count == 2 * sYields;
+            }
+        }
+    }
+    if (!done) {
+        fprintf(stderr, "threadswitch_bench: a round did not make all its switches or calls\n");
+        return 1;
     }
     printf("thread switch: %.1f ns (%ld yields each way)\n", bestSwitch * 1e9, sYields);
     printf("plain call:    %.1f ns\n", bestCall * 1e9);
