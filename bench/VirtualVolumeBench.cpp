@@ -5,7 +5,8 @@
 // syncs to the device); each figure is the best of six rounds, the two
 // sides taking turns. The files go to the folder given, /tmp by default.
 // Times are the process's processor time (user and system), which a busy
-// machine disturbs less than the time on the clock.
+// machine disturbs less than the time on the clock. After each run, untimed,
+// every byte is read back once more and compared with what was written.
 //
 //   volume_bench [folder] [megabytes]
 #include <stdio.h>
@@ -26,11 +27,20 @@ struct Timing {
     double write, read;
 };
 
+// The byte written at `offset` in pieces of `piece`: a pattern, and every
+// 512th byte of a piece the number of the 512 bytes it starts.
+unsigned char Expected(long offset, long piece)
+{
+    const long within = offset % piece;
+    return within % 512 == 0 ? (unsigned char)(offset >> 9) : (unsigned char)(within * 7 + 3);
+}
+
 // Writes `total` bytes in pieces of `piece`, then reads them back from the
-// start and checks them.
+// start and checks a byte in 512 of them; untimed, every byte.
 bool Run(RandomAccessMechanism* stream, long total, long piece, Timing* timing)
 {
     unsigned char* buffer = new unsigned char[piece];
+    for (long i = 0; i < piece; ++i) buffer[i] = (unsigned char)(i * 7 + 3);
     double start = ProcessorTime();
     bool good = true;
     for (long done = 0; done < total && good; done += piece) {
@@ -47,6 +57,12 @@ bool Run(RandomAccessMechanism* stream, long total, long piece, Timing* timing)
         for (long i = 0; good && i < piece; i += 512) good = buffer[i] == (unsigned char)((done + i) >> 9);
     }
     timing->read = ProcessorTime() - start;
+    good = good && stream->SeekFromStart(0);
+    for (long done = 0; done < total && good; done += piece) {
+        int count = 0;
+        good = stream->ReadData(buffer, (int)piece, &count) && count == piece;
+        for (long i = 0; good && i < piece; ++i) good = buffer[i] == Expected(done + i, piece);
+    }
     delete[] buffer;
     return good;
 }
