@@ -6,9 +6,11 @@
 // getline making a string of each line as ReadLine does), and
 // in 4 KB blocks (BinaryStream.Write and .Read, and TextInputStream.Read,
 // against fwrite and fread). Both sides write through stdio's default
-// buffering and neither syncs; each side's output is checked. Times are the
-// process's processor time, best of six rounds of each side, the sides
-// taking turns.
+// buffering and neither syncs. Before each ratio is printed the two sides'
+// results are checked: the files they wrote byte for byte, and what they
+// read (counted in the timed runs, digested in one more run of each).
+// Times are the process's processor time, best of six rounds of each side,
+// the sides taking turns.
 //
 //   filestream_bench [folder] [megabytes]
 #include <stdio.h>
@@ -69,6 +71,28 @@ void Check(bool good, const char* what)
     exit(1);
 }
 
+// What a read hands over, digested in one more run of each side after the
+// timed ones (none while timing): both sides must have read the same.
+struct Digest {
+    unsigned long value = 5381;
+    void Add(const void* bytes, long length)
+    {
+        for (long i = 0; i < length; ++i) value = value * 33 + static_cast<const unsigned char*>(bytes)[i];
+        value = value * 131 + (unsigned long)length;
+    }
+};
+Digest* gDigest = nullptr;
+
+template <class Read>
+unsigned long DigestOf(Read read)
+{
+    Digest digest;
+    gDigest = &digest;
+    read();
+    gDigest = nullptr;
+    return digest.value;
+}
+
 // --- The language's streams.
 
 void StreamWriteLines(const std::string& path, const Data& data)
@@ -90,6 +114,7 @@ long StreamReadLines(const std::string& path)
     while (!TextInputStreamEOF(stream)) {
         stringStorage* line = TextInputStreamReadLine(stream, nullptr);
         bytes += stringStorage::Length(line) + 1;
+        if (gDigest) gDigest->Add(stringStorage::CString(line), stringStorage::Length(line));
         stringStorage::RemoveReference(line);
     }
     RuntimeUnlockObject(stream);
@@ -118,6 +143,7 @@ long ReadBlocks(const std::string& path, Open open, AtEnd atEnd, Read read)
     while (!atEnd(stream)) {
         stringStorage* block = read(stream, (int32_t)kBlock, nullptr);
         bytes += stringStorage::Length(block);
+        if (gDigest) gDigest->Add(stringStorage::CString(block), stringStorage::Length(block));
         stringStorage::RemoveReference(block);
     }
     RuntimeUnlockObject(stream);
@@ -160,7 +186,10 @@ long GetLines(const std::string& path, Take take)
     long bytes = 0;
     while (!feof(file)) {
         const ssize_t n = getline(&line, &size, file);
-        if (n > 0) bytes += take(line, line[n - 1] == '\n' ? (long)n - 1 : (long)n);
+        if (n <= 0) continue;
+        const long length = line[n - 1] == '\n' ? (long)n - 1 : (long)n;
+        bytes += take(line, length);
+        if (gDigest) gDigest->Add(line, length);
     }
     free(line);
     fclose(file);
@@ -196,7 +225,11 @@ long StdioReadBlocks(const std::string& path)
     Check(file != nullptr, "fopen");
     std::vector<char> block((size_t)kBlock);
     long bytes = 0;
-    while (!feof(file)) bytes += (long)fread(block.data(), 1, (size_t)kBlock, file);
+    while (!feof(file)) {
+        const long n = (long)fread(block.data(), 1, (size_t)kBlock, file);
+        bytes += n;
+        if (gDigest && n > 0) gDigest->Add(block.data(), n);
+    }
     fclose(file);
     return bytes;
 }
@@ -227,29 +260,42 @@ int main(int argc, char** argv)
            data.blocks, kBlock);
     printf("%-44s %10s  %10s  %7s\n", "", "streams", "stdio", "ratio");
     long oursBytes = 0, theirBytes = 0;
-    const auto compare = [](const char* what, auto oursSide, auto stdioSide) {
+    // Each line is printed once both sides' results have been checked.
+    const auto compare = [](const char* what, auto oursSide, auto stdioSide, auto same) {
         double a, b;
         BestOfRounds([](int) {}, [] {}, oursSide, stdioSide, &a, &b, ProcessorTime);
+        Check(same(), what);
         printf("%-44s %8.3f s  %8.3f s  %6.2fx\n", what, a, b, a / b);
     };
+    const auto sameFiles = [&] { return FileBytes(ours) == FileBytes(theirs); };
     compare("write lines (WriteLine / fputs)", [&] { StreamWriteLines(ours, data); },
-            [&] { StdioWriteLines(theirs, data); });
-    Check(FileBytes(ours) == FileBytes(theirs), "writing lines");
+            [&] { StdioWriteLines(theirs, data); }, sameFiles);
+    // Reads hand over what was written, the same on both sides: counted in
+    // the timed runs, digested in one more run of each.
+    Digest written;
+    for (const string& line : data.lines) written.Add(line.CString(), line.Length());
+    const auto allLines = [&] {
+        return oursBytes == data.lineBytes && theirBytes == data.lineBytes &&
+               DigestOf([&] { StreamReadLines(ours); }) == written.value &&
+               DigestOf([&] { StdioReadLines(theirs); }) == written.value;
+    };
     compare("read lines (EOF, ReadLine / feof, getline)", [&] { oursBytes = StreamReadLines(ours); },
-            [&] { theirBytes = StdioReadLines(theirs); });
-    Check(oursBytes == data.lineBytes && theirBytes == data.lineBytes, "reading lines");
+            [&] { theirBytes = StdioReadLines(theirs); }, allLines);
     compare("read lines into strings (ReadLine / getline)", [&] { oursBytes = StreamReadLines(ours); },
-            [&] { theirBytes = StdioReadLinesIntoStrings(theirs); });
-    Check(oursBytes == data.lineBytes && theirBytes == data.lineBytes, "reading lines into strings");
+            [&] { theirBytes = StdioReadLinesIntoStrings(theirs); }, allLines);
     compare("write 4 KB blocks (BinaryStream / fwrite)", [&] { StreamWriteBlocks(ours, data); },
-            [&] { StdioWriteBlocks(theirs, data); });
-    Check(FileBytes(ours) == FileBytes(theirs), "writing blocks");
+            [&] { StdioWriteBlocks(theirs, data); }, sameFiles);
+    const unsigned long blocks = DigestOf([&] { StdioReadBlocks(theirs); });
+    const auto allBlocks = [&](long (*reader)(const std::string&)) {
+        return [&, reader] {
+            return oursBytes == data.blocks * kBlock && theirBytes == oursBytes &&
+                   DigestOf([&] { reader(ours); }) == blocks;
+        };
+    };
     compare("read 4 KB blocks (BinaryStream / fread)", [&] { oursBytes = StreamReadBlocks(ours); },
-            [&] { theirBytes = StdioReadBlocks(theirs); });
-    Check(oursBytes == data.blocks * kBlock && theirBytes == oursBytes, "reading blocks");
+            [&] { theirBytes = StdioReadBlocks(theirs); }, allBlocks(StreamReadBlocks));
     compare("read 4 KB blocks (TextInputStream / fread)", [&] { oursBytes = TextStreamReadBlocks(ours); },
-            [&] { theirBytes = StdioReadBlocks(theirs); });
-    Check(oursBytes == data.blocks * kBlock && theirBytes == oursBytes, "reading blocks as text");
+            [&] { theirBytes = StdioReadBlocks(theirs); }, allBlocks(TextStreamReadBlocks));
 
     unlink(ours.c_str());
     unlink(theirs.c_str());
