@@ -389,6 +389,11 @@ void RunOnce(Engine& engine, const Workload& workload, bool first, Timing& timin
     const double seconds = Now() - start;
     RunUntimed(engine, workload.restore, outcome);
     timing.seconds = std::min(timing.seconds, seconds);
+    // Every round finds the same database: a round that reads otherwise
+    // than the first is a failure too.
+    if (!first && outcome.failure.empty() &&
+        (outcome.rows != timing.outcome.rows || outcome.checksum != timing.outcome.checksum))
+        outcome.failure = "another result than in the first round";
     if (first || (!outcome.failure.empty() && timing.outcome.failure.empty()))
         timing.outcome = outcome;
 }
