@@ -346,6 +346,62 @@ namespace {
 enum : long { kMaxRecordsPerBlock = kRecordAreaSize / 10 + 1 };
 long sSearchOffsets[kMaxRecordsPerBlock];
 
+// The records of the leaf searched last: its block, where the list started,
+// the offsets and where the last record listed ends. Finding a record's
+// start means reading the length of the one before it, one read waiting
+// for the other; checking a listed start against the length of the record
+// before it does not wait. So a search into the same leaf again (as rows
+// added in key order do, one after another) checks the list it has and
+// lists only what follows where it stops matching the block.
+struct LeafList {
+    uint32_t block = 0;
+    long start = -1, count = 0, end = 0;
+    long offsets[kMaxRecordsPerBlock];
+};
+LeafList sLeaf;
+
+// Lists the records a search considers in the block (every whole record
+// from `start` on, as recordAt finds them; in an index block only the live
+// ones); their number, `offsets` pointing at the list and `end` where the
+// last whole record ends.
+long ListRecords(const qzdbRecordBlock* block, uint32_t number, long start, long** offsets, long* end)
+{
+    const uint32_t type = block->streamType();
+    const bool leaf = type != kIndexBlock;
+    const long used = block->usedBytes(), minimum = MinimumRecordLength(type);
+    const uint8_t* records = block->records();
+    long* list = leaf ? sLeaf.offsets : sSearchOffsets;
+    long count = 0, at = start;
+    if (leaf && sLeaf.block == number && sLeaf.start == start) {
+        // Every listed start is checked: the record before it must be
+        // whole and exactly that long, which makes it a start of this
+        // block's records whatever changed since.
+        while (count < sLeaf.count) {
+            const long next = count + 1 < sLeaf.count ? list[count + 1] : sLeaf.end;
+            const long n = next - list[count];
+            if (next > used || n < minimum || RecordLength(records + list[count]) != n) break;
+            ++count;
+        }
+        at = count < sLeaf.count ? list[count] : sLeaf.end;
+    }
+    while (at >= 0 && at + 2 <= used && count < kMaxRecordsPerBlock) {
+        const uint8_t* record = records + at;
+        const long n = RecordLength(record);
+        if (n < minimum || at + n > used) break;
+        if (leaf || RecordState(record) != kRecordDeleted) list[count++] = at;
+        at += n;
+    }
+    if (leaf) {
+        sLeaf.block = number;
+        sLeaf.start = start;
+        sLeaf.count = count;
+        sLeaf.end = at;
+    }
+    *offsets = list;
+    *end = at;
+    return count;
+}
+
 }  // namespace
 
 bool qzdbCursor::descend(const uint8_t* key, long keyLength, bool* found)
@@ -364,27 +420,16 @@ bool qzdbCursor::descend(const uint8_t* key, long keyLength, bool* found)
         // The records lie in key order, deleted ones included: the first one
         // at or above the key is found by halving, so a search compares
         // the keys of a few records per level, not of all of them.
-        long count = 0, end = mHead->mOffset, length;
-        {
-            // Every whole record from the thumb on, as recordAt finds them,
-            // with what each step needs read once.
-            const long used = block->usedBytes(), minimum = MinimumRecordLength(type);
-            const uint8_t* records = block->records();
-            while (end >= 0 && end + 2 <= used && count < kMaxRecordsPerBlock) {
-                const uint8_t* record = records + end;
-                const long n = RecordLength(record);
-                if (n < minimum || end + n > used) break;
-                if (leaf || RecordState(record) != kRecordDeleted) sSearchOffsets[count++] = end;
-                end += n;
-            }
-        }
+        long* offsets;
+        long end, length;
+        const long count = ListRecords(block, mHead->mBlock, mHead->mOffset, &offsets, &end);
         long low = 0, high = count;
         bool readable = true;
         while (low < high) {
             const long middle = low + (high - low) / 2;
             long recordKeyLength;
             const uint8_t* recordKey =
-                comparableKey(block->recordAt(sSearchOffsets[middle], &length), type, &recordKeyLength);
+                comparableKey(block->recordAt(offsets[middle], &length), type, &recordKeyLength);
             if (!recordKey) {
                 readable = false;
                 break;
@@ -400,9 +445,9 @@ bool qzdbCursor::descend(const uint8_t* key, long keyLength, bool* found)
         }
         if (!leaf) {
             // Into the last live entry whose key is below the search key.
-            mHead->mOffset = low < count ? sSearchOffsets[low] : end;
+            mHead->mOffset = low < count ? offsets[low] : end;
             mDatabase->unlockRecordBlock(block);
-            if (low > 0) mHead->seekRecordOffset(sSearchOffsets[low - 1]);
+            if (low > 0) mHead->seekRecordOffset(offsets[low - 1]);
             uint32_t child;
             if (!EntryChild(mHead, &child) || !pushChild(child)) return false;
             continue;
@@ -411,7 +456,7 @@ bool qzdbCursor::descend(const uint8_t* key, long keyLength, bool* found)
         // record goes before the first record of its key, live or deleted.
         bool runEnded = false;
         for (long i = low; i < count; ++i) {
-            const uint8_t* record = block->recordAt(sSearchOffsets[i], &length);
+            const uint8_t* record = block->recordAt(offsets[i], &length);
             long recordKeyLength;
             const uint8_t* recordKey = comparableKey(record, type, &recordKeyLength);
             if (!recordKey) {
@@ -428,7 +473,7 @@ bool qzdbCursor::descend(const uint8_t* key, long keyLength, bool* found)
                 break;
             }
         }
-        mHead->mOffset = low < count ? sSearchOffsets[low] : end;
+        mHead->mOffset = low < count ? offsets[low] : end;
         mDatabase->unlockRecordBlock(block);
         // Records of the key can go on in later leaves: an index entry
         // carrying the key is not below it.
