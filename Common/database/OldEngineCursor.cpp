@@ -776,7 +776,11 @@ OldCursorHandle* OpenOldJoinCursor(OldEngineHandle* handle, const string& tableN
     long used = 0;
     bool ok = true;
     while (ok && OldCursorNext(cursor)) {
-        const uint8_t* record = cursor->cursor->lockEntireRecordData();
+        // The row reached is copied already, unless the row filter had to
+        // read a long value.
+        const bool copied = cursor->rowCopied;
+        const uint8_t* record =
+            copied ? (const uint8_t*)cursor->row.data() : cursor->cursor->lockEntireRecordData();
         ok = record != nullptr;
         if (!ok) break;
         const long length = RecordLength(record);
@@ -797,7 +801,7 @@ OldCursorHandle* OpenOldJoinCursor(OldEngineHandle* handle, const string& tableN
                 rows->forms |= form;
             }
         }
-        cursor->cursor->unlockRecordData();
+        if (!copied) cursor->cursor->unlockRecordData();
         ok = ok && used <= budget;
     }
     *link = e;

@@ -346,19 +346,22 @@ namespace {
 enum : long { kMaxRecordsPerBlock = kRecordAreaSize / 10 + 1 };
 long sSearchOffsets[kMaxRecordsPerBlock];
 
-// The records of the leaf searched last: its block, where the list started,
-// the offsets and where the last record listed ends. Finding a record's
-// start means reading the length of the one before it, one read waiting
-// for the other; checking a listed start against the length of the record
-// before it does not wait. So a search into the same leaf again (as rows
-// added in key order do, one after another) checks the list it has and
-// lists only what follows where it stops matching the block.
-struct LeafList {
+// The records of the blocks searched last: each block, where its list
+// started, the offsets of every whole record from there and where the last
+// one ends. Finding a record's start means reading the length of the one
+// before it, one read waiting for the other; checking a listed start against
+// the length of the record before it does not wait. So a search through the
+// same blocks again (as rows added in key order do, one after another)
+// checks the lists it has and lists only what follows where they stop
+// matching the block. A few lists: one per level of a search.
+struct BlockList {
     uint32_t block = 0;
     long start = -1, count = 0, end = 0;
     long offsets[kMaxRecordsPerBlock];
 };
-LeafList sLeaf;
+enum : unsigned { kBlockLists = 4 };
+BlockList sLists[kBlockLists];
+unsigned sNextList;
 
 // Lists the records a search considers in the block (every whole record
 // from `start` on, as recordAt finds them; in an index block only the live
@@ -367,39 +370,48 @@ LeafList sLeaf;
 long ListRecords(const qzdbRecordBlock* block, uint32_t number, long start, long** offsets, long* end)
 {
     const uint32_t type = block->streamType();
-    const bool leaf = type != kIndexBlock;
     const long used = block->usedBytes(), minimum = MinimumRecordLength(type);
     const uint8_t* records = block->records();
-    long* list = leaf ? sLeaf.offsets : sSearchOffsets;
+    BlockList* list = nullptr;
+    for (BlockList& l : sLists)
+        if (l.block == number && l.start == start) list = &l;
     long count = 0, at = start;
-    if (leaf && sLeaf.block == number && sLeaf.start == start) {
+    if (list) {
         // Every listed start is checked: the record before it must be
         // whole and exactly that long, which makes it a start of this
         // block's records whatever changed since.
-        while (count < sLeaf.count) {
-            const long next = count + 1 < sLeaf.count ? list[count + 1] : sLeaf.end;
-            const long n = next - list[count];
-            if (next > used || n < minimum || RecordLength(records + list[count]) != n) break;
+        const long* listed = list->offsets;
+        while (count < list->count) {
+            const long next = count + 1 < list->count ? listed[count + 1] : list->end;
+            const long n = next - listed[count];
+            if (next > used || n < minimum || RecordLength(records + listed[count]) != n) break;
             ++count;
         }
-        at = count < sLeaf.count ? list[count] : sLeaf.end;
+        at = count < list->count ? listed[count] : list->end;
+    } else {
+        list = &sLists[sNextList++ % kBlockLists];
+        list->block = number;
+        list->start = start;
     }
     while (at >= 0 && at + 2 <= used && count < kMaxRecordsPerBlock) {
-        const uint8_t* record = records + at;
-        const long n = RecordLength(record);
+        const long n = RecordLength(records + at);
         if (n < minimum || at + n > used) break;
-        if (leaf || RecordState(record) != kRecordDeleted) list[count++] = at;
+        list->offsets[count++] = at;
         at += n;
     }
-    if (leaf) {
-        sLeaf.block = number;
-        sLeaf.start = start;
-        sLeaf.count = count;
-        sLeaf.end = at;
-    }
-    *offsets = list;
+    list->count = count;
+    list->end = at;
     *end = at;
-    return count;
+    if (type != kIndexBlock) {
+        *offsets = list->offsets;
+        return count;
+    }
+    // An index block's deleted entries lead nowhere a search goes.
+    long live = 0;
+    for (long i = 0; i < count; ++i)
+        if (RecordState(records + list->offsets[i]) != kRecordDeleted) sSearchOffsets[live++] = list->offsets[i];
+    *offsets = sSearchOffsets;
+    return live;
 }
 
 }  // namespace
@@ -425,7 +437,21 @@ bool qzdbCursor::descend(const uint8_t* key, long keyLength, bool* found)
         const long count = ListRecords(block, mHead->mBlock, mHead->mOffset, &offsets, &end);
         long low = 0, high = count;
         bool readable = true;
-        while (low < high) {
+        // Rows mostly come in key order: a key above the last record's goes
+        // after it, known from one comparison; otherwise the last record is
+        // where the search ends at the latest.
+        if (count > 0) {
+            long recordKeyLength;
+            const uint8_t* recordKey =
+                comparableKey(block->recordAt(offsets[count - 1], &length), type, &recordKeyLength);
+            if (recordKey) {
+                if (CompareRecordKeys(key, keyLength, recordKey, recordKeyLength) > 0)
+                    low = count;
+                else
+                    high = count - 1;
+            }
+        }
+        while (readable && low < high) {
             const long middle = low + (high - low) / 2;
             long recordKeyLength;
             const uint8_t* recordKey =
