@@ -438,18 +438,30 @@ qzdbDatabase* DatabaseOf(const OldCursorHandle* cursor)
 // Whether the stream's current record is a live row that passes the row
 // filter: its validity and the filter in one look at its block. A row that
 // passes is copied, so that its values need not look again.
+// The row filter of a record held locked: 1 or 0, or -1 when a value lies
+// in the BLOB store.
+int MatchesFilter(const uint8_t* record, void* constraint)
+{
+    return constraint ? MatchesInRecord(record, static_cast<const qzDatabaseConstraint*>(constraint)) : 1;
+}
+
+// Copies the row the cursor stops on, for its values.
+void CopyRow(OldCursorHandle* cursor, const uint8_t* record)
+{
+    qzdbDatabase* database = DatabaseOf(cursor);
+    if (!database) return;
+    cursor->row.assign((const char*)record, (size_t)RecordLength(record));
+    cursor->rowCopied = true;
+    cursor->rowChanges = database->changeCount();
+}
+
 bool ReachValidMatchingRow(OldCursorHandle* cursor)
 {
     qzdbCursor* rows = cursor->cursor;
     const uint8_t* record = rows->lockValidRecordData();
     if (!record) return false;
-    const int verdict = cursor->constraint ? MatchesInRecord(record, cursor->constraint) : 1;
-    qzdbDatabase* database = DatabaseOf(cursor);
-    if (verdict == 1 && database) {
-        cursor->row.assign((const char*)record, (size_t)RecordLength(record));
-        cursor->rowCopied = true;
-        cursor->rowChanges = database->changeCount();
-    }
+    const int verdict = MatchesFilter(record, cursor->constraint);
+    if (verdict == 1) CopyRow(cursor, record);
     rows->unlockRecordData();
     // A value in the BLOB store is read with the record let go.
     return verdict < 0 ? RowMatchesEachValue(cursor, cursor->constraint) : verdict == 1;
@@ -909,6 +921,22 @@ uint8_t OldCursorNext(void* handle)
             EndRows(cursor);
             return 0;
         }
+    }
+    if (!cursor->keyPrefix) {
+        if (cursor->resumeHere) {
+            cursor->resumeHere = false;
+            if (ReachValidMatchingRow(cursor)) return 1;
+        }
+        // The rows of a leaf are looked at one after another in one lock.
+        int verdict;
+        while (const uint8_t* record = rows->nextAccepted(MatchesFilter, cursor->constraint, &verdict)) {
+            if (verdict == 1) CopyRow(cursor, record);
+            rows->unlockRecordData();
+            // A value in the BLOB store is read with the record let go.
+            if (verdict == 1 || RowMatchesEachValue(cursor, cursor->constraint)) return 1;
+        }
+        EndRows(cursor);
+        return 0;
     }
     while (cursor->resumeHere || rows->nextRecord()) {
         cursor->resumeHere = false;

@@ -534,19 +534,28 @@ bool qzdbDatabase::insertRecordIntoContents(uint8_t* record, long length)
     return ok;
 }
 
+namespace {
+
+// Whether the contents record names the table; stored names carry no
+// encoding: the comparison folds their bytes.
+int HasName(const uint8_t* record, void* name)
+{
+    const string& wanted = *static_cast<const string*>(name);
+    long nameLength = RecordLength(record) - (long)sizeof(qzdbContentsRecord);
+    return ustrcmpi((const char*)record + sizeof(qzdbContentsRecord), nameLength, wanted.CString(), wanted.Length()) ==
+           0;
+}
+
+}  // namespace
+
 qzdbCursor* qzdbDatabase::openTableCursor(const string& name, keyConstraint* constraint,
                                           const uint8_t* keyColumns, long keyCount)
 {
     qzdbCursor* contents = new qzdbCursor(this, nullptr, nullptr, nullptr, 0);
-    while (contents->nextRecord()) {
-        uint8_t* record = contents->lockValidRecordData();
-        if (!record) continue;
-        long nameLength = RecordLength(record) - (long)sizeof(qzdbContentsRecord);
-        // Stored names carry no encoding: the comparison folds their bytes.
-        bool same = ustrcmpi((const char*)record + sizeof(qzdbContentsRecord), nameLength,
-                             name.CString(), name.Length()) == 0;
+    int verdict;
+    if (contents->nextAccepted(HasName, const_cast<string*>(&name), &verdict)) {
         contents->unlockRecordData();
-        if (same) return new qzdbCursor(this, contents, constraint, keyColumns, keyCount);
+        return new qzdbCursor(this, contents, constraint, keyColumns, keyCount);
     }
     delete contents;
     return nullptr;

@@ -806,20 +806,52 @@ uint8_t* qzdbCursor::lockValidRecordData()
     if (!mHead) return nullptr;
     uint8_t* record = mHead->lockEntireRecordData();
     if (!record) return nullptr;
-    bool valid = RecordState(record) != kRecordDeleted;
-    if (valid && mPlacedRows) {
-        uint32_t seen;
-        valid = !mPlacedRows->GetEntry((int)nloadlong(record + offsetof(qzdbRowRecord, rowId)), seen);
-    }
-    if (valid && mConstraint) {
-        valid = false;
-        long keyLength;
-        const uint8_t* key = comparableKey(record, mHead->mLockedBlock->streamType(), &keyLength);
-        if (key && mConstraint->operation == kKeyConstraintPrefix)
-            valid = KeyHasPrefix(key, keyLength, mConstraint->key, mConstraint->keyLength) == 0;
-    }
-    if (valid) return record;
+    if (isValidRecord(record, mHead->mLockedBlock->streamType())) return record;
     mHead->unlockRecordData();
+    return nullptr;
+}
+
+bool qzdbCursor::isValidRecord(const uint8_t* record, uint32_t streamType)
+{
+    if (RecordState(record) == kRecordDeleted) return false;
+    if (mPlacedRows) {
+        uint32_t seen;
+        if (mPlacedRows->GetEntry((int)nloadlong(record + offsetof(qzdbRowRecord, rowId)), seen)) return false;
+    }
+    if (!mConstraint) return true;
+    long keyLength;
+    const uint8_t* key = comparableKey(record, streamType, &keyLength);
+    return key && mConstraint->operation == kKeyConstraintPrefix &&
+           KeyHasPrefix(key, keyLength, mConstraint->key, mConstraint->keyLength) == 0;
+}
+
+uint8_t* qzdbCursor::nextAccepted(int (*accept)(const uint8_t* record, void* context), void* context,
+                                  int* verdict)
+{
+    while (nextRecord()) {
+        uint8_t* record = lockEntireRecordData();
+        if (!record) continue;
+        // The records after it in the same leaf are looked at in the same
+        // lock, as many steps of nextRecord would reach them: nothing
+        // else runs meanwhile, so nothing moves them.
+        const qzdbRecordBlock* block = mHead->mLockedBlock;
+        const uint32_t type = block->streamType();
+        for (;;) {
+            if (isValidRecord(record, type)) {
+                const int taken = accept ? accept(record, context) : 1;
+                if (taken != 0) {
+                    *verdict = taken;
+                    return record;
+                }
+            }
+            long length = RecordLength(record), nextLength;
+            uint8_t* next = const_cast<uint8_t*>(block->recordAtInline(mHead->mOffset + length, &nextLength));
+            if (!next) break;
+            mHead->mOffset += length;
+            record = next;
+        }
+        unlockRecordData();
+    }
     return nullptr;
 }
 

@@ -88,6 +88,12 @@ public:
     // lockEntireRecordData holds it, when it passes; nil (nothing held)
     // otherwise.
     uint8_t* lockValidRecordData();
+    // Walks on (nextRecord) to the next valid record that `accept` takes
+    // (answers 1; none takes every one) or cannot decide on while the
+    // record is held (answers -1), and holds it as lockEntireRecordData
+    // does, the answer in `verdict`; nil (nothing held) at the end or when
+    // a block cannot be read. `accept` must change nothing.
+    uint8_t* nextAccepted(int (*accept)(const uint8_t* record, void* context), void* context, int* verdict);
 
     // The key of a stored record in a block of the given stream type.
     bool getRecordKey(const uint8_t* record, uint32_t streamType, const uint8_t** key,
@@ -143,6 +149,8 @@ private:
     qzdbCursor(const qzdbCursor& source, int);
 
     void ensurePlace();
+    // What isOnValidRecord tests, of a record of a block of that type.
+    bool isValidRecord(const uint8_t* record, uint32_t streamType);
     void capturePlace(qzdbCursorPlace* place);
     void seekPlace(const qzdbCursorPlace& place);
     // Puts the head, not yet given, on the first record at or after the

@@ -13,9 +13,10 @@ qzdbCursor* getTableCursor(qzdbDatabase* database, const string& name, keyConstr
 
 bool tableCursorNextRow(qzdbCursor* cursor)
 {
-    while (cursor->nextRecord())
-        if (cursor->isOnValidRecord()) return true;
-    return false;
+    int verdict;
+    if (!cursor->nextAccepted(nullptr, nullptr, &verdict)) return false;
+    cursor->unlockRecordData();
+    return true;
 }
 
 void tableCursorColumnValue(qzdbCursor* cursor, int columnId, const void** value, int* type, long* length)
