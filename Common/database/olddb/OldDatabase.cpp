@@ -45,7 +45,11 @@ qzdbDatabase::qzdbDatabase()
 {
 }
 
-qzdbDatabase::~qzdbDatabase() { Close(); }
+qzdbDatabase::~qzdbDatabase()
+{
+    Close();
+    qzdbCursor::forgetBlockLists(this);
+}
 
 bool qzdbDatabase::fail(int error)
 {
@@ -582,6 +586,7 @@ void qzdbDatabase::unregisterCursor(qzdbCursor* cursor)
 void qzdbDatabase::notifyRecordInsertion(uint32_t block, long offset, long length, qzdbRecordThumb* by)
 {
     for (qzdbCursor* c = mCursors; c; c = c->mNextOpen) c->moveForInsertion(block, offset, length, by);
+    qzdbCursor::noteRecordInserted(this, block, offset, length);
 }
 
 void qzdbDatabase::noteRecordRemoved(const qzdbRecordBlock* block, long offset, const uint8_t* record)

@@ -353,30 +353,44 @@ long sSearchOffsets[kMaxRecordsPerBlock];
 // the length of the record before it does not wait. So a search through the
 // same blocks again (as rows added in key order do, one after another)
 // checks the lists it has and lists only what follows where they stop
-// matching the block. A few lists: one per level of a search.
+// matching the block. A few lists: one per level of a search. A list
+// made, or brought up to date by an insertion it saw, while the database's
+// change and eviction counts stood as they stand now is the block's as it
+// is: it needs no check.
 struct BlockList {
+    const qzdbDatabase* database = nullptr;
     uint32_t block = 0;
     long start = -1, count = 0, end = 0;
+    unsigned long changes = 0, evictions = 0;
     long offsets[kMaxRecordsPerBlock];
 };
 enum : unsigned { kBlockLists = 4 };
 BlockList sLists[kBlockLists];
 unsigned sNextList;
 
+bool Current(const BlockList& list, const qzdbDatabase* database)
+{
+    return list.changes == database->changeCount() && list.evictions == database->evictionCount();
+}
+
 // Lists the records a search considers in the block (every whole record
 // from `start` on, as recordAt finds them; in an index block only the live
 // ones); their number, `offsets` pointing at the list and `end` where the
 // last whole record ends.
-long ListRecords(const qzdbRecordBlock* block, uint32_t number, long start, long** offsets, long* end)
+long ListRecords(const qzdbDatabase* database, const qzdbRecordBlock* block, uint32_t number, long start,
+                 long** offsets, long* end)
 {
     const uint32_t type = block->streamType();
     const long used = block->usedBytes(), minimum = MinimumRecordLength(type);
     const uint8_t* records = block->records();
     BlockList* list = nullptr;
     for (BlockList& l : sLists)
-        if (l.block == number && l.start == start) list = &l;
+        if (l.database == database && l.block == number && l.start == start) list = &l;
     long count = 0, at = start;
-    if (list) {
+    if (list && Current(*list, database)) {
+        count = list->count;
+        at = list->end;
+    } else if (list) {
         // Every listed start is checked: the record before it must be
         // whole and exactly that long, which makes it a start of this
         // block's records whatever changed since.
@@ -390,6 +404,7 @@ long ListRecords(const qzdbRecordBlock* block, uint32_t number, long start, long
         at = count < list->count ? listed[count] : list->end;
     } else {
         list = &sLists[sNextList++ % kBlockLists];
+        list->database = database;
         list->block = number;
         list->start = start;
     }
@@ -401,6 +416,8 @@ long ListRecords(const qzdbRecordBlock* block, uint32_t number, long start, long
     }
     list->count = count;
     list->end = at;
+    list->changes = database->changeCount();
+    list->evictions = database->evictionCount();
     *end = at;
     if (type != kIndexBlock) {
         *offsets = list->offsets;
@@ -415,6 +432,33 @@ long ListRecords(const qzdbRecordBlock* block, uint32_t number, long start, long
 }
 
 }  // namespace
+
+void qzdbCursor::noteRecordInserted(const qzdbDatabase* database, uint32_t block, long offset, long length)
+{
+    // Called once the record is in, its change noted: a list that was the
+    // block's as it stood just before becomes the block's as it is now.
+    for (BlockList& list : sLists) {
+        if (list.database != database || list.block != block) continue;
+        const bool wasCurrent =
+            list.changes + 1 == database->changeCount() && list.evictions == database->evictionCount();
+        if (!wasCurrent || offset < list.start || offset > list.end || list.count >= kMaxRecordsPerBlock) continue;
+        long at = list.count;
+        while (at > 0 && list.offsets[at - 1] >= offset) {
+            list.offsets[at] = list.offsets[at - 1] + length;
+            --at;
+        }
+        list.offsets[at] = offset;
+        ++list.count;
+        list.end += length;
+        list.changes = database->changeCount();
+    }
+}
+
+void qzdbCursor::forgetBlockLists(const qzdbDatabase* database)
+{
+    for (BlockList& list : sLists)
+        if (list.database == database) list.database = nullptr;
+}
 
 bool qzdbCursor::descend(const uint8_t* key, long keyLength, bool* found)
 {
@@ -434,7 +478,7 @@ bool qzdbCursor::descend(const uint8_t* key, long keyLength, bool* found)
         // the keys of a few records per level, not of all of them.
         long* offsets;
         long end, length;
-        const long count = ListRecords(block, mHead->mBlock, mHead->mOffset, &offsets, &end);
+        const long count = ListRecords(mDatabase, block, mHead->mBlock, mHead->mOffset, &offsets, &end);
         long low = 0, high = count;
         bool readable = true;
         // Rows mostly come in key order: a key above the last record's goes
