@@ -40,6 +40,7 @@ qzdbDatabase::qzdbDatabase()
       mSplitCount(0),
       mEvictions(0),
       mChanges(0),
+      mImageReads(0),
       mLostChanges(0),
       mBroken(0)
 {
@@ -169,6 +170,7 @@ qzdbRecordTracking* qzdbDatabase::findCached(uint32_t number)
 
 bool qzdbDatabase::readBlockImage(uint32_t number, uint8_t* image)
 {
+    ++mImageReads;
     if (number >= mBlockCount) return fail(EBADMSG);
     if (!mFile->ReadAt(BlockOffset(number), image, kRecordBlockSize)) return failFromFile();
     if (!IsWellFormedBlock(image)) return fail(EBADMSG);
@@ -586,7 +588,6 @@ void qzdbDatabase::unregisterCursor(qzdbCursor* cursor)
 void qzdbDatabase::notifyRecordInsertion(uint32_t block, long offset, long length, qzdbRecordThumb* by)
 {
     for (qzdbCursor* c = mCursors; c; c = c->mNextOpen) c->moveForInsertion(block, offset, length, by);
-    qzdbCursor::noteRecordInserted(this, block, offset, length);
 }
 
 void qzdbDatabase::noteRecordRemoved(const qzdbRecordBlock* block, long offset, const uint8_t* record)

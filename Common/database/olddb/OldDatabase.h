@@ -121,6 +121,10 @@ public:
     // transactions is no such change.
     unsigned long changeCount() const { return mChanges; }
     void noteChange() { ++mChanges; }
+    // Counts block images read from the file, into the cache or over a
+    // cached block (a rollback): what was known of a block's records may
+    // no longer hold.
+    unsigned long imageReadCount() const { return mImageReads; }
 
     // Links a block that is about to change into the running transaction's
     // chain of changed blocks (once per transaction).
@@ -167,6 +171,7 @@ private:
     unsigned long mSplitCount;
     unsigned long mEvictions;
     unsigned long mChanges;
+    unsigned long mImageReads;
     int mLostChanges;  // the error that lost a change of the running transaction, or 0
     int mBroken;       // see brokenOff
 

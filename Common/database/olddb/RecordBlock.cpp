@@ -42,6 +42,7 @@ qzdbRecordTracking::qzdbRecordTracking(qzdbDatabase* owner)
 {
     block.dirty = 0;
     block.number = 0;
+    block.layout = 0;
 }
 
 qzdbRecordTracking::~qzdbRecordTracking() { database->forgetCachedBlock(this); }

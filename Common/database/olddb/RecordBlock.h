@@ -14,6 +14,9 @@ struct qzdbRecordBlock {
     uint8_t image[kRecordBlockSize];
     uint8_t dirty;  // changed since it was last written
     uint32_t number;
+    // Counts the times its used bytes were set: its records may have moved
+    // (searches keep where they found them until then).
+    uint32_t layout;
 
     qzdbBlockHeader* header() { return reinterpret_cast<qzdbBlockHeader*>(image); }
     const qzdbBlockHeader* header() const { return reinterpret_cast<const qzdbBlockHeader*>(image); }
@@ -24,7 +27,11 @@ struct qzdbRecordBlock {
     uint32_t streamId() const { return LoadBig32(header()->streamId); }
     void setStreamId(uint32_t id) { nstorelong(header()->streamId, id); }
     long usedBytes() const { return LoadBig16(header()->usedBytes); }
-    void setUsedBytes(long used) { nstoreshort(header()->usedBytes, (uint16_t)used); }
+    void setUsedBytes(long used)
+    {
+        nstoreshort(header()->usedBytes, (uint16_t)used);
+        ++layout;
+    }
 
     // The record at `offset` of the record area and its length, or nil when
     // no whole record of this block's kind starts there.

@@ -173,6 +173,7 @@ bool qzdbRecordThumb::insertRecordAtPosition(long offset, const uint8_t* record,
         memmove(at + length, at, (size_t)tail);
         memcpy(at, record, (size_t)length);
         block->setUsedBytes(used + length);
+        qzdbCursor::noteRecordInserted(mDatabase, block, offset, length);
         if (mOffset >= offset) mOffset += length;
         mDatabase->notifyRecordInsertion(mBlock, offset, length, this);
     } else {

@@ -354,23 +354,24 @@ long sSearchOffsets[kMaxRecordsPerBlock];
 // same blocks again (as rows added in key order do, one after another)
 // checks the lists it has and lists only what follows where they stop
 // matching the block. A few lists: one per level of a search. A list
-// made, or brought up to date by an insertion it saw, while the database's
-// change and eviction counts stood as they stand now is the block's as it
-// is: it needs no check.
+// made, or brought up to date by an insertion it saw, since when the
+// block's used bytes were not set again and no block was read or left the
+// cache is the block's as it is: it needs no check.
 struct BlockList {
     const qzdbDatabase* database = nullptr;
     uint32_t block = 0;
     long start = -1, count = 0, end = 0;
-    unsigned long changes = 0, evictions = 0;
+    uint32_t layout = 0;
+    unsigned long evictions = 0, imageReads = 0;
     long offsets[kMaxRecordsPerBlock];
 };
 enum : unsigned { kBlockLists = 4 };
 BlockList sLists[kBlockLists];
 unsigned sNextList;
 
-bool Current(const BlockList& list, const qzdbDatabase* database)
+bool SameCache(const BlockList& list, const qzdbDatabase* database)
 {
-    return list.changes == database->changeCount() && list.evictions == database->evictionCount();
+    return list.evictions == database->evictionCount() && list.imageReads == database->imageReadCount();
 }
 
 // Lists the records a search considers in the block (every whole record
@@ -387,7 +388,7 @@ long ListRecords(const qzdbDatabase* database, const qzdbRecordBlock* block, uin
     for (BlockList& l : sLists)
         if (l.database == database && l.block == number && l.start == start) list = &l;
     long count = 0, at = start;
-    if (list && Current(*list, database)) {
+    if (list && list->layout == block->layout && SameCache(*list, database)) {
         count = list->count;
         at = list->end;
     } else if (list) {
@@ -416,8 +417,9 @@ long ListRecords(const qzdbDatabase* database, const qzdbRecordBlock* block, uin
     }
     list->count = count;
     list->end = at;
-    list->changes = database->changeCount();
+    list->layout = block->layout;
     list->evictions = database->evictionCount();
+    list->imageReads = database->imageReadCount();
     *end = at;
     if (type != kIndexBlock) {
         *offsets = list->offsets;
@@ -433,14 +435,14 @@ long ListRecords(const qzdbDatabase* database, const qzdbRecordBlock* block, uin
 
 }  // namespace
 
-void qzdbCursor::noteRecordInserted(const qzdbDatabase* database, uint32_t block, long offset, long length)
+void qzdbCursor::noteRecordInserted(const qzdbDatabase* database, const qzdbRecordBlock* block, long offset,
+                                    long length)
 {
-    // Called once the record is in, its change noted: a list that was the
-    // block's as it stood just before becomes the block's as it is now.
+    // Called once the record is in and the used bytes set: a list that was
+    // the block's as it stood just before becomes the block's as it is now.
     for (BlockList& list : sLists) {
-        if (list.database != database || list.block != block) continue;
-        const bool wasCurrent =
-            list.changes + 1 == database->changeCount() && list.evictions == database->evictionCount();
+        if (list.database != database || list.block != block->number) continue;
+        const bool wasCurrent = list.layout + 1 == block->layout && SameCache(list, database);
         if (!wasCurrent || offset < list.start || offset > list.end || list.count >= kMaxRecordsPerBlock) continue;
         long at = list.count;
         while (at > 0 && list.offsets[at - 1] >= offset) {
@@ -450,7 +452,7 @@ void qzdbCursor::noteRecordInserted(const qzdbDatabase* database, uint32_t block
         list.offsets[at] = offset;
         ++list.count;
         list.end += length;
-        list.changes = database->changeCount();
+        list.layout = block->layout;
     }
 }
 

@@ -129,7 +129,8 @@ public:
     bool hasThumbIn(uint32_t block) const;
     // What searches keep of the blocks they went through: a record of
     // `length` went in at `offset` of `block`, in place; the database goes.
-    static void noteRecordInserted(const qzdbDatabase* database, uint32_t block, long offset, long length);
+    static void noteRecordInserted(const qzdbDatabase* database, const qzdbRecordBlock* block, long offset,
+                                   long length);
     static void forgetBlockLists(const qzdbDatabase* database);
     void moveForInsertion(uint32_t block, long offset, long length, qzdbRecordThumb* by);
     // Before `record`, at `offset` of the table leaf `block`, is removed.
