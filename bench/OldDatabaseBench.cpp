@@ -54,7 +54,7 @@ std::string gFilter;
 const int kInserts = 10000;
 const int kJoinRows = 1000;
 const int kLookups = 10000;
-const int kRounds = 3;
+const int kRounds = 5;
 std::string gFolder = "/tmp";
 
 void Fail(const char* what)
