@@ -548,8 +548,10 @@ int HasName(const uint8_t* record, void* name)
 {
     const string& wanted = *static_cast<const string*>(name);
     long nameLength = RecordLength(record) - (long)sizeof(qzdbContentsRecord);
-    return ustrcmpi((const char*)record + sizeof(qzdbContentsRecord), nameLength, wanted.CString(), wanted.Length()) ==
-           0;
+    // Folding keeps every byte a byte: names of other lengths differ.
+    return nameLength == wanted.Length() &&
+           ustrcmpi((const char*)record + sizeof(qzdbContentsRecord), nameLength, wanted.CString(), wanted.Length()) ==
+               0;
 }
 
 }  // namespace

@@ -116,11 +116,14 @@ bool lowAddTableRecord(qzdbEngineError* error, qzdbDatabase* database, const str
     if (!cursor) return false;
     SetRecordState(record, kRecordLive, database->getTransaction());
     nstorelong(record + offsetof(qzdbRowRecord, rowId), database->getUniqueKey());
-    const uint8_t* key;
-    long keyLength;
-    bool mustFree, found = false;
+    // Most keys are short: built on the stack, not in a block of their own.
+    uint8_t local[256];
+    const uint8_t* key = local;
+    long keyLength = WriteStoredRecordKey(record, kTableLeafBlock, keyColumns, keyCount, local, (long)sizeof local);
+    bool mustFree = false, found = false;
     bool inserted = false;
-    bool searched = cursor->getRecordKey(record, kTableLeafBlock, &key, &keyLength, &mustFree);
+    bool searched = keyLength >= 0 && keyLength <= (long)sizeof local;
+    if (!searched) searched = cursor->getRecordKey(record, kTableLeafBlock, &key, &keyLength, &mustFree);
     // Two index entries of the key must fit in one block: a longer key is
     // never stored, so it needs no search.
     bool keyTooLong = searched && keyLength > kMaxRecordKeyLength;
