@@ -708,23 +708,25 @@ bool HasRow(OldCursorHandle* cursor)
 
 // A column of the current row, from the row read once, from the copy of the
 // row while the database is as it was when the row was reached, or from
-// the stream (held until DoneWithColumn).
-void ReadColumn(OldCursorHandle* cursor, int16_t id, const void** value, int* type, long* length)
+// the stream; true in the last case, where the record is held until
+// DoneWithColumn.
+bool ReadColumn(OldCursorHandle* cursor, int16_t id, const void** value, int* type, long* length)
 {
     *value = nullptr;
     *type = 0;
     *length = 0;
     if (FromRows(cursor)) {
         if (const uint8_t* record = CurrentJoinRow(cursor->joinRows)) FindRecordColumn(record, id, type, value, length);
-        return;
+        return false;
     }
-    if (!cursor->cursor) return;
+    if (!cursor->cursor) return false;
     qzdbDatabase* database = DatabaseOf(cursor);
     if (cursor->rowCopied && database && database->changeCount() == cursor->rowChanges) {
         FindRecordColumn((const uint8_t*)cursor->row.data(), id, type, value, length);
-        return;
+        return false;
     }
     tableCursorColumnValue(cursor->cursor, id, value, type, length);
+    return true;
 }
 
 void DoneWithColumn(OldCursorHandle* cursor)
@@ -969,8 +971,7 @@ void OldCursorValue(void* handle, int32_t index, const void** data, uint8_t* typ
     const void* value;
     int t;
     long n;
-    ReadColumn(cursor, cursor->columns[index].id, &value, &t, &n);
-    cursor->valueLocked = true;
+    cursor->valueLocked = ReadColumn(cursor, cursor->columns[index].id, &value, &t, &n);
     switch (t) {
     case kColumnSmallInt:
     case kColumnInteger:
@@ -1073,10 +1074,10 @@ uint8_t OldCursorRowKey(void* handle, int32_t index, const char** name, int32_t*
         const void* value;
         int type;
         long length;
-        ReadColumn(cursor, column->position, &value, &type, &length);
+        const bool held = ReadColumn(cursor, column->position, &value, &type, &length);
         string text;
         const bool written = KeyValueText(type, value, length, text);
-        DoneWithColumn(cursor);
+        if (held) DoneWithColumn(cursor);
         if (!written) return 0;
         if (k > 0) where = where + string(" and ");
         where = where + columnName + string("=") + text;
@@ -1098,8 +1099,7 @@ int32_t OldCursorColumnType(void* handle, int32_t index)
     const void* value;
     int type;
     long length;
-    ReadColumn(cursor, cursor->columns[index].id, &value, &type, &length);
-    DoneWithColumn(cursor);
+    if (ReadColumn(cursor, cursor->columns[index].id, &value, &type, &length)) DoneWithColumn(cursor);
     return type;
 }
 
