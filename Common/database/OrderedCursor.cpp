@@ -244,8 +244,15 @@ void DisposeRecord(LoadedRecord* record, long* budget)
 int CompareTexts(const LoadedValue& a, const LoadedValue& b)
 {
     const long shorter = a.length < b.length ? a.length : b.length;
-    for (long i = 0; i < shorter; ++i) {
-        // Equal bytes weigh the same: only differing ones are looked up.
+    long i = 0;
+    // Equal bytes weigh the same: they are passed over four at a time, and
+    // only differing ones are looked up.
+    for (uint32_t x, y; i + 4 <= shorter; i += 4) {
+        memcpy(&x, a.data + i, 4);
+        memcpy(&y, b.data + i, 4);
+        if (x != y) break;
+    }
+    for (; i < shorter; ++i) {
         if (a.data[i] == b.data[i]) continue;
         const uint8_t wa = macLexoMap[a.data[i]], wb = macLexoMap[b.data[i]];
         if (wa != wb) return wa < wb ? -1 : 1;
