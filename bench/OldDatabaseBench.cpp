@@ -374,6 +374,33 @@ struct Row {
 const tuple kTuples[] = {{1, kColumnInteger, (uint16_t)offsetof(Row, key)},
                          {2, kColumnText, (uint16_t)offsetof(Row, text)}};
 
+// Every row of the table "bench", walked by a table cursor: its key, and its
+// text whole (in key order, for comparing what two tables hold) or only its
+// length (as the scan reads it), into a checksum.
+long OurTableRows(qzdbDatabase* database, bool wholeTexts)
+{
+    Checksum sum(wholeTexts);
+    qzdbCursor* cursor = getTableCursor(database, string("bench"), nullptr, kKeyColumns, 1);
+    while (tableCursorNextRow(cursor)) {
+        const void* value;
+        int type;
+        long length;
+        tableCursorColumnValue(cursor, 1, &value, &type, &length);
+        int32_t key;
+        memcpy(&key, value, 4);
+        sum.Value((unsigned long)key);
+        tableCursorColumnValue(cursor, 2, &value, &type, &length);
+        if (wholeTexts)
+            sum.Text(value, length);
+        else
+            sum.Value((unsigned long)length);
+        releaseTableCursorColumnValue(cursor);
+        sum.EndRow();
+    }
+    delete cursor;
+    return sum.Result();
+}
+
 void StorageLines()
 {
     std::vector<int> order(kRows);
@@ -435,25 +462,7 @@ void StorageLines()
         return (long)kRows;
     };
     // What a table holds, in key order: every key and text.
-    auto oursContent = [&] {
-        Checksum sum(true);
-        qzdbCursor* cursor = getTableCursor(ours, string("bench"), nullptr, kKeyColumns, 1);
-        while (tableCursorNextRow(cursor)) {
-            const void* value;
-            int type;
-            long length;
-            tableCursorColumnValue(cursor, 1, &value, &type, &length);
-            int32_t key;
-            memcpy(&key, value, 4);
-            sum.Value((unsigned long)key);
-            tableCursorColumnValue(cursor, 2, &value, &type, &length);
-            sum.Text(value, length);
-            releaseTableCursorColumnValue(cursor);
-            sum.EndRow();
-        }
-        delete cursor;
-        return sum.Result();
-    };
+    auto oursContent = [&] { return OurTableRows(ours, true); };
     auto liteContent = [](sqlite3* db) { return LiteQuery(db, "SELECT k, v FROM bench ORDER BY k"); };
     Best("storage: insert 100,000 rows shuffled", fresh, oursInsert, liteInsert,
          [&](int side) { return side == 0 ? oursContent() : liteContent(lite); });
@@ -511,25 +520,7 @@ void StorageLines()
         return sum;
     };
     Best("storage: 10,000 lookups by key", [](int) {}, oursLookups, liteLookups);
-    auto oursScan = [&] {
-        Checksum sum(false);
-        qzdbCursor* cursor = getTableCursor(ours, string("bench"), nullptr, kKeyColumns, 1);
-        while (tableCursorNextRow(cursor)) {
-            const void* value;
-            int type;
-            long length;
-            tableCursorColumnValue(cursor, 1, &value, &type, &length);
-            int32_t key;
-            memcpy(&key, value, 4);
-            sum.Value((unsigned long)key);
-            tableCursorColumnValue(cursor, 2, &value, &type, &length);
-            sum.Value((unsigned long)length);
-            releaseTableCursorColumnValue(cursor);
-            sum.EndRow();
-        }
-        delete cursor;
-        return sum.Result();
-    };
+    auto oursScan = [&] { return OurTableRows(ours, false); };
     Best("storage: scan 100,000 rows", [](int) {}, oursScan, [&] { return LiteQuery(keep, "SELECT k, length(v) FROM bench"); });
     delete ours;
     sqlite3_close(keep);

@@ -88,6 +88,16 @@ protected:
         }
         return out;
     }
+    // The engine's own cursor on every column of the table.
+    RuntimeObject* SelectAll(const char* table)
+    {
+        string name(table), all("*");
+        struct {
+            void* next;
+            stringStorage* name;
+        } wanted = {nullptr, all.GetStringStorage()};
+        return OldDatabaseSelect(handle(), name.GetStringStorage(), &wanted, nullptr);
+    }
     Rows Columns(const char* table)
     {
         Held rs(databaseFieldSchema(db(), S(table)));

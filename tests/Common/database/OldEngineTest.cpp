@@ -145,13 +145,7 @@ TEST_F(OldEngine, GivesRowKeysThatSelectTheirRowAgain)
         {"fk", "fk!c", "x=0.10000000000000001 and f=0.10000000149011612"},
     };
     for (const Case& c : cases) {
-        string table(c.table);
-        string all("*");
-        struct {
-            void* next;
-            stringStorage* name;
-        } wanted = {nullptr, all.GetStringStorage()};
-        Held rs(OldDatabaseSelect(handle(), table.GetStringStorage(), &wanted, nullptr));
+        Held rs(SelectAll(c.table));
         ASSERT_NE(nullptr, rs.object);
         const int32_t column = CursorColumnIndex(rs.rs(), string("c"));
         const char* name;
@@ -259,12 +253,7 @@ TEST_F(OldEngine, ValuesAreReadFromTheFileAgainOnceAnythingChanged)
     ASSERT_EQ("0 ", Exec("CREATE TABLE c (id integer, name char, PRIMARY KEY (id))"));
     for (int i = 1; i <= 3; ++i)
         ASSERT_EQ("0 ", Exec("INSERT INTO c (id, name) VALUES (" + std::to_string(i) + ", 'row" + std::to_string(i) + "')"));
-    string table("c"), all("*");
-    struct {
-        void* next;
-        stringStorage* name;
-    } wanted = {nullptr, all.GetStringStorage()};
-    Held rs(OldDatabaseSelect(handle(), table.GetStringStorage(), &wanted, nullptr));
+    Held rs(SelectAll("c"));
     ASSERT_NE(nullptr, rs.object);
     void* cursor = rs.rs()->dbCursor;
     const int32_t column = CursorColumnIndex(rs.rs(), string("name"));
