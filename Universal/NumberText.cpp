@@ -25,18 +25,38 @@ long uatol(const char* text)
 double uatod(const char* text)
 {
     if (!text) return 0.0;
-    // A whole number of up to 15 digits and nothing else, as most texts
-    // read here are, is exactly its value: no need for strtod.
+    // Up to 15 digits, with or without decimals, and nothing else, as most
+    // texts read here are: when the value is exactly a double (a whole
+    // number, or one whose decimals are a whole number of halves, quarters
+    // and so on), strtod would give exactly it, and no rounding is needed
+    // to make it.
     const char* p = text;
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
-    int64_t whole = 0;
-    int digits = 0;
-    while (*p >= '0' && *p <= '9' && digits <= 15) {
-        whole = whole * 10 + (*p++ - '0');
-        ++digits;
+    int64_t digitsValue = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (; digits <= 15; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            digitsValue = digitsValue * 10 + (*p - '0');
+            ++digits;
+            if (point) ++decimals;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
     }
-    if (*p == 0 && digits > 0 && digits <= 15) return negative ? -(double)whole : (double)whole;
+    if (*p == 0 && digits > 0 && digits <= 15) {
+        // digitsValue / 10^decimals = (digitsValue / 5^decimals) / 2^decimals,
+        // exact when 5^decimals divides it.
+        int64_t fives = 1;
+        for (int i = 0; i < decimals; ++i) fives *= 5;
+        if (digitsValue % fives == 0) {
+            const double value = (double)(digitsValue / fives) / (double)((int64_t)1 << decimals);
+            return negative ? -value : value;
+        }
+    }
     static locale_t sC = newlocale(LC_ALL_MASK, "C", (locale_t)0);
     return strtod_l(text, nullptr, sC);
 }

@@ -6,6 +6,7 @@
 #include <locale.h>
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 
@@ -38,13 +39,30 @@ TEST(NumberText, UatodUsesTheCConventionsWhateverTheLocale)
     };
     for (const auto& c : cases) EXPECT_EQ(c.value, uatod(c.text)) << c.text;
     EXPECT_EQ(0.0, uatod(nullptr));
-    // Whole numbers, however they are read, give what strtod gives: the
-    // sign of a zero included, and digits past what a double holds exactly.
+    // Numbers, however they are read, give what strtod gives: the sign of a
+    // zero included, and digits past what a double holds exactly.
     for (const char* whole : {"0", "-0", "+7", "613", "-2147483648", "999999999999999", "9999999999999999",
-                              "12345678901234567890", "-", "+", "007", "1 ", " 1"}) {
+                              "12345678901234567890", "-", "+", "007", "1 ", " 1", "500.5", "-0.0", "0.25",
+                              "1000000.000244140625", "0.1", "2.5e3", ".5", "5.", "1.2.3", "99999999999999.5",
+                              "0.000000000000005", "123456789012.375", "7.0000000000000001"}) {
         const double expected = strtod(whole, nullptr);
         EXPECT_EQ(expected, uatod(whole)) << whole;
         EXPECT_EQ(signbit(expected), signbit(uatod(whole))) << whole;
+    }
+    // Digits with a point somewhere among them, many of them exact doubles.
+    unsigned seed = 65;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        char text[40];
+        const unsigned long long number = (unsigned long long)(seed >> 4) * (i % 3 == 0 ? 5 * 5 * 5 : 1);
+        const int decimals = (int)(seed % 7);
+        int n = snprintf(text, sizeof text, "%s%llu", seed & 0x8000 ? "-" : "", number);
+        if (decimals > 0 && decimals < n) {
+            memmove(text + n - decimals + 1, text + n - decimals, (size_t)decimals + 1);
+            text[n - decimals] = '.';
+        }
+        const double expected = strtod(text, nullptr), got = uatod(text);
+        ASSERT_EQ(0, memcmp(&expected, &got, sizeof got)) << text;
     }
 
     // Under a locale with a decimal comma, the point still separates.
