@@ -47,6 +47,8 @@ struct dbColumnInfo {
     int16_t type;
 };
 
+struct OldInsertNames;
+
 struct dbTableInfo {
     dbTableInfo* next;
     int32_t useCount;  // raised while an operation holds the entry
@@ -55,6 +57,9 @@ struct dbTableInfo {
     dbColumnInfo* columns;
     uint8_t primaryKey[kOldMaxColumns];  // column positions in key order
     int32_t keyCount;
+    // The columns the last INSERT into the table named, and what they
+    // matched; it goes with the column list.
+    OldInsertNames* lastInsert = nullptr;
 };
 
 struct OldCursorHandle;
@@ -66,6 +71,12 @@ struct OldEngineHandle {
     dbTableInfo* tables;
     qzdbEngineError error;   // code 0 for none
     OldCursorHandle* cursors;  // open cursor handles, closed with the database
+    // The table cursor the last INSERT went through, kept for the next one
+    // into the same table: rows mostly come one table at a time, and opening
+    // a table's cursor means finding its name among the contents records.
+    dbTableInfo* insertTable = nullptr;
+    qzdbCursor* insertCursor = nullptr;
+    string insertStream;  // the name of its table's stream
 };
 
 // One column of a cursor: the name as asked, its position and type.

@@ -13,11 +13,28 @@
 #include "Universal/NumberText.h"
 #include "Universal/ValueStrings.h"
 
+// The names of the pairs of an INSERT, in order, and the column each
+// matched (its position and type; -1 for none): an INSERT into the same
+// table whose pairs carry the same texts matches the same columns.
+struct OldInsertNames {
+    std::vector<string> names;
+    std::vector<tuple> columns;
+    bool violation = false;  // a NOT NULL column matched no pair
+};
+
 namespace {
 
 OldEngineHandle* Handle(void* handle)
 {
     return static_cast<OldEngineHandle*>(handle);
+}
+
+void DropInsertCursor(OldEngineHandle* handle)
+{
+    delete handle->insertCursor;
+    handle->insertCursor = nullptr;
+    handle->insertTable = nullptr;
+    handle->insertStream = string();
 }
 
 bool AcceptedType(int32_t type)
@@ -116,6 +133,8 @@ void TableIdKey(int32_t id, uint8_t** key, long* length)
 
 void FreeColumns(dbTableInfo* table)
 {
+    delete table->lastInsert;
+    table->lastInsert = nullptr;
     while (dbColumnInfo* column = table->columns) {
         table->columns = column->next;
         delete column;
@@ -126,6 +145,8 @@ void FreeColumns(dbTableInfo* table)
 
 bool LoadColumns(OldEngineHandle* handle, dbTableInfo* table)
 {
+    // The kept cursor holds the key column list read with the columns.
+    if (handle->insertTable == table) DropInsertCursor(handle);
     FreeColumns(table);
     LoadContext context;
     context.table = table;
@@ -152,6 +173,14 @@ void FreeTable(dbTableInfo* table)
     delete table;
 }
 
+// False with the error set to 2001 unless a more telling one is set.
+bool AddedOrInternalError(OldEngineHandle* handle, bool added)
+{
+    if (!added && handle->error.code == 0)
+        SetOldError(handle, kOldErrorInternal, string("Insert failed due to an internal error"));
+    return added;
+}
+
 // Builds the row and adds it to the stream; false with the error set
 // (2005, 2006, or 2001 when the file could not take it).
 bool AddRowToTable(OldEngineHandle* handle, const string& stream, const void* area, const tuple* tuples, long count,
@@ -163,8 +192,21 @@ bool AddRowToTable(OldEngineHandle* handle, const string& stream, const void* ar
     const bool added =
         lowAddTableRecord(&handle->error, handle->database, stream, record, length, keyColumns, keyCount, unique);
     DisposeDatabaseRecord(record);
-    if (!added && handle->error.code == 0) SetOldError(handle, kOldErrorInternal, string("Insert failed due to an internal error"));
-    return added;
+    return AddedOrInternalError(handle, added);
+}
+
+// The same through a table cursor at the stream's root (none: the stream
+// is not there).
+bool AddRowThrough(OldEngineHandle* handle, qzdbCursor* cursor, const void* area, const tuple* tuples, long count,
+                   long keyCount, const uint8_t* keyColumns, bool unique)
+{
+    if (!cursor) return AddedOrInternalError(handle, false);
+    uint8_t* record;
+    long length;
+    BuildDatabaseRecord(area, tuples, count, &record, &length);
+    const bool added = addTableRecordAtRoot(&handle->error, cursor, record, length, keyColumns, keyCount, unique);
+    DisposeDatabaseRecord(record);
+    return AddedOrInternalError(handle, added);
 }
 
 // The length of the key a text field makes: the marker, the bytes, the end.
@@ -215,7 +257,7 @@ void ReleaseTable(dbTableInfo* table)
 
 bool RememberTable(OldEngineHandle* handle, int32_t id, const string& name)
 {
-    dbTableInfo* table = new dbTableInfo{nullptr, 1, name, id, nullptr, {}, 0};
+    dbTableInfo* table = new dbTableInfo{nullptr, 1, name, id, nullptr, {}, 0, nullptr};
     if (!LoadColumns(handle, table)) {
         FreeTable(table);
         return false;
@@ -272,7 +314,7 @@ bool ReadTableRows(qzdbDatabase* database, std::vector<TablesRow>& rows)
 OldEngineHandle* OldEngineFromDatabase(qzdbDatabase* database)
 {
     if (!database) return nullptr;
-    OldEngineHandle* handle = new OldEngineHandle{database, nullptr, {0, string()}, nullptr};
+    OldEngineHandle* handle = new OldEngineHandle{database, nullptr, {0, string()}, nullptr, nullptr, nullptr, string()};
     // A file of this engine has its three catalog tables; their rows are
     // read whole, or the file is refused.
     std::vector<TablesRow> rows;
@@ -287,6 +329,7 @@ OldEngineHandle* OldEngineFromDatabase(qzdbDatabase* database)
 
 bool ReloadCatalogue(OldEngineHandle* handle)
 {
+    DropInsertCursor(handle);
     std::vector<TablesRow> rows;
     if (!ReadTableRows(handle->database, rows)) return false;
     bool sound = true;
@@ -345,7 +388,7 @@ OldEngineHandle* OldEngineCreate(const char* path)
         delete database;
         return nullptr;
     }
-    return new OldEngineHandle{database, nullptr, {0, string()}, nullptr};
+    return new OldEngineHandle{database, nullptr, {0, string()}, nullptr, nullptr, nullptr, string()};
 }
 
 void OldEngineDispose(OldEngineHandle* handle)
@@ -362,6 +405,7 @@ void OldDatabaseClose(void* h)
     // Cursors still open lose their rows first: they hold places in the
     // file and entries of the catalogue.
     DetachOldCursors(handle);
+    DropInsertCursor(handle);
     while (dbTableInfo* table = handle->tables) {
         handle->tables = table->next;
         FreeTable(table);
@@ -400,6 +444,7 @@ void OldDatabaseRollback(void* h)
     SetOldError(handle, 0, string());
     if (!OldEngineUsable(handle)) return;
     ReleaseOldCursorValues(handle);
+    DropInsertCursor(handle);
     if (!handle->database->rollbackTransaction()) {
         SetOldError(handle, kOldErrorInternal, string("Rollback failed: the database file could not be written"));
         return;
@@ -566,6 +611,91 @@ bool ConvertOldValue(int32_t type, const string& text, OldValueSlot& slot, strin
     }
 }
 
+namespace {
+
+// Whether two texts are the same bytes in the same encoding: then they
+// compare alike with any other.
+bool SameText(const string& a, const string& b)
+{
+    const stringStorage* x = a.GetStringStorage();
+    const stringStorage* y = b.GetStringStorage();
+    if (x == y) return true;
+    return x && y && x->length == y->length && x->encoding == y->encoding &&
+           memcmp(x->buffer + 1, y->buffer + 1, (size_t)x->length) == 0;
+}
+
+// The column each pair names: the answer of the last INSERT into the table
+// when its pairs carried the same texts in the same order (as compiled code
+// fills a DatabaseRecord from the same literals row after row), otherwise
+// found by comparing every pair with every column, and kept.
+const OldInsertNames* MatchInsertNames(dbTableInfo* table, DatabaseRecordColumn* first, long count)
+{
+    OldInsertNames* known = table->lastInsert;
+    if (known && (long)known->names.size() == count) {
+        long i = 0;
+        DatabaseRecordColumn* pair = first;
+        while (pair && SameText(pair->name, known->names[(size_t)i])) {
+            pair = pair->next;
+            ++i;
+        }
+        if (!pair) return known;
+    }
+    if (!known) known = table->lastInsert = new OldInsertNames;
+    known->names.clear();
+    for (DatabaseRecordColumn* pair = first; pair; pair = pair->next) known->names.push_back(pair->name);
+    known->columns.assign((size_t)count, tuple{-1, 255, 0});
+    known->violation = false;
+    for (dbColumnInfo* column = table->columns; column; column = column->next) {
+        bool matched = false;
+        size_t i = 0;
+        for (DatabaseRecordColumn* pair = first; pair; pair = pair->next, ++i) {
+            if (pair->name.Compare(column->name) != 0) continue;
+            known->columns[i].columnId = column->position;
+            known->columns[i].type = column->type;
+            matched = true;
+        }
+        if (!column->nullAllowed && !matched) known->violation = true;
+    }
+    return known;
+}
+
+// Whether the kept cursor's contents record is still a live one of the
+// stream's name, as the cursor was opened on.
+bool StandsOnStream(qzdbCursor* cursor, const string& stream)
+{
+    qzdbCursor* contents = cursor->parentCursor();
+    const uint8_t* record = contents ? contents->lockEntireRecordData() : nullptr;
+    if (!record) return false;
+    const long nameLength = RecordLength(record) - (long)sizeof(qzdbContentsRecord);
+    const bool same = RecordState(record) != kRecordDeleted && nameLength == stream.Length() &&
+                      memcmp(record + sizeof(qzdbContentsRecord), stream.CString(), (size_t)nameLength) == 0;
+    contents->unlockRecordData();
+    return same;
+}
+
+// The cursor an INSERT into the table goes through, at the stream's root:
+// the one the last INSERT went through when it was into this table and
+// still stands on its contents record (the table's root is read from there
+// afresh), otherwise a new one, kept for the next; none when the table's
+// stream is not there.
+qzdbCursor* InsertCursor(OldEngineHandle* handle, dbTableInfo* table)
+{
+    if (handle->insertTable == table && handle->insertCursor) {
+        qzdbCursor* kept = handle->insertCursor;
+        kept->resetCursor();
+        if (kept->head() && StandsOnStream(kept, handle->insertStream)) return kept;
+    }
+    DropInsertCursor(handle);
+    const string stream = TableStreamName(table->id);
+    qzdbCursor* cursor = getTableCursor(handle->database, stream, nullptr, table->primaryKey, table->keyCount);
+    if (!cursor) return nullptr;
+    handle->insertTable = table;
+    handle->insertCursor = cursor;
+    handle->insertStream = stream;
+    return cursor;
+}
+
+}  // namespace
 
 void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* first)
 {
@@ -586,31 +716,24 @@ void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* 
         ReleaseTable(table);
         return;
     }
-    OldValueSlot* slots = new OldValueSlot[count > 0 ? count : 1];
-    tuple* tuples = new tuple[count > 0 ? count : 1];
-    long i = 0;
-    for (DatabaseRecordColumn* pair = first; pair; pair = pair->next, ++i) {
+    // A row of a few columns needs no blocks of its own for its values.
+    enum : long { kLocalColumns = 16 };
+    OldValueSlot localSlots[kLocalColumns];
+    tuple localTuples[kLocalColumns];
+    OldValueSlot* slots = count <= kLocalColumns ? localSlots : new OldValueSlot[count];
+    tuple* tuples = count <= kLocalColumns ? localTuples : new tuple[count];
+    const OldInsertNames* names = MatchInsertNames(table, first, count);
+    for (long i = 0; i < count; ++i) {
         slots[i].number = 0;
-        tuples[i] = tuple{-1, 255, (uint16_t)(sizeof(OldValueSlot) * i)};
-    }
-    bool violation = false;
-    for (dbColumnInfo* column = table->columns; column; column = column->next) {
-        bool matched = false;
-        i = 0;
-        for (DatabaseRecordColumn* pair = first; pair; pair = pair->next, ++i) {
-            if (pair->name.Compare(column->name) != 0) continue;
-            tuples[i].columnId = column->position;
-            tuples[i].type = column->type;
-            matched = true;
-        }
-        if (!column->nullAllowed && !matched) violation = true;
+        tuples[i] = names->columns[(size_t)i];
+        tuples[i].offset = (uint16_t)(sizeof(OldValueSlot) * i);
     }
     bool ok = true;
-    if (violation) {
+    if (names->violation) {
         SetOldError(handle, kOldErrorUnknown, string("NotNull column violation"));
         ok = false;
     }
-    i = 0;
+    long i = 0;
     for (DatabaseRecordColumn* pair = first; ok && pair; pair = pair->next, ++i) {
         if (tuples[i].columnId >= 0) continue;
         SetOldError(handle, kOldErrorUnknown, string("Unknown column ") + pair->name);
@@ -638,13 +761,13 @@ void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* 
         written = i + 1;
     }
     if (ok)
-        ok = AddRowToTable(handle, TableStreamName(table->id), slots, tuples, count, table->keyCount, table->primaryKey,
-                           table->keyCount != 0);
+        ok = AddRowThrough(handle, InsertCursor(handle, table), slots, tuples, count, table->keyCount,
+                           table->primaryKey, table->keyCount != 0);
     // A row that was not added leaves no BLOB behind.
     if (!ok)
         for (i = 0; i < written; ++i)
             if (IsOldBlobType(tuples[i].type)) deleteBLOB(handle->database, slots[i].blob);
-    delete[] tuples;
-    delete[] slots;
+    if (tuples != localTuples) delete[] tuples;
+    if (slots != localSlots) delete[] slots;
     ReleaseTable(table);
 }

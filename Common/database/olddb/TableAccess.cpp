@@ -108,12 +108,10 @@ bool iterateTableRecordsByKey(qzdbDatabase* database, const string& name, const 
     return ok;
 }
 
-bool lowAddTableRecord(qzdbEngineError* error, qzdbDatabase* database, const string& name,
-                       uint8_t* record, long length, const uint8_t* keyColumns, long keyCount,
-                       bool unique)
+bool addTableRecordAtRoot(qzdbEngineError* error, qzdbCursor* cursor, uint8_t* record, long length,
+                          const uint8_t* keyColumns, long keyCount, bool unique)
 {
-    qzdbCursor* cursor = getTableCursor(database, name, nullptr, keyColumns, keyCount);
-    if (!cursor) return false;
+    qzdbDatabase* database = cursor->database();
     SetRecordState(record, kRecordLive, database->getTransaction());
     nstorelong(record + offsetof(qzdbRowRecord, rowId), database->getUniqueKey());
     // Most keys are short: built on the stack, not in a block of their own.
@@ -144,6 +142,16 @@ bool lowAddTableRecord(qzdbEngineError* error, qzdbDatabase* database, const str
     } else if (searched) {
         inserted = cursor->insertRecordAtThumb(record, length);
     }
+    return inserted;
+}
+
+bool lowAddTableRecord(qzdbEngineError* error, qzdbDatabase* database, const string& name,
+                       uint8_t* record, long length, const uint8_t* keyColumns, long keyCount,
+                       bool unique)
+{
+    qzdbCursor* cursor = getTableCursor(database, name, nullptr, keyColumns, keyCount);
+    if (!cursor) return false;
+    const bool inserted = addTableRecordAtRoot(error, cursor, record, length, keyColumns, keyCount, unique);
     delete cursor;
     return inserted;
 }

@@ -54,6 +54,11 @@ bool iterateTableRecordsByKey(qzdbDatabase* database, const string& name, const 
 bool lowAddTableRecord(qzdbEngineError* error, qzdbDatabase* database, const string& name,
                        uint8_t* record, long length, const uint8_t* keyColumns, long keyCount,
                        bool unique);
+// The same through a table cursor the caller keeps from one row to the
+// next, with the key column list it was opened with; the cursor must stand
+// at the stream's root (new, or reset since it was last used).
+bool addTableRecordAtRoot(qzdbEngineError* error, qzdbCursor* cursor, uint8_t* record, long length,
+                          const uint8_t* keyColumns, long keyCount, bool unique);
 // Replaces the cursor's current live row by `record` (with a new row id,
 // or in a table without key columns with the row's own, which is its key):
 // at once when `key` is the row's key (the cursor stays on the old row, the
