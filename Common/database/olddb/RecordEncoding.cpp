@@ -31,7 +31,7 @@ void Report(long line, const char* condition)
 
 // Bytes of a column entry's value for a fixed-size type; -1 for text and
 // binary (4-byte length and the bytes), 0 for a type without an encoding.
-long FixedValueSize(int type)
+constexpr long FixedValueSize(int type)
 {
     switch (type) {
     case kColumnSmallInt:
@@ -57,6 +57,47 @@ long FixedValueSize(int type)
 }
 
 bool HasEncoding(int type) { return FixedValueSize(type) != 0; }
+
+// The same for every type byte a stored entry may carry, looked up: a walk
+// over a row's entries reads one for each entry.
+struct StoredValueSizes {
+    int8_t size[256];
+    constexpr StoredValueSizes() : size()
+    {
+        for (int type = 0; type < 256; ++type) size[type] = (int8_t)FixedValueSize(type);
+    }
+};
+constexpr StoredValueSizes kStoredValueSizes;
+
+// A number's big-endian bytes in host order.
+void LoadBigNumber(uint8_t* out, const uint8_t* bytes, long length)
+{
+    switch (length) {
+    case 2: {
+        uint16_t v;
+        memcpy(&v, bytes, 2);
+        v = __builtin_bswap16(v);
+        memcpy(out, &v, 2);
+        return;
+    }
+    case 4: {
+        uint32_t v;
+        memcpy(&v, bytes, 4);
+        v = __builtin_bswap32(v);
+        memcpy(out, &v, 4);
+        return;
+    }
+    case 8: {
+        uint64_t v;
+        memcpy(&v, bytes, 8);
+        v = __builtin_bswap64(v);
+        memcpy(out, &v, 8);
+        return;
+    }
+    default:
+        nstorebytes(out, bytes, length);
+    }
+}
 
 const string& TextSlot(const uint8_t* area, const tuple& t)
 {
@@ -313,7 +354,7 @@ void FindRecordColumn(const uint8_t* record, int columnId, int* type, const void
     while (pos + 2 <= recordLength) {
         int id = record[pos];
         int entryType = record[pos + 1];
-        long fixed = FixedValueSize(entryType);
+        long fixed = kStoredValueSizes.size[entryType];
         const uint8_t* bytes = record + pos + 2;
         long rest = recordLength - pos - 2;
         long valueLength;
@@ -341,7 +382,7 @@ void FindRecordColumn(const uint8_t* record, int columnId, int* type, const void
         case kColumnLongBinary:
         case kColumnFloat:
         case kColumnDouble:
-            nstorebytes(sNumber, bytes, valueLength);
+            LoadBigNumber(sNumber, bytes, valueLength);
             *value = sNumber;
             *length = valueLength;
             return;
