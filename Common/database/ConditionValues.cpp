@@ -177,9 +177,17 @@ void ConditionOperand::Set(const string& value)
 {
     text = value;
     integer = uatol(value.CString());
-    number = StringVal(value.GetStringStorage());
     read = 0;
     upper = string();
+}
+
+double ConditionOperand::Number() const
+{
+    if (!(read & kNumberRead)) {
+        number = StringVal(text.GetStringStorage());
+        read |= kNumberRead;
+    }
+    return number;
 }
 
 const long* ConditionOperand::Date() const
@@ -270,7 +278,7 @@ bool ValuePassesComparison(int type, const void* data, long length, int op, int 
         return !like && StoredInteger(type, data, length, &integer) && Passes(op, Sign(integer, operand.integer));
     case 6:
     case 7:
-        return !like && StoredNumber(type, data, length, &number) && Passes(op, Sign(number, operand.number));
+        return !like && StoredNumber(type, data, length, &number) && Passes(op, Sign(number, operand.Number()));
     case 8:
     case 9: {
         if (like || !StoredDateFields(data, length, stored)) return false;

@@ -25,22 +25,24 @@ int CompareDateFields(const long a[3], const long b[3]);
 bool MatchLikePattern(const uint8_t* value, long length, const uint8_t* pattern, long patternLength);
 // The right side of a comparison, read once in every form a value may be
 // compared with.
-// The date, time and upper-case forms are read at their first use: most
-// operands (a join's outer values among them) only ever meet numbers.
+// The number, date, time and upper-case forms are read at their first use:
+// most operands (a join's outer values among them) only ever meet
+// integers, or texts.
 struct ConditionOperand {
     string text;
-    long integer = 0;   // the text read as an integer
-    double number = 0;  // the text read as a number
+    long integer = 0;  // the text read as an integer
     ConditionOperand() = default;
     explicit ConditionOperand(const string& text) { Set(text); }
     void Set(const string& text);
+    double Number() const;         // the text read as a number
     const long* Date() const;      // as a date; 0s when it does not parse
     const long* Time() const;      // as a time; 0s when it does not parse
     const string& Upper() const;   // in upper case, for LIKE without regard to case
 
 private:
-    enum : uint8_t { kDateRead = 1, kTimeRead = 2, kUpperRead = 4 };
+    enum : uint8_t { kDateRead = 1, kTimeRead = 2, kUpperRead = 4, kNumberRead = 8 };
     mutable uint8_t read = 0;
+    mutable double number = 0;
     mutable long date[3] = {0, 0, 0};
     mutable long time[3] = {0, 0, 0};
     mutable string upper;

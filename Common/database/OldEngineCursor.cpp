@@ -67,10 +67,20 @@ OldCursorHandle* NewCursorHandle(OldEngineHandle* engine, const string& tableNam
 // The rows of a join's inner table read once, and where the handle serving
 // them stands.
 struct OldJoinRows {
-    std::vector<std::string> records;  // in the table's order
-    // Row numbers by the equality column's value in the form an equality
-    // with a text compares it (see StoredLookupKey), in the table's order.
-    std::unordered_map<std::string, std::vector<uint32_t>> index;
+    // The rows' records one after another, in the table's order, and where
+    // each begins: one block for them all.
+    std::string records;
+    std::vector<uint32_t> starts;
+    // The first and the last row of each value of the equality column, in
+    // the form an equality with a text compares it (see StoredLookupKey):
+    // integers by their value, the other forms by a key of bytes; each
+    // row's next one of the same value, in the table's order.
+    struct Chain {
+        uint32_t first, last;
+    };
+    std::unordered_map<long, Chain> integers;
+    std::unordered_map<std::string, Chain> index;
+    std::vector<uint32_t> nextSame;
     unsigned forms = 0;                        // the forms present, one bit each
     qzDatabaseConstraint* equality = nullptr;  // in the handle's tree
     unsigned long changes = 0;                 // the database's change count when read
@@ -83,38 +93,41 @@ namespace {
 
 enum : unsigned { kFormInteger = 1, kFormNumber = 2, kFormDate = 4, kFormTime = 8, kFormBytes = 16 };
 
-std::string IntegerKey(long value)
+enum : uint32_t { kNoRow = 0xFFFFFFFFu };
+
+// A form's letter and the bytes of the value.
+std::string LookupKey(char form, const void* bytes, size_t length)
 {
-    return std::string("i") + std::string((const char*)&value, sizeof value);
+    std::string key(1 + length, form);
+    if (length > 0) memcpy(&key[1], bytes, length);
+    return key;
 }
 
 std::string NumberKey(double value)
 {
     // Zero and minus zero are equal numbers.
     if (value == 0) value = 0;
-    return std::string("n") + std::string((const char*)&value, sizeof value);
+    return LookupKey('n', &value, sizeof value);
 }
 
 std::string FieldsKey(char form, const long* fields)
 {
-    return std::string(1, form) + std::string((const char*)fields, 3 * sizeof(long));
+    return LookupKey(form, fields, 3 * sizeof(long));
 }
 
-// The lookup key of a stored value: numbers of the integer types by value,
-// of the floating types by value, dates and times by their fields, texts
-// and binary values by their bytes, each form apart, as an equality with a
-// text compares them (ValuePassesComparison). 0 for a value no equality
-// passes (NULL, a boolean, NaN), -1 for one the lookup cannot follow (a
-// long value, which lies in the BLOB store).
-int StoredLookupKey(int type, const void* data, long length, std::string& key, unsigned* form)
+// The lookup key of a stored value: numbers of the integer types by value
+// (in `integer`), of the floating types by value, dates and times by their
+// fields, texts and binary values by their bytes (in `key`), each form
+// apart, as an equality with a text compares them (ValuePassesComparison).
+// 0 for a value no equality passes (NULL, a boolean, NaN), -1 for one the
+// lookup cannot follow (a long value, which lies in the BLOB store).
+int StoredLookupKey(int type, const void* data, long length, std::string& key, long* integer, unsigned* form)
 {
     if (!data && length > 0) return 0;
     switch (type) {
     case kColumnSmallInt:
     case kColumnInteger: {
-        long value;
-        if (!StoredInteger(type, data, length, &value)) return 0;
-        key = IntegerKey(value);
+        if (!StoredInteger(type, data, length, integer)) return 0;
         *form = kFormInteger;
         return 1;
     }
@@ -136,12 +149,22 @@ int StoredLookupKey(int type, const void* data, long length, std::string& key, u
     }
     case kColumnText:
     case kColumnBinary:
-        key = std::string("s") + std::string(static_cast<const char*>(data), data ? (size_t)length : 0);
+        key = LookupKey('s', data, data ? (size_t)length : 0);
         *form = kFormBytes;
         return 1;
     default:
         return IsOldBlobType(type) ? -1 : 0;
     }
+}
+
+// Puts the row at the end of the rows of its key.
+template <class Map, class Key>
+void AddToChain(OldJoinRows* rows, Map& map, Key&& key, uint32_t row)
+{
+    auto entry = map.emplace(std::forward<Key>(key), OldJoinRows::Chain{row, row});
+    if (entry.second) return;
+    rows->nextSame[entry.first->second.last] = row;
+    entry.first->second.last = row;
 }
 
 void ReleaseValue(OldCursorHandle* cursor)
@@ -631,7 +654,7 @@ namespace {
 const uint8_t* CurrentJoinRow(const OldJoinRows* rows)
 {
     if (rows->at < 0 || rows->at >= (long)rows->matches.size()) return nullptr;
-    return reinterpret_cast<const uint8_t*>(rows->records[rows->matches[(size_t)rows->at]].data());
+    return reinterpret_cast<const uint8_t*>(rows->records.data()) + rows->starts[rows->matches[(size_t)rows->at]];
 }
 
 // The handle turns into a cursor reading the table as it goes, standing
@@ -803,15 +826,22 @@ OldCursorHandle* OpenOldJoinCursor(OldEngineHandle* handle, const string& tableN
         long valueLength;
         FindRecordColumn(record, e->columnId, &type, &value, &valueLength);
         std::string key;
+        long integer = 0;
         unsigned form = 0;
-        const int keyed = StoredLookupKey(type, value, valueLength, key, &form);
+        const int keyed = StoredLookupKey(type, value, valueLength, key, &integer, &form);
         ok = keyed >= 0 && KeyColumnsOfTheirTypes(cursor->table, record);
         if (ok) {
-            const uint32_t row = (uint32_t)rows->records.size();
-            rows->records.push_back(std::string((const char*)record, (size_t)length));
-            used += length + (long)key.size() + 64;
+            const uint32_t row = (uint32_t)rows->starts.size();
+            rows->starts.push_back((uint32_t)rows->records.size());
+            rows->records.append((const char*)record, (size_t)length);
+            rows->nextSame.push_back(kNoRow);
+            // An integer counts as the key of its form letter and bytes.
+            used += length + (form == kFormInteger ? 1 + (long)sizeof integer : (long)key.size()) + 64;
             if (keyed > 0) {
-                rows->index[key].push_back(row);
+                if (form == kFormInteger)
+                    AddToChain(rows, rows->integers, integer, row);
+                else
+                    AddToChain(rows, rows->index, std::move(key), row);
                 rows->forms |= form;
             }
         }
@@ -854,17 +884,20 @@ bool SetOldJoinText(OldCursorHandle* cursor, const string& text)
     cursor->exhausted = false;
     const unsigned forms = rows->forms;
     int lists = 0;
-    auto add = [&](const std::string& key) {
-        auto found = rows->index.find(key);
-        if (found == rows->index.end()) return;
-        rows->matches.insert(rows->matches.end(), found->second.begin(), found->second.end());
+    auto add = [&](const auto& map, const auto& key) {
+        auto found = map.find(key);
+        if (found == map.end()) return;
+        for (uint32_t row = found->second.first; row != kNoRow; row = rows->nextSame[row]) rows->matches.push_back(row);
         ++lists;
     };
-    if (forms & kFormInteger) add(IntegerKey(e->operand.integer));
-    if ((forms & kFormNumber) && e->operand.number == e->operand.number) add(NumberKey(e->operand.number));
-    if (forms & kFormDate) add(FieldsKey('D', e->operand.Date()));
-    if (forms & kFormTime) add(FieldsKey('T', e->operand.Time()));
-    if (forms & kFormBytes) add(std::string("s") + std::string(text.CString(), (size_t)text.Length()));
+    if (forms & kFormInteger) add(rows->integers, e->operand.integer);
+    if (forms & kFormNumber) {
+        const double number = e->operand.Number();
+        if (number == number) add(rows->index, NumberKey(number));
+    }
+    if (forms & kFormDate) add(rows->index, FieldsKey('D', e->operand.Date()));
+    if (forms & kFormTime) add(rows->index, FieldsKey('T', e->operand.Time()));
+    if (forms & kFormBytes) add(rows->index, LookupKey('s', text.CString(), (size_t)text.Length()));
     // Rows of several forms come in the table's order.
     if (lists > 1) std::sort(rows->matches.begin(), rows->matches.end());
     return true;
