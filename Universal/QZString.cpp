@@ -102,8 +102,9 @@ void ToComparableForms(const string& a, const string& b, string& ca, string& cb)
 
 string OwningString(stringStorage* s)
 {
-    string result(s);
-    stringStorage::RemoveReference(s);
+    // The reference passes over as it is: every new text is made this way.
+    string result;
+    result.mStorage = s;
     return result;
 }
 

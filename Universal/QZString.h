@@ -114,6 +114,7 @@ public:
     string& operator+=(const char* text);
 
 private:
+    friend string OwningString(stringStorage* s);
     void Adopt(stringStorage* storage);  // takes over one reference
     stringStorage* mStorage;
 };
