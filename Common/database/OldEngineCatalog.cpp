@@ -2,6 +2,7 @@
 // ADD COLUMN, INSERT, commit, rollback, closing and the error.
 #include <string.h>
 
+#include <new>
 #include <vector>
 
 #include "Common/builtins/StringConversions.h"
@@ -716,14 +717,17 @@ void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* 
         ReleaseTable(table);
         return;
     }
-    // A row of a few columns needs no blocks of its own for its values.
+    // A row of a few columns needs no blocks of its own for its values, and
+    // a slot is made for each column there is.
     enum : long { kLocalColumns = 16 };
-    OldValueSlot localSlots[kLocalColumns];
+    alignas(OldValueSlot) unsigned char localSlots[kLocalColumns * sizeof(OldValueSlot)];
     tuple localTuples[kLocalColumns];
-    OldValueSlot* slots = count <= kLocalColumns ? localSlots : new OldValueSlot[count];
+    OldValueSlot* slots = reinterpret_cast<OldValueSlot*>(localSlots);
+    if (count > kLocalColumns) slots = static_cast<OldValueSlot*>(::operator new(sizeof(OldValueSlot) * count));
     tuple* tuples = count <= kLocalColumns ? localTuples : new tuple[count];
     const OldInsertNames* names = MatchInsertNames(table, first, count);
     for (long i = 0; i < count; ++i) {
+        new (&slots[i]) OldValueSlot();
         slots[i].number = 0;
         tuples[i] = names->columns[(size_t)i];
         tuples[i].offset = (uint16_t)(sizeof(OldValueSlot) * i);
@@ -768,6 +772,7 @@ void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* 
         for (i = 0; i < written; ++i)
             if (IsOldBlobType(tuples[i].type)) deleteBLOB(handle->database, slots[i].blob);
     if (tuples != localTuples) delete[] tuples;
-    if (slots != localSlots) delete[] slots;
+    for (i = 0; i < count; ++i) slots[i].~OldValueSlot();
+    if (count > kLocalColumns) ::operator delete(slots);
     ReleaseTable(table);
 }
