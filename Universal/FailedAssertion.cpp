@@ -1,10 +1,11 @@
-// The failed-assertion alert: a modal GTK message dialog run on the spot, so
-// it works before the main loop runs and while other windows are modal. It
-// belongs to the core library, so that code linked without the runtime (the
-// database engine and its tests) reports broken conditions the same way.
+// The failed-assertion alert. It belongs to the core library, so that code
+// linked without the runtime (the database engine, its tools and tests)
+// reports broken conditions the same way; the dialog itself is the
+// runtime's, so that those programs need no GUI libraries.
 #include "Universal/FailedAssertion.h"
 
-#include <gtk/gtk.h>
+#include "Universal/RuntimeHooks.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -22,24 +23,24 @@ void DisplayRuntimeErrorAlert(short /*kind*/, short number, const char* file, lo
         gFailedAssertionSeam(number, file, line, condition, message);
         return;
     }
-    const char* fileText = file ? file : "";
-    const char* conditionText = condition ? condition : "";
-    const char* messageText = message ? message : "";
+    // Made with malloc: the check that failed may be the small-block
+    // allocator's own.
+    char* text = nullptr;
+    if (asprintf(&text, kAlertFormat, (int)number, file ? file : "", line, condition ? condition : "",
+                 message ? message : "") < 0)
+        text = nullptr;
+    const char* shown = text ? text : "Failed Assertion";
 
-    // Without a display (a check that fails before GTK is up) nobody can
-    // answer the dialog: report on standard error and go on as OK would.
-    if (!gdk_display_get_default()) {
-        fprintf(stderr, kAlertFormat, (int)number, fileText, line, conditionText, messageText);
+    AlertAnswer answer = AlertAnswer::NotShown;
+    if (gRuntimeHooks.showFailedAssertion) answer = gRuntimeHooks.showFailedAssertion(shown);
+    // Without a dialog (no runtime, or a check that fails before GTK is up)
+    // nobody can answer: report on standard error and go on as OK would.
+    if (answer == AlertAnswer::NotShown) {
+        fputs(shown, stderr);
         fputc('\n', stderr);
-        return;
     }
-
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                               GTK_BUTTONS_OK_CANCEL, kAlertFormat, (int)number,
-                                               fileText, line, conditionText, messageText);
-    gint response = gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
-    if (response == GTK_RESPONSE_CANCEL) {
+    free(text);
+    if (answer == AlertAnswer::Quit) {
         // Quitting from the alert is a failure: no close events, no
         // shutdown tasks, and a status that says so.
         exit(1);

@@ -1,8 +1,10 @@
 // What the core library asks of the runtime when the runtime is there. The
-// core library is also linked into the database plug-in and its tests, which
-// have no runtime: there every hook stays null, objects are not locked and
-// files have no type names. The runtime sets the hooks when it starts
-// (Common/files/RuntimeHookSetup.cpp).
+// core library is also linked into the database plug-in, its tools and its
+// tests, which have no runtime: there every hook stays null, objects are not
+// locked, files have no type names, and nothing reaches GTK (so those
+// programs do not load it). The runtime sets the hooks when it starts
+// (Common/files/RuntimeHookSetup.cpp). The plug-in loaded by apphost binds
+// gRuntimeHooks to apphost's, and so uses the runtime's hooks.
 #pragma once
 
 #include "Universal/QZString.h"
@@ -11,6 +13,13 @@ class FolderItemImp;
 struct RuntimeObject;
 struct VirtVolObject;
 class VHFSVolume;
+
+// How the user answered the failed-assertion alert.
+enum class AlertAnswer {
+    NotShown,  // no dialog could be shown (no display)
+    Continue,  // OK, or the dialog was closed
+    Quit,      // Cancel
+};
 
 struct UniversalRuntimeHooks {
     // Keep a language object alive while the core library holds it, and
@@ -29,6 +38,14 @@ struct UniversalRuntimeHooks {
     // Runs before the program ends for want of memory: drawing must not stay
     // directed to a pane.
     void (*beforeMemoryExit)();
+    // Shows the failed-assertion alert's text in a modal dialog and waits
+    // for the answer.
+    AlertAnswer (*showFailedAssertion)(const char* text);
+    // The double-click interval the user set, in milliseconds; negative
+    // while it cannot be known yet (before GTK is up).
+    int (*doubleClickMilliseconds)();
+    // Sounds the system beep.
+    void (*beep)();
 };
 
 // Zero (every hook null) until the runtime starts.

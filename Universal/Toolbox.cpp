@@ -1,6 +1,7 @@
 #include "Universal/Toolbox.h"
 
-#include <gtk/gtk.h>
+#include "Universal/RuntimeHooks.h"
+
 #include <time.h>
 
 namespace QZ {
@@ -21,20 +22,22 @@ uint32_t GetDblTime()
     static bool sKnown;
     static uint32_t sTicks;
     if (!sKnown) {
-        GtkSettings* settings = gtk_settings_get_default();
-        // Before GTK is up there is no setting to read; GTK's own default
-        // of 400 ms stands in until there is.
-        gint milliseconds = 400;
-        if (settings) g_object_get(settings, "gtk-double-click-time", &milliseconds, nullptr);
+        // Before GTK is up (or without the runtime) there is no setting to
+        // read; GTK's own default of 400 ms stands in until there is.
+        const int set = gRuntimeHooks.doubleClickMilliseconds ? gRuntimeHooks.doubleClickMilliseconds() : -1;
+        const int milliseconds = set < 0 ? 400 : set;
         // 0.06 ticks per millisecond, truncated, without x87 rounding.
         uint32_t ticks = milliseconds > 0 ? (uint32_t)milliseconds * 6 / 100 : 0;
-        if (!settings) return ticks;
+        if (set < 0) return ticks;
         sTicks = ticks;
         sKnown = true;
     }
     return sTicks;
 }
 
-void SysBeep(short /*duration*/) { gdk_beep(); }
+void SysBeep(short /*duration*/)
+{
+    if (gRuntimeHooks.beep) gRuntimeHooks.beep();
+}
 
 }  // namespace QZ

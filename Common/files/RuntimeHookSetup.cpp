@@ -1,6 +1,8 @@
-// Hands the core library the runtime's object locking and file types. Set
-// while the runtime's objects are initialised, before any language object
-// or folder item exists.
+// Hands the core library the runtime's object locking, file types and what
+// it asks of GTK. Set while the runtime's objects are initialised, before any
+// language object or folder item exists.
+#include "Common/Linux/FailedAssertionDialog.h"
+#include "Common/Linux/ToolboxGTK.h"
 #include "Common/files/FileTypes.h"
 #include "Common/files/TempFileDeleter.h"
 #include "Common/framework/Pane.h"
@@ -35,6 +37,9 @@ struct RuntimeHookSetup {
         gRuntimeHooks.fileTypeOfName = getFileType;
         gRuntimeHooks.deleteFileLater = DeleteFileLater;
         gRuntimeHooks.beforeMemoryExit = Pane::AboutToYield;
+        gRuntimeHooks.showFailedAssertion = ShowFailedAssertionDialog;
+        gRuntimeHooks.doubleClickMilliseconds = GTKDoubleClickMilliseconds;
+        gRuntimeHooks.beep = GTKBeep;
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -182,6 +183,49 @@ TEST(TovikPluginLibrary, ExportsItsEntriesAndTheCoreLibraryOnly)
     for (const std::string& name : DynamicSymbols(TOVIKDB_PLUGIN, "--undefined-only")) {
         for (const char* prefix : {"ZEFA", "ZIRUza", "Runtime", "Plugin", "Register"})
             EXPECT_NE(0u, name.rfind(prefix, 0)) << name << " is linked, not resolved";
+    }
+}
+
+// The plug-in carries the core library, but what its engine reports
+// through the failed-assertion alert shows apphost's dialog: when apphost
+// loads it, its calls of the alert and its reads of the runtime's hooks bind
+// to apphost's definitions. (Its own copies would find no hooks set, and
+// would only write to standard error, as the engine's tools do.)
+TEST(TovikPluginImage, TheEnginesAlertsAndHooksBindToApphosts)
+{
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    ScratchFolder folder;
+    const std::string application = BuildApplication(folder);
+    // Every reference bound at loading, each binding written to
+    // bindings.<process>.
+    setenv("LD_BIND_NOW", "1", 1);
+    setenv("LD_DEBUG", "bindings", 1);
+    setenv("LD_DEBUG_OUTPUT", (folder / "bindings").c_str(), 1);
+    const ProgramResult run = RunApplication(folder, application, "first");
+    unsetenv("LD_BIND_NOW");
+    unsetenv("LD_DEBUG");
+    unsetenv("LD_DEBUG_OUTPUT");
+    ASSERT_TRUE(run.exited) << run.err;
+    EXPECT_EQ(0, run.status) << run.err;
+
+    std::string bindings;
+    if (DIR* listing = opendir(folder.path().c_str())) {
+        while (dirent* entry = readdir(listing))
+            if (std::string(entry->d_name).rfind("bindings.", 0) == 0) bindings += ReadTestFile(folder / entry->d_name);
+        closedir(listing);
+    }
+    // "binding file <object> [0] to <object> [0]: normal symbol `<name>'": the
+    // plug-in (written to a temporary file while it is loaded) binds each to
+    // apphost, like apphost itself, and to nothing else.
+    const std::string apphost = " to " + application + " [0]: ";
+    for (const char* symbol : {"_Z19DisplayRuntimeErrorsPKclS0_S0_", "gRuntimeHooks"}) {
+        int fromElsewhere = 0;
+        for (const std::string& line : SplitLines(bindings)) {
+            if (line.find(std::string("`") + symbol + "'") == std::string::npos) continue;
+            EXPECT_NE(std::string::npos, line.find(apphost)) << line;
+            if (line.find("binding file " + application + " ") == std::string::npos) ++fromElsewhere;
+        }
+        EXPECT_GT(fromElsewhere, 0) << "the plug-in does not bind " << symbol;
     }
 }
 
