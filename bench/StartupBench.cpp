@@ -20,22 +20,15 @@
 //   startup_bench [rounds [native|emulated|both]]   (default 21 rounds, both)
 //
 // Needs an X display (xvfb-run -a build/bench/startup_bench).
-#include <errno.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/ProgramTiming.h"
 
 namespace {
 
@@ -53,130 +46,27 @@ const Program kPrograms[] = {
 const int kProgramCount = sizeof kPrograms / sizeof kPrograms[0];
 const int kFloor = 0;  // the program the ratios divide by
 
-struct Run {
-    double elapsed;    // seconds
-    double processor;  // seconds, user and system
-    double peakMiB;
-};
-
-double Now()
+// Runs the program once; false, with what went wrong, when it did not exit
+// 0 or printed something else than "started".
+bool RunOnce(const Program& program, bool emulated, ProgramRun* run, std::string* problem)
 {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-double Seconds(const timeval& t)
-{
-    return t.tv_sec + t.tv_usec * 1e-6;
-}
-
-const char* Qemu()
-{
-    static std::string found;
-    if (found.empty()) {
-        const char* path = getenv("PATH");
-        std::string dirs = path ? path : "/usr/bin:/bin";
-        for (size_t start = 0; start <= dirs.size();) {
-            size_t end = dirs.find(':', start);
-            if (end == std::string::npos) end = dirs.size();
-            const std::string candidate = dirs.substr(start, end - start) + "/qemu-i386";
-            if (access(candidate.c_str(), X_OK) == 0) {
-                found = candidate;
-                break;
-            }
-            start = end + 1;
-        }
-    }
-    return found.empty() ? nullptr : found.c_str();
-}
-
-// Starts the program (through the emulator when asked), reads what it
-// prints and waits for it. False, with what went wrong, when it could not
-// start, did not exit 0 or printed something else than "started".
-bool RunOnce(const Program& program, bool emulated, Run* run, std::string* problem)
-{
-    std::vector<const char*> argv;
-    if (emulated) {
-        // -0: the program sees its own path as argv[0], as a started
-        // program does (apphost reads its image from that file).
-        argv = {Qemu(), "-L", "/", "-0", program.path, program.path};
-    } else {
-        argv = {program.path};
-    }
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) {
-        *problem = strerror(errno);
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    const double start = Now();
-    pid_t child = 0;
-    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, const_cast<char**>(argv.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (failed) {
-        close(out[0]);
-        *problem = std::string("cannot start: ") + strerror(failed);
-        return false;
-    }
-    std::string printed;
-    char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        printed.append(buffer, (size_t)n);
-    }
-    close(out[0]);
-    int status = 0;
-    rusage usage;
-    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    run->elapsed = Now() - start;
-    run->processor = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    run->peakMiB = usage.ru_maxrss / 1024.0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        char text[64];
-        snprintf(text, sizeof text, WIFEXITED(status) ? "exit status %d" : "killed by signal %d",
-                 WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
-        *problem = text;
-        return false;
-    }
-    if (printed != "started\n") {
-        *problem = "printed \"" + printed + "\" instead of \"started\"";
+    if (!TimeProgram({program.path}, emulated, "", run, problem)) return false;
+    if (run->printed != "started\n") {
+        *problem = "printed \"" + run->printed + "\" instead of \"started\"";
         return false;
     }
     return true;
-}
-
-double Best(std::vector<double> values)
-{
-    return *std::min_element(values.begin(), values.end());
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // False when a run failed (reported).
 bool Measure(bool emulated, int rounds)
 {
     printf("\n%s, %d rounds:\n", emulated ? "through qemu-i386 -L /" : "natively", rounds);
-    std::vector<Run> runs[kProgramCount];
+    std::vector<ProgramRun> runs[kProgramCount];
     for (int round = 0; round < rounds; ++round) {
         for (int turn = 0; turn < kProgramCount; ++turn) {
             const int which = (turn + round) % kProgramCount;
-            Run run;
+            ProgramRun run;
             std::string problem;
             if (!RunOnce(kPrograms[which], emulated, &run, &problem)) {
                 printf("  %s (%s): %s\n", kPrograms[which].name, kPrograms[which].path, problem.c_str());
@@ -187,7 +77,7 @@ bool Measure(bool emulated, int rounds)
     }
     std::vector<double> elapsed[kProgramCount], processor[kProgramCount], peak[kProgramCount];
     for (int p = 0; p < kProgramCount; ++p) {
-        for (const Run& run : runs[p]) {
+        for (const ProgramRun& run : runs[p]) {
             elapsed[p].push_back(run.elapsed);
             processor[p].push_back(run.processor);
             peak[p].push_back(run.peakMiB);
@@ -206,15 +96,6 @@ bool Measure(bool emulated, int rounds)
         printf("\n");
     }
     return true;
-}
-
-// Whether the kernel starts the 32-bit programs itself.
-bool StartsNatively()
-{
-    Run run;
-    std::string problem;
-    return RunOnce(kPrograms[kFloor], false, &run, &problem) ||
-           problem.find(strerror(ENOEXEC)) == std::string::npos;
 }
 
 }  // namespace
@@ -239,7 +120,7 @@ int main(int argc, char** argv)
     }
     bool ok = true;
     if (mode != "emulated") {
-        if (StartsNatively())
+        if (KernelStarts(kPrograms[kFloor].path))
             ok = Measure(false, rounds) && ok;
         else
             printf("\nnatively: the kernel does not start 32-bit programs here\n");
