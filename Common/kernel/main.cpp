@@ -2,7 +2,18 @@
 // appended.
 #include "Common/kernel/RuntimeMain.h"
 
+#include <stdio.h>
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
-    return RuntimeMain(argc, argv);
+    const int status = RuntimeMain(argc, argv);
+    // The application has ended and its shutdown tasks have run. What exit
+    // would do besides writing out what stdio holds (destroying the
+    // runtime's globals, running every loaded library's finalisers) only
+    // gives memory back that the process is about to lose anyway, and costs
+    // more than the rest of exiting, above all under an emulator, which
+    // first translates all that code.
+    fflush(nullptr);
+    _exit(status);
 }
