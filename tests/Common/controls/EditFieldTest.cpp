@@ -4,7 +4,8 @@
 // characters whatever the encoding, the clipboard, read-only fields,
 // lines and files of multi-line fields, the Mask and the Format on a
 // field, text tags and style runs of styled fields, the style stream, and
-// a screenshot of styled text in two fonts and colours.
+// a screenshot of styled text in two fonts and colours; fields bound to a
+// source commit on losing the focus, or on each change with LiveUpdate.
 #include "Common/Linux/EditControlGTK.h"
 #include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/controls/ControlClasses.h"
@@ -727,6 +728,59 @@ void MenuCommandsSettingsAndDrawing(Fixture& f)
     picture->removeReference();
 }
 
+// What the fields' bound sources were given: "<source> <text>;".
+std::string& Commits()
+{
+    static std::string log;
+    return log;
+}
+
+void SetString(RuntimeObject* source, stringStorage* text)
+{
+    Commits() += std::string(ReceiverClass::NameOf(source)) + " " +
+                 Owned(text ? (stringStorage::AddReference(text), text) : nullptr) + ";";
+}
+
+// A field bound to a string source gives it its text when the field loses
+// the focus, and with LiveUpdate on every change as well.
+void BoundFields(Fixture& f)
+{
+    ReceiverClass sources(StringInterfaceClass(), "setString", (void*)SetString);
+    RuntimeControl* bound = NewControl(*f.cls, f.w, f.windowObject, "bound", R(20, 320, 220, 344), White);
+    RuntimeControl* live = NewControl(*f.cls, f.w, f.windowObject, "live", R(20, 350, 220, 374), [](RuntimeObject* o) {
+        White(o);
+        Field(reinterpret_cast<RuntimeControl*>(o))->liveUpdate = 1;
+    });
+    RuntimeObject* boundSource = sources.New("boundSource");
+    RuntimeObject* liveSource = sources.New("liveSource");
+    editBindValue(&bound->header, boundSource);
+    editBindValue(&live->header, liveSource);
+    bound->mPane->SetFocus();
+    Settle();
+    Commits().clear();
+    Type(f.w, GDK_KEY_x);
+    Type(f.w, GDK_KEY_y);
+    Settle();
+    EXPECT_EQ(TextOf(bound), "xy");
+    EXPECT_EQ(Commits(), "") << "without LiveUpdate typing commits nothing";
+    live->mPane->SetFocus();
+    Settle();
+    EXPECT_EQ(Commits(), "boundSource xy;") << "losing the focus commits";
+
+    Commits().clear();
+    Type(f.w, GDK_KEY_a);
+    Type(f.w, GDK_KEY_b);
+    Settle();
+    EXPECT_EQ(Commits(), "liveSource a;liveSource ab;") << "LiveUpdate commits each change";
+    bound->mPane->SetFocus();
+    Settle();
+    EXPECT_EQ(Commits(), "liveSource a;liveSource ab;liveSource ab;");
+    editBindValue(&bound->header, nullptr);
+    editBindValue(&live->header, nullptr);
+    RuntimeUnlockObject(boundSource);
+    RuntimeUnlockObject(liveSource);
+}
+
 void EditFieldsUnderX()
 {
     for (const char* domain : {"Gtk", "Gdk", "GLib-GObject", "Pango"})
@@ -750,6 +804,7 @@ void EditFieldsUnderX()
     MaskAndFormat(f);
     StyledFields(f);
     MenuCommandsSettingsAndDrawing(f);
+    BoundFields(f);
     w->Close();
     Settle();
 }

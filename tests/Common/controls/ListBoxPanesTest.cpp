@@ -439,17 +439,19 @@ void SelectionRuns(NativeWindow* w)
          },
          "{2,1}{5,2}{7,1}"},
         {"remove a whole run and shift", [](EngineList* l) { l->RemoveRows(0, 3); }, "{2,2}{4,1}"},
+        {"insert at the first row of a run moves the run whole", [](EngineList* l) { l->InsertRows(2, 1); },
+         "{3,2}{5,1}"},
     };
     for (const Case& c : cases) {
         c.change(list);
         EXPECT_EQ(list->Runs(), c.runs) << c.what;
     }
     EXPECT_EQ((std::vector<long>{list->Selection(), list->lastSelection(), list->getSelCount()}),
-              (std::vector<long>{2, 4, 3}));
+              (std::vector<long>{3, 5, 3}));
     long row = -1;
     std::vector<long> rows;
     while (list->nextSelectedRow(row)) rows.push_back(row);
-    EXPECT_EQ(rows, (std::vector<long>{2, 3, 4}));
+    EXPECT_EQ(rows, (std::vector<long>{3, 4, 5}));
 
     // SelectAll: nothing and no notices when everything is selected.
     list->SelectAll();
