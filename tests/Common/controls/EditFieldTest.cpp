@@ -18,6 +18,7 @@
 #include "Common/kernel/KernelClasses.h"
 #include "Common/kernel/RectControl.h"
 #include "Common/kernel/RuntimeMain.h"
+#include "Common/Linux/SurfacePixels.h"
 #include "ControlFixtures.h"
 #include "support/GtkChecks.h"
 #include "support/ProgramRun.h"
@@ -598,32 +599,24 @@ RunMenuItem* Item(const char* name)
     return item;
 }
 
-// The darkest pixel's x in the row band [top, bottom) of a drawing, -1
+// The darkest pixel's x in the row band [top, bottom) of a drawing (read
+// back at once: a pixel at a time is a round trip to the X server each), -1
 // when nothing there is darker than mid-grey.
-int FirstDarkColumn(Graphics* g, int left, int right, int top, int bottom)
+int FirstDarkColumn(const Pixels& drawn, int left, int right, int top, int bottom)
 {
     for (int x = left; x < right; ++x) {
         for (int y = top; y < bottom; ++y) {
-            QZ::RGBColor c;
-            g->getPixel(x, y, c);
-            if (c.red < 0x8000 && c.green < 0x8000 && c.blue < 0x8000) return x;
+            const uint32_t c = drawn.At(x, y);
+            if ((c >> 16) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80) return x;
         }
     }
     return -1;
 }
 
 // How many pixels inside `r` are not white.
-int PaintedPixels(Graphics* g, const QZ::Rect& r)
+int PaintedPixels(const Pixels& drawn, const QZ::Rect& r)
 {
-    int painted = 0;
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-            QZ::RGBColor c;
-            g->getPixel(x, y, c);
-            if (c.red != 0xFFFF || c.green != 0xFFFF || c.blue != 0xFFFF) ++painted;
-        }
-    }
-    return painted;
+    return drawn.CountOther(r.left, r.top, r.right, r.bottom, 0xFFFFFF);
 }
 
 void MenuCommandsSettingsAndDrawing(Fixture& f)
@@ -701,7 +694,7 @@ void MenuCommandsSettingsAndDrawing(Fixture& f)
     Graphics* g = picture->getGraphics();
     g->SetOrigin(0, 0);
     drawn->mPane->DrawIntoOffscreen(g);
-    const int x = FirstDarkColumn(g, 240, 440, 352, 372);
+    const int x = FirstDarkColumn(Pixels(picture), 240, 440, 352, 372);
     EXPECT_GE(x, 244);
     EXPECT_LE(x, 248);
 
@@ -716,9 +709,10 @@ void MenuCommandsSettingsAndDrawing(Fixture& f)
             field->scrollBarVertical = 1;
         });
     barred->mPane->DrawIntoOffscreen(g);
-    EXPECT_GT(PaintedPixels(g, R(460, 384, 580, 400)), 200) << "the horizontal bar";
-    EXPECT_GT(PaintedPixels(g, R(584, 300, 600, 380)), 200) << "the vertical bar";
-    EXPECT_EQ(PaintedPixels(g, R(584, 384, 600, 400)), 0) << "the corner";
+    const Pixels barredPixels(picture);
+    EXPECT_GT(PaintedPixels(barredPixels, R(460, 384, 580, 400)), 200) << "the horizontal bar";
+    EXPECT_GT(PaintedPixels(barredPixels, R(584, 300, 600, 380)), 200) << "the vertical bar";
+    EXPECT_EQ(PaintedPixels(barredPixels, R(584, 384, 600, 400)), 0) << "the corner";
     GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, picture->mPixmap, gdk_rgb_get_colormap(), 220, 290, 0,
                                                    0, 400, 120);
     g_mkdir_with_parents(QZ_SCREENSHOT_DIR, 0755);

@@ -20,6 +20,7 @@
 #include "Common/framework/FakeButton.h"
 #include "Common/framework/WindowFixtures.h"
 #include "Common/Linux/GTKDragHelper.h"
+#include "Common/Linux/SurfacePixels.h"
 #include "support/GtkChecks.h"
 #include "support/RaiseRecorder.h"
 #include "support/Screenshot.h"
@@ -126,13 +127,10 @@ std::vector<uint32_t> DrawnPixels(BevelButton* button)
     auto* surface = new DrawablePane(R(0, 0, 300, 100), 32, 0);
     Graphics* g = surface->getGraphics();
     button->DrawIntoOffscreen(g);
+    const Pixels drawn(surface);  // read at once, not a round trip per pixel
     std::vector<uint32_t> pixels;
     for (int y = button->mBounds.top; y < button->mBounds.bottom; ++y) {
-        for (int x = button->mBounds.left; x < button->mBounds.right; ++x) {
-            QZ::RGBColor c;
-            g->getPixel(x, y, c);
-            pixels.push_back((uint32_t)(c.red >> 8) << 16 | (uint32_t)(c.green >> 8) << 8 | (c.blue >> 8));
-        }
+        for (int x = button->mBounds.left; x < button->mBounds.right; ++x) pixels.push_back(drawn.At(x, y));
     }
     g->Release();
     surface->removeReference();
