@@ -7,14 +7,29 @@
 #include "Common/kernel/RuntimeMain.h"
 #include "Universal/FailedAssertion.h"
 
+namespace {
+
+// Where on the screen the last press taken was, and with which button.
+gdouble sLastClickRootX, sLastClickRootY;
+guint sLastClickButton;
+
+}  // namespace
+
 gboolean GTKHelper::GenericButtonPressedCallBack(GtkWidget*, GdkEventButton* event, gpointer data)
 {
     // A double or triple press carries the time of the press before it, and
     // a press passed on to a parent widget comes again: each reaches the
-    // panes once.
-    if (event->time == sLastClickTime) return FALSE;
+    // panes once. The X server stamps times in milliseconds, so two presses
+    // made in the same one (by a program driving the pointer) are told apart
+    // by where they are.
+    if (event->time == sLastClickTime && event->x_root == sLastClickRootX && event->y_root == sLastClickRootY &&
+        event->button == sLastClickButton)
+        return FALSE;
     gLastModifiers = ModifiersFromState(event->state);
     sLastClickTime = event->time;
+    sLastClickRootX = event->x_root;
+    sLastClickRootY = event->y_root;
+    sLastClickButton = event->button;
     Window* window = static_cast<SubPane*>(data)->GetWindow();
     if (!window) return FALSE;
     const QZ::Point where = GetCursorPos(window);

@@ -5,19 +5,27 @@
 
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 #include "dbengine/storage/TovikDatabase.h"
 #include "dbengine/tools/EngineShell.h"
 
 namespace {
 
+const char kUsage[] =
+    "usage: dbshell [--new-folder] DATABASE [SQL-FILE]\n"
+    "       dbshell --help\n"
+    "  DATABASE      a database folder or volume file; a missing one is created\n"
+    "                (a volume file, or a folder with --new-folder)\n"
+    "  SQL-FILE      statements, each ending with ';' at the end of a line\n"
+    "                (standard input when omitted)\n"
+    "  --new-folder  make a missing DATABASE as a folder\n"
+    "  -h, --help    print this and exit\n"
+    "A name that begins with '-' is written after \"--\" (dbshell -- -name).\n";
+
 int Usage()
 {
-    std::cerr << "usage: dbshell [--new-folder] DATABASE [SQL-FILE]\n"
-                 "  DATABASE  a database folder or volume file; a missing one is created\n"
-                 "            (a volume file, or a folder with --new-folder)\n"
-                 "  SQL-FILE  statements, each ending with ';' at the end of a line\n"
-                 "            (standard input when omitted)\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -26,19 +34,34 @@ int Usage()
 int main(int argc, char** argv)
 {
     bool newFolder = false;
-    int next = 1;
-    if (next < argc && strcmp(argv[next], "--new-folder") == 0) {
-        newFolder = true;
-        ++next;
+    std::vector<const char*> operands;
+    // Anything starting with '-' before "--" is an option: a mistyped one is
+    // refused, never taken for a database to create under that name.
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (optionsEnd || argument[0] != '-') {
+            operands.push_back(argument);
+        } else if (strcmp(argument, "--") == 0) {
+            optionsEnd = true;
+        } else if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0) {
+            std::cout << kUsage;
+            return 0;
+        } else if (strcmp(argument, "--new-folder") == 0) {
+            newFolder = true;
+        } else {
+            std::cerr << "dbshell: unknown option " << argument << '\n';
+            return Usage();
+        }
     }
-    if (argc - next < 1 || argc - next > 2)
+    if (operands.empty() || operands.size() > 2)
         return Usage();
-    const std::string path = argv[next];
+    const std::string path = operands[0];
     std::ifstream file;
-    if (argc - next == 2) {
-        file.open(argv[next + 1]);
+    if (operands.size() == 2) {
+        file.open(operands[1]);
         if (!file) {
-            std::cerr << "dbshell: cannot read " << argv[next + 1] << '\n';
+            std::cerr << "dbshell: cannot read " << operands[1] << '\n';
             return 2;
         }
     }

@@ -143,16 +143,23 @@ struct HeldBlocks {
 };
 
 // Takes blocks of `size` bytes until a whole chunk of them comes in a row,
-// each right after the one before: the free list of that size is empty then
-// (whatever earlier tests gave back), and the next block starts a new chunk.
+// each cut right after the one before: the free list of that size is empty
+// then (whatever earlier tests gave back), and the next block starts a new
+// chunk. Blocks given back in the order they were cut come out of the free
+// list in a row too, but each of them still holds the link to the next one
+// (the block the next request returns), which a block cut from a chunk
+// holds only by chance.
 void DrainUntilAWholeChunk(HeldBlocks& held)
 {
     const long perChunk = 8192 / held.size;
     char* previous = nullptr;
+    void* previousLink = nullptr;
     long run = 0;
     for (long taken = 0; run < perChunk && taken < 1000000; ++taken) {
         char* block = static_cast<char*>(OSalloclen(held.size, kMemFullFatal));
-        run = previous && block == previous + held.size ? run + 1 : 1;
+        const bool cut = previous && block == previous + held.size && previousLink != block;
+        run = cut ? run + 1 : 1;
+        previousLink = *static_cast<void**>(Opaque(static_cast<void*>(block)));
         held.Hold(block);
         previous = block;
     }
@@ -364,7 +371,9 @@ TEST(MemoryAllocator, OutOfMemoryGivesNilWhenAskedFor)
 TEST(MemoryAllocator, FailedChunkRequestGivesNilAndIsRetriedLater)
 {
     SKIP_WITHOUT_CHUNKS();
-    void* held = nullptr;
+    // Given back as HeldBlocks does: blocks of whole chunks released newest
+    // first would come out of the free list as runs, as if cut from a chunk.
+    HeldBlocks held(252);
     void* last = nullptr;
     int32_t beforeFailure = 0, afterFailure = 0;
     {
@@ -375,8 +384,7 @@ TEST(MemoryAllocator, FailedChunkRequestGivesNilAndIsRetriedLater)
             beforeFailure = gTotalAllocLen;
             last = OSalloclen(252, kMemFullReturnNil);
             if (!last) break;
-            *static_cast<void**>(last) = held;
-            held = last;
+            held.Hold(last);
         }
         afterFailure = gTotalAllocLen;
     }
@@ -384,12 +392,7 @@ TEST(MemoryAllocator, FailedChunkRequestGivesNilAndIsRetriedLater)
     EXPECT_EQ(beforeFailure, afterFailure);  // a refused request is not counted
     void* again = OSalloclen(252, kMemFullReturnNil);  // a new chunk
     EXPECT_NE(nullptr, again);
-    OSfreelen(again, 252);
-    while (held) {
-        void* next = *static_cast<void**>(held);
-        OSfreelen(held, 252);
-        held = next;
-    }
+    held.Hold(again);
 }
 
 TEST(MemoryAllocatorDeathTest, RunningOutOfMemoryEndsTheProgramWithStatus1)

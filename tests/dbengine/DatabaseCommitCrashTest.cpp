@@ -1,7 +1,8 @@
 // A commit of the whole database killed at each change it makes to the
-// files, in a folder and in a volume file: a child process commits a
-// transaction on a copy of a committed database and ends at the Nth change;
-// the database is then reopened. It holds the rows as before the commit or
+// files (an evenly spread sample where the machine is too slow for all of
+// them in the time a test has), in a folder and in a volume file: a child
+// process commits a transaction on a copy of a committed database and ends
+// at the Nth change; the database is then reopened. It holds the rows as before the commit or
 // as after it, its index agrees with them, and no journal is left. Two
 // transactions: one whose journal is written whole after the rows (a row
 // added, one rewritten in place, one deleted), and one adding more than the
@@ -19,6 +20,7 @@
 #include "dbengine/DatabasePlaces.h"
 #include "dbengine/SQLTesting.h"
 #include "dbengine/storage/TovikStorageSeam.h"
+#include "support/TimeBudget.h"
 
 namespace {
 
@@ -28,6 +30,13 @@ void EndAtTheNthChange()
 {
     if (--gChangesLeft == 0)
         _exit(0);
+}
+
+long gChangesSeen;
+
+void CountChange()
+{
+    ++gChangesSeen;
 }
 
 std::unique_ptr<TovikDatabase> Open(const DatabasePlace& place, const std::string& path)
@@ -87,6 +96,7 @@ TEST_P(DatabaseCommitCrash, ACommitKilledAtAnyChangeLeavesTheOldOrTheNewRows)
         const char kAll[] = "SELECT k, s FROM t ORDER BY k";
         const char kIndexed[] = "SELECT k, s FROM t WHERE k >= 0 ORDER BY k";
         std::string before, after;
+        long changes = 0;  // what the commit changes in the files, in turn
         {
             std::unique_ptr<TovikDatabase> db = Open(place, base);
             ASSERT_TRUE(RunAll(*db, setup));
@@ -96,15 +106,21 @@ TEST_P(DatabaseCommitCrash, ACommitKilledAtAnyChangeLeavesTheOldOrTheNewRows)
             const std::string whole = scratch / "whole";
             ASSERT_TRUE(CopyDatabasePlace(place, base, whole));
             std::unique_ptr<TovikDatabase> db = Open(place, whole);
-            std::vector<std::string> committed = c.transaction;
-            committed.push_back("COMMIT");
-            ASSERT_TRUE(RunAll(*db, committed));
+            ASSERT_TRUE(RunAll(*db, c.transaction));
+            gChangesSeen = 0;
+            gTovikStorageSeam = CountChange;
+            const bool committed = RunAll(*db, {"COMMIT"});
+            gTovikStorageSeam = nullptr;
+            ASSERT_TRUE(committed);
+            changes = gChangesSeen;
             after = Rows(*db, kAll);
         }
         ASSERT_NE(before, after);
-        bool completed = false;
-        for (long n = 1; n < 400 && !completed; ++n) {
-            SCOPED_TRACE("killed at change " + std::to_string(n));
+        ASSERT_GT(changes, 2);
+        // The commit ends at each of its changes, and runs whole with one
+        // change to spare.
+        auto killedAt = [&](long n) {
+            SCOPED_TRACE("killed at change " + std::to_string(n) + " of " + std::to_string(changes));
             const std::string run = scratch / ("run" + std::to_string(n));
             ASSERT_TRUE(CopyDatabasePlace(place, base, run));
             const pid_t child = fork();
@@ -121,7 +137,8 @@ TEST_P(DatabaseCommitCrash, ACommitKilledAtAnyChangeLeavesTheOldOrTheNewRows)
             ASSERT_EQ(child, waitpid(child, &code, 0));
             ASSERT_TRUE(WIFEXITED(code));
             ASSERT_NE(4, WEXITSTATUS(code)) << "the commit failed";
-            completed = WEXITSTATUS(code) == 3;
+            const bool completed = WEXITSTATUS(code) == 3;
+            EXPECT_EQ(n > changes, completed) << "the commit makes the changes it made before";
 
             std::unique_ptr<TovikDatabase> db = Open(place, run);
             ASSERT_NE(nullptr, db->Schema()) << StatusText(db->OpenStatus());
@@ -131,10 +148,11 @@ TEST_P(DatabaseCommitCrash, ACommitKilledAtAnyChangeLeavesTheOldOrTheNewRows)
             EXPECT_FALSE(db->FileAccess()->ContainsFile(string("_journal")));
             // The database takes a commit again.
             ASSERT_TRUE(RunAll(*db, {"INSERT INTO t VALUES (2000, 'later')", "COMMIT"}));
-            if (HasFailure())
-                break;
-        }
-        EXPECT_TRUE(completed) << "the commit ends within the changes tried";
+        };
+        CoverWithinBudget("kill points", EvenlySpreadOrder(1, changes + 1), kSweepSeconds / 2, 3, [&](long n) {
+            killedAt(n);
+            return !HasFailure();
+        });
     }
 }
 

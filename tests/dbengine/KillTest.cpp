@@ -1,5 +1,7 @@
 // A program killed at many moments while it runs a script of changes and
-// commits, on a database in a folder and in a volume file. After each kill
+// commits, on a database in a folder and in a volume file: at every change
+// the files receive where the machine is fast enough, else at an evenly
+// spread sample of them. After each kill
 // the database opens, every table reads, the indexed table and its
 // unindexed twin agree, and the content is what some COMMIT left: never
 // older than the last COMMIT that finished, never a mix of two.
@@ -18,6 +20,7 @@
 #include "Universal/FileIO/UnixDataFile.h"
 #include "dbengine/SQLTesting.h"
 #include "dbengine/storage/TovikStorageSeam.h"
+#include "support/TimeBudget.h"
 
 namespace {
 
@@ -194,9 +197,10 @@ TEST_P(KillTest, AKillAtAnyMomentLeavesWhatSomeCommitLeft)
         long committed = 0;
         std::string failure;
         ASSERT_TRUE(RunScript(*db, &committed, &failure)) << failure;
+        // A run ends when the script does, without closing the database.
+        events = gEvents;
         db.reset();
         gTovikStorageSeam = nullptr;
-        events = gEvents;
         // The states, read back in the order the commits made them.
         db = OpenDatabase(place, scratch / "states");
         std::vector<std::string> script = Script();
@@ -217,11 +221,9 @@ TEST_P(KillTest, AKillAtAnyMomentLeavesWhatSomeCommitLeft)
     volatile long* committed = static_cast<volatile long*>(
         mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(MAP_FAILED, (void*)committed);
-    const long kPoints = 24;
-    for (long point = 1; point <= kPoints; ++point) {
-        const long killAt = point * events / (kPoints + 1) + point % 3;
+    auto killedAt = [&](long killAt) {
         SCOPED_TRACE("killed at change " + std::to_string(killAt) + " of " + std::to_string(events));
-        const std::string path = scratch / ("run" + std::to_string(point));
+        const std::string path = scratch / ("run" + std::to_string(killAt));
         *committed = 0;
         const pid_t child = fork();
         ASSERT_NE(-1, child);
@@ -249,9 +251,14 @@ TEST_P(KillTest, AKillAtAnyMomentLeavesWhatSomeCommitLeft)
         const bool known = content == states[(size_t)finished] ||
                            ((size_t)finished + 1 < states.size() && content == states[(size_t)finished + 1]);
         EXPECT_TRUE(known) << finished << " commits had finished; the database holds " << content;
-        if (HasFailure())
-            break;
-    }
+        // Its files are not needed again: memory is kept for the next runs.
+        db.reset();
+        RemoveTestPath(path);
+    };
+    CoverWithinBudget("kill points", EvenlySpreadOrder(1, events), kSweepSeconds, 24, [&](long killAt) {
+        killedAt(killAt);
+        return !HasFailure();
+    });
     munmap((void*)committed, sizeof(long));
 }
 

@@ -83,7 +83,9 @@ public:
 
 private:
     DatabasePlace mPlace;
-    ScratchFolder mScratch;
+    // The engine syncs at every commit; in memory that costs nothing, which
+    // on a busy disk would slow every case down.
+    ScratchFolder mScratch{MemoryBackedFolder()};
 };
 
 const char kSuccess[] = "00000 Success";

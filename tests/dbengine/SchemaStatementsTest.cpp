@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <set>
 #include <string>
 
 #include "dbengine/SQLTesting.h"
@@ -288,10 +289,13 @@ TEST(SchemaStatements, IndexesAreCreatedAndDropped)
     sql.Reopen();
     SimpleVector<string> names;
     sql.Table("t")->GetIndexNames(names);
-    std::string text;
+    // In the order the folder lists the files, which depends on the file
+    // system.
+    std::set<std::string> found;
     for (unsigned long i = 0; i < names.count; ++i)
-        text += Str(names.items[i]) + " ";
-    EXPECT_EQ("i ab ", text);
+        found.insert(Str(names.items[i]));
+    EXPECT_EQ((std::set<std::string>{"ab", "i"}), found);
+    EXPECT_EQ(2u, names.count);
     EXPECT_EQ(kSuccess, sql.Exec("DROP INDEX T.AB"));
     EXPECT_EQ("42S12 Error: Index ab not found.", sql.Exec("DROP INDEX t.ab"));
     EXPECT_EQ(kSuccess, sql.Exec("DROP INDEX s.si"));

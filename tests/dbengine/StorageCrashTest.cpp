@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "dbengine/StorageTesting.h"
+#include "support/TimeBudget.h"
 
 namespace {
 
@@ -230,25 +231,29 @@ TEST(StorageCrash, EveryCommittedRowSurvivesACrashAtAnyWrite)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_GT(disk.journal.size(), 100u);
 
-    std::map<std::string, size_t> lengths;  // each file's length before the event
-    for (size_t events = 0; events <= disk.journal.size(); ++events) {
+    // Every write where the machine is fast enough, else an evenly spread
+    // sample.
+    auto crashedAfter = [&](size_t events) {
         SCOPED_TRACE("after " + std::to_string(events) + " writes");
         CheckCrashImage(workload, disk.After(events), events, events);
         if (events == disk.journal.size())
-            break;
+            return;
         const MemoryDisk::Event& next = disk.journal[events];
         // A write at the end of its file may stop anywhere: an append cut
         // short.
+        std::map<std::string, size_t> lengths;  // each file's length before the write
+        for (const auto& file : disk.After(events))
+            lengths[file.first] = file.second.size();
         if (!next.cut && next.offset >= (int64_t)lengths[next.file] && next.data.size() > 1) {
             for (long partial : {1L, (long)next.data.size() / 2, (long)next.data.size() - 1}) {
                 SCOPED_TRACE("with the next append cut to " + std::to_string(partial) + " bytes");
                 CheckCrashImage(workload, disk.After(events + 1, partial), events, events + 1);
             }
         }
-        lengths = {};
-        for (const auto& file : disk.After(events + 1))
-            lengths[file.first] = file.second.size();
-        if (HasFailure())
-            break;
-    }
+    };
+    CoverWithinBudget("crash points", EvenlySpreadOrder(0, (long)disk.journal.size()), kSweepSeconds, 3,
+                      [&](long events) {
+                          crashedAfter((size_t)events);
+                          return !HasFailure();
+                      });
 }

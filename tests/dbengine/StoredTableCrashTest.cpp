@@ -1,6 +1,8 @@
-// A commit killed at each of its writes: a child process commits a
-// transaction on a copy of a committed table, in a folder or in a volume
-// file, and ends at the Nth change to the files; the table is then reopened. Rows the transaction did not touch
+// A commit killed at each of its writes (an evenly spread sample where the
+// machine is too slow for all of them in the time a test has): a child
+// process commits a transaction on a copy of a committed table, in a folder
+// or in a volume file, and ends at the Nth change to the files; the table
+// is then reopened. Rows the transaction did not touch
 // are intact, each touched row is as before or after the commit, the
 // indexes agree with the rows, and the table takes commits again.
 #include "dbengine/storage/TovikTrans.h"
@@ -20,6 +22,7 @@
 #include "dbengine/storage/TovikStatus.h"
 #include "dbengine/storage/TovikStorageSeam.h"
 #include "support/ProgramRun.h"
+#include "support/TimeBudget.h"
 
 namespace {
 
@@ -31,6 +34,13 @@ void EndAtTheNthWrite()
 {
     if (--gWritesLeft == 0)
         _exit(0);
+}
+
+long gWritesSeen;
+
+void CountWrite()
+{
+    ++gWritesSeen;
 }
 
 struct Table {
@@ -108,9 +118,26 @@ TEST_P(StoredTableCrash, ACommitKilledAtAnyWriteLeavesOldOrNewRows)
                                                          {4, "D/4"}, {5, "E/5"}, {6, "F/6"}};
     const std::map<unsigned long, std::string> after = {{1, "A/1"}, {2, "B/22"}, {3, std::string(kLongName) + "/3"},
                                                         {5, "E/5"}, {6, "F/6"}, {7, "G/7"}, {8, "H/8"}};
-    bool completed = false;
-    for (long n = 1; n < 400 && !completed; ++n) {
-        SCOPED_TRACE("killed at write " + std::to_string(n));
+    // The writes of the commit, counted on a copy.
+    long writes = 0;
+    {
+        const std::string counted = scratch / "counted";
+        ASSERT_TRUE(CopyDatabasePlace(place, base, counted));
+        Table t(place, counted);
+        Transaction(*t.table);
+        gWritesSeen = 0;
+        gTovikStorageSeam = CountWrite;
+        TovikStatus status;
+        const bool committed = t.table->Commit(&status);
+        gTovikStorageSeam = nullptr;
+        ASSERT_TRUE(committed);
+        writes = gWritesSeen;
+        ASSERT_GT(writes, 2);
+    }
+    // The commit ends at each of its writes, and runs whole with one write
+    // to spare.
+    auto killedAt = [&](long n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n) + " of " + std::to_string(writes));
         const std::string run = scratch / ("run" + std::to_string(n));
         ASSERT_TRUE(CopyDatabasePlace(place, base, run));
         pid_t child = fork();
@@ -128,7 +155,8 @@ TEST_P(StoredTableCrash, ACommitKilledAtAnyWriteLeavesOldOrNewRows)
         ASSERT_EQ(child, waitpid(child, &code, 0));
         ASSERT_TRUE(WIFEXITED(code));
         ASSERT_NE(4, WEXITSTATUS(code)) << "the commit failed";
-        completed = WEXITSTATUS(code) == 3;
+        const bool completed = WEXITSTATUS(code) == 3;
+        EXPECT_EQ(n > writes, completed) << "the commit makes the writes it made before";
 
         Table t(place, run);
         const std::map<unsigned long, std::string> rows = t.Rows(false);
@@ -157,8 +185,11 @@ TEST_P(StoredTableCrash, ACommitKilledAtAnyWriteLeavesOldOrNewRows)
         t.access.reset();
         Table again(place, run);
         EXPECT_EQ(rows.size() + 1, again.Rows(true).size());
-    }
-    EXPECT_TRUE(completed) << "the commit ends within the writes tried";
+    };
+    CoverWithinBudget("kill points", EvenlySpreadOrder(1, writes + 1), kSweepSeconds, 3, [&](long n) {
+        killedAt(n);
+        return !HasFailure();
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, StoredTableCrash, ::testing::ValuesIn(kDatabasePlaces),

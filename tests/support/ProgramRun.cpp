@@ -96,7 +96,12 @@ const char* MemoryBackedFolder()
 
 ScratchFolder::~ScratchFolder()
 {
-    if (!mPath.empty()) nftw(mPath.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    if (!mPath.empty()) RemoveTestPath(mPath);
+}
+
+void RemoveTestPath(const std::string& path)
+{
+    nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 std::string ReadTestFile(const std::string& path)

@@ -51,6 +51,9 @@ const char* MemoryBackedFolder();
 // program does is waited for this way, never by sleeping a fixed time.
 bool WaitUntil(const std::function<bool()>& condition, int seconds = 90);
 
+// Removes a file, or a folder with everything in it.
+void RemoveTestPath(const std::string& path);
+
 std::string ReadTestFile(const std::string& path);
 bool WriteTestFile(const std::string& path, const std::string& bytes, bool executable = false);
 bool CopyTestFile(const std::string& from, const std::string& to, bool executable = false);

@@ -252,9 +252,11 @@ void WrappedText()
     EXPECT_GT(height, g->FontHeight()) << "more than one line";
     EXPECT_EQ(g->GetWrapHeight(string("iii"), 100), g->FontHeight() > 0 ? g->GetWrapHeight(string("WWW"), 100) : 0);
 
-    // Right: every line ends at the box's right edge; centre: the gaps on
-    // both sides are equal. Lines are probed row band by row band.
+    // Every line the wrap height counts is drawn. Right: every line ends at
+    // the box's right edge; centre: the gaps on both sides are equal. Lines
+    // are probed row band by row band.
     const int lineHeight = (int)g->GetWrapHeight(string("W"), 100);
+    ASSERT_GT(lineHeight, 0);
     for (int alignment : {2, 1, 0}) {
         g->EraseRect(Box(0, 0, 200, 120));
         g->DrawWrapText(text, box, alignment);
@@ -267,7 +269,10 @@ void WrappedText()
                         if (x < left) left = x;
                         if (x > right) right = x;
                     }
-            if (right < 0) continue;
+            if (right < 0) {
+                ADD_FAILURE() << "line " << line << " has no ink, alignment " << alignment;
+                continue;
+            }
             EXPECT_GE(left, 20) << alignment;
             EXPECT_LE(right, 120) << alignment;  // a glyph may overhang its advance by a pixel
             if (alignment == 2) {

@@ -100,11 +100,16 @@ inline void ReleaseControl(RuntimeControl* control)
     RuntimeUnlockObject(&control->header);
 }
 
-// A class of receivers of one interface whose one method, `methodName`,
-// logs "<tag> <name>;", as compiled code implements an interface.
+// A class of receivers of one interface with one method, `methodName`, as
+// compiled code implements an interface; each receiver carries a name.
 class ReceiverClass {
 public:
     ReceiverClass(ObjectDefinition* interfaceDefinition, const char* methodName, void (*method)(RuntimeObject*))
+        : ReceiverClass(interfaceDefinition, methodName, (void*)method)
+    {
+    }
+    // A method of another signature (its first argument the receiver).
+    ReceiverClass(ObjectDefinition* interfaceDefinition, const char* methodName, void* method)
     {
         mClass = RuntimeNewClass(nullptr, 0, 1, 0, 0, 0);
         mClass->instanceSize = sizeof(RuntimeObject) + sizeof(void*);

@@ -1,6 +1,7 @@
 // Typing into edit fields as a person would: an image appended to apphost
 // moves the pointer over its window and types through the X server
-// (XTest); what its fields raise and hold is printed in order.
+// (XTest); what its fields raise and hold is printed in order, and which
+// edit menu items a selection in each kind of field enables.
 #include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,9 @@ TEST(EditFieldImage, TypingThroughTheXServer)
                                           "KeyDown ro z",
                                           "KeyDown ro a",
                                           "read-only: fixed",
+                                          "menu for typed: EditCut 1, EditCopy 1, EditClear 1, EditPaste 1",
+                                          "menu for ro: EditCut 0, EditCopy 1, EditClear 0, EditPaste 0",
+                                          "menu for secret: EditCut 0, EditCopy 0, EditClear 1, EditPaste 1",
                                           "quitting",
                                           "main loop ended",
                                       }))

@@ -4,7 +4,8 @@
 // characters whatever the encoding, the clipboard, read-only fields,
 // lines and files of multi-line fields, the Mask and the Format on a
 // field, text tags and style runs of styled fields, the style stream, and
-// a screenshot of styled text in two fonts and colours.
+// a screenshot of styled text in two fonts and colours; fields bound to a
+// source commit on losing the focus, or on each change with LiveUpdate.
 #include "Common/Linux/EditControlGTK.h"
 #include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/controls/ControlClasses.h"
@@ -17,6 +18,7 @@
 #include "Common/kernel/KernelClasses.h"
 #include "Common/kernel/RectControl.h"
 #include "Common/kernel/RuntimeMain.h"
+#include "Common/Linux/SurfacePixels.h"
 #include "ControlFixtures.h"
 #include "support/GtkChecks.h"
 #include "support/ProgramRun.h"
@@ -597,32 +599,24 @@ RunMenuItem* Item(const char* name)
     return item;
 }
 
-// The darkest pixel's x in the row band [top, bottom) of a drawing, -1
+// The darkest pixel's x in the row band [top, bottom) of a drawing (read
+// back at once: a pixel at a time is a round trip to the X server each), -1
 // when nothing there is darker than mid-grey.
-int FirstDarkColumn(Graphics* g, int left, int right, int top, int bottom)
+int FirstDarkColumn(const Pixels& drawn, int left, int right, int top, int bottom)
 {
     for (int x = left; x < right; ++x) {
         for (int y = top; y < bottom; ++y) {
-            QZ::RGBColor c;
-            g->getPixel(x, y, c);
-            if (c.red < 0x8000 && c.green < 0x8000 && c.blue < 0x8000) return x;
+            const uint32_t c = drawn.At(x, y);
+            if ((c >> 16) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80) return x;
         }
     }
     return -1;
 }
 
 // How many pixels inside `r` are not white.
-int PaintedPixels(Graphics* g, const QZ::Rect& r)
+int PaintedPixels(const Pixels& drawn, const QZ::Rect& r)
 {
-    int painted = 0;
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-            QZ::RGBColor c;
-            g->getPixel(x, y, c);
-            if (c.red != 0xFFFF || c.green != 0xFFFF || c.blue != 0xFFFF) ++painted;
-        }
-    }
-    return painted;
+    return drawn.CountOther(r.left, r.top, r.right, r.bottom, 0xFFFFFF);
 }
 
 void MenuCommandsSettingsAndDrawing(Fixture& f)
@@ -700,7 +694,7 @@ void MenuCommandsSettingsAndDrawing(Fixture& f)
     Graphics* g = picture->getGraphics();
     g->SetOrigin(0, 0);
     drawn->mPane->DrawIntoOffscreen(g);
-    const int x = FirstDarkColumn(g, 240, 440, 352, 372);
+    const int x = FirstDarkColumn(Pixels(picture), 240, 440, 352, 372);
     EXPECT_GE(x, 244);
     EXPECT_LE(x, 248);
 
@@ -715,9 +709,10 @@ void MenuCommandsSettingsAndDrawing(Fixture& f)
             field->scrollBarVertical = 1;
         });
     barred->mPane->DrawIntoOffscreen(g);
-    EXPECT_GT(PaintedPixels(g, R(460, 384, 580, 400)), 200) << "the horizontal bar";
-    EXPECT_GT(PaintedPixels(g, R(584, 300, 600, 380)), 200) << "the vertical bar";
-    EXPECT_EQ(PaintedPixels(g, R(584, 384, 600, 400)), 0) << "the corner";
+    const Pixels barredPixels(picture);
+    EXPECT_GT(PaintedPixels(barredPixels, R(460, 384, 580, 400)), 200) << "the horizontal bar";
+    EXPECT_GT(PaintedPixels(barredPixels, R(584, 300, 600, 380)), 200) << "the vertical bar";
+    EXPECT_EQ(PaintedPixels(barredPixels, R(584, 384, 600, 400)), 0) << "the corner";
     GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, picture->mPixmap, gdk_rgb_get_colormap(), 220, 290, 0,
                                                    0, 400, 120);
     g_mkdir_with_parents(QZ_SCREENSHOT_DIR, 0755);
@@ -725,6 +720,59 @@ void MenuCommandsSettingsAndDrawing(Fixture& f)
     g_object_unref(shot);
     g->Release();
     picture->removeReference();
+}
+
+// What the fields' bound sources were given: "<source> <text>;".
+std::string& Commits()
+{
+    static std::string log;
+    return log;
+}
+
+void SetString(RuntimeObject* source, stringStorage* text)
+{
+    Commits() += std::string(ReceiverClass::NameOf(source)) + " " +
+                 Owned(text ? (stringStorage::AddReference(text), text) : nullptr) + ";";
+}
+
+// A field bound to a string source gives it its text when the field loses
+// the focus, and with LiveUpdate on every change as well.
+void BoundFields(Fixture& f)
+{
+    ReceiverClass sources(StringInterfaceClass(), "setString", (void*)SetString);
+    RuntimeControl* bound = NewControl(*f.cls, f.w, f.windowObject, "bound", R(20, 320, 220, 344), White);
+    RuntimeControl* live = NewControl(*f.cls, f.w, f.windowObject, "live", R(20, 350, 220, 374), [](RuntimeObject* o) {
+        White(o);
+        Field(reinterpret_cast<RuntimeControl*>(o))->liveUpdate = 1;
+    });
+    RuntimeObject* boundSource = sources.New("boundSource");
+    RuntimeObject* liveSource = sources.New("liveSource");
+    editBindValue(&bound->header, boundSource);
+    editBindValue(&live->header, liveSource);
+    bound->mPane->SetFocus();
+    Settle();
+    Commits().clear();
+    Type(f.w, GDK_KEY_x);
+    Type(f.w, GDK_KEY_y);
+    Settle();
+    EXPECT_EQ(TextOf(bound), "xy");
+    EXPECT_EQ(Commits(), "") << "without LiveUpdate typing commits nothing";
+    live->mPane->SetFocus();
+    Settle();
+    EXPECT_EQ(Commits(), "boundSource xy;") << "losing the focus commits";
+
+    Commits().clear();
+    Type(f.w, GDK_KEY_a);
+    Type(f.w, GDK_KEY_b);
+    Settle();
+    EXPECT_EQ(Commits(), "liveSource a;liveSource ab;") << "LiveUpdate commits each change";
+    bound->mPane->SetFocus();
+    Settle();
+    EXPECT_EQ(Commits(), "liveSource a;liveSource ab;liveSource ab;");
+    editBindValue(&bound->header, nullptr);
+    editBindValue(&live->header, nullptr);
+    RuntimeUnlockObject(boundSource);
+    RuntimeUnlockObject(liveSource);
 }
 
 void EditFieldsUnderX()
@@ -750,6 +798,7 @@ void EditFieldsUnderX()
     MaskAndFormat(f);
     StyledFields(f);
     MenuCommandsSettingsAndDrawing(f);
+    BoundFields(f);
     w->Close();
     Settle();
 }

@@ -20,6 +20,7 @@
 #include "Common/framework/FakeButton.h"
 #include "Common/framework/WindowFixtures.h"
 #include "Common/Linux/GTKDragHelper.h"
+#include "Common/Linux/SurfacePixels.h"
 #include "support/GtkChecks.h"
 #include "support/RaiseRecorder.h"
 #include "support/Screenshot.h"
@@ -126,13 +127,10 @@ std::vector<uint32_t> DrawnPixels(BevelButton* button)
     auto* surface = new DrawablePane(R(0, 0, 300, 100), 32, 0);
     Graphics* g = surface->getGraphics();
     button->DrawIntoOffscreen(g);
+    const Pixels drawn(surface);  // read at once, not a round trip per pixel
     std::vector<uint32_t> pixels;
     for (int y = button->mBounds.top; y < button->mBounds.bottom; ++y) {
-        for (int x = button->mBounds.left; x < button->mBounds.right; ++x) {
-            QZ::RGBColor c;
-            g->getPixel(x, y, c);
-            pixels.push_back((uint32_t)(c.red >> 8) << 16 | (uint32_t)(c.green >> 8) << 8 | (c.blue >> 8));
-        }
+        for (int x = button->mBounds.left; x < button->mBounds.right; ++x) pixels.push_back(drawn.At(x, y));
     }
     g->Release();
     surface->removeReference();
@@ -439,17 +437,19 @@ void SelectionRuns(NativeWindow* w)
          },
          "{2,1}{5,2}{7,1}"},
         {"remove a whole run and shift", [](EngineList* l) { l->RemoveRows(0, 3); }, "{2,2}{4,1}"},
+        {"insert at the first row of a run moves the run whole", [](EngineList* l) { l->InsertRows(2, 1); },
+         "{3,2}{5,1}"},
     };
     for (const Case& c : cases) {
         c.change(list);
         EXPECT_EQ(list->Runs(), c.runs) << c.what;
     }
     EXPECT_EQ((std::vector<long>{list->Selection(), list->lastSelection(), list->getSelCount()}),
-              (std::vector<long>{2, 4, 3}));
+              (std::vector<long>{3, 5, 3}));
     long row = -1;
     std::vector<long> rows;
     while (list->nextSelectedRow(row)) rows.push_back(row);
-    EXPECT_EQ(rows, (std::vector<long>{2, 3, 4}));
+    EXPECT_EQ(rows, (std::vector<long>{3, 4, 5}));
 
     // SelectAll: nothing and no notices when everything is selected.
     list->SelectAll();

@@ -15,6 +15,7 @@
 #include "Common/kernel/RelocEntry.h"
 #include "Common/kernel/RuntimeMain.h"
 #include "ControlFixtures.h"
+#include "Common/Linux/SurfacePixels.h"
 #include "support/GtkChecks.h"
 #include "support/Screenshot.h"
 
@@ -272,14 +273,14 @@ void ButtonsUnderX()
     g->RGBForeColor(white);
     g->FillRect(surfaceBounds);
     pane->DrawIntoOffscreen(g);
+    const Pixels drawn(surface);  // read at once, not a round trip per pixel
     int dark = 0, outside = 0;
     for (int y = 0; y < 200; y += 1) {
         for (int x = 0; x < 300; x += 1) {
-            QZ::RGBColor c;
-            g->getPixel(x, y, c);
+            const uint32_t c = drawn.At(x, y);
             const bool in = x >= 20 && x < 120 && y >= 20 && y < 50;
-            if (in && c.red < 0x4000 && c.green < 0x4000 && c.blue < 0x4000) ++dark;
-            if (!in && (c.red != 0xffff || c.green != 0xffff || c.blue != 0xffff)) ++outside;
+            if (in && (c >> 16) < 0x40 && ((c >> 8) & 0xFF) < 0x40 && (c & 0xFF) < 0x40) ++dark;
+            if (!in && c != 0xFFFFFF) ++outside;
         }
     }
     EXPECT_GT(dark, 20) << "the caption";

@@ -57,11 +57,17 @@ void DriveEveryControl()
     EXPECT_EQ(ScreenRow(ox + 12, oy + 90, 196), determinate);
 
     // PopupMenu: the arrow opens the list; the fourth row ("Green" again)
-    // is chosen: Change once, with its own index and tag.
+    // is chosen: Change once, with its own index and tag. The arrow is let
+    // go once the list is up, as a hand does: the list takes the pointer
+    // when it opens, and a release sent with the press comes before that,
+    // where the list does not expect it.
     FakePointerTo(ox + 600, oy + 300);
-    click(150, 23);
+    FakePointerTo(ox + 150, oy + 23);
+    FakeButton1(true);
     PopUpPlace list = {};
-    ASSERT_TRUE(WaitUntil([&] { return FindShownPopUp(&list); })) << "the list of rows opened";
+    const bool opened = WaitUntil([&] { return FindShownPopUp(&list); });
+    FakeButton1(false);
+    ASSERT_TRUE(opened) << "the list of rows opened";
     FakeClickAt(list.x + list.width / 2, list.y + list.height * 7 / 8);
     EXPECT_TRUE(app.Logged("popup Change ListIndex 3, tag \"tag of the other Green\""));
 

@@ -9,6 +9,7 @@
 #include "Common/Linux/Appearance.h"
 #include "Common/Linux/GroupBoxGTK.h"
 #include "Common/Linux/ProgressBarGTK.h"
+#include "Common/Linux/SurfacePixels.h"
 #include "Common/Linux/ScrollBarGTK.h"
 #include "Common/Linux/TabPanelGTK.h"
 #include "Common/controls/CanvasControl.h"
@@ -777,12 +778,13 @@ void DrawnIntoPictures(NativeWindow* w)
         auto* surface = new DrawablePane(R(0, 0, 480, 200), 32, 0);
         Graphics* g = surface->getGraphics();
         pane->DrawIntoOffscreen(g);
+        // Read back at once: a pixel at a time is a round trip to the X
+        // server each.
+        const Pixels drawn(surface);
         int inside = 0, outside = 0;
         for (int y = 0; y < 200; y += 2) {
             for (int x = 0; x < 480; x += 2) {
-                QZ::RGBColor c;
-                g->getPixel(x, y, c);
-                const bool white = c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF;
+                const bool white = drawn.At(x, y) == 0xFFFFFF;
                 const bool in = x >= pane->mBounds.left && x < pane->mBounds.right && y >= pane->mBounds.top &&
                                 y < pane->mBounds.bottom;
                 if (!white) ++(in ? inside : outside);

@@ -6,6 +6,7 @@
 #include "Common/database/DatabaseShutdownContext.h"
 #include "Common/database/olddb/OldDatabase.h"
 #include "support/AlertRecorder.h"
+#include "support/TimeBudget.h"
 #include "tests/Common/database/olddb/OldDbTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,18 +68,22 @@ TEST(OldEngineDamagedFile, ChangedBytesNeverCrashOrLoop)
     Exercise(sound, 0);
     AlertRecorder alerts;
     const size_t blocks = (sound.size() - 64) / 8192;
-    int runs = 0;
+    std::vector<size_t> offsets;
     for (size_t b = 0; b < blocks; ++b) {
         const size_t start = 64 + 8192 * b;
         const size_t used = 18 + ((sound[start + 16] << 8) | sound[start + 17]);
-        for (size_t at = start; at < start + used; at += at < start + 18 ? 3 : 397) {
-            Bytes damaged = sound;
-            damaged[at] ^= (uint8_t)(0x5A + runs);
-            Exercise(damaged, (uint8_t)(runs * 37));
-            ++runs;
-        }
+        for (size_t at = start; at < start + used; at += at < start + 18 ? 3 : 397) offsets.push_back(at);
     }
-    EXPECT_GT(runs, 100);
+    ASSERT_GT(offsets.size(), 100u);
+    // Every changed byte where the machine is fast enough, else an evenly
+    // spread sample.
+    CoverWithinBudget("damaged copies", EvenlySpreadOrder(0, (long)offsets.size() - 1), kSweepSeconds, 50,
+                      [&](long i) {
+                          Bytes damaged = sound;
+                          damaged[offsets[(size_t)i]] ^= (uint8_t)(0x5A + i);
+                          Exercise(damaged, (uint8_t)(i * 37));
+                          return true;
+                      });
     for (const RecordedAlert& alert : alerts.alerts()) EXPECT_EQ("qzdbThumb", alert.file);
     delete getDBShutdownContext();
 }

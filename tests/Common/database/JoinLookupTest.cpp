@@ -137,7 +137,8 @@ protected:
         EXPECT_EQ(expected, got) << sql;
     }
 
-    ScratchFolder folder;
+    // In memory: the engine syncs at every commit.
+    ScratchFolder folder{MemoryBackedFolder()};
 };
 
 const char* kColumnsX[] = {"x.k", "x.s", "x.d", "x.id"};

@@ -14,9 +14,20 @@ Display* TheDisplay()
 
 void FakeButton1(bool down)
 {
+    // The X server stamps events in milliseconds, and a press with the time
+    // and place of the press before it is taken for that same press coming
+    // again (as GTK hands on a double click's second press): presses reach
+    // the server a few milliseconds apart, as no person clicks faster. The
+    // wait counts from when the server had taken the press before (XSync).
+    static gint64 sLastPress;
+    if (down) {
+        const gint64 wait = sLastPress + 3000 - g_get_monotonic_time();
+        if (wait > 0) g_usleep((gulong)wait);
+    }
     Display* display = TheDisplay();
     XTestFakeButtonEvent(display, 1, down, CurrentTime);
     XSync(display, False);
+    if (down) sLastPress = g_get_monotonic_time();
 }
 
 void FakePointerTo(int x, int y)

@@ -770,12 +770,26 @@ void WidgetCallbacks()
     WarpTo(w, 120, 80);
     Settle();
     Input().clear();
-    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
-    press->button.window = GDK_WINDOW(g_object_ref(eventBox->window));
-    press->button.time = NextTime();
-    press->button.button = 1;
-    gtk_main_do_event(press);
-    gdk_event_free(press);
+    auto pressAt = [&](GdkEventType type, guint32 time, int rootX) {
+        GdkEvent* press = gdk_event_new(type);
+        press->button.window = GDK_WINDOW(g_object_ref(eventBox->window));
+        press->button.time = time;
+        press->button.button = 1;
+        press->button.x_root = rootX;
+        press->button.y_root = 300;
+        gtk_main_do_event(press);
+        gdk_event_free(press);
+    };
+    const guint32 time = NextTime();
+    pressAt(GDK_BUTTON_PRESS, time, 220);
+    EXPECT_EQ(Input(), "click box 120,80 0;");
+    // The double press GTK adds after the second press of a double click
+    // comes with that press's time and place: it is not a click of its own.
+    Input().clear();
+    pressAt(GDK_2BUTTON_PRESS, time, 220);
+    EXPECT_EQ(Input(), "");
+    // Another press in the same millisecond, elsewhere, is one.
+    pressAt(GDK_BUTTON_PRESS, time, 230);
     EXPECT_EQ(Input(), "click box 120,80 0;");
     Settle();
     w->Close();

@@ -175,9 +175,10 @@ TEST_F(DebuggerCommandsTest, GetterCallsAnswerByResultTypeAndKeepAnObjectNobodyE
 
 TEST_F(DebuggerCommandsTest, WritesChangeTheVariablesAndKeepStringReferencesRight)
 {
-    static int32_t word = 0;
-    static double real = 0;
-    static stringStorage* text = nullptr;
+    // Locals, so that every run of the test starts from zero.
+    int32_t word = 0;
+    double real = 0;
+    stringStorage* text = nullptr;
     EXPECT_EQ(Ask("SB " + Hex32Of(&word) + " 0000012A"), Lines{});
     EXPECT_EQ(word, 0x2A);
     Ask("SW " + Hex32Of(&word) + " FFFFFFFE");

@@ -5,6 +5,8 @@
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Common/network/NetworkClasses.h"
 
+#include "support/FreshProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,11 +30,18 @@ struct FakeSocket : SocketCore {
     SocketCore* listenOnPoll = nullptr;
 };
 
-// The first test that runs sees the network layer down.
-TEST(SocketCoreTest, IdleBeforeStartUpPollsNothing)
+// Idle turns come from the main loop of every application, with sockets or
+// without: before anything starts the network layer, a turn reports
+// nothing to do and leaves the layer down. Other tests start the layer
+// for the rest of their process, so this one runs in a process of its own.
+TEST(SocketCoreDeathTest, IdleBeforeStartUpPollsNothing)
 {
-    if (IsNetInitialized()) GTEST_SKIP() << "the network layer is already up in this process";
-    EXPECT_FALSE(NetIdle(false));
+    RunInFreshProcess([] {
+        ASSERT_FALSE(IsNetInitialized());
+        EXPECT_FALSE(NetIdle(false));
+        EXPECT_FALSE(NetIdle(true));
+        EXPECT_FALSE(IsNetInitialized()) << "an idle turn does not start the layer";
+    });
 }
 
 TEST(SocketCoreTest, NetIdlePollsFromTheLastRegisteredAndNotSocketsAddedMeanwhile)

@@ -77,6 +77,15 @@ TEST_F(TCPSocketClassTest, ExchangesDataWithEventsInTheirOrder)
     // socket's own order is fixed.
     EXPECT_EQ(EventsOf("client"), (std::vector<std::string>{"Connected", "SendProgress 4 0", "SendComplete done"}));
     EXPECT_EQ(EventsOf("server"), (std::vector<std::string>{"Connected", "DataAvailable"}));
+
+    // Each SendProgress counts what went out since the one before, not
+    // everything the socket ever sent.
+    Log().clear();
+    string pong("pong!");
+    SocketWrite(client, pong.GetStringStorage());
+    ASSERT_TRUE(PumpUntil([&] { return Logged("client SendComplete done") && SocketBytesAvailable(server, 0) == 5; }));
+    EXPECT_EQ(EventsOf("client"), (std::vector<std::string>{"SendProgress 5 0", "SendComplete done"}));
+    EXPECT_EQ(Text(SocketReadAll(server, nullptr)), "pong!");
 }
 
 TEST_F(TCPSocketClassTest, DisconnectEndsBothSidesAndTheFlagsFollowTheError)
@@ -383,6 +392,38 @@ TEST_F(ServerSocketTest, AHandlerThatReturnsNilRaisesForEachTryAndNeverLoops)
     ASSERT_TRUE(second.Connect(port));
     ASSERT_TRUE(PumpUntil([&] { return Logged("pooled9 Connected"); }));
     EXPECT_EQ(sAddSocketCalls, 32);
+}
+
+// A pool the handler could not refill (it returned Nil) is refilled when
+// one of the connections it served is released, without waiting for the
+// next connection to find the pool empty.
+TEST_F(ServerSocketTest, AReleasedConnectionRefillsAPoolLeftShort)
+{
+    const int port = Listen(1);
+    nettest::Pump(1);
+    ASSERT_EQ(Waiting(), 11);
+    std::vector<Peer> peers(11);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(peers[i].Connect(port));
+        ASSERT_TRUE(PumpUntil([&] { return Waiting() == 10 - i; })) << i;
+    }
+    RaiseRecorder raises;
+    sAddNil = true;
+    ASSERT_TRUE(peers[10].Connect(port));
+    ASSERT_TRUE(PumpUntil([&] { return sAddSocketCalls > 11; }));
+    nettest::Pump(2);
+    EXPECT_EQ(sAddSocketCalls, 21) << "one refill of ten tries";
+    EXPECT_EQ(Waiting(), 0);
+    ASSERT_TRUE(Logged("pooled0 Connected")) << "the last pooled socket served the eleventh connection";
+
+    sAddNil = false;
+    RuntimeObject* handed = sSupplied[10];  // the first connection's
+    RuntimeLockObject(handed);
+    SocketDisconnect(handed);
+    ASSERT_TRUE(PumpUntil([&] { return sAddSocketCalls > 21; })) << "the release asks for sockets";
+    EXPECT_EQ(sAddSocketCalls, 31);
+    EXPECT_EQ(Waiting(), 10);
+    RuntimeUnlockObject(handed);
 }
 
 TEST_F(ServerSocketTest, AConnectionBeforeTheFirstFillIsServed)

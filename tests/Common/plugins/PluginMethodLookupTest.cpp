@@ -13,6 +13,7 @@
 #include "Common/kernel/IntrinsicFunctions.h"
 #include "Common/kernel/RuntimeObject.h"
 #include "Common/plugins/PluginMethodLookup.h"
+#include "StartUpClasses.h"
 
 extern "C" {
 RuntimeObject* RuntimeGetFolderItem(stringStorage* path, int32_t mode);
@@ -21,15 +22,10 @@ RuntimeObject* FolderItemGetRelative(RuntimeObject* object, stringStorage* saveI
 
 namespace {
 
-// Declarations name classes by the registry's names: the classes the cases
-// name are registered, as start-up registers them.
+// The classes the cases name.
 void RegisterClasses()
 {
-    for (ObjectDefinition* definition : {FolderItemClass(), CheckBoxClass(), PushButtonClass()}) {
-        for (ObjectDefinition* d = definition; d; d = d->super) {
-            if (!getIntrinsicClass(d->className)) addIntrinsicClass(d);
-        }
-    }
+    RegisterAsStartUpDoes({FolderItemClass(), CheckBoxClass(), PushButtonClass()});
 }
 
 int32_t MakeCheckBox(stringStorage*, int32_t*)

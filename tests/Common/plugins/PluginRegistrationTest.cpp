@@ -6,7 +6,9 @@
 #include "Common/plugins/PluginClassRegistration.h"
 #include "Common/plugins/PluginLoading.h"
 
+#include "Common/files/FileClasses.h"
 #include "LoadingPlugin.h"
+#include "StartUpClasses.h"
 #include "support/FreshProcess.h"
 
 #include <gtest/gtest.h>
@@ -154,7 +156,7 @@ TEST(PluginRegistration, SuperclassFromALaterPluginAndCyclesAreRefused)
 TEST(PluginRegistration, PropertiesGetGenericOrOwnAccessors)
 {
     LoadedClass* const before = gLoadedClasses;
-    FrameworkClass("FolderItem");
+    RegisterAsStartUpDoes({FolderItemClass()});
     static int ownGetter, ownSetter;
     static ZEFAproperty properties[] = {
         {nullptr, "DatabaseFile", "FolderItem", 0, kZEFAnoImplementation, kZEFAnoImplementation, 12, {}},

@@ -32,6 +32,8 @@
 #include "support/AlertRecorder.h"
 #include "support/GtkChecks.h"
 
+#include "support/FreshProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -203,34 +205,40 @@ TEST(PluginServices, ClassesEventsAndInterfacesByName)
     EXPECT_NE(routine(receiver, "actionNotificationReceiver", "performaction"), nullptr);
     EXPECT_EQ(routine(receiver, "NoSuchInterfaceAnywhere", "PerformAction"), nullptr);
     RuntimeUnlockObject(receiver);
+}
 
-    // Events: the handler the application attached, by the hook the runtime
-    // wrote into the plug-in's event record.
-    static ZEFAevent events[] = {{"Rang(times As Integer)", nullptr}, {"Quiet()", nullptr}};
-    static ZEFAclassDefinition bell = {0, "SvcBell", nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, 0,
-                                       events, 2, nullptr, 0, nullptr, {0, 0, 0, 0}};
-    {
-        Loading loading(4);
-        SERVICE(PluginRegisterClass)(&bell);
-    }
-    BuildPluginClass(LoadedClassOfDefinition(FindLoadedClassDefinition(string("SvcBell"))));
-    ASSERT_NE(events[0].hook, nullptr);
-    CompiledSubclass cls(FindLoadedClassDefinition(string("SvcBell")));
-    static int rang = 0;
-    void (*handler)(RuntimeObject*, int32_t) = [](RuntimeObject*, int32_t times) { rang += times; };
-    cls.Handle(static_cast<ObjectHook*>(events[0].hook)->eventIndex, (void*)handler);
-    RuntimeObject* o = cls.New();
-    auto eventInstance = SERVICE(GetEventInstance);
-    auto eventInstancePPC = SERVICE(GetEventInstancePPC);
-    void* found = eventInstance(o, events[0].hook);
-    EXPECT_EQ(found, (void*)handler);
-    EXPECT_EQ(eventInstancePPC(o, events[0].hook), found);
-    reinterpret_cast<void (*)(RuntimeObject*, int32_t)>(found)(o, 3);
-    EXPECT_EQ(rang, 3);
-    EXPECT_EQ(eventInstance(o, events[1].hook), nullptr) << "not handled";
-    EXPECT_EQ(eventInstance(nullptr, events[0].hook), nullptr);
-    EXPECT_EQ(eventInstance(o, nullptr), nullptr);
-    RuntimeUnlockObject(o);
+// Events: the handler the application attached, by the hook the runtime
+// wrote into the plug-in's event record. A class registered stays for the
+// rest of its process, so the test registers it in a process of its own.
+TEST(PluginServicesDeathTest, EventHandlersByTheHookOfTheirEvent)
+{
+    RunInFreshProcess([] {
+        static ZEFAevent events[] = {{"Rang(times As Integer)", nullptr}, {"Quiet()", nullptr}};
+        static ZEFAclassDefinition bell = {0, "SvcBell", nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, 0,
+                                           events, 2, nullptr, 0, nullptr, {0, 0, 0, 0}};
+        {
+            Loading loading(4);
+            SERVICE(PluginRegisterClass)(&bell);
+        }
+        BuildPluginClass(LoadedClassOfDefinition(FindLoadedClassDefinition(string("SvcBell"))));
+        ASSERT_NE(events[0].hook, nullptr);
+        CompiledSubclass cls(FindLoadedClassDefinition(string("SvcBell")));
+        static int rang = 0;
+        void (*handler)(RuntimeObject*, int32_t) = [](RuntimeObject*, int32_t times) { rang += times; };
+        cls.Handle(static_cast<ObjectHook*>(events[0].hook)->eventIndex, (void*)handler);
+        RuntimeObject* o = cls.New();
+        auto eventInstance = SERVICE(GetEventInstance);
+        auto eventInstancePPC = SERVICE(GetEventInstancePPC);
+        void* found = eventInstance(o, events[0].hook);
+        EXPECT_EQ(found, (void*)handler);
+        EXPECT_EQ(eventInstancePPC(o, events[0].hook), found);
+        reinterpret_cast<void (*)(RuntimeObject*, int32_t)>(found)(o, 3);
+        EXPECT_EQ(rang, 3);
+        EXPECT_EQ(eventInstance(o, events[1].hook), nullptr) << "not handled";
+        EXPECT_EQ(eventInstance(nullptr, events[0].hook), nullptr);
+        EXPECT_EQ(eventInstance(o, nullptr), nullptr);
+        RuntimeUnlockObject(o);
+    });
 }
 
 // Pixels of a picture, 0xRRGGBB, row by row.

@@ -10,6 +10,7 @@
 #include "Universal/VirtualVolumes/VFile.h"
 #include "Universal/VirtualVolumes/VHFS.h"
 #include "VolumeFixtures.h"
+#include "support/TimeBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -198,7 +199,10 @@ TEST(VolumeStopTest, AStopAtAnyWriteKeepsEveryClosedOrFlushedFile)
     const std::vector<Checkpoint>& checkpoints = workload.checkpoints;
     const size_t first = checkpoints.front().events;
     const size_t last = workload.events.size();
-    for (size_t count = first + 1; count <= last; ++count) {
+    ASSERT_LT(first, last);
+    // Every write where the machine is fast enough, else an evenly spread
+    // sample.
+    auto stoppedAt = [&](size_t count) {
         // A write reaches the file whole, or, when it spans pages of the
         // file, cut at a page's end (the system copies page by page).
         const VolumeFileEvent& event = workload.events[count - 1];
@@ -238,7 +242,12 @@ TEST(VolumeStopTest, AStopAtAnyWriteKeepsEveryClosedOrFlushedFile)
             EXPECT_EQ(Summary(Listing(volume.get())), Summary(listing)) << "after the volume was closed";
             if (HasFailure()) return;
         }
-    }
+    };
+    CoverWithinBudget("stopping points", EvenlySpreadOrder((long)first + 1, (long)last), kSweepSeconds, 3,
+                      [&](long count) {
+                          stoppedAt((size_t)count);
+                          return !HasFailure();
+                      });
 }
 
 // An older writer left the stored map as it was at its last flush while

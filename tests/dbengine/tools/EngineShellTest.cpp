@@ -2,6 +2,9 @@
 // input or a file, on a database folder or volume file it creates or opens.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -56,7 +59,9 @@ TEST_P(EngineShell, PrintsRowsAndStatusesAndKeepsWhatIsCommitted)
     ASSERT_TRUE(second.exited) << second.err;
     EXPECT_EQ(0, second.status) << second.err;
     EXPECT_EQ((std::vector<std::string>{kSuccess, "n", "3", kSuccess}), SplitLines(second.out));
-    EXPECT_NE(std::string::npos, second.err.find("not committed")) << second.err;
+    const std::string notice = "dbshell: changes not committed are discarded\n";
+    ASSERT_GE(second.err.size(), notice.size()) << second.err;
+    EXPECT_EQ(notice, second.err.substr(second.err.size() - notice.size())) << "a whole line at the end";
 
     ProgramResult third = Run("SELECT COUNT(*) AS n FROM t;\nSELECT b FROM t WHERE a = 2;\n");
     EXPECT_EQ(0, third.status) << third.err;
@@ -127,6 +132,76 @@ TEST(EngineShellPlaces, RefusesAFileThatHoldsNoDatabaseAndLeavesIt)
     EXPECT_NE(std::string::npos, result.err.find("notes.txt")) << result.err;
     EXPECT_EQ("not a database\n", ReadTestFile(notes));
     EXPECT_EQ("", ReadTestFile(scratch / "notes.txt old"));
+}
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> FolderEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* folder = opendir(path.c_str())) {
+        while (const dirent* entry = readdir(folder)) {
+            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, ".."))
+                names.push_back(entry->d_name);
+        }
+        closedir(folder);
+    }
+    return names;
+}
+
+struct CommandLineCase {
+    std::vector<std::string> arguments;
+    int status;
+    bool usageOnStandardOutput;  // else on standard error
+};
+
+// Help is asked for and answered on standard output; an option the shell
+// does not know is refused before anything is opened, so a mistyped option
+// never becomes a database file of that name.
+TEST(EngineShellCommandLine, AnswersHelpAndRefusesUnknownOptionsCreatingNothing)
+{
+    const CommandLineCase cases[] = {
+        {{"--help"}, 0, true},
+        {{"-h"}, 0, true},
+        {{"db", "--help"}, 0, true},
+        {{"--hlep"}, 2, false},
+        {{"-x", "db"}, 2, false},
+        {{"db", "--nosuch"}, 2, false},
+        {{"--new-folder", "-"}, 2, false},
+        {{}, 2, false},
+        {{"db", "a.sql", "b.sql"}, 2, false},
+    };
+    for (const CommandLineCase& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments)
+            shown += " " + argument;
+        SCOPED_TRACE("dbshell" + shown);
+        ScratchFolder scratch;
+        ProgramResult result = RunProgram(DBSHELL, "dbshell", c.arguments, scratch.path());
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(c.status, result.status) << result.err;
+        const std::string& usage = c.usageOnStandardOutput ? result.out : result.err;
+        EXPECT_NE(std::string::npos, usage.find("usage: dbshell")) << usage;
+        EXPECT_NE(std::string::npos, usage.find("--new-folder")) << usage;
+        if (c.usageOnStandardOutput)
+            EXPECT_EQ("", result.err);
+        else
+            EXPECT_EQ("", result.out);
+        EXPECT_EQ(std::vector<std::string>{}, FolderEntries(scratch.path()));
+    }
+}
+
+// "--" ends the options: a database whose name begins with '-' can still
+// be made and used.
+TEST(EngineShellCommandLine, TakesANameAfterTheEndOfOptions)
+{
+    ScratchFolder scratch;
+    const std::string input = scratch / "input.sql";
+    ASSERT_TRUE(WriteTestFile(input, "CREATE TABLE t (a integer);\nCOMMIT;\n"));
+    ProgramResult result = RunProgram(DBSHELL, "dbshell", {"--", "-db"}, scratch.path(), input);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ((std::vector<std::string>{kSuccess, kSuccess}), SplitLines(result.out));
+    EXPECT_NE("", ReadTestFile(scratch / "-db"));
 }
 
 }  // namespace

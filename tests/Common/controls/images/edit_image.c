@@ -3,7 +3,9 @@
  * sends key presses and releases with XTest, and prints the events its
  * fields raise and the texts they hold. A KeyDown handler takes "b";
  * one field is read-only; a copy and a paste go through the clipboard.
- * The window shows a text set before it opened. */
+ * The window shows a text set before it opened. Last, with a menu bar
+ * holding the edit items, it prints which of them the enabling pass turns
+ * on for a selection in a plain, a read-only and a password field. */
 #include "runtime_image.h"
 
 int printf(const char*, ...);
@@ -33,9 +35,18 @@ void editReadOnlySetter(RuntimeObject*, int, int);
 void editBackColorSetter(RuntimeObject*, int, int);
 void editSelStartSetter(RuntimeObject*, int, int);
 void editSelLengthSetter(RuntimeObject*, int, int);
+void editPasswordSetter(RuntimeObject*, int, int);
 void editCopyToClipboard(RuntimeObject*);
 void editPasteFromClipboard(RuntimeObject*);
 void RuntimeUnlockString(void*);
+void WindowMenuBarSetter(RuntimeObject*, int, RuntimeObject*);
+RuntimeObject* WindowMenuBarGetter(RuntimeObject*, int);
+void RuntimeMenuItemNameSetter(RuntimeObject*, int, void*);
+void RuntimeMenuItemTextSetter(RuntimeObject*, int, void*);
+int RuntimeMenuItemEnabledGetter(RuntimeObject*, int);
+void RuntimeMenuItemAppend(RuntimeObject*, RuntimeObject*);
+RuntimeObject* RuntimeMenuItemLookup(RuntimeObject*, void*);
+void enableMenuItems(void);
 
 QZ_STRING(kApplicationName, "Application");
 QZ_STRING(kTimerName, "Timer");
@@ -47,6 +58,14 @@ QZ_STRING(kShown, "shown");
 QZ_STRING(kReadOnly, "ro");
 QZ_STRING(kBefore, "set before opening");
 QZ_STRING(kFixed, "fixed");
+QZ_STRING(kSecret, "secret");
+QZ_STRING(kMenuBarName, "MenuBar");
+QZ_STRING(kMenuItemName, "MenuItem");
+QZ_STRING(kEditMenu, "EditMenu");
+QZ_STRING(kCut, "EditCut");
+QZ_STRING(kCopy, "EditCopy");
+QZ_STRING(kClear, "EditClear");
+QZ_STRING(kPaste, "EditPaste");
 
 enum { kLayout = 0, kCreateControls = 1, kPaint = 10 };
 enum { kControlName = 36, kControlIndex = 40 };
@@ -56,11 +75,13 @@ static RuntimeObject* sWindow;
 static RuntimeObject* sTyped;
 static RuntimeObject* sShown;
 static RuntimeObject* sReadOnly;
+static RuntimeObject* sSecret;
 static int sPainted;
 static int sRecording;
 
 static const char* Name(RuntimeObject* field) {
-  return field == sTyped ? "typed" : field == sShown ? "shown" : field == sReadOnly ? "ro" : "?";
+  return field == sTyped ? "typed" : field == sShown ? "shown" : field == sReadOnly ? "ro"
+       : field == sSecret ? "secret" : "?";
 }
 
 /* Prints the field's text and lets the returned string go. */
@@ -121,7 +142,7 @@ static void Layout(RuntimeObject* window) {
   windowPosSetter(window, 0, 100);
   windowPosSetter(window, 1, 100);
   windowPosSetter(window, 2, 240);
-  windowPosSetter(window, 3, 120);
+  windowPosSetter(window, 3, 150);
   WindowVisibleSetter(window, 0, 1);
 }
 static void CreateControls(RuntimeObject* window) {
@@ -132,6 +153,9 @@ static void CreateControls(RuntimeObject* window) {
   sReadOnly = AddField(window, cls, QZ_STR(kReadOnly), 78);
   editTextSetter(sReadOnly, 0, QZ_STR(kFixed));
   editReadOnlySetter(sReadOnly, 0, 1);
+  sSecret = AddField(window, cls, QZ_STR(kSecret), 112);
+  editTextSetter(sSecret, 0, QZ_STR(kSecret));
+  editPasswordSetter(sSecret, 0, 1);
 }
 static void Paint(RuntimeObject* window, RuntimeObject* g) {
   (void)window;
@@ -153,6 +177,51 @@ static void Press(unsigned long keysym) {
   XTestFakeKeyEvent(display, code, 1, 0);
   XTestFakeKeyEvent(display, code, 0, 0);
   XSync(display, 0);
+}
+
+/* A menu bar whose Edit menu holds the intrinsic edit items, plain items
+ * with no handlers: only the edit field turns them on. */
+static RuntimeObject* EditMenuBar(void) {
+  void* const names[] = {QZ_STR(kCut), QZ_STR(kCopy), QZ_STR(kClear), QZ_STR(kPaste)};
+  RuntimeClass* cls = RuntimeLookupClass(QZ_STR(kMenuItemName));
+  RuntimeObject* bar = RuntimeNewObject(RuntimeLookupClass(QZ_STR(kMenuBarName)));
+  RuntimeObject* menu = RuntimeNewObject(cls);
+  int i;
+  RuntimeMenuItemNameSetter(menu, 0, QZ_STR(kEditMenu));
+  RuntimeMenuItemTextSetter(menu, 0, QZ_STR(kEditMenu));
+  RuntimeMenuItemAppend(bar, menu);
+  for (i = 0; i < 4; ++i) {
+    RuntimeObject* item = RuntimeNewObject(cls);
+    RuntimeMenuItemNameSetter(item, 0, names[i]);
+    RuntimeMenuItemTextSetter(item, 0, names[i]);
+    RuntimeMenuItemAppend(menu, item);
+    RuntimeUnlockObject(item);
+  }
+  RuntimeUnlockObject(menu);
+  return bar;
+}
+
+/* Whether the window's menu item of that name is enabled. */
+static int Enabled(void* name) {
+  RuntimeObject* bar = WindowMenuBarGetter(sWindow, 0);
+  RuntimeObject* item = RuntimeMenuItemLookup(bar, name);
+  int enabled = item ? RuntimeMenuItemEnabledGetter(item, 0) : -1;
+  RuntimeUnlockObject(item);
+  RuntimeUnlockObject(bar);
+  return enabled;
+}
+
+/* The first three characters of the field selected and the field focused. */
+static void SelectInto(RuntimeObject* field) {
+  RuntimeSetFocus(field);
+  editSelStartSetter(field, 0, 0);
+  editSelLengthSetter(field, 0, 3);
+}
+
+static void PrintEnabledItems(RuntimeObject* field) {
+  enableMenuItems();
+  printf("menu for %s: EditCut %d, EditCopy %d, EditClear %d, EditPaste %d\n", Name(field), Enabled(QZ_STR(kCut)),
+         Enabled(QZ_STR(kCopy)), Enabled(QZ_STR(kClear)), Enabled(QZ_STR(kPaste)));
 }
 
 static int sStep;
@@ -230,6 +299,26 @@ static void Tick(RuntimeObject* timer) {
     sWaited = 0;
     sRecording = 0;
     PrintText("read-only", sReadOnly);
+    {
+      RuntimeObject* bar = EditMenuBar();
+      WindowMenuBarSetter(sWindow, 0, bar);
+      RuntimeUnlockObject(bar);
+    }
+    SelectInto(sTyped);
+    ++sStep;
+    break;
+  case 6:
+  case 7:
+  case 8:
+    /* Each field, focused a few turns before, with its selection. */
+    if (!Waited(0) && sWaited < 5) return;
+    sWaited = 0;
+    PrintEnabledItems(sStep == 6 ? sTyped : sStep == 7 ? sReadOnly : sSecret);
+    if (sStep < 8) {
+      SelectInto(sStep == 6 ? sReadOnly : sSecret);
+      ++sStep;
+      break;
+    }
     printf("quitting\n");
     ++sStep;
     ApplicationQuit(0, 0);
@@ -258,6 +347,7 @@ void ImageMain(void) {
   RuntimeUnlockObject(sTyped);
   RuntimeUnlockObject(sShown);
   RuntimeUnlockObject(sReadOnly);
+  RuntimeUnlockObject(sSecret);
   RuntimeUnlockObject(sWindow);
   RuntimeExit();
 }

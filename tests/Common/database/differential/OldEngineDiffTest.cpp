@@ -416,7 +416,8 @@ TEST(OldEngineAgainstSQLite, GivesTheSameRowsOnGeneratedWorkloads)
 {
     for (unsigned seed : Seeds()) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        ScratchFolder folder;
+        // In memory: the engine syncs at every commit.
+        ScratchFolder folder(MemoryBackedFolder());
         {
             Workload workload(seed, folder.path());
             workload.Run(150);

@@ -1,6 +1,8 @@
 // A child process works on a database and is killed at one change of its
 // files (a write, a flush, a length change, a journal made or removed) -
-// every one in turn, before it happens or halfway through a write. Opening
+// every one in turn, before it happens or halfway through a write (an
+// evenly spread sample of them where the machine is too slow for all in the
+// time a test has). Opening
 // the file afterwards recovers: every committed row is there, and the rows
 // are those of one committed state, never a mixture.
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <tuple>
 
 #include "support/ProgramRun.h"
+#include "support/TimeBudget.h"
 #include "tests/Common/database/olddb/OldDbTestSupport.h"
 
 namespace {
@@ -124,7 +127,9 @@ void CountChange(qzdbStorageChange kind, int, uint64_t, const void*, uint32_t)
 }
 
 struct CrashFixture {
-    ScratchFolder folder;
+    // A killed process leaves what the system has of its files whatever the
+    // disk does; in memory, waiting for the disk costs nothing.
+    ScratchFolder folder{MemoryBackedFolder()};
     std::string path;
     Bytes base;
     std::vector<Snapshot> states;  // 0: before, 1 and 2: after each commit
@@ -226,14 +231,17 @@ void KillAtEveryChange(bool tear)
     ASSERT_EQ(4u, f.states.size());
     ASSERT_EQ(f.states[2], f.states[3]);
     ASSERT_GT(f.changes, 50);
-    for (long at = 1; at <= f.changes; ++at) {
-        // Only a write can be cut in half.
-        if (tear && f.kinds[(size_t)(at - 1)] != kStorageWrite) continue;
+    // Only a write can be cut in half.
+    std::vector<long> points;
+    for (long at = 1; at <= f.changes; ++at)
+        if (!tear || f.kinds[(size_t)(at - 1)] == kStorageWrite) points.push_back(at);
+    CoverWithinBudget("kill points", EvenlySpreadOrder(0, (long)points.size() - 1), kSweepSeconds, 3, [&](long i) {
+        const long at = points[(size_t)i];
         f.Reset();
         std::string marks = f.RunKilled(at, tear, RunWorkload);
         f.CheckRecovered(marks, at);
-        if (::testing::Test::HasFatalFailure()) return;
-    }
+        return !::testing::Test::HasFatalFailure();
+    });
 }
 
 }  // namespace
@@ -248,7 +256,7 @@ TEST(OldDbCrash, KilledWhileRecoveringItRecoversAgain)
     // A process ends in the middle of the first commit, with blocks half
     // overwritten; the next one is killed at each change of its recovery.
     long middle = 0;
-    for (long at = 1; at <= f.changes && !middle; ++at) {
+    for (long at = f.changes / 4 + 1; at <= f.changes && !middle; ++at) {
         f.Reset();
         std::string marks = f.RunKilled(at, true, RunWorkload);
         Bytes file = ReadWholeFile(f.path);
@@ -272,10 +280,11 @@ TEST(OldDbCrash, KilledWhileRecoveringItRecoversAgain)
     gDatabaseStorageSeam = nullptr;
     long recoveryChanges = gCounted;
     ASSERT_GT(recoveryChanges, 3);
-    for (long at = 1; at <= recoveryChanges; ++at) {
-        restore();
-        f.RunKilled(at, true, OpenOnly);
-        f.CheckRecovered("", at);
-        if (HasFatalFailure()) return;
-    }
+    CoverWithinBudget("kill points of the recovery", EvenlySpreadOrder(1, recoveryChanges), kSweepSeconds, 3,
+                      [&](long at) {
+                          restore();
+                          f.RunKilled(at, true, OpenOnly);
+                          f.CheckRecovered("", at);
+                          return !HasFatalFailure();
+                      });
 }

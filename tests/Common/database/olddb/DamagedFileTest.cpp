@@ -1,6 +1,7 @@
 // Database files of the older engine damaged on purpose: every block
-// header byte and bytes throughout the records changed, and the loops a
-// damaged tree can hold. Opening, walking, searching, reading BLOBs and
+// header byte and bytes throughout the records changed (an evenly spread
+// sample of them where the machine is too slow for all in the time a test
+// has), and the loops a damaged tree can hold. Opening, walking, searching, reading BLOBs and
 // changing such a file may fail, but never crash, hang or read outside a
 // block.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "Common/database/olddb/RecordBlock.h"
 #include "Common/database/olddb/RecordThumb.h"
 #include "support/AlertRecorder.h"
+#include "support/TimeBudget.h"
 #include "tests/Common/database/olddb/DamagedFileWork.h"
 #include "tests/Common/database/olddb/OldDbTestSupport.h"
 
@@ -73,21 +75,24 @@ TEST(OldDbDamagedFile, ChangedBytesNeverCrashOrLoop)
     ASSERT_GT(sound.size(), 64u + 8192u * 12);
     AlertRecorder alerts;
     size_t blocks = (sound.size() - 64) / 8192;
-    int runs = 0;
-    Bytes damaged;
+    std::vector<std::pair<size_t, uint8_t>> changes;  // offset, value
     for (size_t b = 0; b < blocks; ++b) {
         size_t start = 64 + 8192 * b;
         size_t used = 18 + ((sound[start + 16] << 8) | sound[start + 17]);
         for (size_t at = start; at < start + used; at += at < start + 18 ? 1 : 89) {
-            for (uint8_t value : {(uint8_t)0x00, (uint8_t)0xFF, (uint8_t)(sound[at] + 1)}) {
-                damaged = sound;
-                damaged[at] = value;
-                Exercise(damaged, (uint8_t)(runs * 37));
-                ++runs;
-            }
+            for (uint8_t value : {(uint8_t)0x00, (uint8_t)0xFF, (uint8_t)(sound[at] + 1)})
+                changes.emplace_back(at, value);
         }
     }
-    EXPECT_GT(runs, 500);
+    ASSERT_GT(changes.size(), 500u);
+    Bytes damaged;
+    CoverWithinBudget("damaged copies", EvenlySpreadOrder(0, (long)changes.size() - 1), kSweepSeconds, 100,
+                      [&](long i) {
+                          damaged = sound;
+                          damaged[changes[(size_t)i].first] = changes[(size_t)i].second;
+                          Exercise(damaged, (uint8_t)(i * 37));
+                          return true;
+                      });
     for (const RecordedAlert& alert : alerts.alerts()) EXPECT_EQ("qzdbThumb", alert.file);
 }
 

@@ -446,7 +446,8 @@ private:
     }
 
     std::mt19937 mRandom;
-    ScratchFolder mFolder;
+    // In memory: the engine syncs at every commit.
+    ScratchFolder mFolder{MemoryBackedFolder()};
     std::string mPath;
     qzdbDatabase* mDatabase;
     Model mWorking, mCommitted;
