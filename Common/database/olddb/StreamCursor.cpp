@@ -1033,8 +1033,11 @@ bool qzdbCursor::updateCurrentRecord(uint8_t* record, long length, const uint8_t
         return false;
     uint8_t* current = mHead->lockEntireRecordData();
     if (!current) return false;
+    // A row lives in a table's leaf block; a damaged catalog can lead a
+    // table's cursor into another stream, whose records a row must not
+    // replace (nor be read as).
     uint32_t type = mHead->mLockedBlock->streamType();
-    if (RecordState(current) == kRecordDeleted || type == kIndexBlock ||
+    if (RecordState(current) == kRecordDeleted || type != kTableLeafBlock ||
         WriteStoredRecordKey(record, type, mKeyColumns, mKeyCount, nullptr, -1) > kMaxRecordKeyLength) {
         mHead->unlockRecordData();
         return false;
@@ -1049,7 +1052,7 @@ bool qzdbCursor::updateCurrentRecord(uint8_t* record, long length, const uint8_t
     // A row of a table without key columns is keyed by its row id: it keeps
     // that id, and so its place among the others (a walk over the table
     // meets it where it met it before).
-    const bool keepsId = mKeyCount == 0 && type == kTableLeafBlock;
+    const bool keepsId = mKeyCount == 0;
     uint8_t* ownKey = nullptr;
     if (keepsId) {
         memcpy(record + offsetof(qzdbRowRecord, rowId), current + offsetof(qzdbRowRecord, rowId), 4);
