@@ -154,25 +154,16 @@ bool RunScript(TovikDatabase& db, volatile long* committed, std::string* failure
     return true;
 }
 
-std::string Rows(TovikDatabase& db, const char* sql, std::string* problem)
-{
-    TovikStatus status;
-    std::unique_ptr<TovikTempTable> result(TovikSQLQuery(string(sql), db, &status));
-    if (status.State() != kTEStateSuccess && status.State() != kTEStateNoData)
-        *problem += std::string(sql) + ": " + StatusText(status) + "; ";
-    return result ? RowsText(*result) : "none";
-}
-
 // What the database holds, as text; `twins` whether t read through its
 // index agrees with u.
 std::string Content(TovikDatabase& db, std::string* problem, bool* twins)
 {
-    const std::string t = Rows(db, "SELECT k, s FROM t ORDER BY k", problem);
-    const std::string u = Rows(db, "SELECT k, s FROM u ORDER BY k", problem);
+    const std::string t = QueryRows(db, "SELECT k, s FROM t ORDER BY k", problem);
+    const std::string u = QueryRows(db, "SELECT k, s FROM u ORDER BY k", problem);
     // Through the index: a lookup of every key it holds.
-    const std::string indexed = Rows(db, "SELECT k, s FROM t WHERE k >= 0 ORDER BY k", problem);
+    const std::string indexed = QueryRows(db, "SELECT k, s FROM t WHERE k >= 0 ORDER BY k", problem);
     *twins = t == u && t == indexed;
-    return "t " + t + " | w " + Rows(db, "SELECT k FROM w ORDER BY k", problem);
+    return "t " + t + " | w " + QueryRows(db, "SELECT k FROM w ORDER BY k", problem);
 }
 
 class KillTest : public ::testing::TestWithParam<DatabasePlace> {};

@@ -86,15 +86,6 @@ std::vector<std::string> Script()
     return script;
 }
 
-std::string Rows(TovikDatabase& db, const char* sql, std::string* problem)
-{
-    TovikStatus status;
-    std::unique_ptr<TovikTempTable> result(TovikSQLQuery(string(sql), db, &status));
-    if (status.State() != kTEStateSuccess && status.State() != kTEStateNoData)
-        *problem += std::string(sql) + ": " + StatusText(status) + "; ";
-    return result ? RowsText(*result) : "none";
-}
-
 // What the database holds, as text ("(none)" before its tables exist);
 // `twins` whether t, through its index too, agrees with u.
 std::string Content(TovikDatabase& db, std::string* problem, bool* twins)
@@ -102,9 +93,9 @@ std::string Content(TovikDatabase& db, std::string* problem, bool* twins)
     *twins = true;
     if (!FindTable(db, string("t")))
         return "(none)";
-    const std::string t = Rows(db, "SELECT k, s FROM t ORDER BY k", problem);
-    const std::string u = Rows(db, "SELECT k, s FROM u ORDER BY k", problem);
-    const std::string indexed = Rows(db, "SELECT k, s FROM t WHERE k >= 0 ORDER BY k", problem);
+    const std::string t = QueryRows(db, "SELECT k, s FROM t ORDER BY k", problem);
+    const std::string u = QueryRows(db, "SELECT k, s FROM u ORDER BY k", problem);
+    const std::string indexed = QueryRows(db, "SELECT k, s FROM t WHERE k >= 0 ORDER BY k", problem);
     *twins = t == u && t == indexed;
     // A committed index is there as well: its file is all that says so.
     SimpleVector<string> indexes;
@@ -116,7 +107,7 @@ std::string Content(TovikDatabase& db, std::string* problem, bool* twins)
     std::string names;
     for (const std::string& name : sorted)
         names += (names.empty() ? "" : ",") + name;
-    return "t " + t + " (" + names + ") | w " + Rows(db, "SELECT k FROM w ORDER BY k", problem);
+    return "t " + t + " (" + names + ") | w " + QueryRows(db, "SELECT k FROM w ORDER BY k", problem);
 }
 
 // The script's run: the disk's history, each COMMIT's first and last
@@ -191,7 +182,7 @@ TEST_P(PowerCut, AfterACutAtAnyMomentTheDatabaseHoldsWhatTheLastCommitLeftOrTheO
                 << failure;
             db.reset();
             db = OpenOn(after, inVolume);
-            EXPECT_EQ("7", Rows(*db, "SELECT k FROM later", &problem)) << problem;
+            EXPECT_EQ("7", QueryRows(*db, "SELECT k FROM later", &problem)) << problem;
             if (::testing::Test::HasFailure())
                 return false;
         }
@@ -234,7 +225,7 @@ TEST(PowerCutSchema, AReplacedSchemaStaysReplacedAfterACut)
         PowerCutDisk after(disk.AfterCut(cut));
         std::unique_ptr<TovikDatabase> reopened = OpenOn(after, false);
         std::string problem;
-        EXPECT_EQ("q", Rows(*reopened, "SELECT DISTINCT TableName FROM _schema WHERE TableName <> '_schema'",
+        EXPECT_EQ("q", QueryRows(*reopened, "SELECT DISTINCT TableName FROM _schema WHERE TableName <> '_schema'",
                             &problem))
             << problem;
     }

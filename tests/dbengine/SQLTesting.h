@@ -38,6 +38,16 @@ inline std::string RowsText(const TovikTable& result)
     return text;
 }
 
+// The rows of a SELECT, or "none"; a failure is added to `problem`.
+inline std::string QueryRows(TovikDatabase& db, const char* sql, std::string* problem)
+{
+    TovikStatus status;
+    std::unique_ptr<TovikTempTable> result(TovikSQLQuery(string(sql), db, &status));
+    if (status.State() != kTEStateSuccess && status.State() != kTEStateNoData)
+        *problem += std::string(sql) + ": " + StatusText(status) + "; ";
+    return result ? RowsText(*result) : "none";
+}
+
 class SQLDatabase {
 public:
     explicit SQLDatabase(const DatabasePlace& place = kDatabasePlaces[0]) : mPlace(place) { Reopen(); }

@@ -4,6 +4,7 @@
 // numbers, texts apart only in case, NULLs on either side, repeated values
 // on the inner side, an empty inner table, and rows changed while a join is
 // being read. Rows and their order must be the same.
+#include "CursorRows.h"
 #include "FakeEngine.h"
 
 #include "Common/database/DatabaseShutdownContext.h"
@@ -24,14 +25,6 @@ RuntimeObject* FolderItemFromPath(const char* text);
 namespace {
 
 using Rows = std::vector<std::string>;
-
-std::string RowText(DatabaseCursorObject* cursor)
-{
-    std::string row;
-    for (int32_t i = 0; i < cursorFieldCount(cursor, 0); ++i)
-        row += (i ? "|" : "") + fake::Text(CursorValueText(cursor, i).GetStringStorage());
-    return row;
-}
 
 // Whether one of the engine's open cursors serves rows read once.
 bool LookupOpen(DatabaseObject* db)
@@ -104,7 +97,7 @@ public:
         if (!rs.object) return {"none: " + Take(databaseErrorStringGetter(db(), 0))};
         Rows out;
         for (DatabaseCursorObject* cursor = rs.rs(); !cursorEOFGetter(cursor, 0); cursorMoveNext(cursor)) {
-            out.push_back(RowText(cursor));
+            out.push_back(CursorRowText(cursor));
             if (lookedUp && LookupOpen(db())) *lookedUp = true;
             if ((int)out.size() == changeAfter) out.push_back(Change());
         }

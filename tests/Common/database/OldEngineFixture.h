@@ -3,6 +3,7 @@
 // SQL reaches the engine; errors and rows read back as text.
 #pragma once
 
+#include "CursorRows.h"
 #include "FakeEngine.h"
 
 #include "Common/database/DatabaseShutdownContext.h"
@@ -77,17 +78,7 @@ protected:
         if (!rs.object) return {"none: " + Error()};
         return Read(rs.rs());
     }
-    static Rows Read(DatabaseCursorObject* cursor)
-    {
-        Rows out;
-        for (; !cursorEOFGetter(cursor, 0); cursorMoveNext(cursor)) {
-            std::string row;
-            for (int32_t i = 0; i < cursorFieldCount(cursor, 0); ++i)
-                row += (i ? "|" : "") + fake::Text(CursorValueText(cursor, i).GetStringStorage());
-            out.push_back(row);
-        }
-        return out;
-    }
+    static Rows Read(DatabaseCursorObject* cursor) { return CursorRows(cursor); }
     // The engine's own cursor on every column of the table.
     RuntimeObject* SelectAll(const char* table)
     {

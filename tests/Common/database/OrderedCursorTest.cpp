@@ -1,6 +1,7 @@
 // The ordered cursor (ORDER BY over the join cursor) against a plain
 // reference sort, in memory and through merged runs in temporary files; and
 // the ScrollableCursor copied from a RecordSet.
+#include "CursorRows.h"
 #include "TableEngine.h"
 
 #include "Common/database/DataBindClasses.h"
@@ -49,16 +50,8 @@ protected:
     {
         Held rs(databaseSQLSelect(database.db(), S(sql.c_str())));
         EXPECT_NE(nullptr, rs.object) << sql << ": " << Take(databaseErrorStringGetter(database.db(), 0));
-        std::vector<std::string> out;
-        if (!rs.object) return out;
-        DatabaseCursorObject* cursor = rs.rs();
-        for (; !cursorEOFGetter(cursor, 0); cursorMoveNext(cursor)) {
-            std::string row;
-            for (int32_t i = 0; i < cursorFieldCount(cursor, 0); ++i)
-                row += (i ? "|" : "") + fake::Text(CursorValueText(cursor, i).GetStringStorage());
-            out.push_back(row);
-        }
-        return out;
+        if (!rs.object) return {};
+        return CursorRows(rs.rs());
     }
 
     tables::Engine engine;
