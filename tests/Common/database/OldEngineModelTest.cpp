@@ -107,13 +107,22 @@ protected:
         return result == "0 " ? "" : result;
     }
 
+    // The table a statement names: one time in `oneIn` any name ever made,
+    // perhaps one whose creation was rolled back; "t9" while there is none.
+    // Nil when the name has no table now.
+    ModelTable* Target(unsigned oneIn, std::string* name)
+    {
+        const bool gone = !everyName.empty() && Pick(oneIn) == 0;
+        ModelTable* table = gone ? nullptr : AnyTable();
+        *name = table ? table->name : gone ? everyName[Pick((unsigned)everyName.size())] : "t9";
+        if (!table && current.count(*name)) table = &current[*name];
+        return table;
+    }
+
     std::string AddColumn()
     {
-        // Sometimes a table whose creation was rolled back.
-        const bool gone = !everyName.empty() && Pick(8) == 0;
-        ModelTable* table = gone ? nullptr : AnyTable();
-        const std::string name = table ? table->name : gone ? everyName[Pick((unsigned)everyName.size())] : "t9";
-        if (!table && current.count(name)) table = &current[name];
+        std::string name;
+        ModelTable* table = Target(8, &name);
         const std::string column = "c" + std::to_string(Pick(6));
         const std::string type = Pick(2) ? "integer" : "varchar";
         const std::string result = Statement("ALTER TABLE " + name + " ADD COLUMN " + column + " " + type);
@@ -128,10 +137,8 @@ protected:
 
     std::string Insert()
     {
-        const bool gone = !everyName.empty() && Pick(10) == 0;
-        ModelTable* table = gone ? nullptr : AnyTable();
-        const std::string name = table ? table->name : gone ? everyName[Pick((unsigned)everyName.size())] : "t9";
-        if (!table && current.count(name)) table = &current[name];
+        std::string name;
+        ModelTable* table = Target(10, &name);
         if (!table) {
             const std::string result = Statement("INSERT INTO " + name + " (id) VALUES (1)");
             return result == "2003 Unknown table " + name ? "" : result;
