@@ -46,6 +46,16 @@ void AddNamed(qzdbDatabase* database, const std::string& key, int32_t n)
     EXPECT_TRUE(AddRow(database, "t", row, kKeyOnFirst, true));
 }
 
+// A file in memory holding table "t" with the row "a", committed.
+void MakeFileWithOneRow(MemoryStore* store, MemoryStore* journal)
+{
+    qzdbDatabase database;
+    ASSERT_TRUE(database.Create(new MemoryFile(store, journal, false)));
+    ASSERT_TRUE(database.createTable(string("t")));
+    AddNamed(&database, "a", 1);
+    ASSERT_TRUE(database.Close());
+}
+
 std::vector<std::string> Keys(qzdbDatabase* database)
 {
     std::vector<std::string> keys;
@@ -408,13 +418,7 @@ TEST(OldDbFile, ARollbackLeavesTheCacheAsTheFileIs)
 TEST(OldDbFile, AFailedRollbackRefusesEverythingUntilTheFileIsOpenedAgain)
 {
     MemoryStore store, journal;
-    {
-        qzdbDatabase database;
-        ASSERT_TRUE(database.Create(new MemoryFile(&store, &journal, false)));
-        ASSERT_TRUE(database.createTable(string("t")));
-        AddNamed(&database, "a", 1);
-        ASSERT_TRUE(database.Close());
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeFileWithOneRow(&store, &journal));
     std::string pad(500, 'w');
     long budget = 0;
     for (; budget < 100; ++budget) {
@@ -488,13 +492,7 @@ TEST(OldDbFile, ARollbackRestoresBlocksWrittenOutDuringTheTransaction)
 TEST(OldDbFile, AReadOnlyFileOpensButRefusesEveryChange)
 {
     MemoryStore store, journal;
-    {
-        qzdbDatabase database;
-        ASSERT_TRUE(database.Create(new MemoryFile(&store, &journal, false)));
-        ASSERT_TRUE(database.createTable(string("t")));
-        AddNamed(&database, "a", 1);
-        ASSERT_TRUE(database.Close());
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeFileWithOneRow(&store, &journal));
     Bytes before = store.bytes;
     qzdbDatabase database;
     ASSERT_TRUE(database.Open(new MemoryFile(&store, &journal, true)));
@@ -529,13 +527,7 @@ TEST(OldDbFile, AFailedWriteIsReportedAndTheNextOpeningRecovers)
     for (const auto& mode : modes) {
         SCOPED_TRACE(mode.what);
         MemoryStore store, journal;
-        {
-            qzdbDatabase database;
-            ASSERT_TRUE(database.Create(new MemoryFile(&store, &journal, false)));
-            ASSERT_TRUE(database.createTable(string("t")));
-            AddNamed(&database, "a", 1);
-            ASSERT_TRUE(database.Close());
-        }
+        ASSERT_NO_FATAL_FAILURE(MakeFileWithOneRow(&store, &journal));
         int uncertain = 0;
         for (long budget = 0; budget < 40; ++budget) {
             SCOPED_TRACE(budget);
