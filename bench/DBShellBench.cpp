@@ -225,11 +225,7 @@ int main(int argc, char** argv)
          ""},
         {"open, nothing else", "", ""},
     };
-    if (FILE* load = fopen("/proc/loadavg", "r")) {
-        char text[128] = "";
-        if (fgets(text, sizeof text, load)) printf("load average: %s", text);
-        fclose(load);
-    }
+    printf("load average (1, 5, 15 minutes): %s\n", LoadAverage().c_str());
     if (ok && (mode != "emulated")) {
         if (fillNatively)
             ok = Measure(sides, workloads, scratch, rounds, false);

@@ -1,5 +1,7 @@
 #include "bench/ProgramTiming.h"
 
+#include "bench/BestOfRounds.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -36,13 +38,6 @@ const char* Qemu()
 }
 
 namespace {
-
-double Now()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
 
 double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; }
 
@@ -152,4 +147,16 @@ double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string LoadAverage()
+{
+    FILE* file = fopen("/proc/loadavg", "r");
+    char text[64] = "?";
+    if (file) {
+        if (!fgets(text, sizeof text, file)) text[0] = 0;
+        fclose(file);
+    }
+    std::string load(text);
+    return load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1));
 }

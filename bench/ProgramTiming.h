@@ -34,5 +34,9 @@ bool RunQuietly(const std::vector<std::string>& argv, bool emulated, std::string
 // a registration of its own), or refuses it.
 bool KernelStarts(const std::string& program);
 
+// The system's load average over 1, 5 and 15 minutes, as "a b c" ("?"
+// where it cannot be read): the benchmarks print it beside their figures.
+std::string LoadAverage();
+
 double Best(std::vector<double> values);
 double Median(std::vector<double> values);

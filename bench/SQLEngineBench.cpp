@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BestOfRounds.h"
+#include "bench/ProgramTiming.h"
 #include "dbengine/sql/TovikSQL.h"
 #include "dbengine/storage/TovikDatabase.h"
 #include "dbengine/storage/TovikTempTable.h"
@@ -57,13 +59,6 @@ const int kSingleRows = 20;
 const int kDistinctValues = 8000;
 const int kRangeScans = 10;
 const int kJoinRows = 1000;
-
-double Now()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
-}
 
 // What a workload's statements gave: rows read and a checksum of their
 // texts, equal on every engine when they agree. Rows are summed without
@@ -370,6 +365,18 @@ void RunUntimed(Engine& engine, const std::vector<std::string>& statements, Outc
         outcome.failure = "untimed: " + untimed.failure;
 }
 
+// Keeps the first round's outcome, or the first failure. Every round finds
+// the same database: a round that reads otherwise than the first is a
+// failure too.
+void KeepOutcome(Outcome& outcome, bool first, Timing& timing)
+{
+    if (!first && outcome.failure.empty() &&
+        (outcome.rows != timing.outcome.rows || outcome.checksum != timing.outcome.checksum))
+        outcome.failure = "another result than in the first round";
+    if (first || (!outcome.failure.empty() && timing.outcome.failure.empty()))
+        timing.outcome = outcome;
+}
+
 // Runs the workload once; keeps the time when it is the best so far, and
 // the outcome of the first round.
 void RunOnce(Engine& engine, const Workload& workload, bool first, Timing& timing)
@@ -389,20 +396,7 @@ void RunOnce(Engine& engine, const Workload& workload, bool first, Timing& timin
     const double seconds = Now() - start;
     RunUntimed(engine, workload.restore, outcome);
     timing.seconds = std::min(timing.seconds, seconds);
-    // Every round finds the same database: a round that reads otherwise
-    // than the first is a failure too.
-    if (!first && outcome.failure.empty() &&
-        (outcome.rows != timing.outcome.rows || outcome.checksum != timing.outcome.checksum))
-        outcome.failure = "another result than in the first round";
-    if (first || (!outcome.failure.empty() && timing.outcome.failure.empty()))
-        timing.outcome = outcome;
-}
-
-double ProcessorNow()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+    KeepOutcome(outcome, first, timing);
 }
 
 const char kColdChild[] = "--cold-round";
@@ -441,7 +435,7 @@ int RunColdRound(int argc, char** argv)
     else
         engine.reset(new SQLiteEngine(path, false));
     Outcome outcome;
-    const double start = Now(), processorStart = ProcessorNow();
+    const double start = Now(), processorStart = ProcessorTime();
     engine->Open();
     if (transaction)
         engine->Begin(outcome);
@@ -450,7 +444,7 @@ int RunColdRound(int argc, char** argv)
     if (transaction)
         engine->Run("COMMIT", outcome);
     engine->Close();
-    const double wall = Now() - start, processor = ProcessorNow() - processorStart;
+    const double wall = Now() - start, processor = ProcessorTime() - processorStart;
     printf("%ld %lu %.9f %.9f %.3f\n%s\n", outcome.rows, outcome.checksum, wall, processor, PeakMemoryMB(),
            outcome.failure.c_str());
     return 0;
@@ -461,41 +455,20 @@ int RunColdRound(int argc, char** argv)
 void RunCold(const std::string& path, int side, const Workload& workload, bool first, Timing& timing)
 {
     Outcome outcome;
-    int pipes[2];
-    if (pipe(pipes) != 0) {
-        timing.outcome.failure = "no pipe";
-        return;
-    }
     std::vector<std::string> arguments = {"/proc/self/exe", kColdChild, std::to_string(side), path,
                                           workload.transaction ? "1" : "0"};
     arguments.insert(arguments.end(), workload.statements.begin(), workload.statements.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
     fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipes[1], 1);
-        close(pipes[0]);
-        close(pipes[1]);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipes[1]);
-    std::string text;
-    std::vector<char> buffer(4096);
-    for (ssize_t got; (got = read(pipes[0], buffer.data(), buffer.size())) > 0;)
-        text.append(buffer.data(), (size_t)got);
-    close(pipes[0]);
-    int status = 0;
+    ProgramRun run;
+    std::string problem;
     double wall = 1e9, processor = 1e9, peak = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        sscanf(text.c_str(), "%ld %lu %lf %lf %lf", &outcome.rows, &outcome.checksum, &wall, &processor, &peak) != 5) {
-        outcome.failure = "the round's process failed";
+    if (!TimeProgram(arguments, false, "", &run, &problem) ||
+        sscanf(run.printed.c_str(), "%ld %lu %lf %lf %lf", &outcome.rows, &outcome.checksum, &wall, &processor,
+               &peak) != 5) {
+        outcome.failure = "the round's process failed" + (problem.empty() ? "" : ": " + problem);
     } else {
-        const size_t line = text.find('\n');
-        std::string failure = line == std::string::npos ? "" : text.substr(line + 1);
+        const size_t line = run.printed.find('\n');
+        std::string failure = line == std::string::npos ? "" : run.printed.substr(line + 1);
         while (!failure.empty() && failure.back() == '\n')
             failure.pop_back();
         outcome.failure = failure;
@@ -503,21 +476,7 @@ void RunCold(const std::string& path, int side, const Workload& workload, bool f
     timing.seconds = std::min(timing.seconds, wall);
     timing.processorSeconds = std::min(timing.processorSeconds, processor);
     timing.peakMB = std::max(timing.peakMB, peak);
-    if (first || (!outcome.failure.empty() && timing.outcome.failure.empty()))
-        timing.outcome = outcome;
-}
-
-std::string LoadAverage()
-{
-    FILE* file = fopen("/proc/loadavg", "r");
-    char text[64] = "?";
-    if (file) {
-        if (!fgets(text, sizeof text, file))
-            text[0] = 0;
-        fclose(file);
-    }
-    std::string load(text);
-    return load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1));
+    KeepOutcome(outcome, first, timing);
 }
 
 // Seconds for the whole, milliseconds or microseconds per repetition.

@@ -113,11 +113,7 @@ int main(int argc, char** argv)
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
-    if (FILE* load = fopen("/proc/loadavg", "r")) {
-        char text[128] = "";
-        if (fgets(text, sizeof text, load)) printf("load average: %s", text);
-        fclose(load);
-    }
+    printf("load average (1, 5, 15 minutes): %s\n", LoadAverage().c_str());
     bool ok = true;
     if (mode != "emulated") {
         if (KernelStarts(kPrograms[kFloor].path))
