@@ -204,15 +204,38 @@ size_t PowerCutDisk::Waiting() const
 size_t PowerCutDisk::WaitingSectors() const
 {
     size_t count = 0;
-    for (const File& file : mFiles) {
-        std::vector<uint64_t> sectors;
-        for (const Pending& change : file.pending)
-            for (uint64_t at = change.offset / kSectorSize; !change.cut && at * kSectorSize < change.offset + change.bytes.size(); ++at)
-                sectors.push_back(at);
-        std::sort(sectors.begin(), sectors.end());
-        count += (size_t)(std::unique(sectors.begin(), sectors.end()) - sectors.begin());
+    for (const auto& entry : mFolder) {
+        const File& file = mFiles[(size_t)entry.second];
+        const uint64_t length = LengthAfter(file, file.pending.size());
+        for (const auto& sector : Touching(file))
+            count += sector.first < length;
     }
     return count;
+}
+
+uint64_t PowerCutDisk::LengthAfter(const File& file, size_t changes)
+{
+    uint64_t length = file.durable.size();
+    for (size_t i = 0; i < changes; ++i) {
+        const Pending& change = file.pending[i];
+        length = change.cut ? change.offset : std::max<uint64_t>(length, change.offset + change.bytes.size());
+    }
+    return length;
+}
+
+std::map<uint64_t, std::vector<size_t>> PowerCutDisk::Touching(const File& file)
+{
+    uint64_t extent = file.durable.size();
+    for (const Pending& change : file.pending)
+        extent = std::max<uint64_t>(extent, change.offset + change.bytes.size());
+    std::map<uint64_t, std::vector<size_t>> touching;
+    for (size_t i = 0; i < file.pending.size(); ++i) {
+        const Pending& change = file.pending[i];
+        const uint64_t end = change.cut ? extent : change.offset + change.bytes.size();
+        for (uint64_t at = change.offset / kSectorSize * kSectorSize; at < end; at += kSectorSize)
+            touching[at].push_back(i);
+    }
+    return touching;
 }
 
 PowerCutDisk::Image PowerCutDisk::Now() const
@@ -314,24 +337,9 @@ PowerCutDisk::Image PowerCutDisk::AfterCut(const Cut& cut) const
         // made to it up to a moment of its own. The length is the file's
         // as it stood at a moment of the file's own.
         const size_t changes = file.pending.size();
-        uint64_t length = file.durable.size();
-        const size_t lengthKept = cut.kind == kHole ? changes : dice.Next((unsigned)changes + 1);
-        for (size_t i = 0; i < lengthKept; ++i) {
-            const Pending& change = file.pending[i];
-            length = change.cut ? change.offset : std::max<uint64_t>(length, change.offset + change.bytes.size());
-        }
-        // The changes that touch each sector, in order: the writes over it,
-        // and the length changes at or below it.
-        uint64_t extent = file.durable.size();
-        for (const Pending& change : file.pending)
-            extent = std::max<uint64_t>(extent, change.offset + change.bytes.size());
-        std::map<uint64_t, std::vector<size_t>> touching;
-        for (size_t i = 0; i < changes; ++i) {
-            const Pending& change = file.pending[i];
-            const uint64_t end = change.cut ? extent : change.offset + change.bytes.size();
-            for (uint64_t at = change.offset / kSectorSize * kSectorSize; at < end; at += kSectorSize)
-                touching[at].push_back(i);
-        }
+        const uint64_t length =
+            LengthAfter(file, cut.kind == kHole ? changes : dice.Next((unsigned)changes + 1));
+        const std::map<uint64_t, std::vector<size_t>> touching = Touching(file);
         Bytes bytes = file.durable;
         bytes.resize((size_t)length);
         for (const auto& sector : touching) {

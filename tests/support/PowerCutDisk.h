@@ -94,7 +94,9 @@ public:
     unsigned long FolderSyncs() const { return mFolderSyncs; }
     // Changes made since the last sync of their file or of the folder.
     size_t Waiting() const;
-    // Sectors written since the last sync of their file.
+    // Sectors changed since the last sync of their file, counted as a cut
+    // that drops one of them meets them: in the files the folder names,
+    // below each file's length.
     size_t WaitingSectors() const;
 
     // ---- The cut ----
@@ -128,6 +130,11 @@ private:
     };
 
     void Record(const Change& change);
+    // The file's length with its first `changes` waiting changes made.
+    static uint64_t LengthAfter(const File& file, size_t changes);
+    // The waiting changes that touch each sector: the writes over it, and
+    // the length changes at or below it, in order.
+    static std::map<uint64_t, std::vector<size_t>> Touching(const File& file);
     static void Put(Bytes& bytes, uint64_t offset, const unsigned char* data, size_t count);
 
     std::vector<File> mFiles;  // by number
