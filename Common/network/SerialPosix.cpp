@@ -255,7 +255,9 @@ string SerialControl::ReadData()
 
 long SerialControl::WriteData(const void* bytes, long length)
 {
-    if (!isOpen) return 0;
+    // A lost line takes nothing more and was reported once: what waits to
+    // be sent stays until Close.
+    if (!isOpen || lineState == kLineLost) return 0;
     const ssize_t written = gSerialFunctions.v_write(descriptor, bytes, (size_t)length);
     if (written == -1) {
         // A full output queue is a failure of this write only; any other

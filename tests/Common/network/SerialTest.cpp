@@ -430,6 +430,10 @@ TEST_F(SerialTest, ALineThatGoesAwayIsReportedOnceWithTheSystemsNumber)
     // Said once: later steps leave the lost line alone.
     RunFireSerial();
     serialTick(serial);
+    string text("after the loss");
+    serialWrite(serial, text.GetStringStorage());
+    serialXmitWait(serial);
+    RunFireSerial();
     EXPECT_EQ(Log().size(), 1u);
     EXPECT_TRUE(AsSerial(serial)->isOpen) << "open until Close";
     EXPECT_EQ(Take(serialReadAll(serial, nullptr)), "");
