@@ -52,19 +52,24 @@ bool WouldBlock(int error)
 // every later listener with "address in use". Where the path is a socket
 // file (not a link to one) that refuses a connection, nobody listens there
 // any more: it is removed and true returned. Anything else at the path is
-// left as it is.
+// left as it is. The probe is a datagram socket: its connect makes no
+// connection, so a live listener there is sent nothing (it answers with
+// EPROTOTYPE, a stale file with ECONNREFUSED).
 bool RemoveStaleSocketFile(const struct sockaddr_un& address, socklen_t length)
 {
     struct stat status;
     if (lstat(address.sun_path, &status) != 0 || !S_ISSOCK(status.st_mode)) return false;
-    const int probe = gSocketFunctions.v_socket(AF_UNIX, SOCK_STREAM, 0);
+    // The caller reports the bind's failure, whatever the probe met.
+    const int bindError = errno;
+    const int probe = gSocketFunctions.v_socket(AF_UNIX, SOCK_DGRAM, 0);
     if (probe < 0) return false;
-    // Without blocking: a listener whose queue is full is still a listener.
     gSocketFunctions.v_fcntl(probe, F_SETFL, O_NONBLOCK);
     const bool refused =
         gSocketFunctions.v_connect(probe, (const struct sockaddr*)&address, length) != 0 && errno == ECONNREFUSED;
     gSocketFunctions.v_close(probe);
-    return refused && gSocketFunctions.v_unlink(address.sun_path) == 0;
+    const bool removed = refused && gSocketFunctions.v_unlink(address.sun_path) == 0;
+    if (!removed) errno = bindError;
+    return removed;
 }
 
 // Failures of accept that concern one incoming connection only (it went

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 namespace {
@@ -214,6 +216,13 @@ TEST_F(IPCSocketTest, AStaleSocketFileIsTakenOverAndAnythingElseIsRefusedUntouch
         }
         if (c.kind == kPlainFile) {
             EXPECT_EQ(ReadTestFile(path), "keep me");
+        }
+        if (c.kind == kLive) {
+            // Looking at the path made no connection to the other listener.
+            fcntl(live.fd(), F_SETFL, O_NONBLOCK);
+            const int accepted = accept(live.fd(), nullptr, nullptr);
+            EXPECT_LT(accepted, 0) << "the listener there was sent a connection";
+            if (accepted >= 0) close(accepted);
         }
         if (c.kind == kLinkToStale) {
             EXPECT_TRUE(Exists(stale)) << "the file the link names is not touched either";
