@@ -13,6 +13,7 @@
 #include <limits.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -50,30 +51,28 @@ struct Setup {
     long cacheLength = 0;
 };
 
-Setup& TheSetup()
+// Removes what a setup made in its folder, and the folder.
+void RemoveSetup(Setup& setup)
 {
-    static Setup* setup = nullptr;
-    if (setup)
-        return *setup;
-    setup = new Setup;
-    char inMemory[] = "/dev/shm/fuzz_key_cache.XXXXXX";
-    char onDisk[] = "/tmp/fuzz_key_cache.XXXXXX";
-    const char* made = mkdtemp(inMemory);
+    const std::string db = setup.folder + "/db";
+    setup.files.reset();
+    for (const char* file : {kIndexFile, kCacheFile, "t.k.key.new"})
+        unlink((db + "/" + file).c_str());
+    rmdir(db.c_str());
+    rmdir(setup.folder.c_str());
+}
+
+// The index file and a cache made for it in a new folder from `pattern`;
+// false where no cache could be made there (a file system without birth
+// times, which the cache's stamp needs).
+bool SetUpIn(Setup& setup, char* pattern)
+{
+    const char* made = mkdtemp(pattern);
     if (!made)
-        made = mkdtemp(onDisk);
-    if (!made)
-        abort();
-    setup->folder = made;
-    atexit([] {
-        const std::string db = TheSetup().folder + "/db";
-        TheSetup().files.reset();
-        for (const char* file : {kIndexFile, kCacheFile, "t.k.key.new"})
-            unlink((db + "/" + file).c_str());
-        rmdir(db.c_str());
-        rmdir(TheSetup().folder.c_str());
-    });
-    setup->files = OpenDatabasePlace(kDatabasePlaces[0], setup->folder + "/db");
-    if (!setup->files)
+        return false;
+    setup.folder = made;
+    setup.files = OpenDatabasePlace(kDatabasePlaces[0], setup.folder + "/db");
+    if (!setup.files)
         abort();
     // Over 64 KB of entries: many values repeated, and a few that are not
     // Integers.
@@ -90,16 +89,34 @@ Setup& TheSetup()
         keys.push_back(&value);
         index.Add(keys, row);
     }
-    if (!index.SaveToFile(setup->files->OpenFile(string(kIndexFile), true, false)))
+    if (!index.SaveToFile(setup.files->OpenFile(string(kIndexFile), true, false)))
         abort();
-    // Without birth times there is no cache: the searches end at once.
-    if (TovikKeyCache::Make(*setup->files, string(kIndexFile), string(kCacheFile), kColumn)) {
-        std::unique_ptr<TovikStream> cache(setup->files->OpenFile(string(kCacheFile), false, true));
-        setup->cacheLength = cache ? cache->GetLength() : 0;
-        setup->header.resize(kHeaderSize);
-        if (!cache || !cache->ReadData(&setup->header[0], kHeaderSize, nullptr))
-            abort();
+    if (!TovikKeyCache::Make(*setup.files, string(kIndexFile), string(kCacheFile), kColumn)) {
+        RemoveSetup(setup);
+        return false;
     }
+    std::unique_ptr<TovikStream> cache(setup.files->OpenFile(string(kCacheFile), false, true));
+    setup.cacheLength = cache ? cache->GetLength() : 0;
+    setup.header.resize(kHeaderSize);
+    if (!cache || !cache->ReadData(&setup.header[0], kHeaderSize, nullptr))
+        abort();
+    return true;
+}
+
+Setup& TheSetup()
+{
+    static Setup* setup = nullptr;
+    if (setup)
+        return *setup;
+    setup = new Setup;
+    // In memory where it can be; a run without a cache would test nothing.
+    char inMemory[] = "/dev/shm/fuzz_key_cache.XXXXXX";
+    char onDisk[] = "/tmp/fuzz_key_cache.XXXXXX";
+    if (!SetUpIn(*setup, inMemory) && !SetUpIn(*setup, onDisk)) {
+        fprintf(stderr, "fuzz_key_cache: no key cache could be made in /dev/shm or /tmp\n");
+        abort();
+    }
+    atexit([] { RemoveSetup(TheSetup()); });
     return *setup;
 }
 
