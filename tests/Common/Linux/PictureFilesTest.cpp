@@ -207,6 +207,7 @@ void OversizedPicturesAreRefusedUnread()
     for (const auto& file : files) {
         ASSERT_TRUE(WriteTestFile(folder / file.name, file.bytes)) << file.name;
         const long long before = BytesRead();
+        ASSERT_GE(before, 0) << "the bytes read are counted in /proc/self/io";
         EXPECT_EQ(Open(folder / file.name), nullptr) << file.name;
         if (!file.readWhole) EXPECT_LT(BytesRead() - before, 1 << 20) << file.name << " was read on";
     }
