@@ -27,6 +27,7 @@
 #include "dbengine/storage/TovikKeyLookup.h"
 #include "dbengine/storage/TovikStorageSeam.h"
 #include "dbengine/storage/TovikStream.h"
+#include "support/TimeBudget.h"
 
 namespace {
 
@@ -531,21 +532,23 @@ TEST(KeyCacheKills, AKillAtAnyChangeLeavesTheCacheRightOrUnused)
         gKillAt = 0;
         gTovikStorageSeam = CountOrKill;
         ASSERT_TRUE(RunCacheScript(*db));
+        // A killed run ends with the script, never closing the database:
+        // the changes closing makes are no points to kill at.
+        changes = gChanges;
         db.reset();
         gTovikStorageSeam = nullptr;
-        changes = gChanges;
         db = OpenAt(path);
         EXPECT_EQ("", TwinsDiffer(*db));
         EXPECT_TRUE(db->FileAccess()->ContainsFile(string("t.tk.key")));
     }
-    const long kPoints = 16;
-    for (long point = 1; point <= kPoints; ++point) {
-        const long killAt = point * changes / (kPoints + 1) + point % 3;
+    // Every change where the machine is fast enough, else an evenly spread
+    // sample; at least sixteen.
+    CoverWithinBudget("kill points", EvenlySpreadOrder(1, changes), 8, 16, [&](long killAt) {
         SCOPED_TRACE("killed at change " + std::to_string(killAt) + " of " + std::to_string(changes));
-        const std::string path = scratch / ("run" + std::to_string(point));
-        ASSERT_TRUE(CopyDatabasePlace(kDatabasePlaces[0], base, path));
+        const std::string path = scratch / "run";
+        EXPECT_TRUE(CopyDatabasePlace(kDatabasePlaces[0], base, path));
         const pid_t child = fork();
-        ASSERT_NE(-1, child);
+        EXPECT_NE(-1, child);
         if (child == 0) {
             std::unique_ptr<TovikDatabase> db = OpenAt(path);
             gChanges = 0;
@@ -554,14 +557,17 @@ TEST(KeyCacheKills, AKillAtAnyChangeLeavesTheCacheRightOrUnused)
             _exit(RunCacheScript(*db) ? 0 : 3);
         }
         int code = -1;
-        ASSERT_EQ(child, waitpid(child, &code, 0));
-        ASSERT_TRUE(WIFSIGNALED(code) && WTERMSIG(code) == SIGKILL) << "killed, not ended by itself";
-        std::unique_ptr<TovikDatabase> db = OpenAt(path);
-        ASSERT_NE(nullptr, db->Schema());
-        EXPECT_EQ("", TwinsDiffer(*db));
-        if (HasFailure())
-            break;
-    }
+        EXPECT_EQ(child, waitpid(child, &code, 0));
+        EXPECT_TRUE(WIFSIGNALED(code) && WTERMSIG(code) == SIGKILL) << "killed, not ended by itself";
+        {
+            std::unique_ptr<TovikDatabase> db = OpenAt(path);
+            EXPECT_NE(nullptr, db->Schema());
+            if (db->Schema())
+                EXPECT_EQ("", TwinsDiffer(*db));
+        }
+        RemoveTestPath(path);
+        return !HasFailure();
+    });
 }
 
 }  // namespace
