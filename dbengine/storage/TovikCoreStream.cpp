@@ -1,8 +1,6 @@
 #include "dbengine/storage/TovikCoreStream.h"
 
 #include <errno.h>
-#include <stdio.h>
-#include <unistd.h>
 
 #include "Universal/FileIO/RandomAccessMechanism.h"
 #include "Universal/FileIO/UnixDataFile.h"
@@ -16,6 +14,10 @@ TovikCoreStream* TovikCoreStream::Adopt(RandomAccessMechanism* stream, bool writ
         delete stream;
         return nullptr;
     }
+    // A file of the host's file system waits for the disk at every flush,
+    // as a database folder's own files do.
+    if (UnixDataFile* plain = dynamic_cast<UnixDataFile*>(stream))
+        plain->WaitForTheDisk();
     TovikCoreStream* adopted = new TovikCoreStream(stream);
     adopted->Attach(length, writable);
     return adopted;
@@ -60,7 +62,6 @@ bool TovikCoreStream::RawRead(int64_t offset, void* buffer, long length, long* c
 
 bool TovikCoreStream::RawWrite(int64_t offset, const void* data, long length)
 {
-    mUnsynced = true;
     mStream->lastError = 0;
     if (!mStream->SeekFromStart((long)offset) || !mStream->WriteData(data, (int)length))
         return Fail();
@@ -70,12 +71,13 @@ bool TovikCoreStream::RawWrite(int64_t offset, const void* data, long length)
 bool TovikCoreStream::RawSetLength(int64_t length)
 {
     // A core stream may still hold written bytes of its own; they reach the
-    // file first, so none lands past the new end afterwards.
+    // file first, so none lands past the new end afterwards. A plain file
+    // hands its own over when it is cut.
     mStream->lastError = 0;
-    mStream->FlushToDisk();
+    if (!dynamic_cast<UnixDataFile*>(mStream))
+        mStream->FlushToDisk();
     if (mStream->lastError != 0)
         return Fail();
-    mUnsynced = true;
     return mStream->SetLength((int)length) || Fail();
 }
 
@@ -83,15 +85,7 @@ bool TovikCoreStream::RawFlush()
 {
     mStream->lastError = 0;
     mStream->FlushToDisk();
-    if (mStream->lastError != 0)
-        return Fail();
-    UnixDataFile* plain = dynamic_cast<UnixDataFile*>(mStream);
-    if (mUnsynced && plain && plain->file && fdatasync(fileno(plain->file)) != 0) {
-        mLastError = errno;
-        return false;
-    }
-    mUnsynced = false;
-    return true;
+    return mStream->lastError == 0 || Fail();
 }
 
 bool TovikCoreStream::RawClose()

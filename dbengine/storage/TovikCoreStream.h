@@ -20,16 +20,14 @@ protected:
     bool RawWrite(int64_t offset, const void* data, long length) override;
     bool RawSetLength(int64_t length) override;
     bool RawClose() override;
-    // The core stream's flush; a file of the host's file system, whose flush
-    // only hands its bytes to the system, then waits for the disk, as a
-    // database folder's own files do.
+    // The core stream's flush; a file of the host's file system also waits
+    // for the disk (see Adopt).
     bool RawFlush() override;
 
 private:
-    explicit TovikCoreStream(RandomAccessMechanism* stream) : mStream(stream), mUnsynced(false) {}
+    explicit TovikCoreStream(RandomAccessMechanism* stream) : mStream(stream) {}
     // The core stream's own error, or EIO when it gives none.
     bool Fail();
 
     RandomAccessMechanism* mStream;  // null once closed
-    bool mUnsynced;                  // written or cut since it last waited for the disk
 };
