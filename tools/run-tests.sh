@@ -33,6 +33,12 @@ if [ $quick = 0 ]; then
   # ASan's shadow covers.
   export QEMU_RESERVED_VA=${QEMU_RESERVED_VA:-0xc0000000}
   run_config build-sanitize -DCMAKE_TOOLCHAIN_FILE=cmake/i386-clang-sanitize.cmake
+  # The fuzzers get at most what is left of 5,000 s since the start (CI
+  # allows 5,400 for everything), and never more than their own 2,400.
+  left=$((5000 - SECONDS))
+  [ $left -gt 2400 ] && left=2400
+  [ $left -lt 300 ] && left=300
+  export QZ_FUZZ_TOTAL_SECONDS=${QZ_FUZZ_TOTAL_SECONDS:-$left}
   if [ -x tools/run-fuzzers.sh ]; then tools/run-fuzzers.sh build-sanitize; fi
 fi
 echo "all tests passed"

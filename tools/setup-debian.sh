@@ -31,9 +31,12 @@ done
 
 if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
+  # A fresh machine's own start-up updates may hold the package lock for a
+  # while, and a mirror may stall: wait for the one, bound the other.
+  apt_options=(-o DPkg::Lock::Timeout=600 -o Acquire::Retries=3 -o Acquire::http::Timeout=60)
+  $SUDO apt-get "${apt_options[@]}" update -qq
   if [ ${#missing[@]} -gt 0 ]; then
-    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    $SUDO apt-get "${apt_options[@]}" install -y -qq --no-install-recommends "${missing[@]}"
   fi
 fi
 
@@ -42,8 +45,8 @@ fi
 cache=/usr/lib/i386-linux-gnu/gdk-pixbuf-2.0/2.10.0/loaders.cache
 query=/usr/lib/i386-linux-gnu/gdk-pixbuf-2.0/gdk-pixbuf-query-loaders
 if [ -x "$query" ] && [ ! -s "$cache" ]; then
-  if "$query" >/dev/null 2>&1; then runner=(); else runner=(qemu-i386 -L /); fi
-  "${runner[@]}" "$query" | $SUDO tee "$cache" >/dev/null || true
+  if timeout -k 10 300 "$query" >/dev/null 2>&1; then runner=(); else runner=(qemu-i386 -L /); fi
+  timeout -k 10 300 "${runner[@]}" "$query" | $SUDO tee "$cache" >/dev/null || true
 fi
 # A kernel without 32-bit support refuses 32-bit programs ("Exec format
 # error"). Register qemu-i386 for 32-bit x86 ELF executables with
