@@ -52,19 +52,23 @@ struct JournalScan {
     bool damaged;
 };
 
+// ReadRecord's answer for a record the file holds but would not give.
+const uint32_t kUnreadableRecord = 1;
+
 // Reads the record at `offset`: its kind (0: none or not whole, else the
 // tag), and whether it matches its check. The image lands in `image`.
 uint32_t ReadRecord(qzdbFile* file, uint64_t offset, uint64_t length, uint32_t transaction, uint8_t* image,
                     uint32_t* value, bool* intact)
 {
     uint8_t head[kRecordHeadSize];
-    if (length < offset + kRecordHeadSize || !file->ReadAt(offset, head, sizeof(head))) return 0;
+    if (length < offset + kRecordHeadSize) return 0;
+    if (!file->ReadAt(offset, head, sizeof(head))) return kUnreadableRecord;
     uint32_t tag = nloadlong(head);
     *value = nloadlong(head + 4);
     uint32_t check = nloadlong(head + 8);
     if (tag == kImageTag) {
-        if (length < offset + kImageRecordSize || !file->ReadAt(offset + kRecordHeadSize, image, kRecordBlockSize))
-            return 0;
+        if (length < offset + kImageRecordSize) return 0;
+        if (!file->ReadAt(offset + kRecordHeadSize, image, kRecordBlockSize)) return kUnreadableRecord;
         *intact = check == RecordChecksum(transaction, tag, *value, image);
         return tag;
     }
@@ -76,7 +80,8 @@ uint32_t ReadRecord(qzdbFile* file, uint64_t offset, uint64_t length, uint32_t t
 }
 
 // True when a whole seal of the transaction lies at a multiple of 4 from
-// `offset` on (every record's length is one).
+// `offset` on (every record's length is one), or when what follows cannot
+// be read: only a journal known to end in an unsealed tail is a crash's.
 bool SealFollows(qzdbFile* file, uint64_t offset, uint64_t length, uint32_t transaction)
 {
     const uint64_t kChunk = 64 * 1024;
@@ -84,7 +89,10 @@ bool SealFollows(qzdbFile* file, uint64_t offset, uint64_t length, uint32_t tran
     bool found = false;
     for (uint64_t at = offset; !found && at + kSealRecordSize <= length; at += kChunk) {
         const uint64_t span = length - at < kChunk + kSealRecordSize ? length - at : kChunk + kSealRecordSize;
-        if (!file->ReadAt(at, bytes, (uint32_t)span)) break;
+        if (!file->ReadAt(at, bytes, (uint32_t)span)) {
+            found = true;
+            break;
+        }
         for (uint64_t i = 0; !found && i + kSealRecordSize <= span && i < kChunk; i += 4)
             found = nloadlong(bytes + i) == kSealTag &&
                     nloadlong(bytes + i + 8) == RecordChecksum(transaction, kSealTag, nloadlong(bytes + i + 4), nullptr);
@@ -104,6 +112,11 @@ JournalScan ScanJournal(qzdbFile* file, uint64_t length, uint32_t transaction, u
         bool intact = false;
         uint32_t tag = ReadRecord(file, offset, length, transaction, image, &value, &intact);
         if (tag == 0) break;  // the file ends inside it: it was being written
+        // What cannot be read may be anything: nothing is applied from it.
+        if (tag == kUnreadableRecord) {
+            scan.damaged = true;
+            break;
+        }
         if (tag == 0xFFFFFFFF) {
             // Damage, or the start of a record that never reached the disk
             // whole: what was being written when the process or the power

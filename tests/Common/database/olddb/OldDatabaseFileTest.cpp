@@ -621,14 +621,17 @@ struct Interrupted {
         }
     }
 
-    // Opens the file as left, with the journal changed by `damage`.
-    qzdbDatabase* Open(const Bytes& damaged, int* error)
+    // Opens the file as left, with the journal changed by `damage` (and
+    // unreadable from `unreadableFrom` on, when that is not -1).
+    qzdbDatabase* Open(const Bytes& damaged, int* error, long long unreadableFrom = -1)
     {
         store.bytes = file;
         journal.bytes = damaged;
         journal.exists = true;
         qzdbDatabase* database = new qzdbDatabase;
-        if (database->Open(new MemoryFile(&store, &journal, false))) return database;
+        MemoryFile* opened = new MemoryFile(&store, &journal, false);
+        opened->journalReadsFailFrom = unreadableFrom;
+        if (database->Open(opened)) return database;
         *error = database->lastError();
         delete database;
         return nullptr;
@@ -656,6 +659,7 @@ TEST(OldDbFile, ARecoveryAppliesTheWholeJournalOrRefusesAndKeepsIt)
         const char* what;
         Bytes journal;
         bool recovers;
+        long long unreadableFrom = -1;
     };
     auto flipped = [&](size_t at) {
         Bytes b(crash.log);
@@ -669,6 +673,10 @@ TEST(OldDbFile, ARecoveryAppliesTheWholeJournalOrRefusesAndKeepsIt)
         {"the last seal damaged", flipped(16504 + 9), true},
         {"the first image damaged", flipped(84 + 12 + 100), false},
         {"the last image damaged", flipped(8300 + 12 + 5000), false},
+        // Whether a seal follows the damage cannot be read: damage all the
+        // same, not a tail a crash left.
+        {"the last image damaged and the journal unreadable from its seal on", flipped(8300 + 12 + 5000), false,
+         16504},
         {"an image's block number damaged", flipped(8300 + 7), false},
         {"the first seal damaged", flipped(8288 + 5), false},
         {"a tag damaged", flipped(8300), false},
@@ -678,7 +686,7 @@ TEST(OldDbFile, ARecoveryAppliesTheWholeJournalOrRefusesAndKeepsIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int error = 0;
-        qzdbDatabase* database = crash.Open(c.journal, &error);
+        qzdbDatabase* database = crash.Open(c.journal, &error, c.unreadableFrom);
         if (c.recovers) {
             ASSERT_NE(nullptr, database);
             EXPECT_EQ(crash.t, KeysOf(database, "t"));

@@ -222,9 +222,17 @@ public:
     long journalChangesLeft = -2;
     // The file cannot grow, as on a full disk.
     bool refuseGrowth = false;
+    // Reads that reach this offset fail, as on a failing disk (-1: none);
+    // the same for the journal this file opens.
+    long long readsFailFrom = -1;
+    long long journalReadsFailFrom = -1;
 
     bool ReadAt(uint64_t offset, void* bytes, uint32_t count) override
     {
+        if (readsFailFrom >= 0 && offset + count > (uint64_t)readsFailFrom) {
+            SetLastError(EIO);
+            return false;
+        }
         if (offset + count > mStore->bytes.size()) return false;
         memcpy(bytes, mStore->bytes.data() + offset, count);
         return true;
@@ -264,6 +272,7 @@ public:
         }
         MemoryFile* journal = new MemoryFile(mJournal, nullptr, mReadOnly);
         journal->changesLeft = journalChangesLeft == -2 ? changesLeft : journalChangesLeft;
+        journal->readsFailFrom = journalReadsFailFrom;
         return journal;
     }
     bool RemoveJournal() override
