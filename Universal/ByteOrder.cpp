@@ -57,13 +57,6 @@ void nloadlong(void* destination, const void* source)
     swapBytes(destination, 4);
 }
 
-void nstorebytes(void* destination, const void* source, long count)
-{
-    auto* out = static_cast<unsigned char*>(destination);
-    auto* in = static_cast<const unsigned char*>(source);
-    for (long i = 0; i < count; ++i) out[i] = in[count - 1 - i];
-}
-
 void hstoredouble8(void* destination, double value) { memcpy(destination, &value, 8); }
 
 double hloaddouble8(const void* source)

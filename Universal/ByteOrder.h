@@ -36,8 +36,39 @@ inline uint32_t nloadlong(const void* source)
 // Copy the bytes to `destination`, then reverse them there.
 void nloadshort(void* destination, const void* source);
 void nloadlong(void* destination, const void* source);
-// destination[i] = source[count - 1 - i].
-void nstorebytes(void* destination, const void* source, long count);
+// destination[i] = source[count - 1 - i]. Inline, numbers' widths with one
+// swap: every number a record of the older database holds is read with it.
+inline void nstorebytes(void* destination, const void* source, long count)
+{
+    switch (count) {
+    case 2: {
+        uint16_t v;
+        memcpy(&v, source, 2);
+        v = __builtin_bswap16(v);
+        memcpy(destination, &v, 2);
+        return;
+    }
+    case 4: {
+        uint32_t v;
+        memcpy(&v, source, 4);
+        v = __builtin_bswap32(v);
+        memcpy(destination, &v, 4);
+        return;
+    }
+    case 8: {
+        uint64_t v;
+        memcpy(&v, source, 8);
+        v = __builtin_bswap64(v);
+        memcpy(destination, &v, 8);
+        return;
+    }
+    default: {
+        auto* out = static_cast<unsigned char*>(destination);
+        auto* in = static_cast<const unsigned char*>(source);
+        for (long i = 0; i < count; ++i) out[i] = in[count - 1 - i];
+    }
+    }
+}
 
 // Stores a double's bytes unchanged (host order).
 void hstoredouble8(void* destination, double value);

@@ -249,7 +249,6 @@ bool SetOldJoinText(OldCursorHandle* cursor, const string& text);
 
 qzDatabaseConstraint* CopyColumnConstraints(const ZEFAcolumnConstraints* tree);
 bool ResolveConstraintColumns(qzDatabaseConstraint* node, const dbTableInfo* table);
-bool RowMatchesConstraint(OldCursorHandle* cursor, const qzDatabaseConstraint* node);
 
 // The cursor slots.
 void OldCursorClose(void* cursor);

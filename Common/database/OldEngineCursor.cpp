@@ -435,32 +435,11 @@ int MatchesInRecord(const uint8_t* record, const qzDatabaseConstraint* node)
 
 bool RowMatchesEachValue(OldCursorHandle* cursor, const qzDatabaseConstraint* node);
 
-}  // namespace
-
-bool RowMatchesConstraint(OldCursorHandle* cursor, const qzDatabaseConstraint* node)
-{
-    if (!node) return true;
-    if (cursor->cursor) {
-        const uint8_t* record = cursor->cursor->lockEntireRecordData();
-        if (record) {
-            const int verdict = MatchesInRecord(record, node);
-            cursor->cursor->unlockRecordData();
-            if (verdict >= 0) return verdict == 1;
-        }
-    }
-    return RowMatchesEachValue(cursor, node);
-}
-
-namespace {
-
 qzdbDatabase* DatabaseOf(const OldCursorHandle* cursor)
 {
     return cursor->engine ? cursor->engine->database : nullptr;
 }
 
-// Whether the stream's current record is a live row that passes the row
-// filter: its validity and the filter in one look at its block. A row that
-// passes is copied, so that its values need not look again.
 // The row filter of a record held locked: 1 or 0, or -1 when a value lies
 // in the BLOB store.
 int MatchesFilter(const uint8_t* record, void* constraint)
@@ -478,6 +457,9 @@ void CopyRow(OldCursorHandle* cursor, const uint8_t* record)
     cursor->rowChanges = database->changeCount();
 }
 
+// Whether the stream's current record is a live row that passes the row
+// filter: its validity and the filter in one look at its block. A row that
+// passes is copied, so that its values need not look again.
 bool ReachValidMatchingRow(OldCursorHandle* cursor)
 {
     qzdbCursor* rows = cursor->cursor;
@@ -489,10 +471,6 @@ bool ReachValidMatchingRow(OldCursorHandle* cursor)
     // A value in the BLOB store is read with the record let go.
     return verdict < 0 ? RowMatchesEachValue(cursor, cursor->constraint) : verdict == 1;
 }
-
-}  // namespace
-
-namespace {
 
 // The row filter reading each value on its own, long values from the BLOB
 // store.
@@ -975,18 +953,16 @@ uint8_t OldCursorNext(void* handle)
     }
     while (cursor->resumeHere || rows->nextRecord()) {
         cursor->resumeHere = false;
-        if (cursor->keyPrefix) {
-            uint8_t* record = rows->lockEntireRecordData();
-            if (!record) break;
-            long keyLength;
-            const uint8_t* key = rows->comparableKey(record, kTableLeafBlock, &keyLength);
-            const int c = key ? KeyHasPrefix(key, keyLength, cursor->keyPrefix, cursor->keyPrefixLength) : 1;
-            const bool live = RecordState(record) != kRecordDeleted;
-            rows->unlockRecordData();
-            // Past the rows with the prefix nothing more can pass.
-            if (c > 0 && live) break;
-            if (c != 0) continue;
-        }
+        uint8_t* record = rows->lockEntireRecordData();
+        if (!record) break;
+        long keyLength;
+        const uint8_t* key = rows->comparableKey(record, kTableLeafBlock, &keyLength);
+        const int c = key ? KeyHasPrefix(key, keyLength, cursor->keyPrefix, cursor->keyPrefixLength) : 1;
+        const bool live = RecordState(record) != kRecordDeleted;
+        rows->unlockRecordData();
+        // Past the rows with the prefix nothing more can pass.
+        if (c > 0 && live) break;
+        if (c != 0) continue;
         if (ReachValidMatchingRow(cursor)) return 1;
     }
     EndRows(cursor);

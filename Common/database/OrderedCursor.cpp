@@ -202,6 +202,9 @@ bool ParseRow(const uint8_t* bytes, long length, int32_t count, LoadedValue* val
 struct RecordReader {
     LoadedRecord* record = nullptr;
     long capacity = 0;
+    RecordReader() = default;
+    RecordReader(const RecordReader&) = delete;  // it owns its buffer
+    RecordReader& operator=(const RecordReader&) = delete;
     ~RecordReader()
     {
         if (record) OSfree(record);

@@ -69,36 +69,6 @@ struct StoredValueSizes {
 };
 constexpr StoredValueSizes kStoredValueSizes;
 
-// A number's big-endian bytes in host order.
-void LoadBigNumber(uint8_t* out, const uint8_t* bytes, long length)
-{
-    switch (length) {
-    case 2: {
-        uint16_t v;
-        memcpy(&v, bytes, 2);
-        v = __builtin_bswap16(v);
-        memcpy(out, &v, 2);
-        return;
-    }
-    case 4: {
-        uint32_t v;
-        memcpy(&v, bytes, 4);
-        v = __builtin_bswap32(v);
-        memcpy(out, &v, 4);
-        return;
-    }
-    case 8: {
-        uint64_t v;
-        memcpy(&v, bytes, 8);
-        v = __builtin_bswap64(v);
-        memcpy(out, &v, 8);
-        return;
-    }
-    default:
-        nstorebytes(out, bytes, length);
-    }
-}
-
 const string& TextSlot(const uint8_t* area, const tuple& t)
 {
     return *reinterpret_cast<const string*>(area + t.offset);
@@ -382,7 +352,7 @@ void FindRecordColumn(const uint8_t* record, int columnId, int* type, const void
         case kColumnLongBinary:
         case kColumnFloat:
         case kColumnDouble:
-            LoadBigNumber(sNumber, bytes, valueLength);
+            nstorebytes(sNumber, bytes, valueLength);
             *value = sNumber;
             *length = valueLength;
             return;
