@@ -9,6 +9,7 @@
 #include "Common/framework/SubPane.h"
 #include "support/AlertRecorder.h"
 #include "support/ChildChecks.h"
+#include "support/GtkChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -285,8 +286,7 @@ std::string SettingsFont()
 // first needed; whatever needs them first, they carry the runtime's font.
 void SettingsMadeForTheFirstWidget()
 {
-    if (!gtk_init_check(nullptr, nullptr)) exit(3);
-    RunChecksInChild([] {
+    RunGtkChecksInChild([] {
         GTKHelper::Init();
         EXPECT_EQ(g_type_class_peek(GTK_TYPE_SETTINGS), nullptr) << "made at start-up";
         GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -305,8 +305,7 @@ void SettingsMadeForTheFirstWidget()
 // The fonts of the screen (Pango) take its settings' font options.
 void SettingsMadeForTheScreensFonts()
 {
-    if (!gtk_init_check(nullptr, nullptr)) exit(3);
-    RunChecksInChild([] {
+    RunGtkChecksInChild([] {
         GTKHelper::Init();
         EXPECT_GT(GTKHelper::GetFontCount(), 1);
         EXPECT_NE(g_type_class_peek(GTK_TYPE_SETTINGS), nullptr);
@@ -317,17 +316,19 @@ void SettingsMadeForTheScreensFonts()
 // The theme colours are read from the style when first asked for.
 void SettingsMadeForTheThemeColours()
 {
-    if (!gtk_init_check(nullptr, nullptr)) exit(3);
-    RunChecksInChild([] {
+    RunGtkChecksInChild([] {
         GTKHelper::Init();
+        EXPECT_EQ(g_type_class_peek(GTK_TYPE_SETTINGS), nullptr) << "made at start-up";
         const QZ::RGBColor fill = GTKHelper::GetThemeColor(GTKHelper::kFill);
+        ASSERT_NE(g_type_class_peek(GTK_TYPE_SETTINGS), nullptr);
         EXPECT_EQ(SettingsFont(), "Sans 9");
         GtkStyle* style = gtk_rc_get_style_by_paths(gtk_settings_get_default(), "GtkWidget", "GtkWidget",
                                                     GTK_TYPE_WIDGET);
-        if (style) {
-            EXPECT_EQ(fill.red, style->bg[GTK_STATE_NORMAL].red);
-            EXPECT_EQ(GTKHelper::GetThemeColor(GTKHelper::kFrame).green, style->dark[GTK_STATE_NORMAL].green);
-        }
+        // Without a style of the theme for widgets the colours stay black.
+        const unsigned short red = style ? style->bg[GTK_STATE_NORMAL].red : 0;
+        const unsigned short green = style ? style->dark[GTK_STATE_NORMAL].green : 0;
+        EXPECT_EQ(fill.red, red);
+        EXPECT_EQ(GTKHelper::GetThemeColor(GTKHelper::kFrame).green, green);
     });
 }
 
