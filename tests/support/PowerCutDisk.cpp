@@ -432,6 +432,17 @@ CutCoverage ForEachCutPoint(const std::vector<PowerCutDisk::Change>& history, co
     disk.KeepHistory(false);
     size_t applied = 0, checks = 0;
     double checking = paced;  // seconds the checks took
+    // The first moment and the last (every commit made) are always checked.
+    size_t last = points;  // the last moment checked
+    bool failed = false;
+    const auto checkAt = [&](size_t point) {
+        while (applied < point)
+            disk.Apply(history[applied++]);
+        ++coverage.covered;
+        last = point;
+        failed = !check(disk, point);
+        return !failed;
+    };
     for (size_t point = 0; point < points; point += step) {
         // Room is left for the rebuilding and for a slower stretch.
         const double each = checking / (double)(checks + paceChecks ? checks + paceChecks : 1);
@@ -441,14 +452,9 @@ CutCoverage ForEachCutPoint(const std::vector<PowerCutDisk::Change>& history, co
         step = affordable >= (double)remaining ? 1
                : affordable >= 1                ? (size_t)((double)remaining / affordable) + 1
                                                 : remaining;
-        if (step > 1 && point == 0)
-            point = (step - 1) / 2;
-        while (applied < point)
-            disk.Apply(history[applied++]);
         const double before = elapsed();
-        ++coverage.covered;
         ++checks;
-        if (!check(disk, point))
+        if (!checkAt(point))
             break;
         checking += elapsed() - before;
         // A machine slower than its checks so far showed stops at the
@@ -456,6 +462,8 @@ CutCoverage ForEachCutPoint(const std::vector<PowerCutDisk::Change>& history, co
         if (elapsed() > budgetSeconds * 1.5)
             break;
     }
+    if (!failed && last != points - 1)
+        checkAt(points - 1);
     return coverage;
 }
 
