@@ -446,12 +446,15 @@ void OldDatabaseRollback(void* h)
     if (!OldEngineUsable(handle)) return;
     ReleaseOldCursorValues(handle);
     DropInsertCursor(handle);
+    // Without changes to the file the list of tables and columns, read
+    // from it, is as it was.
+    const bool changed = handle->database->isTransactionOpen();
     if (!handle->database->rollbackTransaction()) {
         SetOldError(handle, kOldErrorInternal, string("Rollback failed: the database file could not be written"));
         return;
     }
     // Tables made and columns added in the transaction are gone with it.
-    if (!ReloadCatalogue(handle))
+    if (changed && !ReloadCatalogue(handle))
         SetOldError(handle, kOldErrorInternal, string("Rollback failed: the database file could not be read"));
 }
 
