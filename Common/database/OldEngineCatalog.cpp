@@ -701,6 +701,46 @@ qzdbCursor* InsertCursor(OldEngineHandle* handle, dbTableInfo* table)
 
 }  // namespace
 
+namespace {
+
+// A value slot and its place for each column of a row: a row of a few
+// columns needs no blocks of its own for them, and a slot is made for each
+// column there is.
+class RowValueSlots {
+public:
+    explicit RowValueSlots(long count) : mCount(count)
+    {
+        slots = count > kLocalColumns ? static_cast<OldValueSlot*>(::operator new(sizeof(OldValueSlot) * count))
+                                      : reinterpret_cast<OldValueSlot*>(mLocalSlots);
+        tuples = count > kLocalColumns ? new tuple[count] : mLocalTuples;
+        for (long i = 0; i < count; ++i) {
+            new (&slots[i]) OldValueSlot();
+            slots[i].number = 0;
+        }
+    }
+    ~RowValueSlots()
+    {
+        for (long i = 0; i < mCount; ++i) slots[i].~OldValueSlot();
+        if (mCount > kLocalColumns) {
+            ::operator delete(slots);
+            delete[] tuples;
+        }
+    }
+    RowValueSlots(const RowValueSlots&) = delete;
+    RowValueSlots& operator=(const RowValueSlots&) = delete;
+
+    OldValueSlot* slots;
+    tuple* tuples;
+
+private:
+    enum : long { kLocalColumns = 16 };
+    long mCount;
+    alignas(OldValueSlot) unsigned char mLocalSlots[kLocalColumns * sizeof(OldValueSlot)];
+    tuple mLocalTuples[kLocalColumns];
+};
+
+}  // namespace
+
 void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* first)
 {
     OldEngineHandle* handle = Handle(h);
@@ -720,18 +760,11 @@ void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* 
         ReleaseTable(table);
         return;
     }
-    // A row of a few columns needs no blocks of its own for its values, and
-    // a slot is made for each column there is.
-    enum : long { kLocalColumns = 16 };
-    alignas(OldValueSlot) unsigned char localSlots[kLocalColumns * sizeof(OldValueSlot)];
-    tuple localTuples[kLocalColumns];
-    OldValueSlot* slots = reinterpret_cast<OldValueSlot*>(localSlots);
-    if (count > kLocalColumns) slots = static_cast<OldValueSlot*>(::operator new(sizeof(OldValueSlot) * count));
-    tuple* tuples = count <= kLocalColumns ? localTuples : new tuple[count];
+    RowValueSlots row(count);
+    OldValueSlot* slots = row.slots;
+    tuple* tuples = row.tuples;
     const OldInsertNames* names = MatchInsertNames(table, first, count);
     for (long i = 0; i < count; ++i) {
-        new (&slots[i]) OldValueSlot();
-        slots[i].number = 0;
         tuples[i] = names->columns[(size_t)i];
         tuples[i].offset = (uint16_t)(sizeof(OldValueSlot) * i);
     }
@@ -774,8 +807,5 @@ void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* 
     if (!ok)
         for (i = 0; i < written; ++i)
             if (IsOldBlobType(tuples[i].type)) deleteBLOB(handle->database, slots[i].blob);
-    if (tuples != localTuples) delete[] tuples;
-    for (i = 0; i < count; ++i) slots[i].~OldValueSlot();
-    if (count > kLocalColumns) ::operator delete(slots);
     ReleaseTable(table);
 }
