@@ -699,10 +699,6 @@ qzdbCursor* InsertCursor(OldEngineHandle* handle, dbTableInfo* table)
     return cursor;
 }
 
-}  // namespace
-
-namespace {
-
 // A value slot and its place for each column of a row: a row of a few
 // columns needs no blocks of its own for them, and a slot is made for each
 // column there is.
