@@ -982,16 +982,21 @@ bool VFSVolume::EnterBlock(VFSFileRef* ref, const VFSBlockHeader& header, uint32
     return true;
 }
 
+bool VFSVolume::ReadBlockHeader(uint32_t start, VFSBlockHeader* header)
+{
+    if (!mDirect) return Seek(start) && ReadHeader(header);
+    unsigned char bytes[kBlockHeaderSize];
+    iovec part = {bytes, kBlockHeaderSize};
+    if (mDirect->ReadPartsAt((long long)start, &part, 1) != kBlockHeaderSize) return false;
+    DecodeHeader(bytes, header);
+    return true;
+}
+
 bool VFSVolume::MoveToBlock(VFSFileRef* ref, uint32_t start, uint32_t sequence, uint32_t position)
 {
     if (start > kLargestOffset) return false;  // a broken link
     VFSBlockHeader header;
-    if (!mDirect) return Seek(start) && ReadHeader(&header) && EnterBlock(ref, header, start, sequence, position);
-    unsigned char bytes[kBlockHeaderSize];
-    iovec part = {bytes, kBlockHeaderSize};
-    if (mDirect->ReadPartsAt((long long)start, &part, 1) != kBlockHeaderSize) return false;
-    DecodeHeader(bytes, &header);
-    return EnterBlock(ref, header, start, sequence, position);
+    return ReadBlockHeader(start, &header) && EnterBlock(ref, header, start, sequence, position);
 }
 
 bool VFSVolume::VolumeOffsetOf(VFSFileRef* ref, uint32_t position, uint32_t* offset)
@@ -1462,8 +1467,11 @@ bool VFSVolume::WriteBytes(VFSFileRef* ref, const unsigned char* data, uint32_t 
         }
         if (ref->mNextBlock != 0) {
             // A chain whose next block was lost goes on from here anew.
-            if (!LinkLeadsNowhere(ref)) {
-                if (!MoveToBlock(ref, ref->mNextBlock, ref->mSequence + 1, ref->mFilePosition)) return false;
+            VFSBlockHeader next;
+            const int link = NextLink(ref, &next);
+            if (link < 0) return false;
+            if (link > 0) {
+                if (!EnterBlock(ref, next, ref->mNextBlock, ref->mSequence + 1, ref->mFilePosition)) return false;
                 continue;
             }
             ref->mNextBlock = 0;
@@ -1473,23 +1481,13 @@ bool VFSVolume::WriteBytes(VFSFileRef* ref, const unsigned char* data, uint32_t 
     }
 }
 
-bool VFSVolume::LinkLeadsNowhere(const VFSFileRef* ref)
+int VFSVolume::NextLink(const VFSFileRef* ref, VFSBlockHeader* header)
 {
     const uint32_t next = ref->mNextBlock;
     if (next > kLargestOffset || next < kMetadataBlockStart || (uint64_t)next + kBlockHeaderSize > mFileLength)
-        return true;
-    unsigned char bytes[kBlockHeaderSize];
-    if (mDirect) {
-        iovec part = {bytes, kBlockHeaderSize};
-        if (mDirect->ReadPartsAt((long long)next, &part, 1) != kBlockHeaderSize) return false;
-    } else {
-        int read = 0;
-        if (!Seek(next) || !mDiskFile->ReadData(bytes, kBlockHeaderSize, &read) || read != kBlockHeaderSize)
-            return false;
-    }
-    VFSBlockHeader header;
-    DecodeHeader(bytes, &header);
-    return !IsSound(header, next) || header.mIDnum != ref->mIDnum || header.mSequence != ref->mSequence + 1;
+        return 0;
+    if (!ReadBlockHeader(next, header)) return -1;
+    return IsSound(*header, next) && header->mIDnum == ref->mIDnum && header->mSequence == ref->mSequence + 1;
 }
 
 // ---------------------------------------------------------------------------

@@ -266,12 +266,14 @@ private:
     bool MoveToBlock(VFSFileRef* ref, uint32_t start, uint32_t sequence, uint32_t position);
     // The offset in the volume file of the byte at the file position.
     bool VolumeOffsetOf(VFSFileRef* ref, uint32_t position, uint32_t* offset);
-    // True when the current block's link leads to no block that goes on
-    // its chain: past the end of the file, or to a block that is not the
-    // next of its file (the link reached the disk before a power cut, the
-    // block it leads to did not). False when it does, or when the block
-    // cannot be read.
-    bool LinkLeadsNowhere(const VFSFileRef* ref);
+    // The header of the block at `start`, as read.
+    bool ReadBlockHeader(uint32_t start, VFSBlockHeader* header);
+    // Whether the current block's link leads to a block that goes on its
+    // chain: 1, with that block's header; 0 when it leads past the end of
+    // the file or to a block that is not the next of its file (the link
+    // reached the disk before a power cut, the block it leads to did not);
+    // -1 when the block cannot be read.
+    int NextLink(const VFSFileRef* ref, VFSBlockHeader* header);
     double FindFreeBlock(double* outLength);
     // Writes a block's header for its new owner and clears its data, so
     // that nothing of an earlier owner can be read through it.
