@@ -43,16 +43,13 @@ PangoFontDescription* GTKHelper::GetPangoFontDescription(const FontStructure& fo
         DisplayRuntimeError(4, "../Common/Linux/GTKHelper", 554, "fontDesc", nullptr);
         description = ParseFont(string("Sans"), size);
     }
-    UseSettings();
-    PangoContext* context = gdk_pango_context_get();
-    PangoFont* loaded = pango_context_load_font(context, description);
+    PangoFont* loaded = pango_context_load_font(ScreenPangoContext(), description);
     if (loaded) {
         g_object_unref(loaded);
     } else {
         pango_font_description_free(description);
         description = ParseFont(string("Sans"), size);
     }
-    g_object_unref(context);
     pango_font_description_set_style(description, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_font_description_set_weight(description, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     return description;
@@ -114,10 +111,7 @@ void GTKHelper::SetCaption(GtkWidget* label, const string& caption, const FontSt
 long GTKHelper::GetFontCount()
 {
     if (!sFontFamiliesListed) {
-        UseSettings();
-        PangoContext* context = gdk_pango_context_get();
-        pango_context_list_families(context, &sFontFamilies, &sFontFamilyCount);
-        g_object_unref(context);
+        pango_context_list_families(ScreenPangoContext(), &sFontFamilies, &sFontFamilyCount);
         sFontFamiliesListed = true;
     }
     return sFontFamilyCount + 1;

@@ -120,6 +120,12 @@ void GTKHelper::UseSettings()
     gtk_settings_get_default();
 }
 
+PangoContext* GTKHelper::ScreenPangoContext()
+{
+    static PangoContext* context = (UseSettings(), gdk_pango_context_get());
+    return context;
+}
+
 void GTKHelper::ReadThemeColors()
 {
     if (sThemeColorsRead) return;

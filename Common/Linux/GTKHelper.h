@@ -48,6 +48,9 @@ public:
     // the screen's font options and resolution from it (Pango contexts of
     // the screen) without passing through a widget.
     static void UseSettings();
+    // The Pango context of the default screen, made once after the settings
+    // (a new one per use would cost more than the text it lays out).
+    static PangoContext* ScreenPangoContext();
     // Records key presses and releases; lets every event go on to its widget.
     static int KeySnooperCallBack(GtkWidget* widget, GdkEventKey* event, gpointer data);
     // Whether a key is held: codes 0-127 are the runtime's key codes (53 is

@@ -40,14 +40,6 @@ void Normalise(QZ::Rect& r)
     }
 }
 
-// The Pango context of the default screen, made once: a new one per call
-// would cost more than the drawing.
-PangoContext* DefaultPangoContext()
-{
-    static PangoContext* context = (GTKHelper::UseSettings(), gdk_pango_context_get());
-    return context;
-}
-
 // The shared underline attribute lists of DrawString and DrawWrapText: one
 // single-underline attribute each, stretched over the text being drawn.
 PangoAttrList* UnderlineList(PangoAttrList** list, PangoAttribute** attribute, guint length)
@@ -84,7 +76,7 @@ void AllocateColour(GdkDrawable* drawable, const QZ::RGBColor& colour, GdkColor*
 static PangoLayout* NewLayout(Graphics* g, const string& text, guint* utf8Length)
 {
     g->SelectFont();
-    PangoLayout* layout = pango_layout_new(DefaultPangoContext());
+    PangoLayout* layout = pango_layout_new(GTKHelper::ScreenPangoContext());
     if (g->mFontDescription) pango_layout_set_font_description(layout, g->mFontDescription);
     gchar* utf8 = GtkText(text);
     const size_t length = strlen(utf8);
@@ -181,7 +173,7 @@ int FontMetric(Graphics* g, int part)
 {
     g->SelectFont();
     if (!g->mFontDescription) return 0;
-    PangoFont* font = pango_context_load_font(DefaultPangoContext(), g->mFontDescription);
+    PangoFont* font = pango_context_load_font(GTKHelper::ScreenPangoContext(), g->mFontDescription);
     if (!font) {
         DisplayRuntimeError(4, "../Common/Linux/GraphicsGTK", 320, "pangoFont", nullptr);
         return 0;
