@@ -27,10 +27,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/ColdWorkloads.h"
 #include "bench/ProgramTiming.h"
 
 namespace {
@@ -47,11 +47,13 @@ struct Workload {
     std::string restore;  // puts back what `sql` changed, untimed
 };
 
-std::string InsertRow(int key)
+// The shell's text of `statements`: each ended by ";\n", then a COMMIT
+// when they are to be committed.
+std::string ShellText(const std::vector<std::string>& statements, bool commit)
 {
-    char text[128];
-    snprintf(text, sizeof text, "INSERT INTO bench VALUES (%d, %d, %d, 'name-%07d');\n", key, key % 100, key % 1000,
-             key);
+    std::string text;
+    for (const std::string& statement : statements) text += statement + ";\n";
+    if (commit) text += "COMMIT;\n";
     return text;
 }
 
@@ -63,26 +65,24 @@ bool WriteFile(const std::string& path, const std::string& text)
     return fclose(file) == 0 && written;
 }
 
-// Writes the SQL that fills a database with `rows` rows, inserted in a
-// shuffled order, to `fillPath`, and three of the keys (a third, a quarter
-// and three quarters into that order) to `keysPath`.
+// Writes the SQL that fills a database with `rows` rows, inserted in the
+// shuffled order sqlengine_bench uses, to `fillPath`, and the keys the
+// cold workloads touch to `keysPath`.
 bool WriteFill(int rows, const std::string& fillPath, const std::string& keysPath)
 {
-    std::vector<int> keys(rows);
-    for (int i = 0; i < rows; ++i) keys[i] = i;
-    std::minstd_rand random(20261215);
-    std::shuffle(keys.begin(), keys.end(), random);
+    const std::vector<int> keys = FillOrder(rows);
     FILE* fill = fopen(fillPath.c_str(), "w");
     if (!fill) return false;
     fputs("CREATE TABLE bench (k integer, g integer, v integer, name varchar);\n"
           "CREATE INDEX bench_k ON bench (k);\n",
           fill);
-    for (int key : keys) fputs(InsertRow(key).c_str(), fill);
+    for (int key : keys) fputs((InsertRow(key) + ";\n").c_str(), fill);
     fputs("COMMIT;\n", fill);
     const bool written = !ferror(fill);
     if (fclose(fill) != 0 || !written) return false;
+    const ColdKeys chosen = ChooseColdKeys(keys);
     char text[64];
-    snprintf(text, sizeof text, "%d %d %d\n", keys[rows / 3], keys[rows / 4], keys[rows * 3 / 4]);
+    snprintf(text, sizeof text, "%d %d %d\n", chosen.updated, chosen.selected[0], chosen.selected[1]);
     return WriteFile(keysPath, text);
 }
 
@@ -194,10 +194,10 @@ int main(int argc, char** argv)
     const pid_t writer = fork();
     if (writer == 0) _exit(WriteFill(rows, fillPath, keysPath) ? 0 : 1);
     int status = 0;
-    int chosen[3] = {0, 0, 0};
+    ColdKeys chosen = {0, {0, 0}};
     bool ok = writer > 0 && waitpid(writer, &status, 0) == writer && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (FILE* keys = fopen(keysPath.c_str(), "r")) {
-        ok = ok && fscanf(keys, "%d %d %d", &chosen[0], &chosen[1], &chosen[2]) == 3;
+        ok = ok && fscanf(keys, "%d %d %d", &chosen.updated, &chosen.selected[0], &chosen.selected[1]) == 3;
         fclose(keys);
     }
     if (!ok) fprintf(stderr, "dbshell_bench: cannot write the SQL that fills the databases\n");
@@ -213,16 +213,15 @@ int main(int argc, char** argv)
     }
     remove(fillPath.c_str());
 
-    const std::string updated = std::to_string(chosen[0]);
+    const ColdWorkloads cold = MakeColdWorkloads(rows, chosen);
+    auto shell = [](const std::string& name, const ColdWorkload& shared) {
+        return Workload{name, ShellText(shared.statements, shared.transaction),
+                        ShellText(shared.restore, !shared.restore.empty())};
+    };
     const std::vector<Workload> workloads = {
-        {"open + UPDATE by key + COMMIT", "UPDATE bench SET v = v + 1 WHERE k = " + updated + ";\nCOMMIT;\n",
-         "UPDATE bench SET v = v - 1 WHERE k = " + updated + ";\nCOMMIT;\n"},
-        {"open + INSERT + COMMIT", InsertRow(rows + 100) + "COMMIT;\n",
-         "DELETE FROM bench WHERE k >= " + std::to_string(rows) + ";\nCOMMIT;\n"},
-        {"open + 2 SELECTs by key",
-         "SELECT k, v, name FROM bench WHERE k = " + std::to_string(chosen[1]) +
-             ";\nSELECT k, v, name FROM bench WHERE k = " + std::to_string(chosen[2]) + ";\n",
-         ""},
+        shell("open + UPDATE by key + COMMIT", cold.update),
+        shell("open + INSERT + COMMIT", cold.insert),
+        shell("open + 2 SELECTs by key", cold.selects),
         {"open, nothing else", "", ""},
     };
     printf("load average (1, 5, 15 minutes): %s\n", LoadAverage().c_str());

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "bench/BestOfRounds.h"
+#include "bench/ColdWorkloads.h"
 #include "bench/ProgramTiming.h"
 #include "dbengine/sql/TovikSQL.h"
 #include "dbengine/storage/TovikDatabase.h"
@@ -216,21 +217,10 @@ Workload Make(const std::string& name, std::vector<std::string> statements, bool
     return workload;
 }
 
-std::string InsertRow(int key)
-{
-    char text[128];
-    snprintf(text, sizeof(text), "INSERT INTO bench VALUES (%d, %d, %d, 'name-%07d')", key, key % 100, key % 1000,
-             key);
-    return text;
-}
-
 std::vector<Workload> MakeWorkloads()
 {
-    std::vector<int> keys(gRows);
-    for (int i = 0; i < gRows; ++i)
-        keys[i] = i;
-    std::minstd_rand random(20261215);
-    std::shuffle(keys.begin(), keys.end(), random);
+    std::minstd_rand random;
+    const std::vector<int> keys = FillOrder(gRows, random);
     std::vector<Workload> workloads;
     const std::string rows = std::to_string(gRows);
     const int tenth = gRows / 10;
@@ -326,20 +316,16 @@ std::vector<Workload> MakeWorkloads()
     reopen.repetitions = 1;
     workloads.push_back(reopen);
 
-    const std::string updated = std::to_string(keys[gRows / 3]);
-    Workload coldUpdate = Make("cold: UPDATE 1 row by the key + COMMIT",
-                               {"UPDATE bench SET v = v + 1 WHERE k = " + updated}, true);
-    coldUpdate.restore = {"UPDATE bench SET v = v - 1 WHERE k = " + updated};
-    Workload coldInsert = Make("cold: INSERT 1 row + COMMIT", {InsertRow(gRows + 100)}, true);
-    coldInsert.restore = {"DELETE FROM bench WHERE k >= " + rows};
-    Workload coldSelects = Make("cold: 2 SELECTs by the key",
-                                {"SELECT k, v, name FROM bench WHERE k = " + std::to_string(keys[gRows / 4]),
-                                 "SELECT k, v, name FROM bench WHERE k = " + std::to_string(keys[gRows * 3 / 4])},
-                                false);
-    for (Workload* cold : {&coldUpdate, &coldInsert, &coldSelects}) {
-        cold->cold = true;
-        workloads.push_back(*cold);
-    }
+    const ColdWorkloads cold = MakeColdWorkloads(gRows, ChooseColdKeys(keys));
+    auto addCold = [&workloads](const std::string& name, const ColdWorkload& shared) {
+        Workload workload = Make(name, shared.statements, shared.transaction);
+        workload.restore = shared.restore;
+        workload.cold = true;
+        workloads.push_back(workload);
+    };
+    addCold("cold: UPDATE 1 row by the key + COMMIT", cold.update);
+    addCold("cold: INSERT 1 row + COMMIT", cold.insert);
+    addCold("cold: 2 SELECTs by the key", cold.selects);
     return workloads;
 }
 
