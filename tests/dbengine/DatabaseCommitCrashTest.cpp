@@ -19,25 +19,10 @@
 
 #include "dbengine/DatabasePlaces.h"
 #include "dbengine/SQLTesting.h"
-#include "dbengine/storage/TovikStorageSeam.h"
+#include "dbengine/SeamCounter.h"
 #include "support/TimeBudget.h"
 
 namespace {
-
-long gChangesLeft;
-
-void EndAtTheNthChange()
-{
-    if (--gChangesLeft == 0)
-        _exit(0);
-}
-
-long gChangesSeen;
-
-void CountChange()
-{
-    ++gChangesSeen;
-}
 
 std::unique_ptr<TovikDatabase> Open(const DatabasePlace& place, const std::string& path)
 {
@@ -107,12 +92,11 @@ TEST_P(DatabaseCommitCrash, ACommitKilledAtAnyChangeLeavesTheOldOrTheNewRows)
             ASSERT_TRUE(CopyDatabasePlace(place, base, whole));
             std::unique_ptr<TovikDatabase> db = Open(place, whole);
             ASSERT_TRUE(RunAll(*db, c.transaction));
-            gChangesSeen = 0;
-            gTovikStorageSeam = CountChange;
+            StartSeamCounter();
             const bool committed = RunAll(*db, {"COMMIT"});
-            gTovikStorageSeam = nullptr;
+            StopSeamCounter();
             ASSERT_TRUE(committed);
-            changes = gChangesSeen;
+            changes = SeamChangesSeen();
             after = Rows(*db, kAll);
         }
         ASSERT_NE(before, after);
@@ -129,8 +113,7 @@ TEST_P(DatabaseCommitCrash, ACommitKilledAtAnyChangeLeavesTheOldOrTheNewRows)
                 std::unique_ptr<TovikDatabase> db = Open(place, run);
                 if (!db->Schema() || !RunAll(*db, c.transaction))
                     _exit(4);
-                gChangesLeft = n;
-                gTovikStorageSeam = EndAtTheNthChange;
+                StartSeamCounter(n, SeamEnd::Exit);
                 _exit(RunAll(*db, {"COMMIT"}) ? 3 : 4);
             }
             int code = -1;

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "dbengine/SQLTesting.h"
+#include "dbengine/SeamCounter.h"
 #include "dbengine/storage/TovikIndex.h"
 #include "dbengine/storage/TovikKeyLookup.h"
-#include "dbengine/storage/TovikStorageSeam.h"
 #include "dbengine/storage/TovikStream.h"
 #include "support/TimeBudget.h"
 
@@ -433,15 +433,6 @@ TEST(KeyCacheTables, ACacheGoesWithItsIndexAndItsTable)
     EXPECT_EQ(0u, left.count) << "the table's files, its cache among them, are gone";
 }
 
-long gChanges = 0;
-long gKillAt = 0;
-
-void CountOrKill()
-{
-    if (++gChanges == gKillAt)
-        kill(getpid(), SIGKILL);
-}
-
 std::unique_ptr<TovikDatabase> OpenAt(const std::string& path)
 {
     std::unique_ptr<TovikDatabase> db(new TovikDatabase(OpenDatabasePlace(kDatabasePlaces[0], path).release()));
@@ -528,15 +519,13 @@ TEST(KeyCacheKills, AKillAtAnyChangeLeavesTheCacheRightOrUnused)
         const std::string path = scratch / "whole";
         ASSERT_TRUE(CopyDatabasePlace(kDatabasePlaces[0], base, path));
         std::unique_ptr<TovikDatabase> db = OpenAt(path);
-        gChanges = 0;
-        gKillAt = 0;
-        gTovikStorageSeam = CountOrKill;
+        StartSeamCounter();
         ASSERT_TRUE(RunCacheScript(*db));
         // A killed run ends with the script, never closing the database:
         // the changes closing makes are no points to kill at.
-        changes = gChanges;
+        changes = SeamChangesSeen();
         db.reset();
-        gTovikStorageSeam = nullptr;
+        StopSeamCounter();
         db = OpenAt(path);
         EXPECT_EQ("", TwinsDiffer(*db));
         EXPECT_TRUE(db->FileAccess()->ContainsFile(string("t.tk.key")));
@@ -551,9 +540,7 @@ TEST(KeyCacheKills, AKillAtAnyChangeLeavesTheCacheRightOrUnused)
         EXPECT_NE(-1, child);
         if (child == 0) {
             std::unique_ptr<TovikDatabase> db = OpenAt(path);
-            gChanges = 0;
-            gKillAt = killAt;
-            gTovikStorageSeam = CountOrKill;
+            StartSeamCounter(killAt, SeamEnd::Kill);
             _exit(RunCacheScript(*db) ? 0 : 3);
         }
         int code = -1;

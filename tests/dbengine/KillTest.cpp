@@ -19,21 +19,11 @@
 
 #include "Universal/FileIO/UnixDataFile.h"
 #include "dbengine/SQLTesting.h"
+#include "dbengine/SeamCounter.h"
 #include "dbengine/storage/TovikStorageSeam.h"
 #include "support/TimeBudget.h"
 
 namespace {
-
-// Every change the database's files receive counts; the child dies at the
-// one it was given, as a kill at that moment would leave it.
-long gEvents = 0;
-long gKillAt = 0;
-
-void CountOrKill()
-{
-    if (++gEvents == gKillAt)
-        kill(getpid(), SIGKILL);
-}
 
 // The volume file's own writes are changes too, so that a kill can fall
 // between the steps of the volume (a block, its link, a file's length, the
@@ -180,18 +170,16 @@ TEST_P(KillTest, AKillAtAnyMomentLeavesWhatSomeCommitLeft)
     long events = 0;
     {
         const std::string path = scratch / "whole";
-        gEvents = 0;
-        gKillAt = 0;
-        gTovikStorageSeam = CountOrKill;
+        StartSeamCounter();
         std::unique_ptr<TovikDatabase> db = OpenDatabase(place, path);
         ASSERT_NE(nullptr, db->Schema());
         long committed = 0;
         std::string failure;
         ASSERT_TRUE(RunScript(*db, &committed, &failure)) << failure;
         // A run ends when the script does, without closing the database.
-        events = gEvents;
+        events = SeamChangesSeen();
         db.reset();
-        gTovikStorageSeam = nullptr;
+        StopSeamCounter();
         // The states, read back in the order the commits made them.
         db = OpenDatabase(place, scratch / "states");
         std::vector<std::string> script = Script();
@@ -219,9 +207,10 @@ TEST_P(KillTest, AKillAtAnyMomentLeavesWhatSomeCommitLeft)
         const pid_t child = fork();
         ASSERT_NE(-1, child);
         if (child == 0) {
-            gEvents = 0;
-            gKillAt = killAt;
-            gTovikStorageSeam = CountOrKill;
+            // Every change the database's files receive counts; the child
+            // dies at the one it was given, as a kill at that moment would
+            // leave it.
+            StartSeamCounter(killAt, SeamEnd::Kill);
             std::unique_ptr<TovikDatabase> db = OpenDatabase(place, path);
             _exit(db->Schema() && RunScript(*db, committed) ? 0 : 3);
         }

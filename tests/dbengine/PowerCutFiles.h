@@ -118,7 +118,10 @@ public:
         return mName.empty() ? nullptr : new PowerCutVolumeStream(mDisk, mDisk.Create(mName));
     }
 
-private:
+protected:
+    // Open to items that make their own volume streams on the disk.
     PowerCutDisk& mDisk;
+
+private:
     std::string mName;
 };

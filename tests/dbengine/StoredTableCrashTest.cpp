@@ -19,29 +19,14 @@
 
 #include "dbengine/DatabasePlaces.h"
 #include "dbengine/RowMaking.h"
+#include "dbengine/SeamCounter.h"
 #include "dbengine/storage/TovikStatus.h"
-#include "dbengine/storage/TovikStorageSeam.h"
 #include "support/ProgramRun.h"
 #include "support/TimeBudget.h"
 
 namespace {
 
 const char kLongName[] = "a name long enough that the record has to move to the end";
-
-long gWritesLeft;
-
-void EndAtTheNthWrite()
-{
-    if (--gWritesLeft == 0)
-        _exit(0);
-}
-
-long gWritesSeen;
-
-void CountWrite()
-{
-    ++gWritesSeen;
-}
 
 struct Table {
     Table(const DatabasePlace& place, const std::string& path) : access(OpenDatabasePlace(place, path))
@@ -125,13 +110,12 @@ TEST_P(StoredTableCrash, ACommitKilledAtAnyWriteLeavesOldOrNewRows)
         ASSERT_TRUE(CopyDatabasePlace(place, base, counted));
         Table t(place, counted);
         Transaction(*t.table);
-        gWritesSeen = 0;
-        gTovikStorageSeam = CountWrite;
+        StartSeamCounter();
         TovikStatus status;
         const bool committed = t.table->Commit(&status);
-        gTovikStorageSeam = nullptr;
+        StopSeamCounter();
         ASSERT_TRUE(committed);
-        writes = gWritesSeen;
+        writes = SeamChangesSeen();
         ASSERT_GT(writes, 2);
     }
     // The commit ends at each of its writes, and runs whole with one write
@@ -145,8 +129,7 @@ TEST_P(StoredTableCrash, ACommitKilledAtAnyWriteLeavesOldOrNewRows)
         if (child == 0) {
             Table t(place, run);
             Transaction(*t.table);
-            gWritesLeft = n;
-            gTovikStorageSeam = EndAtTheNthWrite;
+            StartSeamCounter(n, SeamEnd::Exit);
             TovikStatus status;
             bool committed = t.table->Commit(&status);
             _exit(committed ? 3 : 4);

@@ -20,7 +20,7 @@ namespace {
 class FailingVolumeStream : public PowerCutVolumeStream {
 public:
     FailingVolumeStream(PowerCutDisk& disk, long file, long* countdown, long* flushes)
-        : PowerCutVolumeStream(disk, file), mDisk(disk), mFile(file), mCountdown(countdown), mFlushes(flushes)
+        : PowerCutVolumeStream(disk, file), mCountdown(countdown), mFlushes(flushes)
     {
     }
     void FlushToDisk() override
@@ -36,8 +36,6 @@ public:
     }
 
 private:
-    PowerCutDisk& mDisk;
-    long mFile;
     long* mCountdown;
     long* mFlushes;
 };
@@ -45,7 +43,7 @@ private:
 class FailingVolumeItem : public PowerCutItem {
 public:
     FailingVolumeItem(PowerCutDisk& disk, long* countdown, long* flushes)
-        : PowerCutItem(disk, "db"), mDisk(disk), mCountdown(countdown), mFlushes(flushes)
+        : PowerCutItem(disk, "db"), mCountdown(countdown), mFlushes(flushes)
     {
     }
     RandomAccessMechanism* OpenVolumeStream() override
@@ -58,7 +56,6 @@ public:
     }
 
 private:
-    PowerCutDisk& mDisk;
     long* mCountdown;
     long* mFlushes;
 };

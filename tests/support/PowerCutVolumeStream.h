@@ -45,8 +45,11 @@ public:
     int GetPosition() override { return (int)mPosition; }
     void FlushToDisk() override { mDisk.SyncFile(mFile); }
 
-private:
+protected:
+    // Open to streams that fail in their own ways on the same file.
     PowerCutDisk& mDisk;
     long mFile;
+
+private:
     uint64_t mPosition = 0;
 };
