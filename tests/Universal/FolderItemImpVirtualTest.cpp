@@ -23,11 +23,6 @@ namespace {
 
 typedef std::unique_ptr<FolderItemImp> ItemPtr;
 
-std::string T(const string& text)
-{
-    return std::string(text.CString(), (size_t)text.Length());
-}
-
 class VirtualItemTest : public ::testing::Test {
 protected:
     void SetUp() override

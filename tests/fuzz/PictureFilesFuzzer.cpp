@@ -10,6 +10,7 @@
 // the declared size or none, and where it finds no XPM header, no picture.
 #include "Common/Linux/PictureFileReaders.h"
 #include "Universal/FileIO/MemoryStreams.h"
+#include "tests/Common/Linux/PictureBytes.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -38,22 +39,7 @@ void ReadEveryPixel(GdkPixbuf* pixbuf)
     sSink = sum;
 }
 
-// GDK's reader of `type` on the bytes: the picture's width and height, or
-// false for none.
-bool GdkReads(const char* type, const uint8_t* data, size_t size, int* width, int* height)
-{
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
-    if (!loader) abort();
-    gdk_pixbuf_loader_write(loader, data, size, nullptr);
-    gdk_pixbuf_loader_close(loader, nullptr);
-    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-    if (pixbuf) {
-        *width = gdk_pixbuf_get_width(pixbuf);
-        *height = gdk_pixbuf_get_height(pixbuf);
-    }
-    g_object_unref(loader);
-    return pixbuf != nullptr;
-}
+using picturebytes::GdkReads;
 
 void CheckXPM(const uint8_t* data, size_t size)
 {

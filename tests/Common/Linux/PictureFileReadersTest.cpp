@@ -3,6 +3,7 @@
 // must agree), sizes refused at the largest side before anything more is
 // read, and BMP files read only as far as their picture goes.
 #include "Common/Linux/PictureFileReaders.h"
+#include "PictureBytes.h"
 #include "Universal/FileIO/MemoryStreams.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,17 @@
 
 namespace {
 
+using picturebytes::BmpHead;
+using picturebytes::Little;
+
 // The picture GDK's reader of `type` makes of the bytes, as "WxH", or
 // "none".
 std::string GdkReads(const char* type, const std::string& bytes)
 {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
-    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
-    gdk_pixbuf_loader_close(loader, nullptr);
-    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-    const std::string size = pixbuf ? std::to_string(gdk_pixbuf_get_width(pixbuf)) + "x" +
-                                          std::to_string(gdk_pixbuf_get_height(pixbuf))
-                                    : "none";
-    g_object_unref(loader);
-    return size;
+    int width = 0, height = 0;
+    return picturebytes::GdkReads(type, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &width, &height)
+               ? std::to_string(width) + "x" + std::to_string(height)
+               : "none";
 }
 
 std::string Xpm(const std::string& before, const std::string& values)
@@ -87,31 +86,20 @@ TEST(PictureFileReaders, XBMSizesAreCheckedUpToTheBits)
     }
 }
 
-// A PNG of `width` x `height` as GdkPixbuf saves one.
-std::string Png(int width, int height)
-{
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-    gdk_pixbuf_fill(pixbuf, 0x00FF0000);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr));
-    g_object_unref(pixbuf);
-    std::string bytes(buffer ? buffer : "", size);
-    g_free(buffer);
-    return bytes;
-}
-
 TEST(PictureFileReaders, PixbufPicturesStopAtTheLargestSide)
 {
-    const std::string png = Png(3, 2);
+    const std::string png = picturebytes::SavedPixbuf("png", 3, 2);
+    EXPECT_FALSE(png.empty());
     for (int side : {2, 3}) {
         FilePtr file(png.data(), (int)png.size());
         GdkPixbuf* pixbuf = ReadPixbufPicture("png", &file, side);
         EXPECT_EQ(pixbuf != nullptr, side == 3) << side;
         if (pixbuf) g_object_unref(pixbuf);
     }
-    // Refused at its header: nothing past the first piece is read.
-    const std::string wide = Png(40000, 1) + std::string(1 << 20, 'Z');
+    // Refused at its header: nothing past the first 64 KiB is read.
+    const std::string widePng = picturebytes::SavedPixbuf("png", 40000, 1);
+    EXPECT_FALSE(widePng.empty());
+    const std::string wide = widePng + std::string(1 << 20, 'Z');
     FilePtr file(wide.data(), (int)wide.size());
     EXPECT_EQ(ReadPixbufPicture("png", &file), nullptr);
     EXPECT_LE(file.GetPosition(), 65536);
@@ -120,23 +108,6 @@ TEST(PictureFileReaders, PixbufPicturesStopAtTheLargestSide)
     FilePtr longer(padded.data(), (int)padded.size());
     EXPECT_EQ(ReadPixbufPicture("png", &longer, 4), nullptr);
     EXPECT_EQ((uint64_t)longer.GetPosition(), MostPictureFileBytes(4) + 1);
-}
-
-std::string Little(uint32_t value, int count)
-{
-    std::string bytes;
-    for (int i = 0; i < count; ++i) bytes += (char)(value >> (8 * i));
-    return bytes;
-}
-
-// The file header and the information header of `size` bytes of a 24-bit
-// picture.
-std::string BmpHead(int width, int height, uint32_t informationSize = 40)
-{
-    const uint32_t row = ((uint32_t)width * 3 + 3) / 4 * 4;
-    return "BM" + Little(54 + row * (uint32_t)height, 4) + Little(0, 4) + Little(54, 4) + Little(informationSize, 4) +
-           Little((uint32_t)width, 4) + Little((uint32_t)height, 4) + Little(1, 2) + Little(24, 2) +
-           std::string(24, '\0');
 }
 
 TEST(PictureFileReaders, BMPFilesAreReadAsFarAsTheirPicture)

@@ -3,6 +3,7 @@
 // that are not what their names say refused.
 #include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/graphics/PictureObject.h"
+#include "PictureBytes.h"
 #include "SurfacePixels.h"
 #include "support/GtkChecks.h"
 #include "support/HeldObject.h"
@@ -156,26 +157,9 @@ long long BytesRead()
     return bytes;
 }
 
-// A picture of `width` x 1, saved by GdkPixbuf as `type`.
-std::string SavedStrip(int width, const char* type)
-{
-    GdkPixbuf* strip = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, 1);
-    gdk_pixbuf_fill(strip, 0xFF000000);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(strip, &buffer, &size, type, nullptr, nullptr)) << type;
-    g_object_unref(strip);
-    std::string bytes(buffer ? buffer : "", size);
-    g_free(buffer);
-    return bytes;
-}
-
-std::string Little(uint32_t value, int count)
-{
-    std::string bytes;
-    for (int i = 0; i < count; ++i) bytes += (char)(value >> (8 * i));
-    return bytes;
-}
+using picturebytes::BmpHead;
+using picturebytes::Little;
+using picturebytes::SavedPixbuf;
 
 // Each file declares a picture 40000 pixels wide, over the largest side a
 // surface takes, and is followed by 4 MiB that no picture of it needs: the
@@ -189,20 +173,23 @@ void OversizedPicturesAreRefusedUnread()
     const std::string junk(4 << 20, '\x5A');
     const std::string gif = "GIF89a" + Little(40000, 2) + Little(1, 2) + std::string("\x80\0\0\xFF\0\0\0\0\xFF", 9) +
                             "," + Little(0, 4) + Little(40000, 2) + Little(1, 2) + std::string("\0\2\2\x44\1\0;", 7);
-    const std::string bmp = "BM" + Little(54 + 120000, 4) + Little(0, 4) + Little(54, 4) + Little(40, 4) +
-                            Little(40000, 4) + Little(1, 4) + Little(1, 2) + Little(24, 2) + std::string(24, '\0');
+    const std::string png = SavedPixbuf("png", 40000, 1), jpeg = SavedPixbuf("jpeg", 40000, 1),
+                      tiff = SavedPixbuf("tiff", 40000, 1);
+    EXPECT_FALSE(png.empty());
+    EXPECT_FALSE(jpeg.empty());
+    EXPECT_FALSE(tiff.empty());
     const struct {
         const char* name;
         std::string bytes;
         bool readWhole;
     } files[] = {
-        {"wide.png", SavedStrip(40000, "png") + junk, false},
-        {"wide.jpg", SavedStrip(40000, "jpeg") + junk, false},
+        {"wide.png", png + junk, false},
+        {"wide.jpg", jpeg + junk, false},
         {"wide.gif", gif + junk, false},
-        {"wide.bmp", bmp + junk, false},
+        {"wide.bmp", BmpHead(40000, 1) + junk, false},
         {"wide.xbm", "#define w_width 40000\n#define w_height 1000\nstatic unsigned char w_bits[] = {\n" + junk, false},
         {"wide.xpm", "/* XPM */\nstatic char* w[] = {\n\"40000 1000 1 1\",\n\"r c #FF0000\",\n" + junk, false},
-        {"wide.tif", SavedStrip(40000, "tiff") + junk, true},
+        {"wide.tif", tiff + junk, true},
     };
     for (const auto& file : files) {
         ASSERT_TRUE(WriteTestFile(folder / file.name, file.bytes)) << file.name;
@@ -215,7 +202,9 @@ void OversizedPicturesAreRefusedUnread()
     // The largest side opens; one more does not.
     for (int width : {32767, 32768}) {
         const std::string name = "strip" + std::to_string(width) + ".png";
-        ASSERT_TRUE(WriteTestFile(folder / name, SavedStrip(width, "png")));
+        const std::string strip = SavedPixbuf("png", width, 1);
+        EXPECT_FALSE(strip.empty()) << width;
+        ASSERT_TRUE(WriteTestFile(folder / name, strip));
         HeldObject picture(Open(folder / name));
         EXPECT_EQ(picture.object != nullptr, width == 32767) << width;
         if (picture.object) EXPECT_EQ(pictureWidthGetter(picture, 0), width);

@@ -5,6 +5,7 @@
 
 #include "CursorRows.h"
 #include "FakeEngine.h"
+#include "OldEngineEntries.h"
 
 #include "Common/database/DatabaseShutdownContext.h"
 #include "Common/database/OldEngine.h"
@@ -20,12 +21,6 @@
 
 #include <string>
 #include <vector>
-
-extern "C" {
-RuntimeObject* newZEFADatabase(RuntimeObject* folderItem);
-RuntimeObject* openZEFADatabase(RuntimeObject* folderItem);
-RuntimeObject* FolderItemFromPath(const char* text);
-}
 
 using Rows = std::vector<std::string>;
 
@@ -68,10 +63,7 @@ protected:
         databaseSQLExecute(db(), S(sql.c_str()));
         return Error();
     }
-    std::string Error()
-    {
-        return std::to_string(databaseErrorCodeGetter(db(), 0)) + " " + Take(databaseErrorStringGetter(db(), 0));
-    }
+    std::string Error() { return DatabaseError(db()); }
     Rows Query(const std::string& sql)
     {
         Held rs(databaseSQLSelect(db(), S(sql.c_str())));

@@ -8,6 +8,7 @@
 // database opens and holds what the last COMMIT that returned left, or the
 // one under way. The moments are covered within a time budget.
 #include "FakeEngine.h"
+#include "OldEngineEntries.h"
 
 #include "Common/database/DatabaseShutdownContext.h"
 #include "Common/database/RuntimeSQL.h"
@@ -25,12 +26,6 @@
 
 #include <string>
 #include <vector>
-
-extern "C" {
-RuntimeObject* newZEFADatabase(RuntimeObject* folderItem);
-RuntimeObject* openZEFADatabase(RuntimeObject* folderItem);
-RuntimeObject* FolderItemFromPath(const char* text);
-}
 
 namespace {
 
@@ -99,16 +94,11 @@ std::string RealPath(const std::string& path)
     return realpath(path.c_str(), real) ? std::string(real) : path;
 }
 
-std::string Error(DatabaseObject* db)
-{
-    return std::to_string(databaseErrorCodeGetter(db, 0)) + " " + Take(databaseErrorStringGetter(db, 0));
-}
-
 std::string Rows(DatabaseObject* db, const char* sql)
 {
     Held rs(databaseSQLSelect(db, S(sql)));
     if (!rs.object)
-        return "none: " + Error(db);
+        return "none: " + DatabaseError(db);
     std::string text;
     for (DatabaseCursorObject* cursor = rs.rs(); !cursorEOFGetter(cursor, 0); cursorMoveNext(cursor)) {
         for (int32_t i = 0; i < cursorFieldCount(cursor, 0); ++i) {
@@ -188,7 +178,7 @@ TEST_F(OldEnginePowerCut, AfterACutAtAnyMomentTheDatabaseHoldsWhatTheLastCommitL
         for (const std::string& sql : Script()) {
             const size_t before = follower.disk.History().size();
             databaseSQLExecute(db.db(), S(sql.c_str()));
-            ASSERT_EQ("0 ", Error(db.db())) << sql;
+            ASSERT_EQ("0 ", DatabaseError(db.db())) << sql;
             if (sql != "COMMIT")
                 continue;
             commitStarts.push_back(before);

@@ -25,7 +25,6 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <functional>
@@ -68,21 +67,14 @@ std::string Take(stringStorage* text)
     return std::string(owned.CString(), (size_t)owned.Length());
 }
 
-double Now()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
-}
-
 // Calls `step` until `done` answers true; false when the deadline passed.
 bool Until(const std::function<bool()>& done, const std::function<void()>& step = [] {}, double seconds = 30)
 {
-    const double deadline = Now() + seconds;
+    const double deadline = nettest::Now() + seconds;
     for (;;) {
         step();
         if (done()) return true;
-        if (Now() > deadline) return false;
+        if (nettest::Now() > deadline) return false;
         poll(nullptr, 0, 1);
     }
 }

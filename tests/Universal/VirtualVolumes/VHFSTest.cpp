@@ -18,11 +18,6 @@ namespace {
 
 const VFileType kText = 0x54455854;  // "TEXT"
 
-std::string T(const string& text)
-{
-    return std::string(text.CString(), (size_t)text.Length());
-}
-
 std::vector<std::string> Names(VHFSVolume* volume, const VFileRef& folder)
 {
     SimpleVector<VFileRef> children;

@@ -1,9 +1,10 @@
 // A volume file kept in memory, so that tests see every byte the volume
-// writes and can damage it at will, and small helpers to read big-endian
-// values out of it.
+// writes and can damage it at will, small helpers to read big-endian
+// values out of it, and the text of the volume's names.
 #pragma once
 
 #include "Universal/FileIO/RandomAccessMechanism.h"
+#include "Universal/QZString.h"
 
 #include <errno.h>
 #include <stdint.h>
@@ -11,6 +12,12 @@
 
 #include <string>
 #include <vector>
+
+// A runtime string's bytes, as the names in a volume are compared.
+inline std::string T(const string& text)
+{
+    return std::string(text.CString(), (size_t)text.Length());
+}
 
 // What the volume file receives, in order: writes and cuts.
 struct VolumeFileEvent {

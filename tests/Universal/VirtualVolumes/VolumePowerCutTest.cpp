@@ -31,11 +31,6 @@ const double kBudgetSeconds = 10;
 const VFileType kData = 0x44415441;  // "DATA"
 const int kChildren = 100;
 
-std::string T(const string& text)
-{
-    return std::string(text.CString(), (size_t)text.Length());
-}
-
 std::string ChildName(int child)
 {
     char name[8];

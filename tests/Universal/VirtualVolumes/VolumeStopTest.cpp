@@ -24,11 +24,6 @@ namespace {
 
 const VFileType kData = 0x44415441;  // "DATA"
 
-std::string T(const string& text)
-{
-    return std::string(text.CString(), (size_t)text.Length());
-}
-
 // Name -> content of every file in the root that opens.
 std::map<std::string, std::string> Listing(VHFSVolume* volume)
 {
