@@ -14,8 +14,14 @@ const char TovikCommitJournal::kFileName[] = "_journal";
 
 namespace {
 
-const char kJournalTag[] = "TJnl";
+const char kJournalTag[] = "TJn2";
+// Journals an earlier build left: records from offset 4, nothing sealed.
+const char kUnsealedJournalTag[] = "TJnl";
 const char kRecordEnd[] = "JEnd";
+// The tag, then the seal: how far the journal had reached the disk when it
+// was last written (4 bytes) and the check of tag and length (4).
+const size_t kSealAt = 4;
+const size_t kRecordsAt = 12;
 
 enum Kind : unsigned char {
     kLength = 'L',
@@ -86,59 +92,91 @@ private:
 // `at`, else 0.
 size_t WholeRecord(const std::vector<unsigned char>& bytes, size_t at)
 {
-    if (bytes.size() - at < 4)
+    if (bytes.size() - at < 12)
         return 0;
     const uint32_t length = nloadlong(bytes.data() + at);
-    if (length < 1 || bytes.size() - at - 4 < (size_t)length + 8 ||
+    if (length < 1 || length > bytes.size() - at - 12 ||
         memcmp(bytes.data() + at + 4 + length + 4, kRecordEnd, 4) != 0 ||
         Check(bytes.data() + at + 4, length) != nloadlong(bytes.data() + at + 4 + length))
         return 0;
     return 4 + (size_t)length + 8;
 }
 
-// The whole records of a journal up to the first that is not, in order;
-// false for a journal that shows damage.
+// Reads the record at `at`, known whole, into `entries`; false when its
+// fields do not read.
+bool ReadEntry(const std::vector<unsigned char>& bytes, size_t at, std::vector<Entry>& entries)
+{
+    const uint32_t length = nloadlong(bytes.data() + at);
+    const unsigned char* fields = bytes.data() + at + 5;
+    FieldReader in(fields, fields + length - 1);
+    Entry entry;
+    entry.kind = bytes[at + 4];
+    entry.number = 0;
+    bool read = true;
+    switch (entry.kind) {
+    case kLength:
+        read = in.Name(&entry.first) && in.Word(&entry.number);
+        break;
+    case kSetAside:
+        read = in.Name(&entry.first) && in.Name(&entry.second);
+        break;
+    case kOverwrite:
+        read = in.Name(&entry.first) && in.Word(&entry.number) && in.Bytes(&entry.bytes);
+        break;
+    case kCommitted:
+        break;
+    default:
+        read = in.Name(&entry.first);
+        break;
+    }
+    if (!read || !in.AtEnd())
+        return false;
+    entries.push_back(std::move(entry));
+    return true;
+}
+
+// Where the journal's seal says it had reached the disk, or where its
+// records begin when nothing is sealed: a seal cut short, or failing its
+// check, was being rewritten when the power went (in a volume it may
+// straddle two sectors), and seals nothing.
+size_t SealedLength(const std::vector<unsigned char>& bytes)
+{
+    if (bytes.size() < kRecordsAt || Check(bytes.data(), kSealAt + 4) != nloadlong(bytes.data() + kSealAt + 4))
+        return kRecordsAt;
+    const uint32_t sealed = nloadlong(bytes.data() + kSealAt);
+    return sealed < kRecordsAt ? kRecordsAt : (size_t)sealed;
+}
+
+// The records of a journal, in order; false for a journal that shows
+// damage. The records the seal covers had reached the disk before the
+// journal was written again: every one of them must be whole and end
+// where the seal says. After them comes what the last write added, which
+// a power cut may have kept in part, in any of its sectors: a record
+// there that is not whole, and everything after it, was never followed by
+// what it describes.
 bool ReadEntries(const std::vector<unsigned char>& bytes, std::vector<Entry>& entries)
 {
-    size_t at = 4;
-    const bool tagged = bytes.size() >= 4 && memcmp(bytes.data(), kJournalTag, 4) == 0;
+    if (bytes.size() < 4)
+        return true;
+    size_t at = kRecordsAt;
+    size_t sealed = at;
+    if (memcmp(bytes.data(), kJournalTag, 4) == 0)
+        sealed = SealedLength(bytes);
+    else if (memcmp(bytes.data(), kUnsealedJournalTag, 4) == 0)
+        at = sealed = 4;
+    else
+        return true;
+    if (sealed > bytes.size())
+        return false;
     while (at < bytes.size()) {
-        const size_t size = tagged ? WholeRecord(bytes, at) : 0;
-        // A record that is not whole was being written, with the others of
-        // its flush, when the commit stopped; what they describe never
-        // followed. A power cut may have kept any of their sectors, so whole
-        // records after it say nothing.
-        if (size == 0)
-            return true;
-        const uint32_t length = nloadlong(bytes.data() + at);
-        const unsigned char* fields = bytes.data() + at + 5;
-        FieldReader in(fields, fields + length - 1);
-        Entry entry;
-        entry.kind = bytes[at + 4];
-        entry.number = 0;
-        bool read = true;
-        switch (entry.kind) {
-        case kLength:
-            read = in.Name(&entry.first) && in.Word(&entry.number);
-            break;
-        case kSetAside:
-            read = in.Name(&entry.first) && in.Name(&entry.second);
-            break;
-        case kOverwrite:
-            read = in.Name(&entry.first) && in.Word(&entry.number) && in.Bytes(&entry.bytes);
-            break;
-        case kCommitted:
-            break;
-        default:
-            read = in.Name(&entry.first);
-            break;
-        }
-        if (!read || !in.AtEnd())
+        const size_t size = WholeRecord(bytes, at);
+        if (size == 0 || (at < sealed && at + size > sealed))
+            return at >= sealed;
+        if (!ReadEntry(bytes, at, entries))
             return false;
-        entries.push_back(std::move(entry));
         at += size;
     }
-    return true;
+    return at >= sealed;
 }
 
 bool ReadWhole(TovikFileAccess& files, std::vector<unsigned char>& bytes)
@@ -268,7 +306,7 @@ bool DeleteJournal(TovikFileAccess& files)
 }  // namespace
 
 TovikCommitJournal::TovikCommitJournal(TovikFileAccess& files)
-    : mFiles(files), mStream(nullptr), mNoted(false)
+    : mFiles(files), mStream(nullptr), mNoted(false), mSynced(0)
 {
 }
 
@@ -363,22 +401,42 @@ void TovikCommitJournal::NoteOverwrite(const string& file, int64_t offset, const
 bool TovikCommitJournal::Write()
 {
     const string name(kFileName);
+    unsigned char seal[kRecordsAt];
+    memcpy(seal, kJournalTag, 4);
     if (!mStream) {
         // One left by a commit whose end could not delete everything is
         // finished first.
         if (mFiles.ContainsFile(name) && !Recover(mFiles))
             return false;
         mStream = mFiles.OpenFile(name, true, false);
-        if (!mStream || !mStream->WriteData(kJournalTag, 4))
+        nstorelong(seal + kSealAt, (uint32_t)kRecordsAt);
+        nstorelong(seal + kSealAt + 4, Check(seal, kSealAt + 4));
+        if (!mStream || !mStream->WriteData(seal, kRecordsAt))
             return false;
+        mSynced = 0;
     }
-    const bool written = mPending.empty() || (mStream->SeekFromStart(mStream->GetLength()) &&
-                                              mStream->WriteData(mPending.data(), (long)mPending.size()));
+    bool written = true;
+    if (!mPending.empty()) {
+        written = mStream->SeekFromStart(mStream->GetLength()) &&
+                  mStream->WriteData(mPending.data(), (long)mPending.size());
+        // The seal moves to what the last flush put on the disk, with this
+        // write: a record before it that does not read is damage, not a
+        // write the power cut short.
+        if (written && mSynced > kRecordsAt) {
+            nstorelong(seal + kSealAt, (uint32_t)mSynced);
+            nstorelong(seal + kSealAt + 4, Check(seal, kSealAt + 4));
+            written = mStream->SeekFromStart((long)kSealAt) && mStream->WriteData(seal + kSealAt, 8);
+        }
+    }
     mPending.clear();
+    const long length = mStream->GetLength();
     // The journal's own name, and the names of files made or set aside so
     // far, reach the disk with its notes: a power cut after a change they
     // guard reached the disk finds them.
-    return written && mStream->FlushToDisk() && mFiles.SyncFolder();
+    if (!(written && mStream->FlushToDisk() && mFiles.SyncFolder()))
+        return false;
+    mSynced = length < 0 ? 0 : (size_t)length;
+    return true;
 }
 
 bool TovikCommitJournal::MarkCommitted()

@@ -28,16 +28,20 @@
 // again deletes nothing a later commit made, since every commit flushes
 // the folder before it changes a file.
 //
-// The journal: "TJnl", then records, each its length (4 bytes, big-endian,
-// kind and fields), its kind (one byte), its fields, a check (the FNV-1a
-// hash of kind and fields, 4 bytes) and "JEnd"; a name is its length (4)
-// and bytes, a number 4 bytes big-endian. A record cut short, or failing
-// its check, was being written when the commit stopped: it and the records
+// The journal: "TJn2", its seal, then records, each its length (4 bytes,
+// big-endian, kind and fields), its kind (one byte), its fields, a check
+// (the FNV-1a hash of kind and fields, 4 bytes) and "JEnd"; a name is its
+// length (4) and bytes, a number 4 bytes big-endian. The seal (where the
+// journal ended at its last flush, and the check of tag and that length)
+// is rewritten with each later write, so it covers only records that had
+// reached the disk. A record past the seal cut short, or failing its
+// check, was being written when the commit stopped: it and the records
 // after it were never followed by what they describe, and are passed over
 // (a power cut keeps the sectors of a write that was not flushed in any
-// order, so a whole record may follow a broken one). A whole record whose
-// fields do not read is damage, and the database is not opened (the
-// journal stays).
+// order, so a whole record may follow a broken one). A record under the
+// seal that is not whole, or a whole record whose fields do not read, is
+// damage, and the database is not opened (the journal stays). A journal
+// tagged "TJnl" has no seal: its records begin at offset 4.
 #pragma once
 
 #include <stdint.h>
@@ -98,5 +102,6 @@ private:
     class TovikStream* mStream;  // null until the first Write
     std::vector<unsigned char> mPending;
     bool mNoted;
+    size_t mSynced;  // the journal's length at its last flush that succeeded
     SimpleVector<string> mToDelete;
 };

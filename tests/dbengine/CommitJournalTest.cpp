@@ -1,9 +1,10 @@
 // The commit journal as an opening finds it: a commit cut short is undone
-// by the whole records of its journal up to the first that is not (a
-// record cut short, or broken by a power cut that kept some sectors of a
-// write and not others, was never followed by what it describes), and a
-// journal whose whole record does not read keeps the database shut, and
-// itself kept, rather than half applied.
+// by the whole records of its journal. Past the journal's seal, what its
+// last write added, a record that is not whole (cut short, or broken by a
+// power cut that kept some sectors of a write and not others) ends what is
+// applied; under the seal, where the records had reached the disk, it is
+// damage. A damaged journal keeps the database shut, and itself kept,
+// rather than half applied.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -39,26 +40,38 @@ std::string BigWord(uint32_t value)
 
 TEST(CommitJournal, ACommitCutShortIsUndoneByItsWholeRecordsAndADamagedJournalKeepsTheDatabaseShut)
 {
-    // The journal below: "TJnl", a record at 4 (the map to rebuild, 22
-    // bytes), a record at 26 (the record file's length before).
+    // The journal below: "TJn2" and its seal (60, where the first flush
+    // ended, and its check); the first flush: a record at 12 (the map to
+    // rebuild, 22 bytes) and one at 34 (the record file's length before,
+    // 26 bytes); the second flush: a record at 60 (a file made, 22 bytes).
     const struct {
         const char* what;
         void (*change)(std::string& journal);
         const char* rows;  // null: the database does not open
     } cases[] = {
         {"whole", [](std::string&) {}, "1;2;3"},
-        {"its last record cut short", [](std::string& j) { j.resize(j.size() - 5); }, "1;2;3;4;5"},
-        {"a byte of its last record changed", [](std::string& j) { j[40] ^= 0x20; }, "1;2;3;4;5"},
-        // A power cut that kept the second record's sector and not the
-        // first's: the records were never flushed, so nothing followed.
-        {"its first record lost and the second whole", [](std::string& j) { j.replace(4, 22, 22, '\0'); },
-         "1;2;3;4;5"},
+        {"its last record cut short", [](std::string& j) { j.resize(j.size() - 5); }, "1;2;3"},
+        // A power cut that kept the second sector of the last write and not
+        // the first: that write was never flushed, so nothing followed it.
+        {"its last record's beginning lost and its end whole", [](std::string& j) { j.replace(60, 11, 11, '\0'); },
+         "1;2;3"},
+        {"its last record's length past the end of the file",
+         [](std::string& j) { j.replace(60, 4, BigWord(0xFFFFFFF8u)); }, "1;2;3"},
+        // The seal rewritten in place and torn: it seals nothing, and what
+        // comes after the first flush is read as a tail.
+        {"its seal torn", [](std::string& j) { j[6] ^= 0x01; }, "1;2;3"},
         {"its beginning lost", [](std::string& j) { j.replace(0, 4, 4, '\0'); }, "1;2;3;4;5"},
+        {"written without a seal by an earlier build", [](std::string& j) { j = "TJnl" + j.substr(12); }, "1;2;3"},
+        // What the seal covers had reached the disk: a change there is
+        // damage, whatever follows it.
+        {"a byte of a sealed record changed", [](std::string& j) { j[40] ^= 0x20; }, nullptr},
+        {"a sealed record lost and the next whole", [](std::string& j) { j.replace(12, 22, 22, '\0'); }, nullptr},
+        {"cut short under its seal", [](std::string& j) { j.resize(50); }, nullptr},
         // Whole, yet a length with no name: no power cut makes that.
         {"a whole record whose fields do not read",
          [](std::string& j) {
              const std::string fields = std::string("L") + BigWord(200);
-             j = j.substr(0, 26) + BigWord((uint32_t)fields.size()) + fields + BigWord(RecordCheck(fields)) + "JEnd";
+             j = j.substr(0, 60) + BigWord((uint32_t)fields.size()) + fields + BigWord(RecordCheck(fields)) + "JEnd";
          },
          nullptr},
     };
@@ -78,15 +91,18 @@ TEST(CommitJournal, ACommitCutShortIsUndoneByItsWholeRecordsAndADamagedJournalKe
         {
             // What a commit that had added rows 4 and 5 leaves when it is cut
             // short, in that order: the map to rebuild, the record file's
-            // length before it.
+            // length before it; then, flushed apart, a file it made.
             TovikCommitJournal journal(*sql.db->FileAccess());
             journal.NoteDerived(string("t.map"));
             journal.NoteLength(string("t.dat"), committed);
             ASSERT_TRUE(journal.Write());
+            journal.NoteMade(string("u.dat"));
+            ASSERT_TRUE(journal.Write());
         }
         sql.db.reset();
         std::string journal = ReadTestFile(folder + "/_journal");
-        ASSERT_GT(journal.size(), 20u);
+        ASSERT_EQ(82u, journal.size());
+        ASSERT_EQ("TJn2" + BigWord(60), journal.substr(0, 8));
         c.change(journal);
         ASSERT_TRUE(WriteTestFile(folder + "/_journal", journal));
         sql.Reopen();

@@ -666,8 +666,19 @@ TEST(OldDbFile, ARecoveryAppliesTheWholeJournalOrRefusesAndKeepsIt)
         b[at] ^= 0x10;
         return b;
     };
+    // The last seal's own write torn by a power cut before its flush: its
+    // sectors kept in any order, so either end of it may be lost.
+    auto zeroed = [&](size_t at, size_t count) {
+        Bytes b(crash.log);
+        std::fill(b.begin() + (long)at, b.begin() + (long)(at + count), 0);
+        return b;
+    };
+    Bytes sealCutShort(crash.log.begin(), crash.log.begin() + 16504 + 4);
     const Case cases[] = {
         {"as left", crash.log, true},
+        {"the last seal torn, its tag kept", zeroed(16504 + 4, 8), true},
+        {"the last seal torn, its tag lost", zeroed(16504, 4), true},
+        {"the last seal cut short after its tag", sealCutShort, true},
         {"an image cut short after the last seal", tornImage, true},
         {"a whole image after the last seal that fails its check", wholeUnsealed, true},
         {"the last seal damaged", flipped(16504 + 9), true},
