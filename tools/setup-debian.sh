@@ -12,7 +12,7 @@ PACKAGES=(
   libsqlite3-dev:i386 libsndfile1:i386
   libgtk2.0-0:i386 librsvg2-common:i386 libgdk-pixbuf2.0-0:i386
   qemu-user xvfb xauth x11-utils
-  locales binutils unicode-data
+  locales binutils unicode-data strace
 )
 
 SUDO=""
