@@ -401,16 +401,20 @@ void TovikCommitJournal::NoteOverwrite(const string& file, int64_t offset, const
 bool TovikCommitJournal::Write()
 {
     const string name(kFileName);
+    // The tag and a seal of `length` bytes.
     unsigned char seal[kRecordsAt];
-    memcpy(seal, kJournalTag, 4);
+    auto sealAt = [&seal](size_t length) {
+        memcpy(seal, kJournalTag, 4);
+        nstorelong(seal + kSealAt, (uint32_t)length);
+        nstorelong(seal + kSealAt + 4, Check(seal, kSealAt + 4));
+    };
     if (!mStream) {
         // One left by a commit whose end could not delete everything is
         // finished first.
         if (mFiles.ContainsFile(name) && !Recover(mFiles))
             return false;
         mStream = mFiles.OpenFile(name, true, false);
-        nstorelong(seal + kSealAt, (uint32_t)kRecordsAt);
-        nstorelong(seal + kSealAt + 4, Check(seal, kSealAt + 4));
+        sealAt(kRecordsAt);
         if (!mStream || !mStream->WriteData(seal, kRecordsAt))
             return false;
         mSynced = 0;
@@ -423,8 +427,7 @@ bool TovikCommitJournal::Write()
         // write: a record before it that does not read is damage, not a
         // write the power cut short.
         if (written && mSynced > kRecordsAt) {
-            nstorelong(seal + kSealAt, (uint32_t)mSynced);
-            nstorelong(seal + kSealAt + 4, Check(seal, kSealAt + 4));
+            sealAt(mSynced);
             written = mStream->SeekFromStart((long)kSealAt) && mStream->WriteData(seal + kSealAt, 8);
         }
     }
