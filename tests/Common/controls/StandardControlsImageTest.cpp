@@ -68,6 +68,7 @@ void DriveEveryControl()
     const bool opened = WaitUntil([&] { return FindShownPopUp(&list); });
     FakeButton1(false);
     ASSERT_TRUE(opened) << "the list of rows opened";
+    ASSERT_TRUE(WaitUntil([&] { return FindSettledPopUp(&list); })) << "the list took the pointer and its place";
     FakeClickAt(list.x + list.width / 2, list.y + list.height * 7 / 8);
     EXPECT_TRUE(app.Logged("popup Change ListIndex 3, tag \"tag of the other Green\""));
 

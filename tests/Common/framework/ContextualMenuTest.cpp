@@ -61,7 +61,7 @@ void ContextualMenusFromCompiledCode()
         // pointer would select the row there.
         FakePointerTo(900, 700);
         PopUpPlace menu = {};
-        if (!WaitUntil([&] { return done || FindShownPopUp(&menu); }) || done) {
+        if (!WaitUntil([&] { return done || FindSettledPopUp(&menu); }) || done) {
             ADD_FAILURE() << "no pop-up for: " << step.what;
             break;
         }

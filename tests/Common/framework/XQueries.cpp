@@ -128,3 +128,23 @@ bool FindShownPopUp(PopUpPlace* place)
     if (children) XFree(children);
     return found;
 }
+
+bool PointerHeldByAnotherClient()
+{
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const int status = XGrabPointer(display, DefaultRootWindow(display), False, ButtonPressMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime);
+    if (status == GrabSuccess) XUngrabPointer(display, CurrentTime);
+    XSync(display, False);
+    return status == AlreadyGrabbed;
+}
+
+bool FindSettledPopUp(PopUpPlace* place)
+{
+    PopUpPlace first = {};
+    if (!FindShownPopUp(&first) || !PointerHeldByAnotherClient()) return false;
+    g_usleep(100000);
+    if (!FindShownPopUp(place)) return false;
+    return place->window == first.window && place->x == first.x && place->y == first.y &&
+           place->width == first.width && place->height == first.height;
+}

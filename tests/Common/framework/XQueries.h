@@ -56,3 +56,10 @@ struct PopUpPlace {
 };
 // True, with its place, when such a window is shown now.
 bool FindShownPopUp(PopUpPlace* place);
+// True when another client holds the pointer grabbed (an open menu does).
+bool PointerHeldByAnotherClient();
+// True, with its place, when such a window is shown, holds the pointer and
+// has kept its place for a moment: a menu that has just opened may still
+// be moved into place and take the pointer, and a click before that goes
+// elsewhere or closes it.
+bool FindSettledPopUp(PopUpPlace* place);
