@@ -85,6 +85,8 @@ public:
     // The ESCAPE option; its first character, when there is one, escapes
     // string literals and cursor updates.
     string escape;
+    // That character, 0 for none.
+    unsigned char EscapeCharacter() const { return escape.IsEmpty() ? 0 : (unsigned char)escape.CString()[0]; }
 
 private:
     void DeleteTables();
