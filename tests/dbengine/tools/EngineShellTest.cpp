@@ -101,6 +101,19 @@ TEST_P(EngineShell, RunsEveryStatementOnALineEachWithItsStatus)
     EXPECT_EQ("", result.err);
 }
 
+// A database the shell makes is made whole: a run that changes nothing
+// leaves nothing to discard, and says nothing about it.
+TEST_P(EngineShell, MakesADatabaseWithNothingLeftToCommit)
+{
+    for (int run = 0; run < 2; ++run) {
+        ProgramResult result = Run("SELECT 1 AS one;\n");
+        ASSERT_TRUE(result.exited) << result.err;
+        EXPECT_EQ(0, result.status) << result.err;
+        EXPECT_EQ((std::vector<std::string>{"one", "1", kSuccess}), SplitLines(result.out));
+        EXPECT_EQ("", result.err) << (run == 0 ? "made" : "opened");
+    }
+}
+
 // A NUL byte inside a statement: the statement is refused whole, not cut
 // there and run as what comes before the NUL.
 TEST_P(EngineShell, RefusesAStatementHoldingANulByte)
