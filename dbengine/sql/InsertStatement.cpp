@@ -95,8 +95,17 @@ void ExecuteInsertValues(const SQLInsertNode& insert, TovikDatabase& database,
                 SetFailure(status, kTEDataException, failure);
                 return;
             }
-            if (!bound->Valid() || !bound->EvaluateInIsolation(value, &database)) {
-                SetStatus(status, kTEDataException, failure);
+            bool outOfRange = false;
+            if (!bound->Valid() || !bound->EvaluateInIsolation(value, &database, &outOfRange)) {
+                if (outOfRange)
+                    SetStatus(status, kTENumericValueOutOfRange);
+                else
+                    SetStatus(status, kTEDataException, failure);
+                return;
+            }
+            // A number the column cannot hold is refused, not altered.
+            if (!value.FitsType(column->defaultValue.GetType())) {
+                SetStatus(status, kTENumericValueOutOfRange);
                 return;
             }
             value.CoerceToType(column->defaultValue.GetType());
@@ -130,6 +139,16 @@ void ExecuteInsertSelect(const SQLInsertNode& insert, TovikDatabase& database,
         return;
     SimpleVector<unsigned long> rowIDs;
     result->GetRowIDs(rowIDs);
+    // No row is added unless every value fits its column.
+    for (unsigned long r = 0; r < rowIDs.count; ++r) {
+        for (unsigned long i = 0; i < targets.count; ++i) {
+            const TovikValue* value = result->ValueAt(rowIDs.items[r], (long)i);
+            if (value && !value->FitsType(table->Column(targets.items[i])->defaultValue.GetType())) {
+                SetStatus(status, kTENumericValueOutOfRange);
+                return;
+            }
+        }
+    }
     for (unsigned long r = 0; r < rowIDs.count; ++r) {
         PendingRow row;
         for (unsigned long i = 0; i < targets.count; ++i) {
