@@ -95,17 +95,16 @@ void ExecuteInsertValues(const SQLInsertNode& insert, TovikDatabase& database,
                 SetFailure(status, kTEDataException, failure);
                 return;
             }
+            // An Integer result beyond 32 bits anywhere in the value, and a
+            // number the column cannot hold, are refused, not altered.
             bool outOfRange = false;
-            if (!bound->Valid() || !bound->EvaluateInIsolation(value, &database, &outOfRange)) {
-                if (outOfRange)
-                    SetStatus(status, kTENumericValueOutOfRange);
-                else
-                    SetStatus(status, kTEDataException, failure);
+            const bool computed = bound->Valid() && bound->EvaluateInIsolation(value, &database, &outOfRange);
+            if (outOfRange || (computed && !value.FitsType(column->defaultValue.GetType()))) {
+                SetStatus(status, kTENumericValueOutOfRange);
                 return;
             }
-            // A number the column cannot hold is refused, not altered.
-            if (!value.FitsType(column->defaultValue.GetType())) {
-                SetStatus(status, kTENumericValueOutOfRange);
+            if (!computed) {
+                SetStatus(status, kTEDataException, failure);
                 return;
             }
             value.CoerceToType(column->defaultValue.GetType());

@@ -39,6 +39,10 @@ SELECT 999999999 * 3 AS n;
 ! 22003 Error: Numeric value out of range.
 INSERT INTO t (a) VALUES (999999999 * 3);
 ! 22003 Error: Numeric value out of range.
+INSERT INTO t (a) VALUES ((999999999 * 3 > 0) AND 0);
+! 22003 Error: Numeric value out of range.
+UPDATE t SET a = (a * 2 > 0) AND 1;
+! 22003 Error: Numeric value out of range.
 SELECT a + 1 AS n FROM t WHERE a > 0;
 ! 22003 Error: Numeric value out of range.
 SELECT a - 1 AS n FROM t WHERE a < -1;
