@@ -3,6 +3,8 @@
 #include <ctype.h>
 #include <strings.h>
 
+#include <algorithm>
+
 #include "dbengine/sql/SQLLexicalRules.h"
 
 namespace {
@@ -10,58 +12,6 @@ namespace {
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-}
-
-bool IsBlankText(const std::string& text)
-{
-    for (char c : text)
-        if (!IsSQLBlank((unsigned char)c))
-            return false;
-    return true;
-}
-
-// Where the first statement of `text` ends: the position of its ";", or
-// npos when none ends it, with `quoted` telling whether the text ends
-// inside a quoted text. Tokens are passed over as the engine's tokenizer
-// reads them, as far as quoting goes: a quote inside a word or a number
-// opens nothing. A NUL byte counts as a blank here (the engine refuses a
-// statement that holds one).
-size_t StatementEnd(const std::string& text, unsigned char escape, bool* quoted)
-{
-    std::string scanned = text;
-    for (char& c : scanned)
-        if (c == 0)
-            c = ' ';
-    const unsigned char* bytes = (const unsigned char*)scanned.c_str();
-    const long length = (long)scanned.size();
-    *quoted = false;
-    long pos = 0;
-    while (pos < length) {
-        const unsigned char c = bytes[pos];
-        if (c == ';')
-            return (size_t)pos;
-        if (c == '\'' || (c == 'N' && bytes[pos + 1] == '\'')) {
-            bool closed = false;
-            pos = SQLStringLiteralEnd(bytes, c == 'N' ? pos + 1 : pos, escape, &closed);
-            if (!closed) {
-                *quoted = true;
-                return std::string::npos;
-            }
-        } else if (c == '"') {
-            const size_t close = scanned.find('"', (size_t)pos + 1);
-            if (close == std::string::npos) {
-                *quoted = true;
-                return std::string::npos;
-            }
-            pos = (long)close + 1;
-        } else if (IsSQLWordStart(c) || IsSQLDigit(c)) {
-            while (pos < length && !IsSQLTerminator(bytes[pos]))
-                ++pos;
-        } else {
-            ++pos;
-        }
-    }
-    return std::string::npos;
 }
 
 }  // namespace
@@ -74,12 +24,64 @@ bool SQLStatementSplitter::IsSkippedLine(const std::string& line)
     return first == line.size() || line.compare(first, 2, "--") == 0;
 }
 
+// Tokens are passed over as the engine's tokenizer reads them, as far as
+// quoting goes: a quote inside a word or a number opens nothing. A NUL byte
+// is passed over like a blank, or as a byte of the literal it stands in
+// (the engine refuses a statement that holds one).
+size_t SQLStatementSplitter::ScanForEnd()
+{
+    const unsigned char* bytes = (const unsigned char*)mHeld.c_str();
+    const size_t length = mHeld.size();
+    size_t pos = mScanned;
+    mQuoted = false;
+    while (pos < length) {
+        const unsigned char c = bytes[pos];
+        if (c == ';') {
+            mScanned = pos;
+            return pos;
+        }
+        if (c == '\'' || (c == 'N' && bytes[pos + 1] == '\'')) {
+            bool closed = false;
+            long end = SQLStringLiteralEnd(bytes, (long)(c == 'N' ? pos + 1 : pos), mEscape, &closed);
+            while (!closed && (size_t)end < length)
+                end = SQLStringLiteralEnd(bytes, end, mEscape, &closed);
+            if (!closed) {
+                mScanned = pos;
+                mQuoted = true;
+                return std::string::npos;
+            }
+            pos = (size_t)end;
+        } else if (c == '"') {
+            const size_t close = mHeld.find('"', pos + 1);
+            if (close == std::string::npos) {
+                mScanned = pos;
+                mQuoted = true;
+                return std::string::npos;
+            }
+            pos = close + 1;
+        } else if (IsSQLWordStart(c) || IsSQLDigit(c)) {
+            while (pos < length && !IsSQLTerminator(bytes[pos]))
+                ++pos;
+        } else {
+            ++pos;
+        }
+    }
+    mScanned = length;
+    return std::string::npos;
+}
+
 void SQLStatementSplitter::AddLine(const std::string& line, long lineNumber)
 {
-    bool quoted = false;
-    StatementEnd(mHeld, mEscape, &quoted);
-    if (!quoted && IsSkippedLine(line))
+    if (!HasPartialStatement()) {
+        // Blanks left after the last ";" begin nothing.
+        Clear();
+    } else if (ScanForEnd() != std::string::npos) {
+        // A statement not taken yet: the line comes after it, outside quotes.
+        mQuoted = false;
+    }
+    if (!mQuoted && IsSkippedLine(line))
         return;
+    Compact();
     if (!mHeld.empty())
         mHeld += '\n';
     mLineStarts.emplace_back(mHeld.size(), lineNumber);
@@ -88,56 +90,70 @@ void SQLStatementSplitter::AddLine(const std::string& line, long lineNumber)
 
 bool SQLStatementSplitter::NextStatement(unsigned char escape)
 {
-    mEscape = escape;
-    bool quoted = false;
-    const size_t end = StatementEnd(mHeld, escape, &quoted);
+    if (escape != mEscape) {
+        mEscape = escape;
+        mScanned = mStart;
+    }
+    const size_t end = ScanForEnd();
     if (end == std::string::npos)
         return false;
-    size_t first = 0;
+    size_t first = mStart;
     while (first < end && IsSQLBlank((unsigned char)mHeld[first]))
         ++first;
     mStatementLine = LineAt(first);
-    mStatement.assign(mHeld, 0, end);
-    mHeld.erase(0, end + 1);
-    // The lines the statement took are behind; the one it ended on goes on.
-    std::vector<std::pair<size_t, long>> starts;
-    for (const std::pair<size_t, long>& start : mLineStarts) {
-        if (start.first > end)
-            starts.emplace_back(start.first - (end + 1), start.second);
-        else if (starts.empty())
-            starts.emplace_back(0, start.second);
-        else
-            starts.back().second = start.second;
-    }
-    mLineStarts.swap(starts);
-    // Blanks left after the last ";" begin nothing.
-    if (IsBlankText(mHeld)) {
-        mHeld.clear();
-        mLineStarts.clear();
-    }
+    mStatement.assign(mHeld, mStart, end - mStart);
+    mStart = mScanned = end + 1;
     return true;
 }
 
 bool SQLStatementSplitter::HasPartialStatement() const
 {
-    return !IsBlankText(mHeld);
+    return FirstNonBlank() < mHeld.size();
 }
 
 long SQLStatementSplitter::PartialStatementLine() const
 {
-    size_t first = 0;
+    return LineAt(FirstNonBlank());
+}
+
+size_t SQLStatementSplitter::FirstNonBlank() const
+{
+    size_t first = mStart;
     while (first < mHeld.size() && IsSQLBlank((unsigned char)mHeld[first]))
         ++first;
-    return LineAt(first);
+    return first;
+}
+
+void SQLStatementSplitter::Clear()
+{
+    mHeld.clear();
+    mLineStarts.clear();
+    mStart = mScanned = 0;
+    mQuoted = false;
+}
+
+void SQLStatementSplitter::Compact()
+{
+    if (mStart == 0 || mStart < mHeld.size() / 2)
+        return;
+    // The line the untaken text begins on starts it now.
+    const long line = LineAt(mStart);
+    std::vector<std::pair<size_t, long>> starts{{0, line}};
+    for (const std::pair<size_t, long>& start : mLineStarts)
+        if (start.first > mStart)
+            starts.emplace_back(start.first - mStart, start.second);
+    mLineStarts.swap(starts);
+    mHeld.erase(0, mStart);
+    mScanned -= mStart;
+    mStart = 0;
 }
 
 long SQLStatementSplitter::LineAt(size_t offset) const
 {
-    long number = 0;
-    for (const std::pair<size_t, long>& start : mLineStarts)
-        if (start.first <= offset)
-            number = start.second;
-    return number;
+    // The last line that begins at or before the offset.
+    auto after = std::upper_bound(mLineStarts.begin(), mLineStarts.end(), offset,
+                                  [](size_t at, const std::pair<size_t, long>& start) { return at < start.first; });
+    return after == mLineStarts.begin() ? 0 : (after - 1)->second;
 }
 
 bool IsSelectStatement(const std::string& statement)

@@ -31,22 +31,37 @@ public:
     long StatementLine() const { return mStatementLine; }
     // True while text that no ";" has ended yet is held (more than blanks).
     bool HasPartialStatement() const;
-    const std::string& PartialStatement() const { return mHeld; }
+    // That text, as it stands (empty when there is none).
+    std::string PartialStatement() const { return HasPartialStatement() ? mHeld.substr(mStart) : std::string(); }
     long PartialStatementLine() const;
 
     // True for a line the splitter skips (outside a quoted text).
     static bool IsSkippedLine(const std::string& line);
 
 private:
+    // Scans on from mScanned for the ";" that ends the statement begun at
+    // mStart: its offset, or npos, with mScanned where a later scan goes on
+    // (at the opening quote of a quoted text the text ends in, then
+    // mQuoted is true).
+    size_t ScanForEnd();
+    // Drops the text taken once it is most of what is held.
+    void Compact();
+    // Forgets everything held.
+    void Clear();
     // The line number of the byte at `offset` in mHeld.
     long LineAt(size_t offset) const;
+    // The offset of the first byte from mStart on that is no blank.
+    size_t FirstNonBlank() const;
 
-    std::string mHeld;  // text added and not yet taken
-    // Where each line added begins in mHeld, with its number.
+    std::string mHeld;   // text added; what lies before mStart is taken
+    size_t mStart = 0;
+    size_t mScanned = 0;
+    bool mQuoted = false;
+    // Where each line added begins in mHeld, with its number, in order.
     std::vector<std::pair<size_t, long>> mLineStarts;
     std::string mStatement;
     long mStatementLine = 0;
-    unsigned char mEscape = 0;  // as last asked for
+    unsigned char mEscape = 0;  // what the scan so far read literals with
 };
 
 // True when the statement's first word is SELECT (any case): such a

@@ -100,6 +100,32 @@ TEST(SplitStatementsWithEscape, AnEscapedQuoteClosesNoLiteral)
     }
 }
 
+// Statements taken one by one from a long line, and from lines added in
+// between, each come whole and with the line they begin on, however much
+// text was taken before them.
+TEST(SplitStatementsInBulk, ManyStatementsOnLongLinesComeWholeAndInOrder)
+{
+    SQLStatementSplitter splitter;
+    std::string line;
+    for (int i = 0; i < 2000; ++i)
+        line += "SELECT " + std::to_string(i) + ";";
+    splitter.AddLine(line + " INSERT INTO t VALUES ('a;", 1);
+    splitter.AddLine("b'", 2);
+    splitter.AddLine(line + "SELECT 'end';", 3);
+    std::vector<std::pair<long, std::string>> found;
+    while (splitter.NextStatement())
+        found.emplace_back(splitter.StatementLine(), splitter.Statement());
+    ASSERT_EQ(4001u, found.size());
+    for (int i = 0; i < 2000; ++i)
+        EXPECT_EQ(std::make_pair(1L, "SELECT " + std::to_string(i)), found[(size_t)i]);
+    // The literal closes on line 2; the statement ends on line 3.
+    EXPECT_EQ(std::make_pair(1L, std::string(" INSERT INTO t VALUES ('a;\nb'\nSELECT 0")), found[2000]);
+    for (int i = 1; i < 2000; ++i)
+        EXPECT_EQ(std::make_pair(3L, "SELECT " + std::to_string(i)), found[(size_t)i + 2000]);
+    EXPECT_EQ(std::make_pair(3L, std::string("SELECT 'end'")), found[4000]);
+    EXPECT_FALSE(splitter.HasPartialStatement());
+}
+
 TEST(SelectStatement, IsTheFirstWordInAnyCase)
 {
     const std::pair<const char*, bool> cases[] = {
