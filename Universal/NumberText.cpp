@@ -4,16 +4,45 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-long uatol(const char* text, long length)
+namespace {
+
+// The integer at the start of a text as uatol reads it: spaces, one
+// optional sign, then digits up to the first other byte. The magnitude
+// keeps its low 64 bits; `lost` tells whether higher ones were dropped.
+uint64_t ReadDecimal(const char* text, long length, bool* negative, bool* lost)
 {
+    *negative = false;
+    *lost = false;
     if (!text) return 0;
     long i = 0;
     while (i < length && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < length && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    uint32_t value = 0;
-    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (uint32_t)(text[i] - '0');
+    if (i < length && (text[i] == '-' || text[i] == '+')) *negative = text[i++] == '-';
+    uint64_t value = 0;
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const uint64_t digit = (uint64_t)(text[i] - '0');
+        if (value > (UINT64_MAX - digit) / 10) *lost = true;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+}  // namespace
+
+long uatol(const char* text, long length)
+{
+    bool negative, lost;
+    // The low 32 bits of the magnitude are those of the whole number.
+    const uint32_t value = (uint32_t)ReadDecimal(text, length, &negative, &lost);
     return (long)(int32_t)(negative ? 0u - value : value);
+}
+
+int64_t uatoll(const char* text)
+{
+    bool negative, lost;
+    const uint64_t value = ReadDecimal(text, 0x7FFFFFFF, &negative, &lost);
+    const uint64_t limit = negative ? (uint64_t)INT64_MAX + 1 : (uint64_t)INT64_MAX;
+    if (lost || value > limit) return negative ? INT64_MIN : INT64_MAX;
+    return negative ? (int64_t)(0 - value) : (int64_t)value;
 }
 
 long uatol(const char* text)

@@ -176,7 +176,7 @@ bool MatchLikePattern(const uint8_t* value, long length, const uint8_t* pattern,
 void ConditionOperand::Set(const string& value)
 {
     text = value;
-    integer = uatol(value.CString());
+    integer = uatoll(value.CString());
     read = 0;
     upper = string();
 }
@@ -275,7 +275,8 @@ bool ValuePassesComparison(int type, const void* data, long length, int op, int 
     switch (type) {
     case 2:
     case 3:
-        return !like && StoredInteger(type, data, length, &integer) && Passes(op, Sign(integer, operand.integer));
+        return !like && StoredInteger(type, data, length, &integer) &&
+               Passes(op, Sign((int64_t)integer, operand.integer));
     case 6:
     case 7:
         return !like && StoredNumber(type, data, length, &number) && Passes(op, Sign(number, operand.Number()));

@@ -30,7 +30,10 @@ bool MatchLikePattern(const uint8_t* value, long length, const uint8_t* pattern,
 // integers, or texts.
 struct ConditionOperand {
     string text;
-    long integer = 0;  // the text read as an integer
+    // The text read as an integer, as uatol reads it but in 64 bits: a
+    // number beyond 32 bits compares as itself, never as the number its
+    // low bits make.
+    int64_t integer = 0;
     ConditionOperand() = default;
     explicit ConditionOperand(const string& text) { Set(text); }
     void Set(const string& text);

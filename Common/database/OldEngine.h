@@ -36,6 +36,9 @@ enum : int32_t {
     // 2005 and 2006 (TableAccess.h): primary key violation, data too long.
 };
 
+// The message of a number a smallint or integer column cannot hold (2003).
+extern const char kOldNumberOutOfRange[];
+
 // A row holds at most this many columns: a column id is one byte.
 enum : int32_t { kOldMaxColumns = 256 };
 
@@ -176,7 +179,9 @@ struct OldValueSlot {
 };
 // An INSERT's or an edit's text in the column's type: numbers read as
 // numbers, dates and times parsed, booleans true for "true" in any case;
-// false, with the message, for a date or time that does not parse.
+// false, with the message, for a date or time that does not parse, and for
+// a number a smallint or integer column cannot hold (which is refused, not
+// cut to the column's bits).
 bool ConvertOldValue(int32_t type, const string& text, OldValueSlot& slot, string* failure);
 // Long text and long binary: the row holds a BLOB id.
 bool IsOldBlobType(int32_t type);

@@ -571,16 +571,26 @@ void OldDatabaseAddColumn(void* h, stringStorage* tableName, columnDefinition* c
 // ---------------------------------------------------------------------------
 // INSERT
 
+const char kOldNumberOutOfRange[] = "Numeric value out of range";
+
 bool ConvertOldValue(int32_t type, const string& text, OldValueSlot& slot, string* failure)
 {
     long a, b, c;
     switch (type) {
     case kColumnSmallInt:
-        slot.smallInt = (int16_t)uatol(text.CString());
+    case kColumnInteger: {
+        const int64_t number = uatoll(text.CString());
+        const int64_t limit = type == kColumnSmallInt ? INT16_MAX : INT32_MAX;
+        if (number < -limit - 1 || number > limit) {
+            *failure = string(kOldNumberOutOfRange);
+            return false;
+        }
+        if (type == kColumnSmallInt)
+            slot.smallInt = (int16_t)number;
+        else
+            slot.integer = (int32_t)number;
         return true;
-    case kColumnInteger:
-        slot.integer = (int32_t)uatol(text.CString());
-        return true;
+    }
     case kColumnFloat:
         slot.single = (float)StringVal(text.GetStringStorage());
         return true;

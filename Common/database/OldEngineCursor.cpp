@@ -214,7 +214,8 @@ bool EqualityKeyField(const qzDatabaseConstraint* node, int16_t columnId, uint8_
     switch (node->columnType) {
     case kColumnSmallInt:
     case kColumnInteger:
-        ConvertOldValue(node->columnType, node->value, slot, &failure);
+        // A number the column cannot hold is in no row's key.
+        if (!ConvertOldValue(node->columnType, node->value, slot, &failure)) return false;
         break;
     case kColumnText:
         slot.text = node->value;
@@ -868,7 +869,9 @@ bool SetOldJoinText(OldCursorHandle* cursor, const string& text)
         for (uint32_t row = found->second.first; row != kNoRow; row = rows->nextSame[row]) rows->matches.push_back(row);
         ++lists;
     };
-    if (forms & kFormInteger) add(rows->integers, e->operand.integer);
+    // A number beyond 32 bits equals no stored integer.
+    if ((forms & kFormInteger) && e->operand.integer >= INT32_MIN && e->operand.integer <= INT32_MAX)
+        add(rows->integers, (long)e->operand.integer);
     if (forms & kFormNumber) {
         const double number = e->operand.Number();
         if (number == number) add(rows->index, NumberKey(number));
@@ -1188,7 +1191,7 @@ void OldCursorUpdate(void* handle, editedField* edits)
     tuple* tuples = new tuple[count > 0 ? count : 1];
     // Per column: 1 when a new BLOB is to be written for it, and the id of
     // the BLOB the row held (0 for none).
-    uint8_t* newBlob = new uint8_t[count > 0 ? count : 1];
+    uint8_t* newBlob = new uint8_t[count > 0 ? count : 1]();
     uint32_t* oldBlob = new uint32_t[count > 0 ? count : 1];
     uint8_t* record = cursor->cursor->lockEntireRecordData();
     bool ok = record && RecordState(record) != kRecordDeleted;
@@ -1214,8 +1217,15 @@ void OldCursorUpdate(void* handle, editedField* edits)
             string failure;
             OldValueSlot converted;
             converted.number = 0;
-            // A date or time that does not parse keeps the stored value.
-            if (ConvertOldValue(column->type, string(edit->value), converted, &failure)) {
+            // A date or time that does not parse keeps the stored value; a
+            // number the column cannot hold changes nothing of the row.
+            const bool convertedOK = ConvertOldValue(column->type, string(edit->value), converted, &failure);
+            if (!convertedOK && column->type != kColumnDate && column->type != kColumnTime) {
+                SetOldError(engine, kOldErrorUnknown, failure);
+                ok = false;
+                break;
+            }
+            if (convertedOK) {
                 if (IsOldBlobType(column->type)) {
                     slot.text = converted.text;
                     newBlob[i] = 1;

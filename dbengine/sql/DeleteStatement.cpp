@@ -22,7 +22,12 @@ void ExecuteDelete(const SQLDeleteNode& remove, TovikDatabase& database, TovikSt
         std::unique_ptr<TovikExpr> where(BindCondition(*remove.where, rangeNames, tables, status, "WHERE"));
         if (!where)
             return;
-        FindRowIDsWhere(&database, table, where.get(), rowIDs);
+        bool outOfRange = false;
+        FindRowIDsWhere(&database, table, where.get(), rowIDs, &outOfRange);
+        if (outOfRange) {
+            SetStatus(status, kTENumericValueOutOfRange);
+            return;
+        }
     } else {
         table->GetRowIDs(rowIDs);
     }

@@ -95,7 +95,15 @@ void ExecuteInsertValues(const SQLInsertNode& insert, TovikDatabase& database,
                 SetFailure(status, kTEDataException, failure);
                 return;
             }
-            if (!bound->Valid() || !bound->EvaluateInIsolation(value, &database)) {
+            // An Integer result beyond 32 bits anywhere in the value, and a
+            // number the column cannot hold, are refused, not altered.
+            bool outOfRange = false;
+            const bool computed = bound->Valid() && bound->EvaluateInIsolation(value, &database, &outOfRange);
+            if (outOfRange || (computed && !value.FitsType(column->defaultValue.GetType()))) {
+                SetStatus(status, kTENumericValueOutOfRange);
+                return;
+            }
+            if (!computed) {
                 SetStatus(status, kTEDataException, failure);
                 return;
             }
@@ -130,6 +138,16 @@ void ExecuteInsertSelect(const SQLInsertNode& insert, TovikDatabase& database,
         return;
     SimpleVector<unsigned long> rowIDs;
     result->GetRowIDs(rowIDs);
+    // No row is added unless every value fits its column.
+    for (unsigned long r = 0; r < rowIDs.count; ++r) {
+        for (unsigned long i = 0; i < targets.count; ++i) {
+            const TovikValue* value = result->ValueAt(rowIDs.items[r], (long)i);
+            if (value && !value->FitsType(table->Column(targets.items[i])->defaultValue.GetType())) {
+                SetStatus(status, kTENumericValueOutOfRange);
+                return;
+            }
+        }
+    }
     for (unsigned long r = 0; r < rowIDs.count; ++r) {
         PendingRow row;
         for (unsigned long i = 0; i < targets.count; ++i) {

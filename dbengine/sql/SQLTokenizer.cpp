@@ -2,43 +2,8 @@
 // one at a time, on the parser's demand. The tokenizer never stops on bad
 // input: it reports kErrSyntax and goes on, or gives a token of kind none
 // and leaves the parser to report it.
+#include "dbengine/sql/SQLLexicalRules.h"
 #include "dbengine/sql/TovikSQLParser.h"
-
-namespace {
-
-bool IsSQLBlank(unsigned char c)
-{
-    return c >= 1 && c <= 32;
-}
-
-bool IsSQLDelimiter(unsigned char c)
-{
-    switch (c) {
-    case 0: case 9: case 13: case ' ': case '%': case '(': case ')': case '*': case '+':
-    case ',': case '-': case '/': case ';': case '<': case '=': case '>': case '\\': case '^':
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsSQLWordStart(unsigned char c)
-{
-    return c == '#' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool IsSQLDigit(unsigned char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// What ends a word, a number or a string literal.
-bool IsTerminator(unsigned char c)
-{
-    return IsSQLDelimiter(c) || IsSQLBlank(c);
-}
-
-}  // namespace
 
 // The statement's bytes are followed by a NUL, and scanning stops at the
 // first NUL, so no read goes past the text.
@@ -84,7 +49,7 @@ void TovikSQLParser::GetToken()
             ++mCursor;
     } else if (IsSQLWordStart(c)) {
         mTokenKind = kTokenWord;
-        while (!IsTerminator(text[mCursor]))
+        while (!IsSQLTerminator(text[mCursor]))
             ++mCursor;
         // TABLE.* is one word.
         if (text[mCursor] == '*' && text[mCursor - 1] == '.')
@@ -103,7 +68,7 @@ void TovikSQLParser::GetToken()
                     ++mCursor;
                 continue;
             }
-            if (IsTerminator(b))
+            if (IsSQLTerminator(b))
                 break;
             ++mCursor;
         }
@@ -117,31 +82,11 @@ void TovikSQLParser::GetToken()
 void TovikSQLParser::GetStringLiteral()
 {
     const unsigned char* text = (const unsigned char*)mText.CString();
-    long start = mCursor, pos = mCursor;
+    const long start = mCursor;
     bool closed = false;
-    for (;;) {
-        if (mEscapeChar && text[pos + 1] == mEscapeChar) {
-            // Onto the escaped byte, which can never close the literal. The
-            // escape character is not NUL, so the byte after it is at most
-            // the NUL that ends the text.
-            pos += 2;
-        } else {
-            ++pos;
-            if (text[pos] == '\'') {
-                if (text[pos + 1] == '\'') {
-                    ++pos;  // a doubled quote stands for one quote
-                } else {
-                    ++pos;
-                    closed = true;
-                    break;
-                }
-            }
-        }
-        if (text[pos] == 0)
-            break;
-    }
+    const long pos = SQLStringLiteralEnd(text, start, mEscapeChar, &closed);
     mCursor = pos;
-    if (!closed || !(IsTerminator(text[pos])))
+    if (!closed || !(IsSQLTerminator(text[pos])))
         serror(kErrSyntax);
     mTokenKind = kTokenString;
     mTokenText = StringFromBytes(text + start, pos - start, mEncoding);

@@ -6,6 +6,7 @@
 #include "dbengine/storage/TovikDatabase.h"
 #include "dbengine/storage/TovikSchema.h"
 #include "dbengine/storage/TovikStatus.h"
+#include "dbengine/storage/TovikTablesTable.h"
 #include "dbengine/storage/TovikTrans.h"
 
 namespace {
@@ -25,6 +26,14 @@ const TypeWord kTypeWords[] = {
 bool IsSchemaName(const string& name)
 {
     return name.Compare(string(kSchemaTableName)) == 0;
+}
+
+// A name the engine keeps for a table of its own that is not in the table
+// list (the listing of tables); the schema, which is, is found as a table.
+// A stored table of such a name would hide the engine's own.
+bool IsKeptTableName(const string& name)
+{
+    return name.Compare(string(kTablesTableName)) == 0;
 }
 
 // The schema, or nil with the status set: a database without files has no
@@ -126,6 +135,11 @@ void ExecuteCreateTable(const SQLCreateTableNode& create, TovikDatabase& databas
     if (FindTable(database, create.tableName)) {
         SetStatus(status, kTETableAlreadyExists,
                   string("Error: Table ") + create.tableName + string(" already exists."));
+        return;
+    }
+    if (IsKeptTableName(create.tableName)) {
+        SetStatus(status, kTEInvalidParameter,
+                  string("Error: The name ") + create.tableName + string(" is kept for the engine's own table."));
         return;
     }
     if (!CanHoldFiles(database, create.tableName, string(), status))

@@ -121,6 +121,11 @@ TovikTempTable* RunSelectStatement(const SQLSelectNode& select, TovikDatabase& d
                              columnNames, columnTables))
         return nullptr;
     TovikTempTable* result = query.RunQuery();
+    if (query.outOfRange) {
+        delete result;
+        SetStatus(status, kTENumericValueOutOfRange);
+        return nullptr;
+    }
     if (result->QtyRows() == 0 && status && status->State() == kTEStateSuccess)
         SetStatus(status, kTEStateNoData);
     return result;

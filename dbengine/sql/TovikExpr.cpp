@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Universal/ByteStrings.h"
+#include "Universal/NumberText.h"
 #include "Universal/ValueStrings.h"
 #include "dbengine/sql/WildcardMatch.h"
 
@@ -61,28 +62,38 @@ bool IsNumericType(TovikDataType type)
     return type == kTypeInteger || type == kTypeDouble;
 }
 
-// Integer arithmetic wraps around in 32 bits. Division by zero and the most
-// negative number divided by -1 have no result: false, never a trap.
-bool IntegerMath(char op, int32_t a, int32_t b, int32_t* result)
+// Integer arithmetic, worked out whole: false when there is no result (an
+// unknown operator, division by zero), never a trap. A result beyond 32
+// bits (the most negative number divided by -1 among them) is left to the
+// caller to refuse.
+bool IntegerMath(char op, int32_t a, int32_t b, int64_t* result)
 {
     switch (op) {
     case '+':
-        *result = (int32_t)((uint32_t)a + (uint32_t)b);
+        *result = (int64_t)a + b;
         return true;
     case '-':
-        *result = (int32_t)((uint32_t)a - (uint32_t)b);
+        *result = (int64_t)a - b;
         return true;
     case '*':
-        *result = (int32_t)((uint32_t)a * (uint32_t)b);
+        *result = (int64_t)a * b;
         return true;
     case '/':
-        if (b == 0 || (a == std::numeric_limits<int32_t>::min() && b == -1))
+        if (b == 0)
             return false;
-        *result = a / b;
+        *result = (int64_t)a / b;
         return true;
     default:
         return false;
     }
+}
+
+// A value's number as a whole number, as GetInteger reads it, but a
+// String's number in 64 bits, so that one beyond 32 bits is not taken for
+// another.
+int64_t WholeNumber(const TovikValue& value)
+{
+    return value.GetType() == kTypeString ? uatoll(value.GetString().CString()) : value.GetInteger();
 }
 
 bool DoubleMath(char op, double a, double b, double* result)
@@ -273,9 +284,9 @@ TovikDataType TovikExpr::GetType(const TovikTableList*) const
     return kTypeInteger;
 }
 
-bool TovikExpr::EvaluateInIsolation(TovikValue& result, TovikDatabase* database) const
+bool TovikExpr::EvaluateInIsolation(TovikValue& result, TovikDatabase* database, bool* outOfRange) const
 {
-    return Evaluate(TovikEvalContext(nullptr, nullptr, nullptr, database), result);
+    return Evaluate(TovikEvalContext(nullptr, nullptr, nullptr, database, outOfRange), result);
 }
 
 // ---- Constant ----
@@ -388,14 +399,17 @@ bool TExprMath::Evaluate(const TovikEvalContext& context, TovikValue& result) co
         return true;
     }
     if (l == kTypeInteger || r == kTypeInteger) {
-        int32_t value;
-        if (!IntegerMath(op, (int32_t)result.GetInteger(), (int32_t)rightValue.GetInteger(),
-                         &value)) {
+        int64_t value;
+        const bool computed =
+            IntegerMath(op, (int32_t)result.GetInteger(), (int32_t)rightValue.GetInteger(), &value);
+        if (!computed || !FitsInteger(value)) {
+            if (computed)
+                context.NoteOutOfRange();
             // No result: an Integer NULL rather than the left operand's value.
             result.SetNull(kTypeInteger);
             return false;
         }
-        result.SetInteger(value);
+        result.SetInteger((long)value);
         return true;
     }
     return false;
@@ -446,7 +460,7 @@ bool TExprCompare::Evaluate(const TovikEvalContext& context, TovikValue& result)
     } else if (l == kTypeDouble || r == kTypeDouble) {
         holds = DoublesSatisfy(op, result.GetDouble(), rightValue.GetDouble());
     } else {
-        long a = result.GetInteger(), b = rightValue.GetInteger();
+        const int64_t a = WholeNumber(result), b = WholeNumber(rightValue);
         holds = SignSatisfies(op, a < b ? -1 : a > b ? 1 : 0);
     }
     result.SetInteger(holds ? 1 : 0);
@@ -757,7 +771,7 @@ void TExprAggregate::TakeValue(const TovikValue& value, TovikDataType type, Tovi
         // Added in the rows' order, each sum rounded to a Double.
         state.sum += value.GetDouble();
     } else if (kind == kAggregateSum) {
-        state.integerSum += (uint32_t)value.GetInteger();
+        state.integerSum += WholeNumber(value);
     }
     ++state.rows;
 }
@@ -779,7 +793,7 @@ void TExprAggregate::TakeRow(const TovikEvalContext& rowContext, TovikAggregateS
     TakeValue(state.working, argumentType, state);
 }
 
-void TExprAggregate::Finish(const TovikAggregateState& state, const TovikTableList* tables,
+bool TExprAggregate::Finish(const TovikAggregateState& state, const TovikTableList* tables,
                             TovikValue& result) const
 {
     const TovikDataType type = argument ? argument->GetType(tables) : kTypeInteger;
@@ -797,9 +811,13 @@ void TExprAggregate::Finish(const TovikAggregateState& state, const TovikTableLi
                                         : std::numeric_limits<double>::quiet_NaN());
     } else if (type == kTypeDouble) {
         result.SetDouble(state.sum);
+    } else if (FitsInteger(state.integerSum)) {
+        result.SetInteger((long)state.integerSum);
     } else {
-        result.SetInteger((int32_t)state.integerSum);
+        result.SetNull(kTypeInteger);
+        return false;
     }
+    return true;
 }
 
 bool TExprAggregate::Evaluate(const TovikEvalContext& context, TovikValue& result) const
@@ -809,13 +827,11 @@ bool TExprAggregate::Evaluate(const TovikEvalContext& context, TovikValue& resul
         return false;
     if (const TovikGatheredAggregates* gathered = context.gathered)
         for (unsigned long i = 0; i < gathered->nodes->count; ++i)
-            if (gathered->nodes->items[i] == this) {
-                Finish(gathered->states[i], context.tables, result);
-                return true;
-            }
+            if (gathered->nodes->items[i] == this)
+                return Finished(gathered->states[i], context, result);
     const TovikRecSetList& group = *context.group;
     // Each row of the group in a context of its own: that row, no group.
-    TovikEvalContext rowContext(nullptr, nullptr, context.tables, context.database);
+    TovikEvalContext rowContext(nullptr, nullptr, context.tables, context.database, context.outOfRange);
     TovikAggregateState state;
     if (!UsesDistinctValues()) {
         const TovikDataType type = ArgumentType(context.tables);
@@ -833,8 +849,16 @@ bool TExprAggregate::Evaluate(const TovikEvalContext& context, TovikValue& resul
             delete values.items[i];
         }
     }
-    Finish(state, context.tables, result);
-    return true;
+    return Finished(state, context, result);
+}
+
+bool TExprAggregate::Finished(const TovikAggregateState& state, const TovikEvalContext& context,
+                              TovikValue& result) const
+{
+    if (Finish(state, context.tables, result))
+        return true;
+    context.NoteOutOfRange();
+    return false;
 }
 
 string TExprAggregate::Description() const

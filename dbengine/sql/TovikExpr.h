@@ -29,12 +29,14 @@ struct TovikGatheredAggregates;
 // What an expression is evaluated against. Every part may be absent.
 struct TovikEvalContext {
     TovikEvalContext()
-        : recordSet(nullptr), group(nullptr), tables(nullptr), database(nullptr), gathered(nullptr)
+        : recordSet(nullptr), group(nullptr), tables(nullptr), database(nullptr), gathered(nullptr),
+          outOfRange(nullptr)
     {
     }
     TovikEvalContext(const TovikRecSet* rows, const TovikRecSetList* rowGroup,
-                     const TovikTableList* fromTables, TovikDatabase* db)
-        : recordSet(rows), group(rowGroup), tables(fromTables), database(db), gathered(nullptr)
+                     const TovikTableList* fromTables, TovikDatabase* db, bool* outOfRangeNote = nullptr)
+        : recordSet(rows), group(rowGroup), tables(fromTables), database(db), gathered(nullptr),
+          outOfRange(outOfRangeNote)
     {
     }
 
@@ -45,6 +47,17 @@ struct TovikEvalContext {
     // What some aggregates gathered from the group's rows as they were
     // read; the others go through the group's rows. May be nil.
     const TovikGatheredAggregates* gathered;
+    // Set to true when an Integer result (of +, -, *, / or SUM) does not
+    // fit 32 bits: the evaluation answers false, and the statement that
+    // evaluated fails, whatever it makes of the answer. May be nil.
+    bool* outOfRange;
+
+    // Notes an Integer result beyond 32 bits.
+    void NoteOutOfRange() const
+    {
+        if (outOfRange)
+            *outOfRange = true;
+    }
 };
 
 class TovikExpr {
@@ -72,8 +85,9 @@ public:
     // aggregate's argument.
     virtual void ListAggregates(SimpleVector<const TExprAggregate*>&) const {}
 
-    // Evaluates with a context that holds only the database.
-    bool EvaluateInIsolation(TovikValue& result, TovikDatabase* database) const;
+    // Evaluates with a context that holds only the database (and where to
+    // note an Integer result beyond 32 bits).
+    bool EvaluateInIsolation(TovikValue& result, TovikDatabase* database, bool* outOfRange = nullptr) const;
 
     // When not empty, the name of the result column the node produces.
     const string& Name() const { return mName; }
@@ -270,9 +284,9 @@ struct TovikAggregateState {
     // computed leaves in it what the computation wrote over it.
     TovikValue working;
     TovikValue best;      // MAX and MIN: the value so far
-    double sum;           // AVG, and SUM of Doubles
-    uint32_t integerSum;  // SUM of anything else, wrapping around in 32 bits
-    unsigned long rows;   // the values taken in
+    double sum;          // AVG, and SUM of Doubles
+    int64_t integerSum;  // SUM of anything else, whole: no row count can take it past 64 bits
+    unsigned long rows;  // the values taken in
 };
 
 class TExprAggregate : public TovikExpr {
@@ -298,8 +312,9 @@ public:
     // run over many rows asks it once.
     void TakeRow(const TovikEvalContext& rowContext, TovikAggregateState& state, TovikDataType argumentType) const;
     TovikDataType ArgumentType(const TovikTableList* tables) const;
-    // The result of the rows taken in.
-    void Finish(const TovikAggregateState& state, const TovikTableList* tables, TovikValue& result) const;
+    // The result of the rows taken in; false when it is an Integer SUM
+    // beyond 32 bits (the result is then an Integer NULL).
+    bool Finish(const TovikAggregateState& state, const TovikTableList* tables, TovikValue& result) const;
 
     TovikExpr* argument;  // nil for COUNT(*)
     long kind;            // a TovikAggregateKind
@@ -311,6 +326,8 @@ private:
     bool UsesDistinctValues() const;
     // Takes in one value of the argument.
     void TakeValue(const TovikValue& value, TovikDataType type, TovikAggregateState& state) const;
+    // Finish, noting in the context a result beyond 32 bits.
+    bool Finished(const TovikAggregateState& state, const TovikEvalContext& context, TovikValue& result) const;
 };
 
 // The aggregates of one group gathered row by row while its rows were read:

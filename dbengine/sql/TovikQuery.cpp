@@ -129,7 +129,7 @@ void Conjuncts(const TovikExpr* where, SimpleVector<const TovikExpr*>& operands)
 // dropped by the test of each copy; leaving them out first spares making
 // and testing the copies. A comparison that fails keeps the row.
 void RemoveRejectedRows(const TovikExpr* where, long c, const TovikRecSet* recordSet, unsigned long count,
-                        const TovikTableList& tables, TovikDatabase* database,
+                        const TovikTableList& tables, TovikDatabase* database, bool* outOfRange,
                         SimpleVector<unsigned long>& rowIDs)
 {
     SimpleVector<const TovikExpr*> operands;
@@ -144,7 +144,7 @@ void RemoveRejectedRows(const TovikExpr* where, long c, const TovikRecSet* recor
     if (tests.count == 0)
         return;
     TovikRecSet* probe = NewRecSet(recordSet, count);
-    const TovikEvalContext context(probe, nullptr, &tables, database);
+    const TovikEvalContext context(probe, nullptr, &tables, database, outOfRange);
     unsigned long kept = 0;
     for (unsigned long i = 0; i < rowIDs.count; ++i) {
         probe->rowIDs[c] = rowIDs.items[i];
@@ -302,10 +302,11 @@ bool FindRowsByLookup(const TovikExpr* where, long c, const TovikRecSet* recordS
 // sets `rowIDs` to its rows that can qualify, in its row order; returns the
 // table's number. `decisive` tells whether the WHERE can decide a record
 // set once that table is bound. `lookups` holds, per table, the lookups
-// made for the query.
+// made for the query. An Integer result beyond 32 bits met on the way is
+// noted in `outOfRange`.
 long RowsToBind(const TovikExpr* where, const TovikRecSet* recordSet, const TovikTableList& tables,
                 TovikDatabase* database, std::vector<std::vector<std::unique_ptr<TovikKeyLookup>>>& lookups,
-                SimpleVector<unsigned long>& rowIDs, bool* decisive)
+                SimpleVector<unsigned long>& rowIDs, bool* decisive, bool* outOfRange)
 {
     const unsigned long count = tables.count;
     long c = FirstUnbound(recordSet, count);
@@ -327,7 +328,7 @@ long RowsToBind(const TovikExpr* where, const TovikRecSet* recordSet, const Tovi
     // only repeat it.
     const bool completes = *decisive && UnboundCount(recordSet, count) == 1;
     if (where && !(lookedUp && completes))
-        RemoveRejectedRows(where, c, recordSet, count, tables, database, rowIDs);
+        RemoveRejectedRows(where, c, recordSet, count, tables, database, outOfRange, rowIDs);
     return c;
 }
 
@@ -347,7 +348,7 @@ bool TovikQuery::Qualifies(const TovikRecSet* recordSet)
     if (!where)
         return true;
     TovikValue value;
-    where->Evaluate(TovikEvalContext(recordSet, nullptr, &tables, database), value);
+    where->Evaluate(TovikEvalContext(recordSet, nullptr, &tables, database, &outOfRange), value);
     return value.GetInteger() != 0;
 }
 
@@ -363,7 +364,7 @@ void TovikQuery::EvaluateOutputs(const TovikEvalContext& context, TovikRow& row)
 
 bool TovikQuery::Evaluate(const TovikExpr* field, const TovikRecSet* recordSet, TovikValue& value)
 {
-    return field->Evaluate(TovikEvalContext(recordSet, nullptr, &tables, database), value);
+    return field->Evaluate(TovikEvalContext(recordSet, nullptr, &tables, database, &outOfRange), value);
 }
 
 TovikTempTable* TovikQuery::RunQuery()
@@ -390,6 +391,7 @@ TovikTempTable* TovikQuery::RunQuery()
     mDistinctRows = TovikDistinctRows();
     mRowsTaken = 0;
     mKeepFirstOnly = false;
+    outOfRange = false;
     if (aggregateMode) {
         SimpleVector<const TExprAggregate*> found;
         for (unsigned long i = 0; i < outputs.count; ++i)
@@ -427,7 +429,7 @@ TovikTempTable* TovikQuery::RunQuery()
             continue;
         }
         bool decisive = true;
-        c = RowsToBind(where, recordSet, tables, database, lookups, rowIDs, &decisive);
+        c = RowsToBind(where, recordSet, tables, database, lookups, rowIDs, &decisive, &outOfRange);
         for (unsigned long i = 0; i < rowIDs.count; ++i) {
             TovikRecSet* copy = SpareCopy(spare, recordSet, count);
             copy->rowIDs[c] = rowIDs.items[i];
@@ -443,7 +445,7 @@ TovikTempTable* TovikQuery::RunQuery()
                 // Dropped early only when the test both succeeds and gives 0,
                 // so no row that the final test keeps is lost.
                 TovikValue value;
-                if (where->Evaluate(TovikEvalContext(copy, nullptr, &tables, database), value) &&
+                if (where->Evaluate(TovikEvalContext(copy, nullptr, &tables, database, &outOfRange), value) &&
                     value.GetInteger() == 0) {
                     KeepSpare(spare, copy);
                     continue;
@@ -471,7 +473,7 @@ void TovikQuery::ConsiderOutputRecord(TovikTempTable* result, TovikRecSet*& reco
 {
     if (!Qualifies(recordSet))
         return;
-    EvaluateOutputs(TovikEvalContext(recordSet, nullptr, &tables, database), row);
+    EvaluateOutputs(TovikEvalContext(recordSet, nullptr, &tables, database, &outOfRange), row);
     if (distinct) {
         mDistinctRows.Add(result, row, recordSet);
     } else {
@@ -496,7 +498,7 @@ void TovikQuery::ConsiderAggRecord(TovikRecSetList& list, TovikRecSet*& recordSe
 
 void TovikQuery::GatherGroupRow(unsigned long index, const TovikRecSet* recordSet)
 {
-    const TovikEvalContext rowContext(recordSet, nullptr, &tables, database);
+    const TovikEvalContext rowContext(recordSet, nullptr, &tables, database, &outOfRange);
     if (groupBy.count == 0 && !mKeys.empty()) {
         // Without GROUP BY every record has the one empty key, and no
         // groups are sorted (SortIntoGroups): the records need no chain.
@@ -540,7 +542,7 @@ void TovikQuery::EvalAggregates(TovikRecSetList& list, TovikTempTable* result, T
     TovikGatheredAggregates gathered = {&mGathered, nullptr};
     if (groupBy.count == 0) {
         // Exactly one row, also from no rows at all; no HAVING, no DISTINCT.
-        TovikEvalContext context(nullptr, &list, &tables, database);
+        TovikEvalContext context(nullptr, &list, &tables, database, &outOfRange);
         if (list.count > 0) {
             gathered.states = mStates[0].get();
             context.gathered = &gathered;
@@ -557,7 +559,7 @@ void TovikQuery::EvalAggregates(TovikRecSetList& list, TovikTempTable* result, T
         group.count = 0;
         for (unsigned long i = groupStarts.items[g]; i < end; ++i)
             group.push_back(list.items[i]);
-        TovikEvalContext context(nullptr, &group, &tables, database);
+        TovikEvalContext context(nullptr, &group, &tables, database, &outOfRange);
         if (groupKeys.items[g] != kNoKey) {
             gathered.states = mStates[groupKeys.items[g]].get();
             context.gathered = &gathered;
@@ -719,7 +721,7 @@ void TovikDistinctRows::Add(TovikTempTable* result, TovikRow& row, TovikRecSet*&
 }
 
 void FindRowIDsWhere(TovikDatabase* database, TovikTable* table, TovikExpr* where,
-                     SimpleVector<unsigned long>& rowIDs)
+                     SimpleVector<unsigned long>& rowIDs, bool* outOfRange)
 {
     // The rows a query of the table alone would yield (RunQuery with the
     // one table), without making its result: the rows to bind, each kept
@@ -732,8 +734,8 @@ void FindRowIDsWhere(TovikDatabase* database, TovikTable* table, TovikExpr* wher
     std::unique_ptr<TovikRecSet> recordSet(NewRecSet(nullptr, 1));
     SimpleVector<unsigned long> candidates;
     bool decisive = true;
-    RowsToBind(where, recordSet.get(), tables, database, lookups, candidates, &decisive);
-    const TovikEvalContext context(recordSet.get(), nullptr, &tables, database);
+    RowsToBind(where, recordSet.get(), tables, database, lookups, candidates, &decisive, outOfRange);
+    const TovikEvalContext context(recordSet.get(), nullptr, &tables, database, outOfRange);
     for (unsigned long i = 0; i < candidates.count; ++i) {
         recordSet->rowIDs[0] = candidates.items[i];
         TovikValue value;

@@ -59,8 +59,9 @@ public:
     TovikQuery& operator=(const TovikQuery&) = delete;
 
     // A new result table, owned by the caller; every row remembers the
-    // record set it came from. Never fails: expressions that cannot be
-    // computed act through the values they leave.
+    // record set it came from. Expressions that cannot be computed act
+    // through the values they leave; one whose Integer result does not fit
+    // 32 bits sets outOfRange, and the statement must not use the result.
     TovikTempTable* RunQuery();
 
     // The steps of RunQuery. `row` holds one value per output, reused for
@@ -84,6 +85,8 @@ public:
     SimpleVector<long> orderByColumns;     // result column indexes
     SimpleVector<long> orderByDirections;  // +1 ascending, -1 descending
     bool distinct;
+    // Set by RunQuery when an Integer result did not fit 32 bits.
+    bool outOfRange = false;
 
     static const unsigned long kNoKey = ~0UL;
 
@@ -121,6 +124,8 @@ private:
 
 // The IDs of the table's rows that the WHERE keeps, in the order a query of
 // that one table yields them: the rows DELETE and UPDATE change. The WHERE
-// is lent and stays the caller's.
+// is lent and stays the caller's. `outOfRange` (may be nil) is set when an
+// Integer result did not fit 32 bits: the rows found are then not the
+// statement's to change.
 void FindRowIDsWhere(TovikDatabase* database, TovikTable* table, TovikExpr* where,
-                     SimpleVector<unsigned long>& rowIDs);
+                     SimpleVector<unsigned long>& rowIDs, bool* outOfRange = nullptr);

@@ -28,8 +28,7 @@ std::unique_ptr<SQLSyntaxNode> Parse(const string& sql, const TovikDatabase& dat
         SetStatus(status, kTEDynamicSQLError, string("SQL Error: NUL byte in statement"));
         return nullptr;
     }
-    if (!database.escape.IsEmpty())
-        parser.mEscapeChar = (unsigned char)database.escape.CString()[0];
+    parser.mEscapeChar = database.EscapeCharacter();
     std::unique_ptr<SQLSyntaxNode> root(parser.Evaluate(sql));
     SetStatusFromParserError(parser, status);
     return root;

@@ -1,6 +1,7 @@
 #include "dbengine/sql/TovikUpdate.h"
 
 #include <memory>
+#include <vector>
 
 #include "dbengine/sql/SQLSyntaxNodes.h"
 #include "dbengine/sql/TovikQuery.h"
@@ -97,13 +98,22 @@ TovikUpdate::~TovikUpdate()
 void TovikUpdate::FindRowIDs(SimpleVector<unsigned long>& rowIDs)
 {
     if (where)
-        FindRowIDsWhere(database, table, where, rowIDs);
+        FindRowIDsWhere(database, table, where, rowIDs, &outOfRange);
     else
         table->GetRowIDs(rowIDs);
 }
 
+bool TovikUpdate::Fits(const TovikRow& row)
+{
+    for (unsigned long i = 0; i < setColumns.count; ++i)
+        if (!row.items[i]->FitsType(setColumns.items[i]->defaultValue.GetType()))
+            outOfRange = true;
+    return !outOfRange;
+}
+
 bool TovikUpdate::RunUpdate()
 {
+    outOfRange = false;
     if (!table)
         return false;
     if (setColumns.count == 0 || setColumns.count != setExpressions.count)
@@ -124,26 +134,54 @@ bool TovikUpdate::RunUpdate()
 
     SimpleVector<unsigned long> rowIDs;
     FindRowIDs(rowIDs);
+    if (outOfRange || rowIDs.count == 0) {
+        DeleteRowValues(row);
+        return !outOfRange;
+    }
+    if (perRow.count == 0) {
+        const bool fits = Fits(row);
+        for (unsigned long r = 0; r < rowIDs.count && fits; ++r)
+            table->UpdateRow(rowIDs.items[r], row, false);
+        DeleteRowValues(row);
+        return fits;
+    }
 
+    // Every row's values are computed, and each checked against its column,
+    // before a row is rewritten, so each sees the rows as they were, and a
+    // number out of range changes no row. A value that cannot be computed
+    // ends the run there, the rows before it rewritten.
     TovikTableList tables;
     tables.push_back(table);
+    // The rows computed: their IDs, and row.count values for each in turn.
+    std::vector<unsigned long> computedIDs;
+    std::vector<TovikValueWithID*> computedValues;
     bool rewritten = true;
-    for (unsigned long r = 0; r < rowIDs.count && rewritten; ++r) {
+    for (unsigned long r = 0; r < rowIDs.count && rewritten && !outOfRange; ++r) {
         unsigned long* ids = new unsigned long[1];
         ids[0] = rowIDs.items[r];
         TovikRecSet recordSet(ids);
-        TovikEvalContext context(&recordSet, nullptr, &tables, database);
-        // Every value is computed before the row is rewritten, so each sees
-        // the row as it was.
+        TovikEvalContext context(&recordSet, nullptr, &tables, database, &outOfRange);
         for (unsigned long i = 0; i < perRow.count && rewritten; ++i) {
             unsigned long at = perRow.items[i];
             rewritten = setExpressions.items[at]->Evaluate(context, *row.items[at]);
         }
-        if (rewritten)
-            table->UpdateRow(rowIDs.items[r], row, false);
+        if (rewritten && Fits(row)) {
+            computedIDs.push_back(rowIDs.items[r]);
+            for (unsigned long i = 0; i < row.count; ++i)
+                computedValues.push_back(new TovikValueWithID(*row.items[i]));
+        }
     }
     DeleteRowValues(row);
-    return rewritten;
+    for (size_t r = 0; r < computedIDs.size(); ++r) {
+        TovikRow values;
+        for (unsigned long i = 0; i < setColumns.count; ++i)
+            values.push_back(computedValues[r * setColumns.count + i]);
+        if (outOfRange)
+            DeleteRowValues(values);
+        else
+            table->UpdateRow(computedIDs[r], values, true);
+    }
+    return rewritten && !outOfRange;
 }
 
 void ExecuteUpdate(const SQLUpdateNode& node, TovikDatabase& database, TovikStatus* status)
@@ -154,6 +192,10 @@ void ExecuteUpdate(const SQLUpdateNode& node, TovikDatabase& database, TovikStat
     TovikUpdate update;
     update.database = &database;
     update.table = table;
-    if (BindUpdate(node, update, status) && !update.RunUpdate())
-        SetStatus(status, kTEDynamicSQLError, string("Error: UPDATE failed."));
+    if (BindUpdate(node, update, status) && !update.RunUpdate()) {
+        if (update.outOfRange)
+            SetStatus(status, kTENumericValueOutOfRange);
+        else
+            SetStatus(status, kTEDynamicSQLError, string("Error: UPDATE failed."));
+    }
 }

@@ -23,7 +23,9 @@ public:
 
     // True when every matching row was rewritten. A value that cannot be
     // computed for a row ends the run there; rows rewritten before it keep
-    // their (pending) changes.
+    // their (pending) changes. A number that its column (or an Integer
+    // result, 32 bits) cannot hold, for any row, changes no row: false,
+    // with outOfRange set.
     bool RunUpdate();
 
     TovikDatabase* database;
@@ -33,8 +35,13 @@ public:
     // value.
     TovikExprList setExpressions;
     TovikExpr* where;  // or nil
+    // Set by RunUpdate when a number was out of range.
+    bool outOfRange = false;
 
 private:
+    // Whether every value of the row fits its SET column; outOfRange is
+    // set when one does not.
+    bool Fits(const TovikRow& row);
     // The row IDs the WHERE selects (every row without one), in the order
     // the query yields them.
     void FindRowIDs(SimpleVector<unsigned long>& rowIDs);

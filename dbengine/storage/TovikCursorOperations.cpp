@@ -310,7 +310,7 @@ void TovikCursorUpdate(void* c, editedField* edits)
     // A failure stays in the status: the statements after it leave it alone
     // when they succeed.
     cursor->handle->status = TovikStatus();
-    const unsigned char escape = database.escape.IsEmpty() ? 0 : (unsigned char)database.escape.CString()[0];
+    const unsigned char escape = database.EscapeCharacter();
 
     SimpleVector<const editedField*> pending;
     for (const editedField* edit = edits; edit; edit = edit->next) {

@@ -50,6 +50,11 @@ TovikDatabase::TovikDatabase(TovikFileAccess* fileAccess) : mFileAccess(fileAcce
         return;
     }
     tables.push_back(new TovikSchema(mFileAccess));
+    // Making a database commits what making it wrote (the schema's rows
+    // that describe the schema), so a transaction in progress is always
+    // the user's changes. A database that cannot keep them is not made.
+    if (TransactionInProgress() && !Commit(&mOpenStatus))
+        DeleteTables();
 }
 
 TovikDatabase::~TovikDatabase()

@@ -26,7 +26,9 @@ public:
     // A database without files: only the clock and the escape text.
     TovikDatabase();
     // Takes the container and makes the schema at the head of the table
-    // list; the other tables are loaded by the opener (LoadAllTables).
+    // list; the other tables are loaded by the opener (LoadAllTables). A
+    // new database's schema is committed at once; when that fails, the
+    // database has no tables and OpenStatus says why.
     explicit TovikDatabase(TovikFileAccess* fileAccess);
     // Deletes the tables from the last to the first, then the container.
     virtual ~TovikDatabase();
@@ -35,8 +37,8 @@ public:
 
     // The schema has at least one column and one row (pending rows count).
     bool IsValid() const;
-    // Why the database is not valid when it is already open elsewhere;
-    // success otherwise.
+    // Why the database is not valid when it is already open elsewhere or
+    // could not be made; success otherwise.
     const TovikStatus& OpenStatus() const { return mOpenStatus; }
     bool TransactionInProgress() const;
     // Commits every table (the schema first), then deletes the files of the
@@ -85,6 +87,8 @@ public:
     // The ESCAPE option; its first character, when there is one, escapes
     // string literals and cursor updates.
     string escape;
+    // That character, 0 for none.
+    unsigned char EscapeCharacter() const { return escape.IsEmpty() ? 0 : (unsigned char)escape.CString()[0]; }
 
 private:
     void DeleteTables();

@@ -111,8 +111,7 @@ RuntimeObject* TovikGetFieldSchema(void* h, stringStorage* table)
 {
     dbDatabase* handle = AsHandle(h);
     if (!handle || !handle->database) return nullptr;
-    const string& escape = handle->database->escape;
-    return RunSchemaQuery(handle, FieldSchemaQuery(string(table), escape.IsEmpty() ? 0 : escape.CString()[0]));
+    return RunSchemaQuery(handle, FieldSchemaQuery(string(table), handle->database->EscapeCharacter()));
 }
 
 RuntimeObject* TovikGetIndexSchema(void* h, stringStorage* name)

@@ -13,6 +13,7 @@ const char* const kTEColumnAlreadyExists = "42S21";
 const char* const kTEColumnNotFound = "42S22";
 const char* const kTEInsertValuesMismatch = "21S01";
 const char* const kTEDataException = "22000";
+const char* const kTENumericValueOutOfRange = "22003";
 const char* const kTEInvalidParameter = "22023";
 const char* const kTEIntegrityConstraintViolation = "23000";
 const char* const kTEInvalidTransactionState = "25000";
@@ -41,6 +42,7 @@ const StateText kStateTexts[] = {
     {&kTEColumnNotFound, "Error: Column not found."},
     {&kTEInsertValuesMismatch, "Error: Insert value list does not match column list."},
     {&kTEDataException, "Error: Data exception."},
+    {&kTENumericValueOutOfRange, "Error: Numeric value out of range."},
     {&kTEInvalidParameter, "Error: Invalid parameter."},
     {&kTEIntegrityConstraintViolation, "Error: Integrity constraint violation."},
     {&kTEInvalidTransactionState, "Error: Invalid transaction state."},

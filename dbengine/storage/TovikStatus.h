@@ -22,6 +22,8 @@ extern const char* const kTEColumnAlreadyExists;
 extern const char* const kTEColumnNotFound;
 extern const char* const kTEInsertValuesMismatch;
 extern const char* const kTEDataException;
+// A number that its column, or a 32-bit Integer result, cannot hold.
+extern const char* const kTENumericValueOutOfRange;
 extern const char* const kTEInvalidParameter;
 extern const char* const kTEIntegrityConstraintViolation;
 extern const char* const kTEInvalidTransactionState;

@@ -1,8 +1,9 @@
 #include "dbengine/storage/TovikTablesTable.h"
 
+const char kTablesTableName[] = "_TABLES";
+
 namespace {
 
-const char kTablesTableName[] = "_TABLES";
 const unsigned long kTheRowID = 1;
 
 // Shared by every call, like the table itself.

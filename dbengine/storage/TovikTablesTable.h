@@ -4,6 +4,9 @@
 
 #include "dbengine/storage/TovikTable.h"
 
+// "_TABLES", a name the engine keeps for this table: no stored table takes it.
+extern const char kTablesTableName[];
+
 class TovikTablesTable : public TovikTable {
 public:
     TovikTablesTable();

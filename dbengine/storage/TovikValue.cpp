@@ -204,6 +204,18 @@ bool TovikValue::Equals(const TovikValue& other) const
     return false;
 }
 
+bool TovikValue::FitsType(TovikDataType target) const
+{
+    if (target != kTypeInteger || mNull)
+        return true;
+    if (mType == kTypeDouble)
+        // Toward zero: anything above -2^31 - 1 and below 2^31.
+        return mData.number > -2147483649.0 && mData.number < 2147483648.0;
+    if (mType == kTypeString)
+        return FitsInteger(uatoll(stringStorage::CString(mData.text)));
+    return true;
+}
+
 namespace {
 
 bool IsFalseWord(const string& text)

@@ -64,6 +64,11 @@ public:
     bool Equals(const TovikValue& other) const;
     // Converts in place; a value already of that type is left as it is.
     void CoerceToType(TovikDataType target);
+    // Whether CoerceToType(target) keeps the value's number: false only for
+    // an Integer target and a Double whose whole part lies beyond 32 bits
+    // (or that is no number), or a String whose integer does. Where a value
+    // is stored, such a value is refused rather than altered.
+    bool FitsType(TovikDataType target) const;
 
     // The payload text of a text-like value (empty for other types).
     string Text() const;
@@ -116,6 +121,12 @@ void ParseDateTimeText(const string& text, string* date, string* time);
 // The signed decimal text of n after (width - its length) zeros, at least
 // none and at most four; tagged ASCII.
 string PadNumber(long n, long width);
+
+// Whether a whole number lies within the 32-bit Integer range.
+inline bool FitsInteger(int64_t value)
+{
+    return value >= INT32_MIN && value <= INT32_MAX;
+}
 
 // The position of the first `byte` in the text, or -1.
 long FindCharInText(const string& text, unsigned char byte);

@@ -17,8 +17,8 @@ const char kUsage[] =
     "       dbshell --help\n"
     "  DATABASE      a database folder or volume file; a missing one is created\n"
     "                (a volume file, or a folder with --new-folder)\n"
-    "  SQL-FILE      statements, each ending with ';' at the end of a line\n"
-    "                (standard input when omitted)\n"
+    "  SQL-FILE      statements, each ended by a ';' outside quotes, any number\n"
+    "                to a line (standard input when omitted)\n"
     "  --new-folder  make a missing DATABASE as a folder\n"
     "  -h, --help    print this and exit\n"
     "A name that begins with '-' is written after \"--\" (dbshell -- -name).\n";

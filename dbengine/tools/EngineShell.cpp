@@ -134,8 +134,12 @@ long RunShellInput(TovikDatabase& database, std::istream& in, std::ostream& out,
     long failures = 0;
     long lineNumber = 0;
     for (std::string line; std::getline(in, line);) {
-        if (splitter.AddLine(line, ++lineNumber) && !IsShellSuccess(RunShellStatement(database, splitter.Statement(), out)))
-            ++failures;
+        splitter.AddLine(line, ++lineNumber);
+        // Each statement runs before the next is cut: a SET ESCAPE changes
+        // how the literals after it read.
+        while (splitter.NextStatement(database.EscapeCharacter()))
+            if (!IsShellSuccess(RunShellStatement(database, splitter.Statement(), out)))
+                ++failures;
     }
     if (splitter.HasPartialStatement()) {
         err << "line " << splitter.PartialStatementLine() << ": statement without ';' at the end of the input, not run\n";

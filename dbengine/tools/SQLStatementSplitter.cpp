@@ -3,6 +3,10 @@
 #include <ctype.h>
 #include <strings.h>
 
+#include <algorithm>
+
+#include "dbengine/sql/SQLLexicalRules.h"
+
 namespace {
 
 bool IsBlank(char c)
@@ -20,26 +24,136 @@ bool SQLStatementSplitter::IsSkippedLine(const std::string& line)
     return first == line.size() || line.compare(first, 2, "--") == 0;
 }
 
-bool SQLStatementSplitter::AddLine(const std::string& line, long lineNumber)
+// Tokens are passed over as the engine's tokenizer reads them, as far as
+// quoting goes: a quote inside a word or a number opens nothing. A NUL byte
+// is passed over like a blank, or as a byte of the literal it stands in
+// (the engine refuses a statement that holds one).
+size_t SQLStatementSplitter::ScanForEnd()
 {
-    if (IsSkippedLine(line))
-        return false;
-    if (mPartial.empty())
-        mPartialLine = lineNumber;
-    else
-        mPartial += '\n';
-    size_t end = line.size();
-    while (end > 0 && IsBlank(line[end - 1]))
-        --end;
-    if (line[end - 1] != ';') {
-        mPartial.append(line, 0, end);
-        return false;
+    const unsigned char* bytes = (const unsigned char*)mHeld.c_str();
+    const size_t length = mHeld.size();
+    size_t pos = mScanned;
+    mQuoted = false;
+    while (pos < length) {
+        const unsigned char c = bytes[pos];
+        if (c == ';') {
+            mScanned = pos;
+            return pos;
+        }
+        if (c == '\'' || (c == 'N' && bytes[pos + 1] == '\'')) {
+            bool closed = false;
+            long end = SQLStringLiteralEnd(bytes, (long)(c == 'N' ? pos + 1 : pos), mEscape, &closed);
+            while (!closed && (size_t)end < length)
+                end = SQLStringLiteralEnd(bytes, end, mEscape, &closed);
+            if (!closed) {
+                mScanned = pos;
+                mQuoted = true;
+                return std::string::npos;
+            }
+            pos = (size_t)end;
+        } else if (c == '"') {
+            const size_t close = mHeld.find('"', pos + 1);
+            if (close == std::string::npos) {
+                mScanned = pos;
+                mQuoted = true;
+                return std::string::npos;
+            }
+            pos = close + 1;
+        } else if (IsSQLWordStart(c) || IsSQLDigit(c)) {
+            while (pos < length && !IsSQLTerminator(bytes[pos]))
+                ++pos;
+        } else {
+            ++pos;
+        }
     }
-    mPartial.append(line, 0, end - 1);
-    mStatement.swap(mPartial);
-    mPartial.clear();
-    mStatementLine = mPartialLine;
+    mScanned = length;
+    return std::string::npos;
+}
+
+void SQLStatementSplitter::AddLine(const std::string& line, long lineNumber)
+{
+    if (!HasPartialStatement()) {
+        // Blanks left after the last ";" begin nothing.
+        Clear();
+    } else if (ScanForEnd() != std::string::npos) {
+        // A statement not taken yet: the line comes after it, outside quotes.
+        mQuoted = false;
+    }
+    if (!mQuoted && IsSkippedLine(line))
+        return;
+    Compact();
+    if (!mHeld.empty())
+        mHeld += '\n';
+    mLineStarts.emplace_back(mHeld.size(), lineNumber);
+    mHeld += line;
+}
+
+bool SQLStatementSplitter::NextStatement(unsigned char escape)
+{
+    if (escape != mEscape) {
+        mEscape = escape;
+        mScanned = mStart;
+    }
+    const size_t end = ScanForEnd();
+    if (end == std::string::npos)
+        return false;
+    size_t first = mStart;
+    while (first < end && IsSQLBlank((unsigned char)mHeld[first]))
+        ++first;
+    mStatementLine = LineAt(first);
+    mStatement.assign(mHeld, mStart, end - mStart);
+    mStart = mScanned = end + 1;
     return true;
+}
+
+bool SQLStatementSplitter::HasPartialStatement() const
+{
+    return FirstNonBlank() < mHeld.size();
+}
+
+long SQLStatementSplitter::PartialStatementLine() const
+{
+    return LineAt(FirstNonBlank());
+}
+
+size_t SQLStatementSplitter::FirstNonBlank() const
+{
+    size_t first = mStart;
+    while (first < mHeld.size() && IsSQLBlank((unsigned char)mHeld[first]))
+        ++first;
+    return first;
+}
+
+void SQLStatementSplitter::Clear()
+{
+    mHeld.clear();
+    mLineStarts.clear();
+    mStart = mScanned = 0;
+    mQuoted = false;
+}
+
+void SQLStatementSplitter::Compact()
+{
+    if (mStart == 0 || mStart < mHeld.size() / 2)
+        return;
+    // The line the untaken text begins on starts it now.
+    const long line = LineAt(mStart);
+    std::vector<std::pair<size_t, long>> starts{{0, line}};
+    for (const std::pair<size_t, long>& start : mLineStarts)
+        if (start.first > mStart)
+            starts.emplace_back(start.first - mStart, start.second);
+    mLineStarts.swap(starts);
+    mHeld.erase(0, mStart);
+    mScanned -= mStart;
+    mStart = 0;
+}
+
+long SQLStatementSplitter::LineAt(size_t offset) const
+{
+    // The last line that begins at or before the offset.
+    auto after = std::upper_bound(mLineStarts.begin(), mLineStarts.end(), offset,
+                                  [](size_t at, const std::pair<size_t, long>& start) { return at < start.first; });
+    return after == mLineStarts.begin() ? 0 : (after - 1)->second;
 }
 
 bool IsSelectStatement(const std::string& statement)

@@ -32,6 +32,23 @@ TEST(NumberText, UatolWithLength)
     for (const auto& c : cases) EXPECT_EQ(c.value, uatol(c.text, c.length)) << c.text << "/" << c.length;
 }
 
+// What uatol reads, without the wrap: a number a 32-bit integer cannot hold
+// is told apart, and one beyond 64 bits is held at the limit.
+TEST(NumberText, UatollReadsAsUatolWithoutWrapping)
+{
+    const struct { const char* text; int64_t value; } cases[] = {
+        {"  -12x", -12},  {"+7", 7},  {"", 0},  {"abc", 0},  {"2147483647", 2147483647LL},
+        {"2147483648", 2147483648LL},  {"-3000000000", -3000000000LL},  {"4294967296", 4294967296LL},
+        {"9223372036854775807", INT64_MAX},  {"9223372036854775808", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},  {"-9223372036854775809", INT64_MIN},
+        {"123456789012345678901234567890", INT64_MAX},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value, uatoll(c.text)) << "'" << c.text << "'";
+    EXPECT_EQ(0, uatoll(nullptr));
+    // A number beyond 64 bits still wraps as before where uatol reads it.
+    EXPECT_EQ(uatol("18446744073709551621"), 5);
+}
+
 TEST(NumberText, UatodUsesTheCConventionsWhateverTheLocale)
 {
     const struct { const char* text; double value; } cases[] = {

@@ -121,12 +121,15 @@ TEST_P(Database, ANewDatabaseDescribesItsSchemaAndCommitsIt)
         ASSERT_TRUE(schema->GetValue(ids.items[6], TovikSchema::kColumnNameColumn, value));
         EXPECT_EQ("DefaultValue", Str(value.GetString()));
         EXPECT_EQ("_schema", TableNames(*db));
-        EXPECT_TRUE(db->TransactionInProgress()) << "the seven rows are pending";
+        EXPECT_FALSE(db->TransactionInProgress()) << "making the database committed the seven rows";
+        // A change not committed is what holds the schema data back.
+        Create(*db, "t");
+        EXPECT_TRUE(db->TransactionInProgress());
         TovikStatus status;
         EXPECT_TRUE(db->GetSchemaData(&status).IsEmpty());
         EXPECT_STREQ(kTETransactionInProgress, status.State());
         EXPECT_EQ("Can't get schema data while transaction is in progress.", Str(status.Description()));
-        EXPECT_TRUE(db->Commit(&status));
+        db->Rollback();
         EXPECT_FALSE(db->TransactionInProgress());
     }
     std::unique_ptr<TovikDatabase> db = Open();
@@ -292,10 +295,12 @@ TEST_P(Database, TheSchemaIsExportedAndReplaced)
         ASSERT_STREQ(kTEStateSuccess, status.State());
     }
     std::unique_ptr<TovikDatabase> db = Open("target");
+    EXPECT_FALSE(db->TransactionInProgress()) << "a new database is committed as it is made";
+    Create(*db, "pending");
     TovikStatus status;
     db->ReplaceSchemaData(exported, &status);
-    EXPECT_STREQ(kTETransactionInProgress, status.State()) << "the new schema's rows are pending";
-    ASSERT_TRUE(db->Commit());
+    EXPECT_STREQ(kTETransactionInProgress, status.State()) << "a table made and not committed is pending";
+    db->Rollback();
 
     const string shortData = string("SCHEMADA") + left(mid(exported, 8), 119);
     ASSERT_EQ(127, shortData.Length());

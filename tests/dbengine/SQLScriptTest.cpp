@@ -94,7 +94,8 @@ bool ParseScript(const std::string& source, std::vector<Step>& steps, std::strin
                 continue;
             }
         }
-        if (splitter.AddLine(line, number)) {
+        splitter.AddLine(line, number);
+        while (splitter.NextStatement()) {
             steps.emplace_back();
             steps.back().line = (int)splitter.StatementLine();
             steps.back().statement = splitter.Statement();

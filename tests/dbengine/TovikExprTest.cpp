@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbengine/ExprTesting.h"
@@ -133,10 +134,11 @@ TEST(TovikExpr, ArithmeticAndComparisons)
         {M(C(Bool(true)), '+', C(Bool(true))), "false", kTypeNone, nullptr},
         {M(C(Null()), '*', C(date)), "false", kTypeNone, nullptr},
         {M(C(Int(-7)), '/', C(Int(2))), "3:-3", kTypeInteger, nullptr},
-        {M(C(Int(2147483647)), '+', C(Int(1))), "3:-2147483648", kTypeInteger, nullptr},
-        {M(C(Int(65536)), '*', C(Int(65536))), "3:0", kTypeInteger, nullptr},
-        {M(C(Int(-2147483647L - 1)), '-', C(Int(1))), "3:2147483647", kTypeInteger, nullptr},
-        // No result, and never a trap: division by zero, INT_MIN / -1.
+        // An Integer result beyond 32 bits is no result (IntegerRange has
+        // more), and neither is a division by zero; never a trap.
+        {M(C(Int(2147483647)), '+', C(Int(1))), "false", kTypeInteger, nullptr},
+        {M(C(Int(65536)), '*', C(Int(65536))), "false", kTypeInteger, nullptr},
+        {M(C(Int(-2147483647L - 1)), '-', C(Int(1))), "false", kTypeInteger, nullptr},
         {M(C(Int(7)), '/', C(Int(0))), "false", kTypeInteger, nullptr},
         {M(C(Int(-2147483647L - 1)), '/', C(Int(-1))), "false", kTypeInteger, nullptr},
         {M(C(Null()), '/', C(Null(kTypeInteger))), "false", kTypeInteger, nullptr},
@@ -234,6 +236,41 @@ TEST(TovikExpr, LikeLogicFunctionsAndColumns)
     });
 }
 
+// An Integer result that does not fit 32 bits is noted in the context, so
+// that the statement fails whatever it makes of the answer; one that fits,
+// one without result (division by zero) and Double arithmetic are not.
+TEST(TovikExpr, IntegerResultsBeyond32BitsAreNotedOutOfRange)
+{
+    const long kMin = -2147483647L - 1;
+    struct Case {
+        TovikExpr* expr;
+        bool noted;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {M(C(Int(2147483647)), '+', C(Int(1))), true, "false"},
+        {M(C(Int(kMin)), '-', C(Int(1))), true, "false"},
+        {M(C(Int(0)), '-', C(Int(kMin))), true, "false"},  // unary minus binds so
+        {M(C(Int(-65536)), '*', C(Int(32769))), true, "false"},
+        {M(C(Int(kMin)), '/', C(Int(-1))), true, "false"},
+        {M(C(Int(2147483646)), '+', C(Text("1"))), false, "3:2147483647"},
+        {M(C(Int(-65536)), '*', C(Int(32768))), false, "3:-2147483648"},
+        {M(C(Int(kMin)), '/', C(Int(1))), false, "3:-2147483648"},
+        {M(C(Int(7)), '/', C(Int(0))), false, "false"},
+        {M(C(Int(2147483647)), '+', C(Dbl(1))), false, "7:2.147484e+9"},
+        {M(M(C(Int(2147483647)), '+', C(Int(1))), '-', C(Int(1))), true, "false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Str(c.expr->Description()));
+        bool noted = false;
+        TovikValue result;
+        const bool computed = c.expr->EvaluateInIsolation(result, nullptr, &noted);
+        EXPECT_EQ(c.shown, Shown(computed, result));
+        EXPECT_EQ(c.noted, noted);
+        delete c.expr;
+    }
+}
+
 TEST(TovikExpr, FailedArithmeticLeavesAnIntegerNull)
 {
     // A division without result leaves no stale left operand behind.
@@ -307,7 +344,7 @@ TEST(TovikExpr, AggregatesOverAGroup)
         {Agg(kAggregateCount, F(0, 2), true), firstThree, "3:2"},
         {Agg(kAggregateCount, F(0, 2), true), all, "3:3"},
         {Agg(kAggregateSum, F(0, 1)), firstThree, "3:5"},
-        {Agg(kAggregateSum, F(0, 1)), all, "3:-2147483637"},
+        {Agg(kAggregateSum, F(0, 1)), all, "false"},  // beyond 32 bits
         {Agg(kAggregateSum, F(0, 1), true), firstThree, "3:2"},
         {Agg(kAggregateSum, F(0, 3)), all, "7:5.25"},
         {Agg(kAggregateSum, F(0, 1)), empty, "3:0"},
@@ -344,9 +381,21 @@ TEST(TovikExpr, AggregatesOverAGroup)
         delete c.expr;
     }
 
+    // A SUM beyond 32 bits, through a row's arithmetic or over the rows,
+    // is noted out of range; one that comes back within them is not.
+    TovikValue result;
+    for (const auto& sum : {std::make_pair(Agg(kAggregateSum, F(0, 1)), true),
+                            std::make_pair(Agg(kAggregateSum, M(F(0, 1), '+', C(Int(1)))), true),
+                            std::make_pair(Agg(kAggregateSum, F(0, 1)), false)}) {
+        bool noted = false;
+        const TovikRecSetList* group = sum.second ? all : firstThree;
+        sum.first->Evaluate(TovikEvalContext(nullptr, group, &tables, nullptr, &noted), result);
+        EXPECT_EQ(sum.second, noted) << Str(sum.first->Description());
+        delete sum.first;
+    }
+
     // AVG over nothing is 0.0 / 0, a NaN.
     TovikExpr* avg = Agg(kAggregateAvg, F(0, 1));
-    TovikValue result;
     EXPECT_TRUE(avg->Evaluate(TovikEvalContext(nullptr, empty, &tables, nullptr), result));
     EXPECT_EQ(kTypeDouble, result.GetType());
     EXPECT_TRUE(isnan(result.GetDouble()));

@@ -70,7 +70,7 @@ TEST_F(OldEngine, InsertsConvertedValues)
         const char* error;
     };
     const Case cases[] = {
-        {"INSERT INTO v (id, s, f, d, dt, tm, ok, txt, bin) VALUES (1, 70000, 1.5, -2.25, '2004-02-30', '12:30', "
+        {"INSERT INTO v (id, s, f, d, dt, tm, ok, txt, bin) VALUES (1, 4464, 1.5, -2.25, '2004-02-30', '12:30', "
          "TRUE, 'it''s', 'bytes')",
          "0 "},
         {"INSERT INTO v (id, tm, ok) VALUES (2, '2004-01-01 12:30:15', 'yes')", "0 "},
@@ -86,6 +86,52 @@ TEST_F(OldEngine, InsertsConvertedValues)
               Query("SELECT id, s, f, d, dt, tm, ok, txt, bin FROM v"));
     EXPECT_EQ((Rows{"12:30:15"}), Query("SELECT tm FROM v WHERE id = 2"));
     EXPECT_EQ(1, Blobs());
+}
+
+// A number a smallint or integer column cannot hold is refused, by INSERT
+// and by UPDATE alike, and changes nothing; what fits is stored as given.
+// Compared with a stored integer, such a number is itself, never the number
+// its low bits make (4294967295 is not -1, 4294967297 not 1).
+TEST_F(OldEngine, RefusesNumbersItsIntegerColumnsCannotHold)
+{
+    ASSERT_EQ("0 ", Exec("CREATE TABLE n (id integer NOT NULL, s smallint, i integer, PRIMARY KEY (id))"));
+    struct Case {
+        const char* sql;
+        const char* error;
+    };
+    const char kOutOfRange[] = "2003 Numeric value out of range";
+    const Case cases[] = {
+        {"INSERT INTO n (id, s, i) VALUES (1, 32767, 2147483647)", "0 "},
+        {"INSERT INTO n (id, s, i) VALUES (2, -32768, -2147483648)", "0 "},
+        {"INSERT INTO n (id, s, i) VALUES (3, -1, -1)", "0 "},
+        {"INSERT INTO n (id, s, i) VALUES (4, 32768, 0)", kOutOfRange},
+        {"INSERT INTO n (id, s, i) VALUES (4, -32769, 0)", kOutOfRange},
+        {"INSERT INTO n (id, s, i) VALUES (4, 0, 3000000000)", kOutOfRange},
+        {"INSERT INTO n (id, s, i) VALUES (4, 0, -2147483649)", kOutOfRange},
+        {"INSERT INTO n (id, s, i) VALUES (4, 0, '4294967295')", kOutOfRange},
+        {"INSERT INTO n (id, s, i) VALUES (4294967300, 0, 0)", kOutOfRange},
+        {"UPDATE n SET i = 3000000000", kOutOfRange},
+        {"UPDATE n SET s = 40000 WHERE id = 3", kOutOfRange},
+        {"UPDATE n SET id = 4294967297 WHERE id = 3", kOutOfRange},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.error, Exec(c.sql)) << c.sql;
+    const Rows stored = {"1|32767|2147483647", "2|-32768|-2147483648", "3|-1|-1"};
+    EXPECT_EQ(stored, Query("SELECT id, s, i FROM n"));
+
+    const struct {
+        const char* where;
+        Rows ids;
+    } comparisons[] = {
+        {"i = 4294967295", {}},
+        {"i > 3000000000 OR i < -3000000000", {}},
+        {"i < 3000000000 AND i > -3000000000", {"1", "2", "3"}},
+        {"s = 65535", {}},
+        {"id = 4294967297", {}},
+        {"id = 4294967297 OR id = 2", {"2"}},
+    };
+    for (const auto& c : comparisons) EXPECT_EQ(c.ids, Query(std::string("SELECT id FROM n WHERE ") + c.where)) << c.where;
+    EXPECT_EQ("0 ", Exec("DELETE FROM n WHERE i = 4294967295"));
+    EXPECT_EQ(stored, Query("SELECT id, s, i FROM n"));
 }
 
 TEST_F(OldEngine, FiltersRowsAsTheRowFilterDecides)

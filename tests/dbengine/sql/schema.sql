@@ -10,6 +10,13 @@ CREATE TABLE T (z integer);
 ! 42S01 Error: Table T already exists.
 CREATE TABLE _SCHEMA (z integer);
 ! 42S01 Error: Table _SCHEMA already exists.
+-- The listing of tables is the engine's too, in any letter case.
+CREATE TABLE _tables (z integer);
+! 22023 Error: The name _tables is kept for the engine's own table.
+CREATE TABLE _TABLES (z integer);
+! 22023 Error: The name _TABLES is kept for the engine's own table.
+SELECT z FROM _tables;
+! 42S02 Error: Table _tables not found.
 CREATE TABLE m (a integer, b money);
 ! 22023 Error: Invalid type "money".
 SELECT ColumnName FROM _schema WHERE TableName = 'm';

@@ -164,12 +164,17 @@ SELECT COUNT(*) FROM g WHERE n = 0;
 SELECT NULL = 0, 'a' + NULL, NULL + 1, 'a' + 1, 1 + 'a';
 | 1 | aNULL | 1 | a1 | 1
 
--- 32-bit integers wrap; integer division truncates; a division that has
--- no result gives an Integer NULL and never stops the statement.
-SELECT 65536 * 32768, 65536 * 32768 - 1, 65536 * 65536, 7 / 2, -7 / 2, 7.0 / 2;
-| -2147483648 | 2147483647 | 0 | 3 | -3 | 3.5
-SELECT 7 / 0, (65536 * 32768) / -1, 1 + 7 / 0;
-| NULL | NULL | 1
+-- 32-bit integers: a result beyond them fails the statement (integers.sql
+-- has more); integer division truncates; a division by zero gives an
+-- Integer NULL and never stops the statement.
+SELECT 65536 * 32767 + 65535, -65536 * 32768, 7 / 2, -7 / 2, 7.0 / 2;
+| 2147483647 | -2147483648 | 3 | -3 | 3.5
+SELECT 65536 * 32768;
+! 22003 Error: Numeric value out of range.
+SELECT 7 / 0, (-65536 * 32768) / 1, 1 + 7 / 0;
+| NULL | -2147483648 | 1
+SELECT (-65536 * 32768) / -1;
+! 22003 Error: Numeric value out of range.
 -- A literal of ten digits is a Double.
 SELECT 2147483647 + 1, 999999999 + 1;
 | 2.147484e+9 | 1000000000

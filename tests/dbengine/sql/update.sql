@@ -45,9 +45,11 @@ SELECT a, b, c FROM t WHERE _rowid = 3;
 | 0 |  | 0
 
 -- Values take the column's type; NULL is an ordinary value and reads as
--- the text NULL; integers wrap at 32 bits (a literal of ten digits would be
--- a Double).
+-- the text NULL; an integer beyond 32 bits changes nothing (a literal of
+-- ten digits would be a Double).
 UPDATE t SET a = 65536 * 32768, b = NULL WHERE _rowid = 1;
+! 22003 Error: Numeric value out of range.
+UPDATE t SET a = -65536 * 32768, b = NULL WHERE _rowid = 1;
 SELECT a, b FROM t WHERE b = 'NULL';
 | -2147483648 | NULL
 UPDATE t SET a = '12abc', b = 3 + 4 WHERE _rowid = 2;

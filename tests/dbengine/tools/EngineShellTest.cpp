@@ -80,6 +80,40 @@ TEST_P(EngineShell, ReportsTextAfterTheLastStatementAndSyntaxErrors)
     EXPECT_NE(std::string::npos, result.err.find("line 3")) << result.err;
 }
 
+// Every statement of the input runs and reports its own status, also
+// several on one line and one after a statement that failed; a ";" inside a
+// quoted text (a literal over two lines, an escaped quote under SET ESCAPE)
+// ends nothing.
+TEST_P(EngineShell, RunsEveryStatementOnALineEachWithItsStatus)
+{
+    ProgramResult result = Run(
+        "CREATE TABLE a (n integer, s varchar); INSERT INTO a VALUES (5, 'x;y'); INSERT INTO a VALUES (6, 'it''s;');\n"
+        "SELECT 1 AS one; garbage here; INSERT INTO a VALUES (7, 'two\n"
+        "lines;'); SET ESCAPE \\; INSERT INTO a VALUES (8, 'e\\';s');\n"
+        "SELECT n, s FROM a ORDER BY n; COMMIT;\n");
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(1, result.status) << "one statement failed";
+    const std::vector<std::string> lines = SplitLines(result.out);
+    const std::vector<std::string> expected = {
+        kSuccess, kSuccess, kSuccess, "one", "1", kSuccess, "! 07000 SQL Error: keyword expected", kSuccess,
+        kSuccess, kSuccess, "n | s", "5 | x;y", "6 | it's;", "7 | two", "lines;", "8 | e';s", kSuccess, kSuccess};
+    EXPECT_EQ(expected, lines) << result.out;
+    EXPECT_EQ("", result.err);
+}
+
+// A database the shell makes is made whole: a run that changes nothing
+// leaves nothing to discard, and says nothing about it.
+TEST_P(EngineShell, MakesADatabaseWithNothingLeftToCommit)
+{
+    for (int run = 0; run < 2; ++run) {
+        ProgramResult result = Run("SELECT 1 AS one;\n");
+        ASSERT_TRUE(result.exited) << result.err;
+        EXPECT_EQ(0, result.status) << result.err;
+        EXPECT_EQ((std::vector<std::string>{"one", "1", kSuccess}), SplitLines(result.out));
+        EXPECT_EQ("", result.err) << (run == 0 ? "made" : "opened");
+    }
+}
+
 // A NUL byte inside a statement: the statement is refused whole, not cut
 // there and run as what comes before the NUL.
 TEST_P(EngineShell, RefusesAStatementHoldingANulByte)
