@@ -27,11 +27,14 @@ GList* gtk_container_get_children(void*);
 const char* gtk_widget_get_name(void*);
 int gtk_widget_activate(void*);
 
-/* The text with its CRs shown as \r, so a line stays one line. */
+/* The text with its CRs and LFs shown as \r and \n, so a line stays one
+ * line. */
 static void PrintEscaped(const char* text) {
   for (; *text; ++text) {
     if (*text == '\r')
       printf("\\r");
+    else if (*text == '\n')
+      printf("\\n");
     else
       printf("%c", *text);
   }
