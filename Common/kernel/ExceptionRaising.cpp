@@ -47,6 +47,22 @@ void SetRaiserClass(RuntimeClass*& slot, RuntimeClass* exceptionClass, long line
     slot = exceptionClass;
 }
 
+// The class a raiser raises. Its class function sets it when it builds the
+// class, but start-up only registers the class: the first raise may come
+// before anything has looked it up, so a class not set yet is built (and
+// converted) now. A conversion that fails leaves it unset, to be tried again
+// at the next raise.
+RuntimeClass* RaisedClass(RuntimeClass*& slot, ObjectDefinition* (*classFunction)())
+{
+    if (!slot) slot = LookupObjectDefinition(classFunction());
+    return slot;
+}
+
+RuntimeClass* NilObjectClass()
+{
+    return RaisedClass(sNilObjectExceptionClass, NilObjectExceptionClass);
+}
+
 }  // namespace
 
 extern "C" void RuntimeRaiseException(RuntimeObject* exception)
@@ -83,7 +99,7 @@ void RaiseExceptionClass(RuntimeClass* exceptionClass)
         DisplayRuntimeError(4, kExceptionFile, 623, "exclass", nullptr);
         // Creating an object of no class raises NilObjectException; when
         // that class is the one missing, there is nothing to raise.
-        if (!sNilObjectExceptionClass) return;
+        if (!NilObjectClass()) return;
     }
     RaiseAndRelease(NewException(exceptionClass));
 }
@@ -106,17 +122,17 @@ void RaiseExceptionClassWMessage(ObjectDefinition* exceptionClass, const string&
 
 void RaiseNilObjectException()
 {
-    RaiseExceptionClass(sNilObjectExceptionClass);
+    RaiseExceptionClass(NilObjectClass());
 }
 
 void RaiseIllegalCastException()
 {
-    RaiseExceptionClass(sIllegalCastExceptionClass);
+    RaiseExceptionClass(RaisedClass(sIllegalCastExceptionClass, IllegalCastExceptionClass));
 }
 
 void RaiseOutOfBoundsException()
 {
-    RaiseExceptionClass(sOutOfBoundsExceptionClass);
+    RaiseExceptionClass(RaisedClass(sOutOfBoundsExceptionClass, OutOfBoundsExceptionClass));
 }
 
 void SetExceptionMonitor(ExceptionHook monitor)

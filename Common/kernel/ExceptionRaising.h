@@ -35,7 +35,8 @@ void RaiseExceptionClass(ObjectDefinition* exceptionClass);
 // The same with the exception's Message and ErrorNumber set before the raise.
 void RaiseExceptionClassWMessage(ObjectDefinition* exceptionClass, const string& message, int32_t errorNumber);
 
-// Raise the registered classes (see the setters below).
+// Raise the registered classes (see the setters below), building a class
+// that nothing has built yet.
 void RaiseNilObjectException();
 void RaiseIllegalCastException();
 void RaiseOutOfBoundsException();
@@ -46,8 +47,9 @@ void SetExceptionMonitor(ExceptionHook monitor);
 // Called with every exception no compiled handler takes; start-up installs
 // it. Null removes it.
 void SetUnhandledExceptionHook(ExceptionHook hook);
-// The classes of the three raisers; their class functions set them. A null
-// class is reported (and then set).
+// The classes of the three raisers; their class functions set them as they
+// build them. A null class is reported (and then set): the next raise gets
+// the class through its class function again.
 void SetNilObjectExceptionClass(RuntimeClass* exceptionClass);
 void SetIllegalCastExceptionClass(RuntimeClass* exceptionClass);
 void SetOutOfBoundsExceptionClass(RuntimeClass* exceptionClass);

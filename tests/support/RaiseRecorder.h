@@ -1,9 +1,8 @@
 // What the in-process tests see of raised language exceptions. Tests call
 // entry points the way compiled code does, but no compiled code is on the
-// stack, so every raise ends unhandled. The probe registers the exception
-// classes the object model raises, records the class name of every raise
-// (through the exception monitor) and takes the unhandled exceptions (so no
-// alert fires); it removes both hooks when it goes.
+// stack, so every raise ends unhandled. The probe records the class name of
+// every raise (through the exception monitor) and takes the unhandled
+// exceptions (so no alert fires); it removes both hooks when it goes.
 #pragma once
 
 #include <string>
@@ -17,9 +16,6 @@ class RaiseRecorder {
 public:
     RaiseRecorder()
     {
-        NilObjectExceptionClass();
-        IllegalCastExceptionClass();
-        OutOfBoundsExceptionClass();
         sCurrent = this;
         SetExceptionMonitor(Record);
         SetUnhandledExceptionHook(Unhandled);

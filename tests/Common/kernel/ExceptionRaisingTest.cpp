@@ -137,17 +137,17 @@ TEST_F(ExceptionRaisingTest, ANullClassIsReportedAndRaisesNilObjectExceptionInst
               gEvents);
 }
 
-TEST_F(ExceptionRaisingTest, SettersReportANullClassAndItsRaiserThenRaisesNothing)
+TEST_F(ExceptionRaisingTest, SettersReportANullClassAndTheRaiserGetsItsClassAgain)
 {
     const struct {
         void (*set)(RuntimeClass*);
         void (*raise)();
-        ObjectDefinition* (*classFunction)();
+        const char* className;
         long line;
     } cases[] = {
-        {SetNilObjectExceptionClass, RaiseNilObjectException, NilObjectExceptionClass, 104},
-        {SetIllegalCastExceptionClass, RaiseIllegalCastException, IllegalCastExceptionClass, 119},
-        {SetOutOfBoundsExceptionClass, RaiseOutOfBoundsException, OutOfBoundsExceptionClass, 134},
+        {SetNilObjectExceptionClass, RaiseNilObjectException, "NilObjectException", 104},
+        {SetIllegalCastExceptionClass, RaiseIllegalCastException, "IllegalCastException", 119},
+        {SetOutOfBoundsExceptionClass, RaiseOutOfBoundsException, "OutOfBoundsException", 134},
     };
     for (const auto& c : cases) {
         {
@@ -155,22 +155,17 @@ TEST_F(ExceptionRaisingTest, SettersReportANullClassAndItsRaiserThenRaisesNothin
             c.set(nullptr);
             EXPECT_TRUE(alerts.firedOnce(kFile, c.line, "exc")) << c.line;
         }
-        // Without NilObjectException, not even the fallback can be raised
-        // (and trying must not recurse).
-        {
-            AlertRecorder alerts;
-            SetNilObjectExceptionClass(nullptr);
-        }
+        // The class was built before: nothing sets it again but the raiser,
+        // which finds it unset and gets it through its class function.
         {
             AlertRecorder alerts;
             c.raise();
-            EXPECT_EQ(1u, alerts.count()) << c.line;
-            EXPECT_TRUE(alerts.firedOnce(kFile, 623, "exclass")) << c.line;
+            EXPECT_EQ(0u, alerts.count()) << c.line;
         }
-        EXPECT_TRUE(gEvents.empty()) << c.line;
-        AlertRecorder ignored;
-        c.set(LookupObjectDefinition(c.classFunction()));
-        SetNilObjectExceptionClass(LookupObjectDefinition(NilObjectExceptionClass()));
+        const std::string name = c.className;
+        EXPECT_EQ((std::vector<std::string>{"monitor " + name + "|0|", "unhandled " + name + "|0|"}), gEvents)
+            << c.line;
+        gEvents.clear();
     }
 }
 

@@ -11,26 +11,9 @@
  *                 which a GTK timeout of the image reads and answers
  */
 #include "runtime_image.h"
+#include "fatal_dialog.h"
 
-int printf(const char*, ...);
 char* getenv(const char*);
-int strcmp(const char*, const char*);
-
-/* GTK and glib, to find and answer the fatal dialog. */
-typedef struct GList {
-  void* data;
-  struct GList* next;
-  struct GList* prev;
-} GList;
-unsigned g_timeout_add(unsigned interval, int (*function)(void*), void* data);
-void g_list_free(GList*);
-void* gtk_grab_get_current(void);
-const char* gtk_window_get_title(void*);
-GList* gtk_container_get_children(void*);
-const char* gtk_widget_get_name(void*);
-int gtk_widget_activate(void*);
-void* g_object_get_data(void*, const char*);
-GList* g_list_last(GList*);
 
 /* app_handlers.S */
 int QuitCatchingEnd(int raiseEnd, RuntimeObject** caught);
@@ -67,16 +50,6 @@ static void Close(RuntimeObject* app) { (void)app; printf("close\n"); }
 
 static RuntimeObject* sSingle;
 
-/* The text with its CRs shown as \r, so a line stays one line. */
-static void PrintEscaped(const char* text) {
-  for (; *text; ++text) {
-    if (*text == '\r')
-      printf("\\r");
-    else
-      printf("%c", *text);
-  }
-}
-
 static int UnhandledException(RuntimeObject* app, RuntimeObject* exception) {
   (void)app;
   printf("unhandled %s, handled\n", QZ_TEXT(exception->cls->name));
@@ -88,44 +61,6 @@ static RuntimeObject* NewException(void) {
   intSetter(exception, 24, 42);
   stringSetter(exception, 28, QZ_STR(kBoom));
   return exception;
-}
-
-/* Reads the fatal dialog (the window holding the grab) and presses its
- * button. Its icon and texts are drawn: they are read from the dialog
- * record the window shows (icon at 12, message at 20, explanation at 24). */
-static void PrintText(const char* name, const void* record) {
-  printf("dialog %s [", name);
-  PrintEscaped(QZ_TEXT(record));
-  printf("]\n");
-}
-
-static int AnswerDialog(void* data) {
-  void* dialog = gtk_grab_get_current();
-  const char* fields;
-  GList* outer;
-  GList* inBox;
-  GList* children;
-  GList* child;
-  void* button = 0;
-  (void)data;
-  if (!dialog) return 1; /* not up yet */
-  printf("dialog title [%s]\n", gtk_window_get_title(dialog));
-  fields = g_object_get_data(dialog, "qz-message-dialog");
-  if (*(const int*)(fields + 12) != -1) printf("dialog icon\n");
-  PrintText("Message", *(void* const*)(fields + 20));
-  PrintText("Explanation", *(void* const*)(fields + 24));
-  /* The buttons sit in the GtkFixed, the last child of the window's box. */
-  outer = gtk_container_get_children(dialog);
-  inBox = gtk_container_get_children(outer->data);
-  children = gtk_container_get_children(g_list_last(inBox)->data);
-  for (child = children; child; child = child->next)
-    if (strcmp(gtk_widget_get_name(child->data), "ActionButton") == 0) button = child->data;
-  g_list_free(children);
-  g_list_free(inBox);
-  g_list_free(outer);
-  printf("dialog answered\n");
-  gtk_widget_activate(button);
-  return 0;
 }
 
 static void SingleAction(RuntimeObject* timer) {

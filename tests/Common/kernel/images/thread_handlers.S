@@ -1,5 +1,6 @@
 /* A protected region around a call, the way compiled code carries one (see
- * qzhandlers.inc), for the threads image.
+ * qzhandlers.inc), for the images that catch around a call (threads_image.c,
+ * first_raise_image.c).
  *
  * int CallCatching(void (*body)(void* argument, RuntimeObject** caught),
  *                  void* argument, RuntimeObject** caught):
