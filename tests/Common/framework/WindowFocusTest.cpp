@@ -1,10 +1,11 @@
 // The runtime's focus pane and GTK's focus widget are one, whichever way
-// the focus moved: a window with two edit fields, a push button, a check
-// box, a radio button and a multi-line field of 100,000 lines, driven
-// through the X server (XTest clicks and keys; unmapping, mapping and
-// focusing the window from a connection of its own, as a window manager
-// does). After each case a typed key must fire KeyDown in the field whose
-// text it changes, or in none when a button holds the focus.
+// the focus moved, and every key reaches KeyDown first: a window with two
+// edit fields, a push button, a check box, a radio button and a
+// multi-line field of 100,000 lines, driven through the X server (XTest
+// clicks and keys; unmapping, mapping and focusing the window from a
+// connection of its own, as a window manager does). After each case a
+// typed key must fire KeyDown in the field whose text it changes, or in
+// none when a button holds the focus.
 #include "Common/Linux/GTKHelper.h"
 #include "Common/controls/CheckBox.h"
 #include "Common/controls/EditControl.h"
@@ -205,6 +206,31 @@ const FocusCase kCases[] = {
     // The click selects the radio button already: Space changes nothing.
     {"Space on a clicked radio button", [](Fixture& f) { ClickButtonAfterField(f, f.radio); },
      [](Fixture& f) { PressSpace(f.radio); }, [](Fixture& f) -> SubPane* { return f.radio; }, "", "Focus"},
+    {"Control-Tab in the first field", [](Fixture& f) { ClickWidget(f.e1.pane->mWidget); },
+     [](Fixture&) {
+         FakeKeyWith(GDK_KEY_Control_L, GDK_KEY_Tab);
+         Settle();
+     },
+     [](Fixture& f) -> SubPane* { return f.e1.pane; }, "e1 KeyDown 9;", "Focus"},
+    // While the mouse button is down the text view holds GTK's grab (as
+    // it still does right after a click that a long text makes slow):
+    // the key comes to the grab widget before the window.
+    {"Control-End in 100,000 lines while the click holds the grab",
+     [](Fixture& f) { ClickWidget(f.TextView()); },
+     [](Fixture& f) {
+         int x = 0, y = 0;
+         ScreenPoint(f.TextView(), 30, 30, &x, &y);
+         FakePointerTo(x, y);
+         FakeButton1(true);
+         EXPECT_TRUE(WaitFor([&] { return gtk_grab_get_current() == f.TextView(); }));
+         FakeKeyWith(GDK_KEY_Control_L, GDK_KEY_End);
+         Settle();
+         FakeButton1(false);
+         EXPECT_TRUE(WaitFor([&] { return gtk_grab_get_current() == nullptr; }));
+         Settle();
+         EXPECT_EQ(f.m.pane->GetSelStart(), f.m.pane->GetTextLength()) << "the caret went to the end";
+     },
+     [](Fixture& f) -> SubPane* { return f.m.pane; }, "m KeyDown 4;", "Focus"},
 };
 
 void FocusCases()
