@@ -128,6 +128,17 @@ public:
     // Closes the window from a background task soon, outside the caller.
     void CloseWindowLater();
 
+    // The key road of a key pressed in this window: the focus pane, the
+    // window, then HandleKeyPressHelper; true when one of them used the
+    // key. Control-Tab that none used goes to GTK's focused widget here.
+    bool RouteKey(GdkEventKey* event);
+    // Installed with GTK at start-up: sends every key pressed in a
+    // runtime window down its road before GTK gives it to any widget,
+    // whichever widget holds GTK's grab.
+    static int KeySnooper(GtkWidget* grabWidget, GdkEventKey* event, gpointer data);
+    // The runtime window whose GtkWindow holds the widget, or none.
+    static Window* WindowOfWidget(GtkWidget* widget);
+
     // The key road after the focus pane and the window declined a key: Tab
     // and Shift-Tab move the focus, Return and Enter trigger the default
     // pane, Escape the cancel pane. True when the key was used.
