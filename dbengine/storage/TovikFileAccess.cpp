@@ -48,7 +48,14 @@ RandomAccessMechanism* BigEndian(RandomAccessMechanism* stream)
 }  // namespace
 
 TovikFileAccess::TovikFileAccess(TovikFolderItem* item, bool create)
-    : mFolder(nullptr), mVolume(nullptr), mHeldElsewhere(false), mLongestName(kUsualLongestName), mFolderChanged(false)
+    : mFolder(nullptr),
+      mVolume(nullptr),
+      mHeldElsewhere(false),
+      mFolderKnown(false),
+      mFolderDevice(0),
+      mFolderInode(0),
+      mLongestName(kUsualLongestName),
+      mFolderChanged(false)
 {
     CreateOrOpenDataFolder(item, create);
 }
@@ -68,6 +75,7 @@ bool TovikFileAccess::CreateOrOpenDataFolder(TovikFolderItem* item, bool create)
     mVolume = nullptr;
     mHostPath = string();
     mHeldElsewhere = false;
+    mFolderKnown = false;
     mFolderChanged = false;
     mFreedNames.resize(0);
     mLock.Release();
@@ -104,6 +112,12 @@ bool TovikFileAccess::SetUp(TovikFolderItem* item, bool create)
         }
         const bool exists = item->Exists();
         if (exists && item->IsDirectory()) {
+            struct stat place;
+            if (!mHostPath.IsEmpty() && stat(mHostPath.CString(), &place) == 0) {
+                mFolderKnown = true;
+                mFolderDevice = (uint64_t)place.st_dev;
+                mFolderInode = (uint64_t)place.st_ino;
+            }
             mFolder = item->Clone();
             // A root the plug-in made on a volume it opened hands the volume
             // on.
@@ -135,6 +149,13 @@ bool TovikFileAccess::SetUp(TovikFolderItem* item, bool create)
         return !above || above->SyncFolder();
     }
     return false;
+}
+
+bool TovikFileAccess::FolderMoved() const
+{
+    struct stat place;
+    return mFolderKnown && (stat(mHostPath.CString(), &place) != 0 || (uint64_t)place.st_dev != mFolderDevice ||
+                            (uint64_t)place.st_ino != mFolderInode);
 }
 
 bool TovikFileAccess::UseVolume(VHFSVolume* volume)

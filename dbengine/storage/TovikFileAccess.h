@@ -77,6 +77,11 @@ public:
     // True when another container holds the place: this one was refused and
     // has no folder.
     bool HeldElsewhere() const { return mHeldElsewhere; }
+    // True when the host folder the container was made on is no longer at
+    // its path (moved or deleted since): its files can no longer be
+    // reached by name. False for a volume file, which stays open wherever
+    // it goes.
+    bool FolderMoved() const;
 
     // True when the folder has an existing child of that name.
     bool ContainsFile(const string& name);
@@ -133,6 +138,11 @@ private:
     string mHostPath;
     TovikPlaceLock mLock;
     bool mHeldElsewhere;
+    // The host folder's device and inode when it was opened, while
+    // mFolderKnown.
+    bool mFolderKnown;
+    uint64_t mFolderDevice;
+    uint64_t mFolderInode;
     long mLongestName;  // bytes of the longest file name the folder holds
     // A file was made, deleted or renamed since the folder was last synced.
     bool mFolderChanged;
