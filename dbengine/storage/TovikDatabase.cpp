@@ -42,6 +42,15 @@ TovikDatabase::TovikDatabase(TovikFileAccess* fileAccess) : mFileAccess(fileAcce
         mOpenStatus = TovikStatus(kTEInvalidTransactionState, string("The database is already open elsewhere."));
         return;
     }
+    // Refused rather than opened for reading: it could take no commit, nor
+    // undo one cut short.
+    if (mFileAccess && mFileAccess->UnwritableError() != 0) {
+        mOpenStatus = TovikStatus(kTEInternalSQLError, string("Unable to write the database ") +
+                                                           mFileAccess->HostPath() + string(": ") +
+                                                           string(strerror(mFileAccess->UnwritableError())) +
+                                                           string("."));
+        return;
+    }
     // A commit cut short is undone, one that reached its end completed,
     // before any table reads its files.
     if (mFileAccess && !TovikCommitJournal::Recover(*mFileAccess)) {

@@ -9,7 +9,9 @@
 // A database is open once at a time: its container holds an advisory lock
 // on the folder or volume file, and a second opening (by another process, or
 // another in this one) gets no schema and a status saying the database is
-// already open. A database folder moved or deleted while open is lost: its files are reached by name, so from the first commit or
+// already open. A database this program may not write is refused the same
+// way, with a status that says so. A database folder moved or deleted while
+// open is lost: its files are reached by name, so from the first commit or
 // rollback that finds it gone on, the database takes no statement and says
 // why.
 #pragma once
@@ -39,8 +41,8 @@ public:
 
     // The schema has at least one column and one row (pending rows count).
     bool IsValid() const;
-    // Why the database cannot be used: open elsewhere, its last commit not
-    // to be undone, or (Lost) its folder gone; success
+    // Why the database cannot be used: open elsewhere, not to be written,
+    // its last commit not to be undone, or (Lost) its folder gone; success
     // while it can be used.
     const TovikStatus& OpenStatus() const { return mOpenStatus; }
     // True when the database cannot be used (OpenStatus), after checking
