@@ -14,6 +14,7 @@
 #include "Common/database/RuntimeSQL.h"
 #include "Common/database/RuntimeSQLCursors.h"
 #include "Common/database/olddb/DatabaseFile.h"
+#include "Universal/ByteOrder.h"
 
 #include "support/PowerCutDisk.h"
 #include "support/ProgramRun.h"
@@ -248,6 +249,67 @@ TEST_F(OldEnginePowerCut, AfterACutAtAnyMomentTheDatabaseHoldsWhatTheLastCommitL
             const bool known = content == states[finished] || (underWay && content == states[finished + 1]);
             EXPECT_TRUE(known) << finished << " commits had returned" << (underWay ? ", one was under way" : "")
                                << "; the database holds " << content;
+            if (::testing::Test::HasFailure())
+                return false;
+        }
+        return true;
+    });
+    ReportCutCoverage(coverage, cuts);
+}
+
+// A power cut while the opening recovers a transaction a process left
+// under way, at any moment of the recovery and right after it: the
+// database opens and holds what the last COMMIT left, as the recovery
+// leaves it. The recovery's journal goes only once what it restored is on
+// the disk.
+TEST_F(OldEnginePowerCut, AfterACutDuringOrRightAfterARecoveryTheDatabaseHoldsTheLastCommit)
+{
+    ScratchFolder scratch(MemoryBackedFolder());
+    FollowedRun run;
+    ASSERT_NO_FATAL_FAILURE(RunScript(scratch.path(), &run));
+    ASSERT_EQ(4u, run.states.size());
+    // The second commit as a process ending in it leaves it: every block
+    // written back, the header still saying a transaction runs, the
+    // journal holding what the blocks held.
+    const std::vector<PowerCutDisk::Change>& history = run.follower.disk.History();
+    PowerCutDisk::Image left;
+    for (size_t point = run.commitEnds[1]; point > run.commitStarts[1] && left.empty(); --point) {
+        const PowerCutDisk::Image files = PowerCutDisk::Replayed(history, PowerCutDisk::Image(), point).Now();
+        const auto file = files.find("run.db");
+        if (files.count("run.db-journal") && file != files.end() && file->second.size() > 16 &&
+            nloadlong(file->second.data() + 12) == 1)
+            left = files;
+    }
+    ASSERT_FALSE(left.empty());
+
+    // The recovery, followed on a disk that holds those files.
+    const std::string folder = scratch / "recovery";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    FollowedRun recovery;
+    recovery.follower.disk = PowerCutDisk(left);
+    recovery.follower.folder = RealPath(folder);
+    gFollower = &recovery.follower;
+    gDatabaseStorageSeam = Follow;
+    bool opened = false;
+    const std::string recovered = OpenFiles(left, folder, &opened);
+    gDatabaseStorageSeam = nullptr;
+    gFollower = nullptr;
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(run.states[1], recovered);
+    ASSERT_GT(recovery.follower.disk.History().size(), 3u);
+
+    const std::string cutFolder = scratch / "cut";
+    ASSERT_EQ(0, mkdir(cutFolder.c_str(), 0700));
+    size_t cuts = 0;
+    const CutCoverage coverage = ForEachCutPoint(recovery.follower.disk.History(), left, kBudgetSeconds,
+                                                 [&](const PowerCutDisk& disk, size_t point) {
+        for (const PowerCutDisk::Cut& cut : disk.CutsToTry(point)) {
+            SCOPED_TRACE("cut after change " + std::to_string(point) + " of the recovery, kind " +
+                         std::to_string(cut.kind));
+            ++cuts;
+            const std::string content = OpenFiles(disk.AfterCut(cut), cutFolder, &opened);
+            EXPECT_TRUE(opened) << "the database opens";
+            EXPECT_EQ(run.states[1], content);
             if (::testing::Test::HasFailure())
                 return false;
         }
