@@ -16,6 +16,7 @@ namespace {
 using nettest::Peer;
 using nettest::PumpUntil;
 using nettest::RecordingDelegate;
+using nettest::SwappedCall;
 
 // An engine socket without owner, deleted with the test.
 struct EngineSocket {
@@ -42,15 +43,6 @@ struct Connection {
         client->Connect(string("127.0.0.1"), listener.Listen());
         server = listener.Accept();
     }
-};
-
-// Puts the table's entry back when the test ends.
-template <class Function>
-struct SwappedCall {
-    Function& slot;
-    Function saved;
-    SwappedCall(Function& s, Function replacement) : slot(s), saved(s) { slot = replacement; }
-    ~SwappedCall() { slot = saved; }
 };
 
 class TCPSocketTest : public ::testing::Test {
