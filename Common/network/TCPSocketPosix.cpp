@@ -114,6 +114,8 @@ TCPSocketPosix::TCPSocketPosix(SocketControl* owner)
       mLocalMode(false),
       mListeningDescriptor(false),
       mWantWrite(false),
+      mSocketFileDevice(0),
+      mSocketFileInode(0),
       mPeerGone(false),
       mEngineCode(false)
 {
@@ -136,12 +138,25 @@ void TCPSocketPosix::Reset(unsigned char hard)
 
 void TCPSocketPosix::CloseDescriptor()
 {
-    // Only the listening end made the socket file: a client that removed it
-    // would take the path from under the listener (or from whoever uses it).
-    if (!mSocketFile.IsEmpty()) gSocketFunctions.v_unlink(mSocketFile.CString());
-    mSocketFile = string();
+    RemoveSocketFile();
     if (mDescriptor >= 0) gSocketFunctions.v_close(mDescriptor);
     mDescriptor = -1;
+}
+
+void TCPSocketPosix::RemoveSocketFile()
+{
+    // Only the listening end made the socket file, and only while it listens
+    // there is the path its own: a client that removed it would take the
+    // path from under the listener, and so would a listener that became its
+    // connection, once another listener had taken the path over. While this
+    // end is bound the system keeps its file's inode, so a file at the path
+    // with that device and inode is the one it made.
+    if (mSocketFile.IsEmpty()) return;
+    struct stat status;
+    if (lstat(mSocketFile.CString(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+        status.st_dev == mSocketFileDevice && status.st_ino == mSocketFileInode)
+        gSocketFunctions.v_unlink(mSocketFile.CString());
+    mSocketFile = string();
 }
 
 void TCPSocketPosix::Shutdown(unsigned char destroying)
@@ -274,7 +289,12 @@ void TCPSocketPosix::Listen(unsigned long port)
         result = gSocketFunctions.v_bind(mDescriptor, (struct sockaddr*)&local, length);
         if (result != 0 && errno == EADDRINUSE && RemoveStaleSocketFile(local, length))
             result = gSocketFunctions.v_bind(mDescriptor, (struct sockaddr*)&local, length);
-        if (result == 0) mSocketFile = mPath;
+        struct stat made;
+        if (result == 0 && lstat(mPath.CString(), &made) == 0) {
+            mSocketFile = mPath;
+            mSocketFileDevice = made.st_dev;
+            mSocketFileInode = made.st_ino;
+        }
     } else {
         struct sockaddr_in local = sockaddr_in();
         local.sin_family = AF_INET;
@@ -457,6 +477,9 @@ void TCPSocketPosix::DoAccept()
         return;
     }
     if (!mPool) {
+        // It stops listening: the socket file goes with the listening
+        // descriptor.
+        RemoveSocketFile();
         gSocketFunctions.v_close(mDescriptor);
         mListeningDescriptor = false;
         TakeConnection(accepted, mBufferSize, nullptr);
