@@ -73,9 +73,16 @@ public:
     bool WantsWrite() const { return !mConnected || mWantWrite; }
     // A poll would fire an event whatever the descriptor is ready for.
     bool HasEventsDue() const;
+    // A listener that could not take a connection for want of descriptors
+    // or memory waits a moment before it tries again: the milliseconds left
+    // (rounded up), 0 when it does not wait.
+    long AcceptPauseLeft() const;
 
 private:
     bool mEngineCode;
+    // When accepting may be tried again (g_get_monotonic_time, in
+    // microseconds); 0: at once.
+    int64_t mAcceptResumes;
     // Closes the descriptor (removing the socket file this end made).
     void CloseDescriptor();
     // Removes the socket file this end made, if the path still names that

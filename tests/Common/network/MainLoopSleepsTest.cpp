@@ -1,7 +1,7 @@
 // The main loop sleeps while nothing arrives, whatever state its serial
 // ports, sockets and threads are in: idle, a line that went away, a peer
-// that went away while the application was not reading, a thread that
-// ended or sleeps. The main
+// that went away while the application was not reading, a listener the
+// system has no descriptor for, a thread that ended or sleeps. The main
 // loop's own turn runs for a second and its turns are counted: a handful
 // (the turns that take what was left and report it), not thousands.
 #include "Common/kernel/RuntimeMain.h"
@@ -156,6 +156,34 @@ struct IdleSocketsScene {
     }
 };
 
+// A listener whose waiting connection the system has no descriptor for
+// (accept fails with EMFILE for as long as the scene lasts): the queue stays
+// readable, and the listener reports each try and goes on listening.
+struct ShortOfDescriptorsScene {
+    nettest::RecordingDelegate delegate;
+    std::unique_ptr<TCPSocketPosix> listener;
+    nettest::SwappedCall<decltype(gSocketFunctions.v_accept)> noDescriptor;
+    Peer client;
+    ShortOfDescriptorsScene()
+        : listener(static_cast<TCPSocketPosix*>(CreateTCPSocket(nullptr, &delegate))),
+          noDescriptor(gSocketFunctions.v_accept, [](int, struct sockaddr*, socklen_t*) noexcept {
+              errno = EMFILE;
+              return -1;
+          })
+    {
+        listener->Listen(0);
+        EXPECT_TRUE(client.Connect((int)listener->ActualPortBoundTo()));
+        EXPECT_TRUE(nettest::PumpUntil([&] { return delegate.Saw("Error"); }));
+    }
+    void Check()
+    {
+        EXPECT_TRUE(IsRegistered(listener.get()));
+        EXPECT_TRUE(listener->mListeningDescriptor) << "still listening";
+        EXPECT_EQ(delegate.errors, std::vector<long>(delegate.errors.size(), EMFILE));
+        EXPECT_LE(delegate.errors.size(), (size_t)kHandfulOfTurns) << "a try now and then, not at every turn";
+    }
+};
+
 // Language threads: one that ended at once, one that sleeps 100 s and one
 // that wakes every 200 ms, which the loop must still wake.
 struct ThreadScene {
@@ -236,10 +264,11 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         kResetPeer = 4,
         kClosedLocalPeer = 8,
         kIdleSockets = 16,
-        kEndedThread = 32,
-        kSleepingThread = 64,
-        kWakingThread = 128,
-        kEverything = 255,
+        kShortOfDescriptors = 32,
+        kEndedThread = 64,
+        kSleepingThread = 128,
+        kWakingThread = 256,
+        kEverything = 511,
     };
     const struct {
         const char* what;
@@ -250,6 +279,7 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         {"a TCP peer that reset with 16 MiB unread", kResetPeer},
         {"a local peer that closed with 16 MiB unread", kClosedLocalPeer},
         {"a connection, a listener and a UDP socket with nothing arriving", kIdleSockets},
+        {"a listener with a connection waiting and no descriptor for it", kShortOfDescriptors},
         {"a thread that ended", kEndedThread},
         {"a thread that sleeps 100 s", kSleepingThread},
         {"a thread that wakes every 200 ms", kWakingThread},
@@ -261,12 +291,14 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         std::unique_ptr<SerialScene> idle, lost;
         std::unique_ptr<GonePeerScene> reset, closed;
         std::unique_ptr<IdleSocketsScene> sockets;
+        std::unique_ptr<ShortOfDescriptorsScene> shortOfDescriptors;
         std::unique_ptr<ThreadScene> ended, sleeping, waking;
         if (c.scenes & kIdlePort) idle.reset(new SerialScene(false));
         if (c.scenes & kLostLine) lost.reset(new SerialScene(true));
         if (c.scenes & kResetPeer) reset.reset(new GonePeerScene(false, ""));
         if (c.scenes & kClosedLocalPeer) closed.reset(new GonePeerScene(true, mFolder / "local"));
         if (c.scenes & kIdleSockets) sockets.reset(new IdleSocketsScene());
+        if (c.scenes & kShortOfDescriptors) shortOfDescriptors.reset(new ShortOfDescriptorsScene());
         if (c.scenes & kEndedThread) ended.reset(new ThreadScene(ThreadScene::kEnds));
         if (c.scenes & kSleepingThread) sleeping.reset(new ThreadScene(ThreadScene::kSleeps100Seconds));
         if (c.scenes & kWakingThread) waking.reset(new ThreadScene(ThreadScene::kWakesOften));
@@ -279,6 +311,7 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         if (reset) reset->Check();
         if (closed) closed->Check();
         if (sockets) sockets->Check();
+        if (shortOfDescriptors) shortOfDescriptors->Check();
         if (ended) ended->Check();
         if (sleeping) sleeping->Check();
         if (waking) waking->Check();
