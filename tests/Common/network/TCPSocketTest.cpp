@@ -16,6 +16,7 @@ namespace {
 using nettest::Peer;
 using nettest::PumpUntil;
 using nettest::RecordingDelegate;
+using nettest::SwappedCall;
 
 // An engine socket without owner, deleted with the test.
 struct EngineSocket {
@@ -42,15 +43,6 @@ struct Connection {
         client->Connect(string("127.0.0.1"), listener.Listen());
         server = listener.Accept();
     }
-};
-
-// Puts the table's entry back when the test ends.
-template <class Function>
-struct SwappedCall {
-    Function& slot;
-    Function saved;
-    SwappedCall(Function& s, Function replacement) : slot(s), saved(s) { slot = replacement; }
-    ~SwappedCall() { slot = saved; }
 };
 
 class TCPSocketTest : public ::testing::Test {
@@ -320,6 +312,51 @@ TEST_F(TCPSocketTest, APlainListenerTakesOneConnectionAndAnAbortedOneDoesNotStop
     nettest::Pump(20);
     EXPECT_EQ(listener.delegate.Count("Connected"), 1);
     EXPECT_FALSE(listener->mListeningDescriptor);
+}
+
+// Out of descriptors or memory, in the process or the system: the waiting
+// connection stays queued until there are some again. The listener reports
+// the error as any other (EMFILE as it is, the others as 108), goes on
+// listening and, to keep from trying at every turn while its queue stays
+// readable, leaves the queue alone for a moment; then it takes the
+// connection.
+TEST_F(TCPSocketTest, AListenerShortOfDescriptorsOrMemoryReportsItAndGoesOnListening)
+{
+    const struct {
+        int error;
+        long code;
+    } cases[] = {{EMFILE, EMFILE}, {ENFILE, OutOfMemoryError}, {ENOBUFS, OutOfMemoryError}, {ENOMEM, OutOfMemoryError}};
+    static int sError;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        sError = c.error;
+        EngineSocket listener;
+        listener->Listen(0);
+        const long port = listener->ActualPortBoundTo();
+        ASSERT_GT(port, 0);
+        Peer client;
+        {
+            SwappedCall<decltype(gSocketFunctions.v_accept)> shortOf(
+                gSocketFunctions.v_accept, [](int, struct sockaddr*, socklen_t*) noexcept {
+                    errno = sError;
+                    return -1;
+                });
+            ASSERT_TRUE(client.Connect((int)port));
+            ASSERT_TRUE(PumpUntil([&] { return listener.delegate.Saw("Error"); }));
+            EXPECT_EQ(listener.delegate.events, std::vector<std::string>{"Error"});
+            EXPECT_EQ(listener.delegate.errors, std::vector<long>{c.code});
+            EXPECT_EQ(listener->GetLastError(), c.code);
+            EXPECT_TRUE(IsRegistered(listener.socket));
+            EXPECT_TRUE(listener->mListeningDescriptor);
+            EXPECT_GT(listener->AcceptPauseLeft(), 0) << "a moment before it tries again";
+            EXPECT_FALSE(listener->WantsRead());
+        }
+        ASSERT_TRUE(PumpUntil([&] { return listener.delegate.Saw("Connected"); }));
+        EXPECT_FALSE(listener->mListeningDescriptor) << "a plain listener became its connection";
+        ASSERT_TRUE(client.Send("after"));
+        ASSERT_TRUE(PumpUntil([&] { return listener->BytesAvailable() == 5; }));
+        EXPECT_EQ(listener.ReadAll(), "after");
+    }
 }
 
 TEST_F(TCPSocketTest, AFloodingPeerIsHeldBackInsteadOfFillingMemory)
