@@ -1,0 +1,26 @@
+#include "Common/plugins/LinkTypeCodes.h"
+
+#include "Universal/TextEncodings.h"
+
+string TypeNameOfCode(const char*& codes, const char* end)
+{
+    if (codes >= end) return string();
+    const char code = *codes++;
+    switch (code) {
+    case 'b': return string("Boolean");
+    case 'c': return string("Color");
+    case 'd': return string("Double");
+    case 'f': return string("Single");
+    case 'i': return string("Integer");
+    case 's': return string("String");
+    case 'o': {
+        if (codes >= end || *codes != '<') return string();
+        const char* name = ++codes;
+        while (codes < end && *codes != '>') ++codes;
+        string result = StringFromBytes(name, codes - name, kEncodingASCII);
+        if (codes < end) ++codes;
+        return result;
+    }
+    default: return string();
+    }
+}
