@@ -1,5 +1,6 @@
 #include "Common/plugins/LinkTypeCodes.h"
 
+#include "Common/kernel/FieldAccessors.h"
 #include "Universal/TextEncodings.h"
 
 string TypeNameOfCode(const char*& codes, const char* end)
@@ -22,5 +23,19 @@ string TypeNameOfCode(const char*& codes, const char* end)
         return result;
     }
     default: return string();
+    }
+}
+
+void* PropertyAccessorOf(void* word, char code, bool setter)
+{
+    if (word != (void*)1) return word;
+    switch (code) {
+    case 'b': return setter ? (void*)boolSetter : (void*)boolGetter;
+    case 'c': case 'i': return setter ? (void*)intSetter : (void*)intGetter;
+    case 'd': return setter ? (void*)doubleSetter : (void*)doubleGetter;
+    case 'f': return setter ? (void*)singleSetter : (void*)singleGetter;
+    case 's': return setter ? (void*)stringSetter : (void*)stringGetter;
+    case 'o': return setter ? (void*)objSetter : (void*)objGetter;
+    default: return nullptr;
     }
 }

@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/RuntimeObject.h"
 #include "Common/plugins/LinkTypeCodes.h"
 #include "Universal/QZString.h"
@@ -99,22 +98,6 @@ const RuntimeTableEntry* MethodEntry(RuntimeClass* cls, int32_t index)
     return nullptr;
 }
 
-// The accessor a word of 1 stands for: the generic field accessor of the
-// property's type.
-void* GenericAccessor(void* word, char code, bool setter)
-{
-    if (word != (void*)1) return word;
-    switch (code) {
-    case 'b': return setter ? (void*)boolSetter : (void*)boolGetter;
-    case 'c': case 'i': return setter ? (void*)intSetter : (void*)intGetter;
-    case 'd': return setter ? (void*)doubleSetter : (void*)doubleGetter;
-    case 'f': return setter ? (void*)singleSetter : (void*)singleGetter;
-    case 's': return setter ? (void*)stringSetter : (void*)stringGetter;
-    case 'o': return setter ? (void*)objSetter : (void*)objGetter;
-    default: return nullptr;
-    }
-}
-
 }  // namespace
 
 extern "C" {
@@ -155,8 +138,8 @@ int32_t ZEFAGetClassProperty(RuntimeClass* cls, int32_t index, void** outGetter,
     const char* percent = link;
     while (*percent && *percent != '%') ++percent;
     const char code = *percent ? percent[1] : (char)0;
-    if (outGetter) *outGetter = GenericAccessor(entry.getter, code, false);
-    if (outSetter) *outSetter = GenericAccessor(entry.setter, code, true);
+    if (outGetter) *outGetter = PropertyAccessorOf(entry.getter, code, false);
+    if (outSetter) *outSetter = PropertyAccessorOf(entry.setter, code, true);
     if (outParameter) *outParameter = entry.parameter;
     if (outDeclaration) {
         const char* codes = percent + 1;
