@@ -9,7 +9,7 @@
 #include "dbengine/sql/SQLSyntaxNodes.h"
 #include "dbengine/sql/SchemaStatements.h"
 #include "dbengine/sql/TovikSQLParser.h"
-#include "dbengine/sql/TovikUpdate.h"
+#include "dbengine/sql/UpdateStatement.h"
 #include "dbengine/storage/TovikDatabase.h"
 #include "dbengine/storage/TovikSchema.h"
 #include "dbengine/storage/TovikStatus.h"
