@@ -4,6 +4,7 @@
 #include "Common/network/TCPSocketPosix.h"
 #include "Common/network/UDPSocketPosix.h"
 #include "tests/Common/network/NetworkTesting.h"
+#include "Universal/TextEncodings.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,47 @@ TEST_F(TCPSocketTest, WritesGoOutAsTheirBytesWhateverTheirEncodings)
     client->SendData(utf8);
     ASSERT_TRUE(PumpUntil([&] { return client.delegate.Saw("SendComplete"); }));
     EXPECT_EQ(server.Receive(3), std::string("\xe9\xc3\xa9"));
+}
+
+// Writes queued before the loop runs go out whole, every byte in order,
+// with no later write to wake the socket: after a piece goes out whole,
+// more waiting keeps it asking to write. Small pieces go out gathered
+// together, large ones each from its own record; both more than the
+// 256 KiB gathered at a time.
+TEST_F(TCPSocketTest, EveryQueuedPieceGoesOutWithoutAnotherWrite)
+{
+    const struct {
+        const char* what;
+        std::vector<long> pieces;
+    } cases[] = {
+        {"eight small pieces", std::vector<long>(8, 40 * 1024)},
+        {"four large pieces", std::vector<long>(4, 100 * 1024)},
+        {"large and small in turn", {100 * 1024, 1000, 100 * 1024, 30 * 1024, 70 * 1024, 5, 100 * 1024}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection connection;
+        EngineSocket& client = connection.client;
+        Peer& server = connection.server;
+        ASSERT_TRUE(PumpUntil([&] { return client->IsConnected(); }));
+        std::string sent;
+        for (long length : c.pieces) {
+            std::string piece((size_t)length, '\0');
+            for (long i = 0; i < length; ++i) piece[(size_t)i] = nettest::FloodByte((long)sent.size() + i);
+            client->SendData(StringFromBytes(piece.data(), length, kEncodingUnknown));
+            sent += piece;
+        }
+        fcntl(server.fd(), F_SETFL, fcntl(server.fd(), F_GETFL, 0) | O_NONBLOCK);
+        std::string received;
+        std::vector<char> buffer(65536);
+        EXPECT_TRUE(PumpUntil([&] {
+            for (ssize_t n; (n = recv(server.fd(), buffer.data(), buffer.size(), 0)) > 0;)
+                received.append(buffer.data(), (size_t)n);
+            return received.size() >= sent.size();
+        })) << received.size() << " of " << sent.size() << " bytes arrived";
+        EXPECT_TRUE(received == sent) << "the bytes arrived changed";
+        EXPECT_EQ(0u, client->BytesLeftToSend());
+    }
 }
 
 TEST_F(TCPSocketTest, BufferSizesSettleOnTheFirstTheSystemTakesAndLimitEachReceive)
