@@ -67,6 +67,13 @@ string TextOf(gchar* text)
     return result;
 }
 
+// The clipboard's text, or nil.
+stringStorage* WaitForText(GtkClipboard* clipboard)
+{
+    if (!clipboard) return nullptr;
+    return TextOf(gtk_clipboard_wait_for_text(clipboard)).ExtractStringStorage();
+}
+
 void SetText(GtkClipboard* clipboard, stringStorage* text)
 {
     if (!clipboard) return;
@@ -108,9 +115,7 @@ void clipboardTextSetter(RuntimeObject* object, int32_t, stringStorage* text)
 stringStorage* clipboardTextGetter(RuntimeObject*, int32_t)
 {
     QZ_ENTRY_FRAME();
-    GtkClipboard* clipboard = GTKHelper::GetClipboard();
-    if (!clipboard) return nullptr;
-    return TextOf(gtk_clipboard_wait_for_text(clipboard)).ExtractStringStorage();
+    return WaitForText(GTKHelper::GetClipboard());
 }
 
 int32_t clipboardTextAvailable(RuntimeObject*)
@@ -129,9 +134,7 @@ int32_t clipboardMacDataAvailable(RuntimeObject*, stringStorage* kind)
 stringStorage* clipboardMacData(RuntimeObject*, stringStorage* kind)
 {
     QZ_ENTRY_FRAME();
-    GtkClipboard* clipboard = GTKHelper::GetClipboard(string(kind), false);
-    if (!clipboard) return nullptr;
-    return TextOf(gtk_clipboard_wait_for_text(clipboard)).ExtractStringStorage();
+    return WaitForText(GTKHelper::GetClipboard(string(kind), false));
 }
 
 void clipboardAddMacData(RuntimeObject*, stringStorage* data, stringStorage* kind)
