@@ -32,6 +32,8 @@ stop_servers() {
   rm -rf "$servers_dir"
 }
 trap stop_servers EXIT
+# A run stopped by a signal still stops its servers.
+trap 'exit 130' INT TERM HUP
 
 # Starts <count> Xvfb servers on free display numbers and writes the ctest
 # resource file that names them; DISPLAY becomes the first, for the tests
