@@ -28,7 +28,8 @@
 #   - all targets together: QZ_FUZZ_TOTAL_SECONDS (default 2400), so that the
 #     whole run fits the CI's time with the builds and tests before it. A
 #     target gets at most what is left of it; a run that spends it all fails
-#     and names the targets that did not run.
+#     and names the targets that did not run. QZ_FUZZ_JOBS targets (default
+#     1) run at a time, each printing its report whole when it ends.
 #   - memory: libFuzzer stops a target whose memory passes 1024 MB (the
 #     targets stay under 300 MB, and load does not change that) or that asks
 #     for a single block of 128 MB or more, reported as an out-of-memory
@@ -52,6 +53,7 @@ seed=${QZ_FUZZ_SEED:-1}
 wall=${QZ_FUZZ_WALL_SECONDS:-3600}
 total=${QZ_FUZZ_TOTAL_SECONDS:-2400}
 unit_timeout=${QZ_FUZZ_TIMEOUT:-300}
+fuzz_jobs=${QZ_FUZZ_JOBS:-1}
 # A smaller quarantine than ASan's 256 MB keeps a long run's memory low;
 # use-after-free is still caught for the most recent 64 MB of frees. The
 # other options are built into the programs; ASAN_OPTIONS set by the caller
@@ -116,16 +118,11 @@ logs=$(cd "$logs" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/empty"
-for index in "${!targets[@]}"; do
-  target=${targets[$index]}
+# Runs one target and writes what it has to say to standard output; the
+# status is 0 when it ran clean. <limit> is its wall-clock bound in seconds.
+run_target() {  # <target> <limit>
+  local target=$1 limit=$2 name corpus out runner runs dict seeds start status pid kept program input
   name=$(basename "$target")
-  left=$((total - SECONDS))
-  if [ "$left" -le 0 ]; then
-    echo "run-fuzzers: the ${total}s for all targets are spent; not run:" \
-      "$(for t in "${targets[@]:$index}"; do basename "$t"; done | paste -sd' ')"
-    exit 1
-  fi
-  limit=$((wall < left ? wall : left))
   corpus="$work/$name"
   out="$logs/$name"
   mkdir -p "$corpus" "$out"
@@ -169,7 +166,7 @@ for index in "${!targets[@]}"; do
   if [ "$status" -eq 0 ]; then
     grep -E '^(Done|stat::)' "$out/log" || true
     echo "run-fuzzers: $name clean in $((SECONDS - start))s"
-    continue
+    return 0
   fi
   if [ "$stuck" -eq 0 ] && { [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; }; then
     echo "run-fuzzers: $name did not finish within ${limit}s and was killed$([ "$limit" -lt "$wall" ] && echo ", all that was left of the ${total}s for all targets")"
@@ -186,6 +183,35 @@ for index in "${!targets[@]}"; do
     [ -e "$input" ] || continue
     echo "run-fuzzers: run it again with: QEMU_RESERVED_VA=$QEMU_RESERVED_VA ${runner[*]}${runner[*]:+ }$program $input"
   done
-  exit 1
+  return 1
+}
+
+# The targets run QZ_FUZZ_JOBS at a time (default 1); each one's report is
+# printed whole when it ends. A failure starts no further target; the run
+# fails once those running have ended.
+declare -A running=()
+failed=0
+finish_one() {
+  local ended=""
+  wait -n -p ended "${!running[@]}" || failed=1
+  cat "$work/${running[$ended]}.report"
+  unset "running[$ended]"
+}
+for index in "${!targets[@]}"; do
+  target=${targets[$index]}
+  while [ ${#running[@]} -ge "$fuzz_jobs" ]; do finish_one; done
+  [ $failed -eq 0 ] || break
+  left=$((total - SECONDS))
+  if [ "$left" -le 0 ]; then
+    echo "run-fuzzers: the ${total}s for all targets are spent; not run:" \
+      "$(for t in "${targets[@]:$index}"; do basename "$t"; done | paste -sd' ')"
+    failed=1
+    break
+  fi
+  name=$(basename "$target")
+  run_target "$target" $((wall < left ? wall : left)) >"$work/$name.report" 2>&1 &
+  running[$!]=$name
 done
+while [ ${#running[@]} -gt 0 ]; do finish_one; done
+[ $failed -eq 0 ] || exit 1
 echo "run-fuzzers: all targets ran clean"

@@ -101,6 +101,7 @@ if [ $quick = 0 ]; then
   [ $left -gt 2400 ] && left=2400
   [ $left -lt 300 ] && left=300
   export QZ_FUZZ_TOTAL_SECONDS=${QZ_FUZZ_TOTAL_SECONDS:-$left}
+  export QZ_FUZZ_JOBS=${QZ_FUZZ_JOBS:-$jobs}
   if [ -x tools/run-fuzzers.sh ]; then tools/run-fuzzers.sh build-sanitize; fi
 fi
 echo "all tests passed"
