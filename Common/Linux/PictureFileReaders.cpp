@@ -157,12 +157,6 @@ bool DeclaredSizeFits(const char* type, RandomAccessMechanism* file, int maxSide
 
 }  // namespace
 
-bool FitsSurface(long long width, long long height, int maxSide)
-{
-    return width > 0 && height > 0 && width <= maxSide && height <= maxSide &&
-           (uint64_t)width * (uint64_t)height * 4 <= kPictureMostBytes;
-}
-
 uint64_t MostPictureFileBytes(int maxSide)
 {
     const uint64_t side = maxSide > 0 ? (uint64_t)maxSide : 0;

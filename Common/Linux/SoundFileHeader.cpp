@@ -1,6 +1,7 @@
 #include "Common/Linux/SoundFileHeader.h"
 
-#include <fcntl.h>
+#include "Universal/FileIO/RegularFile.h"
+
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -49,11 +50,10 @@ bool FindFormatChunk(FILE* file, uint64_t fileLength)
 
 bool HoldsSoundHeader(const char* path)
 {
-    // Opened without waiting: a FIFO would block the open itself.
-    const int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    const int fd = OpenRegularFileToRead(path);
     if (fd < 0) return false;
     struct stat info;
-    FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr;
+    FILE* file = fstat(fd, &info) == 0 ? fdopen(fd, "rb") : nullptr;
     if (!file) {
         close(fd);
         return false;

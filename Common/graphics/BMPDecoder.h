@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "Common/graphics/PictureSizeLimits.h"
+
 // The pixels of a decoded picture: rows top to bottom, 3 bytes (red, green,
 // blue) per pixel, no padding. `rgb` is malloc'ed; FreeBMPPixels gives it
 // back.
@@ -24,7 +26,7 @@ enum BMPDecodeStatus {
 };
 
 // The largest width or height taken: a surface's bounds are 16-bit.
-enum { kBMPMaxSide = 32767 };
+enum { kBMPMaxSide = kPictureMaxSide };
 
 // What the headers at the start of BMP data declare: the picture's size and
 // depth, where its rows start, how long each stored row is, and how many

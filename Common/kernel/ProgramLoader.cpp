@@ -9,6 +9,7 @@
 #include "Common/kernel/UnboundImportTraps.h"
 #include "Universal/ByteStrings.h"
 #include "Universal/FailedAssertion.h"
+#include "Universal/FileIO/RegularFile.h"
 #include "Universal/QZString.h"
 #include "Universal/StringStorage.h"
 
@@ -150,18 +151,18 @@ bool ReadAppendedImage(const char* path)
 
 // A part file of the current folder, whole. A missing file is an empty
 // section; one that exists but cannot be read is an error, and so is
-// anything but a regular file. It is opened without waiting: the open of a
-// FIFO would wait for a writer, and that of a device for the device.
+// anything but a regular file: the open of a FIFO would wait for a writer,
+// and that of a device for the device.
 ImageBytes ReadPartFile(const char* name, const char* section)
 {
-    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = OpenRegularFileToRead(name);
+    if (fd == kNotARegularFile) FailLoading("the part file \"%s\" is not a readable file", name);
     if (fd < 0) {
         if (errno == ENOENT) return ImageBytes{nullptr, 0};
         FailLoading("cannot open the part file \"%s\": %s", name, strerror(errno));
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        FailLoading("the part file \"%s\" is not a readable file", name);
+    if (fstat(fd, &info) != 0) FailLoading("the part file \"%s\" is not a readable file", name);
     if ((uint64_t)info.st_size > 0xFFFFFFF0u)
         FailLoading("the part file \"%s\" is too large", name);
     const uint32_t size = (uint32_t)info.st_size;

@@ -1,20 +1,18 @@
 // The loader end to end: a host program (tests/Common/kernel/hosts) loads
 // real images, appended or as part files, and the tests read what the images
 // and the host report.
+#include "support/FifoRescue.h"
 #include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -212,8 +210,7 @@ TEST_F(ProgramLoaderTest, ImageOfCodeAloneRuns)
 // A part that is no regular file ends the loading with the loader's
 // message: a FIFO no program writes to (whose open would wait for a writer
 // for ever), a folder. Should the loader wait on the FIFO all the same, the
-// test opens its writing end after a deadline, so that the loader goes on
-// and the test ends, failed.
+// test rescues it after a deadline, so that the test ends, failed.
 TEST_F(ProgramLoaderTest, PartsThatAreNoRegularFilesAreRefused)
 {
     for (const char* part : {"import.dat", "code.dat", "data.dat", "rsrc.dat", "options.dat",
@@ -229,18 +226,9 @@ TEST_F(ProgramLoaderTest, PartsThatAreNoRegularFilesAreRefused)
         const std::string saved = ReadTestFile(path);
         ASSERT_EQ(unlink(path.c_str()), 0);
         ASSERT_EQ(c.fifo ? mkfifo(path.c_str(), 0600) : mkdir(path.c_str(), 0700), 0);
-        std::atomic<bool> done(false), rescued(false);
-        std::thread rescuer([&] {
-            if (!c.fifo || WaitUntil([&] { return done.load(); })) return;
-            rescued = true;
-            while (!WaitUntil([&] { return done.load(); }, 1)) {
-                const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (writer >= 0) close(writer);
-            }
-        });
-        const ProgramResult result = Run(LOADER_HOST);
-        done = true;
-        rescuer.join();
+        ProgramResult result;
+        const auto run = [&] { result = Run(LOADER_HOST); };
+        const bool rescued = c.fifo ? CallNeededFifoRescue(path, run) : (run(), false);
         EXPECT_FALSE(rescued) << "the loader waited for a writer";
         ASSERT_TRUE(result.exited) << "signal " << result.status;
         EXPECT_EQ(result.status, 1);
