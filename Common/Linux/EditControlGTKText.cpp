@@ -7,6 +7,7 @@
 #include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/Linux/GTKText.h"
 #include "Universal/FileIO/RandomAccessMechanism.h"
+#include "Universal/FileIO/RegularFile.h"
 #include "Universal/TextEncodingConversion.h"
 
 #include <memory>
@@ -252,7 +253,9 @@ void EditControlGTK::ScrollToCursor()
 
 void EditControlGTK::loadFromFile(FolderItemImpUnix* item)
 {
-    if (!item) return;
+    // Only a regular file is loaded: the open of a FIFO would wait for a
+    // writer.
+    if (!item || IsNonRegularFile(item->GetAbsolutePath().CString())) return;
     std::unique_ptr<RandomAccessMechanism> stream(item->OpenFile(true, false));
     if (!stream) return;
     // The length of a file of 2 GiB or more reads as the largest int.

@@ -2,10 +2,12 @@
 // are read through GdkPixbuf, GDK's XPM reader or the BMP reader into a
 // 24-bit surface, and saved as 24-bit BMP files; sound files are opened as
 // Sound objects; styled edit fields load and save their text.
+#include <errno.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/Linux/PictureFileReaders.h"
@@ -21,6 +23,7 @@
 #include "Common/kernel/ExceptionRaising.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Universal/FileIO/DataFile.h"
+#include "Universal/FileIO/RegularFile.h"
 
 bool FolderItemImpUnix::SaveAsPicture(PictureObject* picture, ePictureFormat format)
 {
@@ -62,15 +65,22 @@ namespace {
 const int32_t kPictureUnknown = 0, kPicturePNG = 150, kPictureJPEG = 151, kPictureBMP = 350, kPictureXPM = 400,
               kPictureXBM = 401, kPictureGIF = 402, kPictureTIFF = 403;
 
-// The first `count` bytes of the file; false when it cannot be opened or
-// is shorter.
+// The first `count` bytes of the file; false when it cannot be opened, is
+// shorter or is no regular file (a FIFO would keep the caller waiting for a
+// writer).
 bool ReadFileStart(const string& path, void* bytes, size_t count)
 {
-    FILE* file = fopen(path.CString(), "rb");
-    if (!file) return false;
-    const bool read = fread(bytes, 1, count, file) == count;
-    fclose(file);
-    return read;
+    const int fd = OpenRegularFileToRead(path.CString());
+    if (fd < 0) return false;
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t read = ::read(fd, static_cast<char*>(bytes) + got, count - got);
+        if (read < 0 && errno == EINTR) continue;
+        if (read <= 0) break;
+        got += (size_t)read;
+    }
+    close(fd);
+    return got == count;
 }
 
 // The file opened for reading, without recording a failure.
@@ -187,6 +197,9 @@ RuntimeObject* FolderItemImpUnix::OpenAsImage(eOpenPictureFormat requested)
     }
     const int32_t format = GetPictureFormat();
     if (format == kPictureUnknown) return nullptr;
+    // Only a regular file holds a picture: the open of a FIFO would wait
+    // for a writer.
+    if (IsNonRegularFile(GetAbsolutePath().CString())) return nullptr;
     // GDK's XPM reader opens the file by its path: its stream is only
     // looked at, and a failure to open it is not the item's.
     RandomAccessMechanism* file = format == kPictureXPM ? OpenPlainFile(GetAbsolutePath()) : OpenFile(true, false);

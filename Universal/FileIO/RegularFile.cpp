@@ -33,3 +33,9 @@ int OpenRegularFileToRead(const char* path)
     errno = error;
     return refused;
 }
+
+bool IsNonRegularFile(const char* path)
+{
+    struct stat info;
+    return path && stat(path, &info) == 0 && !S_ISREG(info.st_mode);
+}

@@ -16,3 +16,10 @@ enum { kNotARegularFile = -2 };
 // make the open wait. -1 when the path cannot be examined or opened (errno
 // says why); kNotARegularFile for a FIFO, a device, a socket or a folder.
 int OpenRegularFileToRead(const char* path);
+
+// Whether `path` names something that is there but is no regular file: a
+// FIFO, a device, a socket, a folder. False for a regular file and for a
+// path that cannot be examined, whose open the caller then makes and
+// reports as it does any failure. For callers that open the file through a
+// stream of their own: that open could wait on what this refuses.
+bool IsNonRegularFile(const char* path);

@@ -5,6 +5,7 @@
 #include "Common/graphics/PictureObject.h"
 #include "PictureBytes.h"
 #include "SurfacePixels.h"
+#include "support/FifoRescue.h"
 #include "support/GtkChecks.h"
 #include "support/HeldObject.h"
 #include "support/ProgramRun.h"
@@ -14,6 +15,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -221,11 +223,31 @@ void OversizedPicturesAreRefusedUnread()
     }
 }
 
+// A FIFO no program writes to, whatever its name, and a folder named as a
+// picture are no picture, and say so at once: the open of the FIFO would
+// wait for a writer. Without a name the picture's kind is read from the
+// start of the file; with one, the file is opened to be decoded.
+void NoRegularFileIsNoPicture()
+{
+    ScratchFolder folder;
+    for (const char* name : {"pipe", "pipe.gif", "pipe.png", "pipe.xpm", "pipe.jpg"}) {
+        const std::string path = folder / name;
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << name;
+        RuntimeObject* picture = nullptr;
+        EXPECT_FALSE(CallNeededFifoRescue(path, [&] { picture = Open(path); })) << name << ": waited for a writer";
+        EXPECT_EQ(picture, nullptr) << name;
+        HeldObject held(picture);
+    }
+    ASSERT_EQ(mkdir((folder / "folder.png").c_str(), 0700), 0);
+    EXPECT_EQ(Open(folder / "folder.png"), nullptr);
+}
+
 void PictureFilesUnderX()
 {
     EachFormatDecodes();
     BMPFilesSaveAgainByteForByte();
     OversizedPicturesAreRefusedUnread();
+    NoRegularFileIsNoPicture();
 }
 
 TEST(PictureFilesDeathTest, EachFormatOpensAndBMPSavesAgain)

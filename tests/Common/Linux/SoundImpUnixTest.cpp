@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/files/FileClasses.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
+#include "support/FifoRescue.h"
 #include "support/HeldObject.h"
 #include "support/ProgramRun.h"
 
@@ -310,6 +312,21 @@ TEST(SoundImpUnixTest, OpenAsSoundNeedsAWholeHeader)
         FolderItemImpUnix file(string((folder / "sound").c_str()), FolderItemImpUnix::kPathAsGiven);
         RuntimeObject* sound = file.OpenAsSound();
         EXPECT_EQ(sound != nullptr, c.sound) << c.what;
+        if (sound) RuntimeUnlockObject(sound);
+    }
+    // A FIFO no program writes to, named as a sound or not, and a folder
+    // are no sound, and say so at once: the open of the FIFO would wait for
+    // a writer.
+    const std::string pipe = folder / "pipe", named = folder / "pipe.wav", inner = folder / "folder.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(named.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(inner.c_str(), 0700), 0);
+    for (const std::string& path : {pipe, named, inner}) {
+        FolderItemImpUnix file(string(path.c_str()), FolderItemImpUnix::kPathAsGiven);
+        RuntimeObject* sound = nullptr;
+        EXPECT_FALSE(CallNeededFifoRescue(path == inner ? pipe : path, [&] { sound = file.OpenAsSound(); }))
+            << path << ": OpenAsSound waited for a writer";
+        EXPECT_EQ(sound, nullptr) << path;
         if (sound) RuntimeUnlockObject(sound);
     }
 }

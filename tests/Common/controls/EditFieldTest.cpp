@@ -20,12 +20,14 @@
 #include "Common/kernel/RuntimeMain.h"
 #include "Common/Linux/SurfacePixels.h"
 #include "ControlFixtures.h"
+#include "support/FifoRescue.h"
 #include "support/GtkChecks.h"
 #include "support/ProgramRun.h"
 #include "support/Screenshot.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -339,6 +341,17 @@ void OffsetsAndEncodings(Fixture& f)
         EXPECT_EQ(TextOf(single), "abc") << size;
         PaneOf(multi)->loadFromFile(&item);
         EXPECT_EQ(TextOf(multi), "loaded\nl\xC3\xAF" "ne") << size;
+    }
+    // A FIFO no program writes to, or a folder, leaves the field as it was
+    // at once: the open of the FIFO would wait for a writer.
+    const std::string pipe = folder / "pipe.txt", inner = folder / "folder.txt";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(inner.c_str(), 0700), 0);
+    for (const std::string& path : {pipe, inner}) {
+        FolderItemImpUnix item(string(path.c_str()), FolderItemImpUnix::kPathAsGiven);
+        EXPECT_FALSE(CallNeededFifoRescue(pipe, [&] { PaneOf(single)->loadFromFile(&item); }))
+            << path << ": the field waited for a writer";
+        EXPECT_EQ(TextOf(single), "abc") << path;
     }
 }
 
