@@ -1,5 +1,7 @@
 #include "Common/Linux/ClipboardPictureBlock.h"
 
+#include "Common/graphics/PictureSizeLimits.h"
+
 #include <string.h>
 
 bool ReadClipboardPictureHeader(const uint8_t* block, size_t length, ClipboardPictureHeader* header)
@@ -7,8 +9,9 @@ bool ReadClipboardPictureHeader(const uint8_t* block, size_t length, ClipboardPi
     if (!block || length < sizeof(ClipboardPictureHeader)) return false;
     ClipboardPictureHeader h;
     memcpy(&h, block, sizeof h);  // host (little-endian) order
-    // Pictures are sized in 16-bit coordinates everywhere else.
-    if (h.width < 1 || h.height < 1 || h.width > 32767 || h.height > 32767) return false;
+    // Another program's picture is held to the sizes of any picture made
+    // of outside input.
+    if (!FitsSurface(h.width, h.height)) return false;
     if (h.stride / 3 < h.width) return false;
     const uint64_t pixels = (uint64_t)h.stride * h.height;
     if (pixels + sizeof h != h.totalSize || h.totalSize > length) return false;

@@ -18,6 +18,7 @@ static_assert(sizeof(ClipboardPictureHeader) == 16, "the block's header is four 
 
 // The header of a block received from another program, when the block is
 // whole and sound: the sizes agree with each other and with `length`, a
-// row holds the width, the sides are at least 1 and at most 32767 pixels.
+// row holds the width, and the picture fits a surface (FitsSurface: the
+// sides from 1 to 32767 pixels, the pixels within kPictureMostBytes).
 // False for anything else; nothing past `length` is read.
 bool ReadClipboardPictureHeader(const uint8_t* block, size_t length, ClipboardPictureHeader* header);

@@ -96,7 +96,9 @@ BMPDecodeStatus ReadBMPLayout(const void* data, unsigned long length, BMPLayout*
     } else {
         return kBMPUnsupportedHeader;
     }
-    if (width <= 0 || height <= 0 || width > kBMPMaxSide || height > kBMPMaxSide) return kBMPRefused;
+    // Whoever made the data (a file, a resource, another program), its
+    // picture is held to the sizes any picture made of outside input is.
+    if (!FitsSurface(width, height)) return kBMPRefused;
     layout->width = width;
     layout->height = height;
     layout->bitsPerPixel = bits;

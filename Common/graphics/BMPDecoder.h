@@ -43,8 +43,9 @@ struct BMPLayout {
 
 // Reads the headers among the first `length` bytes of BMP data (26 bytes
 // for the short information header, 54 for the usual one); the rest of the
-// data need not be there. Refused: too short, or a width or height outside
-// 1 to kBMPMaxSide.
+// data need not be there. Refused: too short, or a picture that does not fit
+// a surface (FitsSurface: a width or height outside 1 to kBMPMaxSide, or
+// pixels over kPictureMostBytes).
 BMPDecodeStatus ReadBMPLayout(const void* data, unsigned long length, BMPLayout* layout);
 
 // Decodes `length` bytes of a BMP file image; nothing outside them is read.

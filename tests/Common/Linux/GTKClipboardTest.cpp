@@ -9,6 +9,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -252,6 +253,26 @@ TEST(ClipboardPictureBlockTest, OnlyWholeAndSoundBlocksAreRead)
             << "case " << i;
     }
     EXPECT_FALSE(ReadClipboardPictureHeader(nullptr, 100, nullptr));
+}
+
+// Another program's picture is held to the budget of any picture made of
+// outside input: a whole block of a picture within the sides whose pixels
+// would take more is refused, one just within is read. The blocks are
+// mapped without being written, so they take no memory.
+TEST(ClipboardPictureBlockTest, PicturesStayWithinThePictureBudget)
+{
+    for (uint32_t height : {3072u, 3073u}) {
+        const uint32_t width = 32767, stride = width * 3;
+        const size_t total = 16 + (size_t)stride * height;
+        void* mapped = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        ASSERT_NE(mapped, MAP_FAILED) << height;
+        const ClipboardPictureHeader head = {(uint32_t)total, stride, height, width};
+        memcpy(mapped, &head, sizeof head);
+        ClipboardPictureHeader header = {};
+        EXPECT_EQ(ReadClipboardPictureHeader(static_cast<const uint8_t*>(mapped), total, &header), height == 3072)
+            << width << " x " << height;
+        munmap(mapped, total);
+    }
 }
 
 }  // namespace

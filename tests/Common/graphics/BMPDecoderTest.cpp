@@ -159,6 +159,31 @@ TEST(BMPDecoder, RefusesDamagedAndHostileData)
     EXPECT_EQ(kBMPUnsupportedHeader, DecodeBMP(v5.data(), v5.size(), &p));
 }
 
+// BMP data is held to the budget of any picture made of outside input,
+// whoever made it (a file, a resource of the image, another program): the
+// headers alone are refused past it, and whole data too, before its pixels
+// are made. One bit a pixel makes a picture over the budget of 13 MiB.
+TEST(BMPDecoder, PicturesStayWithinThePictureBudget)
+{
+    const struct {
+        int32_t width, height;
+        bool fits;
+    } sizes[] = {
+        {12000, 8000, true}, {32767, 3072, true}, {32767, 3073, false}, {16000, 16000, false}, {3073, 32767, false},
+    };
+    for (const auto& size : sizes) {
+        const Bytes head = MakeBMP(40, size.width, size.height, 1, {}, {});
+        BMPLayout layout;
+        EXPECT_EQ(ReadBMPLayout(head.data(), head.size(), &layout), size.fits ? kBMPDecoded : kBMPRefused)
+            << size.width << " x " << size.height;
+    }
+    const Bytes whole = MakeBMP(40, 32767, 3073, 1, Bytes(8, 0), Bytes((size_t)4096 * 3073, 0));
+    BMPPixels p;
+    EXPECT_EQ(DecodeBMP(whole.data(), whole.size(), &p), kBMPRefused);
+    EXPECT_EQ(p.rgb, nullptr);
+    FreeBMPPixels(&p);
+}
+
 TEST(BMPDecoder, PaletteEndsAtThePixelOffset)
 {
     // A pixel offset inside the header leaves no palette: every index is
