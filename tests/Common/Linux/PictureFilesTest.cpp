@@ -208,7 +208,9 @@ void OversizedPicturesAreRefusedUnread()
         const long long before = BytesRead();
         ASSERT_GE(before, 0) << "the bytes read are counted in /proc/self/io";
         EXPECT_EQ(Open(folder / file.name), nullptr) << file.name;
-        if (!file.readWhole) EXPECT_LT(BytesRead() - before, 1 << 20) << file.name << " was read on";
+        if (!file.readWhole) {
+            EXPECT_LT(BytesRead() - before, 1 << 20) << file.name << " was read on";
+        }
     }
 
     // The largest side opens; one more does not.
@@ -219,7 +221,9 @@ void OversizedPicturesAreRefusedUnread()
         ASSERT_TRUE(WriteTestFile(folder / name, strip));
         HeldObject picture(Open(folder / name));
         EXPECT_EQ(picture.object != nullptr, width == 32767) << width;
-        if (picture.object) EXPECT_EQ(pictureWidthGetter(picture, 0), width);
+        if (picture.object) {
+            EXPECT_EQ(pictureWidthGetter(picture, 0), width);
+        }
     }
 }
 
