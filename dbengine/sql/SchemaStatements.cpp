@@ -36,21 +36,6 @@ bool IsKeptTableName(const string& name)
     return name.Compare(string(kTablesTableName)) == 0;
 }
 
-// Every stored table has the row-ID column, the schema too: a column of
-// its name, in any letter case, would be one that names find only where
-// the columns are searched from the last (UPDATE's SET), never in a
-// select list, a WHERE or an INSERT's columns.
-bool IsRowIDColumnName(const TovikSchema& schema, const string& columnName)
-{
-    return columnName.Compare(schema.Column(0)->name) == 0;
-}
-
-void ReportColumnExists(TovikStatus* status, const string& columnName)
-{
-    SetStatus(status, kTEColumnAlreadyExists,
-              string("Error: Column ") + columnName + string(" already exists."));
-}
-
 // The schema, or nil with the status set: a database without files has no
 // place for a table's description.
 TovikSchema* SchemaOf(const TovikDatabase& database, TovikStatus* status)
@@ -162,11 +147,6 @@ void ExecuteCreateTable(const SQLCreateTableNode& create, TovikDatabase& databas
     SimpleVector<TovikDataType> types;
     for (unsigned long i = 0; i < create.columns.count; ++i) {
         TovikDataType type = kTypeNone;
-        const string& columnName = create.columns.items[i]->columnName;
-        if (IsRowIDColumnName(*schema, columnName)) {
-            ReportColumnExists(status, columnName);
-            return;
-        }
         if (!ParseTypeName(create.columns.items[i]->typeName, &type, status))
             return;
         types.push_back(type);
@@ -211,8 +191,9 @@ void ExecuteAlterTable(const SQLAlterTableNode& alter, TovikDatabase& database,
         FindSchemaRow(*schema, tableColumn, alter.tableName, nameColumn, columnName);
     switch (alter.action) {
     case kAlterAddColumn: {
-        if (found != kInvalidRowID || IsRowIDColumnName(*schema, columnName)) {
-            ReportColumnExists(status, columnName);
+        if (found != kInvalidRowID) {
+            SetStatus(status, kTEColumnAlreadyExists,
+                      string("Error: Column ") + columnName + string(" already exists."));
             return;
         }
         TovikDataType type = kTypeNone;

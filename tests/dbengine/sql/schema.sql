@@ -17,16 +17,6 @@ CREATE TABLE _TABLES (z integer);
 ! 22023 Error: The name _TABLES is kept for the engine's own table.
 SELECT z FROM _tables;
 ! 42S02 Error: Table _tables not found.
--- So is the row-ID column of every table: no column of its own takes the
--- name, in any letter case, and the statement writes nothing.
-CREATE TABLE q (a integer, _rowid integer);
-! 42S21 Error: Column _rowid already exists.
-CREATE TABLE q (_ROWID varchar);
-! 42S21 Error: Column _ROWID already exists.
-SELECT ColumnName FROM _schema WHERE TableName = 'q';
-! 02000
-SELECT a FROM q;
-! 42S02 Error: Table q not found.
 CREATE TABLE m (a integer, b money);
 ! 22023 Error: Invalid type "money".
 SELECT ColumnName FROM _schema WHERE TableName = 'm';
@@ -53,8 +43,6 @@ ALTER TABLE t ADD d money;
 ! 22023 Error: Invalid type "money".
 ALTER TABLE t ADD A integer;
 ! 42S21 Error: Column A already exists.
-ALTER TABLE t ADD _RowID integer;
-! 42S21 Error: Column _RowID already exists.
 ALTER TABLE t DROP zz RESTRICT;
 ! 42S22 Error: Column zz not found.
 ALTER TABLE t ALTER a SET DEFAULT 1;
