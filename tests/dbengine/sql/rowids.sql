@@ -40,3 +40,18 @@ SELECT _rowid, a FROM t ORDER BY a;
 | 2147483646 | 2
 | 2147483647 | 3
 | 10 | 4
+
+-- The ID a table handed out last is a value like any other in VALUES: the
+-- function takes the table's name, in any letter case, and a call
+-- without the name is not one the grammar knows.
+CREATE TABLE v (c integer);
+INSERT INTO v (c) VALUES (1);
+INSERT INTO v (_rowid, c) VALUES (40, 2);
+CREATE TABLE u (b integer);
+INSERT INTO u (b) VALUES (LAST_ROWID('v') + 2);
+INSERT INTO u (b) VALUES (LAST_ROWID('V') * 10 + LAST_ROWID('u'));
+INSERT INTO u (b) VALUES (LAST_ROWID());
+! 07000 SQL Syntax Error
+SELECT _rowid, b FROM u ORDER BY b;
+| 1 | 42
+| 2 | 401
