@@ -13,6 +13,8 @@
 #include "Common/graphics/GraphicsClasses.h"
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/ClassTemplates.h"
+#include "Common/kernel/ExceptionClasses.h"
+#include "Common/kernel/ExceptionRaising.h"
 #include "Common/kernel/RelocEntry.h"
 #include "Universal/NumberFormatting.h"
 #include "Universal/NumberText.h"
@@ -114,7 +116,17 @@ void setDatabaseRecordDoubleColumn(RuntimeObject* record, stringStorage* name, d
 int32_t getDatabaseRecordIntegerColumn(RuntimeObject* record, stringStorage* name)
 {
     QZ_ENTRY_FRAME();
-    return (int32_t)uatol(ValueOf(record, name).CString());
+    // Read as uatol reads it, but in 64 bits: a number an Integer cannot
+    // hold is refused rather than handed out as its low 32 bits.
+    const int64_t number = uatoll(ValueOf(record, name).CString());
+    if (number < INT32_MIN || number > INT32_MAX) {
+        RaiseExceptionClassWMessage(OutOfBoundsExceptionClass(),
+                                    string("The number in column ") + string(name) +
+                                        string(" is beyond what an Integer holds."),
+                                    0);
+        return 0;
+    }
+    return (int32_t)number;
 }
 
 void setDatabaseRecordIntegerColumn(RuntimeObject* record, stringStorage* name, int32_t value)

@@ -33,6 +33,23 @@ bool ResolveTargetColumns(const SQLInsertNode& insert, const TovikTable& table,
     return true;
 }
 
+// Whether a value (of any type) for the column can be stored as given. A
+// row ID the statement chooses must also read back as given: row IDs are
+// kept as unsigned words and read as Integers, so a negative one would read
+// back as itself yet be kept beyond every other, and the row IDs the table
+// hands out next would run from it to the end of the words.
+bool StoresAsGiven(const TovikValue& value, const TovikColumnInfo& column)
+{
+    const TovikDataType type = column.defaultValue.GetType();
+    if (!value.FitsType(type))
+        return false;
+    if (column.columnID != 0)
+        return true;
+    TovikValue rowID = value;
+    rowID.CoerceToType(type);
+    return rowID.GetInteger() >= 0;
+}
+
 // A row owned by the statement: its values go when it goes.
 struct PendingRow {
     ~PendingRow() { DeleteRowValues(values); }
@@ -99,7 +116,7 @@ void ExecuteInsertValues(const SQLInsertNode& insert, TovikDatabase& database,
             // number the column cannot hold, are refused, not altered.
             bool outOfRange = false;
             const bool computed = bound->Valid() && bound->EvaluateInIsolation(value, &database, &outOfRange);
-            if (outOfRange || (computed && !value.FitsType(column->defaultValue.GetType()))) {
+            if (outOfRange || (computed && !StoresAsGiven(value, *column))) {
                 SetStatus(status, kTENumericValueOutOfRange);
                 return;
             }
@@ -142,7 +159,7 @@ void ExecuteInsertSelect(const SQLInsertNode& insert, TovikDatabase& database,
     for (unsigned long r = 0; r < rowIDs.count; ++r) {
         for (unsigned long i = 0; i < targets.count; ++i) {
             const TovikValue* value = result->ValueAt(rowIDs.items[r], (long)i);
-            if (value && !value->FitsType(table->Column(targets.items[i])->defaultValue.GetType())) {
+            if (value && !StoresAsGiven(*value, *table->Column(targets.items[i]))) {
                 SetStatus(status, kTENumericValueOutOfRange);
                 return;
             }

@@ -97,6 +97,33 @@ TEST_F(DatabaseRecords, EachSetterGivesItsTextAndTypeAndColumnsKeepTheirFirstTyp
     }
 }
 
+// IntegerColumn reads the number at the start of the text; one an Integer
+// cannot hold raises OutOfBoundsException and reads 0, never another number
+// (its low 32 bits).
+TEST_F(DatabaseRecords, IntegerColumnGivesTheNumberOrRefusesIt)
+{
+    RaiseRecorder raises;
+    const struct {
+        const char* text;
+        int32_t value;
+        bool refused;
+    } cases[] = {
+        {"2147483647", INT32_MAX, false},   {"-2147483648", INT32_MIN, false}, {"  -12x", -12, false},
+        {"+7", 7, false},                   {"12.9", 12, false},               {"abc", 0, false},
+        {"", 0, false},                     {"2147483648", 0, true},           {"-2147483649", 0, true},
+        {"4294967301", 0, true},            {"3000000000.5", 0, true},         {"99999999999999999999999", 0, true},
+    };
+    for (const auto& c : cases) {
+        raises.clear();
+        setDatabaseRecordColumn(record.object, S("n"), S(c.text));
+        EXPECT_EQ(c.value, getDatabaseRecordIntegerColumn(record.object, S("N"))) << "'" << c.text << "'";
+        EXPECT_EQ(c.refused ? std::vector<std::string>{"OutOfBoundsException"} : std::vector<std::string>{},
+                  raises.raised())
+            << "'" << c.text << "'";
+    }
+    EXPECT_EQ("The number in column N is beyond what an Integer holds.", raises.messages().at(0));
+}
+
 TEST_F(DatabaseRecords, InsertGoesToTheEngineOrBecomesOneStatement)
 {
     fake::Engine engine;
