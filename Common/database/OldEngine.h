@@ -15,6 +15,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Common/database/ConditionValues.h"
 #include "Common/database/EngineDefinitions.h"
@@ -50,7 +51,14 @@ struct dbColumnInfo {
     int16_t type;
 };
 
-struct OldInsertNames;
+// The names of the pairs of an INSERT, in order, and the column each
+// matched (its position and type; -1 for none): an INSERT into the same
+// table whose pairs carry the same texts matches the same columns.
+struct OldInsertNames {
+    std::vector<string> names;
+    std::vector<tuple> columns;
+    bool violation = false;  // a NOT NULL column matched no pair
+};
 
 struct dbTableInfo {
     dbTableInfo* next;
@@ -148,6 +156,12 @@ struct OldCursorHandle {
 
 // --- The engine handle and the catalogue ------------------------------------
 
+// The engine handle an engine slot is handed.
+inline OldEngineHandle* OldEngineOf(void* handle)
+{
+    return static_cast<OldEngineHandle*>(handle);
+}
+
 // A new file (replacing any of that name) with the three catalog tables, or
 // an existing one with its catalogue read; none when it cannot be made,
 // cannot be opened, or its catalog is damaged.
@@ -203,6 +217,10 @@ bool OldEngineUsable(OldEngineHandle* handle);
 // Reads the list of tables and their columns again from the file, after a
 // rollback; false when the catalog cannot be read.
 bool ReloadCatalogue(OldEngineHandle* handle);
+// Drops the table cursor kept for the next INSERT (insertCursor).
+void DropInsertCursor(OldEngineHandle* handle);
+// False with the error set to 2001 unless a more telling one is set.
+bool AddedOrInternalError(OldEngineHandle* handle, bool added);
 
 // The engine slots.
 void OldDatabaseClose(void* handle);

@@ -1,42 +1,15 @@
-// The older built-in engine's handle: its catalogue of tables, CREATE TABLE,
-// ADD COLUMN, INSERT, commit, rollback, closing and the error.
+// The older built-in engine's handle: opening, making and closing it, its
+// catalogue of tables, CREATE TABLE, ADD COLUMN and the error.
 #include <string.h>
 
-#include <new>
 #include <vector>
 
-#include "Common/builtins/StringConversions.h"
-#include "Common/database/ConditionValues.h"
 #include "Common/database/OldEngine.h"
-#include "Common/database/olddb/BlobStore.h"
 #include "Common/database/olddb/OldDatabase.h"
 #include "Common/database/olddb/RecordEncoding.h"
-#include "Universal/NumberText.h"
 #include "Universal/ValueStrings.h"
 
-// The names of the pairs of an INSERT, in order, and the column each
-// matched (its position and type; -1 for none): an INSERT into the same
-// table whose pairs carry the same texts matches the same columns.
-struct OldInsertNames {
-    std::vector<string> names;
-    std::vector<tuple> columns;
-    bool violation = false;  // a NOT NULL column matched no pair
-};
-
 namespace {
-
-OldEngineHandle* Handle(void* handle)
-{
-    return static_cast<OldEngineHandle*>(handle);
-}
-
-void DropInsertCursor(OldEngineHandle* handle)
-{
-    delete handle->insertCursor;
-    handle->insertCursor = nullptr;
-    handle->insertTable = nullptr;
-    handle->insertStream = string();
-}
 
 bool AcceptedType(int32_t type)
 {
@@ -174,14 +147,6 @@ void FreeTable(dbTableInfo* table)
     delete table;
 }
 
-// False with the error set to 2001 unless a more telling one is set.
-bool AddedOrInternalError(OldEngineHandle* handle, bool added)
-{
-    if (!added && handle->error.code == 0)
-        SetOldError(handle, kOldErrorInternal, string("Insert failed due to an internal error"));
-    return added;
-}
-
 // Builds the row and adds it to the stream; false with the error set
 // (2005, 2006, or 2001 when the file could not take it).
 bool AddRowToTable(OldEngineHandle* handle, const string& stream, const void* area, const tuple* tuples, long count,
@@ -192,20 +157,6 @@ bool AddRowToTable(OldEngineHandle* handle, const string& stream, const void* ar
     BuildDatabaseRecord(area, tuples, count, &record, &length);
     const bool added =
         lowAddTableRecord(&handle->error, handle->database, stream, record, length, keyColumns, keyCount, unique);
-    DisposeDatabaseRecord(record);
-    return AddedOrInternalError(handle, added);
-}
-
-// The same through a table cursor at the stream's root (none: the stream
-// is not there).
-bool AddRowThrough(OldEngineHandle* handle, qzdbCursor* cursor, const void* area, const tuple* tuples, long count,
-                   long keyCount, const uint8_t* keyColumns, bool unique)
-{
-    if (!cursor) return AddedOrInternalError(handle, false);
-    uint8_t* record;
-    long length;
-    BuildDatabaseRecord(area, tuples, count, &record, &length);
-    const bool added = addTableRecordAtRoot(&handle->error, cursor, record, length, keyColumns, keyCount, unique);
     DisposeDatabaseRecord(record);
     return AddedOrInternalError(handle, added);
 }
@@ -401,7 +352,7 @@ void OldEngineDispose(OldEngineHandle* handle)
 
 void OldDatabaseClose(void* h)
 {
-    OldEngineHandle* handle = Handle(h);
+    OldEngineHandle* handle = OldEngineOf(h);
     if (!handle) return;
     // Cursors still open lose their rows first: they hold places in the
     // file and entries of the catalogue.
@@ -417,51 +368,21 @@ void OldDatabaseClose(void* h)
 
 int32_t OldDatabaseErrorCode(void* h)
 {
-    OldEngineHandle* handle = Handle(h);
+    OldEngineHandle* handle = OldEngineOf(h);
     return handle ? (int32_t)handle->error.code : -1;
 }
 
 stringStorage* OldDatabaseErrorText(void* h)
 {
-    OldEngineHandle* handle = Handle(h);
+    OldEngineHandle* handle = OldEngineOf(h);
     if (!handle || handle->error.code == 0) return nullptr;
     return handle->error.message.ExtractStringStorage();
-}
-
-void OldDatabaseCommit(void* h)
-{
-    OldEngineHandle* handle = Handle(h);
-    if (!handle || !handle->database) return;
-    SetOldError(handle, 0, string());
-    if (!OldEngineUsable(handle)) return;
-    if (!handle->database->commitTransaction())
-        SetOldError(handle, kOldErrorInternal, string("Commit failed: the database file could not be written"));
-}
-
-void OldDatabaseRollback(void* h)
-{
-    OldEngineHandle* handle = Handle(h);
-    if (!handle || !handle->database) return;
-    SetOldError(handle, 0, string());
-    if (!OldEngineUsable(handle)) return;
-    ReleaseOldCursorValues(handle);
-    DropInsertCursor(handle);
-    // Without changes to the file the list of tables and columns, read
-    // from it, is as it was.
-    const bool changed = handle->database->isTransactionOpen();
-    if (!handle->database->rollbackTransaction()) {
-        SetOldError(handle, kOldErrorInternal, string("Rollback failed: the database file could not be written"));
-        return;
-    }
-    // Tables made and columns added in the transaction are gone with it.
-    if (changed && !ReloadCatalogue(handle))
-        SetOldError(handle, kOldErrorInternal, string("Rollback failed: the database file could not be read"));
 }
 
 void OldDatabaseCreateTable(void* h, stringStorage* tableName, columnDefinition* columns, const uint8_t* keys,
                             int32_t keyCount)
 {
-    OldEngineHandle* handle = Handle(h);
+    OldEngineHandle* handle = OldEngineOf(h);
     if (!handle || !handle->database) return;
     SetOldError(handle, 0, string());
     if (!OldEngineUsable(handle)) return;
@@ -531,7 +452,7 @@ void OldDatabaseCreateTable(void* h, stringStorage* tableName, columnDefinition*
 
 void OldDatabaseAddColumn(void* h, stringStorage* tableName, columnDefinition* column, int32_t)
 {
-    OldEngineHandle* handle = Handle(h);
+    OldEngineHandle* handle = OldEngineOf(h);
     if (!handle || !handle->database || !column) return;
     SetOldError(handle, 0, string());
     if (!OldEngineUsable(handle)) return;
@@ -565,253 +486,5 @@ void OldDatabaseAddColumn(void* h, stringStorage* tableName, columnDefinition* c
             !RefreshTable(handle, table))
             SetOldError(handle, kOldErrorInternal, string("Unable to add column ") + column->name);
     }
-    ReleaseTable(table);
-}
-
-// ---------------------------------------------------------------------------
-// INSERT
-
-const char kOldNumberOutOfRange[] = "Numeric value out of range";
-
-bool ConvertOldValue(int32_t type, const string& text, OldValueSlot& slot, string* failure)
-{
-    long a, b, c;
-    switch (type) {
-    case kColumnSmallInt:
-    case kColumnInteger: {
-        const int64_t number = uatoll(text.CString());
-        const int64_t limit = type == kColumnSmallInt ? INT16_MAX : INT32_MAX;
-        if (number < -limit - 1 || number > limit) {
-            *failure = string(kOldNumberOutOfRange);
-            return false;
-        }
-        if (type == kColumnSmallInt)
-            slot.smallInt = (int16_t)number;
-        else
-            slot.integer = (int32_t)number;
-        return true;
-    }
-    case kColumnFloat:
-        slot.single = (float)StringVal(text.GetStringStorage());
-        return true;
-    case kColumnDouble:
-        slot.number = StringVal(text.GetStringStorage());
-        return true;
-    case kColumnDate:
-        if (!ParseSQLDate(text, &a, &b, &c)) {
-            *failure = string("Invalid date format");
-            return false;
-        }
-        slot.fields[0] = (int16_t)a;
-        slot.fields[1] = (int16_t)b;
-        slot.fields[2] = (int16_t)c;
-        return true;
-    case kColumnTime:
-        if (!ParseSQLTime(text, &a, &b, &c)) {
-            *failure = string("Invalid time format");
-            return false;
-        }
-        slot.fields[0] = (int16_t)a;
-        slot.fields[1] = (int16_t)b;
-        slot.fields[2] = (int16_t)c;
-        return true;
-    case kColumnBoolean:
-        slot.boolean = text.Compare(string("true")) == 0 ? 1 : 0;
-        return true;
-    default:
-        // Text and binary as the bytes; the long types are written later.
-        slot.text = text;
-        return true;
-    }
-}
-
-namespace {
-
-// Whether two texts are the same bytes in the same encoding: then they
-// compare alike with any other.
-bool SameText(const string& a, const string& b)
-{
-    const stringStorage* x = a.GetStringStorage();
-    const stringStorage* y = b.GetStringStorage();
-    if (x == y) return true;
-    return x && y && x->length == y->length && x->encoding == y->encoding &&
-           memcmp(x->buffer + 1, y->buffer + 1, (size_t)x->length) == 0;
-}
-
-// The column each pair names: the answer of the last INSERT into the table
-// when its pairs carried the same texts in the same order (as compiled code
-// fills a DatabaseRecord from the same literals row after row), otherwise
-// found by comparing every pair with every column, and kept.
-const OldInsertNames* MatchInsertNames(dbTableInfo* table, DatabaseRecordColumn* first, long count)
-{
-    OldInsertNames* known = table->lastInsert;
-    if (known && (long)known->names.size() == count) {
-        long i = 0;
-        DatabaseRecordColumn* pair = first;
-        while (pair && SameText(pair->name, known->names[(size_t)i])) {
-            pair = pair->next;
-            ++i;
-        }
-        if (!pair) return known;
-    }
-    if (!known) known = table->lastInsert = new OldInsertNames;
-    known->names.clear();
-    for (DatabaseRecordColumn* pair = first; pair; pair = pair->next) known->names.push_back(pair->name);
-    known->columns.assign((size_t)count, tuple{-1, 255, 0});
-    known->violation = false;
-    for (dbColumnInfo* column = table->columns; column; column = column->next) {
-        bool matched = false;
-        size_t i = 0;
-        for (DatabaseRecordColumn* pair = first; pair; pair = pair->next, ++i) {
-            if (pair->name.Compare(column->name) != 0) continue;
-            known->columns[i].columnId = column->position;
-            known->columns[i].type = column->type;
-            matched = true;
-        }
-        if (!column->nullAllowed && !matched) known->violation = true;
-    }
-    return known;
-}
-
-// Whether the kept cursor's contents record is still a live one of the
-// stream's name, as the cursor was opened on.
-bool StandsOnStream(qzdbCursor* cursor, const string& stream)
-{
-    qzdbCursor* contents = cursor->parentCursor();
-    const uint8_t* record = contents ? contents->lockEntireRecordData() : nullptr;
-    if (!record) return false;
-    const long nameLength = RecordLength(record) - (long)sizeof(qzdbContentsRecord);
-    const bool same = RecordState(record) != kRecordDeleted && nameLength == stream.Length() &&
-                      memcmp(record + sizeof(qzdbContentsRecord), stream.CString(), (size_t)nameLength) == 0;
-    contents->unlockRecordData();
-    return same;
-}
-
-// The cursor an INSERT into the table goes through, at the stream's root:
-// the one the last INSERT went through when it was into this table and
-// still stands on its contents record (the table's root is read from there
-// afresh), otherwise a new one, kept for the next; none when the table's
-// stream is not there.
-qzdbCursor* InsertCursor(OldEngineHandle* handle, dbTableInfo* table)
-{
-    if (handle->insertTable == table && handle->insertCursor) {
-        qzdbCursor* kept = handle->insertCursor;
-        kept->resetCursor();
-        if (kept->head() && StandsOnStream(kept, handle->insertStream)) return kept;
-    }
-    DropInsertCursor(handle);
-    const string stream = TableStreamName(table->id);
-    qzdbCursor* cursor = getTableCursor(handle->database, stream, nullptr, table->primaryKey, table->keyCount);
-    if (!cursor) return nullptr;
-    handle->insertTable = table;
-    handle->insertCursor = cursor;
-    handle->insertStream = stream;
-    return cursor;
-}
-
-// A value slot and its place for each column of a row: a row of a few
-// columns needs no blocks of its own for them, and a slot is made for each
-// column there is.
-class RowValueSlots {
-public:
-    explicit RowValueSlots(long count) : mCount(count)
-    {
-        slots = count > kLocalColumns ? static_cast<OldValueSlot*>(::operator new(sizeof(OldValueSlot) * count))
-                                      : reinterpret_cast<OldValueSlot*>(mLocalSlots);
-        tuples = count > kLocalColumns ? new tuple[count] : mLocalTuples;
-        for (long i = 0; i < count; ++i) {
-            new (&slots[i]) OldValueSlot();
-            slots[i].number = 0;
-        }
-    }
-    ~RowValueSlots()
-    {
-        for (long i = 0; i < mCount; ++i) slots[i].~OldValueSlot();
-        if (mCount > kLocalColumns) {
-            ::operator delete(slots);
-            delete[] tuples;
-        }
-    }
-    RowValueSlots(const RowValueSlots&) = delete;
-    RowValueSlots& operator=(const RowValueSlots&) = delete;
-
-    OldValueSlot* slots;
-    tuple* tuples;
-
-private:
-    enum : long { kLocalColumns = 16 };
-    long mCount;
-    alignas(OldValueSlot) unsigned char mLocalSlots[kLocalColumns * sizeof(OldValueSlot)];
-    tuple mLocalTuples[kLocalColumns];
-};
-
-}  // namespace
-
-void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* first)
-{
-    OldEngineHandle* handle = Handle(h);
-    if (!handle || !handle->database) return;
-    SetOldError(handle, 0, string());
-    if (!OldEngineUsable(handle)) return;
-    const string name(tableName);
-    dbTableInfo* table = RetainTable(handle, FindTableId(handle, name));
-    if (!table) {
-        SetOldError(handle, kOldErrorUnknown, string("Unknown table ") + name);
-        return;
-    }
-    long count = 0;
-    for (DatabaseRecordColumn* pair = first; pair; pair = pair->next) ++count;
-    if (count > kOldMaxColumns) {
-        SetOldError(handle, kOldErrorDataTooLong, string("Insert failed: data too long"));
-        ReleaseTable(table);
-        return;
-    }
-    RowValueSlots row(count);
-    OldValueSlot* slots = row.slots;
-    tuple* tuples = row.tuples;
-    const OldInsertNames* names = MatchInsertNames(table, first, count);
-    for (long i = 0; i < count; ++i) {
-        tuples[i] = names->columns[(size_t)i];
-        tuples[i].offset = (uint16_t)(sizeof(OldValueSlot) * i);
-    }
-    bool ok = true;
-    if (names->violation) {
-        SetOldError(handle, kOldErrorUnknown, string("NotNull column violation"));
-        ok = false;
-    }
-    long i = 0;
-    for (DatabaseRecordColumn* pair = first; ok && pair; pair = pair->next, ++i) {
-        if (tuples[i].columnId >= 0) continue;
-        SetOldError(handle, kOldErrorUnknown, string("Unknown column ") + pair->name);
-        ok = false;
-    }
-    // Every value is converted before any BLOB is written.
-    i = 0;
-    for (DatabaseRecordColumn* pair = first; ok && pair; pair = pair->next, ++i) {
-        string failure;
-        if (tuples[i].type == kColumnText || tuples[i].type == kColumnBinary) tuples[i].offset += offsetof(OldValueSlot, text);
-        if (!ConvertOldValue(tuples[i].type, pair->value, slots[i], &failure)) {
-            SetOldError(handle, kOldErrorUnknown, failure);
-            ok = false;
-        }
-    }
-    long written = 0;
-    for (i = 0; ok && i < count; ++i) {
-        if (!IsOldBlobType(tuples[i].type)) continue;
-        const string& bytes = slots[i].text;
-        if (!writeBLOB(handle->database, &slots[i].blob, bytes.CString(), bytes.Length())) {
-            SetOldError(handle, kOldErrorWritingBlob, string("Error writing BLOB"));
-            ok = false;
-            break;
-        }
-        written = i + 1;
-    }
-    if (ok)
-        ok = AddRowThrough(handle, InsertCursor(handle, table), slots, tuples, count, table->keyCount,
-                           table->primaryKey, table->keyCount != 0);
-    // A row that was not added leaves no BLOB behind.
-    if (!ok)
-        for (i = 0; i < written; ++i)
-            if (IsOldBlobType(tuples[i].type)) deleteBLOB(handle->database, slots[i].blob);
     ReleaseTable(table);
 }

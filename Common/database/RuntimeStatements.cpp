@@ -45,20 +45,28 @@ struct Statement {
         return false;
     }
     string Next() { return sqlNextToken(text); }
+    // Reads the next token; false, with a syntax error of the message,
+    // unless it is the keyword.
+    bool Expect(const char* keyword, const char* message)
+    {
+        return sqlIsKeyword(Next(), keyword) || Fail(kSQLSyntaxError, message);
+    }
 };
+
+// Frees a list linked through `next`.
+template <typename Node>
+void FreeList(Node* list)
+{
+    while (Node* node = list) {
+        list = node->next;
+        delete node;
+    }
+}
 
 string ValueToken(const string& token)
 {
     const char c = token.Length() > 0 ? token.CString()[0] : 0;
     return c == '\'' || c == '"' ? mid(token, 1, token.Length() - 2) : token;
-}
-
-void FreeDefinitions(columnDefinition* list)
-{
-    while (columnDefinition* d = list) {
-        list = d->next;
-        delete d;
-    }
 }
 
 // The type words, the optional length of a text type and NOT NULL. The
@@ -109,7 +117,7 @@ bool ParseColumnType(Statement& s, int32_t* type, int32_t* nullable, string& t)
     *nullable = 1;
     t = s.Next();
     if (sqlIsKeyword(t, "not")) {
-        if (!sqlIsKeyword(s.Next(), "null")) return s.Fail(kSQLSyntaxError, "Expecting 'NULL'");
+        if (!s.Expect("null", "Expecting 'NULL'")) return false;
         *nullable = 0;
         t = s.Next();
     }
@@ -133,8 +141,8 @@ void CreateTable(Statement& s)
     for (string t; ok && t != ")";) {
         t = s.Next();
         if (sqlIsKeyword(t, "primary")) {
-            if (!sqlIsKeyword(s.Next(), "key")) {
-                ok = s.Fail(kSQLSyntaxError, "Expecting 'KEY'");
+            if (!s.Expect("key", "Expecting 'KEY'")) {
+                ok = false;
                 break;
             }
             if (s.Next() != "(") {
@@ -186,7 +194,7 @@ void CreateTable(Statement& s)
     }
     if (ok && s.engine->createTableOp)
         s.engine->createTableOp(s.database->dbDatabase, name.GetStringStorage(), columns, keys, keyCount);
-    FreeDefinitions(columns);
+    FreeList(columns);
 }
 
 void AlterTable(Statement& s)
@@ -211,20 +219,9 @@ void AlterTable(Statement& s)
         s.engine->addColumnOp(s.database->dbDatabase, name.GetStringStorage(), &definition, definition.nullable);
 }
 
-void FreeRecordColumns(DatabaseRecordColumn* list)
-{
-    while (DatabaseRecordColumn* c = list) {
-        list = c->next;
-        delete c;
-    }
-}
-
 void Insert(Statement& s)
 {
-    if (!sqlIsKeyword(s.Next(), "into")) {
-        s.Fail(kSQLSyntaxError, "Expecting 'INTO'");
-        return;
-    }
+    if (!s.Expect("into", "Expecting 'INTO'")) return;
     const string name = s.Next();
     if (!sqlValidIdentifier(name)) {
         s.Fail(kSQLWrongToken, "Invalid table name");
@@ -252,7 +249,7 @@ void Insert(Statement& s)
             break;
         }
     }
-    if (ok && !sqlIsKeyword(s.Next(), "values")) ok = s.Fail(kSQLSyntaxError, "Expecting 'VALUES'");
+    ok = ok && s.Expect("values", "Expecting 'VALUES'");
     if (ok && s.Next() != "(") ok = s.Fail(kSQLSyntaxError, "Expecting '('");
     DatabaseRecordColumn* next = columns;
     string t;
@@ -270,7 +267,7 @@ void Insert(Statement& s)
     if (ok && next) ok = s.Fail(kSQLMismatch, "Mismatched INSERT columns");
     if (ok && t != ")") ok = s.Fail(kSQLSyntaxError, "Expecting ')'");
     if (ok && s.engine->insertRowOp) s.engine->insertRowOp(s.database->dbDatabase, name.GetStringStorage(), columns);
-    FreeRecordColumns(columns);
+    FreeList(columns);
 }
 
 // Whether the engine is handed the whole condition; otherwise the runtime
@@ -413,10 +410,7 @@ struct updateAssignment {
 void Update(Statement& s)
 {
     const string table = s.Next();
-    if (!sqlIsKeyword(s.Next(), "set")) {
-        s.Fail(kSQLSyntaxError, "Expecting 'SET'");
-        return;
-    }
+    if (!s.Expect("set", "Expecting 'SET'")) return;
     updateAssignment* assignments = nullptr;
     selectConstraint* condition = nullptr;
     bool ok = true;
@@ -465,18 +459,12 @@ void Update(Statement& s)
     }
     delete test;
     delete condition;
-    while (updateAssignment* a = assignments) {
-        assignments = a->next;
-        delete a;
-    }
+    FreeList(assignments);
 }
 
 void Delete(Statement& s)
 {
-    if (!sqlIsKeyword(s.Next(), "from")) {
-        s.Fail(kSQLSyntaxError, "Expecting 'FROM'");
-        return;
-    }
+    if (!s.Expect("from", "Expecting 'FROM'")) return;
     const string table = s.Next();
     selectConstraint* condition = nullptr;
     if (sqlIsKeyword(s.Next(), "where") && !ParseSelectConstraint(s.database, s.text, &condition)) return;

@@ -17,8 +17,8 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/RuntimeObject.h"
+#include "Common/plugins/LinkTypeCodes.h"
 #include "Universal/FailedAssertion.h"
 #include "Universal/QZString.h"
 #include "Universal/TextEncodings.h"
@@ -26,9 +26,6 @@
 namespace {
 
 const char kControlFile[] = "../Common/runctl";
-
-// An entry's setter word 1 stands for the generic setter of its type.
-const uintptr_t kGenericSetter = 1;
 
 typedef void (*IntegerSetter)(RuntimeObject*, int32_t, int32_t);
 typedef void (*DoubleSetter)(RuntimeObject*, int32_t, double);
@@ -60,34 +57,31 @@ void ReportTruncated()
     DisplayRuntimeError(4, kControlFile, 1425, "valueEnd <= inputEnd", "Mass property input ends inside a record.");
 }
 
-void* SetterOf(const RuntimePropertyEntry& entry, void* generic)
-{
-    return (uintptr_t)entry.setter == kGenericSetter ? generic : entry.setter;
-}
-
 // Reads the value of one record and calls the setter; false when the value
 // runs past the end of the input.
 bool SetValue(RuntimeObject* object, const RuntimePropertyEntry& entry, char letter, Input& input)
 {
+    // An entry's setter word 1 stands for the generic setter of its type.
+    void* const setter = PropertyAccessorOf(entry.setter, letter, true);
     switch (letter) {
     case 'b': {
         if (!input.Has(1)) return false;
         const int32_t value = *input.at++ != 0;
-        ((IntegerSetter)SetterOf(entry, (void*)boolSetter))(object, entry.parameter, value);
+        ((IntegerSetter)setter)(object, entry.parameter, value);
         return true;
     }
     case 'c': {
         if (!input.Has(3)) return false;
         const int32_t color = input.at[0] << 16 | input.at[1] << 8 | input.at[2];
         input.at += 3;
-        ((IntegerSetter)SetterOf(entry, (void*)intSetter))(object, entry.parameter, color);
+        ((IntegerSetter)setter)(object, entry.parameter, color);
         return true;
     }
     case 'i': {
         if (!input.Has(4)) return false;
         const int32_t value = (int32_t)BigEndian32(input.at);
         input.at += 4;
-        ((IntegerSetter)SetterOf(entry, (void*)intSetter))(object, entry.parameter, value);
+        ((IntegerSetter)setter)(object, entry.parameter, value);
         return true;
     }
     case 'f': {
@@ -96,7 +90,7 @@ bool SetValue(RuntimeObject* object, const RuntimePropertyEntry& entry, char let
         input.at += 4;
         float value;
         memcpy(&value, &bits, sizeof value);
-        ((SingleSetter)SetterOf(entry, (void*)singleSetter))(object, entry.parameter, value);
+        ((SingleSetter)setter)(object, entry.parameter, value);
         return true;
     }
     case 'd': {
@@ -105,7 +99,7 @@ bool SetValue(RuntimeObject* object, const RuntimePropertyEntry& entry, char let
         input.at += 8;
         double value;
         memcpy(&value, &bits, sizeof value);
-        ((DoubleSetter)SetterOf(entry, (void*)doubleSetter))(object, entry.parameter, value);
+        ((DoubleSetter)setter)(object, entry.parameter, value);
         return true;
     }
     case 's': {
@@ -115,7 +109,7 @@ bool SetValue(RuntimeObject* object, const RuntimePropertyEntry& entry, char let
         if (!input.Has(count)) return false;
         const string text = StringFromBytes(input.at, (long)count, kEncodingUTF8);
         input.at += count;
-        ((StringSetter)SetterOf(entry, (void*)stringSetter))(object, entry.parameter, text.GetStringStorage());
+        ((StringSetter)setter)(object, entry.parameter, text.GetStringStorage());
         return true;
     }
     }

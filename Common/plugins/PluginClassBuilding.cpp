@@ -3,19 +3,11 @@
 
 #include "Common/kernel/BuiltinTypes.h"
 #include "Common/kernel/FieldAccessors.h"
+#include "Common/plugins/PluginControls.h"
 #include "Common/plugins/PluginDeclaration.h"
 #include "Common/plugins/PluginLoading.h"
 #include "Universal/ByteStrings.h"
 #include "Universal/FailedAssertion.h"
-
-// The generic setters of plug-in control properties that redraw the
-// control after a set.
-extern "C" {
-void intInvalidateSetter(RuntimeObject* object, int32_t offset, int32_t value);
-void boolInvalidateSetter(RuntimeObject* object, int32_t offset, int32_t value);
-void stringInvalidateSetter(RuntimeObject* object, int32_t offset, stringStorage* value);
-void objInvalidateSetter(RuntimeObject* object, int32_t offset, RuntimeObject* value);
-}
 
 namespace {
 

@@ -40,6 +40,9 @@
 // A table whose files would not open, read or be written, or show damage,
 // says so through ReadProblem whenever it is used, takes no changes, and
 // writes nothing at a commit: it never passes for empty or unchanged.
+//
+// The table's part in a commit is in TovikTransCommit.cpp, in the order of
+// its steps; its indexes and key lookups are in TovikTransIndexes.cpp.
 #pragma once
 
 #include <stdint.h>
@@ -195,6 +198,11 @@ public:
     SimpleVector<TovikColumnInfo*> columns;
 
 private:
+    // The rows the maps of pending changes are sized for while empty.
+    static constexpr long kPreparedRows = 1000;
+
+    // True when the index's columns include the column.
+    static bool Covers(const TovikIndex* index, unsigned long columnID);
     // GetValue's work, inlined into both of its forms; without `pending`,
     // the committed value.
     bool ReadValue(unsigned long rowID, long columnNumber, TovikValue& value, bool useIndexes, bool pending) const;
