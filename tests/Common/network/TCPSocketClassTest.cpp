@@ -443,6 +443,47 @@ TEST_F(ServerSocketTest, AConnectionBeforeTheFirstFillIsServed)
     EXPECT_EQ(Waiting(), 10);
 }
 
+// An error that ends the listener (accept fails for a reason that does not
+// pass) leaves a ServerSocket the application still holds not listening:
+// IsListening reads False, the listener is out of the polled sockets, and
+// LastErrorCode keeps the error. A new Listen listens again and serves.
+TEST_F(ServerSocketTest, AnErrorThatEndsTheListenerEndsIsListening)
+{
+    const struct {
+        int error;
+        int32_t code;
+    } cases[] = {{EPERM, InvalidPortError}, {EINVAL, EINVAL}};
+    static int sError;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        Log().clear();
+        sError = c.error;
+        const int port = Listen(1);
+        nettest::Pump(1);
+        {
+            nettest::SwappedCall<decltype(gSocketFunctions.v_accept)> failing(
+                gSocketFunctions.v_accept, [](int, struct sockaddr*, socklen_t*) noexcept {
+                    errno = sError;
+                    return -1;
+                });
+            Peer client;
+            ASSERT_TRUE(client.Connect(port));
+            ASSERT_TRUE(PumpUntil([] { return !EventsOf("server").empty(); }));
+        }
+        EXPECT_EQ(EventsOf("server"), std::vector<std::string>{"Error " + std::to_string(c.code)});
+        EXPECT_EQ(Server()->core.lastErrorCode, c.code);
+        EXPECT_FALSE(serverSocketIsListening(sServer, 0)) << "it listens no more";
+        EXPECT_FALSE(IsRegistered(Listener()));
+
+        const int again = Listen(1);
+        Peer newcomer;
+        ASSERT_TRUE(newcomer.Connect(again));
+        ASSERT_TRUE(PumpUntil([] { return Logged("pooled" + std::to_string(sSupplied.size() - 1) + " Connected"); }));
+        EXPECT_EQ(Server()->core.lastErrorCode, c.code) << "LastErrorCode keeps the last error";
+        ServerSocketClose(sServer);
+    }
+}
+
 TEST_F(ServerSocketTest, StoppingFromInsideAddSocketEndsTheFill)
 {
     static int sCalls;
