@@ -10,6 +10,7 @@
 #include "support/FreshProcess.h"
 #include "support/HeldObject.h"
 #include "support/RaiseRecorder.h"
+#include "support/ShiftedClock.h"
 #include "tests/Common/network/NetworkTesting.h"
 #include "tests/Common/network/SocketObjects.h"
 
@@ -176,6 +177,43 @@ TEST_F(TCPSocketClassTest, FlushSendsEverythingOrGivesUpOnAPeerThatTakesNothing)
     EXPECT_LT(took, 60.0);
     EXPECT_GT(TCPSocketBytesLeftToSend(client, 0), 0);
     EXPECT_EQ(socketLastErrorCode(client, 0), 0);
+}
+
+// Flush measures a stall on the monotonic clock, which reads past 2^31
+// milliseconds from some 24.8 days after boot on: a flush whose stall spans
+// that point gives up after the stall as any other.
+TEST_F(TCPSocketClassTest, FlushTimesAStallAcrossTheClocks31BitMark)
+{
+    HeldObject server(NewLabelled(TCPSocketSubclass(), "server"));
+    HeldObject client(NewLabelled(TCPSocketSubclass(), "client"));
+    Connect(server, client);
+    // The server is not polled any more: it takes nothing. A first flush
+    // fills what the system holds, so that the next one stalls at once.
+    std::string big(16 * 1024 * 1024, 'y');
+    string text = StringFromBytes(big.data(), (long)big.size(), kEncodingUnknown);
+    SocketWrite(client, text.GetStringStorage());
+    TCPSocketFlush(client);
+    ASSERT_GT(TCPSocketBytesLeftToSend(client, 0), 0);
+
+    const auto stalledFlush = [&] {
+        const int64_t before = MonotonicClockMilliseconds();
+        if (before >= kMillisecondsPast31Bits) return (int)kShiftedClockLate;
+        TCPSocketFlush(client);
+        const int64_t after = MonotonicClockMilliseconds();
+        const bool spanned = after >= kMillisecondsPast31Bits;
+        const bool waitedTheStall = after - before >= kFlushStallMilliseconds * 9 / 10 && after - before < 60000;
+        const bool keptTheRest = TCPSocketBytesLeftToSend(client, 0) > 0 && socketLastErrorCode(client, 0) == 0;
+        if (!spanned || !waitedTheStall || !keptTheRest)
+            fprintf(stderr, "flush from %lld to %lld ms, %d bytes left, error %d\n", (long long)before,
+                    (long long)after, (int)TCPSocketBytesLeftToSend(client, 0), (int)socketLastErrorCode(client, 0));
+        return spanned && waitedTheStall && keptTheRest ? (int)kShiftedClockPassed : (int)kShiftedClockFailed;
+    };
+    // The flush starts half a stall before the mark.
+    int outcome = kShiftedClockLate;
+    for (int attempt = 0; attempt < 3 && outcome == kShiftedClockLate; ++attempt)
+        outcome = RunWithMonotonicClockAt(kMillisecondsPast31Bits - kFlushStallMilliseconds / 2, stalledFlush);
+    if (outcome == kShiftedClockUnavailable) GTEST_SKIP() << "no time namespace can be made here";
+    EXPECT_EQ(outcome, kShiftedClockPassed);
 }
 
 TEST_F(TCPSocketClassTest, ASocketThatOnlyItsConnectionHoldsGoesWithTheConnection)
