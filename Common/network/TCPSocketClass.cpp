@@ -63,20 +63,22 @@ stringStorage* LabelledText(string text, RuntimeObject* encoding)
     return text.ExtractStringStorage();
 }
 
+int64_t (*gFlushStallClock)() = g_get_monotonic_time;
+
 void FlushSocket(TCPSocket* socket)
 {
     TCPSocketPosix* posix = static_cast<TCPSocketPosix*>(socket);
     long left = (long)socket->BytesLeftToSend();
     // Microseconds of the monotonic clock, in 64 bits: no wrap to survive.
-    int64_t stalledSince = g_get_monotonic_time();
+    int64_t stalledSince = gFlushStallClock();
     while (socket->GetLastError() == 0 && left > 0 && posix->mDescriptor >= 0) {
         socket->Poll();
         const long now = (long)socket->BytesLeftToSend();
         if (socket->GetLastError() != 0 || now == 0 || posix->mDescriptor < 0) break;
         if (now < left) {
             left = now;
-            stalledSince = g_get_monotonic_time();
-        } else if (g_get_monotonic_time() - stalledSince >= (int64_t)kFlushStallMilliseconds * 1000) {
+            stalledSince = gFlushStallClock();
+        } else if (gFlushStallClock() - stalledSince >= (int64_t)kFlushStallMilliseconds * 1000) {
             break;
         }
         // Wait for room in the system's buffer rather than spin.

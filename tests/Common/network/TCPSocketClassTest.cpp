@@ -182,18 +182,42 @@ TEST_F(TCPSocketClassTest, FlushSendsEverythingOrGivesUpOnAPeerThatTakesNothing)
 // Flush measures a stall on the monotonic clock, which reads past 2^31
 // milliseconds from some 24.8 days after boot on: a flush whose stall spans
 // that point gives up after the stall as any other.
-TEST_F(TCPSocketClassTest, FlushTimesAStallAcrossTheClocks31BitMark)
+class FlushAcrossTheClockMarkTest : public TCPSocketClassTest {
+protected:
+    // A stand-in for the clock that Flush reads: it moves a fixed step at
+    // each reading, so a stall takes its time on this clock, not the
+    // machine's.
+    static constexpr int64_t kStepMicroseconds = 50 * 1000;
+    static int64_t sNow;
+    static int64_t StandInClock() { return sNow += kStepMicroseconds; }
+
+    // A client whose peer takes nothing any more (the server is not polled
+    // again), with what the system holds already full: its next flush
+    // stalls at once.
+    void ConnectAStalledClient(HeldObject& server, HeldObject& client)
+    {
+        Connect(server, client);
+        std::string big(16 * 1024 * 1024, 'y');
+        string text = StringFromBytes(big.data(), (long)big.size(), kEncodingUnknown);
+        SocketWrite(client, text.GetStringStorage());
+        nettest::SwappedCall<decltype(gFlushStallClock)> clock(gFlushStallClock, StandInClock);
+        TCPSocketFlush(client);
+        ASSERT_GT(TCPSocketBytesLeftToSend(client, 0), 0);
+    }
+    static bool KeptTheRest(RuntimeObject* client)
+    {
+        return TCPSocketBytesLeftToSend(client, 0) > 0 && socketLastErrorCode(client, 0) == 0;
+    }
+};
+int64_t FlushAcrossTheClockMarkTest::sNow;
+
+// The monotonic clock itself moved, in a time namespace.
+TEST_F(FlushAcrossTheClockMarkTest, TheMachinesClock)
 {
     HeldObject server(NewLabelled(TCPSocketSubclass(), "server"));
     HeldObject client(NewLabelled(TCPSocketSubclass(), "client"));
-    Connect(server, client);
-    // The server is not polled any more: it takes nothing. A first flush
-    // fills what the system holds, so that the next one stalls at once.
-    std::string big(16 * 1024 * 1024, 'y');
-    string text = StringFromBytes(big.data(), (long)big.size(), kEncodingUnknown);
-    SocketWrite(client, text.GetStringStorage());
-    TCPSocketFlush(client);
-    ASSERT_GT(TCPSocketBytesLeftToSend(client, 0), 0);
+    ConnectAStalledClient(server, client);
+    if (HasFatalFailure()) return;
 
     const auto stalledFlush = [&] {
         const int64_t before = MonotonicClockMilliseconds();
@@ -202,18 +226,53 @@ TEST_F(TCPSocketClassTest, FlushTimesAStallAcrossTheClocks31BitMark)
         const int64_t after = MonotonicClockMilliseconds();
         const bool spanned = after >= kMillisecondsPast31Bits;
         const bool waitedTheStall = after - before >= kFlushStallMilliseconds * 9 / 10 && after - before < 60000;
-        const bool keptTheRest = TCPSocketBytesLeftToSend(client, 0) > 0 && socketLastErrorCode(client, 0) == 0;
-        if (!spanned || !waitedTheStall || !keptTheRest)
+        if (!spanned || !waitedTheStall || !KeptTheRest(client))
             fprintf(stderr, "flush from %lld to %lld ms, %d bytes left, error %d\n", (long long)before,
                     (long long)after, (int)TCPSocketBytesLeftToSend(client, 0), (int)socketLastErrorCode(client, 0));
-        return spanned && waitedTheStall && keptTheRest ? (int)kShiftedClockPassed : (int)kShiftedClockFailed;
+        return spanned && waitedTheStall && KeptTheRest(client) ? (int)kShiftedClockPassed
+                                                                : (int)kShiftedClockFailed;
     };
     // The flush starts half a stall before the mark.
     int outcome = kShiftedClockLate;
     for (int attempt = 0; attempt < 3 && outcome == kShiftedClockLate; ++attempt)
         outcome = RunWithMonotonicClockAt(kMillisecondsPast31Bits - kFlushStallMilliseconds / 2, stalledFlush);
-    if (outcome == kShiftedClockUnavailable) GTEST_SKIP() << "no time namespace can be made here";
+    if (outcome == kShiftedClockUnavailable)
+        GTEST_SKIP() << "no time namespace can be made here (it takes the administrator and a kernel that has "
+                        "them); FlushAcrossTheClockMarkTest.AStandInClock tries the same stall on a stand-in clock";
     EXPECT_EQ(outcome, kShiftedClockPassed);
+}
+
+// The stand-in clock, which runs wherever the test does, from just before
+// the mark (of 31 bits of milliseconds, and of 32): the flush ends after
+// the stall time of that clock, neither sooner nor never.
+TEST_F(FlushAcrossTheClockMarkTest, AStandInClock)
+{
+    const struct {
+        const char* mark;
+        int64_t milliseconds;
+    } cases[] = {{"2^31 ms", kMillisecondsPast31Bits}, {"2^32 ms", kMillisecondsPast31Bits * 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mark);
+        HeldObject server(NewLabelled(TCPSocketSubclass(), "server"));
+        HeldObject client(NewLabelled(TCPSocketSubclass(), "client"));
+        ConnectAStalledClient(server, client);
+        if (HasFatalFailure()) return;
+
+        const int64_t start = (c.milliseconds - kFlushStallMilliseconds / 2) * 1000;
+        sNow = start;
+        {
+            nettest::SwappedCall<decltype(gFlushStallClock)> clock(gFlushStallClock, StandInClock);
+            TCPSocketFlush(client);
+        }
+        const int64_t stalled = sNow - start;
+        EXPECT_GT(sNow, c.milliseconds * 1000) << "the stall spanned the mark";
+        EXPECT_GE(stalled, kFlushStallMilliseconds * 1000) << "it waited the stall";
+        // A peer that still took a little as the flush began restarts the
+        // stall once or twice; one that took nothing ends it at the first
+        // reading past the stall time.
+        EXPECT_LT(stalled, 10 * kFlushStallMilliseconds * 1000);
+        EXPECT_TRUE(KeptTheRest(client));
+    }
 }
 
 TEST_F(TCPSocketClassTest, ASocketThatOnlyItsConnectionHoldsGoesWithTheConnection)
