@@ -106,8 +106,12 @@ void SocketCore::Poll() {}
 void SocketCore::FireEvents()
 {
     if (!(mEvents & kSocketErrorEvent)) return;
+    // The owner outlives the shutdown when a reference other than this
+    // socket's own holds it. A socket that holds none (a ServerSocket's
+    // listener) gives nothing back, so its owner stays, and the reset
+    // clears what would still say that it listens.
     RuntimeObject* owner = OwnerObject();
-    const bool referenced = owner && owner->refCount > 1;
+    const bool referenced = owner && owner->refCount > (mHoldsOwnerReference ? 1 : 0);
     Shutdown(false);
     // Without another holder the owner, and this socket with it, may be gone.
     if (referenced) Reset(false);

@@ -2,7 +2,7 @@
 // connects to an address or listens for one connection, reads and writes
 // bytes, and reports Connected and SendProgress besides the SocketCore
 // events. Also the socket rows of the static table for plug-ins.
-#include <time.h>
+#include <glib.h>
 
 #include "Common/builtins/TextEncodingClass.h"
 #include "Common/controls/CaptionAndFont.h"
@@ -25,13 +25,6 @@ namespace {
 SocketControl* AsTCPObject(RuntimeObject* object)
 {
     return reinterpret_cast<SocketControl*>(object);
-}
-
-long MonotonicMilliseconds()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long)(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
 
 void ConstructTCPSocket(RuntimeObject* object)
@@ -70,19 +63,22 @@ stringStorage* LabelledText(string text, RuntimeObject* encoding)
     return text.ExtractStringStorage();
 }
 
+int64_t (*gFlushStallClock)() = g_get_monotonic_time;
+
 void FlushSocket(TCPSocket* socket)
 {
     TCPSocketPosix* posix = static_cast<TCPSocketPosix*>(socket);
     long left = (long)socket->BytesLeftToSend();
-    long stalledSince = MonotonicMilliseconds();
+    // Microseconds of the monotonic clock, in 64 bits: no wrap to survive.
+    int64_t stalledSince = gFlushStallClock();
     while (socket->GetLastError() == 0 && left > 0 && posix->mDescriptor >= 0) {
         socket->Poll();
         const long now = (long)socket->BytesLeftToSend();
         if (socket->GetLastError() != 0 || now == 0 || posix->mDescriptor < 0) break;
         if (now < left) {
             left = now;
-            stalledSince = MonotonicMilliseconds();
-        } else if (MonotonicMilliseconds() - stalledSince >= kFlushStallMilliseconds) {
+            stalledSince = gFlushStallClock();
+        } else if (gFlushStallClock() - stalledSince >= (int64_t)kFlushStallMilliseconds * 1000) {
             break;
         }
         // Wait for room in the system's buffer rather than spin.

@@ -10,6 +10,7 @@
 #include "support/FreshProcess.h"
 #include "support/HeldObject.h"
 #include "support/RaiseRecorder.h"
+#include "support/ShiftedClock.h"
 #include "tests/Common/network/NetworkTesting.h"
 #include "tests/Common/network/SocketObjects.h"
 
@@ -176,6 +177,102 @@ TEST_F(TCPSocketClassTest, FlushSendsEverythingOrGivesUpOnAPeerThatTakesNothing)
     EXPECT_LT(took, 60.0);
     EXPECT_GT(TCPSocketBytesLeftToSend(client, 0), 0);
     EXPECT_EQ(socketLastErrorCode(client, 0), 0);
+}
+
+// Flush measures a stall on the monotonic clock, which reads past 2^31
+// milliseconds from some 24.8 days after boot on: a flush whose stall spans
+// that point gives up after the stall as any other.
+class FlushAcrossTheClockMarkTest : public TCPSocketClassTest {
+protected:
+    // A stand-in for the clock that Flush reads: it moves a fixed step at
+    // each reading, so a stall takes its time on this clock, not the
+    // machine's.
+    static constexpr int64_t kStepMicroseconds = 50 * 1000;
+    static int64_t sNow;
+    static int64_t StandInClock() { return sNow += kStepMicroseconds; }
+
+    // A client whose peer takes nothing any more (the server is not polled
+    // again), with what the system holds already full: its next flush
+    // stalls at once.
+    void ConnectAStalledClient(HeldObject& server, HeldObject& client)
+    {
+        Connect(server, client);
+        std::string big(16 * 1024 * 1024, 'y');
+        string text = StringFromBytes(big.data(), (long)big.size(), kEncodingUnknown);
+        SocketWrite(client, text.GetStringStorage());
+        nettest::SwappedCall<decltype(gFlushStallClock)> clock(gFlushStallClock, StandInClock);
+        TCPSocketFlush(client);
+        ASSERT_GT(TCPSocketBytesLeftToSend(client, 0), 0);
+    }
+    static bool KeptTheRest(RuntimeObject* client)
+    {
+        return TCPSocketBytesLeftToSend(client, 0) > 0 && socketLastErrorCode(client, 0) == 0;
+    }
+};
+int64_t FlushAcrossTheClockMarkTest::sNow;
+
+// The monotonic clock itself moved, in a time namespace.
+TEST_F(FlushAcrossTheClockMarkTest, TheMachinesClock)
+{
+    HeldObject server(NewLabelled(TCPSocketSubclass(), "server"));
+    HeldObject client(NewLabelled(TCPSocketSubclass(), "client"));
+    ConnectAStalledClient(server, client);
+    if (HasFatalFailure()) return;
+
+    const auto stalledFlush = [&] {
+        const int64_t before = MonotonicClockMilliseconds();
+        if (before >= kMillisecondsPast31Bits) return (int)kShiftedClockLate;
+        TCPSocketFlush(client);
+        const int64_t after = MonotonicClockMilliseconds();
+        const bool spanned = after >= kMillisecondsPast31Bits;
+        const bool waitedTheStall = after - before >= kFlushStallMilliseconds * 9 / 10 && after - before < 60000;
+        if (!spanned || !waitedTheStall || !KeptTheRest(client))
+            fprintf(stderr, "flush from %lld to %lld ms, %d bytes left, error %d\n", (long long)before,
+                    (long long)after, (int)TCPSocketBytesLeftToSend(client, 0), (int)socketLastErrorCode(client, 0));
+        return spanned && waitedTheStall && KeptTheRest(client) ? (int)kShiftedClockPassed
+                                                                : (int)kShiftedClockFailed;
+    };
+    // The flush starts half a stall before the mark.
+    int outcome = kShiftedClockLate;
+    for (int attempt = 0; attempt < 3 && outcome == kShiftedClockLate; ++attempt)
+        outcome = RunWithMonotonicClockAt(kMillisecondsPast31Bits - kFlushStallMilliseconds / 2, stalledFlush);
+    if (outcome == kShiftedClockUnavailable)
+        GTEST_SKIP() << "no time namespace can be made here (it takes the administrator and a kernel that has "
+                        "them); FlushAcrossTheClockMarkTest.AStandInClock tries the same stall on a stand-in clock";
+    EXPECT_EQ(outcome, kShiftedClockPassed);
+}
+
+// The stand-in clock, which runs wherever the test does, from just before
+// the mark (of 31 bits of milliseconds, and of 32): the flush ends after
+// the stall time of that clock, neither sooner nor never.
+TEST_F(FlushAcrossTheClockMarkTest, AStandInClock)
+{
+    const struct {
+        const char* mark;
+        int64_t milliseconds;
+    } cases[] = {{"2^31 ms", kMillisecondsPast31Bits}, {"2^32 ms", kMillisecondsPast31Bits * 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mark);
+        HeldObject server(NewLabelled(TCPSocketSubclass(), "server"));
+        HeldObject client(NewLabelled(TCPSocketSubclass(), "client"));
+        ConnectAStalledClient(server, client);
+        if (HasFatalFailure()) return;
+
+        const int64_t start = (c.milliseconds - kFlushStallMilliseconds / 2) * 1000;
+        sNow = start;
+        {
+            nettest::SwappedCall<decltype(gFlushStallClock)> clock(gFlushStallClock, StandInClock);
+            TCPSocketFlush(client);
+        }
+        const int64_t stalled = sNow - start;
+        EXPECT_GT(sNow, c.milliseconds * 1000) << "the stall spanned the mark";
+        EXPECT_GE(stalled, kFlushStallMilliseconds * 1000) << "it waited the stall";
+        // A peer that still took a little as the flush began restarts the
+        // stall once or twice; one that took nothing ends it at the first
+        // reading past the stall time.
+        EXPECT_LT(stalled, 10 * kFlushStallMilliseconds * 1000);
+        EXPECT_TRUE(KeptTheRest(client));
+    }
 }
 
 TEST_F(TCPSocketClassTest, ASocketThatOnlyItsConnectionHoldsGoesWithTheConnection)
@@ -441,6 +538,47 @@ TEST_F(ServerSocketTest, AConnectionBeforeTheFirstFillIsServed)
     ASSERT_TRUE(PumpUntil([&] { return Logged("pooled10 Connected"); }));
     EXPECT_EQ(sAddSocketCalls, 11) << "the first fill, made for the connection";
     EXPECT_EQ(Waiting(), 10);
+}
+
+// An error that ends the listener (accept fails for a reason that does not
+// pass) leaves a ServerSocket the application still holds not listening:
+// IsListening reads False, the listener is out of the polled sockets, and
+// LastErrorCode keeps the error. A new Listen listens again and serves.
+TEST_F(ServerSocketTest, AnErrorThatEndsTheListenerEndsIsListening)
+{
+    const struct {
+        int error;
+        int32_t code;
+    } cases[] = {{EPERM, InvalidPortError}, {EINVAL, EINVAL}};
+    static int sError;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        Log().clear();
+        sError = c.error;
+        const int port = Listen(1);
+        nettest::Pump(1);
+        {
+            nettest::SwappedCall<decltype(gSocketFunctions.v_accept)> failing(
+                gSocketFunctions.v_accept, [](int, struct sockaddr*, socklen_t*) noexcept {
+                    errno = sError;
+                    return -1;
+                });
+            Peer client;
+            ASSERT_TRUE(client.Connect(port));
+            ASSERT_TRUE(PumpUntil([] { return !EventsOf("server").empty(); }));
+        }
+        EXPECT_EQ(EventsOf("server"), std::vector<std::string>{"Error " + std::to_string(c.code)});
+        EXPECT_EQ(Server()->core.lastErrorCode, c.code);
+        EXPECT_FALSE(serverSocketIsListening(sServer, 0)) << "it listens no more";
+        EXPECT_FALSE(IsRegistered(Listener()));
+
+        const int again = Listen(1);
+        Peer newcomer;
+        ASSERT_TRUE(newcomer.Connect(again));
+        ASSERT_TRUE(PumpUntil([] { return Logged("pooled" + std::to_string(sSupplied.size() - 1) + " Connected"); }));
+        EXPECT_EQ(Server()->core.lastErrorCode, c.code) << "LastErrorCode keeps the last error";
+        ServerSocketClose(sServer);
+    }
 }
 
 TEST_F(ServerSocketTest, StoppingFromInsideAddSocketEndsTheFill)

@@ -160,11 +160,25 @@ TEST_F(UDPSocketTest, APortInUseIs105)
     EXPECT_FALSE(SocketIsConnected(socket, 0));
 }
 
+// An empty datagram gives the application nothing: the socket takes it from
+// the system, so that it holds up none behind it, and drops it without an
+// event.
 TEST_F(UDPSocketTest, AnEmptyDatagramIsDroppedWithoutBlockingTheOnesBehindIt)
 {
     HeldObject receiver(NewLabelled(UDPSocketSubclass(), "receiver"));
     const int port = Bind(receiver);
+    const int descriptor = static_cast<UDPSocketPosix*>(AsSocketObject(receiver)->socket)->mDescriptor;
+    const auto waiting = [descriptor](int milliseconds) {
+        struct pollfd one = {descriptor, POLLIN, 0};
+        return poll(&one, 1, milliseconds) > 0;
+    };
     RawUDP sender;
+    sender.SendTo(port, "");
+    ASSERT_TRUE(waiting(30000));
+    ASSERT_TRUE(PumpUntil([&] { return !waiting(0); })) << "taken from the system";
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(PacketsAvailableGetter(receiver, 0), 0);
+
     sender.SendTo(port, "");
     sender.SendTo(port, "after");
     ASSERT_TRUE(PumpUntil([&] { return PacketsAvailableGetter(receiver, 0) == 1; }));
