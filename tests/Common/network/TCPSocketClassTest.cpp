@@ -239,6 +239,11 @@ TEST_F(FlushAcrossTheClockMarkTest, TheMachinesClock)
     if (outcome == kShiftedClockUnavailable)
         GTEST_SKIP() << "no time namespace can be made here (it takes the administrator and a kernel that has "
                         "them); FlushAcrossTheClockMarkTest.AStandInClock tries the same stall on a stand-in clock";
+    // A machine so loaded that the child never reached the flush before the
+    // mark proves nothing either way; the stand-in clock still tries it.
+    if (outcome == kShiftedClockLate)
+        GTEST_SKIP() << "the child reached the flush only past the mark, three times; "
+                        "FlushAcrossTheClockMarkTest.AStandInClock tries the same stall on a stand-in clock";
     EXPECT_EQ(outcome, kShiftedClockPassed);
 }
 
