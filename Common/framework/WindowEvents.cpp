@@ -374,6 +374,9 @@ void Window::Activate()
 
 void Window::Deactivate()
 {
+    // Until the window is activated again (SubPane::Activate sets the flag),
+    // a pane given the focus is only remembered.
+    mActive = 0;
     SubPane* focus = GetFocusPane();
     if (focus && (focus == this || focus->GetWindow() == this)) InvalidateFocus();
 }

@@ -135,6 +135,9 @@ void ExitAfterFailure()
 void SetFocusPane(SubPane* pane)
 {
     if (pane == sFocusPane) return;
+    // Whichever way it came (the program, a click GTK handed over), the
+    // focus goes only to a pane of an active window.
+    if (pane && pane->WaitsForWindowActivation()) return;
     SubPane* old = sFocusPane;
     sFocusPane = nullptr;
     if (old) old->LostFocus();
