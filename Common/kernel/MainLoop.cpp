@@ -139,6 +139,9 @@ void SetFocusPane(SubPane* pane)
     // focus goes only to a pane of an active window.
     if (pane && pane->WaitsForWindowActivation()) return;
     SubPane* old = sFocusPane;
+    // Before LostFocus, which may close the old pane: a new pane of the
+    // same window takes GTK's focus itself.
+    if (old && (!pane || pane->GetWindow() != old->GetWindow())) old->GiveUpWindowFocus();
     sFocusPane = nullptr;
     if (old) old->LostFocus();
     // LostFocus may have given the focus to another pane meanwhile.

@@ -26,6 +26,9 @@
 
 using namespace panetest;
 
+// The language's ClearFocus.
+extern "C" void clearFocus();
+
 namespace {
 
 // What the panes report, in order.
@@ -124,12 +127,13 @@ const char* NameOf(Fixture& f, SubPane* pane)
 }
 
 // The runtime's focus pane is `expected`, and it holds GTK's focus in the
-// window that has the keyboard.
+// window that has the keyboard; with no focus pane no widget holds it.
 void ExpectFocus(Fixture& f, SubPane* expected, const char* when)
 {
     EXPECT_STREQ(NameOf(f, GetFocusPane()), NameOf(f, expected)) << when << ": the runtime's focus pane";
     Window* front = gtk_window_has_toplevel_focus(f.back->mGtkWindow) ? f.back : f.w;
-    EXPECT_STREQ(NameOf(f, PaneOfGtkFocus(f, front)), NameOf(f, expected)) << when << ": GTK's focus widget";
+    EXPECT_STREQ(NameOf(f, PaneOfGtkFocus(f, front)), expected ? NameOf(f, expected) : "the window")
+        << when << ": GTK's focus widget";
 }
 
 // Types x: the field whose KeyDown fires is the one whose text changes;
@@ -246,6 +250,12 @@ const FocusCase kCases[] = {
          EXPECT_EQ(f.m.pane->GetSelStart(), f.m.pane->GetTextLength()) << "the caret went to the end";
      },
      [](Fixture& f) -> SubPane* { return f.m.pane; }, "m KeyDown 4;", "Focus"},
+    {"ClearFocus in the first field", [](Fixture& f) { ClickWidget(f.e1.pane->mWidget); },
+     [](Fixture&) {
+         clearFocus();
+         Settle();
+     },
+     [](Fixture&) -> SubPane* { return nullptr; }, "e1 LostFocus;", "GotFocus"},
     // The window behind was active once: it has been deactivated. Its field
     // is only remembered, whether the program sets the focus there or a
     // click (no window manager raises the window) hands it over.
