@@ -10,6 +10,7 @@
 #include "Common/Linux/GTKHelper.h"
 #include "Common/controls/CheckBox.h"
 #include "Common/controls/EditControl.h"
+#include "Common/controls/PagePanel.h"
 #include "Common/controls/PushButton.h"
 #include "Common/controls/RadioButton.h"
 #include "Common/kernel/RuntimeMain.h"
@@ -77,6 +78,7 @@ struct Fixture {
     PushButton* push;
     CheckBox* check;
     RadioButton* radio;
+    TabPanel* tabs;  // two pages, no control on them
     // Beside the first, with the field b.
     NativeWindow* back;
     Field b{"b"};
@@ -110,7 +112,7 @@ SubPane* PaneOfGtkFocus(Fixture& f, Window* window)
 {
     GtkWidget* focus = gtk_window_get_focus(window->mGtkWindow);
     if (!focus) return window;
-    SubPane* panes[] = {f.e1.pane, f.e2.pane, f.m.pane, f.push, f.check, f.radio, f.b.pane};
+    SubPane* panes[] = {f.e1.pane, f.e2.pane, f.m.pane, f.push, f.check, f.radio, f.tabs, f.b.pane};
     for (SubPane* pane : panes) {
         if (focus == pane->mWidget || gtk_widget_is_ancestor(focus, pane->mWidget)) return pane;
     }
@@ -123,7 +125,11 @@ const char* NameOf(Fixture& f, SubPane* pane)
     if (pane == f.w || pane == f.back) return "the window";
     for (Field* field : f.fields)
         if (pane == field->pane) return field->name.c_str();
-    return pane == f.push ? "push" : pane == f.check ? "check" : pane == f.radio ? "radio" : "another pane";
+    return pane == f.push    ? "push"
+           : pane == f.check ? "check"
+           : pane == f.radio ? "radio"
+           : pane == f.tabs  ? "tabs"
+                             : "another pane";
 }
 
 // The runtime's focus pane is `expected`, and it holds GTK's focus in the
@@ -256,6 +262,14 @@ const FocusCase kCases[] = {
          Settle();
      },
      [](Fixture&) -> SubPane* { return nullptr; }, "e1 LostFocus;", "GotFocus"},
+    // The tab panel takes the focus with the click; it reports nothing.
+    {"a click on the second tab", [](Fixture& f) { ClickWidget(f.e1.pane->mWidget); },
+     [](Fixture& f) {
+         GtkNotebook* notebook = GTK_NOTEBOOK(f.tabs->mWidget);
+         ClickWidget(gtk_notebook_get_tab_label(notebook, gtk_notebook_get_nth_page(notebook, 1)));
+         EXPECT_EQ(f.tabs->getValue(), 2) << "the second page is shown";
+     },
+     [](Fixture& f) -> SubPane* { return f.tabs; }, "e1 LostFocus;", "GotFocus"},
     // The window behind was active once: it has been deactivated. Its field
     // is only remembered, whether the program sets the focus there or a
     // click (no window manager raises the window) hands it over.
@@ -286,6 +300,9 @@ void FocusCases()
     f.push = newPushButton(&f.buttons, font, f.w, 0, R(10, 90, 200, 114), string("Push"));
     f.check = newCheckBox(&f.buttons, font, f.w, 0, R(10, 130, 200, 154), string("Check"), 0);
     f.radio = newRadioButton(&f.buttons, font, f.w, 0, R(10, 170, 200, 194), string("Radio"), 0);
+    f.tabs = newTabPanel(nullptr, font, f.w, 0, R(10, 210, 200, 300), 0, false);
+    f.tabs->addPanel(string("One"));
+    f.tabs->addPanel(string("Two"));
     f.m.pane = newMultiLineEditControl(&f.m, f.w, 0, R(220, 10, 450, 380), true, font, true, false);
     std::string lines;
     for (int i = 1; i <= 100000; ++i) lines += "line " + std::to_string(i) + "\n";
