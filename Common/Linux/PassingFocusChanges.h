@@ -6,7 +6,7 @@
 #pragma once
 
 // Starts following the focus changes the X server reports (once).
-void WatchGrabFocusChanges();
+void WatchPassingFocusChanges();
 // True while GDK's focus change being handled comes from a keyboard grab
 // taken or ended, not from the focus moving to another window.
-bool FocusChangeFollowsGrab();
+bool FocusChangeIsPassing();

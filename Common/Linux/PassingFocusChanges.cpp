@@ -1,4 +1,4 @@
-#include "Common/Linux/GrabFocusChanges.h"
+#include "Common/Linux/PassingFocusChanges.h"
 
 // Xlib's own `Window` type is renamed on the way in, so that it does not
 // meet the runtime's Window class.
@@ -8,7 +8,7 @@
 
 namespace {
 
-bool sFollowsGrab;
+bool sPassing;
 
 // GDK translates one X event at a time and hands out the focus change it
 // makes of a FocusIn or FocusOut (or of the pointer crossing into a window
@@ -20,10 +20,10 @@ GdkFilterReturn NoteFocusEvent(GdkXEvent* xEvent, GdkEvent*, gpointer)
     switch (event->type) {
     case FocusIn:
     case FocusOut:
-        sFollowsGrab = event->xfocus.mode == NotifyGrab || event->xfocus.mode == NotifyUngrab;
+        sPassing = event->xfocus.mode == NotifyGrab || event->xfocus.mode == NotifyUngrab;
         break;
     case EnterNotify:
-    case LeaveNotify: sFollowsGrab = false; break;
+    case LeaveNotify: sPassing = false; break;
     default: break;
     }
     return GDK_FILTER_CONTINUE;
@@ -31,7 +31,7 @@ GdkFilterReturn NoteFocusEvent(GdkXEvent* xEvent, GdkEvent*, gpointer)
 
 }  // namespace
 
-void WatchGrabFocusChanges()
+void WatchPassingFocusChanges()
 {
     static bool watching;
     if (watching) return;
@@ -39,7 +39,7 @@ void WatchGrabFocusChanges()
     gdk_window_add_filter(nullptr, NoteFocusEvent, nullptr);
 }
 
-bool FocusChangeFollowsGrab()
+bool FocusChangeIsPassing()
 {
-    return sFollowsGrab;
+    return sPassing;
 }
