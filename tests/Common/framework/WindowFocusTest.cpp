@@ -197,6 +197,8 @@ struct FocusCase {
     // Reported while the user acted, and never reported then.
     const char* reported;
     const char* neverReported;
+    // `reported` is all that was reported.
+    bool whole = false;
 };
 
 void ClickButtonAfterField(Fixture& f, SubPane* button)
@@ -222,7 +224,9 @@ const FocusCase kCases[] = {
          EXPECT_TRUE(WaitFor([&] { return gtk_window_has_toplevel_focus(f.w->mGtkWindow) != FALSE; }));
          Settle();
      },
-     [](Fixture& f) -> SubPane* { return f.e2.pane; }, "e2 GotFocus;", "e1 GotFocus;"},
+     // The window loses the focus once and regains it once, however the
+     // X server moves it on the way.
+     [](Fixture& f) -> SubPane* { return f.e2.pane; }, "e2 LostFocus;e2 GotFocus;", "e1 GotFocus;", true},
     {"Space on a clicked push button", [](Fixture& f) { ClickButtonAfterField(f, f.push); },
      [](Fixture& f) { PressSpace(f.push); }, [](Fixture& f) -> SubPane* { return f.push; }, "push Action;", "Focus"},
     {"Space on a clicked check box", [](Fixture& f) { ClickButtonAfterField(f, f.check); },
@@ -320,7 +324,10 @@ void FocusCases()
         Events().clear();
         c.act(f);
         const std::string reported = Events();
-        EXPECT_NE(reported.find(c.reported), std::string::npos) << c.name << ": " << reported;
+        if (c.whole)
+            EXPECT_EQ(reported, c.reported) << c.name;
+        else
+            EXPECT_NE(reported.find(c.reported), std::string::npos) << c.name << ": " << reported;
         EXPECT_EQ(reported.find(c.neverReported), std::string::npos) << c.name << ": " << reported;
         SubPane* focus = c.focusAfter(f);
         ExpectFocus(f, focus, c.name);
