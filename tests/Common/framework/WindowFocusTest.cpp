@@ -241,6 +241,20 @@ const FocusCase kCases[] = {
          Settle();
      },
      [](Fixture& f) -> SubPane* { return f.e1.pane; }, "e1 KeyDown 9;", "Focus"},
+    // Keypad Tab is no Tab to the runtime: its character is the low byte
+    // of its key symbol, 137. KeyDown sees it and declines it, and GTK's
+    // own binding moves the focus on; the runtime follows.
+    {"keypad Tab in the first field", [](Fixture& f) { ClickWidget(f.e1.pane->mWidget); },
+     [](Fixture& f) {
+         FakeKey(GDK_KEY_KP_Tab);
+         Settle();
+         // Focused from the keyboard, the field selects its text, which the
+         // key typed next would replace: the caret goes to the end.
+         const int end = f.e2.pane->GetTextLength();
+         f.e2.pane->SetSelection(end, end);
+     },
+     [](Fixture& f) -> SubPane* { return f.e2.pane; }, "e1 KeyDown 137;e1 LostFocus;e2 GotFocus;", "e1 GotFocus",
+     true},
     // While the mouse button is down the text view holds GTK's grab (as
     // it still does right after a click that a long text makes slow):
     // the key comes to the grab widget before the window.
