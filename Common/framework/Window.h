@@ -181,8 +181,13 @@ public:
     uint8_t mHasMenuBar;
     GtkWindow* mGtkWindow;  // the window holds a reference
     GtkWidget* mGtkBox;     // the GtkVBox inside the GtkWindow
-    // The content area in screen coordinates as last seen.
+    // The content area in screen coordinates as last reported: its place
+    // as last seen, its size as Resized last reported it (or as the
+    // program gave it before the window was first on screen).
     QZ::Rect mStoredBounds;
+    // SizeWindow asked GTK for a size that GTK has not taken up yet: the
+    // size the window shows meanwhile is the old one or a step on the way.
+    uint8_t mSizeAsked;
 
 protected:
     // The root of a pane tree without a native window: the tree alone, as
@@ -193,6 +198,9 @@ private:
     void ConnectSignals();
     // Reports a move or size change since the bounds were last stored.
     void DetectMoveAndResize();
+    // GTK has yet to give the window a size it was asked for (by SizeWindow
+    // or by GTK itself).
+    bool SizeOnTheWay();
     long IndexOfPane(SubPane* pane);
     SubPane* FlatPane(long index) { return static_cast<SubPane*>(mPanes.array.GetElement(index)); }
     // The shown pane of the flat list under the point that `take` accepts,
