@@ -30,6 +30,11 @@ TabPanelGTK::TabPanelGTK(TabPanelDelegate* delegate, const FontStructure& font, 
     setFont(font);
     setFacing(facing);
     g_signal_connect(mWidget, "switch-page", G_CALLBACK(SwitchPageCallBack), static_cast<SubPane*>(this));
+    // The panel takes the focus (a click on a tab gives the notebook GTK's
+    // focus): it becomes the focus pane, so that the keys GTK gives the
+    // notebook go through the panel's road and not through the pane that
+    // had the focus before.
+    g_signal_connect(mWidget, "grab-focus", G_CALLBACK(GTKHelper::GenericFocusCallBack), static_cast<SubPane*>(this));
 }
 
 TabPanelGTK::~TabPanelGTK() = default;

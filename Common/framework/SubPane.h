@@ -151,6 +151,17 @@ public:
     // moves to the pane's widget, or to none when that widget cannot take
     // it, so that no key reaches a widget whose pane did not see it first.
     void TakeWindowFocus();
+    // The pane stops being the focus pane and no pane of its window takes
+    // the focus: GTK's focus widget of the active window leaves the pane's
+    // widget, so that keys typed next reach no widget. An inactive window
+    // keeps it: no key reaches it there, and the window gives the focus
+    // back to its remembered pane when it is activated.
+    void GiveUpWindowFocus();
+    // The pane's window is in the background (deactivated): it only
+    // remembers the pane, to give it the focus when it is activated again,
+    // and true is answered. Keys typed in the front window never reach a
+    // pane of another one.
+    bool WaitsForWindowActivation();
     // Invalidates the pane unless it is closing.
     void Refresh();
     // Draws every invalidated area now.

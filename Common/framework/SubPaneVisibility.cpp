@@ -51,6 +51,22 @@ void SubPane::TakeWindowFocus()
         gtk_window_set_focus(window->mGtkWindow, nullptr);
 }
 
+void SubPane::GiveUpWindowFocus()
+{
+    Window* window = GetWindow();
+    if (!window || window == this || !window->mGtkWindow || !window->mActive) return;
+    if (WidgetOfPane(gtk_window_get_focus(window->mGtkWindow), mWidget))
+        gtk_window_set_focus(window->mGtkWindow, nullptr);
+}
+
+bool SubPane::WaitsForWindowActivation()
+{
+    Window* window = GetWindow();
+    if (!window || window->mActive) return false;
+    if (window != this) window->mFocusPane = this;
+    return true;
+}
+
 bool SubPane::HasAnyFocusableExcept(SubPane* except)
 {
     if (this != except && AcceptFocus()) return true;

@@ -58,7 +58,8 @@ public:
     bool HandleClick(int x, int y, int modifiers) override;
     // Gives the focus to the pane that last had it in this window.
     void Activate() override;
-    // Takes the focus from a pane of this window.
+    // Takes the focus from a pane of this window, and clears the active
+    // flag until the window is activated again.
     void Deactivate() override;
     bool HandleCmdKeyPress(unsigned char key, unsigned char keyCode, short modifiers) override;
     void Repaint() override;

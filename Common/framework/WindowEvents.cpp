@@ -9,7 +9,7 @@
 // UnprotectCausesDeath says it went.
 #include "Common/Linux/GTKDragHelper.h"
 #include "Common/Linux/GTKHelper.h"
-#include "Common/Linux/GrabFocusChanges.h"
+#include "Common/Linux/PassingFocusChanges.h"
 #include "Common/framework/MouseCursor.h"
 #include "Common/framework/PaneWalk.h"
 #include "Common/framework/Window.h"
@@ -101,7 +101,7 @@ void Window::ConnectSignals()
     g_signal_connect(window, "focus-out-event", G_CALLBACK(OnFocusOut), this);
     g_signal_connect(window, "scroll-event", G_CALLBACK(OnScroll), this);
     // The focus handlers tell a keyboard grab from a real focus change.
-    WatchGrabFocusChanges();
+    WatchPassingFocusChanges();
 }
 
 // ---------------------------------------------------------------------------
@@ -307,7 +307,7 @@ gboolean Window::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data)
 {
     // A keyboard grab (a button pressed with Space) takes the focus from
     // the window and gives it back: the focus pane stays as it is.
-    if (FocusChangeFollowsGrab()) return FALSE;
+    if (FocusChangeIsPassing()) return FALSE;
     Window* window = static_cast<Window*>(data);
     GTKHelper::AdjustWindowZOrder(window, GTKHelper::kBringToFront);
     Held(window, &Window::Activate);
@@ -316,7 +316,7 @@ gboolean Window::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data)
 
 gboolean Window::OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data)
 {
-    if (FocusChangeFollowsGrab()) return FALSE;
+    if (FocusChangeIsPassing()) return FALSE;
     Held(static_cast<Window*>(data), &Window::Deactivate);
     return FALSE;
 }
@@ -374,6 +374,9 @@ void Window::Activate()
 
 void Window::Deactivate()
 {
+    // Until the window is activated again (SubPane::Activate sets the flag),
+    // a pane given the focus is only remembered.
+    mActive = 0;
     SubPane* focus = GetFocusPane();
     if (focus && (focus == this || focus->GetWindow() == this)) InvalidateFocus();
 }

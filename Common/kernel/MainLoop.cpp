@@ -135,7 +135,13 @@ void ExitAfterFailure()
 void SetFocusPane(SubPane* pane)
 {
     if (pane == sFocusPane) return;
+    // Whichever way it came (the program, a click GTK handed over), the
+    // focus goes only to a pane of an active window.
+    if (pane && pane->WaitsForWindowActivation()) return;
     SubPane* old = sFocusPane;
+    // Before LostFocus, which may close the old pane: a new pane of the
+    // same window takes GTK's focus itself.
+    if (old && (!pane || pane->GetWindow() != old->GetWindow())) old->GiveUpWindowFocus();
     sFocusPane = nullptr;
     if (old) old->LostFocus();
     // LostFocus may have given the focus to another pane meanwhile.

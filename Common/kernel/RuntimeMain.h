@@ -57,6 +57,7 @@ void SetExitStatus(int status);
 
 // Makes the pane the focus pane: the old one gets LostFocus (which may
 // choose a pane of its own), the new one GainedFocus; menus are updated.
+// A pane of a deactivated window is only remembered by its window.
 void SetFocusPane(SubPane* pane);
 SubPane* GetFocusPane();
 // SetFocusPane(none).

@@ -10,6 +10,30 @@ Display* TheDisplay()
     return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
 }
 
+// The key of the symbol. A symbol no key of the X server's keyboard has
+// (a keypad key the test server's keymap leaves out) is given a key that
+// has no symbol; the server tells every client of the new mapping before
+// the key events that follow it.
+KeyCode KeyOf(Display* display, KeySym keysym)
+{
+    if (const KeyCode code = XKeysymToKeycode(display, keysym)) return code;
+    int first = 0, last = 0, perKey = 0;
+    XDisplayKeycodes(display, &first, &last);
+    KeySym* map = XGetKeyboardMapping(display, (KeyCode)first, last - first + 1, &perKey);
+    KeyCode spare = 0;
+    for (int code = last; code >= first && !spare; --code) {
+        bool empty = true;
+        for (int i = 0; i < perKey; ++i) empty = empty && map[(code - first) * perKey + i] == NoSymbol;
+        if (empty) spare = (KeyCode)code;
+    }
+    XFree(map);
+    if (!spare) return 0;
+    XChangeKeyboardMapping(display, spare, 1, &keysym, 1);
+    // Xlib's own copy of the mapping learns it when the notice comes.
+    XSync(display, False);
+    return spare;
+}
+
 }  // namespace
 
 void FakeButton1(bool down)
@@ -52,8 +76,8 @@ void FakeKey(unsigned long keysym)
 void FakeKeyWith(unsigned long modifierKeysym, unsigned long keysym)
 {
     Display* display = TheDisplay();
-    const KeyCode modifier = modifierKeysym ? XKeysymToKeycode(display, (KeySym)modifierKeysym) : 0;
-    const KeyCode code = XKeysymToKeycode(display, (KeySym)keysym);
+    const KeyCode modifier = modifierKeysym ? KeyOf(display, (KeySym)modifierKeysym) : 0;
+    const KeyCode code = KeyOf(display, (KeySym)keysym);
     if (modifier) XTestFakeKeyEvent(display, modifier, True, CurrentTime);
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);

@@ -9,6 +9,7 @@ void FakePointerTo(int x, int y);
 // Moves the pointer to that point of the screen and clicks there.
 void FakeClickAt(int x, int y);
 // Presses and releases the key of an X key symbol (XK_Down, XK_Escape...).
+// A symbol that no key has is first given a key that has none.
 void FakeKey(unsigned long keysym);
 // The same with a modifier key held down (XK_Control_L...).
 void FakeKeyWith(unsigned long modifierKeysym, unsigned long keysym);

@@ -1,14 +1,16 @@
 // The runtime's focus pane and GTK's focus widget are one, whichever way
 // the focus moved, and every key reaches KeyDown first: a window with two
 // edit fields, a push button, a check box, a radio button and a
-// multi-line field of 100,000 lines, driven through the X server (XTest
-// clicks and keys; unmapping, mapping and focusing the window from a
-// connection of its own, as a window manager does). After each case a
-// typed key must fire KeyDown in the field whose text it changes, or in
-// none when a button holds the focus.
+// multi-line field of 100,000 lines, and a second window with a field of
+// its own, driven through the X server (XTest clicks and keys; unmapping,
+// mapping and focusing the windows from a connection of its own, as a
+// window manager does). After each case a typed key must fire KeyDown in
+// the field whose text it changes, or in none when no field holds the
+// focus.
 #include "Common/Linux/GTKHelper.h"
 #include "Common/controls/CheckBox.h"
 #include "Common/controls/EditControl.h"
+#include "Common/controls/PagePanel.h"
 #include "Common/controls/PushButton.h"
 #include "Common/controls/RadioButton.h"
 #include "Common/kernel/RuntimeMain.h"
@@ -24,6 +26,9 @@
 #include <string>
 
 using namespace panetest;
+
+// The language's ClearFocus.
+extern "C" void clearFocus();
 
 namespace {
 
@@ -73,8 +78,12 @@ struct Fixture {
     PushButton* push;
     CheckBox* check;
     RadioButton* radio;
+    TabPanel* tabs;  // two pages, no control on them
+    // Beside the first, with the field b.
+    NativeWindow* back;
+    Field b{"b"};
 
-    Field* fields[3] = {&e1, &e2, &m};
+    Field* fields[4] = {&e1, &e2, &m, &b};
     GtkWidget* TextView() { return gtk_bin_get_child(GTK_BIN(m.pane->mWidget)); }
 };
 
@@ -99,11 +108,11 @@ void ClickWidget(GtkWidget* widget)
 
 // The pane whose widget holds GTK's focus in the window, the window itself
 // when no widget does, or null for a widget of no pane here.
-SubPane* PaneOfGtkFocus(Fixture& f)
+SubPane* PaneOfGtkFocus(Fixture& f, Window* window)
 {
-    GtkWidget* focus = gtk_window_get_focus(f.w->mGtkWindow);
-    if (!focus) return f.w;
-    SubPane* panes[] = {f.e1.pane, f.e2.pane, f.m.pane, f.push, f.check, f.radio};
+    GtkWidget* focus = gtk_window_get_focus(window->mGtkWindow);
+    if (!focus) return window;
+    SubPane* panes[] = {f.e1.pane, f.e2.pane, f.m.pane, f.push, f.check, f.radio, f.tabs, f.b.pane};
     for (SubPane* pane : panes) {
         if (focus == pane->mWidget || gtk_widget_is_ancestor(focus, pane->mWidget)) return pane;
     }
@@ -113,29 +122,36 @@ SubPane* PaneOfGtkFocus(Fixture& f)
 const char* NameOf(Fixture& f, SubPane* pane)
 {
     if (!pane) return "none";
-    if (pane == f.w) return "the window";
+    if (pane == f.w || pane == f.back) return "the window";
     for (Field* field : f.fields)
         if (pane == field->pane) return field->name.c_str();
-    return pane == f.push ? "push" : pane == f.check ? "check" : pane == f.radio ? "radio" : "another pane";
+    return pane == f.push    ? "push"
+           : pane == f.check ? "check"
+           : pane == f.radio ? "radio"
+           : pane == f.tabs  ? "tabs"
+                             : "another pane";
 }
 
-// The runtime's focus pane is `expected`, and it holds GTK's focus.
+// The runtime's focus pane is `expected`, and it holds GTK's focus in the
+// window that has the keyboard; with no focus pane no widget holds it.
 void ExpectFocus(Fixture& f, SubPane* expected, const char* when)
 {
     EXPECT_STREQ(NameOf(f, GetFocusPane()), NameOf(f, expected)) << when << ": the runtime's focus pane";
-    EXPECT_STREQ(NameOf(f, PaneOfGtkFocus(f)), NameOf(f, expected)) << when << ": GTK's focus widget";
+    Window* front = gtk_window_has_toplevel_focus(f.back->mGtkWindow) ? f.back : f.w;
+    EXPECT_STREQ(NameOf(f, PaneOfGtkFocus(f, front)), expected ? NameOf(f, expected) : "the window")
+        << when << ": GTK's focus widget";
 }
 
 // Types x: the field whose KeyDown fires is the one whose text changes;
 // `expected` names it, or is null when no field has the focus.
 void TypeAndExpectOneField(Fixture& f, Field* expected, const char* when)
 {
-    std::string before[3];
-    for (int i = 0; i < 3; ++i) before[i] = f.fields[i]->Text();
+    std::string before[4];
+    for (int i = 0; i < 4; ++i) before[i] = f.fields[i]->Text();
     Events().clear();
     FakeKey(GDK_KEY_x);
     Settle();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         Field* field = f.fields[i];
         const bool keyDown = Events().find(field->name + " KeyDown 120;") != std::string::npos;
         const bool changed = field->Text() != before[i];
@@ -162,6 +178,15 @@ bool Minimised(Fixture& f)
     return (gdk_window_get_state(f.w->TopGdkWindow()) & GDK_WINDOW_STATE_ICONIFIED) != 0;
 }
 
+// Gives the window the keyboard from outside and waits until it is the
+// front one.
+void Activate(NativeWindow* window)
+{
+    OutsideFocus(window->TopGdkWindow());
+    EXPECT_TRUE(WaitFor([&] { return gtk_window_has_toplevel_focus(window->mGtkWindow) != FALSE; }));
+    Settle();
+}
+
 struct FocusCase {
     const char* name;
     // Not logged: what leads up to the case.
@@ -172,6 +197,8 @@ struct FocusCase {
     // Reported while the user acted, and never reported then.
     const char* reported;
     const char* neverReported;
+    // `reported` is all that was reported.
+    bool whole = false;
 };
 
 void ClickButtonAfterField(Fixture& f, SubPane* button)
@@ -197,7 +224,9 @@ const FocusCase kCases[] = {
          EXPECT_TRUE(WaitFor([&] { return gtk_window_has_toplevel_focus(f.w->mGtkWindow) != FALSE; }));
          Settle();
      },
-     [](Fixture& f) -> SubPane* { return f.e2.pane; }, "e2 GotFocus;", "e1 GotFocus;"},
+     // The window loses the focus once and regains it once, however the
+     // X server moves it on the way.
+     [](Fixture& f) -> SubPane* { return f.e2.pane; }, "e2 LostFocus;e2 GotFocus;", "e1 GotFocus;", true},
     {"Space on a clicked push button", [](Fixture& f) { ClickButtonAfterField(f, f.push); },
      [](Fixture& f) { PressSpace(f.push); }, [](Fixture& f) -> SubPane* { return f.push; }, "push Action;", "Focus"},
     {"Space on a clicked check box", [](Fixture& f) { ClickButtonAfterField(f, f.check); },
@@ -212,6 +241,20 @@ const FocusCase kCases[] = {
          Settle();
      },
      [](Fixture& f) -> SubPane* { return f.e1.pane; }, "e1 KeyDown 9;", "Focus"},
+    // Keypad Tab is no Tab to the runtime: its character is the low byte
+    // of its key symbol, 137. KeyDown sees it and declines it, and GTK's
+    // own binding moves the focus on; the runtime follows.
+    {"keypad Tab in the first field", [](Fixture& f) { ClickWidget(f.e1.pane->mWidget); },
+     [](Fixture& f) {
+         FakeKey(GDK_KEY_KP_Tab);
+         Settle();
+         // Focused from the keyboard, the field selects its text, which the
+         // key typed next would replace: the caret goes to the end.
+         const int end = f.e2.pane->GetTextLength();
+         f.e2.pane->SetSelection(end, end);
+     },
+     [](Fixture& f) -> SubPane* { return f.e2.pane; }, "e1 KeyDown 137;e1 LostFocus;e2 GotFocus;", "e1 GotFocus",
+     true},
     // While the mouse button is down the text view holds GTK's grab (as
     // it still does right after a click that a long text makes slow):
     // the key comes to the grab widget before the window.
@@ -231,6 +274,37 @@ const FocusCase kCases[] = {
          EXPECT_EQ(f.m.pane->GetSelStart(), f.m.pane->GetTextLength()) << "the caret went to the end";
      },
      [](Fixture& f) -> SubPane* { return f.m.pane; }, "m KeyDown 4;", "Focus"},
+    {"ClearFocus in the first field", [](Fixture& f) { ClickWidget(f.e1.pane->mWidget); },
+     [](Fixture&) {
+         clearFocus();
+         Settle();
+     },
+     [](Fixture&) -> SubPane* { return nullptr; }, "e1 LostFocus;", "GotFocus"},
+    // The tab panel takes the focus with the click; it reports nothing.
+    {"a click on the second tab", [](Fixture& f) { ClickWidget(f.e1.pane->mWidget); },
+     [](Fixture& f) {
+         GtkNotebook* notebook = GTK_NOTEBOOK(f.tabs->mWidget);
+         ClickWidget(gtk_notebook_get_tab_label(notebook, gtk_notebook_get_nth_page(notebook, 1)));
+         EXPECT_EQ(f.tabs->getValue(), 2) << "the second page is shown";
+     },
+     [](Fixture& f) -> SubPane* { return f.tabs; }, "e1 LostFocus;", "GotFocus"},
+    // The window behind was active once: it has been deactivated. Its field
+    // is only remembered, whether the program sets the focus there or a
+    // click (no window manager raises the window) hands it over.
+    {"SetFocus on a field of the window behind, and a click on it",
+     [](Fixture& f) {
+         Activate(f.back);
+         Activate(f.w);
+         ClickWidget(f.e1.pane->mWidget);
+     },
+     [](Fixture& f) {
+         f.b.pane->SetFocus();
+         Settle();
+         ClickWidget(f.b.pane->mWidget);
+     },
+     [](Fixture& f) -> SubPane* { return f.e1.pane; }, "", "b GotFocus"},
+    {"the window behind activated", [](Fixture&) {}, [](Fixture& f) { Activate(f.back); },
+     [](Fixture& f) -> SubPane* { return f.b.pane; }, "e1 LostFocus;b GotFocus;", "e1 GotFocus"},
 };
 
 void FocusCases()
@@ -244,10 +318,16 @@ void FocusCases()
     f.push = newPushButton(&f.buttons, font, f.w, 0, R(10, 90, 200, 114), string("Push"));
     f.check = newCheckBox(&f.buttons, font, f.w, 0, R(10, 130, 200, 154), string("Check"), 0);
     f.radio = newRadioButton(&f.buttons, font, f.w, 0, R(10, 170, 200, 194), string("Radio"), 0);
+    f.tabs = newTabPanel(nullptr, font, f.w, 0, R(10, 210, 200, 300), 0, false);
+    f.tabs->addPanel(string("One"));
+    f.tabs->addPanel(string("Two"));
     f.m.pane = newMultiLineEditControl(&f.m, f.w, 0, R(220, 10, 450, 380), true, font, true, false);
     std::string lines;
     for (int i = 1; i <= 100000; ++i) lines += "line " + std::to_string(i) + "\n";
     f.m.pane->SetText(string(lines.c_str()));
+    f.back = new NativeWindow("Behind", R(700, 100, 1000, 300));
+    f.b.pane = newEditControl(&f.b, f.back, 0, R(10, 10, 200, 34), true, font);
+    f.back->Show();
     f.w->Show();
     OutsideFocus(f.w->TopGdkWindow());
     ASSERT_TRUE(WaitFor([&] { return gtk_window_has_toplevel_focus(f.w->mGtkWindow) != FALSE; }));
@@ -258,7 +338,10 @@ void FocusCases()
         Events().clear();
         c.act(f);
         const std::string reported = Events();
-        EXPECT_NE(reported.find(c.reported), std::string::npos) << c.name << ": " << reported;
+        if (c.whole)
+            EXPECT_EQ(reported, c.reported) << c.name;
+        else
+            EXPECT_NE(reported.find(c.reported), std::string::npos) << c.name << ": " << reported;
         EXPECT_EQ(reported.find(c.neverReported), std::string::npos) << c.name << ": " << reported;
         SubPane* focus = c.focusAfter(f);
         ExpectFocus(f, focus, c.name);
@@ -269,6 +352,7 @@ void FocusCases()
         ExpectFocus(f, focus, c.name);
     }
     EXPECT_TRUE(SaveWindowPNG(GTK_WIDGET(f.w->mGtkWindow), std::string(QZ_SCREENSHOT_DIR) + "/window_focus.png"));
+    f.back->Close();
     f.w->Close();
     Settle();
 }
