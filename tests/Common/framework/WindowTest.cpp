@@ -10,6 +10,7 @@
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/NestedLoop.h"
 #include "Common/kernel/RuntimeMain.h"
+#include "OutsideWindowManager.h"
 #include "WindowFixtures.h"
 #include "XQueries.h"
 #include "support/AlertRecorder.h"
@@ -251,11 +252,62 @@ void MovesAndSizesOncePerTurn()
     EXPECT_EQ(w->paneSizeAtResized, "360x280");
     EXPECT_EQ(Text(w->mBounds), "0,0,360,280");
 
-    // The program's own moves are no news.
+    // Moved from outside, as a window manager moves it when the user drags
+    // the frame: one Moved, with the new place; the pane keeps its bounds.
+    OutsideMove(w->TopGdkWindow(), 240, 250);
+    EXPECT_TRUE(WaitFor([&] { return at(240, 250, 360, 280); }));
+    Window::AboutToYield();
+    Window::AboutToYield();
+    EXPECT_EQ(w->moved, 2);
+    EXPECT_EQ(w->placeAtMoved, "240,250");
+    EXPECT_EQ(Text(w->mStoredBounds), "240,250,600,530");
+    EXPECT_EQ(Text(w->mBounds), "0,0,360,280");
+
+    // The program's own move is reported once, with the new place, when
+    // the window has it, as its own size is.
     w->MoveWindow(50, 60, true);
     EXPECT_TRUE(WaitFor([&] { return at(50, 60, 360, 280); }));
     Window::AboutToYield();
-    EXPECT_EQ(w->moved + w->resized, 3);
+    Window::AboutToYield();
+    EXPECT_EQ(w->moved, 3);
+    EXPECT_EQ(w->placeAtMoved, "50,60");
+    EXPECT_EQ(Text(w->mStoredBounds), "50,60,410,340");
+
+    // Under a window manager the program's move and size wait until the
+    // manager grants them: the turns meanwhile see the old place and size,
+    // which are no news, and each change is reported once, with the new
+    // place or size, when the window has it.
+    {
+        WindowManagerDelays manager;
+        ASSERT_TRUE(manager.Holding());
+        const int moved = w->moved, resized = w->resized;
+        w->MoveWindow(120, 130, true);
+        EXPECT_TRUE(WaitFor([&] { return manager.Waiting() == 1; }));
+        Window::AboutToYield();
+        EXPECT_EQ(w->moved - moved, 0) << "the old place is no news: " << w->placeAtMoved;
+        EXPECT_TRUE(manager.GrantOne());
+        EXPECT_TRUE(WaitFor([&] { return at(120, 130, 360, 280); }));
+        Window::AboutToYield();
+        Window::AboutToYield();
+        EXPECT_EQ(w->moved - moved, 1) << "once";
+        EXPECT_EQ(w->placeAtMoved, "120,130");
+
+        w->SizeWindow(300, 220, true);
+        EXPECT_TRUE(WaitFor([&] {
+            Window::AboutToYield();
+            return manager.Waiting() == 1;
+        }));
+        Window::AboutToYield();
+        EXPECT_EQ(w->resized - resized, 0) << "the old size is no news: " << w->paneSizeAtResized;
+        EXPECT_TRUE(manager.GrantOne());
+        EXPECT_TRUE(WaitFor([&] { return at(120, 130, 300, 220); }));
+        Window::AboutToYield();
+        Window::AboutToYield();
+        EXPECT_EQ(w->resized - resized, 1) << "once";
+        EXPECT_EQ(w->paneSizeAtResized, "300x220");
+        EXPECT_EQ(Text(w->mStoredBounds), "120,130,420,350");
+        EXPECT_EQ(w->moved - moved, 1);
+    }
 
     // Its own size is reported once, with the new size, when the window
     // has it: the old size the window still has right after the request is
@@ -263,14 +315,14 @@ void MovesAndSizesOncePerTurn()
     w->SizeWindow(250, 150, true);
     EXPECT_EQ(Text(w->mBounds), "0,0,250,150");
     Window::AboutToYield();
-    EXPECT_EQ(w->resized, 2) << "not yet sized: nothing to report";
-    EXPECT_TRUE(WaitFor([&] { return at(50, 60, 250, 150); }));
+    EXPECT_EQ(w->resized, 3) << "not yet sized: nothing to report";
+    EXPECT_TRUE(WaitFor([&] { return at(120, 130, 250, 150); }));
     Window::AboutToYield();
-    EXPECT_EQ(w->resized, 3);
+    EXPECT_EQ(w->resized, 4);
     EXPECT_EQ(w->paneSizeAtResized, "250x150");
-    EXPECT_EQ(Text(w->mStoredBounds), "50,60,300,210");
+    EXPECT_EQ(Text(w->mStoredBounds), "120,130,370,280");
     Window::AboutToYield();
-    EXPECT_EQ(w->moved + w->resized, 4) << "once";
+    EXPECT_EQ(w->moved + w->resized, 8) << "once";
     w->Close();
 
     // Below a menu bar the content starts lower; the window's top moves up
@@ -294,7 +346,9 @@ void MovesAndSizesOncePerTurn()
         return content.left == 300 && content.top == 200;
     }));
     Window::AboutToYield();
-    EXPECT_EQ(barred->moved, 0);
+    Window::AboutToYield();
+    EXPECT_EQ(barred->moved, 1) << "once";
+    EXPECT_EQ(barred->placeAtMoved, "300,200") << "the content where asked, below the menu bar";
     barred->Close();
 
     // Before a window was ever on screen its bounds are the program's.
