@@ -21,7 +21,8 @@ namespace {
 // The resolve word passed when asking a folder for a child.
 const long kChildOptions = 64;
 const char kInnerFileType[] = "Tovk/BINA";
-const char kVolumeFileType[] = "????/BINA";
+// Written apart so that no "??/" reads as a trigraph.
+const char kVolumeFileType[] = "????" "/BINA";
 // The longest name a folder of the host's file system is taken to hold when
 // it does not say.
 const long kUsualLongestName = 255;
