@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <gdk/gdkkeysyms.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -280,33 +282,37 @@ void MovesAndSizesOncePerTurn()
     {
         WindowManagerDelays manager;
         ASSERT_TRUE(manager.Holding());
-        const int moved = w->moved, resized = w->resized;
-        w->MoveWindow(120, 130, true);
-        EXPECT_TRUE(WaitFor([&] { return manager.Waiting() == 1; }));
-        Window::AboutToYield();
-        EXPECT_EQ(w->moved - moved, 0) << "the old place is no news: " << w->placeAtMoved;
-        EXPECT_TRUE(manager.GrantOne());
-        EXPECT_TRUE(WaitFor([&] { return at(120, 130, 360, 280); }));
-        Window::AboutToYield();
-        Window::AboutToYield();
-        EXPECT_EQ(w->moved - moved, 1) << "once";
-        EXPECT_EQ(w->placeAtMoved, "120,130");
-
-        w->SizeWindow(300, 220, true);
-        EXPECT_TRUE(WaitFor([&] {
+        struct Held {
+            std::function<void()> ask;
+            int x, y, width, height;  // where and how big the window is once granted
+            int* reports;
+            const std::string* reported;
+            const char* news;
+        };
+        const Held cases[] = {
+            {[&] { w->MoveWindow(120, 130, true); }, 120, 130, 360, 280, &w->moved, &w->placeAtMoved, "120,130"},
+            {[&] { w->SizeWindow(300, 220, true); }, 120, 130, 300, 220, &w->resized, &w->paneSizeAtResized,
+             "300x220"},
+        };
+        for (const Held& held : cases) {
+            const int before = w->moved + w->resized;
+            const int reports = *held.reports;
+            held.ask();
+            EXPECT_TRUE(WaitFor([&] {
+                Window::AboutToYield();
+                return manager.Waiting() == 1;
+            })) << held.news;
             Window::AboutToYield();
-            return manager.Waiting() == 1;
-        }));
-        Window::AboutToYield();
-        EXPECT_EQ(w->resized - resized, 0) << "the old size is no news: " << w->paneSizeAtResized;
-        EXPECT_TRUE(manager.GrantOne());
-        EXPECT_TRUE(WaitFor([&] { return at(120, 130, 300, 220); }));
-        Window::AboutToYield();
-        Window::AboutToYield();
-        EXPECT_EQ(w->resized - resized, 1) << "once";
-        EXPECT_EQ(w->paneSizeAtResized, "300x220");
+            EXPECT_EQ(w->moved + w->resized, before) << "the old one is no news: " << *held.reported;
+            EXPECT_TRUE(manager.GrantOne());
+            EXPECT_TRUE(WaitFor([&] { return at(held.x, held.y, held.width, held.height); })) << held.news;
+            Window::AboutToYield();
+            Window::AboutToYield();
+            EXPECT_EQ(w->moved + w->resized, before + 1) << held.news << ": once";
+            EXPECT_EQ(*held.reports, reports + 1) << held.news;
+            EXPECT_EQ(*held.reported, held.news);
+        }
         EXPECT_EQ(Text(w->mStoredBounds), "120,130,420,350");
-        EXPECT_EQ(w->moved - moved, 1);
     }
 
     // Its own size is reported once, with the new size, when the window
