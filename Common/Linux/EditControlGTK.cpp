@@ -269,13 +269,13 @@ void EditControlGTK::DrawIntoOffscreen(Graphics* g)
         QZ::Rect strip;
         QZ::SetRect(&strip, mBounds.left, (short)(mBounds.bottom - 16),
                     (short)(mBounds.right - (mHasVScrollBar ? 20 : 0)), mBounds.bottom);
-        DrawScrollBar(mWidget, g, strip, false, true, 0, 100);
+        DrawScrollBar(mWidget, g, strip, false, true, 0, 100, true);
     }
     if (mHasVScrollBar) {
         QZ::Rect strip;
         QZ::SetRect(&strip, (short)(mBounds.right - 16), mBounds.top, mBounds.right,
                     (short)(mBounds.bottom - (mHasHScrollBar ? 20 : 0)));
-        DrawScrollBar(mWidget, g, strip, true, true, 0, 100);
+        DrawScrollBar(mWidget, g, strip, true, true, 0, 100, true);
     }
     SubPane::DrawIntoOffscreen(g);
 }

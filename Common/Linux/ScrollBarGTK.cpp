@@ -264,7 +264,7 @@ int Min(int a, int b)
 }  // namespace
 
 void DrawScrollBar(GtkWidget* widget, Graphics* g, const QZ::Rect& bounds, bool vertical, bool enabled, long value,
-                   long maximum)
+                   long maximum, bool roomToScroll)
 {
     const Box box = Prepare(widget, g, bounds);
     GtkStyle* style = widget->style;
@@ -309,7 +309,7 @@ void DrawScrollBar(GtkWidget* widget, Graphics* g, const QZ::Rect& bounds, bool 
     if (n < 2) return;
     int start = s;
     int thumb = 7;
-    if (n < 8) {
+    if (n < 8 || !roomToScroll) {
         thumb = n - 1;
     } else if (maximum != 0) {
         const double f = (double)value / (double)maximum;
@@ -364,6 +364,7 @@ void ScrollerGTK::DrawIntoOffscreen(Graphics* g)
     if (mSlider)
         DrawSlider(mWidget, g, mBounds, mVertical != 0, mEnabled != 0, GetValue(), GetMinimum(), GetMaximum());
     else
-        DrawScrollBar(mWidget, g, mBounds, mVertical != 0, mEnabled != 0, GetValue(), GetMaximum());
+        DrawScrollBar(mWidget, g, mBounds, mVertical != 0, mEnabled != 0, GetValue(), GetMaximum(),
+                      GetMinimum() < GetMaximum());
     Scroller::DrawIntoOffscreen(g);
 }

@@ -51,6 +51,7 @@ private:
 
 // Paints a scroll bar into a drawing context with the widget's style
 // (bounds in window coordinates): the trough, the two arrow buttons and a
-// 7-pixel thumb placed by value / maximum.
+// 7-pixel thumb placed by value / maximum, or, for a range with no room to
+// scroll, a thumb that fills the track, as the widget shows it.
 void DrawScrollBar(GtkWidget* widget, Graphics* g, const QZ::Rect& bounds, bool vertical, bool enabled, long value,
-                   long maximum);
+                   long maximum, bool roomToScroll);

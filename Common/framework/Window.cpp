@@ -94,7 +94,9 @@ Window::Window(QZ::Rect bounds)
       mGtkWindow(nullptr),
       mGtkBox(nullptr),
       mStoredBounds(bounds),
-      mSizeAsked(0)
+      mSizeAsked(0),
+      mMoveAsked(0),
+      mMoveFrom(bounds)
 {
     Pane::AboutToYield();
 }
@@ -332,10 +334,15 @@ void Window::MoveWindow(int x, int y, unsigned char)
         gint frameX = 0, frameY = 0, originX = 0, originY = 0;
         gtk_window_get_position(mGtkWindow, &frameX, &frameY);
         gdk_window_get_origin(gdkWindow, &originX, &originY);
+        // A window manager moves the window when it gets round to it: until
+        // the window leaves the place it has now, that place is no news.
+        // The new place is reported once, when the window has it.
+        GetWindowBounds(mMoveFrom);
+        mMoveAsked = mMoveFrom.left != x || mMoveFrom.top != y;
         gtk_window_move(mGtkWindow, x - (originX - frameX), y - MenuBarHeight(this) - (originY - frameY));
-    } else if (mGtkWindow) {
-        gtk_window_move(mGtkWindow, x, y);
+        return;
     }
+    if (mGtkWindow) gtk_window_move(mGtkWindow, x, y);
     QZ::OffsetRect(&mStoredBounds, (short)(x - mStoredBounds.left), (short)(y - mStoredBounds.top));
 }
 
@@ -346,7 +353,13 @@ void Window::DetectMoveAndResize()
     if (!GdkWindowOf(this)) return;
     QZ::Rect now;
     GetWindowBounds(now);
-    const bool moved = now.left != mStoredBounds.left || now.top != mStoredBounds.top;
+    bool moved = now.left != mStoredBounds.left || now.top != mStoredBounds.top;
+    if (mMoveAsked) {
+        if (now.left == mMoveFrom.left && now.top == mMoveFrom.top)
+            moved = false;
+        else
+            mMoveAsked = 0;
+    }
     const int width = now.right - now.left;
     const int height = now.bottom - now.top;
     // While a size is on the way, what the window shows is no news yet.

@@ -182,12 +182,16 @@ public:
     GtkWindow* mGtkWindow;  // the window holds a reference
     GtkWidget* mGtkBox;     // the GtkVBox inside the GtkWindow
     // The content area in screen coordinates as last reported: its place
-    // as last seen, its size as Resized last reported it (or as the
-    // program gave it before the window was first on screen).
+    // as Moved last reported it, its size as Resized last reported it (or
+    // as the program gave them before the window was first on screen).
     QZ::Rect mStoredBounds;
     // SizeWindow asked GTK for a size that GTK has not taken up yet: the
     // size the window shows meanwhile is the old one or a step on the way.
     uint8_t mSizeAsked;
+    // MoveWindow asked for a place the window has not reached yet; it was
+    // at mMoveFrom's top-left then, which meanwhile is no news.
+    uint8_t mMoveAsked;
+    QZ::Rect mMoveFrom;
 
 protected:
     // The root of a pane tree without a native window: the tree alone, as

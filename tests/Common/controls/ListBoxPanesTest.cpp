@@ -323,6 +323,26 @@ void HeaderRow(NativeWindow* w)
     list->Close();
 }
 
+// The list drawn into a picture: whether its vertical scroll bar shows the
+// same across the track near its top (where a thumb of its own size lies
+// at the first row) as half way down (bare trough), as it does when the
+// thumb fills the whole track.
+bool ThumbFillsTheTrack(ScrollingListbox* list, Scroller* bar, const char* png)
+{
+    DrawablePane* surface = Surface(240, 160);
+    Graphics* g = surface->getGraphics();
+    list->DrawIntoOffscreen(g);
+    SavePNG(surface, png);
+    const Pixels drawn(surface);
+    const QZ::Rect& r = bar->mBounds;
+    const int nearTop = r.top + 18, halfway = (r.top + r.bottom) / 2;
+    bool alike = true;
+    for (int x = r.left; x < r.right; ++x) alike = alike && drawn.At(x, nearTop) == drawn.At(x, halfway);
+    g->Release();
+    surface->removeReference();
+    return alike;
+}
+
 void ScrollerRanges(NativeWindow* w)
 {
     auto* list = new TestList(w, R(10, 10, 210, 133));  // 120 pixels of rows inside the frame
@@ -351,10 +371,13 @@ void ScrollerRanges(NativeWindow* w)
     EXPECT_FALSE(v->mEnabled);
     EXPECT_EQ(shown->page_size, shown->upper - shown->lower) << "one page covers the whole range";
     EXPECT_GT(shown->page_size, 0);
+    // Drawn into a picture it looks the same.
+    EXPECT_TRUE(ThumbFillsTheTrack(list, v, "list_all_rows_fit.png"));
     list->rows = 14;
     list->AdjustVScroller();
     EXPECT_TRUE(v->mEnabled);
     EXPECT_EQ((std::vector<double>{shown->lower, shown->upper, shown->page_size}), (std::vector<double>{0, 4, 0}));
+    EXPECT_FALSE(ThumbFillsTheTrack(list, v, "list_rows_beyond.png"));
     list->rows = 5;
     list->AdjustVScroller();
 

@@ -53,7 +53,14 @@ public:
     ~NativeWindow() override { Log() += "~" + name + ";"; }
 
     void Repaint() override { ++repaints; }
-    void Moved() override { ++moved; }
+    // The place the window had when Moved came, as GetWindowBounds reads it.
+    void Moved() override
+    {
+        ++moved;
+        QZ::Rect now;
+        GetWindowBounds(now);
+        placeAtMoved = std::to_string(now.left) + "," + std::to_string(now.top);
+    }
     // The pane's size when Resized came: what clipping and hit tests use.
     void Resized() override
     {
@@ -102,6 +109,7 @@ public:
     int moved = 0;
     int resized = 0;
     std::string paneSizeAtResized;
+    std::string placeAtMoved;
     bool keepOpen = false;
     QZ::Rect sizeLimits = {0, 0, 0, 0};
 };

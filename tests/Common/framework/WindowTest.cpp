@@ -10,6 +10,7 @@
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/NestedLoop.h"
 #include "Common/kernel/RuntimeMain.h"
+#include "OutsideWindowManager.h"
 #include "WindowFixtures.h"
 #include "XQueries.h"
 #include "support/AlertRecorder.h"
@@ -17,6 +18,8 @@
 #include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <gdk/gdkkeysyms.h>
 #include <stdio.h>
@@ -251,11 +254,66 @@ void MovesAndSizesOncePerTurn()
     EXPECT_EQ(w->paneSizeAtResized, "360x280");
     EXPECT_EQ(Text(w->mBounds), "0,0,360,280");
 
-    // The program's own moves are no news.
+    // Moved from outside, as a window manager moves it when the user drags
+    // the frame: one Moved, with the new place; the pane keeps its bounds.
+    OutsideMove(w->TopGdkWindow(), 240, 250);
+    EXPECT_TRUE(WaitFor([&] { return at(240, 250, 360, 280); }));
+    Window::AboutToYield();
+    Window::AboutToYield();
+    EXPECT_EQ(w->moved, 2);
+    EXPECT_EQ(w->placeAtMoved, "240,250");
+    EXPECT_EQ(Text(w->mStoredBounds), "240,250,600,530");
+    EXPECT_EQ(Text(w->mBounds), "0,0,360,280");
+
+    // The program's own move is reported once, with the new place, when
+    // the window has it, as its own size is.
     w->MoveWindow(50, 60, true);
     EXPECT_TRUE(WaitFor([&] { return at(50, 60, 360, 280); }));
     Window::AboutToYield();
-    EXPECT_EQ(w->moved + w->resized, 3);
+    Window::AboutToYield();
+    EXPECT_EQ(w->moved, 3);
+    EXPECT_EQ(w->placeAtMoved, "50,60");
+    EXPECT_EQ(Text(w->mStoredBounds), "50,60,410,340");
+
+    // Under a window manager the program's move and size wait until the
+    // manager grants them: the turns meanwhile see the old place and size,
+    // which are no news, and each change is reported once, with the new
+    // place or size, when the window has it.
+    {
+        WindowManagerDelays manager;
+        ASSERT_TRUE(manager.Holding());
+        struct Held {
+            std::function<void()> ask;
+            int x, y, width, height;  // where and how big the window is once granted
+            int* reports;
+            const std::string* reported;
+            const char* news;
+        };
+        const Held cases[] = {
+            {[&] { w->MoveWindow(120, 130, true); }, 120, 130, 360, 280, &w->moved, &w->placeAtMoved, "120,130"},
+            {[&] { w->SizeWindow(300, 220, true); }, 120, 130, 300, 220, &w->resized, &w->paneSizeAtResized,
+             "300x220"},
+        };
+        for (const Held& held : cases) {
+            const int before = w->moved + w->resized;
+            const int reports = *held.reports;
+            held.ask();
+            EXPECT_TRUE(WaitFor([&] {
+                Window::AboutToYield();
+                return manager.Waiting() == 1;
+            })) << held.news;
+            Window::AboutToYield();
+            EXPECT_EQ(w->moved + w->resized, before) << "the old one is no news: " << *held.reported;
+            EXPECT_TRUE(manager.GrantOne());
+            EXPECT_TRUE(WaitFor([&] { return at(held.x, held.y, held.width, held.height); })) << held.news;
+            Window::AboutToYield();
+            Window::AboutToYield();
+            EXPECT_EQ(w->moved + w->resized, before + 1) << held.news << ": once";
+            EXPECT_EQ(*held.reports, reports + 1) << held.news;
+            EXPECT_EQ(*held.reported, held.news);
+        }
+        EXPECT_EQ(Text(w->mStoredBounds), "120,130,420,350");
+    }
 
     // Its own size is reported once, with the new size, when the window
     // has it: the old size the window still has right after the request is
@@ -263,14 +321,14 @@ void MovesAndSizesOncePerTurn()
     w->SizeWindow(250, 150, true);
     EXPECT_EQ(Text(w->mBounds), "0,0,250,150");
     Window::AboutToYield();
-    EXPECT_EQ(w->resized, 2) << "not yet sized: nothing to report";
-    EXPECT_TRUE(WaitFor([&] { return at(50, 60, 250, 150); }));
+    EXPECT_EQ(w->resized, 3) << "not yet sized: nothing to report";
+    EXPECT_TRUE(WaitFor([&] { return at(120, 130, 250, 150); }));
     Window::AboutToYield();
-    EXPECT_EQ(w->resized, 3);
+    EXPECT_EQ(w->resized, 4);
     EXPECT_EQ(w->paneSizeAtResized, "250x150");
-    EXPECT_EQ(Text(w->mStoredBounds), "50,60,300,210");
+    EXPECT_EQ(Text(w->mStoredBounds), "120,130,370,280");
     Window::AboutToYield();
-    EXPECT_EQ(w->moved + w->resized, 4) << "once";
+    EXPECT_EQ(w->moved + w->resized, 8) << "once";
     w->Close();
 
     // Below a menu bar the content starts lower; the window's top moves up
@@ -294,7 +352,9 @@ void MovesAndSizesOncePerTurn()
         return content.left == 300 && content.top == 200;
     }));
     Window::AboutToYield();
-    EXPECT_EQ(barred->moved, 0);
+    Window::AboutToYield();
+    EXPECT_EQ(barred->moved, 1) << "once";
+    EXPECT_EQ(barred->placeAtMoved, "300,200") << "the content where asked, below the menu bar";
     barred->Close();
 
     // Before a window was ever on screen its bounds are the program's.
