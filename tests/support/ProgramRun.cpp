@@ -20,11 +20,20 @@ namespace {
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
+// What a program wrote to the file, which goes; empty for no file.
+std::string TakeOutput(const std::string& file)
+{
+    if (file.empty()) return std::string();
+    std::string text = ReadTestFile(file);
+    unlink(file.c_str());
+    return text;
+}
+
 }  // namespace
 
-ProgramResult RunProgram(const std::string& path, const std::string& argv0,
-                         const std::vector<std::string>& arguments, const std::string& directory,
-                         const std::string& inputFile)
+StartedProgram StartProgram(const std::string& path, const std::string& argv0,
+                            const std::vector<std::string>& arguments, const std::string& directory,
+                            const std::string& inputFile)
 {
     std::vector<std::string> words = Launch32Prefix();
     const bool emulated = !words.empty();
@@ -36,18 +45,24 @@ ProgramResult RunProgram(const std::string& path, const std::string& argv0,
         words.push_back(path);
     }
     words.insert(words.end(), arguments.begin(), arguments.end());
-    return RunCommand(emulated ? words[0] : path, words, directory, inputFile);
+    return StartCommand(emulated ? words[0] : path, words, directory, inputFile);
 }
 
-ProgramResult RunCommand(const std::string& program, std::vector<std::string> words, const std::string& directory,
-                         const std::string& inputFile)
+StartedProgram StartCommand(const std::string& program, std::vector<std::string> words, const std::string& directory,
+                            const std::string& inputFile)
 {
-    ProgramResult result;
+    StartedProgram started;
     char outName[] = "/tmp/qzrun-out-XXXXXX";
     char errName[] = "/tmp/qzrun-err-XXXXXX";
     int out = mkstemp(outName);
     int err = mkstemp(errName);
-    if (out < 0 || err < 0) return result;
+    if (out >= 0) started.outFile = outName;
+    if (err >= 0) started.errFile = errName;
+    if (out < 0 || err < 0) {
+        if (out >= 0) close(out);
+        if (err >= 0) close(err);
+        return started;
+    }
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(&word[0]);
     argv.push_back(nullptr);
@@ -68,19 +83,37 @@ ProgramResult RunCommand(const std::string& program, std::vector<std::string> wo
     }
     close(out);
     close(err);
-    if (child > 0) {
+    started.pid = child;
+    return started;
+}
+
+ProgramResult FinishProgram(const StartedProgram& program)
+{
+    ProgramResult result;
+    if (program.pid > 0) {
         int status = 0;
-        while (waitpid(child, &status, 0) < 0) {
+        while (waitpid(program.pid, &status, 0) < 0) {
         }
         result.started = true;
         result.exited = WIFEXITED(status);
         result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
     }
-    result.out = ReadTestFile(outName);
-    result.err = ReadTestFile(errName);
-    unlink(outName);
-    unlink(errName);
+    result.out = TakeOutput(program.outFile);
+    result.err = TakeOutput(program.errFile);
     return result;
+}
+
+ProgramResult RunProgram(const std::string& path, const std::string& argv0,
+                         const std::vector<std::string>& arguments, const std::string& directory,
+                         const std::string& inputFile)
+{
+    return FinishProgram(StartProgram(path, argv0, arguments, directory, inputFile));
+}
+
+ProgramResult RunCommand(const std::string& program, std::vector<std::string> words, const std::string& directory,
+                         const std::string& inputFile)
+{
+    return FinishProgram(StartCommand(program, std::move(words), directory, inputFile));
 }
 
 ScratchFolder::ScratchFolder(const char* base)
