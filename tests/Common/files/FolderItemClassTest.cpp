@@ -54,10 +54,11 @@ TEST(FolderItemClass, PathModesAndConstructorsRaiseTheirMessages)
     FolderItemPathCtor(constructed, withNul.GetStringStorage(), kPathTypeAbsolute);
     FolderItemPathCtor(constructed, relative.GetStringStorage(), kPathTypeShell);
     FolderItemCopyCtor(constructed, nullptr);
+    // The relative shell path raises once, in its path mode: a second raise
+    // from the constructor would find no handler.
     EXPECT_EQ(raises.raised(), (std::vector<std::string>{"UnsupportedFormatException", "UnsupportedFormatException",
-                                                         "UnsupportedFormatException", "NilObjectException"}));
-    EXPECT_EQ(raises.messages(),
-              (std::vector<std::string>{kInvalidPath, kRelativeShellPath, kInvalidPath, ""}));
+                                                         "NilObjectException"}));
+    EXPECT_EQ(raises.messages(), (std::vector<std::string>{kInvalidPath, kRelativeShellPath, ""}));
     EXPECT_EQ(PathOf(constructed), appFolder) << "a failed constructor leaves the item alone";
 
     HeldObject copy(CreateInstance(FolderItemClass()));

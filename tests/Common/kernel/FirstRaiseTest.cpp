@@ -35,6 +35,7 @@ const Case kCases[] = {
     {"missing-key", "KeyNotFoundException"},            // a Dictionary
     {"empty-memoryblock", "UnsupportedFormatException"},
     {"path-with-nul", "UnsupportedFormatException"},    // a FolderItem
+    {"relative-shell-path", "UnsupportedFormatException"},  // a path mode, inside the constructor
     {"group-in-itself", "InvalidParentException"},      // a Group2D
     {"registry-item", "RegistryAccessErrorException"},
     {"automation-call", "OLEException"},

@@ -34,6 +34,7 @@ RuntimeObject* VariantIntegerDivide(RuntimeObject*, RuntimeObject*);
 void dictionaryRemove(RuntimeObject* dictionary, RuntimeObject* key);
 void memoryBlockNewConstructor(RuntimeObject* block, int size);
 void FolderItemPathCtor(RuntimeObject* item, void* path, int mode);
+enum { kPathTypeShell = 1 };
 void Group2DAppend(RuntimeObject* group, RuntimeObject* member);
 void RegistryItemPathCtor(RuntimeObject* item, void* path);
 void threadRun(RuntimeObject*);
@@ -65,6 +66,7 @@ QZ_STRING(kThread, "Thread");
 QZ_STRING(kOLEObject, "OLEObject");
 QZ_STRING(kOwnClassName, "Plain");
 QZ_STRING(kPathWithNul, "/tmp/a\0b");
+QZ_STRING(kRelativePath, "relative");
 QZ_STRING(kRegistryPath, "HKEY_CURRENT_USER\\Software");
 QZ_STRING(kVerb, "Quit");
 
@@ -171,6 +173,16 @@ static void PathWithNul(void* argument, RuntimeObject** caught) {
   (void)argument;
   (void)caught;
   FolderItemPathCtor(item, QZ_STR(kPathWithNul), 0);
+  RuntimeUnlockObject(item);
+}
+
+/* A shell path must be absolute: the path mode raises, and the constructor
+ * must not raise a second time (that raise would find no handler). */
+static void RelativeShellPath(void* argument, RuntimeObject** caught) {
+  RuntimeObject* item = New(QZ_STR(kFolderItem));
+  (void)argument;
+  (void)caught;
+  FolderItemPathCtor(item, QZ_STR(kRelativePath), kPathTypeShell);
   RuntimeUnlockObject(item);
 }
 
@@ -291,6 +303,7 @@ void ImageMain(void) {
       {"missing-key", MissingKey, 0},
       {"empty-memoryblock", EmptyMemoryBlock, 0},
       {"path-with-nul", PathWithNul, 0},
+      {"relative-shell-path", RelativeShellPath, 0},
       {"group-in-itself", GroupInItself, 0},
       {"registry-item", RegistryItem, 0},
       {"automation-call", AutomationCall, 0},
