@@ -41,6 +41,9 @@ const Case kCases[] = {
     {"automation-call", "OLEException"},
     {"quit", "EndException"},
     {"stack-size-of-running-thread", "ThreadAlreadyRunningException"},
+    // Raised by a thread, whose fatal dialog ends the application with
+    // status 1 also when the main code has ended meanwhile.
+    {"nil-object-in-a-thread", "NilObjectException"},
 };
 
 class FirstRaise : public ::testing::Test {
