@@ -136,12 +136,47 @@ private:
     long mWritten = 0;
 };
 
+const long kIconvNameCount = (long)(sizeof kIconvNames / sizeof kIconvNames[0]);
+
+// The row of kIconvNames of an encoding, or -1.
+long IconvIndex(unsigned long code)
+{
+    if (code == kEncodingUnknown)
+        code = GetSystemEncoding();
+    for (long i = 0; i < kIconvNameCount; ++i) {
+        if (kIconvNames[i].code == code)
+            return i;
+    }
+    return -1;
+}
+
+// Converters stay open for the life of the process, one for each pair of
+// rows of kIconvNames (so their number is bounded): opening one loads the
+// system's conversion modules and closing the last user of a module unloads
+// it, so text in changing encodings would load and unload the same code
+// over and over. That costs time, and under an emulator every load
+// translates the code again into memory that is never given back. Zero: not
+// opened yet; (iconv_t)-1: iconv has no such conversion. Every caller runs
+// on the one OS thread.
+iconv_t sConverters[kIconvNameCount][kIconvNameCount];
+
+// The converter between two rows, in its initial state, or (iconv_t)-1.
+iconv_t Converter(long to, long from)
+{
+    iconv_t& cd = sConverters[to][from];
+    if (!cd)
+        cd = iconv_open(kIconvNames[to].name, kIconvNames[from].name);
+    if (cd != (iconv_t)-1)
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return cd;
+}
+
 // The bytes of "?" in the target encoding (EBCDIC and UTF-16 differ from
 // ASCII); a plain "?" when iconv cannot say.
-size_t Substitute(const char* toName, char* out, size_t capacity)
+size_t Substitute(long to, char* out, size_t capacity)
 {
     size_t written = 0;
-    iconv_t cd = iconv_open(toName, "US-ASCII");
+    iconv_t cd = Converter(to, IconvIndex(kEncodingASCII));
     if (cd != (iconv_t)-1) {
         char question[] = "?";
         char* in = question;
@@ -151,7 +186,6 @@ size_t Substitute(const char* toName, char* out, size_t capacity)
         if (iconv(cd, &in, &inLeft, &next, &outLeft) != (size_t)-1 &&
             iconv(cd, nullptr, nullptr, &next, &outLeft) != (size_t)-1)
             written = next - out;
-        iconv_close(cd);
     }
     if (written == 0) {
         out[0] = '?';
@@ -162,7 +196,7 @@ size_t Substitute(const char* toName, char* out, size_t capacity)
 
 // Runs the conversion; false when it failed for another reason than invalid
 // input.
-bool RunIconv(iconv_t cd, const char* toName, stringStorage* record, unsigned long from,
+bool RunIconv(iconv_t cd, long to, stringStorage* record, unsigned long from,
               ConversionOutput& output)
 {
     char* in = (char*)record->buffer + 1;
@@ -210,7 +244,7 @@ bool RunIconv(iconv_t cd, const char* toName, stringStorage* record, unsigned lo
         }
         output.Advance(next);
         if (substituteLength == 0)
-            substituteLength = Substitute(toName, substitute, sizeof substitute);
+            substituteLength = Substitute(to, substitute, sizeof substitute);
         if (!output.Append(substitute, substituteLength))
             return false;
         size_t skip = inLeft < unit ? inLeft : unit;
@@ -225,13 +259,8 @@ bool RunIconv(iconv_t cd, const char* toName, stringStorage* record, unsigned lo
 
 const char* IconvNameForEncoding(unsigned long code)
 {
-    if (code == kEncodingUnknown)
-        code = GetSystemEncoding();
-    for (const IconvName& entry : kIconvNames) {
-        if (entry.code == code)
-            return entry.name;
-    }
-    return nullptr;
+    const long index = IconvIndex(code);
+    return index >= 0 ? kIconvNames[index].name : nullptr;
 }
 
 void GetEncodingAttributes(unsigned long code, unsigned long* base, unsigned long* variant,
@@ -250,16 +279,15 @@ stringStorage* ConvertTextUnix(stringStorage* record, unsigned long from, unsign
 {
     if (!record)
         return nullptr;
-    const char* fromName = IconvNameForEncoding(from);
-    const char* toName = IconvNameForEncoding(to);
-    iconv_t cd = (fromName && toName) ? iconv_open(toName, fromName) : (iconv_t)-1;
+    const long fromIndex = IconvIndex(from);
+    const long toIndex = IconvIndex(to);
+    iconv_t cd = (fromIndex >= 0 && toIndex >= 0) ? Converter(toIndex, fromIndex) : (iconv_t)-1;
     if (cd == (iconv_t)-1) {
         stringStorage::AddReference(record);
         return record;
     }
     ConversionOutput output(4LL * record->length + 4);
-    bool converted = output.Valid() && RunIconv(cd, toName, record, from, output);
-    iconv_close(cd);
+    bool converted = output.Valid() && RunIconv(cd, toIndex, record, from, output);
     if (!converted) {
         stringStorage::AddReference(record);
         return record;

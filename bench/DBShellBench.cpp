@@ -13,8 +13,10 @@
 // untimed, before the next run. What the two printed must be the same, in
 // every round. Printed per workload and side: elapsed and processor time
 // (best and median of the rounds) and peak memory (the largest), the
-// ratios ours / SQLite. Natively, and through qemu-i386 (-L /), in turn
-// where both work.
+// ratios ours / SQLite. Started by the kernel ("native": natively, or
+// through a binfmt_misc registration of qemu-i386, as the heading says),
+// and through qemu-i386 (-L /) started by the benchmark, in turn where both
+// work.
 //
 //   dbshell_bench [folder [rows [rounds [native|emulated|both]]]]
 //   (default /tmp, 1000000 rows, 5 rounds, both)
@@ -108,7 +110,7 @@ struct Results {
 bool Measure(Side sides[2], const std::vector<Workload>& workloads, const std::string& scratch, int rounds,
              bool emulated)
 {
-    printf("\n%s, %d rounds:\n", emulated ? "through qemu-i386 -L /" : "natively", rounds);
+    printf("\n%s, %d rounds:\n", RunLabel(emulated).c_str(), rounds);
     std::vector<Results> results[2];
     results[0].resize(workloads.size());
     results[1].resize(workloads.size());

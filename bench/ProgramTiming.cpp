@@ -140,6 +140,16 @@ bool KernelStarts(const std::string& program)
     return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
 }
 
+std::string RunLabel(bool emulated)
+{
+    if (emulated) return "through qemu-i386 -L /";
+    ProgramRun run;
+    std::string problem;
+    std::string how = TimeProgram({QZ_RUN32, "--how"}, false, "", &run, &problem) ? run.printed : "";
+    while (!how.empty() && how.back() == '\n') how.pop_back();
+    return "started by the kernel (" + (how.empty() ? "tools/run32 --how: " + problem : how) + ")";
+}
+
 double Best(std::vector<double> values) { return *std::min_element(values.begin(), values.end()); }
 
 double Median(std::vector<double> values)

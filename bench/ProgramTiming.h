@@ -34,6 +34,12 @@ bool RunQuietly(const std::vector<std::string>& argv, bool emulated, std::string
 // a registration of its own), or refuses it.
 bool KernelStarts(const std::string& program);
 
+// What the figures of a run were measured under, for its heading: "through
+// qemu-i386 -L /" when the benchmark starts the emulator, else started by
+// the kernel, as tools/run32 --how tells it (natively, or through a
+// binfmt_misc registration of qemu-i386, which emulates them all the same).
+std::string RunLabel(bool emulated);
+
 // The system's load average over 1, 5 and 15 minutes, as "a b c" ("?"
 // where it cannot be read): the benchmarks print it beside their figures.
 std::string LoadAverage();

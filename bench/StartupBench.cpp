@@ -15,7 +15,9 @@
 // the exit (elapsed time, and the processor time and peak memory the kernel
 // reports for the child). Printed per program: the best and the median of
 // the rounds, peak memory as a median, and the ratios to the plain GTK
-// program. Natively, and through qemu-i386 (-L /), in turn where both work.
+// program. Started by the kernel ("native": natively, or through a
+// binfmt_misc registration of qemu-i386, as the heading says), and through
+// qemu-i386 (-L /) started by the benchmark, in turn where both work.
 //
 //   startup_bench [rounds [native|emulated|both]]   (default 21 rounds, both)
 //
@@ -61,7 +63,7 @@ bool RunOnce(const Program& program, bool emulated, ProgramRun* run, std::string
 // False when a run failed (reported).
 bool Measure(bool emulated, int rounds)
 {
-    printf("\n%s, %d rounds:\n", emulated ? "through qemu-i386 -L /" : "natively", rounds);
+    printf("\n%s, %d rounds:\n", RunLabel(emulated).c_str(), rounds);
     std::vector<ProgramRun> runs[kProgramCount];
     for (int round = 0; round < rounds; ++round) {
         for (int turn = 0; turn < kProgramCount; ++turn) {

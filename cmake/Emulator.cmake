@@ -15,14 +15,22 @@ endif()
 option(QZ_FORCE_EMULATOR "Run 32-bit programs through qemu-i386 even where they run natively" OFF)
 # Tests that start programs themselves fall back on the emulator at run time.
 find_program(QEMU_I386 qemu-i386)
+# How the kernel starts them (natively, or through a binfmt_misc
+# registration of qemu-i386) is told by tools/run32, which says the same to
+# a user.
+execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../tools/run32 --how
+                OUTPUT_VARIABLE _run32_how OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _run32_how_status)
+if(NOT _run32_how_status EQUAL 0 OR _run32_how STREQUAL "")
+  set(_run32_how "tools/run32 --how failed")
+endif()
+message(STATUS "${_run32_how}")
 if(_run32_result EQUAL 0 AND NOT QZ_FORCE_EMULATOR)
-  message(STATUS "32-bit programs run natively")
   unset(CMAKE_CROSSCOMPILING_EMULATOR)
 else()
   if(NOT QEMU_I386)
     message(FATAL_ERROR "32-bit programs do not run here and qemu-i386 is missing (run tools/setup-debian.sh)")
   endif()
-  message(STATUS "32-bit programs run through ${QEMU_I386}")
+  message(STATUS "The build's tools and tests run through ${QEMU_I386}, called explicitly")
   # -R: 3 GiB for the program, as a 32-bit kernel gives, which is what
   # AddressSanitizer's shadow covers; qemu's default of 4 GiB hands out memory
   # above it, where ASan's checks fail.

@@ -15,20 +15,29 @@
 # The limits hold on a slow or heavily loaded machine, where every program
 # runs under an emulator and may be stalled for many seconds, yet still end
 # a real fault:
-#   - one input: QZ_FUZZ_TIMEOUT seconds (default 300). An input takes
-#     milliseconds; only a hang comes near this. Under the emulator the
-#     alarm behind it does not always fire (an input stalled past the limit
-#     can finish unreported), so the wall-clock limit is what surely ends a
-#     hang.
+#   - one input: QZ_FUZZ_TIMEOUT seconds (default 300) of wall-clock time.
+#     An input takes milliseconds; only a hang comes near this. libFuzzer's
+#     own limit relies on an alarm that the emulator does not always
+#     deliver, so this script also watches the inputs: every target copies
+#     the input it runs into <build dir>/fuzz-logs/<target>/current-input
+#     (tests/fuzz/InputRecorder.cpp, which also counts them), and a target
+#     whose count has not moved for that long is stopped, its input kept as
+#     stuck-input beside the log.
 #   - a whole target: QZ_FUZZ_WALL_SECONDS (default 3600) of wall-clock time,
 #     then it is killed; a target takes about a minute on an idle machine.
 #   - all targets together: QZ_FUZZ_TOTAL_SECONDS (default 2400), so that the
 #     whole run fits the CI's time with the builds and tests before it. A
 #     target gets at most what is left of it; a run that spends it all fails
-#     and names the targets that did not run.
+#     and names the targets that did not run. QZ_FUZZ_JOBS targets (default
+#     1) run at a time, each printing its report whole when it ends.
 #   - memory: libFuzzer stops a target whose memory passes 1024 MB (the
 #     targets stay under 300 MB, and load does not change that) or that asks
-#     for a single block over 512 MB.
+#     for a single block of 128 MB or more, reported as an out-of-memory
+#     finding. That bound stays below the blocks the sanitizer build cannot
+#     free under the emulator (ASan stops at a failed check when freeing a
+#     block of about 256 MB or more that ends at the top of the 3 GiB the
+#     emulator is given), so a huge allocation is the target's finding,
+#     not a crash of the sanitizer.
 #
 # Every target's log goes to <build dir>/fuzz-logs/<target>/log, beside any
 # input libFuzzer wrote (crash-, timeout-, oom-, slow-unit-...). When a
@@ -44,6 +53,7 @@ seed=${QZ_FUZZ_SEED:-1}
 wall=${QZ_FUZZ_WALL_SECONDS:-3600}
 total=${QZ_FUZZ_TOTAL_SECONDS:-2400}
 unit_timeout=${QZ_FUZZ_TIMEOUT:-300}
+fuzz_jobs=${QZ_FUZZ_JOBS:-1}
 # A smaller quarantine than ASan's 256 MB keeps a long run's memory low;
 # use-after-free is still caught for the most recent 64 MB of frees. The
 # other options are built into the programs; ASAN_OPTIONS set by the caller
@@ -74,6 +84,33 @@ report_head() {  # <log>
   fi
 }
 
+# Watches a running target through its input file (the count of inputs
+# started, bytes 4-7) until the target ends. When the count has not moved for
+# the limit of one input, the target is stopped (timeout sends the signal on,
+# and kills it 30 s later if it has not ended), the input it was on is kept
+# as <out>/stuck-input, and `stuck` is set.
+watch_inputs() {  # <pid of timeout> <input file> <out dir>
+  local pid=$1 file=$2 out=$3 last="" count since=$SECONDS length
+  stuck=0
+  while kill -0 "$pid" 2>/dev/null; do
+    count=$(od -An -t u4 -j 4 -N 4 "$file" 2>/dev/null | tr -d ' ' || true)
+    if [ "$count" != "$last" ]; then
+      last=$count
+      since=$SECONDS
+    elif [ $((SECONDS - since)) -ge "$unit_timeout" ]; then
+      stuck=1
+      kill -TERM "$pid" 2>/dev/null || true
+      while kill -0 "$pid" 2>/dev/null; do sleep 1; done
+      if [ "$(head -c 4 "$file" 2>/dev/null)" = QZFI ]; then
+        length=$(od -An -t u4 -j 8 -N 4 "$file" | tr -d ' ')
+        head -c $((16 + length)) "$file" | tail -c "$length" >"$out/stuck-input"
+      fi
+      return
+    fi
+    sleep 2
+  done
+}
+
 logs="$dir/fuzz-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -81,16 +118,11 @@ logs=$(cd "$logs" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/empty"
-for index in "${!targets[@]}"; do
-  target=${targets[$index]}
+# Runs one target and writes what it has to say to standard output; the
+# status is 0 when it ran clean. <limit> is its wall-clock bound in seconds.
+run_target() {  # <target> <limit>
+  local target=$1 limit=$2 name corpus out runner runs dict seeds start status pid kept program input
   name=$(basename "$target")
-  left=$((total - SECONDS))
-  if [ "$left" -le 0 ]; then
-    echo "run-fuzzers: the ${total}s for all targets are spent; not run:" \
-      "$(for t in "${targets[@]:$index}"; do basename "$t"; done | paste -sd' ')"
-    exit 1
-  fi
-  limit=$((wall < left ? wall : left))
   corpus="$work/$name"
   out="$logs/$name"
   mkdir -p "$corpus" "$out"
@@ -119,15 +151,24 @@ for index in "${!targets[@]}"; do
   echo "run-fuzzers: $name, $runs inputs from seed $seed (at most ${limit}s)"
   start=$SECONDS
   status=0
-  timeout -k 30 "$limit" "${runner[@]}" "$target" -runs="$runs" -seed="$seed" -timeout="$unit_timeout" \
-    -rss_limit_mb=1024 -malloc_limit_mb=512 -print_final_stats=1 "${dict[@]}" "${seeds[@]}" \
-    -artifact_prefix="$out/" "$corpus" >"$out/log" 2>&1 || status=$?
+  QZ_FUZZ_INPUT_FILE="$out/current-input" \
+    timeout -k 30 "$limit" "${runner[@]}" "$target" -runs="$runs" -seed="$seed" -timeout="$unit_timeout" \
+    -rss_limit_mb=1024 -malloc_limit_mb=128 -print_final_stats=1 "${dict[@]}" "${seeds[@]}" \
+    -artifact_prefix="$out/" "$corpus" >"$out/log" 2>&1 &
+  pid=$!
+  watch_inputs "$pid" "$out/current-input" "$out"
+  wait "$pid" || status=$?
+  rm -f "$out/current-input"
+  if [ "$stuck" -eq 1 ]; then
+    echo "run-fuzzers: $name ran one input for more than ${unit_timeout}s and was stopped; the input is kept"
+    [ "$status" -ne 0 ] || status=1
+  fi
   if [ "$status" -eq 0 ]; then
     grep -E '^(Done|stat::)' "$out/log" || true
     echo "run-fuzzers: $name clean in $((SECONDS - start))s"
-    continue
+    return 0
   fi
-  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+  if [ "$stuck" -eq 0 ] && { [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; }; then
     echo "run-fuzzers: $name did not finish within ${limit}s and was killed$([ "$limit" -lt "$wall" ] && echo ", all that was left of the ${total}s for all targets")"
   fi
   kept="$dir/fuzz-failures/$name-$(date -u +%Y%m%dT%H%M%SZ)"
@@ -138,10 +179,39 @@ for index in "${!targets[@]}"; do
   echo "run-fuzzers: $name failed (status $status) after $((SECONDS - start))s; its report:"
   report_head "$kept/log"
   echo "run-fuzzers: the whole log and the inputs libFuzzer wrote are kept in $kept"
-  for input in "$kept"/crash-* "$kept"/timeout-* "$kept"/oom-* "$kept"/leak-*; do
+  for input in "$kept"/crash-* "$kept"/timeout-* "$kept"/oom-* "$kept"/leak-* "$kept"/stuck-input; do
     [ -e "$input" ] || continue
     echo "run-fuzzers: run it again with: QEMU_RESERVED_VA=$QEMU_RESERVED_VA ${runner[*]}${runner[*]:+ }$program $input"
   done
-  exit 1
+  return 1
+}
+
+# The targets run QZ_FUZZ_JOBS at a time (default 1); each one's report is
+# printed whole when it ends. A failure starts no further target; the run
+# fails once those running have ended.
+declare -A running=()
+failed=0
+finish_one() {
+  local ended=""
+  wait -n -p ended "${!running[@]}" || failed=1
+  cat "$work/${running[$ended]}.report"
+  unset "running[$ended]"
+}
+for index in "${!targets[@]}"; do
+  target=${targets[$index]}
+  while [ ${#running[@]} -ge "$fuzz_jobs" ]; do finish_one; done
+  [ $failed -eq 0 ] || break
+  left=$((total - SECONDS))
+  if [ "$left" -le 0 ]; then
+    echo "run-fuzzers: the ${total}s for all targets are spent; not run:" \
+      "$(for t in "${targets[@]:$index}"; do basename "$t"; done | paste -sd' ')"
+    failed=1
+    break
+  fi
+  name=$(basename "$target")
+  run_target "$target" $((wall < left ? wall : left)) >"$work/$name.report" 2>&1 &
+  running[$!]=$name
 done
+while [ ${#running[@]} -gt 0 ]; do finish_one; done
+[ $failed -eq 0 ] || exit 1
 echo "run-fuzzers: all targets ran clean"

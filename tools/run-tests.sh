@@ -32,6 +32,8 @@ stop_servers() {
   rm -rf "$servers_dir"
 }
 trap stop_servers EXIT
+# A run stopped by a signal still stops its servers.
+trap 'exit 130' INT TERM HUP
 
 # Starts <count> Xvfb servers on free display numbers and writes the ctest
 # resource file that names them; DISPLAY becomes the first, for the tests
@@ -99,6 +101,7 @@ if [ $quick = 0 ]; then
   [ $left -gt 2400 ] && left=2400
   [ $left -lt 300 ] && left=300
   export QZ_FUZZ_TOTAL_SECONDS=${QZ_FUZZ_TOTAL_SECONDS:-$left}
+  export QZ_FUZZ_JOBS=${QZ_FUZZ_JOBS:-$jobs}
   if [ -x tools/run-fuzzers.sh ]; then tools/run-fuzzers.sh build-sanitize; fi
 fi
 echo "all tests passed"

@@ -206,3 +206,7 @@ private:
 extern const char* const kTextFontName;
 extern const char* const kTextFontSize;
 extern const char* const kTextForegroundColor;
+
+// The value that follows kTextForegroundColor in a colour tag's name:
+// four upper-case hex digits per 16-bit channel.
+string ColorTagValue(const QZ::RGBColor& colour);

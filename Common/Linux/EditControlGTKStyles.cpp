@@ -28,9 +28,7 @@ string PackedColorValue(unsigned long colour)
 {
     const QZ::RGBColor rgb = {(uint16_t)(((colour >> 16) & 0xFF) * 257), (uint16_t)(((colour >> 8) & 0xFF) * 257),
                               (uint16_t)((colour & 0xFF) * 257)};
-    char digits[13];
-    snprintf(digits, sizeof digits, "%04X%04X%04X", rgb.red, rgb.green, rgb.blue);
-    return string(digits);
+    return ColorTagValue(rgb);
 }
 
 unsigned long Packed(const QZ::RGBColor& colour)

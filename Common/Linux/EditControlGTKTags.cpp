@@ -27,13 +27,6 @@ bool BeginsWith(const char* name, const char* prefix)
     return name && strncasecmp(name, prefix, strlen(prefix)) == 0;
 }
 
-string ColorValue(const QZ::RGBColor& colour)
-{
-    char digits[13];
-    snprintf(digits, sizeof digits, "%04X%04X%04X", colour.red, colour.green, colour.blue);
-    return string(digits);
-}
-
 // Twelve hex digits back into channels; black for anything else.
 QZ::RGBColor ColorOfValue(const string& value)
 {
@@ -49,6 +42,13 @@ QZ::RGBColor ColorOfValue(const string& value)
 }
 
 }  // namespace
+
+string ColorTagValue(const QZ::RGBColor& colour)
+{
+    char digits[13];
+    snprintf(digits, sizeof digits, "%04X%04X%04X", colour.red, colour.green, colour.blue);
+    return string(digits);
+}
 
 // ---------------------------------------------------------------------------
 // Tags over ranges
@@ -283,7 +283,7 @@ void EditControlGTK::setSelectionTextColor(const QZ::RGBColor& colour)
 {
     if (!StyledMultiline()) return;
     mRunsStale = 1;
-    if (HasSelection()) ApplyValue(kTextForegroundColor, ColorValue(colour), GetSelStart(), GetSelEnd());
+    if (HasSelection()) ApplyValue(kTextForegroundColor, ColorTagValue(colour), GetSelStart(), GetSelEnd());
 }
 
 string EditControlGTK::FontOver(long start, long end)

@@ -10,6 +10,7 @@
 #include "Universal/TextEncodingConversion.h"
 
 #include <memory>
+#include <new>
 
 #include <string.h>
 
@@ -254,9 +255,11 @@ void EditControlGTK::loadFromFile(FolderItemImpUnix* item)
     if (!item) return;
     std::unique_ptr<RandomAccessMechanism> stream(item->OpenFile(true, false));
     if (!stream) return;
+    // The length of a file of 2 GiB or more reads as the largest int.
     const int length = stream->GetLength();
-    if (length < 0) return;
-    char* bytes = new char[length + 1];
+    if (length < 0 || length > kMostFileTextBytes) return;
+    char* bytes = new (std::nothrow) char[length + 1];
+    if (!bytes) return;
     int read = 0;
     if (stream->ReadData(bytes, length, &read) && read == length) SetText(StringFromBytes(bytes, length, kEncodingUTF8));
     delete[] bytes;

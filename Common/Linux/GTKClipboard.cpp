@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
 #include "Common/Linux/ClipboardPictureBlock.h"
 #include "Common/Linux/GTKClipboard.h"
 #include "Common/Linux/GTKHelper.h"
@@ -67,6 +69,78 @@ string TextOf(gchar* text)
     return result;
 }
 
+// GTK waits for the clipboard's owner (another program, or the X server
+// when there is none) in a main loop of its own, which would hand the
+// user's next key or click to the panes in the middle of the events of the
+// one before: an edit field asks about the clipboard between a key's
+// EnableMenuItems and its SelChange. While one of these lives, what the user
+// does (keys, clicks, the pointer, the wheel, focus and the close box)
+// waits, and then goes on in the order it came, after the events GDK had
+// already read.
+class UserInputHeldBack {
+public:
+    UserInputHeldBack()
+    {
+        if (sDepth++ == 0) gdk_event_handler_set(HoldOrHandle, nullptr, nullptr);
+    }
+    ~UserInputHeldBack()
+    {
+        if (--sDepth > 0) return;
+        while (GdkEvent* later = gdk_event_get()) sHeld.push_back(later);
+        gdk_event_handler_set(Handle, nullptr, nullptr);
+        for (GdkEvent* event : sHeld) {
+            gdk_event_put(event);
+            gdk_event_free(event);
+        }
+        sHeld.clear();
+    }
+    UserInputHeldBack(const UserInputHeldBack&) = delete;
+    UserInputHeldBack& operator=(const UserInputHeldBack&) = delete;
+
+private:
+    static bool IsUserInput(const GdkEvent* event)
+    {
+        switch (event->type) {
+        case GDK_MOTION_NOTIFY:
+        case GDK_BUTTON_PRESS:
+        case GDK_2BUTTON_PRESS:
+        case GDK_3BUTTON_PRESS:
+        case GDK_BUTTON_RELEASE:
+        case GDK_KEY_PRESS:
+        case GDK_KEY_RELEASE:
+        case GDK_ENTER_NOTIFY:
+        case GDK_LEAVE_NOTIFY:
+        case GDK_FOCUS_CHANGE:
+        case GDK_SCROLL:
+        case GDK_DELETE: return true;
+        default: return false;
+        }
+    }
+    // GTK's own way with every event, as gtk_init sets it.
+    static void Handle(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
+    static void HoldOrHandle(GdkEvent* event, gpointer data)
+    {
+        if (IsUserInput(event))
+            sHeld.push_back(gdk_event_copy(event));
+        else
+            Handle(event, data);
+    }
+
+    static int sDepth;
+    static std::vector<GdkEvent*> sHeld;
+};
+
+int UserInputHeldBack::sDepth;
+std::vector<GdkEvent*> UserInputHeldBack::sHeld;
+
+// The clipboard's text, or nil.
+stringStorage* WaitForText(GtkClipboard* clipboard)
+{
+    if (!clipboard) return nullptr;
+    UserInputHeldBack held;
+    return TextOf(gtk_clipboard_wait_for_text(clipboard)).ExtractStringStorage();
+}
+
 void SetText(GtkClipboard* clipboard, stringStorage* text)
 {
     if (!clipboard) return;
@@ -108,16 +182,16 @@ void clipboardTextSetter(RuntimeObject* object, int32_t, stringStorage* text)
 stringStorage* clipboardTextGetter(RuntimeObject*, int32_t)
 {
     QZ_ENTRY_FRAME();
-    GtkClipboard* clipboard = GTKHelper::GetClipboard();
-    if (!clipboard) return nullptr;
-    return TextOf(gtk_clipboard_wait_for_text(clipboard)).ExtractStringStorage();
+    return WaitForText(GTKHelper::GetClipboard());
 }
 
 int32_t clipboardTextAvailable(RuntimeObject*)
 {
     QZ_ENTRY_FRAME();
     GtkClipboard* clipboard = GTKHelper::GetClipboard();
-    return clipboard && gtk_clipboard_wait_is_text_available(clipboard) ? 1 : 0;
+    if (!clipboard) return 0;
+    UserInputHeldBack held;
+    return gtk_clipboard_wait_is_text_available(clipboard) ? 1 : 0;
 }
 
 int32_t clipboardMacDataAvailable(RuntimeObject*, stringStorage* kind)
@@ -129,9 +203,7 @@ int32_t clipboardMacDataAvailable(RuntimeObject*, stringStorage* kind)
 stringStorage* clipboardMacData(RuntimeObject*, stringStorage* kind)
 {
     QZ_ENTRY_FRAME();
-    GtkClipboard* clipboard = GTKHelper::GetClipboard(string(kind), false);
-    if (!clipboard) return nullptr;
-    return TextOf(gtk_clipboard_wait_for_text(clipboard)).ExtractStringStorage();
+    return WaitForText(GTKHelper::GetClipboard(string(kind), false));
 }
 
 void clipboardAddMacData(RuntimeObject*, stringStorage* data, stringStorage* kind)

@@ -112,6 +112,10 @@ void GTKHelper::Init()
         UseDefaultFont(gtk_settings_get_for_screen(screen));
     else
         g_signal_connect(screen, "notify::font-options", G_CALLBACK(SettingsMade), nullptr);
+    // GTK asks the snooper installed last first: the pressed keys are
+    // noted before a key goes down the window's road, whose KeyDown
+    // handlers may ask for them.
+    gtk_key_snooper_install(Window::KeySnooper, nullptr);
     gtk_key_snooper_install(KeySnooperCallBack, nullptr);
 }
 

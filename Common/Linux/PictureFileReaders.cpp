@@ -37,6 +37,19 @@ public:
     }
     // Gives back the byte Next returned last.
     void Unget(int c) { mBack = c; }
+    // Passes over `count` bytes; false when the file ends first.
+    bool Skip(long count)
+    {
+        for (; count > 0; --count)
+            if (Next() < 0) return false;
+        return true;
+    }
+    // A 16-bit little-endian number, or -1 at the end.
+    long Word()
+    {
+        const int low = Next(), high = Next();
+        return low < 0 || high < 0 ? -1 : low | high << 8;
+    }
 
 private:
     bool Fill()
@@ -136,6 +149,7 @@ void RefuseOversized(GdkPixbufLoader* loader, gint width, gint height, gpointer 
 bool DeclaredSizeFits(const char* type, RandomAccessMechanism* file, int maxSide)
 {
     if (strcmp(type, "xbm") == 0) return XBMSizeFits(file, maxSide);
+    if (strcmp(type, "gif") == 0) return GIFFramesFit(file, maxSide);
     if (strcmp(type, "xpm") != 0) return true;
     XPMHeader header;
     return ReadXPMHeader(file, &header, maxSide) && FitsSurface(header.width, header.height, maxSide);
@@ -145,7 +159,8 @@ bool DeclaredSizeFits(const char* type, RandomAccessMechanism* file, int maxSide
 
 bool FitsSurface(long long width, long long height, int maxSide)
 {
-    return width > 0 && height > 0 && width <= maxSide && height <= maxSide;
+    return width > 0 && height > 0 && width <= maxSide && height <= maxSide &&
+           (uint64_t)width * (uint64_t)height * 4 <= kPictureMostBytes;
 }
 
 uint64_t MostPictureFileBytes(int maxSide)
@@ -223,6 +238,7 @@ bool XBMSizeFits(RandomAccessMechanism* file, int maxSide)
     }
     PictureBytes in(file, MostPictureFileBytes(maxSide));
     bool fits = true, more = true;
+    long long width = 0, height = 0;
     while (fits && more) {
         size_t length = 0;
         int c = 0;
@@ -238,6 +254,8 @@ bool XBMSizeFits(RandomAccessMechanism* file, int maxSide)
             const char* kind = strrchr(name, '_');
             kind = kind ? kind + 1 : name;
             if ((strcmp(kind, "width") == 0 || strcmp(kind, "height") == 0) && value > maxSide) fits = false;
+            if (strcmp(kind, "width") == 0) width = value;
+            if (strcmp(kind, "height") == 0) height = value;
             continue;
         }
         if (sscanf(line, "static unsigned char %s = {", name) == 1 || sscanf(line, "static char %s = {", name) == 1) {
@@ -248,7 +266,42 @@ bool XBMSizeFits(RandomAccessMechanism* file, int maxSide)
     }
     free(line);
     free(name);
-    return fits;
+    // The reader makes a picture of the last width and height it read.
+    return fits && (width <= 0 || height <= 0 || FitsSurface(width, height, maxSide));
+}
+
+bool GIFFramesFit(RandomAccessMechanism* file, int maxSide)
+{
+    PictureBytes in(file, MostPictureFileBytes(maxSide));
+    const char signature[] = "GIF";
+    for (int i = 0; i < 3; ++i)
+        if (in.Next() != signature[i]) return true;
+    // The version, the screen's size, its flags, background and aspect.
+    if (!in.Skip(3 + 4)) return true;
+    const int screenFlags = in.Next();
+    if (screenFlags < 0 || !in.Skip(2)) return true;
+    if ((screenFlags & 0x80) && !in.Skip(3L << ((screenFlags & 7) + 1))) return true;
+    for (;;) {
+        const int block = in.Next();
+        if (block < 0 || block == ';') return true;
+        // The reader passes over any other byte between blocks.
+        if (block != '!' && block != ',') continue;
+        if (block == ',') {
+            const long x = in.Word(), y = in.Word(), width = in.Word(), height = in.Word();
+            const int flags = in.Next();
+            if (flags < 0) return true;
+            // A frame of no pixels takes no memory.
+            if (width > 0 && height > 0 &&
+                (!FitsSurface(width, height, maxSide) || x + width > maxSide || y + height > maxSide))
+                return false;
+            if ((flags & 0x80) && !in.Skip(3L << ((flags & 7) + 1))) return true;
+        }
+        // An extension's label, or a frame's code size; then the data
+        // blocks up to an empty one.
+        if (in.Next() < 0) return true;
+        for (int length; (length = in.Next()) > 0;)
+            if (!in.Skip(length)) return true;
+    }
 }
 
 uint8_t* ReadBMPFile(RandomAccessMechanism* file, unsigned long* length, int maxSide)

@@ -18,6 +18,14 @@ class RandomAccessMechanism;
 // smaller one.
 enum { kPictureMaxSide = kBMPMaxSide };
 
+// The most memory the pixels of a picture read from a file may take, at 4
+// bytes a pixel (the most GdkPixbuf's readers make of one): 384 MiB, which a
+// 32-bit process can spare beside everything else it holds. A 12,000 x 8,000
+// photograph takes 366 MiB; a picture of the largest side would take 4 GiB.
+const uint64_t kPictureMostBytes = 384ull << 20;
+
+// Whether a picture of this size can be made: both sides from 1 to
+// `maxSide`, and its pixels within kPictureMostBytes.
 bool FitsSurface(long long width, long long height, int maxSide = kPictureMaxSide);
 
 // The most bytes a file of a picture with sides of `maxSide` is read for:
@@ -27,11 +35,14 @@ uint64_t MostPictureFileBytes(int maxSide);
 
 // The picture of the file, read by GdkPixbuf's reader of `type` ("png",
 // "jpeg", "gif", "tiff", "xbm", "xpm") from the stream's start, one piece
-// at a time: a declared size over `maxSide` stops the reading before the
-// reader allocates the pixels (for XBM and XPM, whose readers allocate
-// first, the size their text declares is checked before). Null when the
-// reader refuses the data or the file is longer than MostPictureFileBytes;
-// otherwise the caller releases the pixbuf.
+// at a time: a declared size that does not fit a surface stops the reading
+// before the reader allocates the pixels. For XBM and XPM, whose readers
+// allocate first, the size their text declares is checked before; so is
+// every frame of a GIF file, which carries a size of its own (the reader
+// announces only the screen's). A TIFF file is read for its first page only,
+// whose size the reader announces. Null when the reader refuses the data or
+// the file is longer than MostPictureFileBytes; otherwise the caller
+// releases the pixbuf.
 GdkPixbuf* ReadPixbufPicture(const char* type, RandomAccessMechanism* file, int maxSide = kPictureMaxSide);
 
 // The values line of an XPM file, found the way GDK's XPM reader finds it:
@@ -46,8 +57,15 @@ struct XPMHeader {
 bool ReadXPMHeader(RandomAccessMechanism* file, XPMHeader* header, int maxSide = kPictureMaxSide);
 
 // Whether every width and height an XBM file (read from its start) defines
-// before its bits fits `maxSide`.
+// before its bits fits `maxSide`, and the last of them fit a surface
+// together.
 bool XBMSizeFits(RandomAccessMechanism* file, int maxSide = kPictureMaxSide);
+
+// Whether every frame of a GIF file (read from its start) fits a surface
+// and lies within `maxSide` of the screen's corner, its place added to its
+// size. A file that ends early, or holds something else, is judged by what
+// it holds: its reader refuses what is no GIF.
+bool GIFFramesFit(RandomAccessMechanism* file, int maxSide = kPictureMaxSide);
 
 // The bytes of a BMP file (read from its start) that its picture takes, for
 // the caller to free; `length` receives how many arrived (fewer when the

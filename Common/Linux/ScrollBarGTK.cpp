@@ -76,6 +76,9 @@ void ScrollerGTK::ApplyRange(long minimum, long maximum)
 {
     mMaximumPending = 0;
     mMinimumPending = 0;
+    // Room to scroll again: the thumb takes its own size.
+    GtkAdjustment* shown = gtk_range_get_adjustment(GTK_RANGE(mWidget));
+    if (shown->page_size != 0) gtk_adjustment_set_page_size(shown, 0);
     if (mValuePending) {
         // The range and the value that waited for it in one change, so
         // that no clamped value in between is reported.
@@ -106,6 +109,7 @@ void ScrollerGTK::SetMaximum(long maximum)
     EnablePane(false, true);
     mMaximumPending = 1;
     mPendingMaximum = (int32_t)maximum;
+    ShowNothingToScroll();
 }
 
 void ScrollerGTK::SetMinimum(long minimum)
@@ -120,6 +124,29 @@ void ScrollerGTK::SetMinimum(long minimum)
     EnablePane(false, true);
     mMinimumPending = 1;
     mPendingMinimum = (int32_t)minimum;
+    ShowNothingToScroll();
+}
+
+void ScrollerGTK::ShowNothingToScroll()
+{
+    // A slider's knob has a size of its own.
+    if (mSlider) return;
+    GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(mWidget));
+    // The bounds asked for stay what GetMinimum and GetMaximum answer
+    // until a range with room comes.
+    if (!mMinimumPending) {
+        mMinimumPending = 1;
+        mPendingMinimum = (int32_t)adjustment->lower;
+    }
+    if (!mMaximumPending) {
+        mMaximumPending = 1;
+        mPendingMaximum = (int32_t)adjustment->upper;
+    }
+    // One page that covers the whole range: the thumb fills the trough. The
+    // range is put round the value, which stays as it is, reported or not.
+    const gdouble value = adjustment->value;
+    gtk_adjustment_configure(adjustment, value, value, value + 1, adjustment->step_increment,
+                             adjustment->page_increment, 1);
 }
 
 long ScrollerGTK::GetMaximum()

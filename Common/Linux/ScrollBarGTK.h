@@ -41,6 +41,9 @@ private:
     // Gives the widget a valid range, enables the pane, clears the pending
     // bounds and applies a value that waited for them.
     void ApplyRange(long minimum, long maximum);
+    // A scroll bar whose range has no room shows a thumb that fills its
+    // trough (as one that cannot scroll), keeping its value.
+    void ShowNothingToScroll();
     static void ValueChangedCallBack(GtkRange* range, gpointer pane);
     static gboolean ButtonPressedCallBack(GtkWidget* widget, GdkEventButton* event, gpointer pane);
     static gboolean ScrollCallBack(GtkWidget* widget, GdkEventScroll* event, gpointer pane);

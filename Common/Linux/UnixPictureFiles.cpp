@@ -9,6 +9,7 @@
 
 #include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/Linux/PictureFileReaders.h"
+#include "Common/Linux/SoundFileHeader.h"
 #include "Common/controls/EditControl.h"
 #include "Common/controls/EditFieldControl.h"
 #include "Common/files/FileClasses.h"
@@ -214,7 +215,8 @@ bool FolderItemImpUnix::IsValidSoundFormat()
 
 RuntimeObject* FolderItemImpUnix::OpenAsSound()
 {
-    if (!IsValidSoundFormat()) return nullptr;
+    // A file that only starts like a sound is none.
+    if (!IsValidSoundFormat() || !HoldsSoundHeader(GetAbsolutePath().CString())) return nullptr;
     RuntimeObject* sound = CreateInstance(SoundClass());
     if (sound) SetSoundFile(sound, Clone(), 0);
     return sound;

@@ -4,6 +4,8 @@
 // from its provider, so writes to them are ignored.
 #include <stdio.h>
 
+#include <type_traits>
+
 #include "Common/builtins/StringConversions.h"
 #include "Common/controls/CaptionAndFont.h"
 #include "Common/controls/ListboxClasses.h"
@@ -182,6 +184,24 @@ void CellWritten(RuntimeObject* control, int32_t row, int32_t column)
     ListboxPaneOf(control)->InvalidateCell(row, column);
 }
 
+// The getter and setter of a cell's own value kept in `Field` (a member
+// of CellEntry); the setter stores the value in the member's width.
+template <auto Field>
+int32_t CellValue(RuntimeObject* control, int32_t row, int32_t column)
+{
+    CellEntry* cell = ExistingCell(control, row, column);
+    return cell ? cell->*Field : 0;
+}
+
+template <auto Field>
+void SetCellValue(RuntimeObject* control, int32_t row, int32_t column, int32_t value)
+{
+    if (CellEntry* cell = CellToWrite(control, row, column)) {
+        cell->*Field = static_cast<std::remove_reference_t<decltype(cell->*Field)>>(value);
+        CellWritten(control, row, column);
+    }
+}
+
 // The border accessors accept the columns and the one after the last.
 int32_t GetCellBorder(RuntimeObject* control, int32_t row, int32_t column, ListBorderLocation side)
 {
@@ -208,6 +228,23 @@ bool ColumnTableIndex(RuntimeObject* control, int32_t column)
 void ColumnTableWritten(RuntimeObject* control, int32_t column)
 {
     if (RuntimeListbox* pane = ListboxPaneOf(control)) pane->InvalidateColumn(column);
+}
+
+// The getter and setter of a column's entry in `Table` (a per-column array
+// of ListboxControl); the setter stores the value in the entry's width.
+template <auto Table>
+int32_t ColumnValue(RuntimeObject* control, int32_t column)
+{
+    return ColumnTableIndex(control, column) ? (AsList(control)->*Table)[column] : 0;
+}
+
+template <auto Table>
+void SetColumnValue(RuntimeObject* control, int32_t column, int32_t value)
+{
+    if (!ColumnTableIndex(control, column)) return;
+    auto& entry = (AsList(control)->*Table)[column];
+    entry = static_cast<std::remove_reference_t<decltype(entry)>>(value);
+    ColumnTableWritten(control, column);
 }
 
 // Font changes reach the pane's font, the heading and the drawing.
@@ -463,65 +500,49 @@ void listInvalidateCell(RuntimeObject* control, int32_t row, int32_t column)
 int32_t listCellCheckGetter(RuntimeObject* control, int32_t row, int32_t column)
 {
     QZ_ENTRY_FRAME();
-    CellEntry* cell = ExistingCell(control, row, column);
-    return cell ? cell->check : 0;
+    return CellValue<&CellEntry::check>(control, row, column);
 }
 
 void listCellCheckSetter(RuntimeObject* control, int32_t row, int32_t column, int32_t value)
 {
     QZ_ENTRY_FRAME();
-    if (CellEntry* cell = CellToWrite(control, row, column)) {
-        cell->check = (uint8_t)value;
-        CellWritten(control, row, column);
-    }
+    SetCellValue<&CellEntry::check>(control, row, column, value);
 }
 
 int32_t listCellTypeGetter(RuntimeObject* control, int32_t row, int32_t column)
 {
     QZ_ENTRY_FRAME();
-    CellEntry* cell = ExistingCell(control, row, column);
-    return cell ? cell->type : 0;
+    return CellValue<&CellEntry::type>(control, row, column);
 }
 
 void listCellTypeSetter(RuntimeObject* control, int32_t row, int32_t column, int32_t value)
 {
     QZ_ENTRY_FRAME();
-    if (CellEntry* cell = CellToWrite(control, row, column)) {
-        cell->type = (uint8_t)value;
-        CellWritten(control, row, column);
-    }
+    SetCellValue<&CellEntry::type>(control, row, column, value);
 }
 
 int32_t listCellAlignmentGetter(RuntimeObject* control, int32_t row, int32_t column)
 {
     QZ_ENTRY_FRAME();
-    CellEntry* cell = ExistingCell(control, row, column);
-    return cell ? cell->alignment : 0;
+    return CellValue<&CellEntry::alignment>(control, row, column);
 }
 
 void listCellAlignmentSetter(RuntimeObject* control, int32_t row, int32_t column, int32_t value)
 {
     QZ_ENTRY_FRAME();
-    if (CellEntry* cell = CellToWrite(control, row, column)) {
-        cell->alignment = (uint8_t)value;
-        CellWritten(control, row, column);
-    }
+    SetCellValue<&CellEntry::alignment>(control, row, column, value);
 }
 
 int32_t listCellAlignmentOffsetGetter(RuntimeObject* control, int32_t row, int32_t column)
 {
     QZ_ENTRY_FRAME();
-    CellEntry* cell = ExistingCell(control, row, column);
-    return cell ? cell->alignmentOffset : 0;
+    return CellValue<&CellEntry::alignmentOffset>(control, row, column);
 }
 
 void listCellAlignmentOffsetSetter(RuntimeObject* control, int32_t row, int32_t column, int32_t value)
 {
     QZ_ENTRY_FRAME();
-    if (CellEntry* cell = CellToWrite(control, row, column)) {
-        cell->alignmentOffset = value;
-        CellWritten(control, row, column);
-    }
+    SetCellValue<&CellEntry::alignmentOffset>(control, row, column, value);
 }
 
 RuntimeObject* listGetCellTag(RuntimeObject* control, int32_t row, int32_t column)
@@ -659,43 +680,37 @@ void listColumnCountSetter(RuntimeObject* control, int32_t, int32_t count)
 int32_t listColumnTypeGetter(RuntimeObject* control, int32_t column)
 {
     QZ_ENTRY_FRAME();
-    return ColumnTableIndex(control, column) ? AsList(control)->columnType[column] : 0;
+    return ColumnValue<&ListboxControl::columnType>(control, column);
 }
 
 void listColumnTypeSetter(RuntimeObject* control, int32_t column, int32_t value)
 {
     QZ_ENTRY_FRAME();
-    if (!ColumnTableIndex(control, column)) return;
-    AsList(control)->columnType[column] = (uint8_t)value;
-    ColumnTableWritten(control, column);
+    SetColumnValue<&ListboxControl::columnType>(control, column, value);
 }
 
 int32_t listColumnAlignmentGetter(RuntimeObject* control, int32_t column)
 {
     QZ_ENTRY_FRAME();
-    return ColumnTableIndex(control, column) ? AsList(control)->columnAlignment[column] : 0;
+    return ColumnValue<&ListboxControl::columnAlignment>(control, column);
 }
 
 void listColumnAlignmentSetter(RuntimeObject* control, int32_t column, int32_t value)
 {
     QZ_ENTRY_FRAME();
-    if (!ColumnTableIndex(control, column)) return;
-    AsList(control)->columnAlignment[column] = (uint8_t)value;
-    ColumnTableWritten(control, column);
+    SetColumnValue<&ListboxControl::columnAlignment>(control, column, value);
 }
 
 int32_t listColumnAlignmentOffsetGetter(RuntimeObject* control, int32_t column)
 {
     QZ_ENTRY_FRAME();
-    return ColumnTableIndex(control, column) ? AsList(control)->columnAlignmentOffset[column] : 0;
+    return ColumnValue<&ListboxControl::columnAlignmentOffset>(control, column);
 }
 
 void listColumnAlignmentOffsetSetter(RuntimeObject* control, int32_t column, int32_t value)
 {
     QZ_ENTRY_FRAME();
-    if (!ColumnTableIndex(control, column)) return;
-    AsList(control)->columnAlignmentOffset[column] = (int16_t)value;
-    ColumnTableWritten(control, column);
+    SetColumnValue<&ListboxControl::columnAlignmentOffset>(control, column, value);
 }
 
 stringStorage* listColumnWidthsGetter(RuntimeObject* control, int32_t)

@@ -145,6 +145,12 @@ public:
 
     // Gives the pane the keyboard focus when it accepts it.
     void SetFocus();
+    // The pane has become the focus pane (SetFocusPane calls this before
+    // GainedFocus): its window remembers it, to give it the focus again
+    // when the window is activated, and GTK's focus widget of the window
+    // moves to the pane's widget, or to none when that widget cannot take
+    // it, so that no key reaches a widget whose pane did not see it first.
+    void TakeWindowFocus();
     // Invalidates the pane unless it is closing.
     void Refresh();
     // Draws every invalidated area now.

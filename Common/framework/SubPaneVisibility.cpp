@@ -25,6 +25,32 @@ void SubPane::SetFocus()
     SetFocusPane(this);
 }
 
+namespace {
+
+// The widget is the pane's own or lies inside it (the text view of a
+// multi-line field, the entry of a combo box).
+bool WidgetOfPane(GtkWidget* widget, GtkWidget* paneWidget)
+{
+    return widget && paneWidget && (widget == paneWidget || gtk_widget_is_ancestor(widget, paneWidget));
+}
+
+}  // namespace
+
+void SubPane::TakeWindowFocus()
+{
+    Window* window = GetWindow();
+    if (!window || window == this) return;
+    window->mFocusPane = this;
+    if (!window->mGtkWindow || mClosing) return;
+    if (WidgetOfPane(gtk_window_get_focus(window->mGtkWindow), mWidget)) return;
+    if (mWidget && GTK_WIDGET_CAN_FOCUS(mWidget)) gtk_widget_grab_focus(mWidget);
+    // A widget that cannot take the focus itself (a scrolled window, a
+    // canvas): GTK's focus leaves the other pane's widget. A pane whose
+    // focus lies in an inner widget takes it there in its GainedFocus.
+    if (!WidgetOfPane(gtk_window_get_focus(window->mGtkWindow), mWidget))
+        gtk_window_set_focus(window->mGtkWindow, nullptr);
+}
+
 bool SubPane::HasAnyFocusableExcept(SubPane* except)
 {
     if (this != except && AcceptFocus()) return true;

@@ -71,6 +71,14 @@ public:
 
 DeferredWindowCloser* sDeferredCloser;
 
+// GTK has worked out the window's size: it has the size it was asked for,
+// or has asked the X server for it (and counts the request until the
+// answer comes).
+void SizeTakenUp(GtkContainer*, gpointer data)
+{
+    static_cast<Window*>(data)->mSizeAsked = 0;
+}
+
 }  // namespace
 
 Window::Window(QZ::Rect bounds)
@@ -85,7 +93,8 @@ Window::Window(QZ::Rect bounds)
       mHasMenuBar(0),
       mGtkWindow(nullptr),
       mGtkBox(nullptr),
-      mStoredBounds(bounds)
+      mStoredBounds(bounds),
+      mSizeAsked(0)
 {
     Pane::AboutToYield();
 }
@@ -130,6 +139,7 @@ Window::Window(const string& title, QZ::Rect bounds, WindowType type, bool resiz
 
     gtk_widget_add_events(window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
     ConnectSignals();
+    g_signal_connect_after(window, "check-resize", G_CALLBACK(SizeTakenUp), this);
     GTKHelper::AdjustWindowZOrder(this, GTKHelper::kAddAtFront);
 }
 
@@ -293,10 +303,13 @@ void Window::SizeWindow(int width, int height, unsigned char)
     if (GdkWindow* gdkWindow = GdkWindowOf(this)) {
         gint x = 0, y = 0;
         gdk_window_get_origin(gdkWindow, &x, &y);
-        // Kept in the terms GetWindowBounds reads, below the menu bar, so
-        // the next turn sees no move that did not happen.
+        // The place is kept in the terms GetWindowBounds reads, below the
+        // menu bar, so the next turn sees no move that did not happen. The
+        // size stays the one last reported: GTK sizes the window later,
+        // and the turn after that reports the new size once.
         const int m = MenuBarHeight(this);
-        QZ::SetRect(&mStoredBounds, (short)x, (short)(y + m), (short)(x + width), (short)(y + m + height));
+        QZ::OffsetRect(&mStoredBounds, (short)(x - mStoredBounds.left), (short)(y + m - mStoredBounds.top));
+        mSizeAsked = 1;
         if (!mResizable) {
             GdkGeometry limits = {};
             limits.min_width = limits.max_width = width;
@@ -320,7 +333,6 @@ void Window::MoveWindow(int x, int y, unsigned char)
         gtk_window_get_position(mGtkWindow, &frameX, &frameY);
         gdk_window_get_origin(gdkWindow, &originX, &originY);
         gtk_window_move(mGtkWindow, x - (originX - frameX), y - MenuBarHeight(this) - (originY - frameY));
-        GetWindowBounds(mStoredBounds);
     } else if (mGtkWindow) {
         gtk_window_move(mGtkWindow, x, y);
     }
@@ -335,11 +347,29 @@ void Window::DetectMoveAndResize()
     QZ::Rect now;
     GetWindowBounds(now);
     const bool moved = now.left != mStoredBounds.left || now.top != mStoredBounds.top;
-    const bool resized = now.right - now.left != mStoredBounds.right - mStoredBounds.left ||
-                         now.bottom - now.top != mStoredBounds.bottom - mStoredBounds.top;
-    if (moved || resized) mStoredBounds = now;
+    const int width = now.right - now.left;
+    const int height = now.bottom - now.top;
+    // While a size is on the way, what the window shows is no news yet.
+    const bool resized =
+        !SizeOnTheWay() && (width != mStoredBounds.right - mStoredBounds.left ||
+                            height != mStoredBounds.bottom - mStoredBounds.top);
+    if (moved)
+        QZ::OffsetRect(&mStoredBounds, (short)(now.left - mStoredBounds.left), (short)(now.top - mStoredBounds.top));
+    if (resized) {
+        // Sized from outside (the user dragging the frame) or as the
+        // program asked: the window's pane takes the size as SizeWindow
+        // gives it, before anything hears of it, so that clipping, redraws
+        // and hit tests cover the whole window.
+        mStoredBounds = now;
+        SetBounds(QZ::Rect{0, 0, (int16_t)height, (int16_t)width});
+    }
     if (moved) Moved();
     if (resized) Resized();
+}
+
+bool Window::SizeOnTheWay()
+{
+    return mSizeAsked || mGtkWindow->configure_request_count > 0;
 }
 
 void Window::AboutToYield()

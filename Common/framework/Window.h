@@ -128,6 +128,17 @@ public:
     // Closes the window from a background task soon, outside the caller.
     void CloseWindowLater();
 
+    // The key road of a key pressed in this window: the focus pane, the
+    // window, then HandleKeyPressHelper; true when one of them used the
+    // key. Control-Tab that none used goes to GTK's focused widget here.
+    bool RouteKey(GdkEventKey* event);
+    // Installed with GTK at start-up: sends every key pressed in a
+    // runtime window down its road before GTK gives it to any widget,
+    // whichever widget holds GTK's grab.
+    static int KeySnooper(GtkWidget* grabWidget, GdkEventKey* event, gpointer data);
+    // The runtime window whose GtkWindow holds the widget, or none.
+    static Window* WindowOfWidget(GtkWidget* widget);
+
     // The key road after the focus pane and the window declined a key: Tab
     // and Shift-Tab move the focus, Return and Enter trigger the default
     // pane, Escape the cancel pane. True when the key was used.
@@ -169,8 +180,13 @@ public:
     uint8_t mHasMenuBar;
     GtkWindow* mGtkWindow;  // the window holds a reference
     GtkWidget* mGtkBox;     // the GtkVBox inside the GtkWindow
-    // The content area in screen coordinates as last seen.
+    // The content area in screen coordinates as last reported: its place
+    // as last seen, its size as Resized last reported it (or as the
+    // program gave it before the window was first on screen).
     QZ::Rect mStoredBounds;
+    // SizeWindow asked GTK for a size that GTK has not taken up yet: the
+    // size the window shows meanwhile is the old one or a step on the way.
+    uint8_t mSizeAsked;
 
 protected:
     // The root of a pane tree without a native window: the tree alone, as
@@ -181,6 +197,9 @@ private:
     void ConnectSignals();
     // Reports a move or size change since the bounds were last stored.
     void DetectMoveAndResize();
+    // GTK has yet to give the window a size it was asked for (by SizeWindow
+    // or by GTK itself).
+    bool SizeOnTheWay();
     long IndexOfPane(SubPane* pane);
     SubPane* FlatPane(long index) { return static_cast<SubPane*>(mPanes.array.GetElement(index)); }
     // The shown pane of the flat list under the point that `take` accepts,

@@ -9,6 +9,7 @@
 // UnprotectCausesDeath says it went.
 #include "Common/Linux/GTKDragHelper.h"
 #include "Common/Linux/GTKHelper.h"
+#include "Common/Linux/GrabFocusChanges.h"
 #include "Common/framework/MouseCursor.h"
 #include "Common/framework/PaneWalk.h"
 #include "Common/framework/Window.h"
@@ -76,6 +77,10 @@ bool IsModifierKey(guint keyValue)
     return keyValue >= GDK_KEY_Shift_L && keyValue <= GDK_KEY_Shift_Lock;
 }
 
+// Set while a key that went down the road in the key snooper goes on to
+// GTK's widgets.
+bool sKeyRouted;
+
 }  // namespace
 
 void Window::ConnectSignals()
@@ -95,6 +100,8 @@ void Window::ConnectSignals()
     g_signal_connect(window, "focus-in-event", G_CALLBACK(OnFocusIn), this);
     g_signal_connect(window, "focus-out-event", G_CALLBACK(OnFocusOut), this);
     g_signal_connect(window, "scroll-event", G_CALLBACK(OnScroll), this);
+    // The focus handlers tell a keyboard grab from a real focus change.
+    WatchGrabFocusChanges();
 }
 
 // ---------------------------------------------------------------------------
@@ -198,32 +205,83 @@ gboolean Window::OnDelete(GtkWidget*, GdkEvent*, gpointer data)
 
 gboolean Window::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data)
 {
-    Window* window = static_cast<Window*>(data);
+    // A key the snooper took down the road already is on its way to GTK's
+    // widgets now.
+    if (sKeyRouted) return FALSE;
+    // Declined keys go on to the focused widget (an edit field types them).
+    return static_cast<Window*>(data)->RouteKey(event) ? TRUE : FALSE;
+}
+
+int Window::KeySnooper(GtkWidget* grabWidget, GdkEventKey* event, gpointer)
+{
+    // GTK gives a key to the widget that holds its grab (a text view
+    // selecting with the mouse, a button activated from the keyboard)
+    // before the window's key-press-event: the road runs here, ahead of
+    // every widget, for the keys of the runtime's windows.
+    if (event->type != GDK_KEY_PRESS || !grabWidget) return FALSE;
+    Window* window = WindowOfWidget(grabWidget);
+    if (!window) return FALSE;
+    GtkWidget* top = GTK_WIDGET(window->mGtkWindow);
+    window->Protect();
+    g_object_ref(grabWidget);
+    bool handled = window->RouteKey(event);
+    if (window->UnprotectCausesDeath() || window->mClosing) handled = true;  // nothing left to type into
+    if (!handled) {
+        // Declined: GTK's own delivery, without a second run of the road
+        // when the key reaches the window. A grab widget that a handler
+        // took out of the window leaves the key to the window.
+        const bool outer = sKeyRouted;
+        sKeyRouted = true;
+        gtk_propagate_event(gtk_widget_get_toplevel(grabWidget) == top ? grabWidget : top,
+                            reinterpret_cast<GdkEvent*>(event));
+        sKeyRouted = outer;
+    }
+    g_object_unref(grabWidget);
+    return TRUE;
+}
+
+Window* Window::WindowOfWidget(GtkWidget* widget)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    for (Window* window = gWindowList; window; window = window->mNextWindow) {
+        if (window->mGtkWindow && GTK_WIDGET(window->mGtkWindow) == top) return window;
+    }
+    return nullptr;
+}
+
+bool Window::RouteKey(GdkEventKey* event)
+{
     // Alt counts as on a mouse press.
     const uint16_t modifiers = GTKHelper::ModifiersFromState(event->state);
     gLastModifiers = modifiers;
-    if (IsModifierKey(event->keyval)) return FALSE;
+    if (IsModifierKey(event->keyval)) return false;
     if (event->keyval == GDK_KEY_Alt_L || event->keyval == GDK_KEY_Alt_R) {
         gLastModifiers |= kModifierOption;
-        return FALSE;
+        return false;
     }
     const unsigned char key = GTKHelper::GetCharCodeFromKeyCode(event->keyval, (short)modifiers);
     const unsigned char keyCode = (unsigned char)(event->keyval & 0xFF);
 
-    window->Protect();
+    Protect();
     bool handled = false;
     SubPane* focus = GetFocusPane();
-    if (focus && focus != window) {
+    if (focus && focus != this) {
         focus->Protect();
         handled = focus->HandleKeyPress(key, keyCode, (short)modifiers);
         focus->UnprotectCausesDeath();
     }
     // A window that is closing has no more use for keys.
-    if (!handled && !window->mClosing) handled = window->HandleKeyPress(key, keyCode, (short)modifiers);
-    if (!handled && !window->mClosing) handled = window->HandleKeyPressHelper(key, keyCode, (short)modifiers);
-    window->UnprotectCausesDeath();
-    // Declined keys go on to the focused widget (an edit field types them).
-    return handled ? TRUE : FALSE;
+    if (!handled && !mClosing) handled = HandleKeyPress(key, keyCode, (short)modifiers);
+    if (!handled && !mClosing) handled = HandleKeyPressHelper(key, keyCode, (short)modifiers);
+    if (!handled && !mClosing && key == 9 && (modifiers & kModifierControl)) {
+        // Control-Tab is no focus move: it goes to the focused widget (and
+        // the window's shortcuts), never to GTK's own focus-moving binding
+        // on the window, which would move the focus.
+        if (!gtk_window_activate_key(mGtkWindow, event)) gtk_window_propagate_key_event(mGtkWindow, event);
+        handled = true;
+    }
+    UnprotectCausesDeath();
+    return handled;
 }
 
 gboolean Window::OnButtonRelease(GtkWidget* widget, GdkEventButton* event, gpointer)
@@ -247,6 +305,9 @@ gboolean Window::OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer data)
 
 gboolean Window::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data)
 {
+    // A keyboard grab (a button pressed with Space) takes the focus from
+    // the window and gives it back: the focus pane stays as it is.
+    if (FocusChangeFollowsGrab()) return FALSE;
     Window* window = static_cast<Window*>(data);
     GTKHelper::AdjustWindowZOrder(window, GTKHelper::kBringToFront);
     Held(window, &Window::Activate);
@@ -255,6 +316,7 @@ gboolean Window::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data)
 
 gboolean Window::OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data)
 {
+    if (FocusChangeFollowsGrab()) return FALSE;
     Held(static_cast<Window*>(data), &Window::Deactivate);
     return FALSE;
 }

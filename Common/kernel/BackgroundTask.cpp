@@ -20,18 +20,34 @@ const long kEscapeKeyCode = 53;
 
 gboolean RunTaskFromTimeout(gpointer data)
 {
+    GSource* timeout = g_main_current_source();
     static_cast<BackgroundTask*>(data)->PerformTask();
-    return TRUE;
+    // A task that replaced or removed its timeout (or was deleted) meanwhile
+    // ended this one: it is not set to fire again, which would only wake the
+    // main loop once more.
+    return timeout && g_source_is_destroyed(timeout) ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
 }
 
 }  // namespace
 
 BackgroundTask::BackgroundTask(int32_t period) : mTimeoutID(0), mLastRun(0), mPeriod(period)
 {
-    // A negative period waits as long as a zero one: not at all.
-    const guint milliseconds = period > 0 ? (guint)((int64_t)period * 1000 / 60) : 0;
-    mTimeoutID = g_timeout_add(milliseconds, RunTaskFromTimeout, this);
+    RestartTimeout(PeriodMilliseconds());
     sTasks.push_back(this);
+}
+
+void BackgroundTask::RestartTimeout(int32_t milliseconds)
+{
+    if (mTimeoutID) g_source_remove(mTimeoutID);
+    mTimeoutID = milliseconds >= 0 ? g_timeout_add((guint)milliseconds, RunTaskFromTimeout, this) : 0;
+}
+
+int32_t BackgroundTask::PeriodMilliseconds() const
+{
+    // A negative period waits as long as a zero one: not at all.
+    if (mPeriod <= 0) return 0;
+    const int64_t milliseconds = (int64_t)mPeriod * 1000 / 60;
+    return milliseconds < INT32_MAX ? (int32_t)milliseconds : INT32_MAX;
 }
 
 BackgroundTask::~BackgroundTask()

@@ -23,7 +23,14 @@ public:
 
     virtual void PerformTask() = 0;
 
-    guint mTimeoutID;
+    // Replaces the GTK timeout with one of `milliseconds` from now that
+    // keeps running; none when negative. TriggerBackgroundTasks goes on
+    // running the task by its period either way.
+    void RestartTimeout(int32_t milliseconds);
+    // The GTK timeout's interval for the period: period * 1000 / 60.
+    int32_t PeriodMilliseconds() const;
+
+    guint mTimeoutID;  // 0: no timeout
     uint32_t mLastRun;  // tick of the last run from TriggerBackgroundTasks; 0 at first
     int32_t mPeriod;    // ticks
 };

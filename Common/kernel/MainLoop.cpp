@@ -159,6 +159,7 @@ void SetFocusPane(SubPane* pane)
     // LostFocus may have given the focus to another pane meanwhile.
     if (!sFocusPane && pane) {
         sFocusPane = pane;
+        pane->TakeWindowFocus();
         pane->GainedFocus();
     }
     gUpdateMenus = 1;

@@ -150,10 +150,12 @@ bool ReadAppendedImage(const char* path)
 }
 
 // A part file of the current folder, whole. A missing file is an empty
-// section; one that exists but cannot be read is an error.
+// section; one that exists but cannot be read is an error, and so is
+// anything but a regular file. It is opened without waiting: the open of a
+// FIFO would wait for a writer, and that of a device for the device.
 ImageBytes ReadPartFile(const char* name, const char* section)
 {
-    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return ImageBytes{nullptr, 0};
         FailLoading("cannot open the part file \"%s\": %s", name, strerror(errno));

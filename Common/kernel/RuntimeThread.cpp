@@ -36,8 +36,11 @@ RuntimeThread* sDeadThreads;
 // The thread a switch left, until the switch is complete on the other side.
 RuntimeThread* sLeftThread;
 
-BackgroundTask* sDispatcher;
 bool sDispatcherHeld;
+
+// Arms the dispatcher's timeout for what the threads other than the
+// current one need now (defined with the dispatcher below).
+void ScheduleDispatcher();
 
 void Unlink(RuntimeThread** list, RuntimeThread* thread)
 {
@@ -111,6 +114,7 @@ void ArriveOnThread()
     }
 #endif
     sLeftThread = nullptr;
+    ScheduleDispatcher();
 }
 
 // GLib keeps the sources that an iteration of the main context is about to
@@ -180,23 +184,80 @@ void YieldAt(int64_t now)
     FreeDeadThreads();
 }
 
-// Every tick: lets the other threads run.
+// Lets the other threads run: every tick while one of them is due (or a
+// dead thread waits to be freed), else once, when the first of them is due,
+// and not at all while the current thread is the only one. A timeout that
+// fired with nothing to do would only keep the main loop turning.
 class ThreadBackgroundTask : public BackgroundTask {
 public:
-    ThreadBackgroundTask() : BackgroundTask(1)
+    ThreadBackgroundTask() : BackgroundTask(1), mArmedFor(kEveryTick) { LetTimeoutRecurse(); }
+    void PerformTask() override
+    {
+        // A timeout armed for one wake time has done its work once that
+        // time came.
+        if (mArmedFor > 0 && ThreadClockMilliseconds() >= mArmedFor) mArmedFor = kSpent;
+        if (!sDispatcherHeld) YieldToOtherThreads();
+        Schedule();
+    }
+    void Schedule()
+    {
+        const int64_t now = ThreadClockMilliseconds();
+        const int64_t wanted = NextRun(now);
+        if (wanted == mArmedFor) return;
+        mArmedFor = wanted;
+        if (wanted == kNotArmed) {
+            RestartTimeout(-1);
+        } else if (wanted == kEveryTick) {
+            RestartTimeout(PeriodMilliseconds());
+        } else {
+            // The clock of the wake times is the monotonic clock GLib's
+            // timeouts run on, in whole milliseconds: the timeout fires when
+            // the thread is due, not before.
+            const int64_t wait = wanted - now;
+            RestartTimeout(wait < INT32_MAX ? (int32_t)wait : INT32_MAX);
+        }
+        LetTimeoutRecurse();
+    }
+
+private:
+    // What the timeout is armed for: nothing, every tick, or (above 0) the
+    // wake time of the thread due first; kSpent after that timeout ran.
+    static constexpr int64_t kNotArmed = -1;
+    static constexpr int64_t kEveryTick = 0;
+    static constexpr int64_t kSpent = -2;
+    int64_t mArmedFor;
+
+    static int64_t NextRun(int64_t now)
+    {
+        if (!sCurrentThread) return kNotArmed;  // the program has ended
+        if (sDeadThreads) return kEveryTick;
+        int64_t earliest = kNotArmed;
+        for (RuntimeThread* thread = sThreadList; thread; thread = thread->next) {
+            if (thread == sCurrentThread) continue;
+            if (IsDue(thread, now)) return kEveryTick;
+            if (earliest == kNotArmed || thread->wakeTime < earliest) earliest = thread->wakeTime;
+        }
+        return earliest;
+    }
+
+    void LetTimeoutRecurse()
     {
         // A thread that yields from inside this timeout stays inside it until
         // it is switched back to. GTK would not run the timeout again
         // meanwhile, so a thread waiting in a modal loop there would keep
         // every other thread's loop from giving time to the threads.
+        if (!mTimeoutID) return;
         if (GSource* source = g_main_context_find_source_by_id(nullptr, mTimeoutID))
             g_source_set_can_recurse(source, TRUE);
     }
-    void PerformTask() override
-    {
-        if (!sDispatcherHeld) YieldToOtherThreads();
-    }
 };
+
+ThreadBackgroundTask* sDispatcher;
+
+void ScheduleDispatcher()
+{
+    if (sDispatcher) sDispatcher->Schedule();
+}
 
 }  // namespace
 
@@ -238,6 +299,7 @@ RuntimeThread* CreateRuntimeThread(RuntimeObject* threadObject, int32_t stackSiz
     thread->savedStackPointer = (uintptr_t)(top - 2);
     thread->next = sThreadList;
     sThreadList = thread;
+    ScheduleDispatcher();  // a suspended thread starts at a later switch
     return thread;
 }
 
@@ -310,4 +372,5 @@ void EndMainThread()
     }
     Unlink(&sThreadList, &sMainThread);
     sCurrentThread = nullptr;
+    ScheduleDispatcher();
 }

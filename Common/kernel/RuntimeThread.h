@@ -2,8 +2,10 @@
 // thread, each on a stack of its own. The main program (the main loop and
 // everything it calls) is itself one of them, on the process stack. A switch
 // happens only when the running code sleeps, yields, waits on a semaphore or
-// critical section, or when the dispatcher task comes due (every tick, from a
-// GTK timeout or from TriggerBackgroundTasks).
+// critical section, or when the dispatcher task comes due (from
+// TriggerBackgroundTasks, or from a GTK timeout that is armed only while
+// another thread needs it: every tick while one is due, else for the moment
+// the first one is due).
 #pragma once
 
 #include <stddef.h>
@@ -84,8 +86,10 @@ void BusyWaitMilliseconds(int32_t milliseconds);
 // The thread list, newest first (the main thread last).
 RuntimeThread* ThreadListHead();
 
-// The dispatcher task (every tick): yields unless the debugger holds it.
-// Created with the first thread.
+// The dispatcher task (every tick while a thread other than the current
+// one is due): yields unless the debugger holds it. Created with the first
+// thread; its GTK timeout follows the threads' wake times at every switch,
+// and is removed while the current thread is the only one.
 void StartThreadDispatcher();
 void DebuggerSuspendThreadDispatcher();
 void DebuggerResumeThreadDispatcher();

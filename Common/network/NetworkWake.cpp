@@ -16,14 +16,19 @@ GSource* sSource;
 // The sockets' descriptors, reused from wait to wait.
 WaitedDescriptors* sWatched;
 
-// What the socket's next poll looks at, and whether an event is due anyway.
-int WatchOf(SocketCore* socket, gushort& events, bool& due)
+// What the socket's next poll looks at, whether an event is due anyway, and
+// in how many milliseconds it looks at more (-1: not by itself).
+int WatchOf(SocketCore* socket, gushort& events, bool& due, long& later)
 {
     events = 0;
     due = false;
+    later = -1;
     if (TCPSocketPosix* tcp = dynamic_cast<TCPSocketPosix*>(socket)) {
         if (tcp->mDescriptor < 0) return -1;
         due = tcp->HasEventsDue();
+        // A listener that waits before it accepts again is not watched for
+        // its queue meanwhile; the wait ends when it may accept.
+        if (const long pause = tcp->AcceptPauseLeft()) later = pause;
         if (tcp->WantsRead()) events |= G_IO_IN;
         if (tcp->WantsWrite()) events |= G_IO_OUT;
         // An error or hang-up ends every wait, asked for or not, so the poll
@@ -53,8 +58,10 @@ gboolean Prepare(GSource*, gint* timeout)
         for (unsigned long i = 0; i < gSocketList.count; ++i) {
             gushort events;
             bool socketDue;
-            const int descriptor = WatchOf(gSocketList.items[i], events, socketDue);
+            long later;
+            const int descriptor = WatchOf(gSocketList.items[i], events, socketDue, later);
             due = due || socketDue;
+            if (later >= 0 && (*timeout < 0 || later < *timeout)) *timeout = (gint)later;
             if (descriptor >= 0) sWatched->Watch(used++, descriptor, events);
         }
     }

@@ -11,6 +11,7 @@ TCPSocket::TCPSocket(SocketControl* owner)
       mDelegate(nullptr),
       mServing(false),
       mListening(false),
+      mErrorPasses(false),
       mPool(nullptr),
       mServerLink(nullptr)
 {
@@ -96,8 +97,12 @@ void TCPSocket::FireEvents()
     }
     if (mErrorPending) {
         mErrorPending = false;
-        mEvents |= kSocketErrorEvent;
-        mConnected = false;
+        // The error follow-up below shuts the socket down for the Error bit.
+        if (!mErrorPasses) {
+            mEvents |= kSocketErrorEvent;
+            mConnected = false;
+        }
+        mErrorPasses = false;
         if (mDelegate) mDelegate->SocketError(this, mLastError);
         if (mPool && mPool->mServerSocketControl)
             ServerSocketFireErrorEvent(mPool->mServerSocketControl, mLastError);
@@ -149,6 +154,7 @@ void TCPSocket::Reset(unsigned char hard)
     SocketCore::Reset(hard);
     mAddress = string();
     mListening = false;
+    mErrorPasses = false;
     mSendBuffer.Clear();
     if (hard) mReceiveBuffer.Clear();
     mServerLink = nullptr;

@@ -70,6 +70,10 @@ public:
     TCPSocketDelegate* mDelegate;
     bool mServing;
     bool mListening;
+    // The pending error is one the socket outlives (a listener short of
+    // descriptors or memory for a connection): the Error event reports it,
+    // but it ends nothing and adds no Error bit to the events word.
+    bool mErrorPasses;
     ServerSocketPackage* mPool;
     TCPSocket* mServerLink;
 

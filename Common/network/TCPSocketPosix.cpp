@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <glib.h>
+
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Common/network/NetworkClasses.h"
 #include "Common/network/NetworkUtilities.h"
@@ -79,6 +81,19 @@ bool ConnectionLevelAcceptError(int error)
     return WouldBlock(error) || error == ECONNABORTED || error == EINTR || error == EPROTO;
 }
 
+// Failures of accept for want of descriptors or memory, in the process or
+// the system: they pass as connections close, and the connection waits in
+// the queue meanwhile.
+bool ShortOfResourcesAcceptError(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+// How long a listener short of resources waits before it accepts again:
+// long enough that a listener that stays readable does not keep the main
+// loop turning, short enough that clients hardly notice.
+const int64_t kAcceptPauseMicroseconds = 250 * 1000;
+
 int SendWithoutSignal(int descriptor, const void* bytes, size_t length)
 {
     // A peer that has gone must not end the process with SIGPIPE: the send
@@ -114,8 +129,11 @@ TCPSocketPosix::TCPSocketPosix(SocketControl* owner)
       mLocalMode(false),
       mListeningDescriptor(false),
       mWantWrite(false),
+      mSocketFileDevice(0),
+      mSocketFileInode(0),
       mPeerGone(false),
-      mEngineCode(false)
+      mEngineCode(false),
+      mAcceptResumes(0)
 {
     TCPSocketPosix::Reset(true);
 }
@@ -131,17 +149,31 @@ void TCPSocketPosix::Reset(unsigned char hard)
     mListeningDescriptor = false;
     mWantWrite = false;
     mPeerGone = false;
+    mAcceptResumes = 0;
     mDescriptor = -1;
 }
 
 void TCPSocketPosix::CloseDescriptor()
 {
-    // Only the listening end made the socket file: a client that removed it
-    // would take the path from under the listener (or from whoever uses it).
-    if (!mSocketFile.IsEmpty()) gSocketFunctions.v_unlink(mSocketFile.CString());
-    mSocketFile = string();
+    RemoveSocketFile();
     if (mDescriptor >= 0) gSocketFunctions.v_close(mDescriptor);
     mDescriptor = -1;
+}
+
+void TCPSocketPosix::RemoveSocketFile()
+{
+    // Only the listening end made the socket file, and only while it listens
+    // there is the path its own: a client that removed it would take the
+    // path from under the listener, and so would a listener that became its
+    // connection, once another listener had taken the path over. While this
+    // end is bound the system keeps its file's inode, so a file at the path
+    // with that device and inode is the one it made.
+    if (mSocketFile.IsEmpty()) return;
+    struct stat status;
+    if (lstat(mSocketFile.CString(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+        status.st_dev == mSocketFileDevice && status.st_ino == mSocketFileInode)
+        gSocketFunctions.v_unlink(mSocketFile.CString());
+    mSocketFile = string();
 }
 
 void TCPSocketPosix::Shutdown(unsigned char destroying)
@@ -274,7 +306,12 @@ void TCPSocketPosix::Listen(unsigned long port)
         result = gSocketFunctions.v_bind(mDescriptor, (struct sockaddr*)&local, length);
         if (result != 0 && errno == EADDRINUSE && RemoveStaleSocketFile(local, length))
             result = gSocketFunctions.v_bind(mDescriptor, (struct sockaddr*)&local, length);
-        if (result == 0) mSocketFile = mPath;
+        struct stat made;
+        if (result == 0 && lstat(mPath.CString(), &made) == 0) {
+            mSocketFile = mPath;
+            mSocketFileDevice = made.st_dev;
+            mSocketFileInode = made.st_ino;
+        }
     } else {
         struct sockaddr_in local = sockaddr_in();
         local.sin_family = AF_INET;
@@ -298,7 +335,7 @@ void TCPSocketPosix::Listen(unsigned long port)
 
 bool TCPSocketPosix::WantsRead() const
 {
-    if (mListeningDescriptor) return true;
+    if (mListeningDescriptor) return AcceptPauseLeft() == 0;
     return mConnected && (mReceiveBuffer.Length() < kReceiveBufferLimit || mPeerGone);
 }
 
@@ -306,6 +343,13 @@ bool TCPSocketPosix::HasEventsDue() const
 {
     return mConnectPending || mDataPending || mSendCompletePending || mErrorPending || mAddSocketPending ||
            mSendProgressPending;
+}
+
+long TCPSocketPosix::AcceptPauseLeft() const
+{
+    if (!mAcceptResumes) return 0;
+    const int64_t left = mAcceptResumes - g_get_monotonic_time();
+    return left > 0 ? (long)((left + 999) / 1000) : 0;
 }
 
 void TCPSocketPosix::Poll()
@@ -452,11 +496,23 @@ void TCPSocketPosix::DoAccept()
 {
     const int accepted = gSocketFunctions.v_accept(mDescriptor, nullptr, nullptr);
     if (accepted < 0) {
-        if (ConnectionLevelAcceptError(errno)) return;
-        SocketError(errno);
+        const int error = errno;
+        if (ConnectionLevelAcceptError(error)) return;
+        if (ShortOfResourcesAcceptError(error)) {
+            // The connection stays queued and the descriptor readable: the
+            // listener reports the error and goes on listening, but leaves
+            // the queue alone for a moment.
+            mAcceptResumes = g_get_monotonic_time() + kAcceptPauseMicroseconds;
+            mErrorPasses = true;
+        }
+        SocketError(error);
         return;
     }
+    mAcceptResumes = 0;
     if (!mPool) {
+        // It stops listening: the socket file goes with the listening
+        // descriptor.
+        RemoveSocketFile();
         gSocketFunctions.v_close(mDescriptor);
         mListeningDescriptor = false;
         TakeConnection(accepted, mBufferSize, nullptr);

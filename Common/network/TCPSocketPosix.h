@@ -5,6 +5,8 @@
 // socket on a file-system path (the IPC sockets).
 #pragma once
 
+#include <sys/types.h>
+
 #include "Common/network/ReceiveBufferLimit.h"
 #include "Common/network/TCPSocket.h"
 
@@ -17,7 +19,8 @@ public:
     void Poll() override;
     bool MoreDataToReceive() override;
     long ActualPortBoundTo() override;
-    // In local mode the end that made the socket file removes it.
+    // In local mode the end that made the socket file removes it, if it
+    // still listens there.
     void Shutdown(unsigned char destroying) override;
     void Reset(unsigned char hard) override;
     void Connect(const string& address, long port) override;
@@ -50,9 +53,12 @@ public:
     string mPath;
     bool mListeningDescriptor;
     bool mWantWrite;
-    // The socket file this end made by binding (it removes it); empty when
-    // it made none.
+    // The socket file this end made by binding, while it listens there (it
+    // removes it when it stops listening), with its device and inode then;
+    // empty when it made none or listens no more.
     string mSocketFile;
+    dev_t mSocketFileDevice;
+    ino_t mSocketFileInode;
 
     // The peer has gone (the connection hung up) while the receive buffer
     // was full: nothing more can come from it, so what the system still
@@ -67,11 +73,21 @@ public:
     bool WantsWrite() const { return !mConnected || mWantWrite; }
     // A poll would fire an event whatever the descriptor is ready for.
     bool HasEventsDue() const;
+    // A listener that could not take a connection for want of descriptors
+    // or memory waits a moment before it tries again: the milliseconds left
+    // (rounded up), 0 when it does not wait.
+    long AcceptPauseLeft() const;
 
 private:
     bool mEngineCode;
+    // When accepting may be tried again (g_get_monotonic_time, in
+    // microseconds); 0: at once.
+    int64_t mAcceptResumes;
     // Closes the descriptor (removing the socket file this end made).
     void CloseDescriptor();
+    // Removes the socket file this end made, if the path still names that
+    // file, and forgets it; called when this end stops listening there.
+    void RemoveSocketFile();
     // The connection attempt's outcome once the descriptor is ready:
     // connected, or the failure reported (SO_ERROR).
     void CompleteConnection();

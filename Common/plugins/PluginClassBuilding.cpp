@@ -83,6 +83,19 @@ void AddPluginInterfaces(ObjectDefinition* definition, const char* list)
     }
 }
 
+void AddPluginEventInstances(ObjectDefinition* definition, const ZEFAeventInstance* instances, int32_t count)
+{
+    for (int32_t i = 0; instances && i < count; ++i) {
+        const ZEFAeventInstance& handler = instances[i];
+        if (!handler.name) continue;
+        ObjectHookInstance* item = new ObjectHookInstance;
+        item->name = string(handler.name);
+        item->function = handler.function;
+        item->next = definition->hookInstances;
+        definition->hookInstances = item;
+    }
+}
+
 namespace {
 
 // Builds one class whose plug-in superclass (if any) is built, or is part
@@ -108,15 +121,7 @@ void BuildOneClass(LoadedClass* loaded)
         BuildClassMethod(loaded->plugin, &definition, &record->methods[i]);
     for (int32_t i = 0; record->events && i < record->eventCount; ++i)
         BuildClassEvent(&definition, &record->events[i]);
-    for (int32_t i = 0; record->eventInstances && i < record->eventInstanceCount; ++i) {
-        const ZEFAeventInstance& handler = record->eventInstances[i];
-        if (!handler.name) continue;
-        ObjectHookInstance* item = new ObjectHookInstance;
-        item->name = string(handler.name);
-        item->function = handler.function;
-        item->next = definition.hookInstances;
-        definition.hookInstances = item;
-    }
+    AddPluginEventInstances(&definition, record->eventInstances, record->eventInstanceCount);
     AddPluginInterfaces(&definition, record->interfaces);
 }
 

@@ -29,6 +29,10 @@ void BuildClassMethod(LoadedPlugin* plugin, ObjectDefinition* definition, ZEFAme
 void BuildControlMethod(LoadedPlugin* plugin, ObjectDefinition* definition, ZEFAmethodDefinition* method);
 // Adds each interface of the ","-separated list that is known as one.
 void AddPluginInterfaces(ObjectDefinition* definition, const char* list);
+// Adds a handler for each named event instance of a record (of `count`,
+// none when `instances` is null) to the description's hook instances, each
+// in front of those before it; nameless ones are skipped.
+void AddPluginEventInstances(ObjectDefinition* definition, const ZEFAeventInstance* instances, int32_t count);
 // An event of a plug-in record, appended to the description's events; its
 // hook is written into the record.
 void BuildClassEvent(ObjectDefinition* definition, ZEFAevent* event);

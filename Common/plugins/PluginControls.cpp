@@ -68,15 +68,7 @@ void BuildControlMembers(LoadedControl* loaded)
     for (int32_t i = 0; record->events && i < record->eventCount; ++i)
         BuildClassEvent(&definition, &record->events[i]);
     if (record->version < 4) return;
-    for (int32_t i = 0; record->eventInstances && i < record->eventInstanceCount; ++i) {
-        const ZEFAeventInstance& handler = record->eventInstances[i];
-        if (!handler.name) continue;
-        ObjectHookInstance* item = new ObjectHookInstance;
-        item->name = string(handler.name);
-        item->function = handler.function;
-        item->next = definition.hookInstances;
-        definition.hookInstances = item;
-    }
+    AddPluginEventInstances(&definition, record->eventInstances, record->eventInstanceCount);
     AddPluginInterfaces(&definition, record->interfaces);
 }
 

@@ -3,22 +3,32 @@
 // A resource holds a length byte, the library's file name and the library.
 // A file of that name in the application's folder, or at that absolute
 // path, is used as it is: that is how a plug-in is shipped beside an
-// application. Otherwise the library is
-// written to a new temporary file, which is unlinked as soon as the dynamic
-// loader has it (whether or not it loaded), so no copy outlives the process
-// however it ends.
+// application. Otherwise the library is written to a new temporary file
+// whose name is removed before anything is written to it: the copy lives
+// on only through a descriptor, which the dynamic loader is handed as
+// "/proc/self/fd/N", so no copy outlives the process however it ends (a
+// crash inside the loader, a kill). The descriptor stays open while the
+// library is loaded: the loader knows a library by the name it was given,
+// and a descriptor number used again would name the first library.
+// Before the loader maps a library, its file must hold every segment its
+// headers describe.
 #include "Common/plugins/PluginLoading.h"
 
 #include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/Linux/UnixPaths.h"
 #include "Common/files/FolderItemObject.h"
 #include "Common/files/ResourceManager.h"
 #include "Common/kernel/RelocEntry.h"
+#include "Common/plugins/LibraryFileCheck.h"
 #include "Common/plugins/PluginClassBuilding.h"
 #include "Common/plugins/PluginDataSources.h"
 #include "Universal/FailedAssertion.h"
@@ -35,6 +45,8 @@ const char kNoTemporaryPath[] = "Failed to construct a temporary path.";
 const char kResourceTooShort[] = "The plug-in resource is shorter than its file name.";
 const char kInvalidFileName[] = "The plug-in file name is not valid.";
 const char kWriteFailed[] = "Failed to write the temporary copy of the plug-in.";
+const char kCutShort[] = "The plug-in library is cut short: its file ends inside what its headers describe.";
+const char kNotAFile[] = "The plug-in library cannot be read as a file.";
 
 // A name the loader accepts: a plain file name of the application's folder
 // (not empty, not "." or "..", without "/"), or an absolute path ("/...")
@@ -61,28 +73,56 @@ string LoaderError()
     return string(text ? text : "");
 }
 
-// Writes the library to a new temporary file; its path, or empty with the
-// error set.
-string WriteTemporaryCopy(const unsigned char* library, long length, string& error)
+// Writes all the bytes; false when a write fails.
+bool WriteAll(int fd, const unsigned char* bytes, long length)
+{
+    while (length > 0) {
+        const ssize_t written = write(fd, bytes, (size_t)length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        length -= written;
+    }
+    return true;
+}
+
+// Writes the library to a new temporary file that has no name any more: a
+// descriptor open for reading it, or -1 with the error set.
+int WriteTemporaryCopy(const unsigned char* library, long length, string& error)
 {
     RuntimeObject* object = getTemporaryFolderItem();
     FolderItemImp* item = FolderItemGetImp(object);
     if (!item) {
         RuntimeUnlockObject(object);
         error = string(kNoTemporaryPath);
-        return string();
+        return -1;
     }
     const string path = item->GetAbsolutePath();
-    RandomAccessMechanism* stream = item->CreateFile(string("QZPl"));
-    bool written = stream && stream->WriteData(library, (int)length);
-    // Buffered bytes reach the file only when it is closed.
-    if (stream && !stream->Close()) written = false;
-    delete stream;
     RuntimeUnlockObject(object);
-    if (written) return path;
-    remove(path.CString());
-    error = string(kWriteFailed);
-    return string();
+    const int fd = open(path.CString(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    unlink(path.CString());
+    if (fd < 0 || !WriteAll(fd, library, length)) {
+        if (fd >= 0) close(fd);
+        error = string(kWriteFailed);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the library's file is a file that holds its segments; false with
+// the error set.
+bool CheckLibraryFile(int fd, string& error)
+{
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = string(kNotAFile);
+        return false;
+    }
+    if (!LibraryFitsItsFile(fd)) {
+        error = string(kCutShort);
+        return false;
+    }
+    return true;
 }
 
 // Installs, loads and starts the plug-in of one resource; false with the
@@ -105,20 +145,30 @@ bool LoadPlugin(const ResourceEntry& resource, string& error, bool& copiesMade)
 
     FolderItemImpUnix shipped(PathText((const char*)name, nameLength), nullptr);
     string path;
-    string temporaryPath;
+    int copy = -1;
     if (shipped.Exists()) {
         path = shipped.GetAbsolutePath();
+        const int fd = open(path.CString(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const bool fits = CheckLibraryFile(fd, error);
+        if (fd >= 0) close(fd);
+        if (!fits) return false;
     } else {
-        temporaryPath = WriteTemporaryCopy(library, libraryLength, error);
-        if (temporaryPath.IsEmpty()) return false;
+        copy = WriteTemporaryCopy(library, libraryLength, error);
+        if (copy < 0) return false;
         copiesMade = true;
-        path = temporaryPath;
+        if (!CheckLibraryFile(copy, error)) {
+            close(copy);
+            return false;
+        }
+        char descriptorPath[32];
+        snprintf(descriptorPath, sizeof descriptorPath, "/proc/self/fd/%d", copy);
+        path = string(descriptorPath);
     }
 
     void* handle = dlopen(path.CString(), RTLD_LAZY);
-    if (!temporaryPath.IsEmpty()) remove(temporaryPath.CString());
     if (!handle) {
         error = LoaderError();
+        if (copy >= 0) close(copy);
         return false;
     }
     dlerror();
@@ -126,10 +176,11 @@ bool LoadPlugin(const ResourceEntry& resource, string& error, bool& copiesMade)
     if (!pluginMain) {
         error = LoaderError();
         dlclose(handle);
+        if (copy >= 0) close(copy);
         return false;
     }
 
-    LoadedPlugin* plugin = new LoadedPlugin{gLoadedPlugins, nullptr, 0, 1, temporaryPath, handle};
+    LoadedPlugin* plugin = new LoadedPlugin{gLoadedPlugins, nullptr, 0, 1, copy >= 0 ? path : string(), handle, copy};
     gLoadedPlugins = plugin;
     loadingPlugin = plugin;
     pluginMain(PluginNameResolver);
@@ -150,11 +201,13 @@ PluginShutDownTask::~PluginShutDownTask()
 {
     // The data sources' code goes with their libraries.
     ForgetDataSources();
-    // Temporary copies were unlinked when they were loaded: their names may
-    // belong to other files by now.
+    // Temporary copies have no names to remove: closing their descriptors
+    // lets them go.
     for (LoadedPlugin* plugin = gLoadedPlugins; plugin; plugin = plugin->next) {
         if (plugin->handle) dlclose(plugin->handle);
         plugin->handle = nullptr;
+        if (plugin->copyDescriptor >= 0) close(plugin->copyDescriptor);
+        plugin->copyDescriptor = -1;
     }
 }
 

@@ -16,8 +16,9 @@ struct LoadedPlugin {
     ZEFAexport* exportTable;  // version 1 only; set by RegisterPluginExports
     uint8_t usesSockets;      // set by PluginMarkSocketUsage
     int32_t version;          // 1 at load; replaced by RegisterPluginVersion
-    string temporaryPath;     // the copy the runtime wrote, or empty
+    string temporaryPath;     // the copy the runtime wrote ("/proc/self/fd/N"), or empty
     void* handle;             // from dlopen
+    int copyDescriptor = -1;  // the only way to that copy, open while it is loaded
 };
 
 extern LoadedPlugin* gLoadedPlugins;

@@ -8,6 +8,7 @@
 #include "Common/kernel/IntrinsicFunctions.h"
 #include "Common/kernel/RelocEntry.h"
 #include "Common/kernel/RuntimeObject.h"
+#include "Common/plugins/LinkTypeCodes.h"
 #include "Common/plugins/PluginDeclaration.h"
 #include "Universal/FailedAssertion.h"
 #include "Universal/QZString.h"
@@ -69,30 +70,6 @@ bool SignaturesMatch(const PluginDeclaration& requested, const string& candidate
             return false;
     }
     return true;
-}
-
-// The type name a link code stands for, taking the code's characters off
-// the front of `codes`. Unknown codes name nothing and take one character.
-string TypeNameOfCode(const char*& codes, const char* end)
-{
-    const char code = *codes++;
-    switch (code) {
-    case 'b': return string("Boolean");
-    case 'c': return string("Color");
-    case 'd': return string("Double");
-    case 'f': return string("Single");
-    case 'i': return string("Integer");
-    case 's': return string("String");
-    case 'o': {
-        if (codes >= end || *codes != '<') return string();
-        const char* name = ++codes;
-        while (codes < end && *codes != '>') ++codes;
-        string result = StringFromBytes(name, codes - name, kEncodingASCII);
-        if (codes < end) ++codes;
-        return result;
-    }
-    default: return string();
-    }
 }
 
 // The method's name and its declaration ("Function Name(param1 As String)

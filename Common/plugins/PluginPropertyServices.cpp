@@ -11,43 +11,13 @@
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/RelocEntry.h"
 #include "Common/kernel/RuntimeObject.h"
+#include "Common/plugins/LinkTypeCodes.h"
 #include "Universal/ByteStrings.h"
 #include "Universal/QZString.h"
 
 #include <string.h>
 
 namespace {
-
-// The entry's marker for "the generic field accessor of the type".
-const uintptr_t kGenericAccessor = 1;
-
-void* GenericGetter(char code)
-{
-    switch (code) {
-    case 'b': return (void*)boolGetter;
-    case 'c':
-    case 'i': return (void*)intGetter;
-    case 'd': return (void*)doubleGetter;
-    case 'f': return (void*)singleGetter;
-    case 's': return (void*)stringGetter;
-    case 'o': return (void*)objGetter;
-    default: return nullptr;
-    }
-}
-
-void* GenericSetter(char code)
-{
-    switch (code) {
-    case 'b': return (void*)boolSetter;
-    case 'c':
-    case 'i': return (void*)intSetter;
-    case 'd': return (void*)doubleSetter;
-    case 'f': return (void*)singleSetter;
-    case 's': return (void*)stringSetter;
-    case 'o': return (void*)objSetter;
-    default: return nullptr;
-    }
-}
 
 // A property found by name: its type code, the accessor asked for and the
 // parameter word handed to it.
@@ -72,9 +42,7 @@ Lookup FindProperty(RuntimeObject* object, const char* name, bool forSetting, Fo
         if (ustrcmpi(text, length, name, nameLength) != 0) continue;
         found->code = percent ? percent[1] : 0;
         found->parameter = entry.parameter;
-        void* accessor = forSetting ? entry.setter : entry.getter;
-        if ((uintptr_t)accessor == kGenericAccessor)
-            accessor = forSetting ? GenericSetter(found->code) : GenericGetter(found->code);
+        void* accessor = PropertyAccessorOf(forSetting ? entry.setter : entry.getter, found->code, forSetting);
         found->accessor = accessor;
         return accessor ? kFound : kNoAccessor;
     }

@@ -2,10 +2,13 @@
 // the objects it is given: their methods and properties as declarations,
 // turned back from their link names.
 #include "Common/plugins/PluginReflection.h"
+
+#include <string.h>
+
 #include <string>
 
-#include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/RuntimeObject.h"
+#include "Common/plugins/LinkTypeCodes.h"
 #include "Universal/QZString.h"
 #include "Universal/TextEncodings.h"
 #include "Common/kernel/RelocEntry.h"
@@ -15,29 +18,6 @@
 namespace {
 
 const char kPluginFile[] = "../Common/plugin";
-
-// The source name of a type code, and how many characters the code takes.
-string TypeNameOfCode(const char* code, long* used)
-{
-    *used = 1;
-    switch (*code) {
-    case 'b': return string("Boolean");
-    case 'c': return string("Color");
-    case 'd': return string("Double");
-    case 'f': return string("Single");
-    case 'i': return string("Integer");
-    case 's': return string("String");
-    case 'o': {
-        if (code[1] != '<') return string();
-        const char* end = code + 2;
-        while (*end && *end != '>') ++end;
-        *used = (end - code) + (*end ? 1 : 0);
-        return StringFromBytes(code + 2, end - code - 2, kEncodingASCII);
-    }
-    case 0: *used = 0; return string();
-    default: return string();
-    }
-}
 
 // A method of a run-time class as a plug-in sees it.
 struct MethodInfo {
@@ -71,6 +51,7 @@ bool GetMethodInfo(const RuntimeTableEntry* entry, bool skipSelf, MethodInfo* ou
         secondPercent > returnCode ? StringFromBytes(returnCode, secondPercent - returnCode, kEncodingASCII) : string();
     out->isFunction = secondPercent > returnCode;
     const char* codes = *secondPercent ? secondPercent + 1 : secondPercent;
+    const char* const codesEnd = codes + strlen(codes);
 
     std::string text = std::string(out->name.CString()) + "(";
     long lastParameterStart = -1;
@@ -85,10 +66,7 @@ bool GetMethodInfo(const RuntimeTableEntry* entry, bool skipSelf, MethodInfo* ou
             parameter += "()";
             ++codes;
         }
-        long used = 0;
-        parameter += std::string(" As ") + TypeNameOfCode(codes, &used).CString();
-        codes += used;
-        if (used == 0 && *codes) ++codes;  // never stall on an odd code
+        parameter += std::string(" As ") + TypeNameOfCode(codes, codesEnd).CString();
         if (skipSelf && i == 0) continue;
         lastParameterStart = (long)text.size();
         text += parameter;
@@ -104,8 +82,8 @@ bool GetMethodInfo(const RuntimeTableEntry* entry, bool skipSelf, MethodInfo* ou
     }
     text += ")";
     if (out->isFunction) {
-        long used = 0;
-        text += std::string(" As ") + TypeNameOfCode(returnType.CString(), &used).CString();
+        const char* code = returnType.CString();
+        text += std::string(" As ") + TypeNameOfCode(code, code + returnType.Length()).CString();
     }
     out->core = string(text.c_str());
     return true;
@@ -118,22 +96,6 @@ const RuntimeTableEntry* MethodEntry(RuntimeClass* cls, int32_t index)
     index -= cls->methodCount;
     if (index < cls->staticMethodCount) return cls->staticMethodTable ? &cls->staticMethodTable[index] : nullptr;
     return nullptr;
-}
-
-// The accessor a word of 1 stands for: the generic field accessor of the
-// property's type.
-void* GenericAccessor(void* word, char code, bool setter)
-{
-    if (word != (void*)1) return word;
-    switch (code) {
-    case 'b': return setter ? (void*)boolSetter : (void*)boolGetter;
-    case 'c': case 'i': return setter ? (void*)intSetter : (void*)intGetter;
-    case 'd': return setter ? (void*)doubleSetter : (void*)doubleGetter;
-    case 'f': return setter ? (void*)singleSetter : (void*)singleGetter;
-    case 's': return setter ? (void*)stringSetter : (void*)stringGetter;
-    case 'o': return setter ? (void*)objSetter : (void*)objGetter;
-    default: return nullptr;
-    }
 }
 
 }  // namespace
@@ -176,12 +138,12 @@ int32_t ZEFAGetClassProperty(RuntimeClass* cls, int32_t index, void** outGetter,
     const char* percent = link;
     while (*percent && *percent != '%') ++percent;
     const char code = *percent ? percent[1] : (char)0;
-    if (outGetter) *outGetter = GenericAccessor(entry.getter, code, false);
-    if (outSetter) *outSetter = GenericAccessor(entry.setter, code, true);
+    if (outGetter) *outGetter = PropertyAccessorOf(entry.getter, code, false);
+    if (outSetter) *outSetter = PropertyAccessorOf(entry.setter, code, true);
     if (outParameter) *outParameter = entry.parameter;
     if (outDeclaration) {
-        long used = 0;
-        const string type = *percent ? TypeNameOfCode(percent + 1, &used) : string();
+        const char* codes = percent + 1;
+        const string type = *percent ? TypeNameOfCode(codes, codes + strlen(codes)) : string();
         *outDeclaration = (StringFromBytes(link, percent - link, kEncodingASCII) + string(" As ") + type)
                               .ExtractStringStorage();
     }

@@ -1,20 +1,19 @@
+// The block store: making and opening a volume, and its files' handles,
+// positions, reads and writes. Block headers, allocation, the stored block
+// map and the known-block cache are in the VFS*.cpp files beside this one.
 #include "Universal/VirtualVolumes/VFSCore.h"
 
 #include <limits.h>
-#include <math.h>
 #include <string.h>
 #include <sys/uio.h>
 
 #include "Universal/ByteOrder.h"
 #include "Universal/FailedAssertion.h"
 #include "Universal/FileIO/UnixDataFile.h"
+#include "Universal/VirtualVolumes/VFSVolumeFile.h"
 
 namespace {
 
-const char kVFSSource[] = "../Universal/VirtualVolumes/VFSCore";
-
-// The stream is positioned with signed 32-bit offsets.
-const double kLargestOffset = 2147483647.0;
 // At most this many bytes of the volume file are read or written in one go
 // when a run of blocks is moved at once.
 const unsigned long kRunLimit = 256 * 1024;
@@ -25,123 +24,6 @@ const unsigned long kDirectRunLimit = 4 * 1024 * 1024;
 const int kMostPieces = IOV_MAX;
 // Handles are 0 ... 32766.
 const unsigned long kMostHandles = 32767;
-
-bool IsWhole(double value)
-{
-    return value >= 0 && value <= kLargestOffset && value == floor(value);
-}
-
-void StoreLong(unsigned char* at, uint32_t value, bool bigEndian)
-{
-    if (bigEndian) value = __builtin_bswap32(value);
-    memcpy(at, &value, 4);
-}
-
-uint32_t LoadLong(const unsigned char* at, bool bigEndian)
-{
-    uint32_t value;
-    memcpy(&value, at, 4);
-    return bigEndian ? __builtin_bswap32(value) : value;
-}
-
-// Doubles are turned round as bytes, never as values in the floating-point
-// unit, which may change the bits of a turned-round pattern.
-void StoreDouble(unsigned char* at, double value, bool bigEndian)
-{
-    memcpy(at, &value, 8);
-    if (bigEndian) swapBytes(at, 8);
-}
-
-double LoadDouble(const unsigned char* at, bool bigEndian)
-{
-    unsigned char bytes[8];
-    memcpy(bytes, at, 8);
-    if (bigEndian) swapBytes(bytes, 8);
-    double value;
-    memcpy(&value, bytes, 8);
-    return value;
-}
-
-// The eight bytes of the double holding the whole number `value`, in the
-// stream's order for doubles, made with integer operations only: runs of
-// blocks are encoded and recognised without converting a number per block
-// (floating point is slow where the processor is emulated).
-void StoreWholeDouble(unsigned char* at, uint32_t value, bool bigEndian)
-{
-    uint64_t bits = 0;
-    if (value != 0) {
-        const int exponent = 31 - __builtin_clz(value);
-        bits = (uint64_t)(1023 + exponent) << 52 | (((uint64_t)value << (52 - exponent)) & ((1ull << 52) - 1));
-    }
-    if (bigEndian) bits = __builtin_bswap64(bits);
-    memcpy(at, &bits, 8);
-}
-
-// The stored words of the doubles v, v + step, v + 2 step ... (whole
-// numbers below 2^32), as runs of blocks write and recognise their links:
-// between two powers of two the bits of the double grow by a constant.
-class WholeDoubles {
-public:
-    WholeDoubles(uint32_t first, uint32_t step, bool bigEndian) : mValue(first), mStep(step), mBigEndian(bigEndian)
-    {
-        Recompute();
-    }
-    // The current value's eight bytes, as two words in stored order.
-    uint32_t mWords[2];
-    void Next()
-    {
-        mValue += mStep;
-        if (mValue >= mLimit || mValue < mStep) {
-            Recompute();
-            return;
-        }
-        mBits += mDelta;
-        Split();
-    }
-
-private:
-    uint32_t mValue, mStep, mLimit;
-    uint64_t mBits, mDelta;
-    bool mBigEndian;
-    void Recompute()
-    {
-        unsigned char bytes[8];
-        StoreWholeDouble(bytes, mValue, false);
-        memcpy(&mBits, bytes, 8);
-        const int exponent = mValue ? 31 - __builtin_clz(mValue) : -1;
-        mLimit = exponent >= 31 ? 0xFFFFFFFF : 1u << (exponent + 1);
-        mDelta = exponent >= 0 ? (uint64_t)mStep << (52 - exponent) : 0;
-        if (exponent < 0) mLimit = 1;  // 0 is no power of two: recomputed next time
-        Split();
-    }
-    void Split()
-    {
-        const uint32_t low = (uint32_t)mBits, high = (uint32_t)(mBits >> 32);
-        mWords[0] = mBigEndian ? __builtin_bswap32(high) : low;
-        mWords[1] = mBigEndian ? __builtin_bswap32(low) : high;
-    }
-};
-
-// A stored link as a handle keeps it: 0 for none (0, negative, or not a
-// number), the offset when it is a whole one the stream can reach, and
-// kBrokenLink for anything else, which fails to be followed.
-uint32_t LinkOf(double link)
-{
-    if (!(link > 0)) return 0;
-    return IsWhole(link) ? (uint32_t)link : kBrokenLink;
-}
-
-// A zero-filled stretch for the unused data of new blocks.
-const unsigned char kZeroData[16384] = {};
-
-// Zeros, then a trailer ("BlkE") in either byte order: the unused data of
-// the last block added and its trailer go as one piece.
-struct ZerosThenTrailer {
-    unsigned char zeros[sizeof kZeroData];
-    unsigned char trailer[kBlockTrailerSize];
-};
-const ZerosThenTrailer kZerosThenTrailer[2] = {{{}, {0x45, 0x6B, 0x6C, 0x42}}, {{}, {0x42, 0x6C, 0x6B, 0x45}}};
-static_assert(sizeof(ZerosThenTrailer) == sizeof kZeroData + kBlockTrailerSize, "the trailer right after the zeros");
 
 }  // namespace
 
@@ -254,61 +136,6 @@ VFSVolume::VFSVolume(RandomAccessMechanism* diskFile, bool ownsDiskFile)
     LoadBlockMap();
 }
 
-void VFSVolume::LoadBlockMap()
-{
-    bool loaded = false;
-    const int16_t handle = OpenFile(kMetadataIDnum);
-    unsigned char sizeBytes[4];
-    double count = 4;
-    if (handle >= 0 && SetFilePosition(handle, 4) && ReadFileData(handle, &count, sizeBytes) && count == 4) {
-        const uint32_t size = nloadlong(sizeBytes);
-        // A size the file cannot hold is damage, not a request for memory.
-        if (size >= 8 && size <= mFileLength) {
-            unsigned char* stored = new unsigned char[size];
-            double read = size;
-            const bool whole = ReadFileData(handle, &read, stored) && read == size;
-            loaded = whole && mBlockMap->ConstructBlockMapFromBuffer(stored, size);
-            if (loaded) {
-                // The map is what the file holds.
-                uint32_t first = 0, end = 0;
-                mBlockMap->TakeChanged(&first, &end);
-                mStoredMapKnown = true;
-                mStoredMapHead = mStoredMapHeld = (uint32_t)mBlockMap->mEntries.count;
-            }
-            delete[] stored;
-        }
-    }
-    if (handle >= 0) CloseFile(handle);
-    if (loaded) {
-        mStoredMapCurrent = true;
-        mStoredMapChanges = mBlockMap->ChangeCount();
-        // A writer that did not clear the stored map before adding blocks
-        // left one older than the blocks.
-        if (MapReachesTheEnd()) return;
-    }
-    mBlockMap->Clear();
-    RebuildBlockMapFromScratch();
-    UpdateBlockMap();
-}
-
-bool VFSVolume::MapReachesTheEnd()
-{
-    double last = kMetadataBlockStart;
-    for (unsigned long i = 0; i < mBlockMap->mEntries.count; ++i)
-        if (mBlockMap->mEntries.items[i]->mBlockStart > last) last = mBlockMap->mEntries.items[i]->mBlockStart;
-    VFSBlockHeader header;
-    return ReadHeaderAt(last, &header) && last + header.mBlockLength == mFileLength;
-}
-
-bool VFSVolume::MarkStoredMapStale()
-{
-    if (!mStoredMapCurrent) return true;
-    static const unsigned char kNoMap[4] = {0, 0, 0, 0};
-    if (!Seek(mNextIDPos + 4) || !mDiskFile->WriteData(kNoMap, 4)) return false;
-    mStoredMapCurrent = false;
-    return true;
-}
-
 VFSVolume::~VFSVolume()
 {
     UpdateBlockMap();
@@ -323,7 +150,7 @@ VFSVolume::~VFSVolume()
 }
 
 // ---------------------------------------------------------------------------
-// Headers
+// The volume file
 
 bool VFSVolume::Seek(double offset)
 {
@@ -352,291 +179,12 @@ unsigned char* VFSVolume::Scratch(unsigned long size)
     return mScratch;
 }
 
-void VFSVolume::EncodeHeader(const VFSBlockHeader& header, unsigned char* bytes) const
-{
-    const bool longsBig = mDiskFile->bigEndian != 0;
-    const bool doublesBig = longsBig && mDiskFile->swapDoubles;
-    StoreLong(bytes, header.mMagic, longsBig);
-    StoreLong(bytes + 4, header.mIDnum, longsBig);
-    StoreLong(bytes + 8, header.mSequence, longsBig);
-    StoreDouble(bytes + 12, header.mBlockLength, doublesBig);
-    StoreDouble(bytes + 20, header.mNextBlock, doublesBig);
-}
-
-void VFSVolume::DecodeHeader(const unsigned char* bytes, VFSBlockHeader* header) const
-{
-    const bool longsBig = mDiskFile->bigEndian != 0;
-    const bool doublesBig = longsBig && mDiskFile->swapDoubles;
-    header->mMagic = LoadLong(bytes, longsBig);
-    header->mIDnum = LoadLong(bytes + 4, longsBig);
-    header->mSequence = LoadLong(bytes + 8, longsBig);
-    header->mBlockLength = LoadDouble(bytes + 12, doublesBig);
-    header->mNextBlock = LoadDouble(bytes + 20, doublesBig);
-}
-
-bool VFSVolume::ReadHeader(VFSBlockHeader* outHeader)
-{
-    if (!outHeader) {
-        DisplayRuntimeError(4, kVFSSource, 711, "outHeader", nullptr);
-        return false;
-    }
-    if (!mValid) return false;
-    unsigned char bytes[kBlockHeaderSize];
-    int count = 0;
-    if (!mDiskFile->ReadData(bytes, kBlockHeaderSize, &count) || count != kBlockHeaderSize) return false;
-    DecodeHeader(bytes, outHeader);
-    return true;
-}
-
-bool VFSVolume::WriteHeader(const VFSBlockHeader& header)
-{
-    if (!mValid) return false;
-    // Written wherever the stream stands: nothing is known any more.
-    ForgetAllHeaders();
-    unsigned char bytes[kBlockHeaderSize];
-    EncodeHeader(header, bytes);
-    return mDiskFile->WriteData(bytes, kBlockHeaderSize);
-}
-
-bool VFSVolume::IsSound(const VFSBlockHeader& header, double start) const
-{
-    return header.mMagic == kBlockMagic && IsWhole(header.mBlockLength) &&
-           header.mBlockLength >= kBlockHeaderSize + kBlockTrailerSize && start >= kMetadataBlockStart &&
-           start + header.mBlockLength <= mFileLength;
-}
-
-bool VFSVolume::ReadHeaderAt(double start, VFSBlockHeader* header)
-{
-    return Seek(start) && ReadHeader(header) && IsSound(*header, start);
-}
-
-bool VFSVolume::WriteRefHeader(const VFSFileRef* ref)
-{
-    if (!mValid) return false;
-    // Made of whole numbers: the same bytes EncodeHeader makes of them.
-    const bool longsBig = mDiskFile->bigEndian != 0;
-    const bool doublesBig = longsBig && mDiskFile->swapDoubles;
-    unsigned char bytes[kBlockHeaderSize];
-    StoreLong(bytes, kBlockMagic, longsBig);
-    StoreLong(bytes + 4, ref->mIDnum, longsBig);
-    StoreLong(bytes + 8, ref->mSequence, longsBig);
-    StoreWholeDouble(bytes + 12, ref->mBlockLength, doublesBig);
-    StoreWholeDouble(bytes + 20, ref->mNextBlock, doublesBig);
-    const bool written = WriteAt(ref->mBlockStart, bytes, kBlockHeaderSize);
-    KnowLink(ref, written);
-    return written;
-}
-
-void VFSVolume::ForgetAllHeaders()
-{
-    mKnown.clear();
-    mLastKnown = nullptr;
-    mAppended.count = 0;
-}
-
-VFSVolume::KnownBlocks* VFSVolume::KnownRunAt(uint32_t start)
-{
-    if (mLastKnown && start >= mLastKnown->start && start < mLastKnown->start + mLastKnown->count * mLastKnown->length)
-        return mLastKnown;
-    std::map<uint32_t, KnownBlocks>::iterator run = mKnown.upper_bound(start);
-    if (run == mKnown.begin()) return nullptr;
-    --run;
-    return start < run->second.start + run->second.count * run->second.length ? &run->second : nullptr;
-}
-
-void VFSVolume::ForgetHeaders(uint32_t from, uint32_t to)
-{
-    if (from >= to || (mKnown.empty() && mAppended.count == 0)) return;
-    std::map<uint32_t, KnownBlocks>::iterator run = mKnown.upper_bound(from);
-    if (run != mKnown.begin()) {
-        std::map<uint32_t, KnownBlocks>::iterator before = run;
-        --before;
-        if (from < before->second.start + before->second.count * before->second.length) run = before;
-    }
-    while (run != mKnown.end() && run->second.start < to) {
-        if (&run->second == mLastKnown) mLastKnown = nullptr;
-        run = mKnown.erase(run);
-    }
-    if (mAppended.count > 0 && from < mAppended.start + mAppended.count * mAppended.length && to > mAppended.start)
-        mAppended.count = 0;
-}
-
-void VFSVolume::KnowLink(const VFSFileRef* ref, bool written)
-{
-    const uint32_t at = ref->mBlockStart;
-    KnownBlocks* run = mLastKnown;
-    // What a growing file does nearly every time: the last block of the
-    // run made last links to the blocks just added right behind it, which
-    // join the run (as the steps below would join them).
-    if (written && run && mAppended.count > 0 && ref->mNextBlock == mAppended.start &&
-        mAppended.start == run->start + run->count * run->length && at + run->length == mAppended.start &&
-        ref->mIDnum == run->owner && mAppended.owner == run->owner && mAppended.length == run->length &&
-        ref->mBlockLength == run->length && ref->mSequence + 1 == mAppended.sequence &&
-        mAppended.sequence == run->sequence + run->count) {
-        run->count += mAppended.count;
-        run->lastLink = mAppended.lastLink;
-        mAppended.count = 0;
-        return;
-    }
-    // The last block of a known run keeps its fields and takes the new
-    // link; any other header written is no longer known.
-    run = written ? KnownRunAt(at) : nullptr;
-    if (run && at == run->start + (run->count - 1) * run->length && ref->mIDnum == run->owner &&
-        ref->mSequence == run->sequence + run->count - 1 && ref->mBlockLength == run->length)
-        run->lastLink = ref->mNextBlock;
-    else
-        ForgetHeaders(at, at + kBlockHeaderSize);
-    // The blocks added last belong to the chain once this link leads to
-    // them.
-    if (written && mAppended.count > 0 && ref->mNextBlock == mAppended.start && ref->mIDnum == mAppended.owner &&
-        ref->mSequence + 1 == mAppended.sequence) {
-        const KnownBlocks appended = mAppended;
-        mAppended.count = 0;
-        KnowBlocks(appended, false);
-    }
-}
-
-void VFSVolume::KnowBlocks(const KnownBlocks& blocks, bool overlapsKnown)
-{
-    if (blocks.count == 0) return;
-    if (overlapsKnown) ForgetHeaders(blocks.start, blocks.start + blocks.count * blocks.length);
-    KnownBlocks* run = blocks.start > 0 ? KnownRunAt(blocks.start - 1) : nullptr;
-    if (run && run->owner == blocks.owner && run->length == blocks.length &&
-        run->start + run->count * run->length == blocks.start && run->sequence + run->count == blocks.sequence &&
-        run->lastLink == blocks.start) {
-        run->count += blocks.count;
-        run->lastLink = blocks.lastLink;
-        mLastKnown = run;
-        return;
-    }
-    mLastKnown = &(mKnown[blocks.start] = blocks);
-}
-
-uint32_t VFSVolume::KnownChain(uint32_t start, uint32_t owner, uint32_t sequence, uint32_t length, bool* ends)
-{
-    *ends = false;
-    const KnownBlocks* run = KnownRunAt(start);
-    if (!run || owner != run->owner || length != run->length || (start - run->start) % length != 0) return 0;
-    const uint32_t index = (start - run->start) / length;
-    if (run->sequence + index != sequence) return 0;
-    uint32_t count = run->count - index;
-    if (run->lastLink == 0)
-        *ends = true;
-    else if (run->lastLink != run->start + run->count * length)
-        --count;  // the last one leads elsewhere: a run stops before it
-    return count;
-}
-
 bool VFSVolume::WriteAt(uint32_t offset, const void* bytes, unsigned long count)
 {
     if (offset > kLargestOffset) return false;
     if (!mDirect) return mDiskFile->SeekFromStart((long)offset) && mDiskFile->WriteData(bytes, (int)count);
     iovec part = {const_cast<void*>(bytes), count};
     return mDirect->WritePartsAt((long long)offset, &part, 1, (long long)count);
-}
-
-// ---------------------------------------------------------------------------
-// The block map
-
-void VFSVolume::RebuildBlockMapFromScratch()
-{
-    // Every sound block advances the scan by at least 32 bytes; the first
-    // damaged one ends it.
-    double start = kMetadataBlockStart;
-    VFSBlockHeader header;
-    while (start + kBlockHeaderSize <= mFileLength && ReadHeaderAt(start, &header)) {
-        mBlockMap->AddEntry(header.mIDnum, (uint32_t)start, header.mIDnum ? header.mSequence : 0);
-        start += header.mBlockLength;
-    }
-    // Blocks added at the end that did not reach the file whole (nothing
-    // links to them yet: a link is written after its block) are cut away,
-    // so that the blocks added next follow the last whole one. Anything
-    // else that ends the scan is damage, and stays.
-    if (start >= mFileLength || start < kMetadataBlockStart + 40) return;
-    const bool cut = start + kBlockHeaderSize > mFileLength ||
-                     (Seek(start) && ReadHeader(&header) && header.mMagic == kBlockMagic &&
-                      IsWhole(header.mBlockLength) && header.mBlockLength >= kBlockHeaderSize + kBlockTrailerSize &&
-                      start + header.mBlockLength > mFileLength);
-    if (!cut) return;
-    ForgetAllHeaders();
-    if (mDiskFile->SetLength((int)start)) mFileLength = start;
-}
-
-bool VFSVolume::UpdateBlockMap()
-{
-    if (!mValid) return false;
-    if (mStoredMapCurrent && mStoredMapChanges == mBlockMap->ChangeCount()) return true;
-    // The size goes to 0 while the map's bytes are rewritten, and takes the
-    // new size last: a map cut short is never taken for a whole one.
-    if (!MarkStoredMapStale()) return false;
-    // Writing the map may give the metadata file blocks of its own, which
-    // changes the map: write it again until the stored copy lists every
-    // block as it is (each round adds at most a few entries).
-    // One handle for every round: the entries of each round after the
-    // first start where the round before stopped writing.
-    const int16_t handle = OpenFile(kMetadataIDnum);
-    if (handle < 0) return false;
-    for (int round = 0; round < 16; ++round) {
-        const unsigned long changes = mBlockMap->ChangeCount();
-        uint32_t first = 0, end = 0;
-        mBlockMap->TakeChanged(&first, &end);
-        const uint32_t count = (uint32_t)mBlockMap->mEntries.count;
-        unsigned char head[8];
-        nstorelong(head, kBlockMapMagic);
-        nstorelong(head + 4, count);
-        bool written = true;
-        if (!mStoredMapKnown) {
-            // Nothing known of what the file holds: all of it.
-            written = SetFilePosition(handle, 8) && WriteFileData(handle, head, 8) && WriteMapEntries(handle, 0, count);
-            mStoredMapHead = count;
-        } else {
-            // The entries changed since the last round, and those the file
-            // does not hold yet.
-            if (count > mStoredMapHeld) {
-                if (first > mStoredMapHeld) first = mStoredMapHeld;
-                end = count;
-            }
-            written = first >= end || WriteMapEntries(handle, first, end);
-        }
-        mStoredMapKnown = written;
-        mStoredMapHeld = count;
-        const bool settled = written && mBlockMap->ChangeCount() == changes;
-        // The count waits for the last round, so that the rounds before
-        // write only entries.
-        if (settled && mStoredMapHead != count) {
-            written = SetFilePosition(handle, 8) && WriteFileData(handle, head, 8);
-            mStoredMapKnown = written;
-            mStoredMapHead = count;
-        }
-        if (written && settled) {
-            unsigned char sizeBytes[4];
-            nstorelong(sizeBytes, 8 + 12 * count);
-            written = SetFilePosition(handle, 4) && WriteFileData(handle, sizeBytes, 4);
-            if (written) {
-                mStoredMapCurrent = true;
-                mStoredMapChanges = changes;
-            }
-        }
-        if (!written || mStoredMapCurrent) break;
-    }
-    CloseFile(handle);
-    return mStoredMapCurrent && mStoredMapChanges == mBlockMap->ChangeCount();
-}
-
-bool VFSVolume::WriteMapEntries(int16_t handle, uint32_t from, uint32_t to)
-{
-    // A stretch at a time, from room made once: the map of a large volume
-    // has many thousand entries.
-    const uint32_t kChunkEntries = 4096;
-    if (!mMapChunk) mMapChunk = new unsigned char[12 * kChunkEntries];
-    if (!SetFilePosition(handle, 16 + 12 * (double)from)) return false;
-    while (from < to) {
-        const uint32_t n = to - from < kChunkEntries ? to - from : kChunkEntries;
-        mBlockMap->WriteEntries(mMapChunk, from, from + n);
-        if (!WriteFileData(handle, mMapChunk, 12 * n)) return false;
-        from += n;
-    }
-    return true;
 }
 
 bool VFSVolume::FlushToDisk()
@@ -672,179 +220,7 @@ bool VFSVolume::InOneSector(int16_t handle, uint32_t first, uint32_t second, uin
 }
 
 // ---------------------------------------------------------------------------
-// Blocks
-
-double VFSVolume::FindFreeBlock(double* outLength)
-{
-    if (!mValid || mBlockMap->mFreeCount == 0) return -1;
-    uint32_t index = 0;
-    for (;;) {
-        uint32_t start = 0;
-        const int32_t found = mBlockMap->FindBlockStartByID(0, &start, index, 0);
-        if (found < 0) return -1;
-        // The map may be older than the blocks: only a block that is free
-        // on disk is handed out.
-        VFSBlockHeader header;
-        if (ReadHeaderAt(start, &header) && header.mIDnum == 0 && header.mBlockLength >= mMinBlockSize &&
-            header.mBlockLength <= mMaxBlockSize) {
-            *outLength = header.mBlockLength;
-            return start;
-        }
-        index = (uint32_t)found + 1;
-    }
-}
-
-unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigned long count,
-                                      const unsigned char* data, unsigned long dataBytes, uint32_t* outFirstStart,
-                                      unsigned long lead)
-{
-    const uint32_t start = mFileLength;
-    const unsigned long blockBytes = UsualBlockLength();
-    const unsigned long largest = (unsigned long)kLargestOffset;
-    if (start > largest - blockBytes || !MarkStoredMapStale()) return 0;
-    // Divided only when the blocks would not fit (a division is slow where
-    // the processor is emulated).
-    if ((unsigned long long)count * blockBytes > largest - start) count = (largest - start) / blockBytes;
-    if (count == 0) return 0;
-    const unsigned long capacity = blockBytes - kBlockHeaderSize - kBlockTrailerSize;
-    const uint32_t first = start;
-    // Nothing is known of blocks past the end of the file.
-    mAppended.count = 0;
-    unsigned long remaining = data ? dataBytes : 0;
-    const bool longsBig = mDiskFile->bigEndian != 0;
-    const bool doublesBig = longsBig && mDiskFile->swapDoubles;
-    if (mDirect) {
-        // The pieces written: the lead, then per block its header (after
-        // the trailer of the block before), its data straight from the
-        // caller and zeros after it; the last trailer.
-        if (lead > remaining) lead = remaining;
-        const unsigned long most = 3 * count + 2;
-        // Blocks of the usual size take their zeros from kZeroData, others
-        // from the scratch.
-        const bool ownZeros = capacity > sizeof kZeroData;
-        unsigned char* space = Scratch(most * sizeof(iovec) + (count + 1) * 32 + (ownZeros ? capacity : 0));
-        iovec* parts = reinterpret_cast<iovec*>(space);
-        unsigned char* heads = space + most * sizeof(iovec);
-        unsigned char* zeros = const_cast<unsigned char*>(kZeroData);
-        if (ownZeros) {
-            zeros = heads + (count + 1) * 32;
-            memset(zeros, 0, capacity);
-        }
-        int n = 0;
-        if (lead > 0) parts[n++] = {const_cast<unsigned char*>(data), lead};
-        const unsigned char* from = data ? data + lead : nullptr;
-        remaining -= lead;
-        // Each entry is the trailer before the header and the header; what
-        // does not change from block to block is made once.
-        unsigned char model[32];
-        StoreLong(model, kBlockTrailer, longsBig);
-        StoreLong(model + 4, kBlockMagic, longsBig);
-        StoreLong(model + 8, idnum, longsBig);
-        StoreWholeDouble(model + 16, (uint32_t)blockBytes, doublesBig);
-        WholeDoubles links(first + (uint32_t)blockBytes, (uint32_t)blockBytes, doublesBig);
-        unsigned long i = 0;
-        bool trailed = false;
-        // The blocks that the data fills, each linked to the next: the
-        // pieces of nearly every block of a large write, made without the
-        // tests the last one needs.
-        if (idnum != 0) {
-            for (; i + 1 < count && remaining >= capacity; ++i) {
-                unsigned char* entry = heads + i * 32;
-                memcpy(entry, model, 32);
-                StoreLong(entry + 12, sequence + (uint32_t)i, longsBig);
-                memcpy(entry + 24, links.mWords, 8);
-                links.Next();
-                if (i == 0 && lead == 0)
-                    parts[n++] = {entry + 4, kBlockHeaderSize};
-                else
-                    parts[n++] = {entry, kBlockTrailerSize + kBlockHeaderSize};
-                parts[n++] = {const_cast<unsigned char*>(from + i * capacity), capacity};
-                remaining -= capacity;
-            }
-        }
-        for (; i < count; ++i) {
-            unsigned char* entry = heads + i * 32;
-            const bool chained = idnum != 0 && i + 1 < count;
-            memcpy(entry, model, 32);
-            StoreLong(entry + 12, idnum ? sequence + (uint32_t)i : 0, longsBig);
-            if (chained) memcpy(entry + 24, links.mWords, 8);
-            else memset(entry + 24, 0, 8);
-            links.Next();
-            // The first block's header has no trailer before it unless the
-            // lead fills the block that ends here.
-            if (i == 0 && lead == 0)
-                parts[n++] = {entry + 4, kBlockHeaderSize};
-            else
-                parts[n++] = {entry, kBlockTrailerSize + kBlockHeaderSize};
-            const unsigned long take = remaining < capacity ? remaining : capacity;
-            if (take > 0) parts[n++] = {const_cast<unsigned char*>(from + i * capacity), take};
-            remaining -= take;
-            if (i + 1 == count && !ownZeros) {
-                // The last block's zeros and the trailer, from one place.
-                const unsigned char* both = reinterpret_cast<const unsigned char*>(&kZerosThenTrailer[longsBig ? 1 : 0]);
-                parts[n++] = {const_cast<unsigned char*>(both + sizeof kZeroData - (capacity - take)),
-                              capacity - take + kBlockTrailerSize};
-                trailed = true;
-                break;
-            }
-            if (take < capacity) parts[n++] = {zeros, capacity - take};
-        }
-        if (!trailed) {
-            unsigned char* last = heads + count * 32;
-            StoreLong(last, kBlockTrailer, longsBig);
-            parts[n++] = {last, kBlockTrailerSize};
-        }
-        const long long holds = (long long)count * blockBytes + (lead > 0 ? (long long)(kBlockTrailerSize + lead) : 0);
-        if (!mDirect->WritePartsAt((long long)start - (lead > 0 ? (long long)(kBlockTrailerSize + lead) : 0), parts, n,
-                                   holds))
-            return 0;
-    } else {
-        unsigned char* bytes = Scratch(count * blockBytes);
-        for (unsigned long i = 0; i < count; ++i) {
-            unsigned char* block = bytes + i * blockBytes;
-            const bool chained = idnum != 0 && i + 1 < count;
-            StoreLong(block, kBlockMagic, longsBig);
-            StoreLong(block + 4, idnum, longsBig);
-            StoreLong(block + 8, idnum ? sequence + (uint32_t)i : 0, longsBig);
-            StoreWholeDouble(block + 12, (uint32_t)blockBytes, doublesBig);
-            StoreWholeDouble(block + 20, chained ? first + (uint32_t)((i + 1) * blockBytes) : 0, doublesBig);
-            // The data, and zeros after it.
-            const unsigned long take = remaining < capacity ? remaining : capacity;
-            if (take > 0) memcpy(block + kBlockHeaderSize, data + i * capacity, take);
-            memset(block + kBlockHeaderSize + take, 0, capacity - take);
-            remaining -= take;
-            StoreLong(block + blockBytes - kBlockTrailerSize, kBlockTrailer, longsBig);
-        }
-        if (!mDiskFile->SeekFromStart((long)start) || !mDiskFile->WriteData(bytes, (int)(count * blockBytes))) return 0;
-    }
-    mFileLength = start + (uint32_t)(count * blockBytes);
-    mBlockMap->AddEntries(idnum, first, (uint32_t)blockBytes, sequence, (uint32_t)count);
-    if (idnum != 0) mAppended = KnownBlocks{first, (uint32_t)count, (uint32_t)blockBytes, idnum, sequence, 0};
-    *outFirstStart = start;
-    return count;
-}
-
-double VFSVolume::FindOrAllocateBlock(double* outLength)
-{
-    if (!mValid) return -1;
-    const double reused = FindFreeBlock(outLength);
-    if (reused >= 0) return reused;
-    uint32_t start = 0;
-    if (AppendBlocks(0, 0, 1, nullptr, 0, &start) != 1) return -1;
-    *outLength = mDefaultBlockSize;
-    return start;
-}
-
-bool VFSVolume::ClaimBlock(double start, double length, uint32_t idnum, uint32_t sequence)
-{
-    if (!MarkStoredMapStale()) return false;
-    const unsigned long bytes = (unsigned long)length - kBlockTrailerSize;
-    ForgetHeaders((uint32_t)start, (uint32_t)(start + length));
-    unsigned char* block = Scratch(bytes);
-    memset(block, 0, bytes);
-    EncodeHeader(VFSBlockHeader{kBlockMagic, idnum, sequence, length, 0}, block);
-    return Seek(start) && mDiskFile->WriteData(block, (int)bytes);
-}
+// Files
 
 bool VFSVolume::FindFileFirstBlock(uint32_t idnum, VFSBlockHeader* outHeader, double* outStart)
 {
@@ -875,9 +251,6 @@ bool VFSVolume::FindFileFirstBlock(uint32_t idnum, VFSBlockHeader* outHeader, do
         index = (uint32_t)found + 1;
     }
 }
-
-// ---------------------------------------------------------------------------
-// Files
 
 uint32_t VFSVolume::CreateFile()
 {
@@ -979,16 +352,6 @@ bool VFSVolume::EnterBlock(VFSFileRef* ref, const VFSBlockHeader& header, uint32
     ref->mBlockStart = start;
     ref->mPosWithinBlock = kBlockHeaderSize;
     ref->mFilePosition = position;
-    return true;
-}
-
-bool VFSVolume::ReadBlockHeader(uint32_t start, VFSBlockHeader* header)
-{
-    if (!mDirect) return Seek(start) && ReadHeader(header);
-    unsigned char bytes[kBlockHeaderSize];
-    iovec part = {bytes, kBlockHeaderSize};
-    if (mDirect->ReadPartsAt((long long)start, &part, 1) != kBlockHeaderSize) return false;
-    DecodeHeader(bytes, header);
     return true;
 }
 
@@ -1492,7 +855,6 @@ int VFSVolume::NextLink(const VFSFileRef* ref, VFSBlockHeader* header)
 
 // ---------------------------------------------------------------------------
 // Typed file values: big-endian from version 3 on, host order before.
-
 bool VFSVolume::WriteTypedValue(int16_t handle, const void* value, int size)
 {
     unsigned char bytes[8];

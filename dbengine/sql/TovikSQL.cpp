@@ -9,7 +9,7 @@
 #include "dbengine/sql/SQLSyntaxNodes.h"
 #include "dbengine/sql/SchemaStatements.h"
 #include "dbengine/sql/TovikSQLParser.h"
-#include "dbengine/sql/TovikUpdate.h"
+#include "dbengine/sql/UpdateStatement.h"
 #include "dbengine/storage/TovikDatabase.h"
 #include "dbengine/storage/TovikSchema.h"
 #include "dbengine/storage/TovikStatus.h"
@@ -58,10 +58,23 @@ bool ReportReadProblems(const TovikDatabase& database, TovikStatus* status)
     return false;
 }
 
+// True, with the status set, when the database cannot be used
+// (TovikDatabase::OpenStatus): no statement runs on it.
+bool ReportUnusable(const TovikDatabase& database, TovikStatus* status)
+{
+    if (database.OpenStatus().State() == kTEStateSuccess)
+        return false;
+    if (status)
+        *status = database.OpenStatus();
+    return true;
+}
+
 }  // namespace
 
 void TovikSQLExecute(const string& sql, TovikDatabase& database, TovikStatus* status)
 {
+    if (ReportUnusable(database, status))
+        return;
     TovikSQLParser parser;
     std::unique_ptr<SQLSyntaxNode> root = Parse(sql, database, parser, status);
     if (!root || parser.mLastError != TovikSQLParser::kNoError)
@@ -95,9 +108,12 @@ void TovikSQLExecute(const string& sql, TovikDatabase& database, TovikStatus* st
         // A kind without an executor must not pass for done.
         SetStatus(status, kTEFeatureNotSupported);
     // COMMIT and ROLLBACK report what they lose themselves; a table they
-    // did not need to write does not fail them.
+    // did not need to write does not fail them. One that found the database
+    // gone says so.
     if (!node->IsEndTransaction())
         ReportReadProblems(database, status);
+    else
+        ReportUnusable(database, status);
 }
 
 TovikTempTable* TovikSQLQuery(const string& sql, TovikDatabase& database, TovikStatus* status,
@@ -105,6 +121,8 @@ TovikTempTable* TovikSQLQuery(const string& sql, TovikDatabase& database, TovikS
                               SimpleVector<string>* columnNames,
                               SimpleVector<long>* columnTables)
 {
+    if (ReportUnusable(database, status))
+        return nullptr;
     TovikSQLParser parser;
     std::unique_ptr<SQLSyntaxNode> root = Parse(sql, database, parser, status);
     if (!root || parser.mLastError != TovikSQLParser::kNoError || !root->IsSelect())

@@ -58,9 +58,15 @@ bool TovikBufferedStream::PassGate()
 {
     if (!mGate)
         return true;
+    // Taken out while it runs: whatever it does cannot meet it again.
     std::function<bool()> gate;
     gate.swap(mGate);
-    return gate() || Fail(EIO);
+    if (gate())
+        return true;
+    // One that refuses stays: no later change gets past it either.
+    if (!mGate)
+        mGate.swap(gate);
+    return Fail(EIO);
 }
 
 bool TovikBufferedStream::HandOverPending()

@@ -306,7 +306,7 @@ bool DeleteJournal(TovikFileAccess& files)
 }  // namespace
 
 TovikCommitJournal::TovikCommitJournal(TovikFileAccess& files)
-    : mFiles(files), mStream(nullptr), mNoted(false), mSynced(0)
+    : mFiles(files), mStream(nullptr), mNoted(false), mFailed(false), mMarkMayStand(false), mSynced(0)
 {
 }
 
@@ -400,6 +400,9 @@ void TovikCommitJournal::NoteOverwrite(const string& file, int64_t offset, const
 
 bool TovikCommitJournal::Write()
 {
+    if (mFailed)
+        return false;
+    mFailed = true;
     const string name(kFileName);
     // The tag and a seal of `length` bytes.
     unsigned char seal[kRecordsAt];
@@ -439,6 +442,7 @@ bool TovikCommitJournal::Write()
     if (!(written && mStream->FlushToDisk() && mFiles.SyncFolder()))
         return false;
     mSynced = length < 0 ? 0 : (size_t)length;
+    mFailed = false;
     return true;
 }
 
@@ -448,8 +452,13 @@ bool TovikCommitJournal::MarkCommitted()
     // disk before the commit can stand.
     if (!mFiles.SyncFolder())
         return false;
+    const size_t before = mSynced;
     Put(kCommitted, string(), nullptr, nullptr);
-    return Write();
+    if (Write())
+        return true;
+    // The seal still ends where the journal ended before the mark.
+    mMarkMayStand = !(mStream && mStream->SetLength((long)before) && mStream->FlushToDisk());
+    return false;
 }
 
 void TovikCommitJournal::Finish()
@@ -462,6 +471,15 @@ void TovikCommitJournal::Finish()
     mStream = nullptr;
     if (ok)
         mFiles.DeleteFile(string(kFileName));
+}
+
+void TovikCommitJournal::Discard()
+{
+    if (OnDisk() || !mStream)
+        return;
+    delete mStream;
+    mStream = nullptr;
+    DeleteJournal(mFiles);
 }
 
 bool TovikCommitJournal::Recover(TovikFileAccess& files)

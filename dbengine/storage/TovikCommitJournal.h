@@ -81,14 +81,33 @@ public:
     // True when something was noted since the journal was made.
     bool HasNotes() const { return mNoted; }
     // Makes the journal's file (the first time) and writes the notes to it,
-    // flushed, with the folder; false when that failed.
+    // flushed, with the folder; false when that failed. A write that failed
+    // may have left any part of its notes in the file: every later one
+    // fails too, so no change ever passes for noted when it is not.
     bool Write();
+    // True once a write has put notes on the disk: the changes they cover
+    // may reach the tables' files, and an undo from the journal puts them
+    // back. Until then, nothing may.
+    bool OnDisk() const { return mSynced > 0; }
+    // True when every note so far is on the disk (nothing waits to be
+    // written).
+    bool Current() const { return OnDisk() && mPending.empty() && !mFailed; }
     // Marks the commit done, once the folder is flushed: the commit point.
+    // False when that failed: the mark, which may have reached the file
+    // though not the disk, is cut off again, since a commit reported failed
+    // must not stand (MarkMayStand when that failed too).
     bool MarkCommitted();
+    // True when a mark that failed could not be cut off: whether the commit
+    // stands is known only once the journal is read again.
+    bool MarkMayStand() const { return mMarkMayStand; }
     // Deletes what the commit left to delete, then the journal; a journal
     // kept because something could not be deleted is completed at the next
     // opening.
     void Finish();
+    // A journal that never reached the disk guards no change: whatever of
+    // it this commit put in the file goes, with the file. (One that cannot
+    // go is found by the next recovery, like any journal.)
+    void Discard();
 
     // Undoes or completes the commit a journal in `files` records, then
     // deletes the journal. True when no journal is left (or there was none).
@@ -102,6 +121,8 @@ private:
     class TovikStream* mStream;  // null until the first Write
     std::vector<unsigned char> mPending;
     bool mNoted;
+    bool mFailed;    // a write failed
+    bool mMarkMayStand;
     size_t mSynced;  // the journal's length at its last flush that succeeded
     SimpleVector<string> mToDelete;
 };

@@ -42,6 +42,15 @@ TovikDatabase::TovikDatabase(TovikFileAccess* fileAccess) : mFileAccess(fileAcce
         mOpenStatus = TovikStatus(kTEInvalidTransactionState, string("The database is already open elsewhere."));
         return;
     }
+    // Refused rather than opened for reading: it could take no commit, nor
+    // undo one cut short.
+    if (mFileAccess && mFileAccess->UnwritableError() != 0) {
+        mOpenStatus = TovikStatus(kTEInternalSQLError, string("Unable to write the database ") +
+                                                           mFileAccess->HostPath() + string(": ") +
+                                                           string(strerror(mFileAccess->UnwritableError())) +
+                                                           string("."));
+        return;
+    }
     // A commit cut short is undone, one that reached its end completed,
     // before any table reads its files.
     if (mFileAccess && !TovikCommitJournal::Recover(*mFileAccess)) {
@@ -95,21 +104,45 @@ bool TovikDatabase::TransactionInProgress() const
     return false;
 }
 
+bool TovikDatabase::Lost()
+{
+    if (mOpenStatus.State() == kTEStateSuccess && mFileAccess && mFileAccess->FolderMoved())
+        mOpenStatus = TovikStatus(kTEInternalSQLError, string("The database folder ") + mFileAccess->HostPath() +
+                                                           string(" was moved or deleted while the database was "
+                                                                  "open; open it where it is now."));
+    return mOpenStatus.State() != kTEStateSuccess;
+}
+
 bool TovikDatabase::Commit(TovikStatus* status)
 {
+    // A folder made anew where the database's was would get its journal.
+    if (Lost()) {
+        if (status)
+            *status = mOpenStatus;
+        return false;
+    }
     if (mFileAccess && mFileAccess->GetFolder()) {
-        bool journaled = false;
-        const bool ok = WriteCommit(status, &journaled);
+        bool journaled = false, undoable = true;
+        const bool ok = WriteCommit(status, &journaled, &undoable);
         if (journaled) {
             if (!ok)
-                RestoreCommitted(status);
+                RestoreCommitted(status, undoable);
             return ok;
         }
     }
     return CommitTables(status);
 }
 
-bool TovikDatabase::WriteCommit(TovikStatus* status, bool* journaled)
+bool TovikDatabase::SetCommitGates(const std::function<bool()>& gate)
+{
+    bool all = true;
+    for (unsigned long i = 0; i < tables.count; ++i)
+        if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
+            all = table->SetCommitGate(gate) && all;
+    return all;
+}
+
+bool TovikDatabase::WriteCommit(TovikStatus* status, bool* journaled, bool* undoable)
 {
     TovikCommitJournal journal(*mFileAccess);
     for (unsigned long i = 0; i < tables.count; ++i)
@@ -120,16 +153,17 @@ bool TovikDatabase::WriteCommit(TovikStatus* status, bool* journaled)
     *journaled = journal.HasNotes();
     if (!*journaled)
         return true;
-    // The notes reach the disk before the first change to a file. Where
-    // every table's files can wait for them, they go with the notes of the
-    // overwrites, in one write, unless a row written reaches a file first
-    // (the gate). Setting tables aside, or finishing a journal left behind,
-    // comes first.
+    // Nothing reaches a table's files before the journal that undoes it is
+    // on the disk. Where every table's files can wait for it, the notes go
+    // when the first change would reach a file (the gate), or with the
+    // notes of the overwrites, in one write. Setting tables aside, or
+    // finishing a journal left behind, comes first.
+    const std::function<bool()> gate = [&journal]() { return journal.Current() || journal.Write(); };
     bool deferred = dropped.count == 0 && !mFileAccess->ContainsFile(string(TovikCommitJournal::kFileName));
-    const std::function<bool()> gate = [&journal]() { return journal.Write(); };
-    for (unsigned long i = 0; deferred && i < tables.count; ++i)
-        if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
-            deferred = table->SetCommitGate(gate);
+    if (deferred && !SetCommitGates(gate)) {
+        SetCommitGates(nullptr);
+        deferred = false;
+    }
     bool ok = deferred || journal.Write();
     for (unsigned long d = 0; ok && d < dropped.count; ++d)
         ok = dropped.items[d]->SetAside();
@@ -137,23 +171,23 @@ bool TovikDatabase::WriteCommit(TovikStatus* status, bool* journaled)
     for (unsigned long i = 0; ok && i < tables.count; ++i)
         if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
             ok = table->Commit(status, &journal);
-    // Rows a failed step left in a record file's buffer reach the file
-    // when the table closes: only once the journal can undo them.
-    const bool undoable = ok || !deferred || journal.Write();
-    const std::function<bool()> refuse = []() { return false; };
-    for (unsigned long i = 0; i < tables.count; ++i)
-        if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
-            table->SetCommitGate(undoable ? nullptr : refuse);
     for (unsigned long i = 0; ok && i < tables.count; ++i)
         if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
             table->NoteOverwrites(journal);
     ok = ok && journal.Write();
+    // A journal that never reached the disk undoes nothing: what the tables
+    // hold for their files then never reaches them (it goes with the
+    // tables). One that did undoes whatever of it does.
+    const std::function<bool()> refuse = []() { return false; };
+    SetCommitGates(journal.OnDisk() ? nullptr : refuse);
     for (unsigned long i = 0; ok && i < tables.count; ++i)
         if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
             ok = table->FinishCommit(status);
     // The commit point: from here on the commit stands.
     ok = ok && journal.MarkCommitted();
     if (!ok) {
+        journal.Discard();
+        *undoable = !journal.MarkMayStand();
         if (status && status->State() == kTEStateSuccess)
             *status = TovikStatus(kTEInternalSQLError, string("Unable to write the commit of the database."));
         return false;
@@ -165,7 +199,7 @@ bool TovikDatabase::WriteCommit(TovikStatus* status, bool* journaled)
     return true;
 }
 
-void TovikDatabase::RestoreCommitted(TovikStatus* status)
+void TovikDatabase::RestoreCommitted(TovikStatus* status, bool undoable)
 {
     // The tables' files close first: nothing they still hold may reach the
     // files after the journal has undone the commit.
@@ -173,7 +207,14 @@ void TovikDatabase::RestoreCommitted(TovikStatus* status)
     for (unsigned long d = 0; d < dropped.count; ++d)
         delete dropped.items[d];
     dropped.resize(0);
-    const bool undone = TovikCommitJournal::Recover(*mFileAccess);
+    // A folder that went elsewhere keeps its journal there, for its next
+    // opening: nothing is read again from where it was.
+    if (Lost()) {
+        if (status)
+            *status = mOpenStatus;
+        return;
+    }
+    const bool undone = undoable && TovikCommitJournal::Recover(*mFileAccess);
     TovikSchema* schema = new TovikSchema(mFileAccess);
     tables.push_back(schema);
     schema->LoadAllTables(tables);
@@ -213,6 +254,10 @@ void TovikDatabase::Rollback()
     for (unsigned long d = 0; d < dropped.count; ++d)
         tables.push_back(dropped.items[d]);
     dropped.resize(0);
+    if (Lost()) {
+        DeleteTables();
+        return;
+    }
     for (unsigned long i = 0; i < tables.count; ++i)
         if (TovikTrans* table = dynamic_cast<TovikTrans*>(tables.items[i]))
             table->Rollback();
@@ -288,6 +333,11 @@ string TovikDatabase::GetSchemaData(TovikStatus* status)
 
 void TovikDatabase::ReplaceSchemaData(const string& data, TovikStatus* status)
 {
+    if (Lost()) {
+        if (status)
+            *status = mOpenStatus;
+        return;
+    }
     if (TransactionInProgress()) {
         Report(status, kTETransactionInProgress, "Can't replace schema while transaction is in progress.");
         return;

@@ -9,8 +9,14 @@
 // A database is open once at a time: its container holds an advisory lock
 // on the folder or volume file, and a second opening (by another process, or
 // another in this one) gets no schema and a status saying the database is
-// already open.
+// already open. A database this program may not write is refused the same
+// way, with a status that says so. A database folder moved or deleted while
+// open is lost: its files are reached by name, so from the first commit or
+// rollback that finds it gone on, the database takes no statement and says
+// why.
 #pragma once
+
+#include <functional>
 
 #include "Universal/QZString.h"
 #include "Universal/SimpleVector.h"
@@ -37,18 +43,25 @@ public:
 
     // The schema has at least one column and one row (pending rows count).
     bool IsValid() const;
-    // Why the database is not valid when it is already open elsewhere or
-    // could not be made; success otherwise.
+    // Why the database cannot be used: open elsewhere, not to be made or
+    // written, its last commit not to be undone, or (Lost) its folder gone;
+    // success while it can be used.
     const TovikStatus& OpenStatus() const { return mOpenStatus; }
+    // True when the database cannot be used (OpenStatus), after checking
+    // that its folder is still where it was opened.
+    bool Lost();
     bool TransactionInProgress() const;
     // Commits every table (the schema first), then deletes the files of the
     // tables dropped: all of it or nothing, through the commit journal
     // (TovikCommitJournal.h), which the opening uses to undo a commit cut
-    // short. False, with the status set, when a write failed: the database
-    // then holds what it held before the commit, reloaded, and the pending
-    // changes are gone.
+    // short. No table's file changes before the journal that undoes the
+    // change is on the disk. False, with the status set, when a write
+    // failed (the journal's too): the database then holds what it held
+    // before the commit, reloaded, and the pending changes are gone, as a
+    // rollback leaves them; the transaction may be made again.
     bool Commit(TovikStatus* status = nullptr);
-    // Discards every pending change and reloads the tables from the schema.
+    // Discards every pending change and reloads the tables from the schema
+    // (none, once the database is lost).
     void Rollback();
 
     // Refreshes the clock texts from the current local date and time.
@@ -93,11 +106,17 @@ public:
 private:
     void DeleteTables();
     // The commit's steps through the journal; `journaled` says whether there
-    // was anything to journal (else nothing was done).
-    bool WriteCommit(TovikStatus* status, bool* journaled);
-    // After a failed commit: the files back as committed, the tables loaded
-    // again from them.
-    void RestoreCommitted(TovikStatus* status);
+    // was anything to journal (else nothing was done), `undoable` after a
+    // failure whether the journal can undo the commit now (not when its
+    // mark may stand).
+    bool WriteCommit(TovikStatus* status, bool* journaled, bool* undoable);
+    // Sets the gate of every table's files for its step of the commit
+    // (TovikTrans::SetCommitGate), or removes it; true when every table's
+    // files can wait.
+    bool SetCommitGates(const std::function<bool()>& gate);
+    // After a failed commit: the files back as committed (when `undoable`),
+    // the tables loaded again from them.
+    void RestoreCommitted(TovikStatus* status, bool undoable);
     // Commits table by table, without a journal: a commit with nothing to
     // write, or a database without files.
     bool CommitTables(TovikStatus* status);

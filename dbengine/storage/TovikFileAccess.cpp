@@ -1,5 +1,6 @@
 #include "dbengine/storage/TovikFileAccess.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -20,7 +21,8 @@ namespace {
 // The resolve word passed when asking a folder for a child.
 const long kChildOptions = 64;
 const char kInnerFileType[] = "Tovk/BINA";
-const char kVolumeFileType[] = "????/BINA";
+// Written apart so that no "??/" reads as a trigraph.
+const char kVolumeFileType[] = "????" "/BINA";
 // The longest name a folder of the host's file system is taken to hold when
 // it does not say.
 const long kUsualLongestName = 255;
@@ -48,7 +50,15 @@ RandomAccessMechanism* BigEndian(RandomAccessMechanism* stream)
 }  // namespace
 
 TovikFileAccess::TovikFileAccess(TovikFolderItem* item, bool create)
-    : mFolder(nullptr), mVolume(nullptr), mHeldElsewhere(false), mLongestName(kUsualLongestName), mFolderChanged(false)
+    : mFolder(nullptr),
+      mVolume(nullptr),
+      mHeldElsewhere(false),
+      mUnwritableError(0),
+      mFolderKnown(false),
+      mFolderDevice(0),
+      mFolderInode(0),
+      mLongestName(kUsualLongestName),
+      mFolderChanged(false)
 {
     CreateOrOpenDataFolder(item, create);
 }
@@ -68,6 +78,8 @@ bool TovikFileAccess::CreateOrOpenDataFolder(TovikFolderItem* item, bool create)
     mVolume = nullptr;
     mHostPath = string();
     mHeldElsewhere = false;
+    mUnwritableError = 0;
+    mFolderKnown = false;
     mFolderChanged = false;
     mFreedNames.resize(0);
     mLock.Release();
@@ -104,13 +116,28 @@ bool TovikFileAccess::SetUp(TovikFolderItem* item, bool create)
         }
         const bool exists = item->Exists();
         if (exists && item->IsDirectory()) {
+            // The host path of a root the plug-in made on a volume it opened
+            // names the volume file.
+            if (!MayWrite())
+                return false;
             mFolder = item->Clone();
-            // A root the plug-in made on a volume it opened hands the volume
-            // on.
+            // Such a root hands the volume on.
             mVolume = mFolder ? item->PluginVolume() : nullptr;
+            // A host folder's files are reached by name, in the folder the
+            // path names now.
+            struct stat place;
+            if (mFolder && !mVolume && !mHostPath.IsEmpty() && stat(mHostPath.CString(), &place) == 0 &&
+                S_ISDIR(place.st_mode)) {
+                mFolderKnown = true;
+                mFolderDevice = (uint64_t)place.st_dev;
+                mFolderInode = (uint64_t)place.st_ino;
+            }
             return mFolder != nullptr;
         }
         if (exists && !created) {
+            // One to be made anew is moved aside instead, where it may be.
+            if (!create && !MayWrite())
+                return false;
             RandomAccessMechanism* stream = BigEndian(item->OpenVolumeStream());
             if (stream && UseVolume(new VHFSVolume(stream, true)))
                 return true;
@@ -135,6 +162,30 @@ bool TovikFileAccess::SetUp(TovikFolderItem* item, bool create)
         return !above || above->SyncFolder();
     }
     return false;
+}
+
+bool TovikFileAccess::MayWrite()
+{
+    // As the system will judge this program's changes: by its effective
+    // user. Files are made, written and deleted in a folder by name.
+    struct stat place;
+    if (mHostPath.IsEmpty() || stat(mHostPath.CString(), &place) != 0)
+        return true;
+    const int mode = S_ISDIR(place.st_mode) ? W_OK | X_OK : W_OK;
+    if (faccessat(AT_FDCWD, mHostPath.CString(), mode, AT_EACCESS) == 0)
+        return true;
+    const int error = errno;
+    if (error != EACCES && error != EPERM && error != EROFS)
+        return true;
+    mUnwritableError = error;
+    return false;
+}
+
+bool TovikFileAccess::FolderMoved() const
+{
+    struct stat place;
+    return mFolderKnown && (stat(mHostPath.CString(), &place) != 0 || (uint64_t)place.st_dev != mFolderDevice ||
+                            (uint64_t)place.st_ino != mFolderInode);
 }
 
 bool TovikFileAccess::UseVolume(VHFSVolume* volume)

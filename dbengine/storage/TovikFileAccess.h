@@ -77,6 +77,17 @@ public:
     // True when another container holds the place: this one was refused and
     // has no folder.
     bool HeldElsewhere() const { return mHeldElsewhere; }
+    // The system's reason (EACCES, EROFS) when the place exists but this
+    // program may not change it: a host folder it may not write in, or a
+    // volume file it may not write to that it was to open (not make). Such
+    // a place is refused (no folder): a database there could neither
+    // commit nor undo a commit. 0 otherwise.
+    int UnwritableError() const { return mUnwritableError; }
+    // True when the host folder the container was made on is no longer at
+    // its path (moved or deleted since): its files can no longer be
+    // reached by name. False for a volume file, which stays open wherever
+    // it goes.
+    bool FolderMoved() const;
 
     // True when the folder has an existing child of that name.
     bool ContainsFile(const string& name);
@@ -121,6 +132,9 @@ private:
 
     // The setup under the lock (when the place has a host path).
     bool SetUp(TovikFolderItem* item, bool create);
+    // False, with the reason kept, when the host path names a folder or
+    // file this program may not write.
+    bool MayWrite();
     // A volume keeps its folders in its one file, where a power cut keeps
     // any of the records written since it was last flushed: a file deleted
     // or renamed there may come back beside a new file of its name. A name
@@ -133,6 +147,12 @@ private:
     string mHostPath;
     TovikPlaceLock mLock;
     bool mHeldElsewhere;
+    int mUnwritableError;
+    // The host folder's device and inode when it was opened, while
+    // mFolderKnown.
+    bool mFolderKnown;
+    uint64_t mFolderDevice;
+    uint64_t mFolderInode;
     long mLongestName;  // bytes of the longest file name the folder holds
     // A file was made, deleted or renamed since the folder was last synced.
     bool mFolderChanged;

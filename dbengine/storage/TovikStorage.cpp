@@ -428,7 +428,8 @@ void TovikStorage::HoldOverwrites(int64_t length)
 
 bool TovikStorage::SetGate(const std::function<bool()>& gate)
 {
-    return mRecordFile->SetGate(gate);
+    const bool records = mRecordFile->SetGate(gate);
+    return (!mMapFile || mMapFile->SetGate(gate)) && records;
 }
 
 bool TovikStorage::WriteHeldWrites()
@@ -562,10 +563,11 @@ bool TovikStorage::FlushToDisk()
 bool TovikStorage::MarkRowPosMapDirty()
 {
     // In a commit of the whole database the journal deletes the map of a
-    // commit it undoes: the mark need not reach the disk first.
-    if (!mMapDirty && mMapFile) {
-        if (!mMapFile->SeekFromStart(0) || !mMapFile->WriteData(kMapDirtyTag, 4) ||
-            (mHeldBelow == 0 && !mMapFile->FlushToDisk()))
+    // commit it undoes, and the map is saved (marked first) before the
+    // commit stands: it is not marked before then, so that nothing reaches
+    // it before the journal.
+    if (!mMapDirty && mMapFile && mHeldBelow == 0) {
+        if (!mMapFile->SeekFromStart(0) || !mMapFile->WriteData(kMapDirtyTag, 4) || !mMapFile->FlushToDisk())
             return false;
     }
     mMapDirty = true;

@@ -135,9 +135,9 @@ public:
     const std::vector<HeldWrite>& HeldWrites() const { return mHeldWrites; }
     // The bytes a held write replaces.
     const unsigned char* HeldBytesBefore(const HeldWrite& held) const { return mHeldBefore.data() + held.at; }
-    // Sets the gate of the record file (TovikStream::SetGate); false when
-    // it cannot wait. (The map is not gated: while writes are held it only
-    // takes its "Drty" tag, which asks for nothing but a rebuild.)
+    // Sets the gate of the record file and the map (TovikStream::SetGate);
+    // false when one cannot wait. (While writes are held the map takes
+    // nothing: it is marked and saved when they are made, FlushToDisk.)
     bool SetGate(const std::function<bool()>& gate);
     // Makes the held writes (where they overlap, the later one's bytes
     // stay; see TovikScatteredWrites) and holds no more; false when one

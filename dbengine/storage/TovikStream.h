@@ -43,10 +43,12 @@ public:
     // Hands every buffered write to the system without waiting for the
     // disk; false when one failed.
     virtual bool HandOver() { return FlushToDisk(); }
-    // Runs `gate` once, before the next change reaches the file (a write
-    // handed over, a cut); the change fails when it returns false. An empty
-    // one removes the gate. False when the stream cannot wait: the caller
-    // then does at once what the gate would have done.
+    // Runs `gate` before the next change reaches the file (a write handed
+    // over, a cut). Once it returns true it is done with; while it returns
+    // false, that change and every later one fail, and nothing written
+    // since it was set reaches the file (closing drops it). An empty one
+    // removes the gate. False when the stream cannot wait: the caller then
+    // does at once what the gate would have done.
     virtual bool SetGate(std::function<bool()> gate) { return !gate; }
     // Flushes and closes; later operations fail. Deleting closes too.
     virtual bool Close() = 0;

@@ -31,7 +31,7 @@ std::unique_ptr<TovikDatabase> OpenShellDatabase(const std::string& path, bool n
     // an existing file that holds no volume aside and start a new one.
     TovikPlainFolderItem item{string(path.c_str())};
     std::unique_ptr<TovikFileAccess> access(new TovikFileAccess(&item, !exists && !newFolder));
-    if (!access->GetFolder() && !access->HeldElsewhere()) {
+    if (!access->GetFolder() && !access->HeldElsewhere() && access->UnwritableError() == 0) {
         if (error)
             *error = path + " is neither a database folder nor a volume file";
         return nullptr;

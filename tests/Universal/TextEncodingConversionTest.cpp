@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <iconv.h>
+#include <link.h>
 #include <string.h>
 
 #include "support/AlertRecorder.h"
@@ -154,6 +155,40 @@ TEST(TextEncodingConversion, ConvertEncodingRetagsSevenBitTextAndCaches)
     EXPECT_EQ(s.GetStringStorage(), ConvertEncoding(s, kEncodingUnknown).GetStringStorage());
     EXPECT_EQ(s.GetStringStorage(), ConvertEncoding(s, kEncodingUTF8).GetStringStorage());
     EXPECT_EQ(nullptr, ConvertEncoding(string(), kEncodingUTF8).GetStringStorage());
+}
+
+// How many objects the dynamic loader has loaded into the process so far.
+unsigned long long LoadedObjects()
+{
+    unsigned long long adds = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            *static_cast<unsigned long long*>(data) = info->dlpi_adds;
+            return 1;
+        },
+        &adds);
+    return adds;
+}
+
+// Converting text whose encodings keep changing loads the system's
+// conversion modules once: a converter closed after each use lets a module
+// no conversion holds be unloaded, and the next conversion loads it again.
+// Invalid bytes are converted too: the "?" put in their place has a
+// conversion of its own.
+TEST(TextEncodingConversion, ConversionModulesAreLoadedOnce)
+{
+    const unsigned long codes[] = {kEncodingISOLatin1, kEncodingUTF16, 0x020F, kEncodingMacRoman, 0x0420,
+                                   0x0500,             0x0400,         0x0C01, 0x0920,            kEncodingUTF8};
+    const std::string text = "caf\xE9 \x80\xA4\xFF\xC3";
+    auto convertEveryPair = [&] {
+        for (unsigned long from : codes)
+            for (unsigned long to : codes)
+                if (from != to) Converted(text, from, to);
+    };
+    convertEveryPair();
+    const unsigned long long loaded = LoadedObjects();
+    for (int round = 0; round < 3; ++round) convertEveryPair();
+    EXPECT_EQ(LoadedObjects(), loaded);
 }
 
 TEST(TextEncodingConversion, CommonEncoding)

@@ -51,6 +51,12 @@ TEST(CommitJournal, ACommitCutShortIsUndoneByItsWholeRecordsAndADamagedJournalKe
     } cases[] = {
         {"whole", [](std::string&) {}, "1;2;3"},
         {"its last record cut short", [](std::string& j) { j.resize(j.size() - 5); }, "1;2;3"},
+        // Cut at the edges of what a record needs: its end mark alone
+        // missing, and fewer bytes left than any record takes. (Reading
+        // either must stay inside the journal's bytes: the sanitizer build
+        // sees a read past them.)
+        {"its last record's end mark lost", [](std::string& j) { j.resize(j.size() - 4); }, "1;2;3"},
+        {"its last record cut to 9 bytes", [](std::string& j) { j.resize(60 + 9); }, "1;2;3"},
         // A power cut that kept the second sector of the last write and not
         // the first: that write was never flushed, so nothing followed it.
         {"its last record's beginning lost and its end whole", [](std::string& j) { j.replace(60, 11, 11, '\0'); },

@@ -7,91 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "dbengine/DiskChanges.h"
 #include "dbengine/PowerCutFiles.h"
 #include "dbengine/SQLTesting.h"
 #include "dbengine/storage/TovikFileAccess.h"
 
 namespace {
-
-// What the disk saw from change `from` on, one line per change:
-// "write NAME", "length NAME", "create NAME", "remove NAME", "rename A B",
-// "sync NAME" (only those that waited for something) and "sync folder".
-std::vector<std::string> Changes(const PowerCutDisk& disk, size_t from)
-{
-    std::vector<std::string> lines;
-    PowerCutDisk replay;
-    replay.KeepHistory(false);
-    const std::vector<PowerCutDisk::Change>& history = disk.History();
-    for (size_t i = 0; i < history.size(); ++i) {
-        const PowerCutDisk::Change& change = history[i];
-        const unsigned long fileSyncs = replay.FileSyncs(), folderSyncs = replay.FolderSyncs();
-        replay.Apply(change);
-        if (i < from)
-            continue;
-        const std::string file = replay.NameOf(change.file);
-        switch (change.kind) {
-        case PowerCutDisk::Change::kWrite:
-            lines.push_back("write " + file);
-            break;
-        case PowerCutDisk::Change::kLength:
-            lines.push_back("length " + file);
-            break;
-        case PowerCutDisk::Change::kCreate:
-            lines.push_back("create " + change.name);
-            break;
-        case PowerCutDisk::Change::kRemove:
-            lines.push_back("remove " + change.name);
-            break;
-        case PowerCutDisk::Change::kRename:
-            lines.push_back("rename " + change.name + " " + change.to);
-            break;
-        case PowerCutDisk::Change::kSyncFile:
-            if (replay.FileSyncs() != fileSyncs)
-                lines.push_back("sync " + file);
-            break;
-        case PowerCutDisk::Change::kSyncFolder:
-            if (replay.FolderSyncs() != folderSyncs)
-                lines.push_back("sync folder");
-            break;
-        case PowerCutDisk::Change::kFailedSync:
-            lines.push_back("failed sync " + file);
-            break;
-        }
-    }
-    return lines;
-}
-
-size_t First(const std::vector<std::string>& lines, const std::string& prefix, size_t from = 0)
-{
-    for (size_t i = from; i < lines.size(); ++i)
-        if (lines[i].compare(0, prefix.size(), prefix) == 0)
-            return i;
-    return lines.size();
-}
-
-size_t Last(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    for (size_t i = lines.size(); i-- > 0;)
-        if (lines[i].compare(0, prefix.size(), prefix) == 0)
-            return i;
-    return lines.size();
-}
-
-size_t Count(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    size_t count = 0;
-    for (const std::string& line : lines)
-        count += line.compare(0, prefix.size(), prefix) == 0;
-    return count;
-}
-
-std::string Join(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
 
 TEST(CommitOrder, TheJournalAndItsNameReachTheDiskBeforeTheTablesAndTheMarkAfterThem)
 {
@@ -129,8 +50,8 @@ TEST(CommitOrder, TheJournalAndItsNameReachTheDiskBeforeTheTablesAndTheMarkAfter
         TovikStatus status;
         TovikSQLExecute(string("COMMIT"), db, &status);
         ASSERT_EQ(kSuccess, StatusText(status));
-        const std::vector<std::string> lines = Changes(disk, before);
-        SCOPED_TRACE(Join(lines));
+        const std::vector<std::string> lines = DiskChanges(disk, before);
+        SCOPED_TRACE(JoinChanges(lines));
 
         // The journal, synced, and its name, before the first change to any
         // other file.
@@ -142,27 +63,27 @@ TEST(CommitOrder, TheJournalAndItsNameReachTheDiskBeforeTheTablesAndTheMarkAfter
             return lines.size();
         }();
         ASSERT_LT(firstOther, lines.size());
-        EXPECT_LT(First(lines, "create _journal"), First(lines, "sync _journal"));
-        EXPECT_LT(First(lines, "sync _journal"), First(lines, "sync folder"));
-        EXPECT_LT(First(lines, "sync folder"), firstOther);
+        EXPECT_LT(FirstChange(lines, "create _journal"), FirstChange(lines, "sync _journal"));
+        EXPECT_LT(FirstChange(lines, "sync _journal"), FirstChange(lines, "sync folder"));
+        EXPECT_LT(FirstChange(lines, "sync folder"), firstOther);
         // Every other file's changes, and every name, synced before the mark
         // (the journal's last write), the mark synced before the journal
         // goes. A row map's tag that says it is current may wait: a map
         // that says otherwise is made again from its record file.
-        const size_t mark = Last(lines, "write _journal");
+        const size_t mark = LastChange(lines, "write _journal");
         for (size_t i = firstOther; i < mark; ++i) {
             if (lines[i].compare(0, 6, "write ") != 0 || lines[i] == "write _journal" ||
                 (lines[i].size() > 4 && lines[i].compare(lines[i].size() - 4, 4, ".map") == 0 &&
-                 First(lines, "write " + lines[i].substr(6), i + 1) >= mark))
+                 FirstChange(lines, "write " + lines[i].substr(6), i + 1) >= mark))
                 continue;
             const std::string file = lines[i].substr(6);
-            EXPECT_LT(First(lines, "sync " + file, i), mark) << lines[i];
+            EXPECT_LT(FirstChange(lines, "sync " + file, i), mark) << lines[i];
         }
-        EXPECT_LT(Last(lines, "sync folder"), mark);
-        EXPECT_LT(mark, Last(lines, "sync _journal"));
-        EXPECT_LT(Last(lines, "sync _journal"), First(lines, "remove _journal"));
-        EXPECT_EQ(c.fileSyncs, Count(lines, "sync ") - Count(lines, "sync folder"));
-        EXPECT_EQ(c.folderSyncs, Count(lines, "sync folder"));
+        EXPECT_LT(LastChange(lines, "sync folder"), mark);
+        EXPECT_LT(mark, LastChange(lines, "sync _journal"));
+        EXPECT_LT(LastChange(lines, "sync _journal"), FirstChange(lines, "remove _journal"));
+        EXPECT_EQ(c.fileSyncs, CountChanges(lines, "sync ") - CountChanges(lines, "sync folder"));
+        EXPECT_EQ(c.folderSyncs, CountChanges(lines, "sync folder"));
     }
 }
 

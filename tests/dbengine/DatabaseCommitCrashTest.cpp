@@ -26,21 +26,7 @@ namespace {
 
 std::unique_ptr<TovikDatabase> Open(const DatabasePlace& place, const std::string& path)
 {
-    std::unique_ptr<TovikDatabase> db(new TovikDatabase(OpenDatabasePlace(place, path).release()));
-    if (db->Schema())
-        db->Schema()->LoadAllTables(db->tables);
-    return db;
-}
-
-bool RunAll(TovikDatabase& db, const std::vector<std::string>& statements)
-{
-    for (const std::string& sql : statements) {
-        TovikStatus status;
-        TovikSQLExecute(string(sql.c_str()), db, &status);
-        if (status.State() != kTEStateSuccess)
-            return false;
-    }
-    return true;
+    return OpenTestDatabase(OpenDatabasePlace(place, path).release());
 }
 
 std::string Rows(TovikDatabase& db, const char* sql)

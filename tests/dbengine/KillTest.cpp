@@ -83,10 +83,7 @@ std::unique_ptr<TovikDatabase> OpenDatabase(const DatabasePlace& place, const st
     if (!place.inVolume)
         mkdir(path.c_str(), 0700);
     SeamedPlace item{string(path.c_str())};
-    std::unique_ptr<TovikDatabase> db(new TovikDatabase(new TovikFileAccess(&item, true)));
-    if (db->Schema())
-        db->Schema()->LoadAllTables(db->tables);
-    return db;
+    return OpenTestDatabase(new TovikFileAccess(&item, true));
 }
 
 // "k modulo m = r" in the engine's SQL, which has no modulo operator.

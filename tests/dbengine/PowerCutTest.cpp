@@ -25,10 +25,7 @@ const double kBudgetSeconds = 12;
 std::unique_ptr<TovikDatabase> OpenOn(PowerCutDisk& disk, bool inVolume)
 {
     PowerCutItem place(disk, inVolume ? "db" : "");
-    std::unique_ptr<TovikDatabase> db(new TovikDatabase(new TovikFileAccess(&place, true)));
-    if (db->Schema())
-        db->Schema()->LoadAllTables(db->tables);
-    return db;
+    return OpenTestDatabase(new TovikFileAccess(&place, true));
 }
 
 bool RunSQL(TovikDatabase& db, const std::string& sql, std::string* failure)

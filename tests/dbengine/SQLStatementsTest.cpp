@@ -211,6 +211,33 @@ TEST(SQLStatements, DeleteRemovesTheRowsItsWhereFinds)
     }
 }
 
+// A WHERE on a Double column finds the row equal to its bound under "<="
+// and ">=", with and without an index on the column.
+TEST(SQLStatements, ADoubleEqualToItsBoundIsFoundByEveryOperatorThatAdmitsIt)
+{
+    const struct {
+        const char* where;
+        const char* prices;
+    } cases[] = {
+        {"price >= 9.99", "9.99;12.5"}, {"price <= 9.99", "3;9.99"}, {"price > 9.99", "12.5"},
+        {"price < 9.99", "3"},          {"price = 9.99", "9.99"},     {"price <> 9.99", "3;12.5"},
+        {"9.99 <= price", "9.99;12.5"}, {"9.99 >= price", "3;9.99"},
+    };
+    for (const bool indexed : {false, true}) {
+        SQLDatabase sql;
+        ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE p (name varchar, price double)"));
+        if (indexed)
+            ASSERT_EQ(kSuccess, sql.Exec("CREATE INDEX p_price ON p (price)"));
+        for (const char* insert : {"INSERT INTO p VALUES ('tea', 9.99)", "INSERT INTO p VALUES ('cake', 12.5)",
+                                   "INSERT INTO p VALUES ('bun', 3.0)"})
+            ASSERT_EQ(kSuccess, sql.Exec(insert));
+        for (const auto& c : cases) {
+            const std::string select = std::string("SELECT price FROM p WHERE ") + c.where + " ORDER BY price";
+            EXPECT_EQ(c.prices, sql.Query(select.c_str())) << select << (indexed ? ", indexed" : "");
+        }
+    }
+}
+
 // A scan right after reopening takes each record as the table's first walk
 // read it; what it reads must be what every later scan reads: with changes
 // held in the transaction, after a rollback, and after a commit (a record

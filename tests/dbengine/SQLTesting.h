@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbengine/DatabasePlaces.h"
 #include "dbengine/ValueMaking.h"
@@ -48,6 +49,28 @@ inline std::string QueryRows(TovikDatabase& db, const char* sql, std::string* pr
     return result ? RowsText(*result) : "none";
 }
 
+// A database opened on the container as the engine's opener does: the
+// schema, then every table it describes (none when it is refused).
+inline std::unique_ptr<TovikDatabase> OpenTestDatabase(TovikFileAccess* files)
+{
+    std::unique_ptr<TovikDatabase> db(new TovikDatabase(files));
+    if (db->Schema())
+        db->Schema()->LoadAllTables(db->tables);
+    return db;
+}
+
+// Runs the statements in turn; false at the first that does not succeed.
+inline bool RunAll(TovikDatabase& db, const std::vector<std::string>& statements)
+{
+    for (const std::string& sql : statements) {
+        TovikStatus status;
+        TovikSQLExecute(string(sql.c_str()), db, &status);
+        if (status.State() != kTEStateSuccess)
+            return false;
+    }
+    return true;
+}
+
 class SQLDatabase {
 public:
     explicit SQLDatabase(const DatabasePlace& place = kDatabasePlaces[0]) : mPlace(place) { Reopen(); }
@@ -57,9 +80,7 @@ public:
     void Reopen()
     {
         db.reset();
-        db.reset(new TovikDatabase(OpenDatabasePlace(mPlace, mScratch / "db").release()));
-        if (db->Schema())
-            db->Schema()->LoadAllTables(db->tables);
+        db = OpenTestDatabase(OpenDatabasePlace(mPlace, mScratch / "db").release());
     }
 
     // The statement's status as "STATE text".

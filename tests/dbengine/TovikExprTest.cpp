@@ -182,6 +182,50 @@ TEST(TovikExpr, ArithmeticAndComparisons)
     });
 }
 
+// Every comparison operator with a Double on either side, at a value
+// below, equal to and above the other: equality is where "<=" and ">="
+// part from "<" and ">", and a price that equals its bound is found.
+TEST(TovikExpr, DoublesCompareAtEqualityAndOnEitherSide)
+{
+    const struct {
+        unsigned short op;
+        const char* name;
+        // The result with the left side below, equal to and above the right.
+        const char* below;
+        const char* equal;
+        const char* above;
+    } operators[] = {
+        {kCompareEqual, "=", "3:0", "3:1", "3:0"},        {kCompareNotEqual, "<>", "3:1", "3:0", "3:1"},
+        {kCompareLess, "<", "3:1", "3:0", "3:0"},         {kCompareLessOrEqual, "<=", "3:1", "3:1", "3:0"},
+        {kCompareGreater, ">", "3:0", "3:0", "3:1"},      {kCompareGreaterOrEqual, ">=", "3:0", "3:1", "3:1"},
+    };
+    TwoTables fixture;
+    for (const auto& o : operators) {
+        const struct {
+            TovikValue left, right;
+            const char* expected;
+        } pairs[] = {
+            {Dbl(9.98), Dbl(9.99), o.below},
+            {Dbl(9.99), Dbl(9.99), o.equal},
+            {Dbl(12.5), Dbl(9.99), o.above},
+            // A Double against an Integer, and an Integer against a Double.
+            {Dbl(1.5), Int(2), o.below},
+            {Dbl(2), Int(2), o.equal},
+            {Dbl(2.5), Int(2), o.above},
+            {Int(2), Dbl(2.5), o.below},
+            {Int(2), Dbl(2), o.equal},
+            {Int(3), Dbl(2.5), o.above},
+        };
+        for (const auto& p : pairs) {
+            std::unique_ptr<TovikExpr> expr(Cmp(C(p.left), o.op, C(p.right)));
+            SCOPED_TRACE(Str(p.left.GetString()) + " " + o.name + " " + Str(p.right.GetString()));
+            TovikValue result;
+            const bool computed = expr->Evaluate(fixture.Context(), result);
+            EXPECT_EQ(p.expected, Shown(computed, result));
+        }
+    }
+}
+
 TEST(TovikExpr, LikeLogicFunctionsAndColumns)
 {
     const TovikValue& date = kDate;

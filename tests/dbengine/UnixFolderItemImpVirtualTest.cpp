@@ -78,7 +78,7 @@ TEST_F(PluginItemTest, TheRootAndItsTypeStrings)
     Make(file.get(), "1");
     ASSERT_TRUE(file->SetFourCharType(0x54455854));  // "TEXT"
     EXPECT_EQ("SCAM/dlof", Str(folder->GetTypeString()));
-    EXPECT_EQ("????/TXET", Str(file->GetTypeString()));
+    EXPECT_EQ("????" "/TXET", Str(file->GetTypeString()));
     EXPECT_EQ("//x", Str(file->GetAbsolutePath()));
 
     // Any other reference than the root's gives an item that is nowhere.

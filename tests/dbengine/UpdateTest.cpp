@@ -1,7 +1,7 @@
 // UPDATE statements parsed from text and run on a database whose table t
 // (a Integer default 42, b String default "none") holds four rows; each case
 // compares every row afterwards, so a row changed by mistake shows too.
-#include "dbengine/sql/TovikUpdate.h"
+#include "dbengine/sql/UpdateStatement.h"
 
 #include <gtest/gtest.h>
 

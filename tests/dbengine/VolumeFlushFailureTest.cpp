@@ -3,7 +3,6 @@
 // change and its commit it is: a commit reported done is on the disk, as a
 // power cut right after it shows; otherwise the change or the commit
 // reports the failure.
-#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,51 +13,6 @@
 #include "dbengine/storage/TovikFileAccess.h"
 
 namespace {
-
-// A volume file on the disk whose flush fails when the countdown, once
-// set, reaches it.
-class FailingVolumeStream : public PowerCutVolumeStream {
-public:
-    FailingVolumeStream(PowerCutDisk& disk, long file, long* countdown, long* flushes)
-        : PowerCutVolumeStream(disk, file), mCountdown(countdown), mFlushes(flushes)
-    {
-    }
-    void FlushToDisk() override
-    {
-        ++*mFlushes;
-        if (*mCountdown > 0 && --*mCountdown == 0) {
-            // What waited for the disk is lost, as after a sync that failed.
-            mDisk.FailSync(mFile);
-            lastError = EIO;
-            return;
-        }
-        PowerCutVolumeStream::FlushToDisk();
-    }
-
-private:
-    long* mCountdown;
-    long* mFlushes;
-};
-
-class FailingVolumeItem : public PowerCutItem {
-public:
-    FailingVolumeItem(PowerCutDisk& disk, long* countdown, long* flushes)
-        : PowerCutItem(disk, "db"), mCountdown(countdown), mFlushes(flushes)
-    {
-    }
-    RandomAccessMechanism* OpenVolumeStream() override
-    {
-        return new FailingVolumeStream(mDisk, mDisk.Find("db"), mCountdown, mFlushes);
-    }
-    RandomAccessMechanism* CreateVolumeStream(const string&) override
-    {
-        return new FailingVolumeStream(mDisk, mDisk.Create("db"), mCountdown, mFlushes);
-    }
-
-private:
-    long* mCountdown;
-    long* mFlushes;
-};
 
 bool Succeeds(TovikDatabase& db, const char* sql)
 {
@@ -78,8 +32,13 @@ TEST(VolumeFlushFailure, ACommitReportedDoneIsOnTheDiskWhicheverFlushFailed)
     for (long failing = 0; failing == 0 || failing <= flushes; ++failing) {
         SCOPED_TRACE("flush " + std::to_string(failing) + " fails");
         PowerCutDisk disk;
+        // The volume file's flushes are counted, and the one the countdown,
+        // once set, reaches fails.
         long countdown = 0, counted = 0;
-        FailingVolumeItem place(disk, &countdown, &counted);
+        const DiskFaults faults = [&](const std::string& change) {
+            return change == "sync db" && ++counted && countdown > 0 && --countdown == 0;
+        };
+        FaultyPowerCutItem place(disk, faults, "db");
         TovikDatabase db(new TovikFileAccess(&place, true));
         ASSERT_NE(nullptr, db.Schema());
         db.Schema()->LoadAllTables(db.tables);

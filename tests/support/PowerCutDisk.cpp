@@ -238,6 +238,15 @@ std::map<uint64_t, std::vector<size_t>> PowerCutDisk::Touching(const File& file)
     return touching;
 }
 
+PowerCutDisk PowerCutDisk::Replayed(const std::vector<Change>& history, const Image& start, size_t point)
+{
+    PowerCutDisk disk(start);
+    disk.KeepHistory(false);
+    for (size_t c = 0; c < point && c < history.size(); ++c)
+        disk.Apply(history[c]);
+    return disk;
+}
+
 PowerCutDisk::Image PowerCutDisk::Now() const
 {
     Image image;
@@ -418,11 +427,7 @@ CutCoverage ForEachCutPoint(const std::vector<PowerCutDisk::Change>& history, co
     if (points > 4 * kPaceSamples) {
         for (size_t i = 0; i < kPaceSamples; ++i) {
             const size_t point = (2 * i + 1) * points / (2 * kPaceSamples);
-            PowerCutDisk disk(start);
-            disk.KeepHistory(false);
-            for (size_t c = 0; c < point; ++c)
-                disk.Apply(history[c]);
-            if (!check(disk, point))
+            if (!check(PowerCutDisk::Replayed(history, start, point), point))
                 return coverage;
         }
     }

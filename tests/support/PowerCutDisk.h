@@ -88,6 +88,9 @@ public:
     void KeepHistory(bool keep) { mKeepHistory = keep; }
     // Makes one change of a history, as it was made.
     void Apply(const Change& change);
+    // The disk `history` made from `start`, as it stood after its first
+    // `point` changes (keeping no history of its own).
+    static PowerCutDisk Replayed(const std::vector<Change>& history, const Image& start, size_t point);
 
     // Syncs that had something to wait for.
     unsigned long FileSyncs() const { return mFileSyncs; }

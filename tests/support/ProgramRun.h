@@ -3,6 +3,8 @@
 // scratch folder that removes itself.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +34,9 @@ struct StartedProgram {
     int pid = -1;
     std::string outFile;
     std::string errFile;
+    // The input file could not be opened: the program was not started, and
+    // its result is status 126, as a shell gives.
+    bool inputRefused = false;
 };
 
 // RunProgram and RunCommand in two halves: the start returns at once, and
@@ -45,6 +50,51 @@ StartedProgram StartProgram(const std::string& path, const std::string& argv0,
 StartedProgram StartCommand(const std::string& program, std::vector<std::string> words, const std::string& directory,
                             const std::string& inputFile = std::string());
 ProgramResult FinishProgram(const StartedProgram& program);
+
+// A 32-bit test program that runs while the test talks to it: what the
+// test sends is its standard input, and what it writes to its standard
+// output (a terminal, so that it writes each line out at once, as for a
+// person) can be read at any moment: a test can change the world between
+// two of its commands.
+// With `user` (not -1), the program runs as that user and the user's group
+// (a test run as root drops to "nobody", whom file permissions stop).
+class ProgramSession {
+public:
+    ProgramSession(const std::string& path, const std::string& argv0, const std::vector<std::string>& arguments,
+                   const std::string& directory, uid_t user = (uid_t)-1);
+    // Ends the program (its input closed) if Finish has not.
+    ~ProgramSession();
+    ProgramSession(const ProgramSession&) = delete;
+    ProgramSession& operator=(const ProgramSession&) = delete;
+
+    bool Started() const { return mChild > 0; }
+    // Writes the text to the program's standard input; false when it
+    // cannot take it (it has ended).
+    bool Send(const std::string& text);
+    // What it has written to its standard output so far.
+    std::string Out();
+    // Waits (polling, with WaitUntil's deadline) until its standard output
+    // holds at least `count` whole lines; false when it ends or the
+    // deadline passes first.
+    bool WaitForLines(size_t count);
+    // Closes its standard input and waits for it to end.
+    ProgramResult Finish();
+
+private:
+    // True once the program has ended (its status then taken).
+    bool Ended();
+
+    pid_t mChild = -1;
+    int mInput = -1;
+    int mTerminal = -1;  // the side of its output's terminal the test reads
+    std::string mErrName;
+    bool mFinished = false;
+    ProgramResult mResult;
+};
+
+// The user a test drops to where it runs as root, since root is let into
+// any folder and file: "nobody"; -1 (stay) otherwise.
+uid_t UserWhomPermissionsStop();
 
 class ScratchFolder {
 public:

@@ -1,10 +1,12 @@
 // The Clipboard class on the X clipboard: text (converted to UTF-8), data
 // of a four-character kind, and pictures, within one process and with a
 // second process that reads what the first offered and then offers its
-// own. Picture blocks from other programs are outside input: the header
-// reader refuses every block whose sizes do not agree.
+// own (the user's keys wait while an answer is awaited). Picture blocks
+// from other programs are outside input: the header reader refuses every
+// block whose sizes do not agree.
 #include "Common/Linux/GTKClipboard.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -112,6 +114,23 @@ void WithinOneProcess()
     clipboardPictureSetter(nullptr, 0, nullptr);
 }
 
+gboolean RecordKey(GtkWidget*, GdkEventKey* event, gpointer keys)
+{
+    static_cast<std::string*>(keys)->push_back((char)event->keyval);
+    return TRUE;
+}
+
+// A key press for the window at the end of GDK's queue, as if typed.
+void PutKeyPress(GtkWidget* window, guint keyValue)
+{
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(window->window));
+    event->key.keyval = keyValue;
+    event->key.time = GDK_CURRENT_TIME;
+    gdk_event_put(event);
+    gdk_event_free(event);
+}
+
 // The second process: reads what the first offered, then offers its own,
 // answering the first's requests while it waits for the next step.
 void Peer(int fromFirst, int toFirst)
@@ -164,7 +183,19 @@ void WithASecondProcess()
     clipboardPictureSetter(nullptr, 0, picture);
     ASSERT_EQ(write(down[1], "p", 1), 1);
     EXPECT_EQ(ReceiveWhilePumping(up[0]), 'r') << "the second process read the picture";
+    // Keys that come while the answer is awaited are handled after it, in
+    // the order they came: none runs inside the handler that asked.
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_show_now(window);  // keys reach viewable windows only
+    std::string keys;
+    g_signal_connect(window, "key-press-event", G_CALLBACK(RecordKey), &keys);
+    PutKeyPress(window, GDK_a);
+    PutKeyPress(window, GDK_b);
     EXPECT_EQ(TakeText(clipboardTextGetter(nullptr, 0)), "from the second");
+    EXPECT_EQ(keys, "") << "no key handled while the other process answered";
+    Pump();
+    EXPECT_EQ(keys, "ab");
+    gtk_widget_destroy(window);
     ASSERT_EQ(write(down[1], "n", 1), 1);
     EXPECT_EQ(ReceiveWhilePumping(up[0]), 's');
     {

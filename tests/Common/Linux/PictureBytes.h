@@ -8,6 +8,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace picturebytes {
@@ -28,6 +29,95 @@ inline std::string BmpHead(int width, int height, uint32_t informationSize = 40)
     return "BM" + Little(54 + row * (uint32_t)height, 4) + Little(0, 4) + Little(54, 4) + Little(informationSize, 4) +
            Little((uint32_t)width, 4) + Little((uint32_t)height, 4) + Little(1, 2) + Little(24, 2) +
            std::string(24, '\0');
+}
+
+// `value` as `count` bytes, most significant first.
+inline std::string Big(uint32_t value, int count)
+{
+    std::string bytes;
+    for (int i = count - 1; i >= 0; --i) bytes += (char)(value >> (8 * i));
+    return bytes;
+}
+
+// One frame of a GIF file: its place on the screen, its size, and how many
+// of its pixels its data holds.
+struct GifFrame {
+    int x, y, width, height;
+    int pixels;
+};
+
+// A GIF file: a screen with a table of two colours, black and white, and
+// frames of black pixels. Their data are codes of 3 bits, a clear code
+// before every second pixel keeping the codes from growing.
+inline std::string Gif(int width, int height, std::initializer_list<GifFrame> frames)
+{
+    std::string file = "GIF89a" + Little((uint32_t)width, 2) + Little((uint32_t)height, 2) +
+                       std::string("\x80\0\0\0\0\0\xFF\xFF\xFF", 9);
+    for (const GifFrame& frame : frames) {
+        file += "," + Little((uint32_t)frame.x, 2) + Little((uint32_t)frame.y, 2) + Little((uint32_t)frame.width, 2) +
+                Little((uint32_t)frame.height, 2) + std::string(1, '\0') + std::string(1, '\2');
+        std::string codes;
+        uint32_t bits = 0;
+        int held = 0;
+        auto put = [&](uint32_t code) {
+            bits |= code << held;
+            for (held += 3; held >= 8; held -= 8, bits >>= 8) codes += (char)(bits & 0xFF);
+        };
+        for (int i = 0; i < frame.pixels; ++i) {
+            if (i % 2 == 0) put(4);
+            put(0);
+        }
+        put(5);
+        if (held) codes += (char)(bits & 0xFF);
+        for (size_t at = 0; at < codes.size(); at += 255) {
+            const std::string block = codes.substr(at, 255);
+            file += (char)block.size() + block;
+        }
+        file += std::string(1, '\0');
+    }
+    return file + ";";
+}
+
+// The CRC of PNG chunks (and of zlib's gzip).
+inline uint32_t Crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// The start of a PNG file of an 8-bit RGB picture: its signature, its
+// header chunk and an empty chunk of pixel data, where the reader makes the
+// picture's pixels.
+inline std::string PngHead(uint32_t width, uint32_t height)
+{
+    const std::string header = "IHDR" + Big(width, 4) + Big(height, 4) + std::string("\x08\x02\0\0\0", 5);
+    return std::string("\x89PNG\r\n\x1A\n", 8) + Big(13, 4) + header + Big(Crc32(header), 4) + Big(0, 4) +
+           "IDAT" + Big(Crc32("IDAT"), 4);
+}
+
+// A TIFF file of one 8-bit grey page, uncompressed, in one strip that lies
+// past its end: nine tags, 122 bytes.
+inline std::string TiffHead(uint32_t width, uint32_t height)
+{
+    std::string file = "II" + Little(42, 2) + Little(8, 4) + Little(9, 2);
+    auto tag = [&](uint16_t id, uint16_t type, uint32_t value) {
+        file += Little(id, 2) + Little(type, 2) + Little(1, 4) + Little(value, 4);
+    };
+    const uint16_t kShort = 3, kLong = 4;
+    tag(256, kLong, width);
+    tag(257, kLong, height);
+    tag(258, kShort, 8);
+    tag(259, kShort, 1);
+    tag(262, kShort, 1);
+    tag(273, kLong, 122);
+    tag(277, kShort, 1);
+    tag(278, kLong, height);
+    tag(279, kLong, width * height);
+    return file + Little(0, 4);
 }
 
 // A red picture of `width` x `height`, saved by GdkPixbuf as `type`; empty

@@ -110,6 +110,103 @@ TEST(PictureFileReaders, PixbufPicturesStopAtTheLargestSide)
     EXPECT_EQ((uint64_t)longer.GetPosition(), MostPictureFileBytes(4) + 1);
 }
 
+// A picture fits a surface when both sides do and its pixels stay within
+// the budget in bytes: every picture an application ordinarily shows (a
+// 12,000 x 8,000 photograph) does, pictures of many times that do not.
+TEST(PictureFileReaders, SurfacesHoldTheLargestSideWithinTheBudget)
+{
+    const struct {
+        long long width, height;
+        bool fits;
+    } cases[] = {
+        {12000, 8000, true}, {8000, 12000, true}, {10000, 10000, true}, {32767, 1, true},   {1, 32767, true},
+        {32767, 3072, true}, {32767, 3073, false}, {16000, 16000, false}, {20000, 20000, false}, {32768, 1, false},
+        {0, 5, false},       {5, -1, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitsSurface(c.width, c.height), c.fits) << c.width << " x " << c.height;
+    EXPECT_EQ(kPictureMostBytes, 384ull << 20);
+}
+
+// Files whose pictures fit the largest side but not the budget are refused
+// at the size they declare, before the reader makes their pixels: GDK's
+// readers would make a picture of a header alone (a GIF's screen, a PNG's
+// header chunk) and give it back when the data ends there.
+TEST(PictureFileReaders, PicturesPastTheBudgetAreRefusedAtTheirSize)
+{
+    const struct {
+        const char* type;
+        std::string file;
+    } cases[] = {
+        {"gif", picturebytes::Gif(20000, 20000, {{0, 0, 1, 1, 1}})},
+        {"png", picturebytes::PngHead(16000, 16000)},
+        {"tiff", picturebytes::TiffHead(20000, 20000)},
+        {"xbm", "#define b_width 30000\n#define b_height 30000\nstatic unsigned char b_bits[] = {\n 0x01 };\n"},
+        {"xpm", Xpm("/* XPM */\nstatic char* p[] = {\n", "30000 30000 2 1")},
+    };
+    for (const auto& c : cases) {
+        FilePtr file(c.file.data(), (int)c.file.size());
+        GdkPixbuf* pixbuf = ReadPixbufPicture(c.type, &file);
+        EXPECT_EQ(pixbuf, nullptr) << c.type;
+        if (pixbuf) g_object_unref(pixbuf);
+    }
+    unsigned long length = 0;
+    const std::string bmp = BmpHead(20000, 20000);
+    FilePtr file(bmp.data(), (int)bmp.size());
+    uint8_t* bytes = ReadBMPFile(&file, &length);
+    EXPECT_EQ(bytes, nullptr);
+    free(bytes);
+}
+
+// GDK's GIF reader announces the screen's size, and makes each frame's
+// pixels at the frame's own size: every frame is checked first, its size
+// and its place on the screen.
+TEST(PictureFileReaders, EveryGIFFrameIsCheckedBeforeTheReaderGetsIt)
+{
+    using picturebytes::Gif;
+    // An oversized frame after a graphic control extension, with a table of
+    // colours of its own.
+    const std::string screen = Gif(4, 4, {});
+    const std::string extended = screen.substr(0, screen.size() - 1) + std::string("!\xF9\x04\0\0\0\0\0", 8) +
+                                 "," + Little(0, 4) + Little(20000, 2) + Little(20000, 2) +
+                                 std::string("\x80\0\0\0\xFF\xFF\xFF\x02\x01\x44\0;", 13);
+    const struct {
+        const char* what;
+        std::string file;
+        int side;
+        bool fits;
+    } cases[] = {
+        {"a frame filling the screen", Gif(4, 4, {{0, 0, 4, 4, 16}}), kPictureMaxSide, true},
+        {"two frames on the screen", Gif(4, 4, {{0, 0, 4, 4, 16}, {2, 2, 2, 2, 4}}), kPictureMaxSide, true},
+        {"a frame of no pixels", Gif(4, 4, {{1, 1, 0, 0, 0}}), kPictureMaxSide, true},
+        {"a huge frame far off a small screen", Gif(59, 1, {{30551, 25640, 29761, 8296, 4}}), kPictureMaxSide, false},
+        {"a frame past the budget", Gif(10, 1, {{0, 0, 21589, 11590, 4}}), kPictureMaxSide, false},
+        {"a frame placed past the side", Gif(10, 1, {{32700, 0, 100, 1, 4}}), kPictureMaxSide, false},
+        {"an oversized second frame", Gif(4, 4, {{0, 0, 4, 4, 16}, {0, 0, 65, 1, 4}}), 64, false},
+        {"a frame past a small side", Gif(4, 4, {{0, 0, 65, 1, 4}}), 64, false},
+        {"after an extension and a colour table", extended, kPictureMaxSide, false},
+        {"cut short in a frame's place", Gif(4, 4, {{0, 0, 20000, 20000, 4}}).substr(0, 25), kPictureMaxSide, true},
+        {"no GIF at all", "GIT89a", kPictureMaxSide, true},
+    };
+    for (const auto& c : cases) {
+        FilePtr file(c.file.data(), (int)c.file.size());
+        EXPECT_EQ(GIFFramesFit(&file, c.side), c.fits) << c.what;
+        if (c.fits) continue;
+        FilePtr again(c.file.data(), (int)c.file.size());
+        GdkPixbuf* pixbuf = ReadPixbufPicture("gif", &again, c.side);
+        EXPECT_EQ(pixbuf, nullptr) << c.what;
+        if (pixbuf) g_object_unref(pixbuf);
+    }
+    // Frames that fit are read as before: a picture of the screen's size.
+    EXPECT_EQ(GdkReads("gif", Gif(4, 4, {{0, 0, 4, 4, 16}, {2, 2, 2, 2, 4}})), "4x4");
+    const std::string two = Gif(4, 4, {{0, 0, 4, 4, 16}, {2, 2, 2, 2, 4}});
+    FilePtr file(two.data(), (int)two.size());
+    GdkPixbuf* pixbuf = ReadPixbufPicture("gif", &file);
+    ASSERT_NE(pixbuf, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), 4);
+    g_object_unref(pixbuf);
+}
+
 TEST(PictureFileReaders, BMPFilesAreReadAsFarAsTheirPicture)
 {
     const struct {

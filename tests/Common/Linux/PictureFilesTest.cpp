@@ -162,11 +162,13 @@ using picturebytes::Little;
 using picturebytes::SavedPixbuf;
 
 // Each file declares a picture 40000 pixels wide, over the largest side a
-// surface takes, and is followed by 4 MiB that no picture of it needs: the
-// size is refused as soon as it is read, and the rest is never read. TIFF's
-// reader takes the size from a directory that may lie anywhere in the
-// file, so it reads the whole file first (at most what a picture of the
-// largest size takes) and refuses the size before it allocates pixels.
+// surface takes, or one within that side whose pixels would pass the budget
+// in bytes (a GIF may do so by a frame alone), and is followed by 4 MiB
+// that no picture of it needs: the size is refused as soon as it is read,
+// and the rest is never read. TIFF's reader takes the size from a directory
+// that may lie anywhere in the file, so it reads the whole file first (at
+// most what a picture of the largest size takes) and refuses the size
+// before it allocates pixels.
 void OversizedPicturesAreRefusedUnread()
 {
     ScratchFolder folder;
@@ -190,6 +192,14 @@ void OversizedPicturesAreRefusedUnread()
         {"wide.xbm", "#define w_width 40000\n#define w_height 1000\nstatic unsigned char w_bits[] = {\n" + junk, false},
         {"wide.xpm", "/* XPM */\nstatic char* w[] = {\n\"40000 1000 1 1\",\n\"r c #FF0000\",\n" + junk, false},
         {"wide.tif", tiff + junk, true},
+        {"big.gif", picturebytes::Gif(20000, 20000, {{0, 0, 1, 1, 1}}) + junk, false},
+        {"far frame.gif", picturebytes::Gif(59, 1, {{30551, 25640, 29761, 8296, 4}}) + junk, false},
+        {"big frame.gif", picturebytes::Gif(10, 1, {{0, 0, 21589, 11590, 4}}) + junk, false},
+        {"big.png", picturebytes::PngHead(16000, 16000) + junk, false},
+        {"big.bmp", BmpHead(20000, 20000) + junk, false},
+        {"big.xbm", "#define b_width 30000\n#define b_height 30000\nstatic unsigned char b_bits[] = {\n" + junk, false},
+        {"big.xpm", "/* XPM */\nstatic char* b[] = {\n\"30000 30000 1 1\",\n\"r c #FF0000\",\n" + junk, false},
+        {"big.tif", picturebytes::TiffHead(20000, 20000) + junk, true},
     };
     for (const auto& file : files) {
         ASSERT_TRUE(WriteTestFile(folder / file.name, file.bytes)) << file.name;

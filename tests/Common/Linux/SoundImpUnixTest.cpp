@@ -272,6 +272,48 @@ TEST(SoundImpUnixTest, ReleasedSoundPlaysToItsEnd)
     EXPECT_EQ(text.OpenAsSound(), nullptr);
 }
 
+// A Sound object is made only of a file that holds the header its player
+// reads: a RIFF file of type WAVE or a FORM file of type AIFF or AIFC, with
+// its whole format chunk, wherever among the chunks that comes.
+TEST(SoundImpUnixTest, OpenAsSoundNeedsAWholeHeader)
+{
+    const std::string wave = Wave(1, 1, 8000, PCM({1, 2}));
+    std::string list = "LIST";
+    Put32(list, 5);
+    list += "names";
+    list += '\0';  // the pad byte of an odd chunk
+    std::string comm = "COMM";
+    comm += std::string("\0\0\0\x12\0\1\0\0\0\2\0\x10\x40\x0B\xFA\0\0\0\0\0\0\0", 22);
+    const std::string aiff = "FORM" + std::string("\0\0\0\x1E", 4) + "AIFF" + comm;
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool sound;
+    } cases[] = {
+        {"a whole WAVE file", wave, true},
+        {"a chunk before the format", wave.substr(0, 12) + list + wave.substr(12), true},
+        {"a whole AIFF header", aiff, true},
+        {"an AIFF-C header", aiff.substr(0, 8) + "AIFC" + comm, true},
+        {"RIFF alone", "RIFF", false},
+        {"no chunk after the header", wave.substr(0, 12), false},
+        {"the format chunk cut short", wave.substr(0, 12 + 8 + 15), false},
+        {"a format chunk too small", wave.substr(0, 16) + std::string("\x0E\0\0\0", 4) + wave.substr(20), false},
+        {"another type of RIFF file", "RIFF" + wave.substr(4, 4) + "AVI " + wave.substr(12), false},
+        {"a chunk longer than the file", wave.substr(0, 12) + "LIST" + std::string("\xF0\xFF\xFF\x7F", 4) +
+                                             wave.substr(12), false},
+        {"FORM alone", "FORM", false},
+        {"the COMM chunk cut short", aiff.substr(0, aiff.size() - 1), false},
+    };
+    ScratchFolder folder;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteTestFile(folder / "sound", c.bytes)) << c.what;
+        FolderItemImpUnix file(string((folder / "sound").c_str()), FolderItemImpUnix::kPathAsGiven);
+        RuntimeObject* sound = file.OpenAsSound();
+        EXPECT_EQ(sound != nullptr, c.sound) << c.what;
+        if (sound) RuntimeUnlockObject(sound);
+    }
+}
+
 TEST(SoundImpUnixTest, VolumeAndPanSetTheMasterVolume)
 {
     SinkInstalled installed;

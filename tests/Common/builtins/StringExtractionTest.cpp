@@ -35,6 +35,7 @@ const unsigned long kUTF8 = kEncodingUTF8, kASCII = kEncodingASCII, kRoman = kEn
 TEST(StringExtraction, ByteAndCharacterFormsCutAtTheRightPlaces)
 {
     const std::string eA = "\xC3\xA9" "a";  // 'é' and 'a' in UTF-8
+    const char* const aEbEuroC = "a\xC3\xA9" "b\xE2\x82\xAC" "c";  // "aéb€c"
     const std::string utf16 = Units({'a', 0xE9, 'c', 0x4E2D});
     const Case cases[] = {
         // ASCII: both forms agree.
@@ -70,6 +71,17 @@ TEST(StringExtraction, ByteAndCharacterFormsCutAtTheRightPlaces)
         {kMid3, true, eA.c_str(), kUTF8, 1, 1, "\xC3\xA9"},
         {kMid3, true, eA.c_str(), kUTF8, 0, 2, "\xC3\xA9"},
         {kMid3, true, eA.c_str(), kUTF8, 2, 5, "a"},
+        // Characters of two, three and four bytes inside a range that starts
+        // past the first: the length counts from the start.
+        {kMid3, true, aEbEuroC, kUTF8, 2, 1, "\xC3\xA9"},
+        {kMid3, true, aEbEuroC, kUTF8, 3, 2, "b\xE2\x82\xAC"},
+        {kMid3, true, aEbEuroC, kUTF8, 4, 1, "\xE2\x82\xAC"},
+        {kMid3, true, aEbEuroC, kUTF8, 2, 3, "\xC3\xA9" "b\xE2\x82\xAC"},
+        {kMid3, true, "x\xF0\x9F\x98\x80y", kUTF8, 2, 1, "\xF0\x9F\x98\x80"},
+        {kMid3, false, aEbEuroC, kUTF8, 2, 2, "\xC3\xA9"},
+        {kMid2, true, aEbEuroC, kUTF8, 4, 0, "\xE2\x82\xAC" "c"},
+        {kLeft, true, aEbEuroC, kUTF8, 4, 0, "a\xC3\xA9" "b\xE2\x82\xAC"},
+        {kRight, true, aEbEuroC, kUTF8, 4, 0, "\xC3\xA9" "b\xE2\x82\xAC" "c"},
         // Mac Roman and unknown text: one byte per character.
         {kLeft, true, "\x8E" "a", kRoman, 1, 0, "\x8E"},
         {kMid3, true, "\x8E" "ab", kEncodingUnknown, 2, 1, "a"},

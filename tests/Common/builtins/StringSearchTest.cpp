@@ -44,6 +44,10 @@ TEST(StringSearch, InStrIgnoresCaseAndCountsCharacters)
         {2, kEA, "a", kEncodingUTF8, 2, 3},
         {1, kEA, "\xC3\x89", kEncodingUTF8, 1, 0},  // 'É' finds 'é'
         {1, "x\xC3\xA9\xC3\xA9y", "\xC3\x89Y", kEncodingUTF8, 3, 0},
+        // A start past a character of several bytes counts characters.
+        {3, "a\xC3\xA9" "b\xC3\xA9", "\xC3\xA9", kEncodingUTF8, 4, 5},
+        {2, "\xE2\x82\xAC" "a\xE2\x82\xAC" "a", "A", kEncodingUTF8, 2, 0},
+        {3, "\xE2\x82\xAC" "a\xE2\x82\xAC" "a", "A", kEncodingUTF8, 4, 0},
         {1, Units({'a', 'b', 0xE9}), Units({0xC9}), kEncodingUTF16, 3, 0},
         {1, Units({'a', 'b', 'a', 'B'}), Units({'A', 'b'}), kEncodingUTF16, 1, 0},
         {2, Units({'a', 'b', 'a', 'B'}), Units({'A', 'b'}), kEncodingUTF16, 3, 0},

@@ -1,7 +1,9 @@
 // Typing into edit fields as a person would: an image appended to apphost
 // moves the pointer over its window and types through the X server
-// (XTest); what its fields raise and hold is printed in order, and which
-// edit menu items a selection in each kind of field enables.
+// (XTest); what its fields raise and hold is printed in order (each key's
+// events before the next key's, also when two keys come together after a
+// click), and which edit menu items a selection in each kind of field
+// enables.
 #include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +36,19 @@ TEST(EditFieldImage, TypingThroughTheXServer)
                                           "EnableMenuItems typed",
                                           "SelChange typed",
                                           "typed: aa",
+                                          "clicking after the end of shown",
+                                          "EnableMenuItems shown",
+                                          "SelChange shown",
+                                          "typing xy",
+                                          "KeyDown shown x",
+                                          "TextChange shown",
+                                          "EnableMenuItems shown",
+                                          "SelChange shown",
+                                          "KeyDown shown y",
+                                          "TextChange shown",
+                                          "EnableMenuItems shown",
+                                          "SelChange shown",
+                                          "shown: set before openingxy",
                                           "copy and paste",
                                           "TextChange typed",
                                           "pasted: aaaa",

@@ -26,6 +26,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -326,6 +327,19 @@ void OffsetsAndEncodings(Fixture& f)
     FolderItemImpUnix missing(string((folder / "missing.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
     PaneOf(single)->loadFromFile(&missing);
     EXPECT_EQ(TextOf(single), "abc") << "no file, no change";
+    // A file past the bound leaves each field as it was, one of 2 GiB or
+    // more too (its length reads as the largest int). Sparse files: they
+    // take no room on the disk.
+    for (long long size : {(long long)kMostFileTextBytes + 1, 1LL << 31, (1LL << 32) + 3}) {
+        const std::string path = folder / "long.txt";
+        ASSERT_TRUE(WriteTestFile(path, "x"));
+        ASSERT_EQ(truncate(path.c_str(), (off_t)size), 0) << size;
+        FolderItemImpUnix item(string(path.c_str()), FolderItemImpUnix::kPathAsGiven);
+        PaneOf(single)->loadFromFile(&item);
+        EXPECT_EQ(TextOf(single), "abc") << size;
+        PaneOf(multi)->loadFromFile(&item);
+        EXPECT_EQ(TextOf(multi), "loaded\nl\xC3\xAF" "ne") << size;
+    }
 }
 
 void ClipboardAndReadOnly(Fixture& f)

@@ -345,6 +345,18 @@ void ScrollerRanges(NativeWindow* w)
     v->SetValue(0);
     list->AdjustVScroller();
     EXPECT_EQ(v->GetMaximum(), 0);
+    // Every row fits: the scroll bar's thumb fills its trough, as on a bar
+    // that cannot scroll; rows beyond the frame give it room again.
+    GtkAdjustment* shown = gtk_range_get_adjustment(GTK_RANGE(v->mWidget));
+    EXPECT_FALSE(v->mEnabled);
+    EXPECT_EQ(shown->page_size, shown->upper - shown->lower) << "one page covers the whole range";
+    EXPECT_GT(shown->page_size, 0);
+    list->rows = 14;
+    list->AdjustVScroller();
+    EXPECT_TRUE(v->mEnabled);
+    EXPECT_EQ((std::vector<double>{shown->lower, shown->upper, shown->page_size}), (std::vector<double>{0, 4, 0}));
+    list->rows = 5;
+    list->AdjustVScroller();
 
     const QZ::Rect alone = list->GetContentRect();
     list->AddHScroller();

@@ -161,15 +161,20 @@ void Scrollers(NativeWindow* w, WindowObject* windowObject)
     EXPECT_EQ(bar->GetPageStep(), 30);
 
     // A range that is empty or inverted stays pending and disables the
-    // scroller; a value set meanwhile waits for the range.
+    // scroller, whose thumb fills the trough (nothing to scroll) with the
+    // value kept; a value set meanwhile waits for the range.
     GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(bar->mWidget));
     recorder.log.clear();
     bar->SetMaximum(40);
     EXPECT_EQ(recorder.log, "100>40;");
+    EXPECT_EQ(adjustment->page_size, 0) << "room to scroll: a thumb of its own size";
     bar->SetMinimum(50);
     EXPECT_FALSE(bar->mEnabled);
     EXPECT_EQ(bar->GetMinimum(), 50);
-    EXPECT_EQ(adjustment->lower, 0) << "GTK's range is left as it was";
+    EXPECT_EQ(bar->GetMaximum(), 40) << "the bound GTK had is still answered";
+    EXPECT_EQ((std::vector<double>{adjustment->page_size, adjustment->value}),
+              (std::vector<double>{adjustment->upper - adjustment->lower, 40}))
+        << "one page covers the whole range shown";
     bar->SetMaximum(45);
     EXPECT_EQ(bar->GetMaximum(), 45) << "both pending";
     bar->SetValue(55);
@@ -177,8 +182,8 @@ void Scrollers(NativeWindow* w, WindowObject* windowObject)
     EXPECT_EQ(recorder.log, "100>40;") << "nothing reported while the range is inverted";
     bar->SetMaximum(60);
     EXPECT_TRUE(bar->mEnabled);
-    EXPECT_EQ((std::vector<double>{adjustment->lower, adjustment->upper, adjustment->value}),
-              (std::vector<double>{50, 60, 55}))
+    EXPECT_EQ((std::vector<double>{adjustment->lower, adjustment->upper, adjustment->value, adjustment->page_size}),
+              (std::vector<double>{50, 60, 55, 0}))
         << "the value set meanwhile is not lost";
     EXPECT_EQ(recorder.log, "100>40;40>55;") << "one report, no clamped value in between";
     bar->SetMaximum(50);

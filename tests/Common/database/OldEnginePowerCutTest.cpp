@@ -14,6 +14,7 @@
 #include "Common/database/RuntimeSQL.h"
 #include "Common/database/RuntimeSQLCursors.h"
 #include "Common/database/olddb/DatabaseFile.h"
+#include "Universal/ByteOrder.h"
 
 #include "support/PowerCutDisk.h"
 #include "support/ProgramRun.h"
@@ -159,42 +160,75 @@ protected:
     void TearDown() override { delete getDBShutdownContext(); }
 };
 
-TEST_F(OldEnginePowerCut, AfterACutAtAnyMomentTheDatabaseHoldsWhatTheLastCommitLeftOrTheOneUnderWay)
-{
-    // The files live in memory where the system has a tmpfs: every cut is
-    // written out and opened.
-    ScratchFolder scratch(MemoryBackedFolder());
-    const std::string path = scratch / "run.db";
+// The database "run.db" of `folder` as its changes are followed on a disk.
+struct FollowedRun {
     Follower follower;
-    follower.folder = RealPath(scratch.path());
-    std::vector<size_t> commitStarts, commitEnds;
-    std::vector<std::string> states = {"(none)"};
-    gFollower = &follower;
+    std::vector<size_t> commitStarts, commitEnds;  // in the disk's history
+    std::vector<std::string> states = {"(none)"};  // after each COMMIT
+};
+
+// Runs the script on a new database in `folder`, following its files.
+void RunScript(const std::string& folder, FollowedRun* run)
+{
+    run->follower.folder = RealPath(folder);
+    gFollower = &run->follower;
     gDatabaseStorageSeam = Follow;
     {
-        Held item(FolderItemFromPath(path.c_str()));
+        Held item(FolderItemFromPath((folder + "/run.db").c_str()));
         Held db(newZEFADatabase(item.object));
         ASSERT_NE(nullptr, db.object);
         for (const std::string& sql : Script()) {
-            const size_t before = follower.disk.History().size();
+            const size_t before = run->follower.disk.History().size();
             databaseSQLExecute(db.db(), S(sql.c_str()));
             ASSERT_EQ("0 ", DatabaseError(db.db())) << sql;
             if (sql != "COMMIT")
                 continue;
-            commitStarts.push_back(before);
-            commitEnds.push_back(follower.disk.History().size());
-            states.push_back(Content(db.db()));
+            run->commitStarts.push_back(before);
+            run->commitEnds.push_back(run->follower.disk.History().size());
+            run->states.push_back(Content(db.db()));
         }
         databaseClose(db.db());
     }
     gDatabaseStorageSeam = nullptr;
     gFollower = nullptr;
+}
+
+// Puts the files in `folder` (in place of "run.db" and its journal) and
+// opens the database there as the runtime does; what it holds, "(none)"
+// when it does not open.
+std::string OpenFiles(const PowerCutDisk::Image& files, const std::string& folder, bool* opened)
+{
+    const std::string path = folder + "/run.db";
+    unlink(path.c_str());
+    unlink((path + "-journal").c_str());
+    for (const auto& file : files)
+        EXPECT_TRUE(WriteTestFile(folder + "/" + file.first, std::string(file.second.begin(), file.second.end())));
+    Held item(FolderItemFromPath(path.c_str()));
+    Held db(openZEFADatabase(item.object));
+    *opened = db.object != nullptr;
+    if (!db.object)
+        return "(none)";
+    const std::string content = Content(db.db());
+    databaseClose(db.db());
+    return content;
+}
+
+TEST_F(OldEnginePowerCut, AfterACutAtAnyMomentTheDatabaseHoldsWhatTheLastCommitLeftOrTheOneUnderWay)
+{
+    // The files live in memory where the system has a tmpfs: every cut is
+    // written out and opened.
+    ScratchFolder scratch(MemoryBackedFolder());
+    FollowedRun run;
+    ASSERT_NO_FATAL_FAILURE(RunScript(scratch.path(), &run));
+    const Follower& follower = run.follower;
+    const std::vector<size_t>& commitStarts = run.commitStarts;
+    const std::vector<size_t>& commitEnds = run.commitEnds;
+    const std::vector<std::string>& states = run.states;
     ASSERT_EQ(4u, states.size());
     ASSERT_NE(states[1], states[2]);
 
     const std::string cutFolder = scratch / "cut";
     ASSERT_EQ(0, mkdir(cutFolder.c_str(), 0700));
-    const std::string cutPath = cutFolder + "/run.db";
     size_t cuts = 0;
     const size_t commits = commitEnds.size();
     const CutCoverage coverage = ForEachCutPoint(follower.disk.History(), PowerCutDisk::Image(), kBudgetSeconds,
@@ -207,26 +241,75 @@ TEST_F(OldEnginePowerCut, AfterACutAtAnyMomentTheDatabaseHoldsWhatTheLastCommitL
             SCOPED_TRACE("cut after change " + std::to_string(point) + " of " +
                          std::to_string(follower.disk.History().size()) + ", kind " + std::to_string(cut.kind));
             ++cuts;
-            unlink(cutPath.c_str());
-            unlink((cutPath + "-journal").c_str());
-            for (const auto& file : disk.AfterCut(cut))
-                EXPECT_TRUE(WriteTestFile(cutFolder + "/" + file.first,
-                                          std::string(file.second.begin(), file.second.end())));
-            std::string content = "(none)";
-            {
-                Held item(FolderItemFromPath(cutPath.c_str()));
-                Held db(openZEFADatabase(item.object));
-                // Before the first COMMIT returned, the file may hold no
-                // database yet.
-                EXPECT_TRUE(db.object || finished == 0) << "the database opens";
-                if (db.object) {
-                    content = Content(db.db());
-                    databaseClose(db.db());
-                }
-            }
+            bool opened = false;
+            const std::string content = OpenFiles(disk.AfterCut(cut), cutFolder, &opened);
+            // Before the first COMMIT returned, the file may hold no
+            // database yet.
+            EXPECT_TRUE(opened || finished == 0) << "the database opens";
             const bool known = content == states[finished] || (underWay && content == states[finished + 1]);
             EXPECT_TRUE(known) << finished << " commits had returned" << (underWay ? ", one was under way" : "")
                                << "; the database holds " << content;
+            if (::testing::Test::HasFailure())
+                return false;
+        }
+        return true;
+    });
+    ReportCutCoverage(coverage, cuts);
+}
+
+// A power cut while the opening recovers a transaction a process left
+// under way, at any moment of the recovery and right after it: the
+// database opens and holds what the last COMMIT left, as the recovery
+// leaves it. The recovery's journal goes only once what it restored is on
+// the disk.
+TEST_F(OldEnginePowerCut, AfterACutDuringOrRightAfterARecoveryTheDatabaseHoldsTheLastCommit)
+{
+    ScratchFolder scratch(MemoryBackedFolder());
+    FollowedRun run;
+    ASSERT_NO_FATAL_FAILURE(RunScript(scratch.path(), &run));
+    ASSERT_EQ(4u, run.states.size());
+    // The second commit as a process ending in it leaves it: every block
+    // written back, the header still saying a transaction runs, the
+    // journal holding what the blocks held.
+    const std::vector<PowerCutDisk::Change>& history = run.follower.disk.History();
+    PowerCutDisk::Image left;
+    for (size_t point = run.commitEnds[1]; point > run.commitStarts[1] && left.empty(); --point) {
+        const PowerCutDisk::Image files = PowerCutDisk::Replayed(history, PowerCutDisk::Image(), point).Now();
+        const auto file = files.find("run.db");
+        if (files.count("run.db-journal") && file != files.end() && file->second.size() > 16 &&
+            nloadlong(file->second.data() + 12) == 1)
+            left = files;
+    }
+    ASSERT_FALSE(left.empty());
+
+    // The recovery, followed on a disk that holds those files.
+    const std::string folder = scratch / "recovery";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    FollowedRun recovery;
+    recovery.follower.disk = PowerCutDisk(left);
+    recovery.follower.folder = RealPath(folder);
+    gFollower = &recovery.follower;
+    gDatabaseStorageSeam = Follow;
+    bool opened = false;
+    const std::string recovered = OpenFiles(left, folder, &opened);
+    gDatabaseStorageSeam = nullptr;
+    gFollower = nullptr;
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(run.states[1], recovered);
+    ASSERT_GT(recovery.follower.disk.History().size(), 3u);
+
+    const std::string cutFolder = scratch / "cut";
+    ASSERT_EQ(0, mkdir(cutFolder.c_str(), 0700));
+    size_t cuts = 0;
+    const CutCoverage coverage = ForEachCutPoint(recovery.follower.disk.History(), left, kBudgetSeconds,
+                                                 [&](const PowerCutDisk& disk, size_t point) {
+        for (const PowerCutDisk::Cut& cut : disk.CutsToTry(point)) {
+            SCOPED_TRACE("cut after change " + std::to_string(point) + " of the recovery, kind " +
+                         std::to_string(cut.kind));
+            ++cuts;
+            const std::string content = OpenFiles(disk.AfterCut(cut), cutFolder, &opened);
+            EXPECT_TRUE(opened) << "the database opens";
+            EXPECT_EQ(run.states[1], content);
             if (::testing::Test::HasFailure())
                 return false;
         }

@@ -79,7 +79,9 @@ std::vector<std::string> PrintedLines(const ProgramResult& result)
 ProgramResult RunTheDemo(const ScratchFolder& folder, bool click)
 {
     const std::string demoCopy = folder / "demo";
-    if (ReadTestFile(demoCopy).empty()) EXPECT_TRUE(WriteTestFile(demoCopy, ReadTestFile(DEMO), true));
+    if (ReadTestFile(demoCopy).empty()) {
+        EXPECT_TRUE(WriteTestFile(demoCopy, ReadTestFile(DEMO), true));
+    }
     ProgramResult result;
     std::atomic<bool> done(false);
     std::thread demo([&] {

@@ -46,10 +46,18 @@ void FakeClickAt(int x, int y)
 
 void FakeKey(unsigned long keysym)
 {
+    FakeKeyWith(0, keysym);
+}
+
+void FakeKeyWith(unsigned long modifierKeysym, unsigned long keysym)
+{
     Display* display = TheDisplay();
+    const KeyCode modifier = modifierKeysym ? XKeysymToKeycode(display, (KeySym)modifierKeysym) : 0;
     const KeyCode code = XKeysymToKeycode(display, (KeySym)keysym);
+    if (modifier) XTestFakeKeyEvent(display, modifier, True, CurrentTime);
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
+    if (modifier) XTestFakeKeyEvent(display, modifier, False, CurrentTime);
     XSync(display, False);
 }
 

@@ -10,5 +10,7 @@ void FakePointerTo(int x, int y);
 void FakeClickAt(int x, int y);
 // Presses and releases the key of an X key symbol (XK_Down, XK_Escape...).
 void FakeKey(unsigned long keysym);
+// The same with a modifier key held down (XK_Control_L...).
+void FakeKeyWith(unsigned long modifierKeysym, unsigned long keysym);
 // One notch of the wheel over the pointer: toward the user (down) or away.
 void FakeWheel(bool down);

@@ -54,7 +54,12 @@ public:
 
     void Repaint() override { ++repaints; }
     void Moved() override { ++moved; }
-    void Resized() override { ++resized; }
+    // The pane's size when Resized came: what clipping and hit tests use.
+    void Resized() override
+    {
+        ++resized;
+        paneSizeAtResized = std::to_string(mWidth) + "x" + std::to_string(mHeight);
+    }
     bool CloseBoxClicked() override
     {
         Log() += "close box " + name + ";";
@@ -96,6 +101,7 @@ public:
     int repaints = 0;
     int moved = 0;
     int resized = 0;
+    std::string paneSizeAtResized;
     bool keepOpen = false;
     QZ::Rect sizeLimits = {0, 0, 0, 0};
 };

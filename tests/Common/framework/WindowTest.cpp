@@ -237,16 +237,40 @@ void MovesAndSizesOncePerTurn()
     EXPECT_EQ(w->moved, 1);
     EXPECT_EQ(w->resized, 1);
     EXPECT_EQ(Text(w->mStoredBounds), "200,220,520,460");
+    EXPECT_EQ(w->paneSizeAtResized, "320x240") << "the window's pane has the new size before Resized";
     Window::AboutToYield();
     EXPECT_EQ(w->moved + w->resized, 2) << "once";
 
-    // The program's own moves and sizes are no news.
+    // Sized from outside, as a window manager sizes it when the user drags
+    // the frame: the pane takes the size too, so that clipping, redrawing
+    // and hit tests cover the added area.
+    ASSERT_TRUE(ResizeTopLevel(XWindowOf(w->TopGdkWindow()), 360, 280));
+    EXPECT_TRUE(WaitFor([&] { return at(200, 220, 360, 280); }));
+    Window::AboutToYield();
+    EXPECT_EQ(w->resized, 2);
+    EXPECT_EQ(w->paneSizeAtResized, "360x280");
+    EXPECT_EQ(Text(w->mBounds), "0,0,360,280");
+
+    // The program's own moves are no news.
     w->MoveWindow(50, 60, true);
+    EXPECT_TRUE(WaitFor([&] { return at(50, 60, 360, 280); }));
+    Window::AboutToYield();
+    EXPECT_EQ(w->moved + w->resized, 3);
+
+    // Its own size is reported once, with the new size, when the window
+    // has it: the old size the window still has right after the request is
+    // no news.
     w->SizeWindow(250, 150, true);
     EXPECT_EQ(Text(w->mBounds), "0,0,250,150");
+    Window::AboutToYield();
+    EXPECT_EQ(w->resized, 2) << "not yet sized: nothing to report";
     EXPECT_TRUE(WaitFor([&] { return at(50, 60, 250, 150); }));
     Window::AboutToYield();
-    EXPECT_EQ(w->moved + w->resized, 2);
+    EXPECT_EQ(w->resized, 3);
+    EXPECT_EQ(w->paneSizeAtResized, "250x150");
+    EXPECT_EQ(Text(w->mStoredBounds), "50,60,300,210");
+    Window::AboutToYield();
+    EXPECT_EQ(w->moved + w->resized, 4) << "once";
     w->Close();
 
     // Below a menu bar the content starts lower; the window's top moves up

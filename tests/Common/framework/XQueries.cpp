@@ -72,6 +72,20 @@ bool TopLevelOrigin(unsigned long xWindow, int* x, int* y)
     return XTranslateCoordinates(display, xWindow, DefaultRootWindow(display), 0, 0, x, y, &child) != 0;
 }
 
+unsigned long XWindowOf(GdkWindow* window)
+{
+    return GDK_WINDOW_XID(window);
+}
+
+bool ResizeTopLevel(unsigned long xWindow, int width, int height)
+{
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    gdk_error_trap_push();
+    XResizeWindow(display, xWindow, (unsigned)width, (unsigned)height);
+    XSync(display, False);
+    return gdk_error_trap_pop() == 0;
+}
+
 bool SaveTopLevelPNG(unsigned long xWindow, const char* path)
 {
     // The window belongs to another program: the root window's pixels where

@@ -43,6 +43,12 @@ unsigned long FindTopLevelByTitle(const char* title);
 // Where that window's top-left corner lies on the screen; false when it is
 // gone.
 bool TopLevelOrigin(unsigned long xWindow, int* x, int* y);
+// The X window of a GDK window, for the requests below.
+unsigned long XWindowOf(GdkWindow* window);
+// Sizes that window from outside, as a window manager does when the user
+// drags its frame (a request on this connection, not the owner's); false
+// when it is gone.
+bool ResizeTopLevel(unsigned long xWindow, int width, int height);
 // Saves what that window shows as a PNG (folders made as needed); false,
 // with a message on standard error, when it cannot be read or written.
 bool SaveTopLevelPNG(unsigned long xWindow, const char* path);

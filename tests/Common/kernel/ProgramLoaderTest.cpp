@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -203,6 +207,50 @@ TEST_F(ProgramLoaderTest, ImageOfCodeAloneRuns)
               (std::vector<std::string>{"plain: ran", "shutdown: created before loading",
                                         "symbol: none|untouched|-1", "symbol: none|untouched|-1",
                                         "data base: set", "loaded: 0"}));
+}
+
+// A part that is no regular file ends the loading with the loader's
+// message: a FIFO no program writes to (whose open would wait for a writer
+// for ever), a folder. Should the loader wait on the FIFO all the same, the
+// test opens its writing end after a deadline, so that the loader goes on
+// and the test ends, failed.
+TEST_F(ProgramLoaderTest, PartsThatAreNoRegularFilesAreRefused)
+{
+    for (const char* part : {"import.dat", "code.dat", "data.dat", "rsrc.dat", "options.dat",
+                             "symbols.dat"})
+        ASSERT_TRUE(CopyTestFile(std::string(LOADER_IMAGE_PARTS) + "/" + part, folder / part)) << part;
+    const struct {
+        const char* part;
+        bool fifo;  // else a folder
+    } cases[] = {{"import.dat", true}, {"symbols.dat", true}, {"code.dat", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        const std::string path = folder / c.part;
+        const std::string saved = ReadTestFile(path);
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        ASSERT_EQ(c.fifo ? mkfifo(path.c_str(), 0600) : mkdir(path.c_str(), 0700), 0);
+        std::atomic<bool> done(false), rescued(false);
+        std::thread rescuer([&] {
+            if (!c.fifo || WaitUntil([&] { return done.load(); })) return;
+            rescued = true;
+            while (!WaitUntil([&] { return done.load(); }, 1)) {
+                const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0) close(writer);
+            }
+        });
+        const ProgramResult result = Run(LOADER_HOST);
+        done = true;
+        rescuer.join();
+        EXPECT_FALSE(rescued) << "the loader waited for a writer";
+        ASSERT_TRUE(result.exited) << "signal " << result.status;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find(std::string("the part file \"") + c.part + "\" is not a readable file"),
+                  std::string::npos)
+            << result.err;
+        RemoveTestPath(path);
+        ASSERT_TRUE(WriteTestFile(path, saved));
+    }
 }
 
 TEST_F(ProgramLoaderTest, NoImageAtAllEndsWithAMessage)

@@ -82,7 +82,7 @@ TEST_F(IPCSocketTest, APairExchangesDataAndOnlyTheListenerRemovesTheFile)
     HeldObject client(New("client", path));
     Pair(listener, client);
     EXPECT_TRUE(IPCSocketIsConnected(client, 0));
-    EXPECT_TRUE(Exists(path));
+    EXPECT_FALSE(Exists(path)) << "the listener became its connection: it listens there no more";
 
     string question("question");
     IPCSocketWrite(client, question.GetStringStorage());
@@ -96,13 +96,67 @@ TEST_F(IPCSocketTest, APairExchangesDataAndOnlyTheListenerRemovesTheFile)
     ASSERT_TRUE(PumpUntil([&] { return Logged("client DataAvailable"); }));
     EXPECT_EQ(Text(IPCSocketReadAll(client, nullptr)), "answer");
 
-    // The client going leaves the listener's file where it is.
     IPCSocketClose(client);
-    EXPECT_TRUE(Exists(path));
     ASSERT_TRUE(PumpUntil([&] { return Logged("listener Error 102"); }));
-    EXPECT_FALSE(Exists(path)) << "the listener's end shut down with the error";
     EXPECT_TRUE(IPCSocketHadError(listener));
     EXPECT_TRUE(IPCSocketEOF(listener));
+}
+
+// A socket file is the listener's while it listens there: the end that made
+// it removes it when it stops listening, and only while the path still
+// names that file. A client never removes it; a listener that became its
+// connection, or whose file another program replaced, leaves alone what
+// is at the path by then.
+TEST_F(IPCSocketTest, AnEndRemovesOnlyTheSocketFileItMadeAndOnlyWhileItListensThere)
+{
+    const std::string path = mFolder / "shared";
+    {
+        SCOPED_TRACE("a second listener takes the path while the first serves its connection");
+        Log().clear();
+        HeldObject first(New("listener", path));
+        HeldObject client(New("client", path));
+        Pair(first, client);
+        HeldObject second(New("second", path));
+        IPCSocketListen(second);
+        EXPECT_FALSE(Logged("second Error 105")) << "the path is free for the second listener";
+        EXPECT_TRUE(Exists(path));
+        IPCSocketClose(client);
+        ASSERT_TRUE(PumpUntil([&] { return Logged("listener Error 102"); }));
+        EXPECT_TRUE(Exists(path)) << "the first one's connection ended without removing the second one's file";
+        HeldObject newcomer(New("newcomer", path));
+        IPCSocketConnect(newcomer);
+        EXPECT_TRUE(PumpUntil([&] { return Logged("second Connected") && Logged("newcomer Connected"); }));
+        EXPECT_FALSE(Logged("newcomer Error 103"));
+    }
+    unlink(path.c_str());
+    {
+        SCOPED_TRACE("another program replaces the file while the listener listens");
+        Log().clear();
+        HeldObject listener(New("listener", path));
+        IPCSocketListen(listener);
+        ASSERT_TRUE(Exists(path));
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        nettest::Peer other = nettest::LocalListener(path);
+        ASSERT_TRUE(other.IsOpen());
+        IPCSocketClose(listener);
+        EXPECT_TRUE(Exists(path)) << "the other program's file";
+        HeldObject client(New("client", path));
+        IPCSocketConnect(client);
+        EXPECT_TRUE(PumpUntil([&] { return Logged("client Connected"); })) << "the other program is still reached";
+    }
+    unlink(path.c_str());
+    {
+        SCOPED_TRACE("a client of a listener that goes on listening");
+        Log().clear();
+        nettest::Peer other = nettest::LocalListener(path);
+        ASSERT_TRUE(other.IsOpen());
+        HeldObject client(New("client", path));
+        IPCSocketConnect(client);
+        ASSERT_TRUE(PumpUntil([&] { return Logged("client Connected"); }));
+        IPCSocketClose(client);
+        EXPECT_TRUE(Exists(path)) << "the client leaves the listener's file where it is";
+    }
+    unlink(path.c_str());
 }
 
 TEST_F(IPCSocketTest, ConnectCloseConnectAgain)

@@ -1,7 +1,8 @@
 // What the socket tests share: turning network idle until something has
 // happened (with a deadline far beyond what a loaded machine needs), a
-// plain blocking peer on the loopback address, and a delegate that writes
-// down what an engine socket reports.
+// system call swapped for the length of a test, a plain blocking peer on
+// the loopback address, and a delegate that writes down what an engine
+// socket reports.
 #pragma once
 
 #include <errno.h>
@@ -101,6 +102,16 @@ inline FloodResult Flood(int descriptor, long most, const std::function<void()>&
     result.heldBack = refused == 50;
     return result;
 }
+
+// Puts an entry of a table of system calls (gSocketFunctions) back when the
+// test ends.
+template <class Function>
+struct SwappedCall {
+    Function& slot;
+    Function saved;
+    SwappedCall(Function& s, Function replacement) : slot(s), saved(s) { slot = replacement; }
+    ~SwappedCall() { slot = saved; }
+};
 
 // A blocking TCP socket of the test's own on 127.0.0.1.
 class Peer {

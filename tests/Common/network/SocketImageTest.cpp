@@ -41,7 +41,7 @@ TEST(SocketImage, SocketsWorkUnderTheMainLoop)
                          "udp packets left 0",
                          "ipc connected",
                          "ipc listener got: over ipc",
-                         "socket file after the client closed: 1",
+                         "socket file once the listener took its connection: 0",
                          "socket file after the listener closed: 0",
                          "window socket connected",
                          "window closed, its socket connected 0",

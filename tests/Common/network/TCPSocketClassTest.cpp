@@ -7,12 +7,19 @@
 #include "Common/network/ServerSocketPackage.h"
 #include "Common/network/SocketAccess.h"
 #include "Common/network/TCPSocketPosix.h"
+#include "support/FreshProcess.h"
 #include "support/HeldObject.h"
 #include "support/RaiseRecorder.h"
 #include "tests/Common/network/NetworkTesting.h"
 #include "tests/Common/network/SocketObjects.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <functional>
 
 namespace {
 
@@ -473,6 +480,123 @@ TEST_F(ServerSocketTest, TheSameSocketReturnedTwiceWaitsOnce)
     ServerSocketClose(server);
     EXPECT_EQ(sOnly->refCount, 1);
     RuntimeUnlockObject(sOnly);
+}
+
+// Running out of descriptors. The server runs in a process of its own, so
+// that the limit starves nothing else; its clients run in processes of
+// their own, made before the limit was lowered or raising it again.
+
+// A process made by fork that runs `work` and ends; killed if still there
+// when it goes out of scope.
+class HelperProcess {
+public:
+    explicit HelperProcess(const std::function<void()>& work) : mPid(fork())
+    {
+        if (mPid == 0) {
+            work();
+            _exit(0);
+        }
+    }
+    ~HelperProcess()
+    {
+        if (mPid > 0 && !Ended()) {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    bool Started() const { return mPid > 0; }
+    bool Ended()
+    {
+        if (mPid <= 0 || waitpid(mPid, nullptr, WNOHANG) == mPid) mPid = -1;
+        return mPid < 0;
+    }
+
+private:
+    pid_t mPid;
+};
+
+// The limit of descriptors below which exactly `room` numbers are free (a
+// new descriptor takes the lowest free number below the limit).
+rlim_t LimitLeavingRoomFor(int room)
+{
+    int number = 0;
+    for (; room > 0; ++number) room -= fcntl(number, F_GETFD) == -1;
+    return (rlim_t)number;
+}
+
+class ServerSocketDeathTest : public ServerSocketTest {};
+
+// A hostile client opens 60 connections and holds them: the server takes
+// what its descriptors allow, reports Error 24 (EMFILE) for the rest and
+// goes on listening. Once the hostile connections have closed, a new client
+// is served.
+TEST_F(ServerSocketDeathTest, RunningOutOfDescriptorsStopsNothingOnceTheyAreFreeAgain)
+{
+    RunInFreshProcess([this] {
+        const int port = Listen(2);
+        nettest::Pump(1);
+        ASSERT_EQ(Waiting(), 12);
+
+        int letGo[2];
+        ASSERT_EQ(pipe(letGo), 0);
+        HelperProcess hostile([&] {
+            close(letGo[1]);
+            const struct sockaddr_in server = Peer::Loopback(port);
+            for (int i = 0; i < 60; ++i) {
+                const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                connect(descriptor, (const struct sockaddr*)&server, sizeof server);
+            }
+            // Holds them until the test lets go (or ends); ending closes them.
+            char byte;
+            while (read(letGo[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+        });
+        ASSERT_TRUE(hostile.Started());
+        close(letGo[0]);
+
+        struct rlimit normal;
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &normal), 0);
+        // Room for four connections.
+        struct rlimit lowered = normal;
+        lowered.rlim_cur = LimitLeavingRoomFor(4);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+        ASSERT_TRUE(PumpUntil([] { return Logged("server Error 24"); }));
+        EXPECT_EQ(Server()->core.lastErrorCode, EMFILE);
+        EXPECT_TRUE(serverSocketIsListening(sServer, 0));
+        EXPECT_TRUE(IsRegistered(Listener())) << "still listening";
+        for (int i = 11; i > 7; --i) EXPECT_TRUE(Logged("pooled" + std::to_string(i) + " Connected")) << i;
+        EXPECT_FALSE(Logged("pooled7 Connected")) << "no descriptor for a fifth";
+
+        close(letGo[1]);
+        ASSERT_TRUE(PumpUntil([&] { return hostile.Ended(); }));
+
+        // The newcomer sends a word and waits for the server to close.
+        HelperProcess newcomer([&] {
+            setrlimit(RLIMIT_NOFILE, &normal);
+            Peer client;
+            if (!client.Connect(port) || !client.Send("hello")) _exit(1);
+            client.SeesClose(60);
+        });
+        ASSERT_TRUE(newcomer.Started());
+        // (The pooled objects whose hostile connections ended are gone: the
+        // connections are found among the registered sockets.)
+        TCPSocket* served = nullptr;
+        ASSERT_TRUE(PumpUntil([&] {
+            for (unsigned long i = 0; i < gSocketList.count; ++i) {
+                TCPSocket* socket = dynamic_cast<TCPSocket*>(gSocketList.items[i]);
+                if (socket && socket->mServerLink == Listener() && socket->BytesAvailable() == 5) served = socket;
+            }
+            return served != nullptr;
+        })) << "a new client is served";
+        string word;
+        served->ReadDataAll(word);
+        EXPECT_STREQ(word.CString(), "hello");
+        EXPECT_TRUE(serverSocketIsListening(sServer, 0));
+        ServerSocketClose(sServer);
+        CloseEverySocket();
+        EXPECT_TRUE(PumpUntil([&] { return newcomer.Ended(); }));
+    });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "Common/network/TCPSocketPosix.h"
 #include "Common/network/UDPSocketPosix.h"
 #include "tests/Common/network/NetworkTesting.h"
+#include "Universal/TextEncodings.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ namespace {
 using nettest::Peer;
 using nettest::PumpUntil;
 using nettest::RecordingDelegate;
+using nettest::SwappedCall;
 
 // An engine socket without owner, deleted with the test.
 struct EngineSocket {
@@ -42,15 +44,6 @@ struct Connection {
         client->Connect(string("127.0.0.1"), listener.Listen());
         server = listener.Accept();
     }
-};
-
-// Puts the table's entry back when the test ends.
-template <class Function>
-struct SwappedCall {
-    Function& slot;
-    Function saved;
-    SwappedCall(Function& s, Function replacement) : slot(s), saved(s) { slot = replacement; }
-    ~SwappedCall() { slot = saved; }
 };
 
 class TCPSocketTest : public ::testing::Test {
@@ -252,6 +245,47 @@ TEST_F(TCPSocketTest, WritesGoOutAsTheirBytesWhateverTheirEncodings)
     EXPECT_EQ(server.Receive(3), std::string("\xe9\xc3\xa9"));
 }
 
+// Writes queued before the loop runs go out whole, every byte in order,
+// with no later write to wake the socket: after a piece goes out whole,
+// more waiting keeps it asking to write. Small pieces go out gathered
+// together, large ones each from its own record; both more than the
+// 256 KiB gathered at a time.
+TEST_F(TCPSocketTest, EveryQueuedPieceGoesOutWithoutAnotherWrite)
+{
+    const struct {
+        const char* what;
+        std::vector<long> pieces;
+    } cases[] = {
+        {"eight small pieces", std::vector<long>(8, 40 * 1024)},
+        {"four large pieces", std::vector<long>(4, 100 * 1024)},
+        {"large and small in turn", {100 * 1024, 1000, 100 * 1024, 30 * 1024, 70 * 1024, 5, 100 * 1024}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection connection;
+        EngineSocket& client = connection.client;
+        Peer& server = connection.server;
+        ASSERT_TRUE(PumpUntil([&] { return client->IsConnected(); }));
+        std::string sent;
+        for (long length : c.pieces) {
+            std::string piece((size_t)length, '\0');
+            for (long i = 0; i < length; ++i) piece[(size_t)i] = nettest::FloodByte((long)sent.size() + i);
+            client->SendData(StringFromBytes(piece.data(), length, kEncodingUnknown));
+            sent += piece;
+        }
+        fcntl(server.fd(), F_SETFL, fcntl(server.fd(), F_GETFL, 0) | O_NONBLOCK);
+        std::string received;
+        std::vector<char> buffer(65536);
+        EXPECT_TRUE(PumpUntil([&] {
+            for (ssize_t n; (n = recv(server.fd(), buffer.data(), buffer.size(), 0)) > 0;)
+                received.append(buffer.data(), (size_t)n);
+            return received.size() >= sent.size();
+        })) << received.size() << " of " << sent.size() << " bytes arrived";
+        EXPECT_TRUE(received == sent) << "the bytes arrived changed";
+        EXPECT_EQ(0u, client->BytesLeftToSend());
+    }
+}
+
 TEST_F(TCPSocketTest, BufferSizesSettleOnTheFirstTheSystemTakesAndLimitEachReceive)
 {
     struct Case {
@@ -320,6 +354,51 @@ TEST_F(TCPSocketTest, APlainListenerTakesOneConnectionAndAnAbortedOneDoesNotStop
     nettest::Pump(20);
     EXPECT_EQ(listener.delegate.Count("Connected"), 1);
     EXPECT_FALSE(listener->mListeningDescriptor);
+}
+
+// Out of descriptors or memory, in the process or the system: the waiting
+// connection stays queued until there are some again. The listener reports
+// the error as any other (EMFILE as it is, the others as 108), goes on
+// listening and, to keep from trying at every turn while its queue stays
+// readable, leaves the queue alone for a moment; then it takes the
+// connection.
+TEST_F(TCPSocketTest, AListenerShortOfDescriptorsOrMemoryReportsItAndGoesOnListening)
+{
+    const struct {
+        int error;
+        long code;
+    } cases[] = {{EMFILE, EMFILE}, {ENFILE, OutOfMemoryError}, {ENOBUFS, OutOfMemoryError}, {ENOMEM, OutOfMemoryError}};
+    static int sError;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        sError = c.error;
+        EngineSocket listener;
+        listener->Listen(0);
+        const long port = listener->ActualPortBoundTo();
+        ASSERT_GT(port, 0);
+        Peer client;
+        {
+            SwappedCall<decltype(gSocketFunctions.v_accept)> shortOf(
+                gSocketFunctions.v_accept, [](int, struct sockaddr*, socklen_t*) noexcept {
+                    errno = sError;
+                    return -1;
+                });
+            ASSERT_TRUE(client.Connect((int)port));
+            ASSERT_TRUE(PumpUntil([&] { return listener.delegate.Saw("Error"); }));
+            EXPECT_EQ(listener.delegate.events, std::vector<std::string>{"Error"});
+            EXPECT_EQ(listener.delegate.errors, std::vector<long>{c.code});
+            EXPECT_EQ(listener->GetLastError(), c.code);
+            EXPECT_TRUE(IsRegistered(listener.socket));
+            EXPECT_TRUE(listener->mListeningDescriptor);
+            EXPECT_GT(listener->AcceptPauseLeft(), 0) << "a moment before it tries again";
+            EXPECT_FALSE(listener->WantsRead());
+        }
+        ASSERT_TRUE(PumpUntil([&] { return listener.delegate.Saw("Connected"); }));
+        EXPECT_FALSE(listener->mListeningDescriptor) << "a plain listener became its connection";
+        ASSERT_TRUE(client.Send("after"));
+        ASSERT_TRUE(PumpUntil([&] { return listener->BytesAvailable() == 5; }));
+        EXPECT_EQ(listener.ReadAll(), "after");
+    }
 }
 
 TEST_F(TCPSocketTest, AFloodingPeerIsHeldBackInsteadOfFillingMemory)

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ctype.h>
+#include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +32,26 @@ bool Exists(const std::string& path)
 {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
+}
+
+// The files of the temporary folder named as the runtime names its copies
+// (seven letters and digits) that hold exactly `bytes`.
+std::set<std::string> CopiesHolding(const std::string& bytes)
+{
+    std::set<std::string> copies;
+    DIR* folder = opendir("/tmp");
+    if (!folder) return copies;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.size() != 7 || !std::all_of(name.begin(), name.end(), [](char c) { return isalnum(c); })) continue;
+        const std::string path = "/tmp/" + name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (size_t)info.st_size == bytes.size() &&
+            ReadTestFile(path) == bytes)
+            copies.insert(path);
+    }
+    closedir(folder);
+    return copies;
 }
 
 std::string Library(const std::string& plugin)
@@ -119,6 +142,20 @@ protected:
         return "";
     }
 
+    // Checks that the plug-in was loaded from a temporary copy that no name
+    // leads to: through a descriptor of the process, whose file in the
+    // temporary folder had been removed.
+    void ExpectNamelessCopy(const std::string& plugin)
+    {
+        EXPECT_EQ(0u, PathAfter(plugin + " plug-in loaded from ").find("/proc/self/fd/")) << Transcript();
+        const std::string file = PathAfter(plugin + " plug-in file is ");
+        const std::string removed = " (deleted)";
+        ASSERT_GT(file.size(), removed.size()) << Transcript();
+        EXPECT_EQ(0u, file.find("/tmp/")) << Transcript();
+        EXPECT_EQ(removed, file.substr(file.size() - removed.size())) << Transcript();
+        EXPECT_FALSE(Exists(file.substr(0, file.size() - removed.size())));
+    }
+
     void ExpectExitStatus(int status)
     {
         ASSERT_TRUE(result.exited) << "signal " << result.status << "\n" << Transcript();
@@ -140,14 +177,10 @@ TEST_F(PluginImage, LoadsTemporaryCopiesRegistersAndUsesTheirClasses)
     ASSERT_TRUE(CopyTestFile(Library("widget"), folder / "work/libqzwidget.so"));
     Run({{"libqzwidget.so", "widget"}, {"libqzsprocket.so", "sprocket"}});
     ExpectExitStatus(0);
-    const std::string widget = PathAfter("widget plug-in loaded from ");
-    const std::string sprocket = PathAfter("sprocket plug-in loaded from ");
-    EXPECT_EQ(0u, widget.find("/tmp/")) << Transcript();
-    EXPECT_EQ(0u, sprocket.find("/tmp/")) << Transcript();
-    EXPECT_NE(widget, sprocket);
-    // The copies are gone: unlinked once loaded.
-    EXPECT_FALSE(Exists(widget));
-    EXPECT_FALSE(Exists(sprocket));
+    ExpectNamelessCopy("widget");
+    ExpectNamelessCopy("sprocket");
+    EXPECT_NE(PathAfter("widget plug-in file is "), PathAfter("sprocket plug-in file is "));
+    EXPECT_NE(PathAfter("widget plug-in loaded from "), PathAfter("sprocket plug-in loaded from "));
     EXPECT_FALSE(Exists(folder / "libqzwidget.so"));
 
     for (const char* line : {"resolver: found, missing", "plug-ins loaded", "widget constructed, data at 24, count 0",
@@ -196,9 +229,7 @@ TEST_F(PluginImage, ALibraryWithoutItsEntryEndsTheApplication)
         SCOPED_TRACE(answer);
         Run({{"libqzwidget.so", "widget"}, {"libqznomain.so", "nomain"}, {"libqzsprocket.so", "sprocket"}}, answer);
         ExpectExitStatus(1);
-        const std::string widget = PathAfter("widget plug-in loaded from ");
-        EXPECT_EQ(0u, widget.find("/tmp/")) << Transcript();
-        EXPECT_FALSE(Exists(widget));
+        ExpectNamelessCopy("widget");
         const std::string alert = PathAfter("alert [");
         EXPECT_NE(std::string::npos, alert.find(std::string(kInstallFailure))) << Transcript();
         EXPECT_NE(std::string::npos, alert.find("ZEFAPluginMain")) << Transcript();
@@ -261,8 +292,47 @@ TEST_F(PluginImage, AnAbsoluteNameIsLoadedFromThatPath)
     ExpectExitStatus(0);
     EXPECT_EQ(shipped, PathAfter("widget plug-in loaded from ")) << Transcript();
     EXPECT_TRUE(Exists(shipped));
-    EXPECT_EQ(0u, PathAfter("sprocket plug-in loaded from ").find("/tmp/")) << Transcript();
+    ExpectNamelessCopy("sprocket");
     EXPECT_FALSE(Exists(folder / "missing"));
+}
+
+// A library whose file ends inside what its headers describe (its first
+// 3,000 bytes) is refused before the dynamic loader maps it, whether it is
+// a temporary copy or a file shipped beside the application; no copy is
+// left behind.
+TEST_F(PluginImage, ALibraryCutShortEndsTheApplicationAndLeavesNoCopy)
+{
+    const std::string library = ReadTestFile(Library("widget"));
+    ASSERT_GT(library.size(), 3000u);
+    const std::string cut = library.substr(0, 3000);
+    const std::set<std::string> before = CopiesHolding(cut);
+    for (bool shipped : {false, true}) {
+        SCOPED_TRACE(shipped ? "shipped" : "temporary copy");
+        if (shipped) {
+            ASSERT_TRUE(WriteTestFile(folder / "libqzwidget.so", cut));
+        }
+        Run({{"libqzwidget.so", "widget", (long)library.size() - 3000}}, "ok");
+        ExpectExitStatus(1);
+        EXPECT_NE(std::string::npos,
+                  result.out.find(std::string(kInstallFailure) + "The plug-in library is cut short"))
+            << Transcript();
+        EXPECT_EQ("", PathAfter("widget plug-in loaded from ")) << Transcript();
+        EXPECT_EQ(CopiesHolding(cut), before) << "a copy was left in the temporary folder";
+    }
+    EXPECT_EQ(ReadTestFile(folder / "libqzwidget.so"), cut);
+}
+
+// However the process ends, even killed inside the dynamic loader (by the
+// library's initialiser), no copy of a plug-in is left behind.
+TEST_F(PluginImage, NoCopyOutlivesAProcessKilledWhileLoading)
+{
+    const std::string library = ReadTestFile(Library("doomed"));
+    ASSERT_FALSE(library.empty());
+    const std::set<std::string> before = CopiesHolding(library);
+    Run({{"libqzdoomed.so", "doomed"}});
+    ASSERT_FALSE(result.exited) << Transcript();
+    EXPECT_EQ(SIGKILL, result.status);
+    EXPECT_EQ(CopiesHolding(library), before) << "a copy was left in the temporary folder";
 }
 
 }  // namespace

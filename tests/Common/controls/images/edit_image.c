@@ -2,6 +2,7 @@
  * server, as a person would: it moves the pointer over its window and
  * sends key presses and releases with XTest, and prints the events its
  * fields raise and the texts they hold. A KeyDown handler takes "b";
+ * a click puts the caret into another field, where two keys follow;
  * one field is read-only; a copy and a paste go through the clipboard.
  * The window shows a text set before it opened. Last, with a menu bar
  * holding the edit items, it prints which of them the enabling pass turns
@@ -16,6 +17,7 @@ void gdk_window_get_origin(void* window, int* x, int* y);
 unsigned char XKeysymToKeycode(void* display, unsigned long keysym);
 int XTestFakeKeyEvent(void* display, unsigned keycode, int press, unsigned long delay);
 int XTestFakeMotionEvent(void* display, int screen, int x, int y, unsigned long delay);
+int XTestFakeButtonEvent(void* display, unsigned button, int press, unsigned long delay);
 int XSync(void* display, int discard);
 
 void windowTitleSetter(RuntimeObject*, int, void*);
@@ -69,7 +71,7 @@ QZ_STRING(kPaste, "EditPaste");
 
 enum { kLayout = 0, kCreateControls = 1, kPaint = 10 };
 enum { kControlName = 36, kControlIndex = 40 };
-enum { XK_a = 0x61, XK_b = 0x62, XK_z = 0x7a };
+enum { XK_a = 0x61, XK_b = 0x62, XK_x = 0x78, XK_y = 0x79, XK_z = 0x7a };
 
 static RuntimeObject* sWindow;
 static RuntimeObject* sTyped;
@@ -179,6 +181,17 @@ static void Press(unsigned long keysym) {
   XSync(display, 0);
 }
 
+/* A click of the first button at (x, y) of the window's content. */
+static void ClickAt(int x, int y) {
+  void* display = gdk_x11_get_default_xdisplay();
+  int left = 0, top = 0;
+  gdk_window_get_origin(gtk_widget_get_window((void*)WindowHandleGetter(sWindow, 0)), &left, &top);
+  XTestFakeMotionEvent(display, -1, left + x, top + y, 0);
+  XTestFakeButtonEvent(display, 1, 1, 0);
+  XTestFakeButtonEvent(display, 1, 0, 0);
+  XSync(display, 0);
+}
+
 /* A menu bar whose Edit menu holds the intrinsic edit items, plain items
  * with no handlers: only the edit field turns them on. */
 static RuntimeObject* EditMenuBar(void) {
@@ -226,6 +239,7 @@ static void PrintEnabledItems(RuntimeObject* field) {
 
 static int sStep;
 static int sWaited;
+static int sClickTicks;
 
 /* True once `done` holds, or after about ten seconds. */
 static int Waited(int done) {
@@ -274,6 +288,25 @@ static void Tick(RuntimeObject* timer) {
   case 3:
     if (!Waited(TextIs(sTyped, "aa") && sSelChanges == 2)) return;
     PrintText("typed", sTyped);
+    printf("clicking after the end of shown\n");
+    ClickAt(170, 56);
+    sClickTicks = RuntimeTicks();
+    ++sStep;
+    break;
+  case 4:
+    /* Typing starts a moment after the click, two keys in a row, before
+     * this program ever used the clipboard: the enabling pass of the first
+     * key's selection change asks another program (or the X server) about
+     * the clipboard while the second key waits. */
+    if (RuntimeTicks() - sClickTicks < 18) return;
+    printf("typing xy\n");
+    Press(XK_x);
+    Press(XK_y);
+    ++sStep;
+    break;
+  case 5:
+    if (!Waited(TextIs(sShown, "set before openingxy") && sSelChanges == 5)) return;
+    PrintText("shown", sShown);
     sRecording = 0;
     printf("copy and paste\n");
     editSelStartSetter(sTyped, 0, 0);
@@ -283,7 +316,7 @@ static void Tick(RuntimeObject* timer) {
     editPasteFromClipboard(sTyped);
     ++sStep;
     break;
-  case 4:
+  case 6:
     if (!Waited(TextIs(sTyped, "aaaa"))) return;
     PrintText("pasted", sTyped);
     RuntimeSetFocus(sReadOnly);
@@ -293,7 +326,7 @@ static void Tick(RuntimeObject* timer) {
     Press(XK_a);
     ++sStep;
     break;
-  case 5:
+  case 7:
     /* Twenty turns after the keys: they have long arrived. */
     if (!Waited(0) && sWaited < 20) return;
     sWaited = 0;
@@ -307,15 +340,15 @@ static void Tick(RuntimeObject* timer) {
     SelectInto(sTyped);
     ++sStep;
     break;
-  case 6:
-  case 7:
   case 8:
+  case 9:
+  case 10:
     /* Each field, focused a few turns before, with its selection. */
     if (!Waited(0) && sWaited < 5) return;
     sWaited = 0;
-    PrintEnabledItems(sStep == 6 ? sTyped : sStep == 7 ? sReadOnly : sSecret);
-    if (sStep < 8) {
-      SelectInto(sStep == 6 ? sReadOnly : sSecret);
+    PrintEnabledItems(sStep == 8 ? sTyped : sStep == 9 ? sReadOnly : sSecret);
+    if (sStep < 10) {
+      SelectInto(sStep == 8 ? sReadOnly : sSecret);
       ++sStep;
       break;
     }

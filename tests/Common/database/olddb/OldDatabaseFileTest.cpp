@@ -722,6 +722,50 @@ TEST(OldDbFile, ARecoveryAppliesTheWholeJournalOrRefusesAndKeepsIt)
     }
 }
 
+// A recovery whose write, length change or flush fails (each in turn, once
+// or from then on) is not done: the opening refuses, and the journal stays
+// as it was, though the file may be half restored, so that the next opening
+// restores it whole.
+TEST(OldDbFile, ARecoveryThatCannotWriteOrSyncTheFileKeepsItsJournal)
+{
+    Interrupted crash;
+    long budget = 0;
+    for (; budget < 200; ++budget) {
+        SCOPED_TRACE(budget / 2);
+        const bool once = budget % 2 == 1;
+        SCOPED_TRACE(once ? "fails once" : "fails from then on");
+        crash.store.bytes = crash.file;
+        crash.journal.bytes = crash.log;
+        crash.journal.exists = true;
+        qzdbDatabase database;
+        MemoryFile* file = new MemoryFile(&crash.store, &crash.journal, false);
+        file->changesLeft = budget / 2;
+        file->failsOnce = once;
+        if (database.Open(file)) {
+            file->changesLeft = -1;
+            EXPECT_EQ(crash.t, KeysOf(&database, "t"));
+            EXPECT_EQ(crash.u, KeysOf(&database, "u"));
+            EXPECT_FALSE(crash.journal.exists);
+            EXPECT_TRUE(database.Close());
+            if (once)
+                break;
+            continue;
+        }
+        EXPECT_TRUE(crash.journal.exists) << "the recovery was not done";
+        EXPECT_EQ(crash.log, crash.journal.bytes);
+        qzdbDatabase again;
+        ASSERT_TRUE(again.Open(new MemoryFile(&crash.store, &crash.journal, false)));
+        EXPECT_EQ(crash.t, KeysOf(&again, "t"));
+        EXPECT_EQ(crash.u, KeysOf(&again, "u"));
+        EXPECT_FALSE(crash.journal.exists);
+        EXPECT_TRUE(again.Close());
+    }
+    // Every change the recovery makes (two images, the length, the header,
+    // the flush) was made to fail.
+    EXPECT_LE(2 * 5, budget);
+    EXPECT_GT(200, budget);
+}
+
 namespace {
 
 // A row whose key an update changed waits in its cursor; the one given is

@@ -215,8 +215,10 @@ public:
     }
 
     // Writes, length changes and flushes fail once this many more have run
-    // (-1: never).
+    // (-1: never); with `failsOnce`, only the one change fails, and those
+    // after it work again.
     long changesLeft = -1;
+    bool failsOnce = false;
     // The same for the journal this file opens; -2: as many as this file
     // has left when it opens the journal.
     long journalChangesLeft = -2;
@@ -288,6 +290,8 @@ private:
     bool Change()
     {
         if (mReadOnly || changesLeft == 0) {
+            if (!mReadOnly && failsOnce)
+                changesLeft = -1;
             SetLastError(mReadOnly ? EBADF : EIO);
             return false;
         }

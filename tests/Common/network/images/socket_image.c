@@ -148,8 +148,8 @@ static void IPCConnected(RuntimeObject* socket) {
 static void IPCDataAvailable(RuntimeObject* socket) {
   if (socket != sIPCListener) return;
   PrintRead("ipc listener got", IPCSocketReadAll(sIPCListener, 0));
+  printf("socket file once the listener took its connection: %d\n", access("ipc.sock", 0) == 0);
   IPCSocketClose(sIPCClient);
-  printf("socket file after the client closed: %d\n", access("ipc.sock", 0) == 0);
   IPCSocketClose(sIPCListener);
   printf("socket file after the listener closed: %d\n", access("ipc.sock", 0) == 0);
   StartWindowStep();

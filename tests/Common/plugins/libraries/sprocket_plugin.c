@@ -1,6 +1,6 @@
 /* The plug-in loaded second: the superclass of the first one's Gadget. */
-#define _GNU_SOURCE
-#include <dlfcn.h>
+#include "loaded_from.h"
+
 #include <stdio.h>
 
 #include "plugin_api.h"
@@ -21,10 +21,9 @@ static ZEFAclassDefinition sSprocket = {0, "Sprocket", "", 12, 0, SprocketConstr
                                         0, 0, 0, 0, 0, 0, 0, 0, 0, {0, 0, 0, 0}};
 
 void ZEFAPluginMain(Resolver resolve) {
-  Dl_info info;
   void (*version)(int32_t) = resolve("RegisterPluginVersion");
   void (*registerClass)(ZEFAclassDefinition*) = resolve("PluginRegisterClass");
-  if (dladdr((void*)ZEFAPluginMain, &info)) printf("sprocket plug-in loaded from %s\n", info.dli_fname);
+  ReportLoadedFrom("sprocket", (void*)ZEFAPluginMain);
   version(3);
   registerClass(&sSprocket);
 }

@@ -1,8 +1,8 @@
 /* A plug-in with two classes: Widget, with generic and own accessors and a
  * method, and Gadget, whose superclass Sprocket comes from a plug-in loaded
  * after this one. It reports where it was loaded from. */
-#define _GNU_SOURCE
-#include <dlfcn.h>
+#include "loaded_from.h"
+
 #include <stdio.h>
 
 #include "plugin_api.h"
@@ -76,10 +76,9 @@ static ZEFAclassDefinition sGadget = {0, "Gadget", "Sprocket", 4, 0, GadgetConst
                                       0, 0, 0, 0, 0, 0, 0, 0, 0, {0, 0, 0, 0}};
 
 void ZEFAPluginMain(Resolver resolve) {
-  Dl_info info;
   void (*version)(int32_t) = resolve("RegisterPluginVersion");
   void (*registerClass)(ZEFAclassDefinition*) = resolve("PluginRegisterClass");
-  if (dladdr((void*)ZEFAPluginMain, &info)) printf("widget plug-in loaded from %s\n", info.dli_fname);
+  ReportLoadedFrom("widget", (void*)ZEFAPluginMain);
   printf("resolver: %s, %s\n", resolve("runtimelockstring") ? "found" : "missing",
          resolve("NoSuchService") ? "found" : "missing");
   sLockString = resolve("RuntimeLockString");

@@ -1,4 +1,4 @@
-#include "dbengine/sql/TovikUpdate.h"
+#include "dbengine/sql/UpdateStatement.h"
 
 #include <memory>
 #include <vector>

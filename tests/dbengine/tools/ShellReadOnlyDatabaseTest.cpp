@@ -1,0 +1,61 @@
+// The engine shell on a database its user may only read, a folder or a
+// volume file: it is refused at opening with the reason that it cannot be
+// written (a database there could take no commit, nor undo one cut short),
+// and nothing of it changes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/ProgramRun.h"
+
+namespace {
+
+TEST(ShellReadOnlyDatabase, IsRefusedAtOpeningAsNotWritableAndLeftAsItWas)
+{
+    const struct {
+        const char* what;
+        bool folder;
+    } places[] = {{"a folder", true}, {"a volume file", false}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.what);
+        ScratchFolder scratch;
+        // The shell's user must reach the database.
+        ASSERT_EQ(0, chmod(scratch.path().c_str(), 0755));
+        const std::string db = scratch / "db";
+        const std::string input = scratch / "make.sql";
+        ASSERT_TRUE(WriteTestFile(input, "CREATE TABLE t (a integer);\nINSERT INTO t VALUES (1);\nCOMMIT;\n"));
+        std::vector<std::string> arguments = {db};
+        if (place.folder)
+            arguments.insert(arguments.begin(), "--new-folder");
+        ASSERT_EQ(0, RunProgram(DBSHELL, "dbshell", arguments, scratch.path(), input).status);
+        // Readable by all, written by none but root, whom nothing stops: the
+        // shell runs as another user then.
+        ASSERT_EQ(0, chmod(db.c_str(), place.folder ? 0555 : 0444));
+        const std::string before = place.folder ? std::string() : ReadTestFile(db);
+
+        ProgramSession shell(DBSHELL, "dbshell", {db}, scratch.path(), UserWhomPermissionsStop());
+        ASSERT_TRUE(shell.Started());
+        shell.Send("SELECT a FROM t;\nINSERT INTO t VALUES (2);\nCOMMIT;\n");
+        const ProgramResult result = shell.Finish();
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(2, result.status);
+        EXPECT_EQ("", result.out) << "no statement ran";
+        EXPECT_EQ("dbshell: Unable to write the database " + db + ": Permission denied.\n", result.err);
+        if (!place.folder) {
+            EXPECT_EQ(before, ReadTestFile(db));
+        }
+
+        // Writable again, it is the database it was.
+        ASSERT_EQ(0, chmod(db.c_str(), place.folder ? 0700 : 0600));
+        const std::string query = scratch / "query.sql";
+        ASSERT_TRUE(WriteTestFile(query, "SELECT a FROM t;\n"));
+        const ProgramResult again = RunProgram(DBSHELL, "dbshell", {db}, scratch.path(), query);
+        EXPECT_EQ(0, again.status) << again.err;
+        EXPECT_EQ("a\n1\n! 00000 Success\n", again.out);
+    }
+}
+
+}  // namespace
