@@ -242,11 +242,15 @@ struct ArrayOf {
     }
 
     // Quicksort with a three-way partition; the elements equal to the
-    // pivot stay where they end up.
-    static void QuickSort(T* elements, int64_t lo, int64_t hi)
+    // pivot stay where they end up. False once the stack check raised
+    // stackOverflowException: the sort stops there, since going on would
+    // reach the same depth again and raise again, and that raise would find
+    // no handler.
+    static bool QuickSort(T* elements, int64_t lo, int64_t hi)
     {
         for (;;) {
-            if (StackCheckRaised() || lo >= hi) return;
+            if (StackCheckRaised()) return false;
+            if (lo >= hi) return true;
             const T pivot = elements[lo + (hi - lo) / 2];
             int64_t i = lo, k = lo, j = hi;
             while (i <= j) {
@@ -258,7 +262,7 @@ struct ArrayOf {
                 if (E::Greater(pivot, elements[i])) Swap(elements, k++, i);
                 ++i;
             }
-            QuickSort(elements, lo, k - 1);
+            if (!QuickSort(elements, lo, k - 1)) return false;
             lo = j + 1;
         }
     }

@@ -112,12 +112,17 @@ void TakeBytes(MemoryBlockObject* m, uint8_t* bytes, int32_t size)
     m->owns = 1;
 }
 
-// A new block owning `size` zero bytes in the given byte order, or nil.
+// A new block owning `size` zero bytes in the given byte order, or nil (the
+// object's creation raised when memory ran out for it).
 RuntimeObject* NewOwningBlock(long size, uint8_t littleEndian)
 {
     uint8_t* bytes = NewBytes(size);
     if (!bytes) return nullptr;
     RuntimeObject* block = CreateInstance(MemoryBlockClass());
+    if (!block) {
+        OSfreelen(bytes, size);
+        return nullptr;
+    }
     TakeBytes(Block(block), bytes, (int32_t)size);
     Block(block)->littleEndian = littleEndian;
     return block;
@@ -393,8 +398,10 @@ extern "C" void ConvertPtrToMemoryBlock(RuntimeObject* block, void* ptr)
 
 extern "C" RuntimeObject* PtrToMemoryBlock(void* ptr)
 {
+    // No block when its creation raised (memory ran out): the report of a
+    // nil block would only follow the exception.
     RuntimeObject* block = CreateInstance(MemoryBlockClass());
-    ConvertPtrToMemoryBlock(block, ptr);
+    if (block) ConvertPtrToMemoryBlock(block, ptr);
     return block;
 }
 

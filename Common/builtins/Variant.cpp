@@ -116,6 +116,29 @@ void RaiseTypeMismatch()
     RaiseExceptionClass(TypeMismatchExceptionClass());
 }
 
+// variantToInt and variantToDouble for the operations of two operands:
+// false once the value could not be converted and typeMismatchException is
+// raised (nil is 0 and raises nothing). The operation then returns at once:
+// another raise, for the other operand or for the result, would find no
+// handler, since the first one has it.
+bool IntOf(RuntimeObject* value, int32_t* result)
+{
+    *result = 0;
+    if (!value || ConvertObjectToInt(value, result)) return true;
+    *result = 0;
+    RaiseTypeMismatch();
+    return false;
+}
+
+bool DoubleOf(RuntimeObject* value, double* result)
+{
+    *result = 0.0;
+    if (!value || ConvertObjectToDouble(value, result)) return true;
+    *result = 0.0;
+    RaiseTypeMismatch();
+    return false;
+}
+
 // Integer division and modulo: a zero divisor and the smallest integer
 // divided by -1 raise instead of trapping the process.
 bool DivisionIsDefined(int32_t dividend, int32_t divisor)
@@ -129,6 +152,13 @@ bool DivisionIsDefined(int32_t dividend, int32_t divisor)
         return false;
     }
     return true;
+}
+
+// The two operands of an integer division or modulo, or false once one of
+// them or the division raised.
+bool DivisionOperands(RuntimeObject* a, RuntimeObject* b, int32_t* x, int32_t* y)
+{
+    return IntOf(a, x) && IntOf(b, y) && DivisionIsDefined(*x, *y);
 }
 
 }  // namespace
@@ -288,11 +318,8 @@ extern "C" RuntimeObject* variantToObject(RuntimeObject* value)
 
 extern "C" int32_t variantToInt(RuntimeObject* value)
 {
-    int32_t result = 0;
-    if (value && !ConvertObjectToInt(value, &result)) {
-        RaiseTypeMismatch();
-        return 0;
-    }
+    int32_t result;
+    IntOf(value, &result);
     return result;
 }
 
@@ -318,11 +345,8 @@ extern "C" int32_t variantToBoolean(RuntimeObject* value)
 
 extern "C" double variantToDouble(RuntimeObject* value)
 {
-    double result = 0.0;
-    if (value && !ConvertObjectToDouble(value, &result)) {
-        RaiseTypeMismatch();
-        return 0.0;
-    }
+    double result;
+    DoubleOf(value, &result);
     return result;
 }
 
@@ -552,7 +576,8 @@ RuntimeObject* IntegerOrDouble(RuntimeObject* a, RuntimeObject* b, bool multiply
         const uint32_t x = (uint32_t)variantToInt(a), y = (uint32_t)variantToInt(b);
         return NewInteger((int32_t)(multiply ? x * y : x - y));
     }
-    const double x = variantToDouble(a), y = variantToDouble(b);
+    double x, y;
+    if (!DoubleOf(a, &x) || !DoubleOf(b, &y)) return nullptr;
     return doubleToVariant(multiply ? x * y : x - y);
 }
 
@@ -570,21 +595,22 @@ extern "C" RuntimeObject* VariantMultiply(RuntimeObject* a, RuntimeObject* b)
 
 extern "C" RuntimeObject* VariantDivide(RuntimeObject* a, RuntimeObject* b)
 {
-    const double x = variantToDouble(a), y = variantToDouble(b);
+    double x, y;
+    if (!DoubleOf(a, &x) || !DoubleOf(b, &y)) return nullptr;
     return doubleToVariant(x / y);
 }
 
 extern "C" RuntimeObject* VariantIntegerDivide(RuntimeObject* a, RuntimeObject* b)
 {
-    const int32_t x = variantToInt(a), y = variantToInt(b);
-    if (!DivisionIsDefined(x, y)) return nullptr;
+    int32_t x, y;
+    if (!DivisionOperands(a, b, &x, &y)) return nullptr;
     return NewInteger(x / y);
 }
 
 extern "C" RuntimeObject* VariantModulo(RuntimeObject* a, RuntimeObject* b)
 {
-    const int32_t x = variantToInt(a), y = variantToInt(b);
-    if (!DivisionIsDefined(x, y)) return nullptr;
+    int32_t x, y;
+    if (!DivisionOperands(a, b, &x, &y)) return nullptr;
     return NewInteger(x % y);
 }
 

@@ -42,8 +42,12 @@ RuntimeObject* NewItemLike(RuntimeObject* receiver, FolderItemImp* item);
 enum : int32_t { kPathTypeAbsolute = 0, kPathTypeShell = 1 };
 // A new FolderItem for a path in a path mode (a SaveInfo string counts as
 // an absolute path), aliases resolved when asked; nil when the path does
-// not name an item the platform can make (see the source).
-RuntimeObject* FolderItemFromPathMode(const string& path, bool resolveAlias, int32_t mode);
+// not name an item the platform can make (see the source). `raised`, when
+// given, tells whether a nil came with an exception raised on the way (a
+// relative shell path, no memory for the object): the caller then returns
+// at once and raises nothing more.
+RuntimeObject* FolderItemFromPathMode(const string& path, bool resolveAlias, int32_t mode,
+                                      bool* raised = nullptr);
 
 extern "C" {
 // The object's item, 0 for a nil object. Plug-ins call the item's

@@ -49,17 +49,25 @@ bool IsUsablePath(const string& path)
     return memchr(utf8.CString(), 0, (size_t)utf8.Length()) == nullptr;
 }
 
-RuntimeObject* FromSaveInfo(const string& saveInfo)
+// A FolderItem just made, passed through: nil only when making it raised
+// (no memory for the object), which `raised` then tells.
+RuntimeObject* Made(RuntimeObject* object, bool& raised)
 {
-    FolderItemImp* item = FolderItemImpUnix::ConstructFromSaveInfoString(saveInfo, nullptr);
-    return item ? NewFolderItemObject(item) : nullptr;
+    if (!object) raised = true;
+    return object;
 }
 
-RuntimeObject* FromAbsolutePath(const string& path, bool resolveAlias)
+RuntimeObject* FromSaveInfo(const string& saveInfo, bool& raised)
 {
-    if (FolderItemImp::IsSaveInfoString(path)) return FromSaveInfo(path);
+    FolderItemImp* item = FolderItemImpUnix::ConstructFromSaveInfoString(saveInfo, nullptr);
+    return item ? Made(NewFolderItemObject(item), raised) : nullptr;
+}
+
+RuntimeObject* FromAbsolutePath(const string& path, bool resolveAlias, bool& raised)
+{
+    if (FolderItemImp::IsSaveInfoString(path)) return FromSaveInfo(path, raised);
     if (!IsUsablePath(path)) return nullptr;
-    RuntimeObject* object = CreateInstance(FolderItemClass());
+    RuntimeObject* object = Made(CreateInstance(FolderItemClass()), raised);
     if (!object) return nullptr;
     if (!SetItemFromPath(object, path, resolveAlias)) {
         RuntimeUnlockObject(object);
@@ -79,21 +87,28 @@ void TakeItemOf(RuntimeObject* receiver, RuntimeObject* made)
 
 }  // namespace
 
-RuntimeObject* FolderItemFromPathMode(const string& path, bool resolveAlias, int32_t mode)
+RuntimeObject* FolderItemFromPathMode(const string& path, bool resolveAlias, int32_t mode, bool* raised)
 {
+    bool raisedHere = false;
+    RuntimeObject* made = nullptr;
     switch (mode) {
     case kPathTypeAbsolute:
-        return FromAbsolutePath(path, resolveAlias);
+        made = FromAbsolutePath(path, resolveAlias, raisedHere);
+        break;
     case kPathTypeShell:
         if (path.IsEmpty() || path.CString()[0] != '/') {
             RaiseExceptionClassWMessage(UnsupportedFormatExceptionClass(),
                                         string("Passing non-absolute shell paths is not currently supported"), 0);
-            return nullptr;
+            raisedHere = true;
+            break;
         }
-        return NewFolderItemObject(FolderItemImpUnix::ConstructFromShellPath(path));
+        made = Made(NewFolderItemObject(FolderItemImpUnix::ConstructFromShellPath(path)), raisedHere);
+        break;
     default:
-        return nullptr;
+        break;
     }
+    if (raised) *raised = raisedHere;
+    return made;
 }
 
 extern "C" {
@@ -113,10 +128,15 @@ void FolderItemPathCtor(RuntimeObject* object, stringStorage* path, int32_t mode
         ReportFolderItemCheck(__LINE__, "entry");
         return;
     }
-    RuntimeObject* made = FolderItemFromPathMode(string(path), true, mode);
+    bool raised = false;
+    RuntimeObject* made = FolderItemFromPathMode(string(path), true, mode, &raised);
     if (!made) {
-        RaiseExceptionClassWMessage(UnsupportedFormatExceptionClass(),
-                                    string("The path passed into new FolderItem was invalid"), 0);
+        // An exception raised on the way (a relative shell path) already
+        // has the handler: a second raise would find none, and the
+        // application would end although it handles the first.
+        if (!raised)
+            RaiseExceptionClassWMessage(UnsupportedFormatExceptionClass(),
+                                        string("The path passed into new FolderItem was invalid"), 0);
         return;
     }
     TakeItemOf(object, made);

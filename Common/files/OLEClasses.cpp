@@ -162,10 +162,13 @@ void OLEObjectNoReturnOperatorLookup(RuntimeObject* object, stringStorage*, Runt
 RuntimeObject* OLEObjectOperatorLookup(RuntimeObject* object, stringStorage*, RuntimeArray*)
 {
     QZ_ENTRY_FRAME();
-    CallServer(object);
-    // The expression's value: an object wrapping the call's (nil) result.
+    // The expression's value: an object wrapping the call's (nil) result,
+    // made before the call raises. Made after it, it could raise again (no
+    // memory left for it), and that raise would find no handler.
     RuntimeObject* wrapper = CreateInstance(OLEObjectClass());
-    if (wrapper) OLEOf(wrapper)->wrapsValue = 1;
+    if (!wrapper) return nullptr;
+    OLEOf(wrapper)->wrapsValue = 1;
+    CallServer(object);
     return wrapper;
 }
 

@@ -8,6 +8,7 @@
 #include "Common/kernel/Application.h"
 #include "Common/kernel/BackgroundTask.h"
 #include "Common/kernel/RuntimeMain.h"
+#include "Common/kernel/RuntimeThread.h"
 #include "Common/kernel/ShutdownTask.h"
 #include "Common/network/SerialPorts.h"
 #include "Common/network/SocketCore.h"
@@ -39,6 +40,7 @@ long sFocusCheckingNesting;
 bool sApplicationActive;
 bool sTimerDispatcherSuspended;
 int sExitStatus;
+bool sExitAfterFailureBegun;
 
 // The application ends when it has no window left and AutoQuit is set.
 bool AutoQuitDue()
@@ -130,6 +132,22 @@ void ExitAfterFailure()
     runShutdownAll();
     fflush(nullptr);
     exit(1);
+}
+
+void BeginExitAfterFailure()
+{
+    sExitAfterFailureBegun = true;
+}
+
+void AwaitExitAfterFailure()
+{
+    // A thread's fatal dialog waits in a modal loop, which gets its turns
+    // from the other threads' event loops and yields: the main code ending
+    // meanwhile would end the process as a success, with the dialog up.
+    while (sExitAfterFailureBegun) {
+        YieldToOtherThreads();
+        ModalEvents(true);
+    }
 }
 
 void SetFocusPane(SubPane* pane)

@@ -5,6 +5,7 @@
 #include "Common/kernel/ImageParser.h"
 #include "Common/kernel/ImportLibraries.h"
 #include "Common/kernel/RelocEntry.h"
+#include "Common/kernel/RuntimeMain.h"
 #include "Common/kernel/ShutdownTask.h"
 #include "Common/kernel/UnboundImportTraps.h"
 #include "Universal/ByteStrings.h"
@@ -386,6 +387,8 @@ long LoadProgram(const char* path)
     // The entry stub: the code's first byte. An exception the application
     // does not handle stops its search here.
     CallCompiledCode(reinterpret_cast<void (*)()>(sCodeBase));
+    // A fatal dialog still up on another thread ends the process itself.
+    AwaitExitAfterFailure();
     return runShutdownAll();
 }
 

@@ -54,6 +54,15 @@ void SetExitStatus(int status);
 // Ends the process after a failure: runs the shutdown tasks and exits with
 // status 1.
 [[noreturn]] void ExitAfterFailure();
+// Called as the fatal dialog comes up: the thread that shows it ends the
+// process with ExitAfterFailure once the dialog is answered or the
+// application shuts down.
+void BeginExitAfterFailure();
+// At the end of the program's code, on the main thread: while another
+// thread shows the fatal dialog, keeps the events coming and gives the
+// threads their turns until that thread ends the process (status 1), and
+// never returns; returns at once when no failure is under way.
+void AwaitExitAfterFailure();
 
 // Makes the pane the focus pane: the old one gets LostFocus (which may
 // choose a pane of its own), the new one GainedFocus; menus are updated.

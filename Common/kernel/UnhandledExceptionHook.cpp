@@ -65,6 +65,7 @@ void RuntimeUnhandledExceptionHook(RuntimeObject* exception)
         SignalShutdown();
         return;
     }
+    BeginExitAfterFailure();
     MessageDialog dialog;
     dialog.icon = MessageDialog::kIconStop;
     dialog.message = UnhandledExceptionMessage(exception);

@@ -95,45 +95,83 @@ void TakeExit(int status, ProgramResult* result)
     result->status = result->exited ? WEXITSTATUS(status) : WTERMSIG(status);
 }
 
+// What a program wrote to the file, which goes; empty for no file.
+std::string TakeOutput(const std::string& file)
+{
+    if (file.empty()) return std::string();
+    std::string text = ReadTestFile(file);
+    unlink(file.c_str());
+    return text;
+}
+
 }  // namespace
+
+StartedProgram StartProgram(const std::string& path, const std::string& argv0,
+                            const std::vector<std::string>& arguments, const std::string& directory,
+                            const std::string& inputFile)
+{
+    std::string program;
+    std::vector<std::string> words = Words32(path, argv0, arguments, &program);
+    return StartCommand(program, std::move(words), directory, inputFile);
+}
+
+StartedProgram StartCommand(const std::string& program, std::vector<std::string> words, const std::string& directory,
+                            const std::string& inputFile)
+{
+    StartedProgram started;
+    int out = -1, err = -1;
+    if (!MakeOutputFiles(&started.outFile, &started.errFile, &out, &err)) {
+        // Only the files that were made are read and removed.
+        if (out >= 0)
+            close(out);
+        else
+            started.outFile.clear();
+        if (err >= 0)
+            close(err);
+        else
+            started.errFile.clear();
+        return started;
+    }
+    int in = -1;
+    if (!inputFile.empty() && (in = open(inputFile.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
+        started.inputRefused = true;
+    else
+        started.pid = StartChild(program, std::move(words), directory, in, out, err, -1, (uid_t)-1);
+    if (in >= 0) close(in);
+    close(out);
+    close(err);
+    return started;
+}
+
+ProgramResult FinishProgram(const StartedProgram& program)
+{
+    ProgramResult result;
+    if (program.inputRefused) {
+        result.started = true;
+        result.exited = true;
+        result.status = 126;
+    } else if (program.pid > 0) {
+        int status = 0;
+        while (waitpid(program.pid, &status, 0) < 0) {
+        }
+        TakeExit(status, &result);
+    }
+    result.out = TakeOutput(program.outFile);
+    result.err = TakeOutput(program.errFile);
+    return result;
+}
 
 ProgramResult RunProgram(const std::string& path, const std::string& argv0,
                          const std::vector<std::string>& arguments, const std::string& directory,
                          const std::string& inputFile)
 {
-    std::string program;
-    std::vector<std::string> words = Words32(path, argv0, arguments, &program);
-    return RunCommand(program, words, directory, inputFile);
+    return FinishProgram(StartProgram(path, argv0, arguments, directory, inputFile));
 }
 
 ProgramResult RunCommand(const std::string& program, std::vector<std::string> words, const std::string& directory,
                          const std::string& inputFile)
 {
-    ProgramResult result;
-    std::string outName, errName;
-    int out = -1, err = -1;
-    if (!MakeOutputFiles(&outName, &errName, &out, &err)) return result;
-    int in = -1;
-    if (!inputFile.empty() && (in = open(inputFile.c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
-        result.started = true;
-        result.exited = true;
-        result.status = 126;
-    }
-    const pid_t child = result.started ? -1 : StartChild(program, words, directory, in, out, err, -1, (uid_t)-1);
-    if (in >= 0) close(in);
-    close(out);
-    close(err);
-    if (child > 0) {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0) {
-        }
-        TakeExit(status, &result);
-    }
-    result.out = ReadTestFile(outName);
-    result.err = ReadTestFile(errName);
-    unlink(outName.c_str());
-    unlink(errName.c_str());
-    return result;
+    return FinishProgram(StartCommand(program, std::move(words), directory, inputFile));
 }
 
 ProgramSession::ProgramSession(const std::string& path, const std::string& argv0,

@@ -28,6 +28,29 @@ ProgramResult RunProgram(const std::string& path, const std::string& argv0,
 ProgramResult RunCommand(const std::string& program, std::vector<std::string> words, const std::string& directory,
                          const std::string& inputFile = std::string());
 
+// A program started and not yet waited for: its process and the files that
+// take what it writes.
+struct StartedProgram {
+    int pid = -1;
+    std::string outFile;
+    std::string errFile;
+    // The input file could not be opened: the program was not started, and
+    // its result is status 126, as a shell gives.
+    bool inputRefused = false;
+};
+
+// RunProgram and RunCommand in two halves: the start returns at once, and
+// FinishProgram waits for the program and collects what it wrote. One
+// thread runs programs side by side this way. (The test binaries link the
+// runtime's allocator, which serves one thread: threads of a test that
+// allocate at the same time, as RunProgram does, corrupt its lists.)
+StartedProgram StartProgram(const std::string& path, const std::string& argv0,
+                            const std::vector<std::string>& arguments, const std::string& directory,
+                            const std::string& inputFile = std::string());
+StartedProgram StartCommand(const std::string& program, std::vector<std::string> words, const std::string& directory,
+                            const std::string& inputFile = std::string());
+ProgramResult FinishProgram(const StartedProgram& program);
+
 // A 32-bit test program that runs while the test talks to it: what the
 // test sends is its standard input, and what it writes to its standard
 // output (a terminal, so that it writes each line out at once, as for a

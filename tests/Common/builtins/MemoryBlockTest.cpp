@@ -371,6 +371,36 @@ TEST(MemoryBlockTest, Construction)
     EXPECT_TRUE(alerts.firedOnce("../Common/MemoryBlock", 308, "self"));
 }
 
+// With no memory left for a new MemoryBlock object, its creation raises
+// NilObjectException and the operation answers nil at once: no crash and no
+// report of a nil block after the exception.
+TEST(MemoryBlockTest, AnOperationWithoutMemoryForItsNewBlockRaisesOnceAndAnswersNil)
+{
+    RaiseRecorder raises;
+    AlertRecorder alerts;
+    HeldObject a(newMemoryBlock(2)), b(newMemoryBlock(2)), pointers(newMemoryBlock(4));
+    memorySetLong(pointers, 0, (int32_t)(uintptr_t)M(a)->data);
+
+    // Blocks as large as memory cannot give once the address space is used
+    // up.
+    RuntimeClass* blockClass = LookupObjectDefinition(MemoryBlockClass());
+    const int32_t blockSize = blockClass->instanceSize;
+    blockClass->instanceSize = kLarge;
+    std::vector<RuntimeObject*> made;
+    {
+        AddressSpaceExhaustion exhaustion;
+        made.push_back(newMemoryBlock(4));
+        made.push_back(MemoryBlockAddOperator(a, b));
+        made.push_back(MemoryBlockMidB3(a, 0, 1));
+        made.push_back(PtrToMemoryBlock(M(a)->data));
+        made.push_back(memoryGetPtr(pointers, 0));
+    }
+    blockClass->instanceSize = blockSize;
+    EXPECT_EQ(made, std::vector<RuntimeObject*>(5, nullptr));
+    EXPECT_EQ(raises.raised(), std::vector<std::string>(5, "NilObjectException"));
+    EXPECT_EQ(alerts.count(), 0u);
+}
+
 TEST(MemoryBlockTest, StringConversions)
 {
     RaiseRecorder raises;

@@ -8,6 +8,7 @@
 #include "Common/builtins/StringFields.h"
 #include "Common/kernel/ExceptionClasses.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
+#include "Common/kernel/StackChecker.h"
 #include "StringTestRecords.h"
 #include "Universal/RandomNumbers.h"
 #include "support/AlertRecorder.h"
@@ -174,6 +175,41 @@ TEST(RuntimeArray, SortSearchAndShuffleEveryElementType)
     EXPECT_EQ(5, single.Get(0));
     RuntimeUnlockArray(single.array);
     EXPECT_EQ(nullptr, ArrayOpsFor(kArrayObject, true)->Sort) << "Object arrays have no Sort";
+}
+
+// Sort checks the stack as it goes deeper. Once the check raised
+// stackOverflowException the sort stops: going on, it would reach the same
+// depth again and raise again, and that raise would find no handler. With
+// the stack's end placed ever further below, the check meets every depth of
+// the sort.
+TEST(RuntimeArray, SortRaisesStackOverflowOnce)
+{
+    RaiseRecorder raises;
+    StackOverflowExceptionClass();
+    const int32_t kCount = 2000;
+    const uintptr_t kCheckReserve = 4096;  // the check raises within this of the stack's end
+    InitStackChecker(1 << 20);
+    const uintptr_t here = (uintptr_t)__builtin_frame_address(0);
+    size_t most = 0;  // raises in one sort, at most
+    uintptr_t roomOfMost = 0;
+    int others = 0;
+    for (uintptr_t room = 0; room <= 4096; room += 16) {
+        Slots<int32_t> ints{CreateArray(1, kArrayInteger, kCount - 1)};
+        srnd(7);
+        for (int32_t i = 0; i < kCount; ++i) ints.Set((int32_t)(rnd() * 1e6), i);
+        raises.clear();
+        SetStackLimit(here - room - kCheckReserve);
+        ints.Sort();
+        SetStackLimit(0);
+        RuntimeUnlockArray(ints.array);
+        others += (int)raises.raised().size() - raises.count("stackOverflowException");
+        if (raises.raised().size() > most) {
+            most = raises.raised().size();
+            roomOfMost = room;
+        }
+    }
+    EXPECT_EQ(1u, most) << most << " raises with " << roomOfMost << " bytes of room (none: the check never met the sort)";
+    EXPECT_EQ(0, others);
 }
 
 TEST(RuntimeArray, TwoDimensionsFirstIndexFastest)

@@ -288,6 +288,39 @@ TEST(VariantTest, ArithmeticAcrossTypes)
     EXPECT_EQ(raises.count("RuntimeException"), 5);
 }
 
+// An operand that cannot be converted raises typeMismatchException, and the
+// operation stops there: a second raise, for the other operand or for a
+// zero divisor, would find no handler and end the application.
+TEST(VariantTest, AnOperandThatCannotBeConvertedRaisesOnce)
+{
+    RaiseRecorder raises;
+    TypeMismatchExceptionClass();
+    RuntimeExceptionClass();
+    HeldObject plain(PlainObject()), other(PlainObject()), zero(intToVariant(0)), one(intToVariant(1));
+    typedef RuntimeObject* (*Operation)(RuntimeObject*, RuntimeObject*);
+    const struct {
+        const char* name;
+        Operation operation;
+        RuntimeObject* a;
+        RuntimeObject* b;
+    } kCases[] = {
+        {"object \\ 0", VariantIntegerDivide, plain, zero},
+        {"object Mod 0", VariantModulo, plain, zero},
+        {"object \\ nil", VariantIntegerDivide, plain, nullptr},
+        {"object \\ object", VariantIntegerDivide, plain, other},
+        {"object Mod object", VariantModulo, plain, other},
+        {"object / object", VariantDivide, plain, other},
+        {"object - object", VariantSubtract, plain, other},
+        {"object * object", VariantMultiply, plain, other},
+        {"1 - object", VariantSubtract, one, plain},
+    };
+    for (const auto& c : kCases) {
+        raises.clear();
+        EXPECT_EQ(c.operation(c.a, c.b), nullptr) << c.name;
+        EXPECT_EQ(raises.raised(), std::vector<std::string>{"typeMismatchException"}) << c.name;
+    }
+}
+
 TEST(VariantTest, Hashes)
 {
     HeldObject one(intToVariant(1)), ab(Str("ab")), AB(Str("AB")), c(colorToVariant(1)), t(booleanToVariant(1)),

@@ -8,6 +8,7 @@
 #include "Common/files/FolderItemObject.h"
 #include "Common/kernel/ExceptionClasses.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
+#include "support/AddressSpaceExhaustion.h"
 #include "support/AlertRecorder.h"
 #include "support/RaiseRecorder.h"
 #include "tests/Common/files/FileTesting.h"
@@ -54,16 +55,46 @@ TEST(FolderItemClass, PathModesAndConstructorsRaiseTheirMessages)
     FolderItemPathCtor(constructed, withNul.GetStringStorage(), kPathTypeAbsolute);
     FolderItemPathCtor(constructed, relative.GetStringStorage(), kPathTypeShell);
     FolderItemCopyCtor(constructed, nullptr);
+    // The relative shell path raises once, in its path mode: a second raise
+    // from the constructor would find no handler.
     EXPECT_EQ(raises.raised(), (std::vector<std::string>{"UnsupportedFormatException", "UnsupportedFormatException",
-                                                         "UnsupportedFormatException", "NilObjectException"}));
-    EXPECT_EQ(raises.messages(),
-              (std::vector<std::string>{kInvalidPath, kRelativeShellPath, kInvalidPath, ""}));
+                                                         "NilObjectException"}));
+    EXPECT_EQ(raises.messages(), (std::vector<std::string>{kInvalidPath, kRelativeShellPath, ""}));
     EXPECT_EQ(PathOf(constructed), appFolder) << "a failed constructor leaves the item alone";
 
     HeldObject copy(CreateInstance(FolderItemClass()));
     FolderItemCopyCtor(copy, here);
     EXPECT_EQ(PathOf(copy), appFolder);
     EXPECT_NE(ItemOf(copy), ItemOf(here)) << "the copy has an item of its own";
+}
+
+// With no memory left for the FolderItem a path mode makes, making it raises
+// NilObjectException and the constructor raises nothing more, in every path
+// mode: a second raise would find no handler.
+TEST(FolderItemClass, AConstructorWithoutMemoryForTheItemRaisesOnce)
+{
+    RaiseRecorder raises;
+    UnsupportedFormatExceptionClass();
+    HeldObject here(RuntimeGetFolderItem(nullptr, kPathTypeAbsolute));
+    HeldObject constructed(CreateInstance(FolderItemClass()));
+    const string saveInfo = OwningString(FolderItemGetSaveInfo(here, nullptr, 0));
+    const string path = Text("/tmp");
+    ASSERT_TRUE(FolderItemImp::IsSaveInfoString(saveInfo));
+
+    // FolderItems as large as memory cannot give once the address space is
+    // used up.
+    RuntimeClass* itemClass = LookupObjectDefinition(FolderItemClass());
+    const int32_t itemSize = itemClass->instanceSize;
+    itemClass->instanceSize = 64 << 20;
+    {
+        AddressSpaceExhaustion exhaustion;
+        FolderItemPathCtor(constructed, path.GetStringStorage(), kPathTypeAbsolute);
+        FolderItemPathCtor(constructed, saveInfo.GetStringStorage(), kPathTypeAbsolute);
+        FolderItemPathCtor(constructed, path.GetStringStorage(), kPathTypeShell);
+    }
+    itemClass->instanceSize = itemSize;
+    EXPECT_EQ(raises.raised(), std::vector<std::string>(3, "NilObjectException"));
+    EXPECT_EQ(ItemOf(constructed), nullptr) << "the receiver keeps what it had";
 }
 
 TEST(FolderItemClass, AnObjectWithoutAnItemAnswersNothingAndReportsTheMembers)

@@ -5,6 +5,7 @@
 #include "Common/kernel/ExceptionClasses.h"
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/ObjectDefinitionConverter.h"
+#include "support/AddressSpaceExhaustion.h"
 #include "support/HeldObject.h"
 #include "support/RaiseRecorder.h"
 
@@ -44,6 +45,30 @@ TEST(OLEClasses, EveryServerCallRaisesAndTheObjectStaysUsable)
     HeldObject itself(OLEObjectOperatorConvert(object));
     EXPECT_EQ(variantToObject(itself), object.object);
     RuntimeUnlockObject(object.object);  // variantToObject's reference
+}
+
+// With no memory left for the wrapper of obj.Foo's value, making it raises
+// NilObjectException and the call raises nothing more: a second raise would
+// find no handler.
+TEST(OLEClasses, ALookupWithoutMemoryForItsValueRaisesOnce)
+{
+    OLEExceptionClass();
+    RaiseRecorder raises;
+    HeldObject object(CreateInstance(OLEObjectClass()));
+    const string name("y");
+    // Objects as large as memory cannot give once the address space is used
+    // up.
+    RuntimeClass* oleClass = LookupObjectDefinition(OLEObjectClass());
+    const int32_t oleSize = oleClass->instanceSize;
+    oleClass->instanceSize = 64 << 20;
+    RuntimeObject* member;
+    {
+        AddressSpaceExhaustion exhaustion;
+        member = OLEObjectOperatorLookup(object, name.GetStringStorage(), nullptr);
+    }
+    oleClass->instanceSize = oleSize;
+    EXPECT_EQ(member, nullptr);
+    EXPECT_EQ(raises.raised(), std::vector<std::string>{"NilObjectException"});
 }
 
 TEST(OLEClasses, ParametersKeepWhatTheyAreGiven)

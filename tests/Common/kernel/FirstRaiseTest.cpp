@@ -11,7 +11,6 @@
 
 #include <stdlib.h>
 
-#include <future>
 #include <string>
 #include <vector>
 
@@ -36,11 +35,15 @@ const Case kCases[] = {
     {"missing-key", "KeyNotFoundException"},            // a Dictionary
     {"empty-memoryblock", "UnsupportedFormatException"},
     {"path-with-nul", "UnsupportedFormatException"},    // a FolderItem
+    {"relative-shell-path", "UnsupportedFormatException"},  // a path mode, inside the constructor
     {"group-in-itself", "InvalidParentException"},      // a Group2D
     {"registry-item", "RegistryAccessErrorException"},
     {"automation-call", "OLEException"},
     {"quit", "EndException"},
     {"stack-size-of-running-thread", "ThreadAlreadyRunningException"},
+    // Raised by a thread, whose fatal dialog ends the application with
+    // status 1 also when the main code has ended meanwhile.
+    {"nil-object-in-a-thread", "NilObjectException"},
 };
 
 class FirstRaise : public ::testing::Test {
@@ -50,22 +53,21 @@ protected:
         if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     }
 
-    // Every case, each in a process of its own, a few at a time.
+    // Every case, each in a process of its own, a few at a time, all
+    // started and waited for by this thread.
     std::vector<ProgramResult> RunEveryCase(bool unhandled)
     {
         const size_t kAtOnce = 4;
         const size_t count = sizeof kCases / sizeof kCases[0];
         std::vector<ProgramResult> results;
         for (size_t first = 0; first < count; first += kAtOnce) {
-            std::vector<std::future<ProgramResult>> running;
+            std::vector<StartedProgram> running;
             for (size_t i = first; i < count && i < first + kAtOnce; ++i) {
                 std::vector<std::string> arguments = {kCases[i].name};
                 if (unhandled) arguments.push_back("unhandled");
-                running.push_back(std::async(std::launch::async, [this, arguments] {
-                    return RunProgram(FIRST_RAISE_IMAGE, FIRST_RAISE_IMAGE, arguments, mFolder.path());
-                }));
+                running.push_back(StartProgram(FIRST_RAISE_IMAGE, FIRST_RAISE_IMAGE, arguments, mFolder.path()));
             }
-            for (std::future<ProgramResult>& run : running) results.push_back(run.get());
+            for (const StartedProgram& program : running) results.push_back(FinishProgram(program));
         }
         return results;
     }

@@ -9,6 +9,8 @@
  *   CASE unhandled  the same call with no handler anywhere: the runtime's
  *                   fatal dialog comes up, which a GTK timeout of the image
  *                   reads and answers (fatal_dialog.h)
+ * A case may make its call while a thread of the application sleeps, or
+ * from the Run event of a thread while the main code ends.
  * A failed-assertion alert that comes up instead is printed ("alert [...]")
  * and answered with Continue, so the image never waits on it. */
 #include "runtime_image.h"
@@ -34,6 +36,7 @@ RuntimeObject* VariantIntegerDivide(RuntimeObject*, RuntimeObject*);
 void dictionaryRemove(RuntimeObject* dictionary, RuntimeObject* key);
 void memoryBlockNewConstructor(RuntimeObject* block, int size);
 void FolderItemPathCtor(RuntimeObject* item, void* path, int mode);
+enum { kPathTypeShell = 1 };
 void Group2DAppend(RuntimeObject* group, RuntimeObject* member);
 void RegistryItemPathCtor(RuntimeObject* item, void* path);
 void threadRun(RuntimeObject*);
@@ -65,6 +68,7 @@ QZ_STRING(kThread, "Thread");
 QZ_STRING(kOLEObject, "OLEObject");
 QZ_STRING(kOwnClassName, "Plain");
 QZ_STRING(kPathWithNul, "/tmp/a\0b");
+QZ_STRING(kRelativePath, "relative");
 QZ_STRING(kRegistryPath, "HKEY_CURRENT_USER\\Software");
 QZ_STRING(kVerb, "Quit");
 
@@ -174,6 +178,16 @@ static void PathWithNul(void* argument, RuntimeObject** caught) {
   RuntimeUnlockObject(item);
 }
 
+/* A shell path must be absolute: the path mode raises, and the constructor
+ * must not raise a second time (that raise would find no handler). */
+static void RelativeShellPath(void* argument, RuntimeObject** caught) {
+  RuntimeObject* item = New(QZ_STR(kFolderItem));
+  (void)argument;
+  (void)caught;
+  FolderItemPathCtor(item, QZ_STR(kRelativePath), kPathTypeShell);
+  RuntimeUnlockObject(item);
+}
+
 static void GroupInItself(void* argument, RuntimeObject** caught) {
   RuntimeObject* group = New(QZ_STR(kGroup2D));
   (void)argument;
@@ -254,6 +268,26 @@ static void WhileAThreadRuns(Body* body) {
   RuntimeUnlockObject(thread);
 }
 
+static Body* sThreadBody;
+
+static void RaisesInItsRun(RuntimeObject* thread) {
+  (void)thread;
+  Raise(sThreadBody, 0);
+}
+
+/* The call made by a thread of the application, which runs at once; its
+ * exception (or its fatal dialog) is still on its way when the thread
+ * yields and the main code ends. */
+static void InAThread(Body* body) {
+  RuntimeClass* mine = Subclass(RuntimeLookupClass(QZ_STR(kThread)), 0);
+  RuntimeObject* thread;
+  sThreadBody = body;
+  mine->eventTable[0].function = (void*)RaisesInItsRun;
+  thread = RuntimeNewObject(mine);
+  threadRun(thread);
+  RuntimeUnlockObject(thread);
+}
+
 /* A failed-assertion alert (a GTK message dialog) where the fatal dialog
  * was expected, or anywhere: printed and answered with Continue. */
 static int AnswerAlertOrDialog(void* data) {
@@ -274,28 +308,32 @@ static int AnswerAlertOrDialog(void* data) {
 
 static int Same(const char* a, const char* b) { return strcmp(a, b) == 0; }
 
+enum Where { kMainCode, kWhileAThreadRuns, kInAThread };
+
 void ImageMain(void) {
   static const struct {
     const char* name;
     Body* body;
-    int whileAThreadRuns;
+    enum Where where;
   } kCases[] = {
-      {"nil-object", NilObject, 0},
-      {"failed-cast", FailedCast, 0},
-      {"array-index", ArrayIndex, 0},
-      {"array-too-large", ArrayTooLarge, 0},
-      {"ubound-of-nil", UBoundOfNil, 0},
-      {"object-as-integer", ObjectAsInteger, 0},
-      {"division-by-zero", DivisionByZero, 0},
-      {"stack-overflow", Recurse, 0},
-      {"missing-key", MissingKey, 0},
-      {"empty-memoryblock", EmptyMemoryBlock, 0},
-      {"path-with-nul", PathWithNul, 0},
-      {"group-in-itself", GroupInItself, 0},
-      {"registry-item", RegistryItem, 0},
-      {"automation-call", AutomationCall, 0},
-      {"quit", Quit, 0},
-      {"stack-size-of-running-thread", StackSizeOfRunningThread, 1},
+      {"nil-object", NilObject, kMainCode},
+      {"failed-cast", FailedCast, kMainCode},
+      {"array-index", ArrayIndex, kMainCode},
+      {"array-too-large", ArrayTooLarge, kMainCode},
+      {"ubound-of-nil", UBoundOfNil, kMainCode},
+      {"object-as-integer", ObjectAsInteger, kMainCode},
+      {"division-by-zero", DivisionByZero, kMainCode},
+      {"stack-overflow", Recurse, kMainCode},
+      {"missing-key", MissingKey, kMainCode},
+      {"empty-memoryblock", EmptyMemoryBlock, kMainCode},
+      {"path-with-nul", PathWithNul, kMainCode},
+      {"relative-shell-path", RelativeShellPath, kMainCode},
+      {"group-in-itself", GroupInItself, kMainCode},
+      {"registry-item", RegistryItem, kMainCode},
+      {"automation-call", AutomationCall, kMainCode},
+      {"quit", Quit, kMainCode},
+      {"stack-size-of-running-thread", StackSizeOfRunningThread, kWhileAThreadRuns},
+      {"nil-object-in-a-thread", NilObject, kInAThread},
   };
   char** argv = ZEFAGetCommandLineForUnix();
   unsigned i;
@@ -307,8 +345,10 @@ void ImageMain(void) {
   g_timeout_add(20, AnswerAlertOrDialog, 0);
   for (i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
     if (!Same(argv[1], kCases[i].name)) continue;
-    if (kCases[i].whileAThreadRuns)
+    if (kCases[i].where == kWhileAThreadRuns)
       WhileAThreadRuns(kCases[i].body);
+    else if (kCases[i].where == kInAThread)
+      InAThread(kCases[i].body);
     else
       Raise(kCases[i].body, 0);
     return;
