@@ -55,11 +55,10 @@ RuntimeObject* GetNetworkInterfaceObject(RuntimeObject*, int32_t index)
         RaiseOutOfBoundsException();
         return nullptr;
     }
+    // Making it raised NilObjectException when no memory was left: that is
+    // all the lookup gives.
     RuntimeObject* object = CreateInstance(NetworkInterfaceClass());
-    if (!object) {
-        DisplayRuntimeError(4, kSystemSource, __LINE__, "ret", nullptr);
-        return nullptr;
-    }
+    if (!object) return nullptr;
     reinterpret_cast<NetworkInterfaceObject*>(object)->index = index;
     return object;
 }

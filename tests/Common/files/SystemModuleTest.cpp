@@ -10,6 +10,8 @@
 #include "Common/kernel/RuntimeMain.h"
 #include "Common/network/NetworkUtilities.h"
 #include "Common/network/SocketControls.h"
+#include "support/AddressSpaceExhaustion.h"
+#include "support/AlertRecorder.h"
 #include "support/GtkChecks.h"
 #include "support/RaiseRecorder.h"
 #include "tests/Common/files/FileTesting.h"
@@ -134,6 +136,26 @@ TEST(SystemModule, NetworkInterfacesByIndex)
     HeldObject made(CreateInstance(NetworkInterfaceClass()));
     NetworkInterfaceCtor(made);
     EXPECT_EQ(NetworkInterfaceIndex(made), 0);
+}
+
+// With no memory left for the interface object, the NilObjectException of
+// making it is all the lookup gives: no failed-assertion report follows.
+TEST(SystemModule, AnInterfaceWithoutMemoryForItRaisesOnce)
+{
+    RaiseRecorder raises;
+    AlertRecorder alerts;
+    RuntimeClass* interfaceClass = LookupObjectDefinition(NetworkInterfaceClass());
+    const int32_t size = interfaceClass->instanceSize;
+    interfaceClass->instanceSize = 64 << 20;  // more than is left once the address space is used up
+    RuntimeObject* made;
+    {
+        AddressSpaceExhaustion exhaustion;
+        made = GetNetworkInterfaceObject(nullptr, -1);
+    }
+    interfaceClass->instanceSize = size;
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(raises.raised(), std::vector<std::string>{"NilObjectException"});
+    EXPECT_EQ(alerts.count(), 0u);
 }
 
 TEST(SystemModule, WhatThisPlatformLacksAnswersNothing)
