@@ -13,6 +13,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -199,6 +200,14 @@ struct OldValueSlot {
 bool ConvertOldValue(int32_t type, const string& text, OldValueSlot& slot, string* failure);
 // Long text and long binary: the row holds a BLOB id.
 bool IsOldBlobType(int32_t type);
+// Writes the text of each of the `count` slots that `chosen` picks as a new
+// BLOB, its id kept in the slot; false, with the error set (2004), when one
+// cannot be written, the ones written before it deleted again.
+bool WriteOldBlobs(OldEngineHandle* handle, OldValueSlot* slots, long count,
+                   const std::function<bool(long)>& chosen);
+// Deletes the BLOBs that WriteOldBlobs wrote for the same slots.
+void DeleteOldBlobs(OldEngineHandle* handle, const OldValueSlot* slots, long count,
+                    const std::function<bool(long)>& chosen);
 
 // The decimal text naming a table's stream.
 string TableStreamName(int32_t id);

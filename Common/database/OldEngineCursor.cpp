@@ -1265,17 +1265,9 @@ void OldCursorUpdate(void* handle, editedField* edits)
         }
     }
     // The new BLOBs are written once nothing else can refuse the update.
-    int32_t written = 0;
-    for (i = 0; ok && i < count; ++i) {
-        if (!newBlob[i]) continue;
-        const string& bytes = slots[i].text;
-        if (!writeBLOB(engine->database, &slots[i].blob, bytes.CString(), bytes.Length())) {
-            SetOldError(engine, kOldErrorWritingBlob, string("Error writing BLOB"));
-            ok = false;
-            break;
-        }
-        written = i + 1;
-    }
+    const auto isNewBlob = [newBlob](long column) { return newBlob[column] != 0; };
+    const bool blobsWritten = ok && WriteOldBlobs(engine, slots, count, isNewBlob);
+    ok = blobsWritten;
     bool keyChanged = false;
     if (ok) {
         if (key) DisposeRecordKey(key);
@@ -1296,9 +1288,8 @@ void OldCursorUpdate(void* handle, editedField* edits)
         for (i = 0; i < count; ++i)
             if (newBlob[i] && oldBlob[i]) deleteBLOB(engine->database, oldBlob[i]);
         if (keyChanged) cursor->movedKeys.insert(std::string((const char*)key, (size_t)keyLength));
-    } else {
-        for (i = 0; i < written; ++i)
-            if (newBlob[i]) deleteBLOB(engine->database, slots[i].blob);
+    } else if (blobsWritten) {
+        DeleteOldBlobs(engine, slots, count, isNewBlob);
     }
     if (key) DisposeRecordKey(key);
     if (currentKey) OSfree(currentKey);

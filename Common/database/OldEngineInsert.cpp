@@ -69,6 +69,27 @@ bool ConvertOldValue(int32_t type, const string& text, OldValueSlot& slot, strin
     }
 }
 
+bool WriteOldBlobs(OldEngineHandle* handle, OldValueSlot* slots, long count, const std::function<bool(long)>& chosen)
+{
+    for (long i = 0; i < count; ++i) {
+        if (!chosen(i)) continue;
+        const string& bytes = slots[i].text;
+        if (!writeBLOB(handle->database, &slots[i].blob, bytes.CString(), bytes.Length())) {
+            SetOldError(handle, kOldErrorWritingBlob, string("Error writing BLOB"));
+            DeleteOldBlobs(handle, slots, i, chosen);
+            return false;
+        }
+    }
+    return true;
+}
+
+void DeleteOldBlobs(OldEngineHandle* handle, const OldValueSlot* slots, long count,
+                    const std::function<bool(long)>& chosen)
+{
+    for (long i = 0; i < count; ++i)
+        if (chosen(i)) deleteBLOB(handle->database, slots[i].blob);
+}
+
 // False with the error set to 2001 unless a more telling one is set.
 bool AddedOrInternalError(OldEngineHandle* handle, bool added)
 {
@@ -270,23 +291,11 @@ void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* 
             ok = false;
         }
     }
-    long written = 0;
-    for (i = 0; ok && i < count; ++i) {
-        if (!IsOldBlobType(tuples[i].type)) continue;
-        const string& bytes = slots[i].text;
-        if (!writeBLOB(handle->database, &slots[i].blob, bytes.CString(), bytes.Length())) {
-            SetOldError(handle, kOldErrorWritingBlob, string("Error writing BLOB"));
-            ok = false;
-            break;
-        }
-        written = i + 1;
-    }
-    if (ok)
-        ok = AddRowThrough(handle, InsertCursor(handle, table), slots, tuples, count, table->keyCount,
-                           table->primaryKey, table->keyCount != 0);
-    // A row that was not added leaves no BLOB behind.
-    if (!ok)
-        for (i = 0; i < written; ++i)
-            if (IsOldBlobType(tuples[i].type)) deleteBLOB(handle->database, slots[i].blob);
+    const auto isBlob = [tuples](long column) { return IsOldBlobType(tuples[column].type); };
+    if (ok && WriteOldBlobs(handle, slots, count, isBlob) &&
+        !AddRowThrough(handle, InsertCursor(handle, table), slots, tuples, count, table->keyCount,
+                       table->primaryKey, table->keyCount != 0))
+        // A row that was not added leaves no BLOB behind.
+        DeleteOldBlobs(handle, slots, count, isBlob);
     ReleaseTable(table);
 }
