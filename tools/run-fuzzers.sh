@@ -121,17 +121,23 @@ mkdir -p "$work/empty"
 # Runs one target and writes what it has to say to standard output; the
 # status is 0 when it ran clean. <limit> is its wall-clock bound in seconds.
 run_target() {  # <target> <limit>
-  local target=$1 limit=$2 name corpus out runner runs dict seeds start status pid kept program input
+  local target=$1 limit=$2 name corpus out runner probed run_limit runs dict seeds start status pid kept program input
   name=$(basename "$target")
   corpus="$work/$name"
   out="$logs/$name"
   mkdir -p "$corpus" "$out"
   if [ -d "tests/fuzz/corpus/$name" ]; then cp -r "tests/fuzz/corpus/$name/." "$corpus/"; fi
   # 32-bit programs run through the emulator where the kernel cannot start
-  # them. The probe is bounded too: a program that hangs even here fails
-  # the real run at its wall-clock limit.
+  # them. The probe is bounded too, and its time is taken from the target's
+  # limit: a program that hangs even here fails the real run at what is
+  # left of it.
   runner=()
-  if ! timeout -k 10 300 "$target" -runs=0 "$work/empty" >/dev/null 2>&1; then runner=(qemu-i386 -L /); fi
+  probed=$SECONDS
+  if ! timeout -k 10 "$((limit < 300 ? limit : 300))" "$target" -runs=0 "$work/empty" >/dev/null 2>&1; then
+    runner=(qemu-i386 -L /)
+  fi
+  run_limit=$((limit - (SECONDS - probed)))
+  [ "$run_limit" -gt 0 ] || run_limit=1
   runs=100000
   if [ -n "$all_runs" ]; then
     runs=$all_runs
@@ -152,7 +158,7 @@ run_target() {  # <target> <limit>
   start=$SECONDS
   status=0
   QZ_FUZZ_INPUT_FILE="$out/current-input" \
-    timeout -k 30 "$limit" "${runner[@]}" "$target" -runs="$runs" -seed="$seed" -timeout="$unit_timeout" \
+    timeout -k 30 "$run_limit" "${runner[@]}" "$target" -runs="$runs" -seed="$seed" -timeout="$unit_timeout" \
     -rss_limit_mb=1024 -malloc_limit_mb=128 -print_final_stats=1 "${dict[@]}" "${seeds[@]}" \
     -artifact_prefix="$out/" "$corpus" >"$out/log" 2>&1 &
   pid=$!

@@ -33,6 +33,7 @@
 #include "Common/plugins/PluginDataSources.h"
 #include "Universal/FailedAssertion.h"
 #include "Universal/FileIO/RandomAccessMechanism.h"
+#include "Universal/FileIO/RegularFile.h"
 
 LoadedPlugin* gLoadedPlugins;
 LoadedPlugin* loadingPlugin;
@@ -148,7 +149,7 @@ bool LoadPlugin(const ResourceEntry& resource, string& error, bool& copiesMade)
     int copy = -1;
     if (shipped.Exists()) {
         path = shipped.GetAbsolutePath();
-        const int fd = open(path.CString(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const int fd = OpenRegularFileToRead(path.CString());
         const bool fits = CheckLibraryFile(fd, error);
         if (fd >= 0) close(fd);
         if (!fits) return false;

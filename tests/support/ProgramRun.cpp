@@ -47,16 +47,31 @@ std::vector<std::string> Words32(const std::string& path, const std::string& arg
 }
 
 // Two files the child's standard output and error go to, made with
-// mkstemp; false when they could not be made.
+// mkstemp; false when they could not both be made, and then neither is
+// left behind (names empty, descriptors -1).
 bool MakeOutputFiles(std::string* outName, std::string* errName, int* out, int* err)
 {
     char outTemplate[] = "/tmp/qzrun-out-XXXXXX";
     char errTemplate[] = "/tmp/qzrun-err-XXXXXX";
     *out = mkstemp(outTemplate);
     *err = mkstemp(errTemplate);
-    *outName = outTemplate;
-    *errName = errTemplate;
-    return *out >= 0 && *err >= 0;
+    if (*out >= 0 && *err >= 0) {
+        *outName = outTemplate;
+        *errName = errTemplate;
+        return true;
+    }
+    if (*out >= 0) {
+        close(*out);
+        unlink(outTemplate);
+    }
+    if (*err >= 0) {
+        close(*err);
+        unlink(errTemplate);
+    }
+    *out = *err = -1;
+    outName->clear();
+    errName->clear();
+    return false;
 }
 
 // Starts `program` with `words` in `directory`, its standard streams on the
@@ -120,18 +135,7 @@ StartedProgram StartCommand(const std::string& program, std::vector<std::string>
 {
     StartedProgram started;
     int out = -1, err = -1;
-    if (!MakeOutputFiles(&started.outFile, &started.errFile, &out, &err)) {
-        // Only the files that were made are read and removed.
-        if (out >= 0)
-            close(out);
-        else
-            started.outFile.clear();
-        if (err >= 0)
-            close(err);
-        else
-            started.errFile.clear();
-        return started;
-    }
+    if (!MakeOutputFiles(&started.outFile, &started.errFile, &out, &err)) return started;
     int in = -1;
     if (!inputFile.empty() && (in = open(inputFile.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
         started.inputRefused = true;

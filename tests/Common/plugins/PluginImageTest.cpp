@@ -322,6 +322,19 @@ TEST_F(PluginImage, ALibraryCutShortEndsTheApplicationAndLeavesNoCopy)
     EXPECT_EQ(ReadTestFile(folder / "libqzwidget.so"), cut);
 }
 
+// Something shipped under the library's name that is no regular file (a
+// FIFO, whose open would wait for a writer) is refused at once.
+TEST_F(PluginImage, AShippedFifoIsNoLibrary)
+{
+    ASSERT_EQ(0, mkfifo((folder / "libqzwidget.so").c_str(), 0600));
+    Run({{"libqzwidget.so", "widget"}}, "ok");
+    ExpectExitStatus(1);
+    EXPECT_NE(std::string::npos,
+              result.out.find(std::string(kInstallFailure) + "The plug-in library cannot be read as a file."))
+        << Transcript();
+    EXPECT_EQ("", PathAfter("widget plug-in loaded from ")) << Transcript();
+}
+
 // However the process ends, even killed inside the dynamic loader (by the
 // library's initialiser), no copy of a plug-in is left behind.
 TEST_F(PluginImage, NoCopyOutlivesAProcessKilledWhileLoading)
