@@ -5,11 +5,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <vector>
-
 #include "Common/Linux/ClipboardPictureBlock.h"
 #include "Common/Linux/GTKClipboard.h"
 #include "Common/Linux/GTKHelper.h"
+#include "Common/Linux/UserInputHeldBack.h"
 #include "Common/graphics/Drawable.h"
 #include "Common/graphics/PictureObject.h"
 #include "Common/kernel/RelocEntry.h"
@@ -68,70 +67,6 @@ string TextOf(gchar* text)
     result.SetEncoding(kEncodingUTF8);
     return result;
 }
-
-// GTK waits for the clipboard's owner (another program, or the X server
-// when there is none) in a main loop of its own, which would hand the
-// user's next key or click to the panes in the middle of the events of the
-// one before: an edit field asks about the clipboard between a key's
-// EnableMenuItems and its SelChange. While one of these lives, what the user
-// does (keys, clicks, the pointer, the wheel, focus and the close box)
-// waits, and then goes on in the order it came, after the events GDK had
-// already read.
-class UserInputHeldBack {
-public:
-    UserInputHeldBack()
-    {
-        if (sDepth++ == 0) gdk_event_handler_set(HoldOrHandle, nullptr, nullptr);
-    }
-    ~UserInputHeldBack()
-    {
-        if (--sDepth > 0) return;
-        while (GdkEvent* later = gdk_event_get()) sHeld.push_back(later);
-        gdk_event_handler_set(Handle, nullptr, nullptr);
-        for (GdkEvent* event : sHeld) {
-            gdk_event_put(event);
-            gdk_event_free(event);
-        }
-        sHeld.clear();
-    }
-    UserInputHeldBack(const UserInputHeldBack&) = delete;
-    UserInputHeldBack& operator=(const UserInputHeldBack&) = delete;
-
-private:
-    static bool IsUserInput(const GdkEvent* event)
-    {
-        switch (event->type) {
-        case GDK_MOTION_NOTIFY:
-        case GDK_BUTTON_PRESS:
-        case GDK_2BUTTON_PRESS:
-        case GDK_3BUTTON_PRESS:
-        case GDK_BUTTON_RELEASE:
-        case GDK_KEY_PRESS:
-        case GDK_KEY_RELEASE:
-        case GDK_ENTER_NOTIFY:
-        case GDK_LEAVE_NOTIFY:
-        case GDK_FOCUS_CHANGE:
-        case GDK_SCROLL:
-        case GDK_DELETE: return true;
-        default: return false;
-        }
-    }
-    // GTK's own way with every event, as gtk_init sets it.
-    static void Handle(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
-    static void HoldOrHandle(GdkEvent* event, gpointer data)
-    {
-        if (IsUserInput(event))
-            sHeld.push_back(gdk_event_copy(event));
-        else
-            Handle(event, data);
-    }
-
-    static int sDepth;
-    static std::vector<GdkEvent*> sHeld;
-};
-
-int UserInputHeldBack::sDepth;
-std::vector<GdkEvent*> UserInputHeldBack::sHeld;
 
 // The clipboard's text, or nil.
 stringStorage* WaitForText(GtkClipboard* clipboard)
