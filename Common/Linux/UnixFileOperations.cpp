@@ -17,6 +17,7 @@
 #include "Common/Linux/UnixProcesses.h"
 #include "Universal/FailedAssertion.h"
 #include "Universal/FileIO/DataFile.h"
+#include "Universal/FileIO/WholeTransfers.h"
 
 namespace {
 
@@ -31,20 +32,6 @@ string TargetPath(FolderItemImp* source, FolderItemImp* destination)
     struct stat status;
     if (stat(path.CString(), &status) == 0 && S_ISDIR(status.st_mode)) return JoinPath(path, source->GetName());
     return path;
-}
-
-bool WriteAll(int file, const unsigned char* bytes, ssize_t count)
-{
-    while (count > 0) {
-        const ssize_t n = write(file, bytes, (size_t)count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += n;
-        count -= n;
-    }
-    return true;
 }
 
 // Copies the bytes of one open file into another; 0 or the error number.

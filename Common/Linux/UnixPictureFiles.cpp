@@ -24,6 +24,7 @@
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Universal/FileIO/DataFile.h"
 #include "Universal/FileIO/RegularFile.h"
+#include "Universal/FileIO/WholeTransfers.h"
 
 bool FolderItemImpUnix::SaveAsPicture(PictureObject* picture, ePictureFormat format)
 {
@@ -72,13 +73,7 @@ bool ReadFileStart(const string& path, void* bytes, size_t count)
 {
     const int fd = OpenRegularFileToRead(path.CString());
     if (fd < 0) return false;
-    size_t got = 0;
-    while (got < count) {
-        const ssize_t read = ::read(fd, static_cast<char*>(bytes) + got, count - got);
-        if (read < 0 && errno == EINTR) continue;
-        if (read <= 0) break;
-        got += (size_t)read;
-    }
+    const size_t got = ReadFully(fd, bytes, count);
     close(fd);
     return got == count;
 }

@@ -11,6 +11,7 @@
 #include "Universal/ByteStrings.h"
 #include "Universal/FailedAssertion.h"
 #include "Universal/FileIO/RegularFile.h"
+#include "Universal/FileIO/WholeTransfers.h"
 #include "Universal/QZString.h"
 #include "Universal/StringStorage.h"
 
@@ -69,22 +70,6 @@ void* AllocateOrFail(uint64_t size)
     void* block = size < 0xFFFFFFFFu ? malloc(size ? (size_t)size : 1) : nullptr;
     if (!block) FailLoading("not enough memory to load the application image");
     return block;
-}
-
-// Reads up to `length` bytes; the count read, fewer when the file ended or
-// a read failed first.
-uint64_t ReadFully(int fd, void* buffer, uint64_t length)
-{
-    uint8_t* at = (uint8_t*)buffer;
-    uint64_t done = 0;
-    while (done < length) {
-        const uint64_t left = length - done;
-        ssize_t got = read(fd, at + done, left > 0x40000000 ? 0x40000000 : (size_t)left);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += (uint64_t)got;
-    }
-    return done;
 }
 
 // A file held fewer bytes than its size promised: `read` bytes of `section`

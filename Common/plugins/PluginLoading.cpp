@@ -34,6 +34,7 @@
 #include "Universal/FailedAssertion.h"
 #include "Universal/FileIO/RandomAccessMechanism.h"
 #include "Universal/FileIO/RegularFile.h"
+#include "Universal/FileIO/WholeTransfers.h"
 
 LoadedPlugin* gLoadedPlugins;
 LoadedPlugin* loadingPlugin;
@@ -72,19 +73,6 @@ string LoaderError()
 {
     const char* text = dlerror();
     return string(text ? text : "");
-}
-
-// Writes all the bytes; false when a write fails.
-bool WriteAll(int fd, const unsigned char* bytes, long length)
-{
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, (size_t)length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        length -= written;
-    }
-    return true;
 }
 
 // Writes the library to a new temporary file that has no name any more: a
