@@ -7,6 +7,9 @@
 namespace {
 
 int sDepth;
+// g_main_depth() where the outermost hold began: the wait's own loop
+// dispatches one deeper.
+int sLoopDepth;
 std::vector<GdkEvent*> sHeld;
 
 bool IsUserInput(const GdkEvent* event)
@@ -36,7 +39,10 @@ void Handle(GdkEvent* event, gpointer)
 
 void HoldOrHandle(GdkEvent* event, gpointer data)
 {
-    if (IsUserInput(event))
+    // A loop run inside the wait dispatches deeper than the wait's own (a
+    // timer's Action showing a modal window or a menu meanwhile): its input
+    // goes on, or it could never end, nor the wait around it.
+    if (IsUserInput(event) && g_main_depth() <= sLoopDepth + 1)
         sHeld.push_back(gdk_event_copy(event));
     else
         Handle(event, data);
@@ -46,7 +52,9 @@ void HoldOrHandle(GdkEvent* event, gpointer data)
 
 UserInputHeldBack::UserInputHeldBack()
 {
-    if (sDepth++ == 0) gdk_event_handler_set(HoldOrHandle, nullptr, nullptr);
+    if (sDepth++ > 0) return;
+    sLoopDepth = g_main_depth();
+    gdk_event_handler_set(HoldOrHandle, nullptr, nullptr);
 }
 
 UserInputHeldBack::~UserInputHeldBack()

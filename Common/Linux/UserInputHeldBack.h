@@ -6,6 +6,8 @@
 // does (keys, clicks, the pointer, the wheel, focus and the close box)
 // waits, and then goes on in the order it came, after the events GDK had
 // already read. They nest: the input goes on when the outermost one ends.
+// A loop that runs inside the wait (a modal window or a menu that a timer
+// shows meanwhile) gets its input as it comes.
 #pragma once
 
 class UserInputHeldBack {

@@ -196,6 +196,30 @@ void WithASecondProcess()
     EXPECT_EQ(keys, "") << "no key handled while the other process answered";
     Pump();
     EXPECT_EQ(keys, "ab");
+    // A loop that runs inside the wait (a timer's Action showing a modal
+    // window meanwhile) gets the keys typed to it: held too, it could never
+    // end, nor the wait around it.
+    keys.clear();
+    struct Inner {
+        GtkWidget* window;
+        std::string* keys;
+        bool got;
+    } inner = {window, &keys, false};
+    g_timeout_add(
+        0,
+        [](gpointer data) -> gboolean {
+            Inner* in = static_cast<Inner*>(data);
+            PutKeyPress(in->window, GDK_c);
+            const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+            while (in->keys->empty() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+            in->got = *in->keys == "c";
+            return FALSE;
+        },
+        &inner);
+    EXPECT_EQ(TakeText(clipboardTextGetter(nullptr, 0)), "from the second");
+    EXPECT_TRUE(inner.got) << "the loop inside the wait got its key";
+    Pump();
+    EXPECT_EQ(keys, "c");
     gtk_widget_destroy(window);
     ASSERT_EQ(write(down[1], "n", 1), 1);
     EXPECT_EQ(ReceiveWhilePumping(up[0]), 's');
