@@ -67,6 +67,12 @@ bool BindUpdate(const SQLUpdateNode& node, TovikUpdate& update, TovikStatus* sta
             ReportColumnNotFound(status, name);
             return false;
         }
+        // A row keeps its ID when it is rewritten: a new one asked for here
+        // would be reported done and never made.
+        if (column == update.table->Column(0)) {
+            SetStatus(status, kTEFeatureNotSupported, string("Error: Column ") + name + string(" cannot be changed."));
+            return false;
+        }
         update.setColumns.push_back(column);
         const SQLScalarExpNode* value = node.values.items[i];
         if (value && value->IsKeywordDefault()) {

@@ -55,3 +55,11 @@ INSERT INTO u (b) VALUES (LAST_ROWID());
 SELECT _rowid, b FROM u ORDER BY b;
 | 1 | 42
 | 2 | 401
+
+-- A row keeps its ID: UPDATE refuses to set it and changes nothing.
+UPDATE t SET _rowid = 5 WHERE a = 1;
+! 0A000 Error: Column _rowid cannot be changed.
+UPDATE t SET a = 9, _RowID = -1;
+! 0A000 Error: Column _RowID cannot be changed.
+SELECT _rowid, a FROM t WHERE a = 1 OR a = 9;
+| 0 | 1
