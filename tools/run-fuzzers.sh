@@ -39,6 +39,13 @@
 #     emulator is given), so a huge allocation is the target's finding,
 #     not a crash of the sanitizer.
 #
+# A run that libFuzzer itself ends with a SIGFPE in its own code (see
+# own_fault_input below) is not the target's failure: the input it was on is
+# run alone, and when that passes, the target runs again (another seed, the
+# corpus grown so far), at most QZ_FUZZ_OWN_FAULT_RETRIES times (default 3),
+# within the same wall-clock limit. Any other end, or that input failing on
+# its own, fails the run.
+#
 # Every target's log goes to <build dir>/fuzz-logs/<target>/log, beside any
 # input libFuzzer wrote (crash-, timeout-, oom-, slow-unit-...). When a
 # target fails, that folder is also copied to
@@ -111,6 +118,25 @@ watch_inputs() {  # <pid of timeout> <input file> <out dir>
   done
 }
 
+# libFuzzer of clang 14 for i386 under qemu sometimes ends in its own code:
+# a divide error (SIGFPE) in its mutation code (MutateAndTestOne), after
+# some 35,000 to 780,000 inputs. Such an end is told apart by its stack: a
+# SIGFPE whose top frame lies in libFuzzer's code (namespace fuzzer::), not
+# in the target. Prints the input libFuzzer kept for it (none when it kept
+# none) and succeeds when the log shows such an end.
+own_fault_input() {  # <log> <out dir>
+  local log=$1 out=$2 top input
+  top=$(awk '/ERROR: (AddressSanitizer|UndefinedBehaviorSanitizer): FPE|ERROR: libFuzzer: deadly signal/ { seen = 1 }
+             seen && /^ *#0 / { print; exit }' "$log")
+  grep -q -E 'FPE|SIGFPE|signal 8' "$log" || return 1
+  case $top in *" fuzzer::"*) ;; *) return 1 ;; esac
+  for input in "$out"/crash-*; do
+    [ -e "$input" ] && { echo "$input"; return 0; }
+  done
+  echo ""
+}
+own_fault_retries=${QZ_FUZZ_OWN_FAULT_RETRIES:-3}
+
 logs="$dir/fuzz-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -156,15 +182,34 @@ run_target() {  # <target> <limit>
   fi
   echo "run-fuzzers: $name, $runs inputs from seed $seed (at most ${limit}s)"
   start=$SECONDS
-  status=0
-  QZ_FUZZ_INPUT_FILE="$out/current-input" \
-    timeout -k 30 "$run_limit" "${runner[@]}" "$target" -runs="$runs" -seed="$seed" -timeout="$unit_timeout" \
-    -rss_limit_mb=1024 -malloc_limit_mb=128 -print_final_stats=1 "${dict[@]}" "${seeds[@]}" \
-    -artifact_prefix="$out/" "$corpus" >"$out/log" 2>&1 &
-  pid=$!
-  watch_inputs "$pid" "$out/current-input" "$out"
-  wait "$pid" || status=$?
-  rm -f "$out/current-input"
+  local attempt=0 run_seed=$seed fault left_limit
+  while :; do
+    status=0
+    left_limit=$((run_limit - (SECONDS - start)))
+    [ "$left_limit" -gt 0 ] || left_limit=1
+    QZ_FUZZ_INPUT_FILE="$out/current-input" \
+      timeout -k 30 "$left_limit" "${runner[@]}" "$target" -runs="$runs" -seed="$run_seed" -timeout="$unit_timeout" \
+      -rss_limit_mb=1024 -malloc_limit_mb=128 -print_final_stats=1 "${dict[@]}" "${seeds[@]}" \
+      -artifact_prefix="$out/" "$corpus" >"$out/log" 2>&1 &
+    pid=$!
+    watch_inputs "$pid" "$out/current-input" "$out"
+    wait "$pid" || status=$?
+    rm -f "$out/current-input"
+    [ "$status" -ne 0 ] && [ "$stuck" -eq 0 ] && [ "$attempt" -lt "$own_fault_retries" ] || break
+    fault=$(own_fault_input "$out/log" "$out") || break
+    # The input it was on, run alone, must pass: then the fault was the
+    # fuzzer's, and the run starts again from the corpus it has grown.
+    if [ -n "$fault" ] && ! timeout -k 10 "$unit_timeout" "${runner[@]}" "$target" "$fault" >"$out/own-fault-check" 2>&1; then
+      echo "run-fuzzers: $name: the input of a SIGFPE in libFuzzer's code fails on its own too"
+      break
+    fi
+    attempt=$((attempt + 1))
+    mv "$out/log" "$out/log.fuzzer-fault-$attempt"
+    [ -z "$fault" ] || mv "$fault" "$out/fuzzer-fault-$attempt-input"
+    echo "run-fuzzers: $name: libFuzzer's own fault (SIGFPE in its mutation code, not in the target);" \
+      "run again ($attempt of $own_fault_retries), its log kept as log.fuzzer-fault-$attempt"
+    run_seed=$((seed + attempt))
+  done
   if [ "$stuck" -eq 1 ]; then
     echo "run-fuzzers: $name ran one input for more than ${unit_timeout}s and was stopped; the input is kept"
     [ "$status" -ne 0 ] || status=1

@@ -15,6 +15,8 @@ bool ReadClipboardPictureHeader(const uint8_t* block, size_t length, ClipboardPi
     if (h.stride / 3 < h.width) return false;
     const uint64_t pixels = (uint64_t)h.stride * h.height;
     if (pixels + sizeof h != h.totalSize || h.totalSize > length) return false;
+    // The block is copied out of GTK's, and both are held together.
+    if (2 * (uint64_t)h.totalSize + kPictureDecoderBytes > kPictureMostBytes) return false;
     *header = h;
     return true;
 }

@@ -19,6 +19,7 @@ static_assert(sizeof(ClipboardPictureHeader) == 16, "the block's header is four 
 // The header of a block received from another program, when the block is
 // whole and sound: the sizes agree with each other and with `length`, a
 // row holds the width, and the picture fits a surface (FitsSurface: the
-// sides from 1 to 32767 pixels, the pixels within kPictureMostBytes).
+// sides from 1 to 32767 pixels, the pixels within kPictureMostBytes) while
+// the block is held twice (GTK's and the copy kept) within that budget.
 // False for anything else; nothing past `length` is read.
 bool ReadClipboardPictureHeader(const uint8_t* block, size_t length, ClipboardPictureHeader* header);

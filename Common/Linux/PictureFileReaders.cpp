@@ -1,77 +1,19 @@
 #include "Common/Linux/PictureFileReaders.h"
 
+#include <gio/gio.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "Common/Linux/JPEGDecodeCost.h"
+#include "Common/Linux/PictureFileBytes.h"
+#include "Common/Linux/TIFFDecodeCost.h"
 #include "Universal/FileIO/RandomAccessMechanism.h"
 
 namespace {
 
 // What is read from a file in one go.
 const int kPiece = 65536;
-
-// The bytes of a stream from its start, one at a time, no more than a
-// budget: what the header readers below walk.
-class PictureBytes {
-public:
-    PictureBytes(RandomAccessMechanism* file, uint64_t budget)
-        : mFile(file), mBuffer(static_cast<uint8_t*>(malloc(kPiece))), mBudget(budget)
-    {
-        if (!mFile || !mFile->SeekFromStart(0)) mBudget = 0;
-    }
-    ~PictureBytes() { free(mBuffer); }
-    PictureBytes(const PictureBytes&) = delete;
-    PictureBytes& operator=(const PictureBytes&) = delete;
-
-    // The next byte, or -1 at the end.
-    int Next()
-    {
-        if (mBack >= 0) {
-            const int c = mBack;
-            mBack = -1;
-            return c;
-        }
-        if (mAt == mHeld && !Fill()) return -1;
-        return mBuffer[mAt++];
-    }
-    // Gives back the byte Next returned last.
-    void Unget(int c) { mBack = c; }
-    // Passes over `count` bytes; false when the file ends first.
-    bool Skip(long count)
-    {
-        for (; count > 0; --count)
-            if (Next() < 0) return false;
-        return true;
-    }
-    // A 16-bit little-endian number, or -1 at the end.
-    long Word()
-    {
-        const int low = Next(), high = Next();
-        return low < 0 || high < 0 ? -1 : low | high << 8;
-    }
-
-private:
-    bool Fill()
-    {
-        if (!mBuffer || mBudget == 0) return false;
-        const int want = mBudget < (uint64_t)kPiece ? (int)mBudget : kPiece;
-        int got = 0;
-        mFile->ReadData(mBuffer, want, &got);
-        if (got <= 0) return false;
-        mBudget -= (uint64_t)got;
-        mAt = 0;
-        mHeld = got;
-        return true;
-    }
-
-    RandomAccessMechanism* mFile;
-    uint8_t* mBuffer;
-    uint64_t mBudget;
-    int mAt = 0;
-    int mHeld = 0;
-    int mBack = -1;
-};
 
 // The "C" locale's white space, as a scanf "%s" ends a word.
 bool IsSpace(int c)
@@ -130,53 +72,77 @@ bool SeekCharacter(PictureBytes& in, int wanted)
 const size_t kMostValuesLine = 65536;
 
 struct SizeCheck {
-    int maxSide;
+    const PictureLimits* limits;
     bool refused;
 };
 
 void RefuseOversized(GdkPixbufLoader* loader, gint width, gint height, gpointer data)
 {
     SizeCheck* check = static_cast<SizeCheck*>(data);
-    if (FitsSurface(width, height, check->maxSide)) return;
+    if (FitsSurface(width, height, *check->limits)) return;
     check->refused = true;
     // Asked for a picture of no size, every reader stops here, before it
     // allocates the pixels.
     gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
-// Whether the size the text of an XBM or XPM file declares fits: their
-// readers allocate the pixels before they announce the size.
-bool DeclaredSizeFits(const char* type, RandomAccessMechanism* file, int maxSide)
+// What the reader of `type` will be given of the file: none when its
+// headers show that reading it would pass the limits, all of it when the
+// reader announces the size before it allocates (the loader stops at a
+// size that does not fit).
+bool BytesToGive(const char* type, RandomAccessMechanism* file, const PictureLimits& limits, uint64_t* bytes)
 {
-    if (strcmp(type, "xbm") == 0) return XBMSizeFits(file, maxSide);
-    if (strcmp(type, "gif") == 0) return GIFFramesFit(file, maxSide);
-    if (strcmp(type, "xpm") != 0) return true;
-    XPMHeader header;
-    return ReadXPMHeader(file, &header, maxSide) && FitsSurface(header.width, header.height, maxSide);
+    *bytes = limits.mostBytes;
+    if (strcmp(type, "xbm") == 0) return XBMSizeFits(file, limits);
+    if (strcmp(type, "jpeg") == 0) return CostFits(JPEGDecodeCost(file, limits), limits);
+    if (strcmp(type, "tiff") == 0) {
+        PictureCost cost;
+        TIFFPage page;
+        if (!TIFFDecodeCost(file, limits, &cost, &page) || !CostFits(cost, limits)) return false;
+        *bytes = page.neededBytes;
+        return true;
+    }
+    return strcmp(type, "png") == 0;
+}
+
+// GdkPixbuf's GIF reader, given the file by name: the picture of its first
+// frame.
+GdkPixbuf* ReadGIFByName(RandomAccessMechanism* file, const char* path, const PictureLimits& limits)
+{
+    PictureCost cost;
+    if (!path || !GIFDecodeCost(file, limits, &cost) || !CostFits(cost, limits) || !PixbufReadsFileAs(path, "gif"))
+        return nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path, nullptr);
+    if (pixbuf && !FitsSurface(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), limits)) {
+        g_object_unref(pixbuf);
+        pixbuf = nullptr;
+    }
+    return pixbuf;
 }
 
 }  // namespace
 
-uint64_t MostPictureFileBytes(int maxSide)
+GdkPixbuf* ReadPixbufPicture(const char* type, RandomAccessMechanism* file, const char* path,
+                             const PictureLimits& limits)
 {
-    const uint64_t side = maxSide > 0 ? (uint64_t)maxSide : 0;
-    return side * side * 8 + 65536;
-}
-
-GdkPixbuf* ReadPixbufPicture(const char* type, RandomAccessMechanism* file, int maxSide)
-{
-    if (!type || !file || !DeclaredSizeFits(type, file, maxSide) || !file->SeekFromStart(0)) return nullptr;
+    if (!type || !file) return nullptr;
+    if (strcmp(type, "gif") == 0) return ReadGIFByName(file, path, limits);
+    uint64_t left = 0;
+    if (!BytesToGive(type, file, limits, &left) || !file->SeekFromStart(0)) return nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
     if (!loader) return nullptr;
-    SizeCheck check = {maxSide, false};
+    SizeCheck check = {&limits, false};
     g_signal_connect(loader, "size-prepared", G_CALLBACK(RefuseOversized), &check);
     uint8_t* piece = static_cast<uint8_t*>(malloc(kPiece));
     bool failed = !piece;
-    uint64_t left = MostPictureFileBytes(maxSide);
+    // A TIFF reader is given the bytes that hold the first page and no
+    // more; any other file longer than the limits is refused.
+    const bool cutAtPage = strcmp(type, "tiff") == 0;
     while (!failed) {
         // Once the budget is spent, one byte more tells a file longer than
         // any picture it may hold.
         const int want = left == 0 ? 1 : left < (uint64_t)kPiece ? (int)left : kPiece;
+        if (left == 0 && cutAtPage) break;
         int got = 0;
         file->ReadData(piece, want, &got);
         if (got <= 0) break;
@@ -190,7 +156,7 @@ GdkPixbuf* ReadPixbufPicture(const char* type, RandomAccessMechanism* file, int 
     // Some formats hand out their picture only once the data is complete.
     gdk_pixbuf_loader_close(loader, nullptr);
     GdkPixbuf* pixbuf = failed || check.refused ? nullptr : gdk_pixbuf_loader_get_pixbuf(loader);
-    if (pixbuf && FitsSurface(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), maxSide))
+    if (pixbuf && FitsSurface(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), limits))
         g_object_ref(pixbuf);
     else
         pixbuf = nullptr;
@@ -198,10 +164,54 @@ GdkPixbuf* ReadPixbufPicture(const char* type, RandomAccessMechanism* file, int 
     return pixbuf;
 }
 
-bool ReadXPMHeader(RandomAccessMechanism* file, XPMHeader* header, int maxSide)
+bool PixbufReadsFileAs(const char* path, const char* type)
+{
+    // GdkPixbuf looks at the first 4096 bytes.
+    const size_t kLooked = 4096;
+    FILE* file = path ? fopen(path, "rb") : nullptr;
+    uint8_t* start = file ? static_cast<uint8_t*>(malloc(kLooked)) : nullptr;
+    const size_t length = start ? fread(start, 1, kLooked, file) : 0;
+    if (file) fclose(file);
+    if (!start) return false;
+    gboolean unsure = FALSE;
+    gchar* guess = g_content_type_guess(nullptr, start, length, &unsure);
+    if (unsure || strcmp(guess, "text/plain") == 0 || strcmp(guess, "application/gzip") == 0) {
+        g_free(guess);
+        guess = g_content_type_guess(path, start, length, nullptr);
+    }
+    // The first reader, in GdkPixbuf's order, that takes that type; its
+    // list of formats comes in the opposite order.
+    GdkPixbufFormat* chosen = nullptr;
+    GSList* formats = gdk_pixbuf_get_formats();
+    for (GSList* at = formats; at; at = at->next) {
+        GdkPixbufFormat* format = static_cast<GdkPixbufFormat*>(at->data);
+        if (gdk_pixbuf_format_is_disabled(format)) continue;
+        gchar** mimeTypes = gdk_pixbuf_format_get_mime_types(format);
+        bool takes = false;
+        for (gchar** mime = mimeTypes; mime && *mime && !takes; ++mime) {
+            gchar* contentType = g_content_type_from_mime_type(*mime);
+            takes = contentType && g_content_type_equals(contentType, guess);
+            g_free(contentType);
+        }
+        g_strfreev(mimeTypes);
+        if (takes) chosen = format;
+    }
+    bool reads = false;
+    if (chosen) {
+        gchar* name = gdk_pixbuf_format_get_name(chosen);
+        reads = name && strcmp(name, type) == 0;
+        g_free(name);
+    }
+    g_slist_free(formats);
+    g_free(guess);
+    free(start);
+    return reads;
+}
+
+bool ReadXPMHeader(RandomAccessMechanism* file, XPMHeader* header, const PictureLimits& limits)
 {
     memset(header, 0, sizeof *header);
-    PictureBytes in(file, MostPictureFileBytes(maxSide));
+    PictureBytes in(file, limits.mostBytes);
     if (!SeekWord(in, "XPM") || !SeekCharacter(in, '{') || !SeekCharacter(in, '"')) return false;
     char* line = static_cast<char*>(malloc(kMostValuesLine + 1));
     if (!line) return false;
@@ -215,8 +225,25 @@ bool ReadXPMHeader(RandomAccessMechanism* file, XPMHeader* header, int maxSide)
     return read;
 }
 
-bool XBMSizeFits(RandomAccessMechanism* file, int maxSide)
+PictureCost XPMDecodeCost(const XPMHeader& header, uint64_t fileBytes)
 {
+    PictureCost cost = kNoPictureCost;
+    if (header.width <= 0 || header.height <= 0 || header.colours <= 0 || header.charsPerPixel <= 0 ||
+        header.charsPerPixel >= 32)
+        return cost;  // the reader refuses these before it allocates
+    // Each colour: its entry, its key, and its place in a hash table.
+    const uint64_t colours = (uint64_t)header.colours;
+    cost.heldBytes += colours * (64 + (uint64_t)header.charsPerPixel) + PixbufBytes(header.width, header.height, 4);
+    // The reader keeps the longest line it has read.
+    cost.heldBytes += fileBytes;
+    if (colours > fileBytes / 2) cost.heldBytes = UINT64_MAX;
+    cost.pixelPasses = (uint64_t)header.width * (uint64_t)header.height;
+    return cost;
+}
+
+bool XBMSizeFits(RandomAccessMechanism* file, const PictureLimits& limits)
+{
+    const int maxSide = limits.maxSide;
     // GDK's XBM reader takes the file in lines of at most 254 bytes and
     // keeps the last width and height defined before the line declaring
     // the bits. Every size defined until then is checked; the bits are
@@ -230,7 +257,7 @@ bool XBMSizeFits(RandomAccessMechanism* file, int maxSide)
         free(name);
         return false;
     }
-    PictureBytes in(file, MostPictureFileBytes(maxSide));
+    PictureBytes in(file, limits.mostBytes);
     bool fits = true, more = true;
     long long width = 0, height = 0;
     while (fits && more) {
@@ -261,44 +288,85 @@ bool XBMSizeFits(RandomAccessMechanism* file, int maxSide)
     free(line);
     free(name);
     // The reader makes a picture of the last width and height it read.
-    return fits && (width <= 0 || height <= 0 || FitsSurface(width, height, maxSide));
+    return fits && (width <= 0 || height <= 0 || FitsSurface(width, height, limits));
 }
 
-bool GIFFramesFit(RandomAccessMechanism* file, int maxSide)
+bool GIFDecodeCost(RandomAccessMechanism* file, const PictureLimits& limits, PictureCost* cost)
 {
-    PictureBytes in(file, MostPictureFileBytes(maxSide));
+    *cost = kNoPictureCost;
+    const int maxSide = limits.maxSide;
+    PictureBytes in(file, limits.mostBytes);
     const char signature[] = "GIF";
     for (int i = 0; i < 3; ++i)
         if (in.Next() != signature[i]) return true;
     // The version, the screen's size, its flags, background and aspect.
-    if (!in.Skip(3 + 4)) return true;
+    if (!in.Skip(3)) return true;
+    const long screenWidth = in.Word(), screenHeight = in.Word();
     const int screenFlags = in.Next();
     if (screenFlags < 0 || !in.Skip(2)) return true;
+    // The reader refuses a screen of no size before it makes one.
+    if (screenWidth == 0 || screenHeight == 0) return true;
+    if (!FitsSurface(screenWidth, screenHeight, limits)) return false;
     if ((screenFlags & 0x80) && !in.Skip(3L << ((screenFlags & 7) + 1))) return true;
+    // What the reader keeps of each frame besides its data (its record,
+    // its own colour table), and its data, in an array that grows by
+    // doubling.
+    const uint64_t kFrameRecord = 1024;
+    uint64_t data = 0, firstFrame = 0;
+    int disposal = 0, firstDisposal = 0;
     for (;;) {
         const int block = in.Next();
-        if (block < 0 || block == ';') return true;
+        if (block < 0 || block == ';') break;
         // The reader passes over any other byte between blocks.
         if (block != '!' && block != ',') continue;
+        int label = -1;
         if (block == ',') {
             const long x = in.Word(), y = in.Word(), width = in.Word(), height = in.Word();
             const int flags = in.Next();
-            if (flags < 0) return true;
+            if (flags < 0) break;
             // A frame of no pixels takes no memory.
             if (width > 0 && height > 0 &&
-                (!FitsSurface(width, height, maxSide) || x + width > maxSide || y + height > maxSide))
+                (!FitsSurface(width, height, limits) || x + width > maxSide || y + height > maxSide))
                 return false;
-            if ((flags & 0x80) && !in.Skip(3L << ((flags & 7) + 1))) return true;
+            if (cost->frames == 0) {
+                firstFrame = (uint64_t)(width > 0 ? width : 0) * (uint64_t)(height > 0 ? height : 0);
+                firstDisposal = disposal;
+                // The first frame again at 4 bytes a pixel, when what it
+                // covers is to be restored after it.
+                if (firstDisposal == 3) cost->heldBytes += PixbufBytes(width, height, 4);
+            }
+            ++cost->frames;
+            if ((flags & 0x80) && !in.Skip(3L << ((flags & 7) + 1))) break;
+            if (in.Next() < 0) break;  // the code size
+        } else {
+            label = in.Next();
+            if (label < 0) break;
         }
-        // An extension's label, or a frame's code size; then the data
-        // blocks up to an empty one.
-        if (in.Next() < 0) return true;
-        for (int length; (length = in.Next()) > 0;)
-            if (!in.Skip(length)) return true;
+        // The data blocks up to an empty one; a graphic control
+        // extension tells how the next frame is put away.
+        for (int length; (length = in.Next()) > 0;) {
+            if (label == 0xF9 && length >= 1) {
+                const int packed = in.Next();
+                if (packed < 0) break;
+                disposal = (packed >> 2) & 7;
+                --length;
+            } else if (block == ',') {
+                data += (uint64_t)length;
+            }
+            if (!in.Skip((uint64_t)length)) break;
+        }
     }
+    // GdkPixbuf reads the file by name to its end: one longer than the
+    // limits is refused.
+    if (in.Taken() >= limits.mostBytes) return false;
+    if (cost->frames == 0) return true;
+    cost->heldBytes += PixbufBytes(screenWidth, screenHeight, 4) + firstFrame + 2 * (uint64_t)screenHeight +
+                       cost->frames * kFrameRecord + 2 * data;
+    cost->pixelPasses = (uint64_t)screenWidth * (uint64_t)screenHeight + firstFrame;
+    return true;
 }
 
-uint8_t* ReadBMPFile(RandomAccessMechanism* file, unsigned long* length, int maxSide)
+uint8_t* ReadBMPFile(RandomAccessMechanism* file, unsigned long* length, const PictureLimits& limits)
 {
     *length = 0;
     if (!file || !file->SeekFromStart(0)) return nullptr;
@@ -311,7 +379,10 @@ uint8_t* ReadBMPFile(RandomAccessMechanism* file, unsigned long* length, int max
     const BMPDecodeStatus status = ReadBMPLayout(head, (unsigned long)got, &layout);
     uint64_t total = (uint64_t)got;
     if (status == kBMPDecoded) {
-        if (!FitsSurface(layout.width, layout.height, maxSide) || layout.length > MostPictureFileBytes(maxSide) ||
+        // The file's bytes and the decoded pixels, 3 bytes each, are held
+        // together.
+        if (!FitsSurface(layout.width, layout.height, limits) || layout.length > limits.mostBytes ||
+            layout.length + PixbufBytes(layout.width, layout.height, 3) + kPictureDecoderBytes > limits.mostBytes ||
             layout.length > 0x7FFFFFFF)
             return nullptr;
         total = layout.length > total ? layout.length : total;

@@ -1,9 +1,11 @@
 // Reading picture files (outside input) without a display: the formats
 // GdkPixbuf reads, the size an XPM file declares, and the bytes a BMP file's
-// picture takes. A picture larger than a surface can hold is refused before
-// its pixels are allocated, and no more of a file is read than a picture of
-// the largest size can take, so that a small file declaring a huge picture,
-// or a huge file, costs neither memory nor time.
+// picture takes. Each reader foresees what reading a file will hold at once
+// (the reader's buffers, the frames and file bytes it keeps, the pixels)
+// and refuses a file that would pass the limits (PictureSizeLimits.h)
+// before the memory is taken; no more of a file is read than the limits
+// allow, so that a small file declaring a huge picture, or a huge file,
+// costs neither memory nor time.
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -14,22 +16,29 @@
 
 class RandomAccessMechanism;
 
-// The most bytes a file of a picture with sides of `maxSide` is read for:
-// its pixels at 64 bits each, the deepest these formats store, and room for
-// headers and palettes.
-uint64_t MostPictureFileBytes(int maxSide);
-
 // The picture of the file, read by GdkPixbuf's reader of `type` ("png",
-// "jpeg", "gif", "tiff", "xbm", "xpm") from the stream's start, one piece
-// at a time: a declared size that does not fit a surface stops the reading
-// before the reader allocates the pixels. For XBM and XPM, whose readers
-// allocate first, the size their text declares is checked before; so is
-// every frame of a GIF file, which carries a size of its own (the reader
-// announces only the screen's). A TIFF file is read for its first page only,
-// whose size the reader announces. Null when the reader refuses the data or
-// the file is longer than MostPictureFileBytes; otherwise the caller
+// "jpeg", "gif", "tiff", "xbm") from the stream's start, one piece at a
+// time: a declared size that does not fit a surface within the limits
+// stops the reading before the reader allocates the pixels. Where the
+// reader allocates before it tells the size, or allocates more than the
+// pixels, the file's headers are read first and what would pass the limits
+// refused: the size an XBM file declares; a JPEG file's frame header
+// (progressive files buffer every coefficient and are drawn once a scan);
+// a TIFF file's first directory (its reader is given only the bytes that
+// hold the first page); every frame of a GIF file. A GIF file is read by
+// `path` (its reader takes a stream given piece by piece in time that grows
+// with the square of the first frame's data, a file it reads by name in
+// time that grows with its length), and only when GdkPixbuf would choose
+// its GIF reader for it. Null when refused, when the reader refuses the
+// data, or when the file is longer than the limits; otherwise the caller
 // releases the pixbuf.
-GdkPixbuf* ReadPixbufPicture(const char* type, RandomAccessMechanism* file, int maxSide = kPictureMaxSide);
+GdkPixbuf* ReadPixbufPicture(const char* type, RandomAccessMechanism* file, const char* path = nullptr,
+                             const PictureLimits& limits = kPictureLimits);
+
+// Whether GdkPixbuf, asked for the file by name, reads it with its reader
+// of `type`: it chooses by what the file's first bytes look like, and by
+// the name only where they leave it unsure.
+bool PixbufReadsFileAs(const char* path, const char* type);
 
 // The values line of an XPM file, found the way GDK's XPM reader finds it:
 // the word "XPM", then "{" and the first quoted text, comments skipped.
@@ -40,23 +49,34 @@ struct XPMHeader {
     int charsPerPixel;
 };
 // False when the file (read from its start) has no such line.
-bool ReadXPMHeader(RandomAccessMechanism* file, XPMHeader* header, int maxSide = kPictureMaxSide);
+bool ReadXPMHeader(RandomAccessMechanism* file, XPMHeader* header, const PictureLimits& limits = kPictureLimits);
+// What GDK's XPM reader holds for the header: its table of colours, which
+// it allocates for every colour declared before it reads one, and the
+// pixels. A file of `fileBytes` cannot hold more than one colour for every
+// two of its bytes (each is a quoted text of its own): more costs more
+// than any limit.
+PictureCost XPMDecodeCost(const XPMHeader& header, uint64_t fileBytes);
 
 // Whether every width and height an XBM file (read from its start) defines
-// before its bits fits `maxSide`, and the last of them fit a surface
-// together.
-bool XBMSizeFits(RandomAccessMechanism* file, int maxSide = kPictureMaxSide);
+// before its bits fits the largest side, and the last of them fit a
+// surface within the limits together.
+bool XBMSizeFits(RandomAccessMechanism* file, const PictureLimits& limits = kPictureLimits);
 
-// Whether every frame of a GIF file (read from its start) fits a surface
-// and lies within `maxSide` of the screen's corner, its place added to its
-// size. A file that ends early, or holds something else, is judged by what
-// it holds: its reader refuses what is no GIF.
-bool GIFFramesFit(RandomAccessMechanism* file, int maxSide = kPictureMaxSide);
+// What reading a GIF file (from its start) through GdkPixbuf takes: every
+// frame's data, kept until the end, the whole screen at 4 bytes a pixel,
+// and the first frame (the picture shows it) once more for its indexes and,
+// when it is to be restored afterwards, at 4 bytes a pixel. False when the
+// screen or a frame does not fit a surface, or a frame does not lie within
+// the largest side of the screen's corner, its place added to its size; a
+// file that ends early, or holds something else, is judged by what it
+// holds: its reader refuses what is no GIF.
+bool GIFDecodeCost(RandomAccessMechanism* file, const PictureLimits& limits, PictureCost* cost);
 
 // The bytes of a BMP file (read from its start) that its picture takes, for
 // the caller to free; `length` receives how many arrived (fewer when the
 // file is cut short, which the decoder refuses). Data whose information
 // header has another size comes back as far as it was read, for the decoder
-// to report. Null when the file declares a picture over `maxSide`, cannot
+// to report. Null when the file declares a picture past the limits (its
+// bytes and its decoded pixels at 3 bytes each are held together), cannot
 // be read or is empty.
-uint8_t* ReadBMPFile(RandomAccessMechanism* file, unsigned long* length, int maxSide = kPictureMaxSide);
+uint8_t* ReadBMPFile(RandomAccessMechanism* file, unsigned long* length, const PictureLimits& limits = kPictureLimits);

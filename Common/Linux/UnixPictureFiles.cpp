@@ -110,9 +110,9 @@ const char* PixbufType(int32_t format)
 
 // The reader is the one the name chose: guessing from a few bytes of text
 // mistakes small XBM files for plain text.
-DrawablePane* DecodeThroughPixbuf(int32_t format, RandomAccessMechanism* file)
+DrawablePane* DecodeThroughPixbuf(int32_t format, const string& path, RandomAccessMechanism* file)
 {
-    GdkPixbuf* pixbuf = ReadPixbufPicture(PixbufType(format), file);
+    GdkPixbuf* pixbuf = ReadPixbufPicture(PixbufType(format), file, path.CString());
     if (!pixbuf) return nullptr;
     const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
     DrawablePane* pane = new DrawablePane(SurfaceBounds(width, height), 24, 0);
@@ -133,12 +133,18 @@ DrawablePane* DecodeBMPFile(RandomAccessMechanism* file)
     return pane;
 }
 
-// GDK's reader allocates the pixels before it tells their number, so the
-// size the file declares is checked first.
+// GDK's reader allocates the pixels, and a table of every colour, before it
+// tells their number, so what the file declares is checked first. GDK reads
+// the file by name with whichever of GdkPixbuf's readers its first bytes
+// choose: a file that another reader would take is no XPM file.
 DrawablePane* DecodeXPM(const string& path, RandomAccessMechanism* file)
 {
     XPMHeader header;
-    if (!ReadXPMHeader(file, &header) || !FitsSurface(header.width, header.height)) return nullptr;
+    const int length = file->GetLength();
+    if (!ReadXPMHeader(file, &header) || !FitsSurface(header.width, header.height, kPictureLimits) ||
+        length < 0 || !CostFits(XPMDecodeCost(header, (uint64_t)length), kPictureLimits) ||
+        !PixbufReadsFileAs(path.CString(), "xpm"))
+        return nullptr;
     DrawablePane* scratch = new DrawablePane(SurfaceBounds(1, 1), 24, 0);
     GdkPixmap* pixmap =
         scratch->IsValid() ? gdk_pixmap_create_from_xpm(scratch->mPixmap, nullptr, nullptr, path.CString()) : nullptr;
@@ -205,7 +211,7 @@ RuntimeObject* FolderItemImpUnix::OpenAsImage(eOpenPictureFormat requested)
     else if (format == kPictureBMP)
         pane = DecodeBMPFile(file);
     else
-        pane = DecodeThroughPixbuf(format, file);
+        pane = DecodeThroughPixbuf(format, GetAbsolutePath(), file);
     delete file;
     if (pane && !pane->IsValid()) {
         pane->removeReference();

@@ -1,36 +1,76 @@
 // Feeds any bytes to the picture file readers as a file of one format, the
-// first byte choosing which: PNG, JPEG, GIF, XBM, XPM or BMP. Surfaces take
-// at most 64 pixels a side here, so that no picture the readers let through
-// can come near the memory bound of a fuzz run: a reader that allocated a
-// declared size before refusing it shows as a run over that bound. What a
-// reader gives must fit the side, and every pixel is read. The XBM and XPM
-// header readers stand in for GDK's readers, which allocate before they
-// announce the size, so GDK's reader is also given every such input: where
-// the header reader lets a file through, GDK's reader must make a picture of
-// the declared size or none, and where it finds no XPM header, no picture.
+// first byte choosing which: PNG, JPEG, GIF, XBM, XPM, BMP or TIFF. The
+// readers run within limits scaled down from the runtime's (a budget of a
+// few MiB, a few frames and passes), so that the same refusals are tried
+// with sizes a fuzz run can hold, and every allocation a reading makes is
+// counted: one reading that holds more than the budget at once, refused or
+// not, aborts. What a reader gives must fit the limits, and every pixel is
+// read. The XBM and XPM header readers stand in for GDK's readers, which
+// allocate before they announce the size, so GDK's reader is also given
+// every such input the header reader lets through: it must make a picture
+// of the declared size or none (and none where no XPM header is found),
+// within the budget.
 #include "Common/Linux/PictureFileReaders.h"
 #include "Universal/FileIO/MemoryStreams.h"
 #include "tests/Common/Linux/PictureBytes.h"
 
+#include <sanitizer/allocator_interface.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 namespace {
 
-const int kSide = 64;
+// The runtime's limits, scaled down: the fixed part of every reader's
+// budget (kPictureDecoderBytes) and 1 MiB for the picture.
+PictureLimits FuzzLimits()
+{
+    PictureLimits limits = kPictureLimits;
+    limits.mostBytes = kPictureDecoderBytes + (1 << 20);
+    limits.mostFrames = 64;
+    limits.mostPixelPasses = 1 << 20;
+    return limits;
+}
+const PictureLimits kLimits = FuzzLimits();
 
-// More colours than an XPM of the side can use make GDK's reader allocate
-// a table before anything else; the header reader lets them through, so
-// this harness keeps them for GDK's own checks below its memory bound.
-const int kMostColours = 4096;
+// The bytes held by allocations made while counting, and their most.
+long long sHeld = 0, sMost = 0;
+bool sCounting = false;
+
+void CountMalloc(const volatile void*, size_t size)
+{
+    if (!sCounting) return;
+    sHeld += (long long)size;
+    if (sHeld > sMost) sMost = sHeld;
+}
+
+void CountFree(const volatile void* block)
+{
+    if (sCounting && block) sHeld -= (long long)__sanitizer_get_allocated_size(const_cast<const void*>(block));
+}
+
+// Runs one reading, and aborts when it held more than the budget at once.
+template <class Reading>
+auto WithinBudget(Reading reading) -> decltype(reading())
+{
+    sHeld = sMost = 0;
+    sCounting = true;
+    auto result = reading();
+    sCounting = false;
+    if ((uint64_t)sMost > kLimits.mostBytes) {
+        fprintf(stderr, "one reading held %lld bytes at once, past the budget of %llu\n", sMost,
+                (unsigned long long)kLimits.mostBytes);
+        abort();
+    }
+    return result;
+}
 
 volatile unsigned sSink;
 
 void ReadEveryPixel(GdkPixbuf* pixbuf)
 {
     const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
-    if (!FitsSurface(width, height, kSide)) abort();
+    if (!FitsSurface(width, height, kLimits)) abort();
     const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
     const int stride = gdk_pixbuf_get_rowstride(pixbuf), channels = gdk_pixbuf_get_n_channels(pixbuf);
     unsigned sum = 0;
@@ -39,37 +79,77 @@ void ReadEveryPixel(GdkPixbuf* pixbuf)
     sSink = sum;
 }
 
-using picturebytes::GdkReads;
+// GDK's reader of `type`, counted.
+bool CountedGdkReads(const char* type, const uint8_t* data, size_t size, int* width, int* height)
+{
+    return WithinBudget([&] { return picturebytes::GdkReads(type, data, size, width, height); });
+}
 
 void CheckXPM(const uint8_t* data, size_t size)
 {
     FilePtr file(data, (int)size);
     XPMHeader header;
     int width = 0, height = 0;
-    if (!ReadXPMHeader(&file, &header, kSide)) {
-        if (GdkReads("xpm", data, size, &width, &height)) abort();
+    if (!ReadXPMHeader(&file, &header, kLimits)) {
+        if (CountedGdkReads("xpm", data, size, &width, &height)) abort();
         return;
     }
-    if (!FitsSurface(header.width, header.height, kSide) || header.colours > kMostColours) return;
-    if (GdkReads("xpm", data, size, &width, &height) && (width != header.width || height != header.height)) abort();
+    // What the runtime refuses before GDK's reader sees it.
+    if (!FitsSurface(header.width, header.height, kLimits) || !CostFits(XPMDecodeCost(header, size), kLimits)) return;
+    if (CountedGdkReads("xpm", data, size, &width, &height) && (width != header.width || height != header.height))
+        abort();
 }
 
 void CheckXBM(const uint8_t* data, size_t size)
 {
     FilePtr file(data, (int)size);
     int width = 0, height = 0;
-    if (XBMSizeFits(&file, kSide) && GdkReads("xbm", data, size, &width, &height) &&
-        !FitsSurface(width, height, kSide))
+    if (XBMSizeFits(&file, kLimits) && CountedGdkReads("xbm", data, size, &width, &height) &&
+        !FitsSurface(width, height, kLimits))
         abort();
+}
+
+const char* const kTypes[] = {"png", "jpeg", "gif", "xbm", "xpm", "bmp", "tiff"};
+
+// A small picture of every type read once, so that what GdkPixbuf sets up
+// for good (its readers, its tables of types) is not counted as a reading.
+void ReadEachTypeOnce()
+{
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 2, 2);
+    gdk_pixbuf_fill(pixbuf, 0x336699FF);
+    for (const char* type : {"png", "jpeg", "tiff"}) {
+        gchar* buffer = nullptr;
+        gsize size = 0;
+        if (gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, nullptr)) {
+            GdkPixbuf* read = picturebytes::ReadPictureBytes(type, reinterpret_cast<uint8_t*>(buffer), size, kLimits);
+            if (read) g_object_unref(read);
+        }
+        g_free(buffer);
+    }
+    g_object_unref(pixbuf);
+    const std::string gif = picturebytes::Gif(2, 2, {{0, 0, 2, 2, 4}});
+    GdkPixbuf* read = picturebytes::ReadPictureBytes("gif", gif, kLimits);
+    if (read) g_object_unref(read);
+    int width = 0, height = 0;
+    const std::string xpm = "/* XPM */\nstatic char* p[] = {\n\"1 1 1 1\",\n\"r c #FF0000\",\n\"r\"};\n";
+    picturebytes::GdkReads("xpm", reinterpret_cast<const uint8_t*>(xpm.data()), xpm.size(), &width, &height);
+    const std::string xbm = "#define t_width 1\n#define t_height 1\nstatic unsigned char t_bits[] = {\n 0x01 };\n";
+    picturebytes::GdkReads("xbm", reinterpret_cast<const uint8_t*>(xbm.data()), xbm.size(), &width, &height);
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree);
+    ReadEachTypeOnce();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 65536) return 0;
-    static const char* const kTypes[] = {"png", "jpeg", "gif", "xbm", "xpm", "bmp"};
-    const char* type = kTypes[data[0] % 6];
+    const char* type = kTypes[data[0] % 7];
     ++data;
     --size;
     // A copy of exactly the input's length, so that a read past it is seen.
@@ -77,24 +157,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size) memcpy(bytes, data, size);
     if (strcmp(type, "bmp") == 0) {
         FilePtr file(bytes, (int)size);
-        unsigned long length = 0;
-        uint8_t* read = ReadBMPFile(&file, &length, kSide);
-        if (read && length > size) abort();
-        BMPPixels pixels;
-        if (read && DecodeBMP(read, length, &pixels) == kBMPDecoded) {
-            if (!FitsSurface(pixels.width, pixels.height, kSide)) abort();
-            FreeBMPPixels(&pixels);
-        }
-        free(read);
+        WithinBudget([&] {
+            unsigned long length = 0;
+            uint8_t* read = ReadBMPFile(&file, &length, kLimits);
+            if (read && length > size) abort();
+            BMPPixels pixels;
+            if (read && DecodeBMP(read, length, &pixels) == kBMPDecoded) {
+                if (!FitsSurface(pixels.width, pixels.height, kLimits)) abort();
+                FreeBMPPixels(&pixels);
+            }
+            free(read);
+            return 0;
+        });
+    } else if (strcmp(type, "xpm") == 0) {
+        CheckXPM(bytes, size);
     } else {
-        if (strcmp(type, "xpm") == 0) CheckXPM(bytes, size);
         if (strcmp(type, "xbm") == 0) CheckXBM(bytes, size);
-        XPMHeader header;
-        FilePtr headerFile(bytes, (int)size);
-        const bool tooManyColours =
-            strcmp(type, "xpm") == 0 && ReadXPMHeader(&headerFile, &header, kSide) && header.colours > kMostColours;
-        FilePtr file(bytes, (int)size);
-        GdkPixbuf* pixbuf = tooManyColours ? nullptr : ReadPixbufPicture(type, &file, kSide);
+        GdkPixbuf* pixbuf =
+            WithinBudget([&] { return picturebytes::ReadPictureBytes(type, bytes, size, kLimits); });
         if (pixbuf) {
             ReadEveryPixel(pixbuf);
             g_object_unref(pixbuf);

@@ -280,12 +280,13 @@ TEST(ClipboardPictureBlockTest, OnlyWholeAndSoundBlocksAreRead)
 }
 
 // Another program's picture is held to the budget of any picture made of
-// outside input: a whole block of a picture within the sides whose pixels
-// would take more is refused, one just within is read. The blocks are
-// mapped without being written, so they take no memory.
+// outside input, which counts what reading it holds: GTK's block and the
+// copy kept of it. A whole block of a picture within the sides that would
+// take more is refused, one just within is read. The blocks are mapped
+// without being written, so they take no memory.
 TEST(ClipboardPictureBlockTest, PicturesStayWithinThePictureBudget)
 {
-    for (uint32_t height : {3072u, 3073u}) {
+    for (uint32_t height : {2042u, 2043u}) {
         const uint32_t width = 32767, stride = width * 3;
         const size_t total = 16 + (size_t)stride * height;
         void* mapped = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -293,7 +294,7 @@ TEST(ClipboardPictureBlockTest, PicturesStayWithinThePictureBudget)
         const ClipboardPictureHeader head = {(uint32_t)total, stride, height, width};
         memcpy(mapped, &head, sizeof head);
         ClipboardPictureHeader header = {};
-        EXPECT_EQ(ReadClipboardPictureHeader(static_cast<const uint8_t*>(mapped), total, &header), height == 3072)
+        EXPECT_EQ(ReadClipboardPictureHeader(static_cast<const uint8_t*>(mapped), total, &header), height == 2042)
             << width << " x " << height;
         munmap(mapped, total);
     }

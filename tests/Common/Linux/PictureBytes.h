@@ -4,12 +4,19 @@
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib/gstdio.h>
 
 #include <stdint.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include "Common/Linux/PictureFileReaders.h"
+#include "Universal/FileIO/MemoryStreams.h"
 
 #include <initializer_list>
+#include <string.h>
 #include <string>
+#include <vector>
 
 namespace picturebytes {
 
@@ -48,12 +55,17 @@ struct GifFrame {
 
 // A GIF file: a screen with a table of two colours, black and white, and
 // frames of black pixels. Their data are codes of 3 bits, a clear code
-// before every second pixel keeping the codes from growing.
-inline std::string Gif(int width, int height, std::initializer_list<GifFrame> frames)
+// before every second pixel keeping the codes from growing. With a
+// `disposal`, a graphic control extension before each frame says how the
+// frame is put away (3: what it covered is restored); with `clears`, the
+// first frame's data begin with that many clear codes.
+inline std::string Gif(int width, int height, const std::vector<GifFrame>& frames, int disposal = -1,
+                       size_t clears = 0)
 {
     std::string file = "GIF89a" + Little((uint32_t)width, 2) + Little((uint32_t)height, 2) +
                        std::string("\x80\0\0\0\0\0\xFF\xFF\xFF", 9);
     for (const GifFrame& frame : frames) {
+        if (disposal >= 0) file += std::string("!\xF9\x04", 3) + (char)(disposal << 2) + std::string(4, '\0');
         file += "," + Little((uint32_t)frame.x, 2) + Little((uint32_t)frame.y, 2) + Little((uint32_t)frame.width, 2) +
                 Little((uint32_t)frame.height, 2) + std::string(1, '\0') + std::string(1, '\2');
         std::string codes;
@@ -63,19 +75,79 @@ inline std::string Gif(int width, int height, std::initializer_list<GifFrame> fr
             bits |= code << held;
             for (held += 3; held >= 8; held -= 8, bits >>= 8) codes += (char)(bits & 0xFF);
         };
+        // Eight clear codes fill three bytes: the same three each time.
+        for (size_t i = 0; i < clears % 8; ++i) put(4);
+        if (clears >= 8) {
+            uint32_t b = 0;
+            int h = 0;
+            std::string three;
+            for (int i = 0; i < 8; ++i) {
+                b |= 4u << h;
+                for (h += 3; h >= 8; h -= 8, b >>= 8) three += (char)(b & 0xFF);
+            }
+            if (held == 0) {
+                codes.reserve(codes.size() + clears / 8 * 3 + 64);
+                for (size_t i = 0; i < clears / 8; ++i) codes += three;
+            } else {
+                for (size_t i = 0; i < clears / 8 * 8; ++i) put(4);
+            }
+        }
         for (int i = 0; i < frame.pixels; ++i) {
             if (i % 2 == 0) put(4);
             put(0);
         }
         put(5);
         if (held) codes += (char)(bits & 0xFF);
+        clears = 0;
+        std::string blocks;
+        blocks.reserve(codes.size() + codes.size() / 255 + 2);
         for (size_t at = 0; at < codes.size(); at += 255) {
-            const std::string block = codes.substr(at, 255);
-            file += (char)block.size() + block;
+            const size_t length = codes.size() - at < 255 ? codes.size() - at : 255;
+            blocks += (char)length;
+            blocks.append(codes, at, length);
         }
-        file += std::string(1, '\0');
+        file += blocks + std::string(1, '\0');
     }
     return file + ";";
+}
+inline std::string Gif(int width, int height, std::initializer_list<GifFrame> frames)
+{
+    return Gif(width, height, std::vector<GifFrame>(frames));
+}
+
+// A JPEG file of a grey picture: quantisation tables of ones, and Huffman
+// tables of one code each, a single bit 0 (a difference of 0 for the DC
+// coefficients, the end of the block for the others). Each component is
+// sampled `h` x `v` when it is the first, 1 x 1 otherwise. A baseline file
+// holds its data whole: every block is two bits 0. A progressive file holds
+// `scans` scans (a first one of the DC coefficients of every component,
+// then scans of the others, one component each) with no data at all: the
+// reader takes the bits that are missing for zeros.
+inline std::string Jpeg(int width, int height, int components, bool progressive, int scans = 1, int h = 1,
+                        int v = 1)
+{
+    std::string file("\xFF\xD8\xFF\xDB\x00\x43\x00", 7);
+    file += std::string(64, '\x01');
+    file += std::string("\xFF", 1) + (progressive ? '\xC2' : '\xC0') + Big(8 + 3 * components, 2) + '\x08' +
+            Big(height, 2) + Big(width, 2) + (char)components;
+    for (int c = 0; c < components; ++c) file += std::string(1, (char)(c + 1)) + (char)(c == 0 ? h << 4 | v : 0x11) + '\0';
+    for (const char table : {'\x00', '\x10'})
+        file += std::string("\xFF\xC4\x00\x14", 4) + table + '\x01' + std::string(15, '\0') + '\0';
+    auto scan = [&](int first, int count, int start, int end) {
+        file += std::string("\xFF\xDA", 2) + Big(6 + 2 * count, 2) + (char)count;
+        for (int c = first; c < first + count; ++c) file += std::string(1, (char)(c + 1)) + '\0';
+        file += std::string(1, (char)start) + (char)end + '\0';
+    };
+    if (!progressive) {
+        scan(0, components, 0, 63);
+        const uint64_t columns = ((uint64_t)width + 8 * h - 1) / (8 * h), rows = ((uint64_t)height + 8 * v - 1) / (8 * v);
+        const uint64_t blocks = columns * rows * (uint64_t)(h * v + components - 1);
+        file += std::string((size_t)((blocks * 2 + 7) / 8), '\0');
+    } else {
+        scan(0, components, 0, 0);
+        for (int i = 1; i < scans; ++i) scan((i - 1) % components, 1, 1, 63);
+    }
+    return file + std::string("\xFF\xD9", 2);
 }
 
 // The CRC of PNG chunks (and of zlib's gzip).
@@ -152,6 +224,39 @@ inline bool GdkReads(const char* type, const uint8_t* data, size_t size, int* wi
     }
     g_object_unref(loader);
     return pixbuf != nullptr;
+}
+
+// The runtime's limits with another largest side.
+inline PictureLimits WithSide(int side)
+{
+    PictureLimits limits = kPictureLimits;
+    limits.maxSide = side;
+    return limits;
+}
+
+// What ReadPixbufPicture makes of the bytes as a file of `type`. GIF files
+// are read by name, so their bytes are written to a file of their own
+// first (named as a GIF, removed afterwards).
+inline GdkPixbuf* ReadPictureBytes(const char* type, const uint8_t* data, size_t size,
+                                   const PictureLimits& limits = kPictureLimits)
+{
+    FilePtr file(data, (int)size);
+    if (strcmp(type, "gif") != 0) return ReadPixbufPicture(type, &file, nullptr, limits);
+    gchar* path = nullptr;
+    const int fd = g_file_open_tmp("qzpictureXXXXXX.gif", &path, nullptr);
+    if (fd < 0) abort();
+    const bool written = size == 0 || write(fd, data, size) == (ssize_t)size;
+    close(fd);
+    GdkPixbuf* pixbuf = written ? ReadPixbufPicture(type, &file, path, limits) : nullptr;
+    g_unlink(path);
+    g_free(path);
+    if (!written) abort();
+    return pixbuf;
+}
+inline GdkPixbuf* ReadPictureBytes(const char* type, const std::string& bytes,
+                                   const PictureLimits& limits = kPictureLimits)
+{
+    return ReadPictureBytes(type, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), limits);
 }
 
 }  // namespace picturebytes

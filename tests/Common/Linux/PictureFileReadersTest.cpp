@@ -14,6 +14,8 @@ namespace {
 
 using picturebytes::BmpHead;
 using picturebytes::Little;
+using picturebytes::ReadPictureBytes;
+using picturebytes::WithSide;
 
 // The picture GDK's reader of `type` makes of the bytes, as "WxH", or
 // "none".
@@ -92,7 +94,7 @@ TEST(PictureFileReaders, PixbufPicturesStopAtTheLargestSide)
     EXPECT_FALSE(png.empty());
     for (int side : {2, 3}) {
         FilePtr file(png.data(), (int)png.size());
-        GdkPixbuf* pixbuf = ReadPixbufPicture("png", &file, side);
+        GdkPixbuf* pixbuf = ReadPixbufPicture("png", &file, nullptr, WithSide(side));
         EXPECT_EQ(pixbuf != nullptr, side == 3) << side;
         if (pixbuf) g_object_unref(pixbuf);
     }
@@ -103,11 +105,13 @@ TEST(PictureFileReaders, PixbufPicturesStopAtTheLargestSide)
     FilePtr file(wide.data(), (int)wide.size());
     EXPECT_EQ(ReadPixbufPicture("png", &file), nullptr);
     EXPECT_LE(file.GetPosition(), 65536);
-    // A file longer than any picture of the side is not read to its end.
-    const std::string padded = png + std::string(MostPictureFileBytes(4), 'Z');
+    // A file longer than the limits allow is not read to its end.
+    PictureLimits small = kPictureLimits;
+    small.mostBytes = 2 << 20;
+    const std::string padded = png + std::string(small.mostBytes, 'Z');
     FilePtr longer(padded.data(), (int)padded.size());
-    EXPECT_EQ(ReadPixbufPicture("png", &longer, 4), nullptr);
-    EXPECT_EQ((uint64_t)longer.GetPosition(), MostPictureFileBytes(4) + 1);
+    EXPECT_EQ(ReadPixbufPicture("png", &longer, nullptr, small), nullptr);
+    EXPECT_EQ((uint64_t)longer.GetPosition(), small.mostBytes + 1);
 }
 
 // Files whose pictures fit the largest side but not the budget are refused
@@ -127,8 +131,7 @@ TEST(PictureFileReaders, PicturesPastTheBudgetAreRefusedAtTheirSize)
         {"xpm", Xpm("/* XPM */\nstatic char* p[] = {\n", "30000 30000 2 1")},
     };
     for (const auto& c : cases) {
-        FilePtr file(c.file.data(), (int)c.file.size());
-        GdkPixbuf* pixbuf = ReadPixbufPicture(c.type, &file);
+        GdkPixbuf* pixbuf = ReadPictureBytes(c.type, c.file);
         EXPECT_EQ(pixbuf, nullptr) << c.type;
         if (pixbuf) g_object_unref(pixbuf);
     }
@@ -172,18 +175,16 @@ TEST(PictureFileReaders, EveryGIFFrameIsCheckedBeforeTheReaderGetsIt)
     };
     for (const auto& c : cases) {
         FilePtr file(c.file.data(), (int)c.file.size());
-        EXPECT_EQ(GIFFramesFit(&file, c.side), c.fits) << c.what;
+        PictureCost cost;
+        EXPECT_EQ(GIFDecodeCost(&file, WithSide(c.side), &cost), c.fits) << c.what;
         if (c.fits) continue;
-        FilePtr again(c.file.data(), (int)c.file.size());
-        GdkPixbuf* pixbuf = ReadPixbufPicture("gif", &again, c.side);
+        GdkPixbuf* pixbuf = ReadPictureBytes("gif", c.file, WithSide(c.side));
         EXPECT_EQ(pixbuf, nullptr) << c.what;
         if (pixbuf) g_object_unref(pixbuf);
     }
     // Frames that fit are read as before: a picture of the screen's size.
     EXPECT_EQ(GdkReads("gif", Gif(4, 4, {{0, 0, 4, 4, 16}, {2, 2, 2, 2, 4}})), "4x4");
-    const std::string two = Gif(4, 4, {{0, 0, 4, 4, 16}, {2, 2, 2, 2, 4}});
-    FilePtr file(two.data(), (int)two.size());
-    GdkPixbuf* pixbuf = ReadPixbufPicture("gif", &file);
+    GdkPixbuf* pixbuf = ReadPictureBytes("gif", Gif(4, 4, {{0, 0, 4, 4, 16}, {2, 2, 2, 2, 4}}));
     ASSERT_NE(pixbuf, nullptr);
     EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), 4);
     g_object_unref(pixbuf);
@@ -211,7 +212,9 @@ TEST(PictureFileReaders, BMPFilesAreReadAsFarAsTheirPicture)
         uint8_t* bytes = ReadBMPFile(&file, &length);
         EXPECT_EQ(bytes != nullptr, c.read) << c.what;
         EXPECT_EQ(length, c.length) << c.what;
-        if (bytes) EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), length), c.file.substr(0, length)) << c.what;
+        if (bytes) {
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), length), c.file.substr(0, length)) << c.what;
+        }
         free(bytes);
     }
 }
