@@ -61,6 +61,22 @@ wall=${QZ_FUZZ_WALL_SECONDS:-3600}
 total=${QZ_FUZZ_TOTAL_SECONDS:-2400}
 unit_timeout=${QZ_FUZZ_TIMEOUT:-300}
 fuzz_jobs=${QZ_FUZZ_JOBS:-1}
+# The shell reads a word that is no number as 0 or as the name of another
+# variable, which would change the run without a word: refuse it.
+whole_number() {  # <what> <value> <least>
+  case $2 in
+    '' | *[!0-9]*) ;;
+    *) [ "$2" -ge "$3" ] 2>/dev/null && return 0 ;;
+  esac
+  echo "run-fuzzers: $1 must be a whole number of at least $3, not '$2'" >&2
+  exit 2
+}
+if [ -n "$all_runs" ]; then whole_number "the inputs per target (or QZ_FUZZ_RUNS)" "$all_runs" 1; fi
+whole_number QZ_FUZZ_SEED "$seed" 0
+whole_number QZ_FUZZ_WALL_SECONDS "$wall" 1
+whole_number QZ_FUZZ_TOTAL_SECONDS "$total" 1
+whole_number QZ_FUZZ_TIMEOUT "$unit_timeout" 1
+whole_number QZ_FUZZ_JOBS "$fuzz_jobs" 1
 # A smaller quarantine than ASan's 256 MB keeps a long run's memory low;
 # use-after-free is still caught for the most recent 64 MB of frees. The
 # other options are built into the programs; ASAN_OPTIONS set by the caller

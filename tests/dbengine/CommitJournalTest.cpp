@@ -4,15 +4,19 @@
 // power cut that kept some sectors of a write and not others) ends what is
 // applied; under the seal, where the records had reached the disk, it is
 // damage. A damaged journal keeps the database shut, and itself kept,
-// rather than half applied.
+// rather than half applied. A write of the journal that failed is not
+// tried again by a later one.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
+#include "dbengine/PowerCutFiles.h"
 #include "dbengine/SQLTesting.h"
 #include "dbengine/storage/TovikCommitJournal.h"
+#include "dbengine/storage/TovikFileAccess.h"
 
 namespace {
 
@@ -123,6 +127,68 @@ TEST(CommitJournal, ACommitCutShortIsUndoneByItsWholeRecordsAndADamagedJournalKe
         EXPECT_EQ(c.rows, sql.Query(kRows, &status));
         EXPECT_EQ(kSuccess, status);
         EXPECT_EQ(-1, FileLength(folder + "/_journal"));
+    }
+}
+
+// A journal write that failed may have left any part of its notes in the
+// file, or none of them: every later write fails too, even once the disk
+// takes writes again, so that no change ever passes for noted when it is
+// not. What the writes before it put on the disk still undoes its changes.
+TEST(CommitJournal, AWriteAfterOneThatFailedFailsToo)
+{
+    const struct {
+        const char* what;
+        bool firstWrite;     // the journal's first write fails, else its second
+        const char* change;  // the change of the disk that fails
+        int occurrence;      // which one of that name
+    } cases[] = {
+        {"the file cannot be made", true, "create _journal", 1},
+        {"its tag and seal", true, "write _journal", 1},
+        {"the notes", false, "write _journal", 1},
+        {"the seal moved over the notes", false, "write _journal", 2},
+        {"the notes' flush", false, "sync _journal", 1},
+        // The folder is flushed only after a file was made in it.
+        {"the folder's flush", true, "sync folder", 1},
+    };
+    const std::vector<std::string> made = {"a.dat", "b.dat", "c.dat"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PowerCutDisk disk;
+        // Files the notes say the commit made: undoing it deletes them.
+        for (const std::string& name : made)
+            disk.SyncFile(disk.Create(name));
+        disk.SyncFolder();
+        std::string failing;
+        int seen = 0;
+        FaultyPowerCutItem folder(disk, [&](const std::string& change) {
+            return change == failing && ++seen == c.occurrence;
+        });
+        size_t noted = 0;  // files whose notes a write put on the disk
+        {
+            TovikFileAccess files(&folder, true);
+            ASSERT_NE(nullptr, files.GetFolder());
+            TovikCommitJournal journal(files);
+            journal.NoteMade(string("a.dat"));
+            if (!c.firstWrite) {
+                ASSERT_TRUE(journal.Write());
+                noted = 1;
+            }
+            journal.NoteMade(string("b.dat"));
+            failing = c.change;
+            EXPECT_FALSE(journal.Write());
+            EXPECT_GE(seen, c.occurrence) << "the fault was met";
+            failing.clear();
+            EXPECT_FALSE(journal.Write()) << "again, with nothing noted since";
+            journal.NoteMade(string("c.dat"));
+            EXPECT_FALSE(journal.Write()) << "again, with a note since";
+            EXPECT_FALSE(journal.Current());
+        }
+        PowerCutDisk cut(disk.AfterCut({PowerCutDisk::kLoseAll, 0, -1, 0}));
+        PowerCutItem afterCut(cut);
+        TovikFileAccess files(&afterCut, true);
+        EXPECT_TRUE(TovikCommitJournal::Recover(files));
+        for (size_t i = 0; i < made.size(); ++i)
+            EXPECT_EQ(i >= noted, files.ContainsFile(string(made[i].c_str()))) << made[i];
     }
 }
 

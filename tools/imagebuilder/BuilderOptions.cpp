@@ -8,7 +8,9 @@
 
 const char kImageBuilderUsage[] =
     "usage: imagebuilder [options] OBJECT.o...\n"
-    "Turns 32-bit x86 relocatable objects (gcc -m32 -fno-pic -c) into an application image.\n"
+    "Turns 32-bit x86 relocatable objects into an application image. Compile C as the\n"
+    "tests do (cmake/QZImage.cmake): gcc -m32 -fno-pic -ffreestanding -fno-omit-frame-pointer -c\n"
+    "(without -ffreestanding, a printf of a plain line becomes a call to puts).\n"
     "Output (at least one):\n"
     "  --append-to EXE -o OUT      write EXE's bytes, the image and the trailer to OUT\n"
     "  --parts DIR                 write the six part files into DIR\n"

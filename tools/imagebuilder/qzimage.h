@@ -1,5 +1,6 @@
-/* Helpers for the sources of test images (C compiled with
- * gcc -m32 -fno-pic -c, then turned into an image by imagebuilder).
+/* Helpers for the sources of test images (C compiled with the flags of
+ * cmake/QZImage.cmake, gcc -m32 -fno-pic -ffreestanding ... -c, then turned
+ * into an image by imagebuilder).
  *
  * String literals: an image's literal strings are static string records in
  * its data section, which the loader completes when it binds the image.

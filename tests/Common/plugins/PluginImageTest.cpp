@@ -8,10 +8,12 @@
 
 #include <ctype.h>
 #include <dirent.h>
+#include <elf.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -57,6 +59,25 @@ std::set<std::string> CopiesHolding(const std::string& bytes)
 std::string Library(const std::string& plugin)
 {
     return std::string(PLUGIN_LIBRARY_DIR) + "/libqz" + plugin + ".so";
+}
+
+// The program header of the last segment a 32-bit ELF library asks the
+// loader to map from its file, or null.
+const Elf32_Phdr* LastLoadedSegment(const std::string& library)
+{
+    if (library.size() < sizeof(Elf32_Ehdr)) return nullptr;
+    const Elf32_Ehdr* header = reinterpret_cast<const Elf32_Ehdr*>(library.data());
+    if (header->e_phentsize != sizeof(Elf32_Phdr) ||
+        header->e_phoff + (size_t)header->e_phnum * sizeof(Elf32_Phdr) > library.size())
+        return nullptr;
+    const Elf32_Phdr* last = nullptr;
+    for (unsigned i = 0; i < header->e_phnum; ++i) {
+        const Elf32_Phdr* segment =
+            reinterpret_cast<const Elf32_Phdr*>(library.data() + header->e_phoff + i * sizeof(Elf32_Phdr));
+        if (segment->p_type == PT_LOAD && segment->p_filesz > 0 && (!last || segment->p_offset > last->p_offset))
+            last = segment;
+    }
+    return last;
 }
 
 class PluginImage : public ::testing::Test {
@@ -296,30 +317,46 @@ TEST_F(PluginImage, AnAbsoluteNameIsLoadedFromThatPath)
     EXPECT_FALSE(Exists(folder / "missing"));
 }
 
-// A library whose file ends inside what its headers describe (its first
-// 3,000 bytes) is refused before the dynamic loader maps it, whether it is
-// a temporary copy or a file shipped beside the application; no copy is
-// left behind.
+// A library whose file ends inside what its headers describe is refused
+// before the dynamic loader maps it, whether it is a temporary copy or a
+// file shipped beside the application; no copy is left behind. It is cut
+// where a segment is still to begin, and inside the last segment the loader
+// maps, which begins within the file but ends past it.
 TEST_F(PluginImage, ALibraryCutShortEndsTheApplicationAndLeavesNoCopy)
 {
     const std::string library = ReadTestFile(Library("widget"));
-    ASSERT_GT(library.size(), 3000u);
-    const std::string cut = library.substr(0, 3000);
-    const std::set<std::string> before = CopiesHolding(cut);
-    for (bool shipped : {false, true}) {
-        SCOPED_TRACE(shipped ? "shipped" : "temporary copy");
-        if (shipped) {
-            ASSERT_TRUE(WriteTestFile(folder / "libqzwidget.so", cut));
+    const Elf32_Phdr* last = LastLoadedSegment(library);
+    ASSERT_NE(nullptr, last) << "no loadable segment in the test plug-in";
+    ASSERT_GT(last->p_filesz, 1u);
+    const struct {
+        const char* what;
+        size_t length;
+    } cuts[] = {
+        {"at byte 3,000", 3000},
+        {"inside the last loadable segment", last->p_offset + last->p_filesz / 2},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.length, library.size());
+        const std::string cut = library.substr(0, c.length);
+        const std::set<std::string> before = CopiesHolding(cut);
+        for (bool shipped : {false, true}) {
+            SCOPED_TRACE(shipped ? "shipped" : "temporary copy");
+            if (shipped) {
+                ASSERT_TRUE(WriteTestFile(folder / "libqzwidget.so", cut));
+            } else {
+                unlink((folder / "libqzwidget.so").c_str());
+            }
+            Run({{"libqzwidget.so", "widget", (long)(library.size() - c.length)}}, "ok");
+            ExpectExitStatus(1);
+            EXPECT_NE(std::string::npos,
+                      result.out.find(std::string(kInstallFailure) + "The plug-in library is cut short"))
+                << Transcript();
+            EXPECT_EQ("", PathAfter("widget plug-in loaded from ")) << Transcript();
+            EXPECT_EQ(CopiesHolding(cut), before) << "a copy was left in the temporary folder";
         }
-        Run({{"libqzwidget.so", "widget", (long)library.size() - 3000}}, "ok");
-        ExpectExitStatus(1);
-        EXPECT_NE(std::string::npos,
-                  result.out.find(std::string(kInstallFailure) + "The plug-in library is cut short"))
-            << Transcript();
-        EXPECT_EQ("", PathAfter("widget plug-in loaded from ")) << Transcript();
-        EXPECT_EQ(CopiesHolding(cut), before) << "a copy was left in the temporary folder";
+        EXPECT_EQ(ReadTestFile(folder / "libqzwidget.so"), cut);
     }
-    EXPECT_EQ(ReadTestFile(folder / "libqzwidget.so"), cut);
 }
 
 // Something shipped under the library's name that is no regular file (a

@@ -23,6 +23,7 @@
 #include "dbengine/storage/TovikTempTable.h"
 #include "dbengine/tools/EngineShell.h"
 #include "support/ProgramRun.h"
+#include "support/SeedRange.h"
 
 namespace {
 
@@ -186,16 +187,13 @@ std::vector<std::string> RunSeed(uint32_t seed, bool reopen, Compared& compared)
 
 TEST(SQLiteDifferential, GeneratedWorkloadsGiveTheSameResults)
 {
-    uint32_t first = 1, last = 25;
-    if (const char* seeds = getenv("QZ_SQL_DIFF_SEEDS")) {
-        char* end = nullptr;
-        first = last = (uint32_t)strtoul(seeds, &end, 10);
-        if (*end == '-')
-            last = (uint32_t)strtoul(end + 1, nullptr, 10);
-    }
+    SeedRange seeds;
+    std::string problem;
+    ASSERT_TRUE(SeedsFromEnvironment("QZ_SQL_DIFF_SEEDS", {1, 25}, &seeds, &problem)) << problem;
+    const uint32_t first = seeds.first, last = seeds.last;
     int reported = 0;
     Compared compared;
-    for (uint32_t seed = first; seed <= last && reported < 10; ++seed)
+    for (uint32_t seed = first; seed >= first && seed <= last && reported < 10; ++seed)
         for (bool reopen : {false, true})
             for (const std::string& finding : RunSeed(seed, reopen, compared))
                 if (++reported <= 10)

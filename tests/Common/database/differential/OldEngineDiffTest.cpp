@@ -14,6 +14,7 @@
 #include "Universal/CollationMap.h"
 
 #include "support/ProgramRun.h"
+#include "support/SeedRange.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -397,24 +398,13 @@ private:
     int mNextId = 0;
 };
 
-// "3-7", "12" or unset (the seeds CI runs).
-std::vector<unsigned> Seeds()
-{
-    const char* text = getenv("QZ_OLDDB_DIFF_SEEDS");
-    unsigned first = 1, last = 3;
-    if (text && *text) {
-        char* end;
-        first = last = (unsigned)strtoul(text, &end, 10);
-        if (*end == '-') last = (unsigned)strtoul(end + 1, nullptr, 10);
-    }
-    std::vector<unsigned> seeds;
-    for (unsigned s = first; s <= last; ++s) seeds.push_back(s);
-    return seeds;
-}
-
 TEST(OldEngineAgainstSQLite, GivesTheSameRowsOnGeneratedWorkloads)
 {
-    for (unsigned seed : Seeds()) {
+    // Unset: the seeds CI runs.
+    SeedRange seeds;
+    std::string problem;
+    ASSERT_TRUE(SeedsFromEnvironment("QZ_OLDDB_DIFF_SEEDS", {1, 3}, &seeds, &problem)) << problem;
+    for (unsigned seed = seeds.first; seed >= seeds.first && seed <= seeds.last; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         // In memory: the engine syncs at every commit.
         ScratchFolder folder(MemoryBackedFolder());
