@@ -198,18 +198,21 @@ run_target() {  # <target> <limit>
   fi
   echo "run-fuzzers: $name, $runs inputs from seed $seed (at most ${limit}s)"
   start=$SECONDS
-  local attempt=0 run_seed=$seed fault left_limit
+  local attempt=0 run_seed=$seed fault left_limit left_runs=$runs done_runs
   while :; do
     status=0
     left_limit=$((run_limit - (SECONDS - start)))
     [ "$left_limit" -gt 0 ] || left_limit=1
     QZ_FUZZ_INPUT_FILE="$out/current-input" \
-      timeout -k 30 "$left_limit" "${runner[@]}" "$target" -runs="$runs" -seed="$run_seed" -timeout="$unit_timeout" \
+      timeout -k 30 "$left_limit" "${runner[@]}" "$target" -runs="$left_runs" -seed="$run_seed" -timeout="$unit_timeout" \
       -rss_limit_mb=1024 -malloc_limit_mb=128 -print_final_stats=1 "${dict[@]}" "${seeds[@]}" \
       -artifact_prefix="$out/" "$corpus" >"$out/log" 2>&1 &
     pid=$!
     watch_inputs "$pid" "$out/current-input" "$out"
     wait "$pid" || status=$?
+    # The inputs this attempt started: a run again makes only the rest, so
+    # that it fits in the time the whole run was given.
+    done_runs=$(od -An -t u4 -j 4 -N 4 "$out/current-input" 2>/dev/null | tr -d ' ' || true)
     rm -f "$out/current-input"
     [ "$status" -ne 0 ] && [ "$stuck" -eq 0 ] && [ "$attempt" -lt "$own_fault_retries" ] || break
     fault=$(own_fault_input "$out/log" "$out") || break
@@ -225,6 +228,8 @@ run_target() {  # <target> <limit>
     echo "run-fuzzers: $name: libFuzzer's own fault (SIGFPE in its mutation code, not in the target);" \
       "run again ($attempt of $own_fault_retries), its log kept as log.fuzzer-fault-$attempt"
     run_seed=$((seed + attempt))
+    case $done_runs in '' | *[!0-9]*) done_runs=0 ;; esac
+    left_runs=$((left_runs > done_runs + 1 ? left_runs - done_runs : 1))
   done
   if [ "$stuck" -eq 1 ]; then
     echo "run-fuzzers: $name ran one input for more than ${unit_timeout}s and was stopped; the input is kept"
