@@ -101,6 +101,37 @@ TEST_P(EngineShell, RunsEveryStatementOnALineEachWithItsStatus)
     EXPECT_EQ("", result.err);
 }
 
+// A statement is read to its end and does what it says or is refused: every
+// row of a VALUES list is stored, words after a statement refuse it, and a
+// COMMIT or ROLLBACK with anything after it neither commits nor rolls back.
+// "--" comments out the rest of its line, so a COMMIT on the line after a
+// note runs.
+TEST_P(EngineShell, RunsWholeStatementsOrRefusesThem)
+{
+    ProgramResult first = Run(
+        "CREATE TABLE t (a integer, b integer);\n"
+        "INSERT INTO t (a, b) VALUES (7, 7), (8, 8);\n"
+        "INSERT INTO t (a, b) VALUES (9, 9) WHERE 1 = 0;\n"
+        "INSERT INTO t (a, b) VALUES (10, 10) extra tokens here;\n"
+        "INSERT INTO t (a) VALUES (1); -- note\n"
+        "COMMIT;\n"
+        "INSERT INTO t (a, b) VALUES (11, 11);\n"
+        "COMMIT please not;\n"
+        "ROLLBACK TO s;\n"
+        "SELECT a FROM t ORDER BY a;\n");
+    ASSERT_TRUE(first.exited) << first.err;
+    EXPECT_EQ(1, first.status) << "statements failed";
+    const std::string keyword = "! 07000 SQL Error: keyword expected";
+    EXPECT_EQ((std::vector<std::string>{kSuccess, kSuccess, keyword, keyword, kSuccess, kSuccess, kSuccess, keyword,
+                                        keyword, "a", "1", "7", "8", "11", kSuccess}),
+              SplitLines(first.out));
+    EXPECT_EQ("dbshell: changes not committed are discarded\n", first.err) << "row 11 was pending";
+
+    ProgramResult second = Run("SELECT a, b FROM t ORDER BY a;\n");
+    EXPECT_EQ(0, second.status) << second.err;
+    EXPECT_EQ((std::vector<std::string>{"a | b", "1 | 0", "7 | 7", "8 | 8", kSuccess}), SplitLines(second.out));
+}
+
 // A database the shell makes is made whole: a run that changes nothing
 // leaves nothing to discard, and says nothing about it.
 TEST_P(EngineShell, MakesADatabaseWithNothingLeftToCommit)
