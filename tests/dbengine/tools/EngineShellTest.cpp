@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -211,6 +212,66 @@ std::vector<std::string> FolderEntries(const std::string& path)
         closedir(folder);
     }
     return names;
+}
+
+// A folder that holds other files and no database is not made one: the
+// shell refuses it, whether named or the current folder ("."), and writes
+// nothing there. An empty folder is made a database.
+TEST(EngineShellPlaces, RefusesAFolderOfOtherFilesAndLeavesIt)
+{
+    ScratchFolder scratch;
+    const std::string folder = scratch / "papers";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    ASSERT_TRUE(WriteTestFile(folder + "/notes.txt", "not a database\n"));
+    const std::string input = scratch / "input.sql";
+    ASSERT_TRUE(WriteTestFile(input, "CREATE TABLE t (a integer);\nCOMMIT;\n"));
+    const struct {
+        std::vector<std::string> arguments;
+        std::string directory;
+        std::string shown;
+    } runs[] = {
+        {{folder}, scratch.path(), folder},
+        {{"."}, folder, "."},
+        {{"--new-folder", folder}, scratch.path(), folder},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.arguments.back() + " from " + run.directory);
+        ProgramResult result = RunProgram(DBSHELL, "dbshell", run.arguments, run.directory, input);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(2, result.status);
+        EXPECT_EQ("", result.out);
+        EXPECT_EQ("dbshell: " + run.shown +
+                      " is a folder that holds other files and no database; name an empty folder, or a new one "
+                      "with --new-folder\n",
+                  result.err);
+        EXPECT_EQ(std::vector<std::string>{"notes.txt"}, FolderEntries(folder));
+    }
+
+    const std::string empty = scratch / "empty";
+    ASSERT_EQ(0, mkdir(empty.c_str(), 0700));
+    ProgramResult made = RunProgram(DBSHELL, "dbshell", {"."}, empty, input);
+    EXPECT_EQ(0, made.status) << made.err;
+    ProgramResult again = RunProgram(DBSHELL, "dbshell", {empty}, scratch.path(), input);
+    EXPECT_EQ(1, again.status) << "the table exists";
+    EXPECT_EQ((std::vector<std::string>{"! 42S01 Error: Table t already exists.", kSuccess}), SplitLines(again.out));
+}
+
+// A new volume file that cannot be made is reported as such, with the
+// reason.
+TEST(EngineShellPlaces, SaysWhyANewVolumeFileCannotBeMade)
+{
+    ScratchFolder scratch;
+    const std::string closed = scratch / "closed";
+    ASSERT_EQ(0, mkdir(closed.c_str(), 0755));
+    ASSERT_EQ(0, chmod(scratch.path().c_str(), 0755));
+    ASSERT_EQ(0, chmod(closed.c_str(), 0555));
+    ProgramSession shell(DBSHELL, "dbshell", {closed + "/new.qzd"}, scratch.path(), UserWhomPermissionsStop());
+    ASSERT_TRUE(shell.Started());
+    const ProgramResult result = shell.Finish();
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ("dbshell: cannot create the volume file " + closed + "/new.qzd: Permission denied\n", result.err);
+    EXPECT_EQ(std::vector<std::string>{}, FolderEntries(closed));
 }
 
 struct CommandLineCase {
