@@ -5,9 +5,12 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <istream>
 #include <ostream>
 
+#include "Universal/NumberFormatting.h"
+#include "Universal/NumberText.h"
 #include "dbengine/sql/TovikSQL.h"
 #include "dbengine/storage/TovikCommitJournal.h"
 #include "dbengine/storage/TovikDatabase.h"
@@ -87,8 +90,26 @@ std::unique_ptr<TovikDatabase> OpenShellDatabase(const std::string& path, bool n
     return database;
 }
 
+namespace {
+
+// A Double as the engine writes it (7 significant digits, fixed or with an
+// exponent as doubleStr chooses), with as many more digits, up to 17, as
+// it takes to read back as the same number: two Doubles that differ never
+// show as one.
+std::string ShellDoubleText(double number)
+{
+    string text = doubleStr(number, -1, 7);
+    for (long digits = 8; digits <= 17 && std::isfinite(number) && uatod(text.CString()) != number; ++digits)
+        text = doubleStr(number, -1, digits);
+    return std::string(text.CString(), (size_t)text.Length());
+}
+
+}  // namespace
+
 std::string ShellValueText(const TovikValue& value)
 {
+    if (value.GetType() == kTypeDouble && !value.IsNull())
+        return ShellDoubleText(value.GetDouble());
     return std::string(value.GetString().CString());
 }
 

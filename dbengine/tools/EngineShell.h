@@ -23,7 +23,9 @@ class TovikValue;
 // other files and no database. An existing file is never replaced.
 std::unique_ptr<TovikDatabase> OpenShellDatabase(const std::string& path, bool newFolder, std::string* error);
 
-// The text a value shows in results.
+// The text a value shows in results: the engine's own (GetString), but a
+// Double with as many significant digits as it takes to read back as the
+// same number (7 at least, 17 at most), so that no two show alike.
 std::string ShellValueText(const TovikValue& value);
 // The texts of one row's values (row ID), in column order.
 std::vector<std::string> ShellRowValues(const TovikTable& table, unsigned long rowID);

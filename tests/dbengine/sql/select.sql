@@ -221,7 +221,7 @@ SELECT (-65536 * 32768) / -1;
 ! 22003 Error: Numeric value out of range.
 -- A literal of ten digits is a Double.
 SELECT 2147483647 + 1, 999999999 + 1;
-| 2.147484e+9 | 1000000000
+| 2.147483648e+9 | 1000000000
 -- Comparisons: texts with case, numbers as numbers, TRUE against a number.
 SELECT 'abc' = 'ABC', 'abc' LIKE 'ABC', '2' < '10', 2 < 10, 5 = TRUE;
 | 0 | 1 | 0 | 1 | 1

@@ -133,6 +133,19 @@ TEST_P(EngineShell, RunsWholeStatementsOrRefusesThem)
     EXPECT_EQ((std::vector<std::string>{"a | b", "1 | 0", "7 | 7", "8 | 8", kSuccess}), SplitLines(second.out));
 }
 
+// A Double shows as many digits as tell it from every other Double.
+TEST_P(EngineShell, ShowsDoublesThatDifferAsDifferent)
+{
+    ProgramResult result = Run(
+        "CREATE TABLE d (x double);\n"
+        "INSERT INTO d VALUES (1234567.8), (1234567.9), (0.1), (1.5), (2147483648), (1e-7 / 3);\n"
+        "SELECT x FROM d;\n");
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ((std::vector<std::string>{kSuccess, kSuccess, "x", "1.2345678e+6", "1.2345679e+6", "0.1", "1.5",
+                                        "2.147483648e+9", "3.3333333333333334e-08", kSuccess}),
+              SplitLines(result.out));
+}
+
 // A database the shell makes is made whole: a run that changes nothing
 // leaves nothing to discard, and says nothing about it.
 TEST_P(EngineShell, MakesADatabaseWithNothingLeftToCommit)
