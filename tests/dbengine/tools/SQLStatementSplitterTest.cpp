@@ -87,7 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"SELECT O'Brien; SELECT 1'; SELECT N'x;y', \"n;m\", 'p'N'q;';"},
                   {{1, "SELECT O'Brien"}, {1, " SELECT 1'"}, {1, " SELECT N'x;y', \"n;m\", 'p'N'q;'"}},
                   ""},
-        SplitCase{"UnclosedLiteralAtTheEnd", {"SELECT 2; SELECT 'a;", "b"}, {{1, "SELECT 2"}}, " SELECT 'a;\nb"}),
+        SplitCase{"UnclosedLiteralAtTheEnd", {"SELECT 2; SELECT 'a;", "b"}, {{1, "SELECT 2"}}, " SELECT 'a;\nb"},
+        // A NUL byte inside a literal is a byte of it: the literal goes on
+        // to its closing quote, and the statements after it are cut as
+        // ever (the engine then refuses the one that holds the NUL).
+        SplitCase{"NulInsideALiteral",
+                  {std::string("INSERT INTO t VALUES ('a\0b'); INSERT INTO t VALUES ('c');", 57), "SELECT a FROM t;"},
+                  {{1, std::string("INSERT INTO t VALUES ('a\0b')", 28)}, {1, " INSERT INTO t VALUES ('c')"}, {2, "SELECT a FROM t"}},
+                  ""}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 // A literal is read with the ESCAPE character in force when the statement
