@@ -1,14 +1,21 @@
-// INSERT in its three forms: DEFAULT VALUES, a list of values computed on
-// their own, and the rows of a SELECT. The values and SELECT forms fill the
-// named columns (or every column but the row ID, in order); naming "_rowid"
-// chooses the new row's ID.
+// INSERT in its three forms: DEFAULT VALUES, lists of values computed on
+// their own (one row each), and the rows of a SELECT. The values and SELECT
+// forms fill the named columns (or every column but the row ID, in order);
+// naming "_rowid" chooses the new row's ID. A statement adds all its rows or
+// none: every row's values and row ID are checked before the first is
+// added.
+#include <stdint.h>
+
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
 #include "dbengine/sql/SQLSyntaxNodes.h"
 #include "dbengine/sql/TovikSQL.h"
 #include "dbengine/storage/TovikDatabase.h"
 #include "dbengine/storage/TovikStatus.h"
 #include "dbengine/storage/TovikTempTable.h"
+#include "dbengine/storage/TovikTrans.h"
 
 namespace {
 
@@ -55,6 +62,61 @@ struct PendingRow {
     ~PendingRow() { DeleteRowValues(values); }
     TovikRow values;
 };
+typedef std::vector<std::unique_ptr<PendingRow>> PendingRows;
+
+// The row ID a row names (as AddRow reads it), or -1 for a row that takes
+// the next one.
+long ChosenRowID(const TovikRow& row)
+{
+    for (unsigned long i = 0; i < row.count; ++i) {
+        if (row.items[i]->ColumnID() == 0) {
+            TovikValue id = *row.items[i];
+            id.CoerceToType(kTypeInteger);
+            return (long)(uint32_t)id.GetInteger();
+        }
+    }
+    return -1;
+}
+
+// Whether every row gets the row ID AddRow will give it, checked before any
+// is added, so that a statement adds all its rows or none: a chosen ID that
+// the table or an earlier row of the statement has is refused (23000), and
+// so is a row that would need an ID past the largest (22003).
+bool RowIDsAreFree(const TovikTable& table, const PendingRows& rows, TovikStatus* status)
+{
+    const TovikTrans* stored = dynamic_cast<const TovikTrans*>(&table);
+    if (!stored)
+        return true;  // its AddRow decides alone
+    uint32_t last = (uint32_t)stored->LastRowIDUsed();
+    std::unordered_set<uint32_t> chosen;
+    for (const std::unique_ptr<PendingRow>& row : rows) {
+        const long id = ChosenRowID(row->values);
+        if (id < 0) {
+            if (last >= kLargestRowID) {
+                SetStatus(status, kTENumericValueOutOfRange);
+                return false;
+            }
+            ++last;
+            continue;
+        }
+        if (!chosen.insert((uint32_t)id).second || stored->ContainsRow((unsigned long)id)) {
+            SetStatus(status, kTEIntegrityConstraintViolation, string("Constraint violation."));
+            return false;
+        }
+        if ((uint32_t)id > last)
+            last = (uint32_t)id;
+    }
+    return true;
+}
+
+// Adds the rows, whose IDs RowIDsAreFree has checked. A table whose files
+// fail takes none, and says why through its read problem.
+void AddRows(TovikTable& table, PendingRows& rows, TovikStatus* status)
+{
+    for (std::unique_ptr<PendingRow>& row : rows)
+        if (table.AddRow(row->values, true) == -1)
+            SetFailure(status, kTEIntegrityConstraintViolation, string("Constraint violation."));
+}
 
 }  // namespace
 
@@ -70,38 +132,40 @@ void ExecuteInsert(const SQLInsertNode& insert, TovikDatabase& database, TovikSt
         ExecuteInsertValues(insert, database, status);
 }
 
-void InsertDefaultValues(const SQLInsertNode& insert, TovikDatabase& database, TovikStatus*)
+void InsertDefaultValues(const SQLInsertNode& insert, TovikDatabase& database, TovikStatus* status)
 {
     TovikTable* table = FindTable(database, insert.tableName);
     if (!table)
         return;
-    PendingRow row;
+    PendingRows rows;
+    rows.emplace_back(new PendingRow);
     for (long n = 1; n < table->QtyColumns(); ++n) {
         const TovikColumnInfo* column = table->Column(n);
-        row.values.push_back(new TovikValueWithID(column->defaultValue, column->columnID));
+        rows.back()->values.push_back(new TovikValueWithID(column->defaultValue, column->columnID));
     }
-    table->AddRow(row.values, true);
+    if (RowIDsAreFree(*table, rows, status))
+        AddRows(*table, rows, status);
 }
 
-void ExecuteInsertValues(const SQLInsertNode& insert, TovikDatabase& database,
-                         TovikStatus* status)
+namespace {
+
+// The values of one row of VALUES for the target columns, computed and
+// checked; false, with the status set, when the row cannot be stored as
+// given.
+bool ComputeValuesRow(const SQLValueRow& values, const TovikTable& table, const SimpleVector<long>& targets,
+                      TovikDatabase& database, PendingRow& row, TovikStatus* status)
 {
-    TovikTable* table = FindTable(database, insert.tableName);
-    SimpleVector<long> targets;
-    if (!table || !ResolveTargetColumns(insert, *table, targets, status))
-        return;
-    if (insert.values.count != targets.count) {
+    if (values.count != targets.count) {
         SetStatus(status, kTEInsertValuesMismatch);
-        return;
+        return false;
     }
     // Values are computed on their own: no table is in scope, so a column
     // name cannot bind.
     const SimpleVector<string> noRangeNames;
     const TovikTableList noTables;
-    PendingRow row;
     for (unsigned long i = 0; i < targets.count; ++i) {
-        const TovikColumnInfo* column = table->Column(targets.items[i]);
-        const SQLScalarExpNode* node = insert.values.items[i];
+        const TovikColumnInfo* column = table.Column(targets.items[i]);
+        const SQLScalarExpNode* node = values.items[i];
         TovikValue value = column->defaultValue;
         if (!node->IsKeywordDefault()) {
             const string failure = string("Couldn't evaluate value for ") + column->name;
@@ -110,7 +174,7 @@ void ExecuteInsertValues(const SQLInsertNode& insert, TovikDatabase& database,
                 // The binding's own report stands; a value lost without one
                 // must still not pass for inserted.
                 SetFailure(status, kTEDataException, failure);
-                return;
+                return false;
             }
             // An Integer result beyond 32 bits anywhere in the value, and a
             // number the column cannot hold, are refused, not altered.
@@ -118,18 +182,37 @@ void ExecuteInsertValues(const SQLInsertNode& insert, TovikDatabase& database,
             const bool computed = bound->Valid() && bound->EvaluateInIsolation(value, &database, &outOfRange);
             if (outOfRange || (computed && !StoresAsGiven(value, *column))) {
                 SetStatus(status, kTENumericValueOutOfRange);
-                return;
+                return false;
             }
             if (!computed) {
                 SetStatus(status, kTEDataException, failure);
-                return;
+                return false;
             }
             value.CoerceToType(column->defaultValue.GetType());
         }
         row.values.push_back(new TovikValueWithID(value, column->columnID));
     }
-    if (table->AddRow(row.values, true) == -1)
-        SetStatus(status, kTEIntegrityConstraintViolation, string("Constraint violation."));
+    return true;
+}
+
+}  // namespace
+
+void ExecuteInsertValues(const SQLInsertNode& insert, TovikDatabase& database,
+                         TovikStatus* status)
+{
+    TovikTable* table = FindTable(database, insert.tableName);
+    SimpleVector<long> targets;
+    if (!table || !ResolveTargetColumns(insert, *table, targets, status))
+        return;
+    // Every row is computed and checked before the first is added.
+    PendingRows rows;
+    for (unsigned long r = 0; r < insert.rows.count; ++r) {
+        rows.emplace_back(new PendingRow);
+        if (!ComputeValuesRow(*insert.rows.items[r], *table, targets, database, *rows.back(), status))
+            return;
+    }
+    if (RowIDsAreFree(*table, rows, status))
+        AddRows(*table, rows, status);
 }
 
 void ExecuteInsertSelect(const SQLInsertNode& insert, TovikDatabase& database,
@@ -155,25 +238,23 @@ void ExecuteInsertSelect(const SQLInsertNode& insert, TovikDatabase& database,
         return;
     SimpleVector<unsigned long> rowIDs;
     result->GetRowIDs(rowIDs);
-    // No row is added unless every value fits its column.
+    // No row is added unless every value fits its column and every row gets
+    // its row ID.
+    PendingRows rows;
     for (unsigned long r = 0; r < rowIDs.count; ++r) {
+        rows.emplace_back(new PendingRow);
         for (unsigned long i = 0; i < targets.count; ++i) {
-            const TovikValue* value = result->ValueAt(rowIDs.items[r], (long)i);
-            if (value && !StoresAsGiven(*value, *table->Column(targets.items[i]))) {
+            const TovikColumnInfo* column = table->Column(targets.items[i]);
+            TovikValue value;
+            result->GetValue(rowIDs.items[r], (long)i, value);
+            if (!StoresAsGiven(value, *column)) {
                 SetStatus(status, kTENumericValueOutOfRange);
                 return;
             }
+            // The table converts each value to its column's type.
+            rows.back()->values.push_back(new TovikValueWithID(value, column->columnID));
         }
     }
-    for (unsigned long r = 0; r < rowIDs.count; ++r) {
-        PendingRow row;
-        for (unsigned long i = 0; i < targets.count; ++i) {
-            TovikValue value;
-            result->GetValue(rowIDs.items[r], (long)i, value);
-            row.values.push_back(
-                new TovikValueWithID(value, table->Column(targets.items[i])->columnID));
-        }
-        // The table converts each value to its column's type.
-        table->AddRow(row.values, false);
-    }
+    if (RowIDsAreFree(*table, rows, status))
+        AddRows(*table, rows, status);
 }

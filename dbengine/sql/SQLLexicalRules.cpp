@@ -25,3 +25,36 @@ long SQLStringLiteralEnd(const unsigned char* text, long start, unsigned char es
             return pos;
     }
 }
+
+long SQLNumberEnd(const unsigned char* text, long start)
+{
+    long pos = start;
+    for (;;) {
+        const unsigned char b = text[pos];
+        if (b == 0)
+            return pos;
+        if (b == 'e') {
+            // An exponent: the byte after a lower-case "e" belongs to the
+            // number whatever it is, so 1e-5 is one token.
+            ++pos;
+            if (text[pos] != 0)
+                ++pos;
+            continue;
+        }
+        if (IsSQLTerminator(b))
+            return pos;
+        ++pos;
+    }
+}
+
+long SQLSkipBlanksAndComments(const unsigned char* text, long pos)
+{
+    for (;;) {
+        while (IsSQLBlank(text[pos]))
+            ++pos;
+        if (!IsSQLCommentStart(text, pos))
+            return pos;
+        while (text[pos] != 0 && text[pos] != '\n')
+            ++pos;
+    }
+}

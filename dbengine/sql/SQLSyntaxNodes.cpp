@@ -265,7 +265,10 @@ string SQLSelectNode::Description() const
 
 SQLInsertNode::~SQLInsertNode()
 {
-    DeleteAll(values);
+    for (unsigned long i = 0; i < rows.count; ++i) {
+        DeleteAll(*rows.items[i]);
+        delete rows.items[i];
+    }
     delete source;
 }
 
@@ -276,8 +279,11 @@ string SQLInsertNode::Description() const
         text += string(" (") + JoinNames(columnNames) + string(")");
     if (defaultValues)
         text += string(" DEFAULT VALUES");
-    else if (!source)
-        text += string(" VALUES (") + JoinDescriptions(values, ", ") + string(")");
+    else if (!source) {
+        text += string(" VALUES ");
+        for (unsigned long i = 0; i < rows.count; ++i)
+            text += string(i > 0 ? ", (" : "(") + JoinDescriptions(*rows.items[i], ", ") + string(")");
+    }
     else
         text += string(" ") + source->Description();
     return text;

@@ -228,6 +228,9 @@ public:
     SQLScalarExpNode* having;
 };
 
+// The values of one row of an INSERT's VALUES, in order.
+typedef SimpleVector<SQLScalarExpNode*> SQLValueRow;
+
 class SQLInsertNode : public SQLSyntaxNode {
 public:
     explicit SQLInsertNode(const string& table)
@@ -240,7 +243,8 @@ public:
 
     string tableName;
     SimpleVector<string> columnNames;  // empty without a column list
-    SimpleVector<SQLScalarExpNode*> values;
+    // VALUES (...), (...): one list of values per row, in order; owned.
+    SimpleVector<SQLValueRow*> rows;
     bool defaultValues;
     SQLSyntaxNode* source;  // INSERT ... SELECT
 };

@@ -15,8 +15,8 @@ void TovikSQLParser::GetToken()
         mTokenKind = kTokenEnd;
         return;
     }
-    while (IsSQLBlank(text[mCursor]))
-        ++mCursor;
+    // A comment reads as a blank, here as in the engine shell's scripts.
+    mCursor = SQLSkipBlanksAndComments(text, mCursor);
     unsigned char c = text[mCursor];
     if (c == 0 || c == ';') {
         // Everything after a ";" is never read; the cursor stays so that
@@ -56,22 +56,7 @@ void TovikSQLParser::GetToken()
             ++mCursor;
     } else if (IsSQLDigit(c)) {
         mTokenKind = kTokenNumber;
-        for (;;) {
-            unsigned char b = text[mCursor];
-            if (b == 0)
-                break;
-            if (b == 'e') {
-                // An exponent: the byte after a lower-case "e" belongs to
-                // the number whatever it is, so 1e-5 is one token.
-                ++mCursor;
-                if (text[mCursor] != 0)
-                    ++mCursor;
-                continue;
-            }
-            if (IsSQLTerminator(b))
-                break;
-            ++mCursor;
-        }
+        mCursor = SQLNumberEnd(text, mCursor);
     } else {
         mTokenText = string();
         return;

@@ -111,6 +111,19 @@ bool CanHoldFiles(const TovikDatabase& database, const string& table, const stri
     return false;
 }
 
+// False, with the status set, when a new column of that name could not be
+// told from a column the table has: the row ID's, or one of `others` (the
+// table's other columns), names compared as the engine compares them.
+bool ColumnNameIsFree(const string& name, const SimpleVector<string>& others, TovikStatus* status)
+{
+    bool taken = name.Compare(string(kRowIDColumnName)) == 0;
+    for (unsigned long i = 0; i < others.count && !taken; ++i)
+        taken = others.items[i].Compare(name) == 0;
+    if (taken)
+        SetStatus(status, kTEColumnAlreadyExists, string("Error: Column ") + name + string(" already exists."));
+    return !taken;
+}
+
 }  // namespace
 
 bool ParseTypeName(const string& name, TovikDataType* type, TovikStatus* status)
@@ -145,11 +158,14 @@ void ExecuteCreateTable(const SQLCreateTableNode& create, TovikDatabase& databas
     if (!CanHoldFiles(database, create.tableName, string(), status))
         return;
     SimpleVector<TovikDataType> types;
+    SimpleVector<string> names;
     for (unsigned long i = 0; i < create.columns.count; ++i) {
         TovikDataType type = kTypeNone;
-        if (!ParseTypeName(create.columns.items[i]->typeName, &type, status))
+        if (!ColumnNameIsFree(create.columns.items[i]->columnName, names, status) ||
+            !ParseTypeName(create.columns.items[i]->typeName, &type, status))
             return;
         types.push_back(type);
+        names.push_back(create.columns.items[i]->columnName);
     }
     for (unsigned long i = 0; i < create.columns.count; ++i)
         AddColumnRow(*schema, create.tableName, i + 1, create.columns.items[i]->columnName,
@@ -191,11 +207,14 @@ void ExecuteAlterTable(const SQLAlterTableNode& alter, TovikDatabase& database,
         FindSchemaRow(*schema, tableColumn, alter.tableName, nameColumn, columnName);
     switch (alter.action) {
     case kAlterAddColumn: {
-        if (found != kInvalidRowID) {
-            SetStatus(status, kTEColumnAlreadyExists,
-                      string("Error: Column ") + columnName + string(" already exists."));
+        // The table's columns, and the schema row they were made from.
+        SimpleVector<string> names;
+        for (long n = 1; n < table->QtyColumns(); ++n)
+            names.push_back(table->Column(n)->name);
+        if (found != kInvalidRowID)
+            names.push_back(columnName);
+        if (!ColumnNameIsFree(columnName, names, status))
             return;
-        }
         TovikDataType type = kTypeNone;
         if (!ParseTypeName(alter.column->typeName, &type, status))
             return;

@@ -465,6 +465,8 @@ TovikTempTable* TovikQuery::RunQuery()
     DeleteRowValues(row);
     if (orderByColumns.count > 0)
         result->Sort(orderByColumns, orderByDirections);
+    if (hiddenOutputs > 0 && hiddenOutputs <= outputs.count)
+        result->DropColumnsFrom((long)(outputs.count - hiddenOutputs));
     return result;
 }
 

@@ -78,7 +78,11 @@ public:
 
     TovikDatabase* database;
     TovikTableList tables;  // the FROM list, not owned
-    TovikExprList outputs;  // one per result column
+    // One per result column, then the sort keys that are no result column
+    // (hiddenOutputs of them at the end): the result has their columns
+    // while it is sorted, and loses them before RunQuery returns it.
+    TovikExprList outputs;
+    unsigned long hiddenOutputs = 0;
     TovikExpr* where;       // or nil
     SimpleVector<TExprField*> groupBy;
     TovikExpr* having;  // or nil

@@ -5,6 +5,7 @@
 #include "dbengine/sql/TovikSQLParser.h"
 
 #include "Universal/ByteStrings.h"
+#include "dbengine/sql/SQLLexicalRules.h"
 #include "dbengine/sql/StringLiteralValue.h"
 
 namespace {
@@ -146,7 +147,16 @@ Node* TovikSQLParser::NewNamed(ErrorType error, Holder** out)
 
 bool TovikSQLParser::ExpectEnd()
 {
-    return AtEnd() || Fail(kErrKeywordExpected);
+    if (!AtEnd())
+        return Fail(kErrKeywordExpected);
+    // The end is the NUL or a ";" (where the cursor stays): after a ";"
+    // only more of them, blanks and comments may come. A second statement
+    // there would never run.
+    const unsigned char* text = (const unsigned char*)mText.CString();
+    long pos = SQLSkipBlanksAndComments(text, mCursor);
+    while (text[pos] == ';')
+        pos = SQLSkipBlanksAndComments(text, pos + 1);
+    return text[pos] == 0 || Fail(kErrSyntax);
 }
 
 bool TovikSQLParser::Fail(ErrorType kind)
@@ -237,12 +247,21 @@ SQLSyntaxNode* TovikSQLParser::Evaluate(const string& text)
             EvalDropIndex(&root);
         else
             serror(kErrKeywordExpected);
-    } else if (Is("COMMIT")) {
-        root = new SQLEndTransactionNode(true);
-    } else if (Is("ROLLBACK")) {
-        root = new SQLEndTransactionNode(false);
+    } else if (Is("COMMIT") || Is("ROLLBACK")) {
+        root = new SQLEndTransactionNode(Is("COMMIT"));
+        GetToken();
     } else {
         serror(kErrKeywordExpected);
+    }
+    // Every statement is read to its end: a word it does not take (a
+    // misspelt WHERE, a ROLLBACK TO, rows or a clause after VALUES) must not
+    // leave the rest unread while the statement runs as if it were not there.
+    // A statement that failed before keeps its tree (never run) and its
+    // first error.
+    const bool sound = mLastError == kNoError;
+    if (root && !ExpectEnd() && sound) {
+        delete root;
+        root = nullptr;
     }
     return root;
 }
@@ -291,11 +310,7 @@ void TovikSQLParser::EvalSelect(SQLSyntaxNode** out)
     }
     if (AcceptWord("HAVING"))
         EvalScalarExp(&select->having);
-    if (AcceptWord("ORDER") && !EvalOrderBy(select)) {
-        Drop(out);
-        return;
-    }
-    if (!ExpectEnd())
+    if (AcceptWord("ORDER") && !EvalOrderBy(select))
         Drop(out);
 }
 
@@ -403,17 +418,25 @@ void TovikSQLParser::EvalInsert(SQLSyntaxNode** out)
             return;
         }
         insert->defaultValues = true;
+        GetToken();
     } else if (Is("VALUES")) {
         GetToken();
-        bool read = EvalParenList([this, insert] {
-            SQLScalarExpNode* value = nullptr;
-            EvalScalarExp(&value);
-            Append(&insert->values, value);
-            return true;  // a value that fails leaves nothing, and the list goes on
-        });
-        // The rest of the text is not read.
-        if (!read)
-            Drop(out);
+        // "(" value {, value} ")" {, "(" value {, value} ")"}: one row each.
+        do {
+            SQLValueRow* row = new SQLValueRow;
+            insert->rows.push_back(row);
+            bool read = EvalParenList([this, row] {
+                SQLScalarExpNode* value = nullptr;
+                EvalScalarExp(&value);
+                Append(row, value);
+                return true;  // a value that fails leaves nothing, and the list goes on
+            });
+            if (!read) {
+                Drop(out);
+                return;
+            }
+            GetToken();
+        } while (AcceptDelimiter(","));
     } else if (Is("SELECT")) {
         EvalSelect(&insert->source);
     } else {
@@ -434,12 +457,10 @@ void TovikSQLParser::EvalUpdate(SQLSyntaxNode** out)
     }
     if (AcceptKeyword("WHERE"))
         EvalScalarExp(&update->where);
-    if (!ExpectEnd())
-        Drop(out);
 }
 
-// SET name = value {, name = value}: at least one; a comma followed by
-// anything but a word ends the list.
+// SET name = value {, name = value}: at least one, and a name after every
+// comma.
 bool TovikSQLParser::EvalAssignments(SQLUpdateNode* update)
 {
     // Any kind: at the end of the statement the token still holds the
@@ -447,9 +468,10 @@ bool TovikSQLParser::EvalAssignments(SQLUpdateNode* update)
     // column.
     if (!ExpectKeyword("SET", kErrSetExpected))
         return false;
-    while (mTokenKind == kTokenWord) {
-        string column = mTokenText;
-        GetToken();
+    return EvalList([this, update] {
+        string column;
+        if (!ExpectName(kErrColumnNameExpected, &column))
+            return false;
         if (!AcceptDelimiter("="))
             return Fail(kErrEqualsExpected);
         SQLScalarExpNode* value = nullptr;
@@ -458,10 +480,8 @@ bool TovikSQLParser::EvalAssignments(SQLUpdateNode* update)
             return Fail(kErrAssignValueExpected);
         update->columnNames.push_back(column);
         update->values.push_back(value);
-        if (!AcceptDelimiter(","))
-            break;
-    }
-    return update->columnNames.count > 0 || Fail(kErrColumnNameExpected);
+        return true;
+    });
 }
 
 void TovikSQLParser::EvalDelete(SQLSyntaxNode** out)
@@ -474,8 +494,6 @@ void TovikSQLParser::EvalDelete(SQLSyntaxNode** out)
         return;
     if (AcceptKeyword("WHERE"))
         EvalScalarExp(&deletion->where);
-    if (!ExpectEnd())
-        Drop(out);
 }
 
 void TovikSQLParser::EvalSet(SQLSyntaxNode** out)
@@ -488,13 +506,15 @@ void TovikSQLParser::EvalSet(SQLSyntaxNode** out)
     SQLSetOptionNode* option = new SQLSetOptionNode(mTokenText);
     *out = option;
     // The value is the raw rest of the statement: no token is read, so a
-    // backslash or a quote is taken as it stands.
+    // backslash or a quote is taken as it stands. It ends the statement.
     const unsigned char* text = (const unsigned char*)mText.CString();
     long length = mText.Length();
     long pos = mCursor;
     while (pos < length && text[pos] >= 1 && text[pos] <= 32)
         ++pos;
     option->value = StringFromBytes(text + pos, length - pos, kEncodingASCII);
+    mCursor = length;
+    mTokenKind = kTokenEnd;
 }
 
 // ---- CREATE, ALTER, DROP ----
@@ -510,8 +530,9 @@ void TovikSQLParser::EvalCreateTable(SQLSyntaxNode** out)
         EvalColumnDef(&column);
         return Append(&create->columns, column);
     });
-    // The rest of the text is not read.
-    if (!read)
+    if (read)
+        GetToken();
+    else
         Drop(out);
 }
 
@@ -549,11 +570,12 @@ void TovikSQLParser::EvalCreateIndex(SQLSyntaxNode** out)
     SQLCreateIndexNode* create = NewNamed<SQLCreateIndexNode>(kErrIndexNameExpected, out);
     if (!create)
         return;
-    // The rest of the text is not read.
     if (!ExpectWord("ON", kErrKeywordExpected) ||
         !ExpectName(kErrTableNameExpected, &create->tableName) ||
         !EvalNameList(&create->columnNames))
         Drop(out);
+    else
+        GetToken();
 }
 
 void TovikSQLParser::EvalAlterTable(SQLSyntaxNode** out)
@@ -585,10 +607,7 @@ void TovikSQLParser::EvalAlterTable(SQLSyntaxNode** out)
         } else {
             serror(kErrKeywordExpected);
             Drop(out);
-            return;
         }
-        if (!ExpectEnd())
-            Drop(out);
     } else if (Is("ALTER")) {
         serror(kErrNotSupported);
         Drop(out);
@@ -606,19 +625,15 @@ void TovikSQLParser::EvalDropTable(SQLSyntaxNode** out)
     if (!drop)
         return;
     // Only a word is the keyword (a table named CASCADE is dropped
-    // restricting), and nothing may follow: a misspelt keyword must not let
-    // the drop run.
+    // restricting); a misspelt keyword is no end of the statement.
     if (AcceptWord("RESTRICT"))
         drop->restricting = true;
     else if (AcceptWord("CASCADE"))
         drop->restricting = false;
-    if (!ExpectEnd())
-        Drop(out);
 }
 
 void TovikSQLParser::EvalDropIndex(SQLSyntaxNode** out)
 {
     GetToken();
-    if (NewNamed<SQLDropIndexNode>(kErrTableNameExpected, out) && !ExpectEnd())
-        Drop(out);
+    NewNamed<SQLDropIndexNode>(kErrTableNameExpected, out);
 }

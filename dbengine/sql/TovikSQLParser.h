@@ -1,9 +1,11 @@
 // The engine's SQL parser: a hand-written recursive-descent parser over a
 // tokenizer that reads one token at a time on demand. Keywords are ordinary
-// words compared without regard to case. Only the first error of a
-// statement counts, and a statement with an error is never executed: after
-// Evaluate the caller deletes whatever tree came back and runs it only when
-// mLastError is kNoError.
+// words compared without regard to case; "--" comments out the rest of its
+// line. Every statement is read to its end: a token its grammar does not
+// take, or anything but ";", blanks and comments after it, is an error. Only
+// the first error of a statement counts, and a statement with an error is
+// never executed: after Evaluate the caller deletes whatever tree came back
+// and runs it only when mLastError is kNoError.
 #pragma once
 
 #include "Universal/QZString.h"
@@ -119,7 +121,9 @@ private:
     // with `error` reported, when no name is there.
     template <class Node, class Holder>
     Node* NewNamed(ErrorType error, Holder** out);
-    // Nothing may follow the statement.
+    // The statement ends here: the token is the end (else
+    // kErrKeywordExpected), and past a ";" come only more of them, blanks
+    // and comments (else kErrSyntax).
     bool ExpectEnd();
     // Reports `kind` and returns false, for a step that fails.
     bool Fail(ErrorType kind);

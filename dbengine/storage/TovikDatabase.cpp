@@ -46,7 +46,7 @@ TovikDatabase::TovikDatabase(TovikFileAccess* fileAccess) : mFileAccess(fileAcce
     // undo one cut short.
     if (mFileAccess && mFileAccess->UnwritableError() != 0) {
         mOpenStatus = TovikStatus(kTEInternalSQLError, string("Unable to write the database ") +
-                                                           mFileAccess->HostPath() + string(": ") +
+                                                           mFileAccess->UnwritablePath() + string(": ") +
                                                            string(strerror(mFileAccess->UnwritableError())) +
                                                            string("."));
         return;
@@ -116,7 +116,10 @@ bool TovikDatabase::Lost()
 bool TovikDatabase::Commit(TovikStatus* status)
 {
     // A folder made anew where the database's was would get its journal.
+    // As after every commit that fails, the transaction is gone: nothing is
+    // left pending (to be called discarded later).
     if (Lost()) {
+        Rollback();
         if (status)
             *status = mOpenStatus;
         return false;

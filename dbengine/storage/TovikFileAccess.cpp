@@ -1,5 +1,6 @@
 #include "dbengine/storage/TovikFileAccess.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -14,6 +15,7 @@
 #include "dbengine/storage/TovikFolderItem.h"
 #include "dbengine/storage/TovikStorageSeam.h"
 #include "dbengine/storage/TovikStream.h"
+#include "dbengine/storage/TovikTableFiles.h"
 #include "dbengine/storage/UnixFolderItemImpVirtual.h"
 
 namespace {
@@ -54,6 +56,7 @@ TovikFileAccess::TovikFileAccess(TovikFolderItem* item, bool create)
       mVolume(nullptr),
       mHeldElsewhere(false),
       mUnwritableError(0),
+      mCreateError(0),
       mFolderKnown(false),
       mFolderDevice(0),
       mFolderInode(0),
@@ -79,6 +82,8 @@ bool TovikFileAccess::CreateOrOpenDataFolder(TovikFolderItem* item, bool create)
     mHostPath = string();
     mHeldElsewhere = false;
     mUnwritableError = 0;
+    mUnwritablePath = string();
+    mCreateError = 0;
     mFolderKnown = false;
     mFolderChanged = false;
     mFreedNames.resize(0);
@@ -111,6 +116,8 @@ bool TovikFileAccess::SetUp(TovikFolderItem* item, bool create)
             const TovikPlaceLock::Result locked = mLock.Take(mHostPath.CString(), create, &created);
             if (locked == TovikPlaceLock::kHeldElsewhere)
                 mHeldElsewhere = true;
+            if (locked == TovikPlaceLock::kFailed)
+                mCreateError = errno ? errno : EIO;
             if (locked != TovikPlaceLock::kLocked && locked != TovikPlaceLock::kUnlocked)
                 return false;
         }
@@ -155,9 +162,12 @@ bool TovikFileAccess::SetUp(TovikFolderItem* item, bool create)
         // The new file (made and locked above, where the place has a path) is
         // formatted, and its name reaches the disk with its folder's: what is
         // committed in it is found after a power cut.
+        errno = 0;
         RandomAccessMechanism* stream = BigEndian(item->CreateVolumeStream(string(kVolumeFileType)));
-        if (!stream || !UseVolume(VHFSVolume::Create(stream, true)))
+        if (!stream || !UseVolume(VHFSVolume::Create(stream, true))) {
+            mCreateError = errno ? errno : EIO;
             return false;
+        }
         std::unique_ptr<TovikFolderItem> above(item->GetParent());
         return !above || above->SyncFolder();
     }
@@ -171,13 +181,42 @@ bool TovikFileAccess::MayWrite()
     struct stat place;
     if (mHostPath.IsEmpty() || stat(mHostPath.CString(), &place) != 0)
         return true;
-    const int mode = S_ISDIR(place.st_mode) ? W_OK | X_OK : W_OK;
-    if (faccessat(AT_FDCWD, mHostPath.CString(), mode, AT_EACCESS) == 0)
+    if (!S_ISDIR(place.st_mode))
+        return MayWritePath(mHostPath, W_OK);
+    if (!MayWritePath(mHostPath, W_OK | X_OK))
+        return false;
+    // The tables' files are written where they are; one that may not be
+    // would leave its table unreadable as well (it opens for writing), and
+    // a commit unable to reach it. The others (key caches, files set aside)
+    // are only made, renamed and deleted, as the folder allows.
+    DIR* folder = opendir(mHostPath.CString());
+    if (!folder)
+        return true;
+    bool writable = true;
+    while (const struct dirent* entry = readdir(folder)) {
+        const string name(entry->d_name);
+        if (EndsWith(name, kRecordSuffix) || EndsWith(name, kMapSuffix) || EndsWith(name, kIndexSuffix)) {
+            const string path = mHostPath + string("/") + name;
+            struct stat file;
+            if (stat(path.CString(), &file) == 0 && S_ISREG(file.st_mode) && !MayWritePath(path, W_OK)) {
+                writable = false;
+                break;
+            }
+        }
+    }
+    closedir(folder);
+    return writable;
+}
+
+bool TovikFileAccess::MayWritePath(const string& path, int mode)
+{
+    if (faccessat(AT_FDCWD, path.CString(), mode, AT_EACCESS) == 0)
         return true;
     const int error = errno;
     if (error != EACCES && error != EPERM && error != EROFS)
         return true;
     mUnwritableError = error;
+    mUnwritablePath = path;
     return false;
 }
 

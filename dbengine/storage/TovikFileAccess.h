@@ -78,11 +78,17 @@ public:
     // has no folder.
     bool HeldElsewhere() const { return mHeldElsewhere; }
     // The system's reason (EACCES, EROFS) when the place exists but this
-    // program may not change it: a host folder it may not write in, or a
-    // volume file it may not write to that it was to open (not make). Such
+    // program may not change it: a host folder it may not write in, or whose
+    // table files (record files, row maps, indexes) it may not write to, or
+    // a volume file it may not write to that it was to open (not make). Such
     // a place is refused (no folder): a database there could neither
     // commit nor undo a commit. 0 otherwise.
     int UnwritableError() const { return mUnwritableError; }
+    // What may not be written: the host path, or a file in the folder.
+    const string& UnwritablePath() const { return mUnwritablePath; }
+    // The system's reason when a place that was to be made (a volume file
+    // where nothing was) could not be: 0 otherwise.
+    int CreateError() const { return mCreateError; }
     // True when the host folder the container was made on is no longer at
     // its path (moved or deleted since): its files can no longer be
     // reached by name. False for a volume file, which stays open wherever
@@ -133,8 +139,12 @@ private:
     // The setup under the lock (when the place has a host path).
     bool SetUp(TovikFolderItem* item, bool create);
     // False, with the reason kept, when the host path names a folder or
-    // file this program may not write.
+    // file this program may not write, or a folder holding a table file it
+    // may not write.
     bool MayWrite();
+    // False, with the reason and the path kept, when the path may not be
+    // written by this program (its effective user); `mode` as faccessat's.
+    bool MayWritePath(const string& path, int mode);
     // A volume keeps its folders in its one file, where a power cut keeps
     // any of the records written since it was last flushed: a file deleted
     // or renamed there may come back beside a new file of its name. A name
@@ -148,6 +158,8 @@ private:
     TovikPlaceLock mLock;
     bool mHeldElsewhere;
     int mUnwritableError;
+    string mUnwritablePath;
+    int mCreateError;
     // The host folder's device and inode when it was opened, while
     // mFolderKnown.
     bool mFolderKnown;

@@ -122,3 +122,19 @@ void TovikTempTable::Sort(const SimpleVector<long>& keyColumns, const SimpleVect
     for (unsigned long i = 0; i < mRows.count; ++i)
         mRows.items[i]->sorter = nullptr;
 }
+
+void TovikTempTable::DropColumnsFrom(long first)
+{
+    if (first < 0 || (unsigned long)first >= mColumns.count)
+        return;
+    for (unsigned long i = (unsigned long)first; i < mColumns.count; ++i)
+        delete mColumns.items[i];
+    mColumns.count = (unsigned long)first;
+    for (unsigned long r = 0; r < mRows.count; ++r) {
+        TovikRow& values = mRows.items[r]->values;
+        for (unsigned long i = (unsigned long)first; i < values.count; ++i)
+            delete values.items[i];
+        if (values.count > (unsigned long)first)
+            values.count = (unsigned long)first;
+    }
+}

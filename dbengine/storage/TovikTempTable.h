@@ -96,6 +96,9 @@ public:
     // ascending, -1 descending). Rows whose keys are all equal keep the
     // order they had.
     void Sort(const SimpleVector<long>& keyColumns, const SimpleVector<long>& directions);
+    // Removes the columns from number `first` on, and their values from
+    // every row.
+    void DropColumnsFrom(long first);
 
 private:
     SimpleVector<TovikColumnInfo*> mColumns;  // owned

@@ -12,13 +12,15 @@
 #include "dbengine/storage/TovikStream.h"
 #include "dbengine/storage/TovikTableFiles.h"
 
+const char kRowIDColumnName[] = "_rowid";
+
 namespace {
 
 const TovikColumnInfo& RowIDColumn()
 {
     static const TovikColumnInfo* column = [] {
         TovikColumnInfo* made = new TovikColumnInfo;
-        made->name = string("_rowid");
+        made->name = string(kRowIDColumnName);
         made->defaultValue.SetNull(kTypeInteger);
         made->columnID = 0;
         return made;
@@ -453,7 +455,8 @@ long TovikTrans::AddRow(TovikRow& values, bool takeOwnership)
             explicitID = true;
         }
     }
-    if ((explicitID && ContainsRow(rowID)) || rowID == kInvalidRowID) {
+    // An ID handed out past the largest would read as a negative number.
+    if ((explicitID && ContainsRow(rowID)) || (!explicitID && rowID > kLargestRowID) || rowID == kInvalidRowID) {
         DeleteRowValues(own);
         return -1;
     }

@@ -5,7 +5,9 @@
 // the pending changes first, then the indexes, then the record file.
 //
 // Column 0 is the row-ID column "_rowid" (ID 0, an Integer NULL default);
-// columns 1 to n are the columns list, which the schema fills.
+// columns 1 to n are the columns list, which the schema fills. Row IDs are
+// kept as unsigned words and read as Integers, so they run from 0 to
+// kLargestRowID: a row ID beyond it would read as a negative number.
 //
 // The record file's 256-byte metadata block holds the last row ID and the
 // last column ID used, in the host's byte order (the only integers of the
@@ -81,6 +83,11 @@ struct TTChangedRow {
     // An added row's values; a changed row's changed columns, each once.
     TovikRow values;
 };
+
+// The name of column 0.
+extern const char kRowIDColumnName[];  // "_rowid"
+// The largest row ID, the largest Integer.
+const uint32_t kLargestRowID = 0x7FFFFFFFu;
 
 class TovikTrans : public TovikTable {
 public:

@@ -1,29 +1,71 @@
 #include "dbengine/tools/EngineShell.h"
 
+#include <dirent.h>
+#include <errno.h>
+#include <string.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <istream>
 #include <ostream>
 
+#include "Universal/NumberFormatting.h"
+#include "Universal/NumberText.h"
 #include "dbengine/sql/TovikSQL.h"
+#include "dbengine/storage/TovikCommitJournal.h"
 #include "dbengine/storage/TovikDatabase.h"
 #include "dbengine/storage/TovikFileAccess.h"
 #include "dbengine/storage/TovikPlainFolderItem.h"
 #include "dbengine/storage/TovikSchema.h"
+#include "dbengine/storage/TovikTableFiles.h"
 #include "dbengine/storage/TovikTempTable.h"
 #include "dbengine/tools/SQLStatementSplitter.h"
+
+namespace {
+
+// True when the folder holds a database (its schema, or the journal of a
+// commit cut short) or nothing at all; false for a folder of other files,
+// which the shell does not fill with a database's.
+bool HoldsADatabaseOrNothing(const std::string& path)
+{
+    DIR* folder = opendir(path.c_str());
+    if (!folder)
+        return true;  // what the engine makes of it, it says
+    const std::string schemaFiles[] = {std::string(kSchemaTableName) + kRecordSuffix,
+                                       std::string(kSchemaTableName) + kMapSuffix, TovikCommitJournal::kFileName};
+    bool empty = true, database = false;
+    while (const struct dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        empty = false;
+        for (const std::string& schemaFile : schemaFiles)
+            database = database || name == schemaFile;
+    }
+    closedir(folder);
+    return empty || database;
+}
+
+}  // namespace
 
 std::unique_ptr<TovikDatabase> OpenShellDatabase(const std::string& path, bool newFolder, std::string* error)
 {
     struct stat info;
     const bool exists = stat(path.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode) && !HoldsADatabaseOrNothing(path)) {
+        if (error)
+            *error = path + " is a folder that holds other files and no database; name an empty folder, or a new one "
+                            "with --new-folder";
+        return nullptr;
+    }
     if (!exists && newFolder) {
         // The new folder's name reaches the disk with its parent folder, or
         // a power cut takes it and everything committed in it.
         std::unique_ptr<TovikFolderItem> above(TovikPlainFolderItem(string(path.c_str())).GetParent());
         if (mkdir(path.c_str(), 0700) != 0 || !above || !above->SyncFolder()) {
+            const int reason = errno;
             if (error)
-                *error = "cannot create the folder " + path;
+                *error = "cannot create the folder " + path + ": " + strerror(reason);
             return nullptr;
         }
     }
@@ -33,7 +75,9 @@ std::unique_ptr<TovikDatabase> OpenShellDatabase(const std::string& path, bool n
     std::unique_ptr<TovikFileAccess> access(new TovikFileAccess(&item, !exists && !newFolder));
     if (!access->GetFolder() && !access->HeldElsewhere() && access->UnwritableError() == 0) {
         if (error)
-            *error = path + " is neither a database folder nor a volume file";
+            *error = access->CreateError() != 0
+                         ? "cannot create the volume file " + path + ": " + strerror(access->CreateError())
+                         : path + " is neither a database folder nor a volume file";
         return nullptr;
     }
     std::unique_ptr<TovikDatabase> database(new TovikDatabase(access.release()));
@@ -46,8 +90,26 @@ std::unique_ptr<TovikDatabase> OpenShellDatabase(const std::string& path, bool n
     return database;
 }
 
+namespace {
+
+// A Double as the engine writes it (7 significant digits, fixed or with an
+// exponent as doubleStr chooses), with as many more digits, up to 17, as
+// it takes to read back as the same number: two Doubles that differ never
+// show as one.
+std::string ShellDoubleText(double number)
+{
+    string text = doubleStr(number, -1, 7);
+    for (long digits = 8; digits <= 17 && std::isfinite(number) && uatod(text.CString()) != number; ++digits)
+        text = doubleStr(number, -1, digits);
+    return std::string(text.CString(), (size_t)text.Length());
+}
+
+}  // namespace
+
 std::string ShellValueText(const TovikValue& value)
 {
+    if (value.GetType() == kTypeDouble && !value.IsNull())
+        return ShellDoubleText(value.GetDouble());
     return std::string(value.GetString().CString());
 }
 

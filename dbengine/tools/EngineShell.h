@@ -14,15 +14,18 @@ class TovikDatabase;
 class TovikTable;
 class TovikValue;
 
-// Opens the database at `path`: an existing folder, or an existing volume
-// file. A missing path is created, as a folder with `newFolder`, else as a
-// volume file. The schema and every table it describes are loaded. Null,
-// with the reason in `error`, when the place cannot be used, this program
-// may not write it, or the database is already open elsewhere. An existing
-// file is never replaced.
+// Opens the database at `path`: an existing folder (empty, or holding a
+// database), or an existing volume file. A missing path is created, as a
+// folder with `newFolder`, else as a volume file. The schema and every
+// table it describes are loaded. Null, with the reason in `error`, when the
+// place cannot be used or made, this program may not write it (or a table
+// file in it), the database is already open elsewhere, or the folder holds
+// other files and no database. An existing file is never replaced.
 std::unique_ptr<TovikDatabase> OpenShellDatabase(const std::string& path, bool newFolder, std::string* error);
 
-// The text a value shows in results.
+// The text a value shows in results: the engine's own (GetString), but a
+// Double with as many significant digits as it takes to read back as the
+// same number (7 at least, 17 at most), so that no two show alike.
 std::string ShellValueText(const TovikValue& value);
 // The texts of one row's values (row ID), in column order.
 std::vector<std::string> ShellRowValues(const TovikTable& table, unsigned long rowID);

@@ -25,9 +25,11 @@ bool SQLStatementSplitter::IsSkippedLine(const std::string& line)
 }
 
 // Tokens are passed over as the engine's tokenizer reads them, as far as
-// quoting goes: a quote inside a word or a number opens nothing. A NUL byte
-// is passed over like a blank, or as a byte of the literal it stands in
-// (the engine refuses a statement that holds one).
+// quoting and comments go: a quote inside a word or a number opens nothing,
+// and "--" outside a quoted text makes the rest of its line a comment,
+// where neither a quote nor a ";" counts. A NUL byte is passed over like a
+// blank, or as a byte of the literal or comment it stands in (the engine
+// refuses a statement that holds one).
 size_t SQLStatementSplitter::ScanForEnd()
 {
     const unsigned char* bytes = (const unsigned char*)mHeld.c_str();
@@ -59,7 +61,12 @@ size_t SQLStatementSplitter::ScanForEnd()
                 return std::string::npos;
             }
             pos = close + 1;
-        } else if (IsSQLWordStart(c) || IsSQLDigit(c)) {
+        } else if (IsSQLCommentStart(bytes, (long)pos)) {
+            const size_t lineEnd = mHeld.find('\n', pos);
+            pos = lineEnd == std::string::npos ? length : lineEnd;
+        } else if (IsSQLDigit(c)) {
+            pos = (size_t)SQLNumberEnd(bytes, (long)pos);
+        } else if (IsSQLWordStart(c)) {
             while (pos < length && !IsSQLTerminator(bytes[pos]))
                 ++pos;
         } else {
@@ -97,10 +104,7 @@ bool SQLStatementSplitter::NextStatement(unsigned char escape)
     const size_t end = ScanForEnd();
     if (end == std::string::npos)
         return false;
-    size_t first = mStart;
-    while (first < end && IsSQLBlank((unsigned char)mHeld[first]))
-        ++first;
-    mStatementLine = LineAt(first);
+    mStatementLine = LineAt(FirstNonBlank());
     mStatement.assign(mHeld, mStart, end - mStart);
     mStart = mScanned = end + 1;
     return true;
@@ -118,10 +122,10 @@ long SQLStatementSplitter::PartialStatementLine() const
 
 size_t SQLStatementSplitter::FirstNonBlank() const
 {
-    size_t first = mStart;
-    while (first < mHeld.size() && IsSQLBlank((unsigned char)mHeld[first]))
-        ++first;
-    return first;
+    // Held text ends with a NUL, and the statement begun at mStart outside
+    // any quoted text.
+    const size_t first = (size_t)SQLSkipBlanksAndComments((const unsigned char*)mHeld.c_str(), (long)mStart);
+    return std::min(first, mHeld.size());
 }
 
 void SQLStatementSplitter::Clear()
@@ -158,9 +162,7 @@ long SQLStatementSplitter::LineAt(size_t offset) const
 
 bool IsSelectStatement(const std::string& statement)
 {
-    size_t first = 0;
-    while (first < statement.size() && isspace((unsigned char)statement[first]))
-        ++first;
+    const size_t first = (size_t)SQLSkipBlanksAndComments((const unsigned char*)statement.c_str(), 0);
     const size_t kLength = 6;
     if (statement.size() - first < kLength || strncasecmp(statement.c_str() + first, "SELECT", kLength) != 0)
         return false;

@@ -5,10 +5,14 @@
 // line feeds); the ";" is dropped. A quoted text is a string literal,
 // opened by a quote where a token may begin (N'...' too) and closed as the
 // engine's tokenizer closes it (a doubled quote, or a byte after the
-// ESCAPE character in force, does not close it), or a name in double
-// quotes. Lines that are blank or start with "--" (after blanks) are
-// skipped, also between the lines of a statement, but not inside a quoted
-// text. A line is handed in without its line feed.
+// ESCAPE character in force, does not close it), or text in double quotes
+// (which the engine refuses: the dialect has no quoted names). "--"
+// outside a quoted text comments out the rest of its line, as in the
+// engine: a ";" or a quote there counts for nothing, and the comment stays
+// in the statement's text, where the engine reads it as a blank. Lines
+// that are blank or wholly a comment are skipped, also between the lines
+// of a statement, but not inside a quoted text. A line is handed in without
+// its line feed.
 #pragma once
 
 #include <string>
@@ -29,7 +33,8 @@ public:
     const std::string& Statement() const { return mStatement; }
     // The number given with the line where the statement's text begins.
     long StatementLine() const { return mStatementLine; }
-    // True while text that no ";" has ended yet is held (more than blanks).
+    // True while text that no ";" has ended yet is held (more than blanks
+    // and comments).
     bool HasPartialStatement() const;
     // That text, as it stands (empty when there is none).
     std::string PartialStatement() const { return HasPartialStatement() ? mHeld.substr(mStart) : std::string(); }
@@ -50,7 +55,8 @@ private:
     void Clear();
     // The line number of the byte at `offset` in mHeld.
     long LineAt(size_t offset) const;
-    // The offset of the first byte from mStart on that is no blank.
+    // The offset of the first byte from mStart on that is neither a blank
+    // nor in a comment.
     size_t FirstNonBlank() const;
 
     std::string mHeld;   // text added; what lies before mStart is taken
@@ -64,6 +70,6 @@ private:
     unsigned char mEscape = 0;  // what the scan so far read literals with
 };
 
-// True when the statement's first word is SELECT (any case): such a
-// statement returns rows and runs as a query.
+// True when the statement's first word (after blanks and comments) is
+// SELECT (any case): such a statement returns rows and runs as a query.
 bool IsSelectStatement(const std::string& statement);

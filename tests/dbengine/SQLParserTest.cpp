@@ -134,7 +134,8 @@ TEST(SQLParser, FirstErrorOfEachBadStatement)
         {"UPDATE t SET a = 'abc", P::kErrSyntax},
         {"UPDATE t SET 1", P::kErrColumnNameExpected},
         {"UPDATE t SET a = 1 b", P::kErrKeywordExpected},
-        {"UPDATE t SET a = 1, 5", P::kErrKeywordExpected},
+        {"UPDATE t SET a = 1, 5", P::kErrColumnNameExpected},
+        {"UPDATE t SET a = 1,", P::kErrColumnNameExpected},
         {"UPDATE t SET", P::kErrColumnNameExpected},
         {"DELETE t", P::kErrFromExpected},
         {"DELETE FROM 1", P::kErrTableNameExpected},
@@ -208,21 +209,83 @@ TEST(SQLParser, OnlyTheFirstErrorCountsButTheListenerHearsAll)
     delete root;
 }
 
-TEST(SQLParser, NothingAfterAClosedListOrDefaultValuesIsRead)
+// Every kind of statement is read to its end: a word it does not take
+// where it stands, or anything but ";", blanks and comments after its end,
+// is an error (an unclosed literal read there is one of its own).
+TEST(SQLParser, EveryStatementIsReadToItsEnd)
 {
-    // The unclosed literal would be an error if it were read.
-    const char* const statements[] = {
-        "CREATE TABLE t (a int) 'x",
-        "CREATE INDEX i ON t (a) 'x",
-        "INSERT INTO t VALUES (1) 'x",
-        "INSERT INTO t DEFAULT VALUES 'x",
+    const struct {
+        const char* sql;
+        P::ErrorType error;
+    } refused[] = {
+        {"SELECT 1 FROM t x y", P::kErrKeywordExpected},
+        {"SELECT a FROM t ORDER BY a WHERE a = 1", P::kErrKeywordExpected},
+        {"INSERT INTO t VALUES (1) 'x", P::kErrSyntax},
+        {"INSERT INTO t (a, b) VALUES (9, 9) WHERE 1 = 0", P::kErrKeywordExpected},
+        {"INSERT INTO t (a, b) VALUES (10, 10) extra tokens here", P::kErrKeywordExpected},
+        {"INSERT INTO t VALUES (1), 2", P::kErrParenExpected},
+        {"INSERT INTO t VALUES (1),", P::kErrParenExpected},
+        {"INSERT INTO t DEFAULT VALUES 'x", P::kErrSyntax},
+        {"INSERT INTO t SELECT a FROM u v w", P::kErrKeywordExpected},
+        {"UPDATE acct SET balance = 0 WHER id = 3", P::kErrKeywordExpected},
+        {"DELETE FROM acct WHER id = 3", P::kErrKeywordExpected},
+        {"DELETE FROM acct, WHERE id = 3", P::kErrKeywordExpected},
+        {"CREATE TABLE t (a int) 'x", P::kErrSyntax},
+        {"create table t (a integer not null, b Date) trailing text", P::kErrKeywordExpected},
+        {"CREATE INDEX i ON t (a) 'x", P::kErrSyntax},
+        {"ALTER TABLE t ADD b integer x", P::kErrKeywordExpected},
+        {"ALTER TABLE t ADD COLUMN b integer NOT NULL x", P::kErrKeywordExpected},
+        {"DROP TABLE t x", P::kErrKeywordExpected},
+        {"DROP INDEX t.i x", P::kErrKeywordExpected},
+        {"COMMIT please not", P::kErrKeywordExpected},
+        {"commit work", P::kErrKeywordExpected},
+        {"ROLLBACK TO s", P::kErrKeywordExpected},
+        {"ROLLBACK 'x", P::kErrSyntax},
+        // A second statement after the ";" would never run.
+        {"SELECT a FROM t; DROP TABLE t", P::kErrSyntax},
+        {"DELETE FROM t WHERE a = 1; x", P::kErrSyntax},
+        {"COMMIT; ROLLBACK", P::kErrSyntax},
     };
-    for (const char* sql : statements) {
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.sql);
+        Parsed parsed(c.sql);
+        EXPECT_EQ(c.error, parsed.parser.mLastError);
+    }
+    const char* const taken[] = {
+        "COMMIT",
+        "ROLLBACK ;",
+        "COMMIT; ;;  \n\t",
+        "COMMIT; -- and a note; DROP TABLE t",
+        "INSERT INTO t VALUES (1) -- (2)",
+        "DELETE FROM t -- every row\n;",
+        "INSERT INTO t DEFAULT VALUES;",
+        "CREATE TABLE t (a int);",
+        "ALTER TABLE t ADD b integer NOT NULL;",
+        "DROP INDEX t.i ;",
+        "SELECT 1 -- one\n, 2;",
+    };
+    for (const char* sql : taken) {
         SCOPED_TRACE(sql);
         Parsed parsed(sql);
         EXPECT_EQ(P::kNoError, parsed.parser.mLastError);
         EXPECT_NE(nullptr, parsed.root);
     }
+}
+
+// VALUES takes any number of rows, each a list of its own.
+TEST(SQLParser, ValuesTakesEveryRow)
+{
+    Parsed parsed("INSERT INTO t (a, b) VALUES (7, 7), (8, 8) ,(9, DEFAULT)");
+    ASSERT_EQ(P::kNoError, parsed.parser.mLastError);
+    auto* insert = static_cast<SQLInsertNode*>(parsed.root);
+    ASSERT_EQ(3u, insert->rows.count);
+    for (unsigned long r = 0; r < 3; ++r)
+        EXPECT_EQ(2u, insert->rows.items[r]->count);
+    EXPECT_EQ("8", Str(insert->rows.items[1]->items[1]->Description()));
+    EXPECT_TRUE(insert->rows.items[2]->items[1]->IsKeywordDefault());
+    // Rows of other lengths parse; the INSERT refuses them (21S01).
+    Parsed uneven("INSERT INTO t VALUES (1), (2, 3)");
+    EXPECT_EQ(P::kNoError, uneven.parser.mLastError);
 }
 
 TEST(SQLParser, EachStatementAnswersItsOwnKindTest)
@@ -347,9 +410,10 @@ TEST(SQLParser, StatementFieldsForTheRunners)
     auto* in = static_cast<SQLInsertNode*>(insert.root);
     EXPECT_EQ("foo", Str(in->tableName));
     ASSERT_EQ(3u, in->columnNames.count);
-    ASSERT_EQ(3u, in->values.count);
-    EXPECT_FALSE(in->values.items[0]->IsKeywordDefault());
-    EXPECT_TRUE(in->values.items[1]->IsKeywordDefault());
+    ASSERT_EQ(1u, in->rows.count);
+    ASSERT_EQ(3u, in->rows.items[0]->count);
+    EXPECT_FALSE(in->rows.items[0]->items[0]->IsKeywordDefault());
+    EXPECT_TRUE(in->rows.items[0]->items[1]->IsKeywordDefault());
     EXPECT_FALSE(in->defaultValues);
     EXPECT_EQ(nullptr, in->source);
 

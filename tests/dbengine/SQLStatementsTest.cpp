@@ -293,11 +293,12 @@ TEST(SQLStatements, SelectBindsTablesItemsAndOrder)
         const char* rows;
     } cases[] = {
         {"SELECT a, b FROM t ORDER BY a DESC, b", "2,a;2,y;1,x"},
-        {"SELECT a, b FROM t ORDER BY nothing, b", "2,a;1,x;2,y"},
+        {"SELECT b FROM t ORDER BY a DESC, b", "a;y;x"},
         {"SELECT a AS n FROM t ORDER BY n DESC", "2;2;1"},
         {"SELECT x.b, k.label FROM t x, K WHERE x.a = k.a ORDER BY x.b", "a,two;x,one;y,two"},
-        // Result columns are named as written: "b" is not "x.b".
-        {"SELECT x.b FROM t x ORDER BY b DESC", "x;y;a"},
+        // Result columns are named as written, but "b" is the column
+        // "x.b" selects.
+        {"SELECT x.b FROM t x ORDER BY b DESC", "y;x;a"},
         {"SELECT DISTINCT a FROM t ORDER BY a", "1;2"},
         {"SELECT a, COUNT(*) FROM t GROUP BY a HAVING COUNT(*) > 1", "2,2"},
         {"SELECT * FROM k ORDER BY a", "1,1,one;2,2,two"},

@@ -77,6 +77,13 @@ TEST(SQLTokenizer, CutsStatementsIntoTokens)
          {"2:ZipCodes.City", "2:#tmp", "2:_x", "2:a1'b", "2:caf\xC3\xA9", "end"},
          TovikSQLParser::kNoError},
         {"T.* T. *", 0, {"2:T.*", "2:T.", "1:*", "end"}, TovikSQLParser::kNoError},
+        // "--" comments out the rest of its line, wherever it stands outside
+        // a literal: a quote or a ";" in it counts for nothing. One "-" is
+        // the operator.
+        {"a -- it's; b\nc--d\n- 5 - -6", 0, {"2:a", "2:c", "1:-", "3:5", "1:-", "1:-", "3:6", "end"},
+         TovikSQLParser::kNoError},
+        {"'--x' -- y", 0, {"4:'--x'", "end"}, TovikSQLParser::kNoError},
+        {"1e--5 --", 0, {"3:1e-", "1:-", "3:5", "end"}, TovikSQLParser::kNoError},
         {"42 4.5 12abc 1e-5 1E-5 1e", 0,
          {"3:42", "3:4.5", "3:12abc", "3:1e-5", "3:1E", "1:-", "3:5", "3:1e", "end"},
          TovikSQLParser::kNoError},

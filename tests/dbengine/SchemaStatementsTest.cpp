@@ -12,6 +12,7 @@
 #include "dbengine/SQLTesting.h"
 #include "dbengine/sql/SQLSyntaxNodes.h"
 #include "dbengine/sql/SchemaStatements.h"
+#include "dbengine/storage/TovikSchema.h"
 #include "dbengine/storage/TovikTrans.h"
 
 namespace {
@@ -160,8 +161,8 @@ TEST(SchemaStatements, TypeNamesMapToTypes)
 TEST(SchemaStatements, CreateTableWritesOneRowPerColumn)
 {
     SQLDatabase sql;
-    EXPECT_EQ(kSuccess, sql.Exec("CREATE TABLE Tab (a integer, b varchar NOT NULL, c blob, a date)"));
-    const char rows[] = "Tab,1,a,3,0,1,;Tab,2,b,5,0,1,;Tab,3,c,14,0,1,;Tab,4,a,8,0,1,";
+    EXPECT_EQ(kSuccess, sql.Exec("CREATE TABLE Tab (a integer, b varchar NOT NULL, c blob, d date)"));
+    const char rows[] = "Tab,1,a,3,0,1,;Tab,2,b,5,0,1,;Tab,3,c,14,0,1,;Tab,4,d,8,0,1,";
     EXPECT_EQ(rows, sql.Query(kSchemaRows));
     ASSERT_NE(nullptr, sql.Table("tab"));
     EXPECT_EQ(5, sql.Table("tab")->QtyColumns());
@@ -171,6 +172,25 @@ TEST(SchemaStatements, CreateTableWritesOneRowPerColumn)
     sql.Reopen();
     EXPECT_EQ(rows, sql.Query(kSchemaRows));
     EXPECT_EQ("1,x", sql.Query("SELECT a, b FROM tab"));
+}
+
+// No statement makes two columns of one name any more, but a table an
+// earlier build stored so keeps opening, its name finding the first of them
+// as before.
+TEST(SchemaStatements, AStoredTableWithTwoColumnsOfOneNameKeepsOpening)
+{
+    SQLDatabase sql;
+    ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE m (a integer, b varchar)"));
+    EXPECT_EQ("42S21 Error: Column A already exists.", sql.Exec("CREATE TABLE n (a integer, A varchar)"));
+    EXPECT_EQ("42S21 Error: Column A already exists.", sql.Exec("ALTER TABLE m ADD A varchar"));
+    // The schema row an earlier build wrote for such a column.
+    sql.db->Schema()->AddSchemaRow(string("m"), 3, string("A"), kTypeString, 0, true, string(""));
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    sql.Reopen();
+    ASSERT_NE(nullptr, sql.Table("m"));
+    EXPECT_EQ(4, sql.Table("m")->QtyColumns());
+    EXPECT_EQ(kSuccess, sql.Exec("INSERT INTO m (A, b) VALUES (1, 'x')"));
+    EXPECT_EQ("1,1,x,", sql.Query("SELECT * FROM m"));
 }
 
 TEST(SchemaStatements, AlterTableAddsAndDropsColumns)

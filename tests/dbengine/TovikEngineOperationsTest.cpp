@@ -78,6 +78,37 @@ TEST_F(EngineOperations, StatementsRunThroughEitherOperationAndSetTheStatus)
     EXPECT_EQ("0: No records found. [02000]", Error());
 }
 
+// As an application hands statements to the engine: every row of a VALUES
+// list is stored, and a statement with anything after its end (a COMMIT or
+// ROLLBACK too, a second statement after a ";") is refused and changes
+// nothing, the transaction included.
+TEST_F(EngineOperations, StatementsRunWholeOrAreRefused)
+{
+    const std::string keyword = "7: SQL Error: keyword expected [07000]";
+    Exec("CREATE TABLE t (a integer, b integer)");
+    Exec("INSERT INTO t (a, b) VALUES (1, 1)");
+    Exec("COMMIT");
+    EXPECT_EQ("0: Success [00000]", Error());
+    Exec("INSERT INTO t (a, b) VALUES (7, 7), (8, 8)");
+    EXPECT_EQ("0: Success [00000]", Error());
+    Exec("INSERT INTO t (a, b) VALUES (9, 9) WHERE 1 = 0");
+    EXPECT_EQ(keyword, Error());
+    Exec("INSERT INTO t (a, b) VALUES (10, 10) extra tokens here");
+    EXPECT_EQ(keyword, Error());
+    Exec("DELETE FROM t WHERE a = 7; DELETE FROM t");
+    EXPECT_EQ("7: SQL Syntax Error [07000]", Error());
+    EXPECT_EQ(nullptr, Select("SELECT a FROM t; DELETE FROM t"));
+    EXPECT_EQ("7: SQL Syntax Error [07000]", Error());
+    Exec("ROLLBACK TO s");
+    EXPECT_EQ(keyword, Error());
+    EXPECT_EQ("1,1;7,7;8,8", Rows(Select("SELECT a, b FROM t ORDER BY a")));
+    Exec("COMMIT please not");
+    EXPECT_EQ(keyword, Error());
+    Exec("ROLLBACK");
+    EXPECT_EQ("0: Success [00000]", Error());
+    EXPECT_EQ("1,1", Rows(Select("SELECT a, b FROM t ORDER BY a")));
+}
+
 TEST_F(EngineOperations, ErrorsReadAsTheirStatesClassAndDescription)
 {
     // A handle that never ran a statement (a ZEFADatabase's cleared data)

@@ -54,9 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     TovikTempTable* result = query->RunQuery();
-    // One column per output; the same query on the same tables gives the
-    // same rows again (the clock's functions may give another time).
-    if (result->QtyColumns() != (long)query->outputs.count) abort();
+    // One column per output (but the sort keys no result column holds);
+    // the same query on the same tables gives the same rows again (the
+    // clock's functions may give another time).
+    if (query->hiddenOutputs > query->outputs.count ||
+        result->QtyColumns() != (long)(query->outputs.count - query->hiddenOutputs))
+        abort();
     const bool clock = strcasestr(text.c_str(), "current") != nullptr;
     TovikTempTable* again = query->RunQuery();
     if (again->QtyRows() != result->QtyRows()) abort();

@@ -243,7 +243,11 @@ private:
             std::string order;
             if (Chance(50)) {
                 query.ordered = true;
-                order = " ORDER BY r0" + std::string(Chance(50) ? " DESC" : "");
+                // Now and then first by a column, whether selected or not.
+                order = " ORDER BY ";
+                if (Chance(40))
+                    order += Column(true) + (Chance(50) ? " DESC, " : ", ");
+                order += "r0" + std::string(Chance(50) ? " DESC" : "");
                 for (const TableShape* table : mFrom) {
                     order += ", k" + table->id;
                     items.push_back(table->name + "." + table->id + " AS k" + table->id);

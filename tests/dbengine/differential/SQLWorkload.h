@@ -19,7 +19,8 @@
 //   only when SQLite finds rows for its WHERE.
 // - ORDER BY and GROUP BY name result columns and bare column names here,
 //   so every select item has an alias and column names are unique across
-//   the tables.
+//   the tables. ORDER BY also takes a column of the FROM tables, selected
+//   or not, as SQLite does.
 #pragma once
 
 #include <stdint.h>

@@ -26,6 +26,45 @@ SELECT _rowid, a FROM t ORDER BY a;
 SELECT a FROM t WHERE _rowid = 2147483647;
 | 3
 
+-- The largest row ID is the largest Integer: an INSERT that would need an
+-- ID past it is refused and adds none of its rows, in every form, also
+-- after a reopening, where the next IDs would read as negative numbers.
+-- A chosen ID below still goes in.
+CREATE TABLE w (a integer);
+INSERT INTO w (_rowid, a) VALUES (2147483645, 1);
+INSERT INTO w (a) VALUES (2), (3), (4);
+! 22003 Error: Numeric value out of range.
+INSERT INTO w (a) VALUES (2), (3);
+INSERT INTO w (a) VALUES (5);
+! 22003 Error: Numeric value out of range.
+INSERT INTO w DEFAULT VALUES;
+! 22003 Error: Numeric value out of range.
+INSERT INTO w (a) SELECT a FROM w WHERE a = 1;
+! 22003 Error: Numeric value out of range.
+INSERT INTO w (_rowid, a) VALUES (0, 6), (1, 6);
+SELECT _rowid, a FROM w ORDER BY _rowid;
+| 0 | 6
+| 1 | 6
+| 2147483645 | 1
+| 2147483646 | 2
+| 2147483647 | 3
+COMMIT;
+@reopen
+INSERT INTO w (a) VALUES (7);
+! 22003 Error: Numeric value out of range.
+SELECT COUNT(*) FROM w;
+| 5
+-- Chosen IDs the table or the statement already has refuse the statement
+-- whole.
+INSERT INTO w (_rowid, a) VALUES (2, 8), (1, 8);
+! 23000 Constraint violation.
+INSERT INTO w (_rowid, a) VALUES (2, 8), (2, 9);
+! 23000 Constraint violation.
+INSERT INTO w (_rowid, a) SELECT a, 9 FROM w WHERE a > 2;
+! 23000 Constraint violation.
+SELECT COUNT(*) FROM w;
+| 5
+
 CREATE TABLE s (id integer, a integer);
 INSERT INTO s (id, a) VALUES (10, 4);
 INSERT INTO s (id, a) VALUES (-3, 5);

@@ -21,6 +21,17 @@ CREATE TABLE m (a integer, b money);
 ! 22023 Error: Invalid type "money".
 SELECT ColumnName FROM _schema WHERE TableName = 'm';
 ! 02000
+-- A column's name is its own in its table, names compared as the engine
+-- compares them (without regard to case), the row ID's "_rowid" included:
+-- a table with two columns of one name is refused and makes nothing.
+CREATE TABLE m (a integer, A varchar);
+! 42S21 Error: Column A already exists.
+CREATE TABLE m (x integer, y date, X integer);
+! 42S21 Error: Column X already exists.
+CREATE TABLE m (x integer, _ROWID integer);
+! 42S21 Error: Column _ROWID already exists.
+SELECT ColumnName FROM _schema WHERE TableName = 'm';
+! 02000
 CREATE TABLE k (x integer, y timestamp, z boolean, w float, v text, d date, h time, s string, f double, g binary);
 SELECT TypeCode FROM _schema WHERE TableName = 'k' ORDER BY ColumnID;
 | 3
@@ -43,6 +54,8 @@ ALTER TABLE t ADD d money;
 ! 22023 Error: Invalid type "money".
 ALTER TABLE t ADD A integer;
 ! 42S21 Error: Column A already exists.
+ALTER TABLE t ADD _RowID varchar;
+! 42S21 Error: Column _RowID already exists.
 ALTER TABLE t DROP zz RESTRICT;
 ! 42S22 Error: Column zz not found.
 ALTER TABLE t ALTER a SET DEFAULT 1;

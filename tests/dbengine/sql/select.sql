@@ -67,12 +67,56 @@ SELECT salary, name FROM emp ORDER BY salary DESC, name;
 | 300 | ann
 | 200 | Bob
 | 100 | eve
--- An ORDER BY name that is no result column is ignored.
+-- ORDER BY a column of the FROM tables that is not selected (or selected
+-- under another name) sorts by it all the same; a name that is neither a
+-- result column nor a column is refused, and no rows come.
+SELECT name FROM emp ORDER BY salary;
+| eve
+| Bob
+| ann
+| Dee
+| Fay
+| cid
+SELECT name AS who FROM emp ORDER BY salary DESC, name;
+| cid
+| Dee
+| Fay
+| ann
+| Bob
+| eve
+SELECT e.name FROM emp e, dept d WHERE e.dept = d._rowid ORDER BY d.city, e.salary DESC, e.name;
+| cid
+| Dee
+| Fay
+| ann
+| Bob
+| eve
+SELECT title FROM proj ORDER BY _rowid DESC;
+| Comet
+| Beacon
+| Atlas
 SELECT name FROM dept ORDER BY nosuch;
-| Sales
-| Research
+! 42S22 Error: Column nosuch not found.
+SELECT name FROM dept ORDER BY d.city;
+! 42S02 Error: Table d not found.
+SELECT name FROM dept ORDER BY NULL;
+! 07000 Error: Can't order by NULL.
+-- Grouped, the column reads as a selected one would (a GROUP BY column, its
+-- group's value); a SELECT DISTINCT sorts only by what it selects, since
+-- another column would tell its rows apart.
+SELECT COUNT(*) FROM emp GROUP BY dept ORDER BY dept DESC;
+| 1
+| 3
+| 2
+SELECT DISTINCT city FROM dept ORDER BY name;
+! 07000 Error: Can't order a SELECT DISTINCT by name, which is not selected.
+INSERT INTO proj (title) SELECT name FROM dept ORDER BY nosuch;
+! 42S22 Error: Column nosuch not found.
+INSERT INTO proj (title) SELECT name FROM dept WHERE city = 'Oslo' ORDER BY city, name DESC;
+SELECT title FROM proj WHERE budget = 0 ORDER BY _rowid;
 | Support
-| Archive
+| Sales
+DELETE FROM proj WHERE budget = 0;
 SELECT COUNT(DISTINCT salary), COUNT(salary), AVG(salary) FROM emp WHERE dept = 1;
 | 2 | 2 | 250
 -- Over no rows: one row of zeros; with GROUP BY no row at all.
@@ -177,7 +221,7 @@ SELECT (-65536 * 32768) / -1;
 ! 22003 Error: Numeric value out of range.
 -- A literal of ten digits is a Double.
 SELECT 2147483647 + 1, 999999999 + 1;
-| 2.147484e+9 | 1000000000
+| 2.147483648e+9 | 1000000000
 -- Comparisons: texts with case, numbers as numbers, TRUE against a number.
 SELECT 'abc' = 'ABC', 'abc' LIKE 'ABC', '2' < '10', 2 < 10, 5 = TRUE;
 | 0 | 1 | 0 | 1 | 1

@@ -73,11 +73,14 @@ INSERT INTO e SELECT zz FROM t;
 SELECT COUNT(*) FROM e;
 | 0
 
--- ORDER BY: a name that is no result column is ignored.
+-- ORDER BY: a name that is neither a result column nor a column of the
+-- table is refused; a column that is not selected sorts all the same.
 SELECT a, b FROM t WHERE a < 7 ORDER BY nothing, b DESC;
-| 2 | y
-| 1 | x
-| 3 | ab
+! 42S22 Error: Column nothing not found.
+SELECT b FROM t WHERE a < 7 ORDER BY a DESC;
+| ab
+| y
+| x
 
 -- INSERT ... SELECT, into named columns, converting.
 CREATE TABLE u (n varchar, m integer);

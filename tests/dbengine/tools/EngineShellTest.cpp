@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -101,6 +102,50 @@ TEST_P(EngineShell, RunsEveryStatementOnALineEachWithItsStatus)
     EXPECT_EQ("", result.err);
 }
 
+// A statement is read to its end and does what it says or is refused: every
+// row of a VALUES list is stored, words after a statement refuse it, and a
+// COMMIT or ROLLBACK with anything after it neither commits nor rolls back.
+// "--" comments out the rest of its line, so a COMMIT on the line after a
+// note runs.
+TEST_P(EngineShell, RunsWholeStatementsOrRefusesThem)
+{
+    ProgramResult first = Run(
+        "CREATE TABLE t (a integer, b integer);\n"
+        "INSERT INTO t (a, b) VALUES (7, 7), (8, 8);\n"
+        "INSERT INTO t (a, b) VALUES (9, 9) WHERE 1 = 0;\n"
+        "INSERT INTO t (a, b) VALUES (10, 10) extra tokens here;\n"
+        "INSERT INTO t (a) VALUES (1); -- note\n"
+        "COMMIT;\n"
+        "INSERT INTO t (a, b) VALUES (11, 11);\n"
+        "COMMIT please not;\n"
+        "ROLLBACK TO s;\n"
+        "SELECT a FROM t ORDER BY a;\n");
+    ASSERT_TRUE(first.exited) << first.err;
+    EXPECT_EQ(1, first.status) << "statements failed";
+    const std::string keyword = "! 07000 SQL Error: keyword expected";
+    EXPECT_EQ((std::vector<std::string>{kSuccess, kSuccess, keyword, keyword, kSuccess, kSuccess, kSuccess, keyword,
+                                        keyword, "a", "1", "7", "8", "11", kSuccess}),
+              SplitLines(first.out));
+    EXPECT_EQ("dbshell: changes not committed are discarded\n", first.err) << "row 11 was pending";
+
+    ProgramResult second = Run("SELECT a, b FROM t ORDER BY a;\n");
+    EXPECT_EQ(0, second.status) << second.err;
+    EXPECT_EQ((std::vector<std::string>{"a | b", "1 | 0", "7 | 7", "8 | 8", kSuccess}), SplitLines(second.out));
+}
+
+// A Double shows as many digits as tell it from every other Double.
+TEST_P(EngineShell, ShowsDoublesThatDifferAsDifferent)
+{
+    ProgramResult result = Run(
+        "CREATE TABLE d (x double);\n"
+        "INSERT INTO d VALUES (1234567.8), (1234567.9), (0.1), (1.5), (2147483648), (1e-7 / 3);\n"
+        "SELECT x FROM d;\n");
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ((std::vector<std::string>{kSuccess, kSuccess, "x", "1.2345678e+6", "1.2345679e+6", "0.1", "1.5",
+                                        "2.147483648e+9", "3.3333333333333334e-08", kSuccess}),
+              SplitLines(result.out));
+}
+
 // A database the shell makes is made whole: a run that changes nothing
 // leaves nothing to discard, and says nothing about it.
 TEST_P(EngineShell, MakesADatabaseWithNothingLeftToCommit)
@@ -180,6 +225,66 @@ std::vector<std::string> FolderEntries(const std::string& path)
         closedir(folder);
     }
     return names;
+}
+
+// A folder that holds other files and no database is not made one: the
+// shell refuses it, whether named or the current folder ("."), and writes
+// nothing there. An empty folder is made a database.
+TEST(EngineShellPlaces, RefusesAFolderOfOtherFilesAndLeavesIt)
+{
+    ScratchFolder scratch;
+    const std::string folder = scratch / "papers";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    ASSERT_TRUE(WriteTestFile(folder + "/notes.txt", "not a database\n"));
+    const std::string input = scratch / "input.sql";
+    ASSERT_TRUE(WriteTestFile(input, "CREATE TABLE t (a integer);\nCOMMIT;\n"));
+    const struct {
+        std::vector<std::string> arguments;
+        std::string directory;
+        std::string shown;
+    } runs[] = {
+        {{folder}, scratch.path(), folder},
+        {{"."}, folder, "."},
+        {{"--new-folder", folder}, scratch.path(), folder},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.arguments.back() + " from " + run.directory);
+        ProgramResult result = RunProgram(DBSHELL, "dbshell", run.arguments, run.directory, input);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(2, result.status);
+        EXPECT_EQ("", result.out);
+        EXPECT_EQ("dbshell: " + run.shown +
+                      " is a folder that holds other files and no database; name an empty folder, or a new one "
+                      "with --new-folder\n",
+                  result.err);
+        EXPECT_EQ(std::vector<std::string>{"notes.txt"}, FolderEntries(folder));
+    }
+
+    const std::string empty = scratch / "empty";
+    ASSERT_EQ(0, mkdir(empty.c_str(), 0700));
+    ProgramResult made = RunProgram(DBSHELL, "dbshell", {"."}, empty, input);
+    EXPECT_EQ(0, made.status) << made.err;
+    ProgramResult again = RunProgram(DBSHELL, "dbshell", {empty}, scratch.path(), input);
+    EXPECT_EQ(1, again.status) << "the table exists";
+    EXPECT_EQ((std::vector<std::string>{"! 42S01 Error: Table t already exists.", kSuccess}), SplitLines(again.out));
+}
+
+// A new volume file that cannot be made is reported as such, with the
+// reason.
+TEST(EngineShellPlaces, SaysWhyANewVolumeFileCannotBeMade)
+{
+    ScratchFolder scratch;
+    const std::string closed = scratch / "closed";
+    ASSERT_EQ(0, mkdir(closed.c_str(), 0755));
+    ASSERT_EQ(0, chmod(scratch.path().c_str(), 0755));
+    ASSERT_EQ(0, chmod(closed.c_str(), 0555));
+    ProgramSession shell(DBSHELL, "dbshell", {closed + "/new.qzd"}, scratch.path(), UserWhomPermissionsStop());
+    ASSERT_TRUE(shell.Started());
+    const ProgramResult result = shell.Finish();
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ("dbshell: cannot create the volume file " + closed + "/new.qzd: Permission denied\n", result.err);
+    EXPECT_EQ(std::vector<std::string>{}, FolderEntries(closed));
 }
 
 struct CommandLineCase {

@@ -53,6 +53,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {"INSERT INTO t VALUES ('a;b');", "SELECT ';' FROM t -- x", "WHERE a = 1;\r"},
                   {{1, "INSERT INTO t VALUES ('a;b')"}, {2, "SELECT ';' FROM t -- x\nWHERE a = 1"}},
                   ""},
+        // "--" outside a quoted text comments out the rest of its line: a
+        // ';' or a quote there counts for nothing, and a statement begins
+        // on the line after a comment that follows the last one.
+        SplitCase{"CommentAfterAStatement",
+                  {"INSERT INTO t (a) VALUES (1); -- note", "COMMIT;", "SELECT 1; -- it's done; really"},
+                  {{1, "INSERT INTO t (a) VALUES (1)"}, {2, "COMMIT"}, {3, "SELECT 1"}},
+                  ""},
+        SplitCase{"CommentsInsideAStatement",
+                  {"SELECT a, -- the key; 'b", "  '--c;' FROM t--;", "WHERE a = 5--3;", "; SELECT 2;"},
+                  {{1, "SELECT a, -- the key; 'b\n  '--c;' FROM t--;\nWHERE a = 5--3;\n"}, {4, " SELECT 2"}},
+                  ""},
+        SplitCase{"CommentAtTheEnd", {"SELECT 1; -- done", "  -- and more"}, {{1, "SELECT 1"}}, ""},
+        SplitCase{"UnfinishedBeforeAComment", {"SELECT 1; SELECT -- 2;"}, {{1, "SELECT 1"}}, " SELECT -- 2;"},
         SplitCase{"UnfinishedAtTheEnd", {"SELECT 1;", "SELECT", "2"}, {{1, "SELECT 1"}}, "SELECT\n2"},
         SplitCase{"EmptyStatement", {";", "  ;"}, {{1, ""}, {2, "  "}}, ""},
         // Every ';' outside a quoted text ends a statement, wherever it is.
@@ -74,7 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"SELECT O'Brien; SELECT 1'; SELECT N'x;y', \"n;m\", 'p'N'q;';"},
                   {{1, "SELECT O'Brien"}, {1, " SELECT 1'"}, {1, " SELECT N'x;y', \"n;m\", 'p'N'q;'"}},
                   ""},
-        SplitCase{"UnclosedLiteralAtTheEnd", {"SELECT 2; SELECT 'a;", "b"}, {{1, "SELECT 2"}}, " SELECT 'a;\nb"}),
+        SplitCase{"UnclosedLiteralAtTheEnd", {"SELECT 2; SELECT 'a;", "b"}, {{1, "SELECT 2"}}, " SELECT 'a;\nb"},
+        // A NUL byte inside a literal is a byte of it: the literal goes on
+        // to its closing quote, and the statements after it are cut as
+        // ever (the engine then refuses the one that holds the NUL).
+        SplitCase{"NulInsideALiteral",
+                  {std::string("INSERT INTO t VALUES ('a\0b'); INSERT INTO t VALUES ('c');", 57), "SELECT a FROM t;"},
+                  {{1, std::string("INSERT INTO t VALUES ('a\0b')", 28)}, {1, " INSERT INTO t VALUES ('c')"}, {2, "SELECT a FROM t"}},
+                  ""}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 // A literal is read with the ESCAPE character in force when the statement
@@ -132,6 +152,7 @@ TEST(SelectStatement, IsTheFirstWordInAnyCase)
         {"SELECT 1", true},        {"  select\n*", true},     {"\nSeLeCt(1)", true},
         {"SELECT", true},          {"SELECTED", false},       {"SELECT_1", false},
         {"INSERT INTO t SELECT * FROM u", false}, {"", false}, {"SELEC", false},
+        {"-- first\n  SELECT 1", true}, {"-- SELECT\nINSERT INTO t VALUES (1)", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.second, IsSelectStatement(c.first)) << c.first;

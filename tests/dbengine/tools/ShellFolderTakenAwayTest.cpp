@@ -142,4 +142,22 @@ TEST_F(ShellFolderTakenAway, AFolderMovedAwayIsReportedLostAndKeepsItsLastCommit
     EXPECT_EQ("a;1;! 00000 Success;", RowsFoundAfterwards(moved));
 }
 
+// The COMMIT that finds the folder gone fails, and, as every failed commit,
+// ends the transaction: the shell has nothing left to call discarded at
+// the end.
+TEST_F(ShellFolderTakenAway, ACommitThatFindsTheFolderGoneLeavesNothingPending)
+{
+    const std::string moved = mScratch / "moved";
+    ASSERT_EQ(0, rename(mFolder.c_str(), moved.c_str()));
+    const std::vector<std::string> committing = Say("COMMIT;\n", 1);
+    ASSERT_EQ(1u, committing.size());
+    EXPECT_EQ(0u, committing[0].find("! 72000 The database folder " + mFolder + " was moved or deleted"))
+        << committing[0];
+    const ProgramResult end = mShell->Finish();
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(1, end.status);
+    EXPECT_EQ("", end.err);
+    EXPECT_EQ("a;1;! 00000 Success;", RowsFoundAfterwards(moved));
+}
+
 }  // namespace

@@ -1,0 +1,1 @@
+SELECT a.s, t FROM a, b WHERE a.n <> b.n ORDER BY x DESC, b.n, s
