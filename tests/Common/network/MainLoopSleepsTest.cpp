@@ -1,12 +1,13 @@
 // The main loop sleeps while nothing arrives, whatever state its serial
-// ports, sockets and threads are in: idle, a line that went away, a peer
-// that went away while the application was not reading, a listener the
-// system has no descriptor for, a thread that ended or sleeps, threads that
-// wait for one another. The main loop's own turn runs for a second and its
-// turns are counted: a handful (the turns that take what was left and
-// report it), not thousands; and the process's processor time is measured
-// over a second after that. A thread's wait for a semaphore or critical
-// section sleeps too, and ends as soon as it is let go, whoever lets it go.
+// ports, sockets and threads are in: idle, a line that went away, a port on
+// a file at its end, a peer that went away while the application was not
+// reading, a listener the system has no descriptor for, a thread that ended
+// or sleeps, threads that wait for one another. The main loop's own turn
+// runs for a second and its turns are counted: a handful (the turns that
+// take what was left and report it), not thousands; and the process's
+// processor time is measured over a second after that. A thread's wait for
+// a semaphore or critical section sleeps too, and ends as soon as it is let
+// go, whoever lets it go.
 #include "Common/kernel/CriticalSectionClass.h"
 #include "Common/kernel/RuntimeMain.h"
 #include "Common/kernel/RuntimeThread.h"
@@ -175,6 +176,26 @@ struct SerialScene {
             EXPECT_TRUE(SerialErrors()[serial].empty());
             EXPECT_EQ(control->lastErrorCode, 0);
         }
+    }
+};
+
+// A serial port opened on a regular file, which it has read to its end: a
+// file is no terminal, so the settings could not be applied (ENOTTY), but
+// the port stays open and holds what the file held.
+struct FileSerialScene {
+    HeldObject serial;
+    explicit FileSerialScene(const std::string& path) : serial(RecordingSerial().New())
+    {
+        EXPECT_TRUE(WriteTestFile(path, "file bytes"));
+        AttachSerialTo(serial, path);
+        EXPECT_TRUE(serialOpen(serial));
+    }
+    void Check()
+    {
+        SerialControl* control = reinterpret_cast<SerialControl*>(serial.object);
+        EXPECT_TRUE(control->isOpen);
+        EXPECT_EQ(SerialErrors()[serial], std::vector<int>{ENOTTY}) << "the settings, at Open";
+        EXPECT_EQ(string(control->received), string("file bytes"));
     }
 };
 
@@ -398,7 +419,8 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         kSemaphoreWait = 512,
         kSectionWait = 1024,
         kWaitForItself = 2048,
-        kEverything = 4095,
+        kFilePort = 4096,
+        kEverything = 8191,
     };
     const struct {
         const char* what;
@@ -416,6 +438,7 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         {"a thread waiting for a semaphore whose holder sleeps", kSemaphoreWait},
         {"a thread waiting for a critical section whose owner sleeps", kSectionWait},
         {"a thread signalling a semaphore it holds itself", kWaitForItself},
+        {"a serial port on a regular file, read to its end", kFilePort},
         {"all of them at once", kEverything},
     };
     for (const auto& c : cases) {
@@ -427,6 +450,7 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         std::unique_ptr<ShortOfDescriptorsScene> shortOfDescriptors;
         std::unique_ptr<ThreadScene> ended, sleeping, waking;
         std::unique_ptr<WaitScene> semaphoreWait, sectionWait, itselfWait;
+        std::unique_ptr<FileSerialScene> file;
         if (c.scenes & kIdlePort) idle.reset(new SerialScene(false));
         if (c.scenes & kLostLine) lost.reset(new SerialScene(true));
         if (c.scenes & kResetPeer) reset.reset(new GonePeerScene(false, ""));
@@ -439,6 +463,7 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         if (c.scenes & kSemaphoreWait) semaphoreWait.reset(new WaitScene(WaitScene::kSemaphoreHolderSleeps));
         if (c.scenes & kSectionWait) sectionWait.reset(new WaitScene(WaitScene::kSectionOwnerSleeps));
         if (c.scenes & kWaitForItself) itselfWait.reset(new WaitScene(WaitScene::kSemaphoreItHolds));
+        if (c.scenes & kFilePort) file.reset(new FileSerialScene(mFolder / "file"));
 
         const int turns = TurnsIn(1.0);
         EXPECT_LE(turns, kHandfulOfTurns);
@@ -460,7 +485,9 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         if (semaphoreWait) semaphoreWait->Check();
         if (sectionWait) sectionWait->Check();
         if (itselfWait) itselfWait->Check();
+        if (file) file->Check();
         unlink((mFolder / "local").c_str());
+        unlink((mFolder / "file").c_str());
     }
 }
 
