@@ -1,10 +1,11 @@
 // The main loop sleeps while nothing arrives, whatever state its serial
 // ports, sockets and threads are in: idle, a line that went away, a port on
 // a file at its end, a peer that went away while the application was not
-// reading, a listener the system has no descriptor for, a thread that ended
-// or sleeps, threads that wait for one another. The main loop's own turn
-// runs for a second and its turns are counted: a handful (the turns that
-// take what was left and report it), not thousands; and the process's
+// reading, a peer that ended its sending and reads nothing of the answer
+// sent to it, a listener the system has no descriptor for, a thread that
+// ended or sleeps, threads that wait for one another. The main loop's own
+// turn runs for a second and its turns are counted: a handful (the turns
+// that take what was left and report it), not thousands; and the process's
 // processor time is measured over a second after that. A thread's wait for
 // a semaphore or critical section sleeps too, and ends as soon as it is let
 // go, whoever lets it go.
@@ -229,6 +230,37 @@ struct GonePeerScene {
     }
 };
 
+// A peer that ended its sending after its request and reads nothing, while
+// an answer larger than the system takes at once waits to be sent to it:
+// the connection neither reads the peer's end again and again nor gives up
+// before the peer has stalled for kPeerEndStallMilliseconds.
+struct EndedPeerScene {
+    nettest::RecordingDelegate delegate;
+    std::unique_ptr<TCPSocketPosix> socket;
+    Peer listener, peer;
+    const std::string answer;
+    EndedPeerScene()
+        : socket(static_cast<TCPSocketPosix*>(CreateTCPSocket(nullptr, &delegate))),
+          answer(8 * 1024 * 1024, 'a')
+    {
+        delegate.onData = [this](TCPSocket* connection) {
+            connection->SendData(StringFromBytes(answer.data(), (long)answer.size(), kEncodingUnknown));
+        };
+        socket->Connect(string("127.0.0.1"), listener.Listen());
+        peer = listener.Accept();
+        EXPECT_TRUE(nettest::PumpUntil([&] { return socket->IsConnected(); }));
+        EXPECT_TRUE(peer.Send("xyz"));
+        EXPECT_EQ(shutdown(peer.fd(), SHUT_WR), 0);
+        EXPECT_TRUE(nettest::PumpUntil([&] { return socket->mPeerEnded; }));
+    }
+    void Check()
+    {
+        EXPECT_TRUE(delegate.errors.empty()) << "not given up before the stall";
+        EXPECT_GE(socket->mDescriptor, 0);
+        EXPECT_GT(socket->BytesLeftToSend(), 0u);
+    }
+};
+
 // Sockets of each kind with nothing arriving: a connection, a listener and
 // a bound UDP socket.
 struct IdleSocketsScene {
@@ -420,7 +452,8 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         kSectionWait = 1024,
         kWaitForItself = 2048,
         kFilePort = 4096,
-        kEverything = 8191,
+        kEndedPeer = 8192,
+        kEverything = 16383,
     };
     const struct {
         const char* what;
@@ -439,6 +472,7 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         {"a thread waiting for a critical section whose owner sleeps", kSectionWait},
         {"a thread signalling a semaphore it holds itself", kWaitForItself},
         {"a serial port on a regular file, read to its end", kFilePort},
+        {"a peer that ended its sending and reads nothing of its answer", kEndedPeer},
         {"all of them at once", kEverything},
     };
     for (const auto& c : cases) {
@@ -451,6 +485,7 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         std::unique_ptr<ThreadScene> ended, sleeping, waking;
         std::unique_ptr<WaitScene> semaphoreWait, sectionWait, itselfWait;
         std::unique_ptr<FileSerialScene> file;
+        std::unique_ptr<EndedPeerScene> endedPeer;
         if (c.scenes & kIdlePort) idle.reset(new SerialScene(false));
         if (c.scenes & kLostLine) lost.reset(new SerialScene(true));
         if (c.scenes & kResetPeer) reset.reset(new GonePeerScene(false, ""));
@@ -464,6 +499,8 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         if (c.scenes & kSectionWait) sectionWait.reset(new WaitScene(WaitScene::kSectionOwnerSleeps));
         if (c.scenes & kWaitForItself) itselfWait.reset(new WaitScene(WaitScene::kSemaphoreItHolds));
         if (c.scenes & kFilePort) file.reset(new FileSerialScene(mFolder / "file"));
+        // Last: its stall runs on the machine's clock from here.
+        if (c.scenes & kEndedPeer) endedPeer.reset(new EndedPeerScene());
 
         const int turns = TurnsIn(1.0);
         EXPECT_LE(turns, kHandfulOfTurns);
@@ -486,6 +523,7 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         if (sectionWait) sectionWait->Check();
         if (itselfWait) itselfWait->Check();
         if (file) file->Check();
+        if (endedPeer) endedPeer->Check();
         unlink((mFolder / "local").c_str());
         unlink((mFolder / "file").c_str());
     }
