@@ -28,6 +28,15 @@ gboolean RunTaskFromTimeout(gpointer data)
     return timeout && g_source_is_destroyed(timeout) ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
 }
 
+// Ticks until TriggerBackgroundTasks runs the task (0 or less: it is due).
+// A task that never ran is due at once; ticks wrap, so distances are
+// compared, not positions.
+int64_t TicksUntilDue(const BackgroundTask* task, uint32_t now)
+{
+    if (task->mLastRun == 0) return 0;
+    return (int64_t)task->mPeriod - (int32_t)(now - task->mLastRun);
+}
+
 }  // namespace
 
 BackgroundTask::BackgroundTask(int32_t period) : mTimeoutID(0), mLastRun(0), mPeriod(period)
@@ -65,8 +74,7 @@ void TriggerBackgroundTasks()
     for (unsigned long i = sTasks.count; i-- > 0;) {
         if (i >= sTasks.count) continue;
         BackgroundTask* task = sTasks.items[i];
-        // Ticks wrap: compare distances, not positions.
-        if ((int32_t)(now - task->mLastRun) >= task->mPeriod || task->mLastRun == 0) {
+        if (TicksUntilDue(task, now) <= 0) {
             task->PerformTask();
             // The task may be gone; find it again before writing to it.
             for (unsigned long j = 0; j < sTasks.count; ++j) {
@@ -82,6 +90,22 @@ void TriggerBackgroundTasks()
 bool HasBackgroundTask()
 {
     return sTasks.count > 0;
+}
+
+int64_t MillisecondsUntilNextBackgroundTask(const BackgroundTask* except)
+{
+    const uint32_t now = QZ::TickCount();
+    int64_t soonest = -1;
+    for (unsigned long i = 0; i < sTasks.count; ++i) {
+        const BackgroundTask* task = sTasks.items[i];
+        if (task == except) continue;
+        const int64_t ticks = TicksUntilDue(task, now);
+        // A tick is 1000/60 ms: rounded up, the wait never ends before the
+        // task is due (at worst a tick after).
+        const int64_t wait = ticks <= 0 ? 0 : (ticks * 1000 + 59) / 60;
+        if (soonest < 0 || wait < soonest) soonest = wait;
+    }
+    return soonest;
 }
 
 bool IsBusyCursorDue()

@@ -38,6 +38,9 @@ public:
 // Runs every task that is due, the last created first.
 void TriggerBackgroundTasks();
 bool HasBackgroundTask();
+// Milliseconds until TriggerBackgroundTasks has a task other than `except`
+// to run (0: one is due now), rounded up; -1 when there is none.
+int64_t MillisecondsUntilNextBackgroundTask(const BackgroundTask* except);
 
 // The application has been busy for more than 15 ticks since the last sign
 // of activity (unless wait cursors are disabled).

@@ -1,7 +1,6 @@
 // The language's CriticalSection class (see CriticalSectionClass.h).
 #include "Common/kernel/CriticalSectionClass.h"
 
-#include "Common/kernel/BackgroundTask.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/RuntimeThread.h"
 
@@ -12,19 +11,23 @@ CriticalSectionObject* Fields(RuntimeObject* section)
     return reinterpret_cast<CriticalSectionObject*>(section);
 }
 
+bool Entered(const void* section)
+{
+    return static_cast<const CriticalSectionObject*>(section)->count > 0;
+}
+
 }  // namespace
 
 extern "C" void criticalsection_enter(RuntimeObject* object)
 {
     if (!object) return;
     CriticalSectionObject* section = Fields(object);
-    while (section->count > 0) {
-        if (section->owner == CurrentThread()) {
-            ++section->count;
-            return;
-        }
-        TriggerBackgroundTasks();
+    if (section->count > 0 && section->owner == CurrentThread()) {
+        ++section->count;
+        return;
     }
+    // Another thread owns it (this one cannot come to own it meanwhile).
+    WaitWhileHeld(section, Entered);
     section->owner = CurrentThread();
     section->count = 1;
 }
@@ -33,7 +36,8 @@ extern "C" void criticalsection_leave(RuntimeObject* object)
 {
     if (!object) return;
     CriticalSectionObject* section = Fields(object);
-    if (section->count > 0 && section->owner == CurrentThread()) --section->count;
+    if (section->count > 0 && section->owner == CurrentThread() && --section->count == 0)
+        WakeThreadsWaitingFor(section);
 }
 
 ObjectDefinition* CriticalSectionClass()

@@ -122,6 +122,21 @@ bool WalkChain(const ImageSections& sections, SiteClaims& claims, uint32_t first
     return true;
 }
 
+// A data or code fix-up: the word at the site is an offset into that
+// section, to which the loader adds the section's address. One past the
+// last byte is an address the code may form (the end of an array); anything
+// further would point at memory the image does not own.
+bool CheckFixUpOffset(const ImageSections& sections, uint8_t op, uint32_t site, uint64_t recordOffset,
+                      ImageDamage* damage)
+{
+    const uint32_t offset = ReadImageWord(sections.code.bytes + site);
+    if (op == 2 && offset > sections.data.size)
+        return Fail(damage, "a data fix-up lies outside the data section", kImports, recordOffset);
+    if (op == 3 && offset > sections.code.size)
+        return Fail(damage, "a code fix-up lies outside the code section", kImports, recordOffset);
+    return true;
+}
+
 // A string literal: the word at the site is the offset of a static string
 // record in the data section. The record (20 bytes), its length byte, text
 // and NUL must lie in the data, and its buffer pointer must be 0 as stored:
@@ -223,6 +238,12 @@ bool ParseImportRecords(const ImageSections& sections, ImportPlan* plan, ImageDa
             complete = reader.Byte(&mode) && reader.Word(&firstSite) &&
                        reader.Byte(&record.nameLength) &&
                        reader.Bytes(record.nameLength, &name) && reader.Byte(&skipped);
+            // Mode 0: the sites are addresses (absolute); mode 1: operands
+            // of calls or jumps (relative). A patch of the other kind would
+            // send the code astray, so a mode that is neither is damage.
+            if (complete && mode > 1)
+                return Fail(damage, "an import record's mode is neither absolute (0) nor relative (1)", kImports,
+                            recordOffset);
             record.relative = mode == 1;
             record.name = name;
             break;
@@ -252,6 +273,7 @@ bool ParseImportRecords(const ImageSections& sections, ImportPlan* plan, ImageDa
             if (!ClaimSite(claims, record.site, recordOffset, damage)) return false;
             if (op == 5 && !CheckStringLiteral(sections, record.site, recordOffset, damage))
                 return false;
+            if (!CheckFixUpOffset(sections, op, record.site, recordOffset, damage)) return false;
         }
         plan->records.push_back(record);
     }

@@ -63,7 +63,7 @@ bool SplitImagePayload(const uint8_t* payload, uint32_t length, uint64_t payload
 // the sites of a chain are listed in `ImportPlan::chainSites`.
 struct ImportRecord {
     uint8_t op;              // 1 to 5
-    bool relative;           // ops 1 (mode 1) and 4
+    bool relative;           // ops 1 (mode 1; mode 0 is absolute) and 4
     uint8_t nameLength;      // ops 1 and 4
     uint8_t libraryLength;   // op 4
     const uint8_t* name;     // in the import section, not NUL-terminated
@@ -80,10 +80,12 @@ struct ImportPlan {
 
 // Reads every import record and checks it against the code and data as they
 // are in the image, before anything is patched: every site (and its four
-// bytes) lies in the code section; every chain ends (a chain that comes back
-// to a site is damage); no two records patch the same bytes; a string
-// literal's record lies wholly in the data section, with a buffer pointer of
-// 0 as stored and a NUL after its text.
+// bytes) lies in the code section, whatever the record's kind and mode;
+// every chain ends (a chain that comes back to a site is damage); no two
+// records patch the same bytes; an entry-point record's mode is absolute or
+// relative; a data or code fix-up's offset lies within its section (or just
+// past its end); a string literal's record lies wholly in the data section,
+// with a buffer pointer of 0 as stored and a NUL after its text.
 bool ParseImportRecords(const ImageSections& sections, ImportPlan* plan, ImageDamage* damage);
 
 struct ImageResource {

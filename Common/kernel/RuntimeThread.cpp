@@ -73,10 +73,14 @@ RuntimeThread* ChooseNextThread(RuntimeThread* from, int64_t now)
     return nullptr;
 }
 
+// Sleeps the whole process until the clock reaches `wakeTime` (for ever
+// when it is kNeverWakes: nothing is left that could end the wait).
 void SleepUntil(int64_t wakeTime)
 {
+    // A day at a time: a pause the system refuses would make this a spin.
+    const int64_t kLongestPause = 24LL * 3600 * 1000;
     for (int64_t now = ThreadClockMilliseconds(); now < wakeTime; now = ThreadClockMilliseconds()) {
-        const int64_t wait = wakeTime - now;
+        const int64_t wait = wakeTime - now < kLongestPause ? wakeTime - now : kLongestPause;
         timespec pause = {(time_t)(wait / 1000), (long)(wait % 1000) * 1000000L};
         while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
         }
@@ -233,7 +237,9 @@ private:
         if (sDeadThreads) return kEveryTick;
         int64_t earliest = kNotArmed;
         for (RuntimeThread* thread = sThreadList; thread; thread = thread->next) {
-            if (thread == sCurrentThread) continue;
+            // A thread waiting for another to let something go is woken by
+            // that thread, not by the clock.
+            if (thread == sCurrentThread || thread->wakeTime == kNeverWakes) continue;
             if (IsDue(thread, now)) return kEveryTick;
             if (earliest == kNotArmed || thread->wakeTime < earliest) earliest = thread->wakeTime;
         }
@@ -340,6 +346,45 @@ void ThreadSleep(int32_t milliseconds)
     const int64_t now = ThreadClockMilliseconds();
     sCurrentThread->wakeTime = now + milliseconds;
     YieldAt(now);
+}
+
+void WaitWhileHeld(const void* resource, bool (*held)(const void* resource))
+{
+    while (held(resource)) {
+        TriggerBackgroundTasks();
+        // The tasks let other threads run, which may have let it go.
+        if (!held(resource)) return;
+        RuntimeThread* self = sCurrentThread;
+        if (!self) continue;  // the program has ended: only the tasks are left
+        // Until the next background task is due, only another thread can
+        // end the wait: the thread is not due before then, and with no
+        // other thread due the process sleeps.
+        const int64_t now = ThreadClockMilliseconds();
+        const int64_t nextTask = MillisecondsUntilNextBackgroundTask(sDispatcher);
+        const int64_t wake = nextTask < 0 ? kNeverWakes : now + nextTask;
+        if (sDispatcherHeld) {
+            // No other thread may run: only the tasks can end the wait.
+            SleepUntil(wake);
+            continue;
+        }
+        const int64_t wakeBefore = self->wakeTime;
+        self->waitingFor = resource;
+        self->wakeTime = wake;
+        YieldAt(now);
+        self->waitingFor = nullptr;
+        self->wakeTime = wakeBefore;
+    }
+}
+
+void WakeThreadsWaitingFor(const void* resource)
+{
+    const int64_t now = ThreadClockMilliseconds();
+    for (RuntimeThread* thread = sThreadList; thread; thread = thread->next) {
+        if (thread->waitingFor == resource && thread->wakeTime > now) thread->wakeTime = now;
+    }
+    // A loop waiting in GTK (the main loop, a modal one) gives them their
+    // turn.
+    ScheduleDispatcher();
 }
 
 void BusyWaitMilliseconds(int32_t milliseconds)

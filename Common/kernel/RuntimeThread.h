@@ -31,8 +31,13 @@ struct RuntimeThread {
     RuntimeObject* threadObject;  // the language Thread it runs; null for the main thread
     RuntimeThread* next;          // the thread list, or the dead-thread list
     // Milliseconds on the clock of ThreadClockMilliseconds: the thread may
-    // run again once the clock has reached it. 64 bits, so it never wraps.
+    // run again once the clock has reached it. 64 bits, so it never wraps;
+    // kNeverWakes while it waits for something that only another thread
+    // can give it.
     int64_t wakeTime;
+    // What the thread waits for (a semaphore or a critical section) while
+    // it waits in WaitWhileHeld; null otherwise.
+    const void* waitingFor;
 
     // The stack's mapping (guard page included); null for the main thread.
     void* stackMapping;
@@ -81,6 +86,17 @@ void YieldToOtherThreads();
 // Lets the current thread sleep for the given milliseconds while other
 // threads run.
 void ThreadSleep(int32_t milliseconds);
+
+// The wake time of a thread that no clock wakes.
+const int64_t kNeverWakes = INT64_MAX;
+// Waits for `resource` while another thread holds it: runs the background
+// tasks that are due, then lets the other threads run, and the process
+// sleep while none of them is due, until the next background task is due
+// or until the resource is let go (WakeThreadsWaitingFor). Returns once
+// `held(resource)` is false. A wait that nothing can end uses no processor.
+void WaitWhileHeld(const void* resource, bool (*held)(const void* resource));
+// The threads waiting for `resource` are due now, to look again.
+void WakeThreadsWaitingFor(const void* resource);
 // Spins for the given milliseconds without letting another thread run.
 void BusyWaitMilliseconds(int32_t milliseconds);
 // The thread list, newest first (the main thread last).

@@ -1,7 +1,6 @@
 // The language's Semaphore class (see SemaphoreClass.h).
 #include "Common/kernel/SemaphoreClass.h"
 
-#include "Common/kernel/BackgroundTask.h"
 #include "Common/kernel/ClassTemplates.h"
 #include "Common/kernel/RuntimeThread.h"
 
@@ -17,12 +16,17 @@ void ConstructSemaphore(RuntimeObject* semaphore)
     Fields(semaphore)->taken = 0;
 }
 
+bool Taken(const void* semaphore)
+{
+    return static_cast<const SemaphoreObject*>(semaphore)->taken != 0;
+}
+
 }  // namespace
 
 extern "C" void Semaphore_Signal(RuntimeObject* semaphore)
 {
     if (!semaphore) return;
-    while (Fields(semaphore)->taken) TriggerBackgroundTasks();
+    WaitWhileHeld(semaphore, Taken);
     Fields(semaphore)->taken = 1;
 }
 
@@ -30,6 +34,7 @@ extern "C" void semaphore_release(RuntimeObject* semaphore)
 {
     if (!semaphore) return;
     Fields(semaphore)->taken = 0;
+    WakeThreadsWaitingFor(semaphore);
     YieldToOtherThreads();
 }
 

@@ -27,8 +27,11 @@ int WatchOf(SocketCore* socket, gushort& events, bool& due, long& later)
         if (tcp->mDescriptor < 0) return -1;
         due = tcp->HasEventsDue();
         // A listener that waits before it accepts again is not watched for
-        // its queue meanwhile; the wait ends when it may accept.
+        // its queue meanwhile; the wait ends when it may accept. A
+        // connection sending to a peer that ended its sending gives up at
+        // the end of a stall.
         if (const long pause = tcp->AcceptPauseLeft()) later = pause;
+        if (const long stall = tcp->PeerEndStallLeft()) later = later < 0 || stall < later ? stall : later;
         if (tcp->WantsRead()) events |= G_IO_IN;
         if (tcp->WantsWrite()) events |= G_IO_OUT;
         // An error or hang-up ends every wait, asked for or not, so the poll

@@ -36,7 +36,11 @@ struct SerialControl {
     uint8_t reserved1[4];
     int32_t descriptor;
     struct termios* savedSettings;  // the device's settings when it was opened
-    uint8_t reserved2[4];
+    // The port is open on a regular file, not a line: the system's wait
+    // finds a file ready at every moment, even at its end, so it is waited
+    // on only while bytes lie before its end.
+    uint8_t isFile;
+    uint8_t reserved2[3];
     uint8_t dataArrived;
     stringStorage* pendingWrite;  // accepted by Write, not yet taken by the device
     stringStorage* received;      // read from the device, not yet by the application

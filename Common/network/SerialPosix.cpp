@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Common/Linux/FolderItemImpUnix.h"
@@ -295,6 +296,8 @@ int32_t serialOpen(RuntimeObject* object)
     control->isOpen = 1;
     control->lineState = kLineUp;
     control->descriptor = descriptor;
+    struct stat status;
+    control->isFile = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
     gSocketFunctions.v_fcntl(descriptor, F_SETFL, O_NONBLOCK);
     if (!control->savedSettings) control->savedSettings = new struct termios();
     gSerialFunctions.v_tcgetattr(descriptor, control->savedSettings);

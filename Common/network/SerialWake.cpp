@@ -7,8 +7,11 @@
 // debugger holds serial events.
 #include <glib.h>
 
+#include <sys/ioctl.h>
+
 #include "Common/network/ReceiveBufferLimit.h"
 #include "Common/network/SerialControl.h"
+#include "Common/network/SocketCore.h"
 #include "Common/network/WaitedDescriptors.h"
 
 namespace {
@@ -18,10 +21,22 @@ WaitedDescriptors* sWatched;
 // The port of each record of the current wait.
 SimpleVector<SerialControl*> sPorts;
 
+// Whether bytes may come that the polling step would read. A regular file
+// is ready for the wait at every moment, its end included: it is waited on
+// only while bytes lie before its end (at its end the loop sleeps, and
+// what is added to the file later is read at the next turn).
+bool InputToWaitFor(const SerialControl* control)
+{
+    if (!control->isFile) return true;
+    int waiting = 0;
+    return gSocketFunctions.v_ioctl(control->descriptor, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
 gushort WantedOf(const SerialControl* control)
 {
     gushort events = 0;
-    if (stringStorage::Length(control->received) < kReceiveBufferLimit) events |= G_IO_IN;
+    if (stringStorage::Length(control->received) < kReceiveBufferLimit && InputToWaitFor(control))
+        events |= G_IO_IN;
     if (control->pendingWrite) events |= G_IO_OUT;
     return events;
 }

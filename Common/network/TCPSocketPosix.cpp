@@ -15,6 +15,7 @@
 #include "Common/network/NetworkUtilities.h"
 #include "Common/network/ServerSocketPackage.h"
 #include "Common/network/SocketControls.h"
+#include "Common/network/SocketEntryPoints.h"
 #include "Universal/MemoryAllocator.h"
 
 namespace {
@@ -94,6 +95,14 @@ bool ShortOfResourcesAcceptError(int error)
 // loop turning, short enough that clients hardly notice.
 const int64_t kAcceptPauseMicroseconds = 250 * 1000;
 
+// Milliseconds from `now` until `until` (both microseconds), rounded up; 0
+// once it has come.
+long MillisecondsLeft(int64_t until, int64_t now)
+{
+    const int64_t left = until - now;
+    return left > 0 ? (long)((left + 999) / 1000) : 0;
+}
+
 int SendWithoutSignal(int descriptor, const void* bytes, size_t length)
 {
     // A peer that has gone must not end the process with SIGPIPE: the send
@@ -132,6 +141,8 @@ TCPSocketPosix::TCPSocketPosix(SocketControl* owner)
       mSocketFileDevice(0),
       mSocketFileInode(0),
       mPeerGone(false),
+      mPeerEnded(false),
+      mSendStalledSince(0),
       mEngineCode(false),
       mAcceptResumes(0)
 {
@@ -149,6 +160,8 @@ void TCPSocketPosix::Reset(unsigned char hard)
     mListeningDescriptor = false;
     mWantWrite = false;
     mPeerGone = false;
+    mPeerEnded = false;
+    mSendStalledSince = 0;
     mAcceptResumes = 0;
     mDescriptor = -1;
 }
@@ -336,7 +349,9 @@ void TCPSocketPosix::Listen(unsigned long port)
 bool TCPSocketPosix::WantsRead() const
 {
     if (mListeningDescriptor) return AcceptPauseLeft() == 0;
-    return mConnected && (mReceiveBuffer.Length() < kReceiveBufferLimit || mPeerGone);
+    // Nothing more comes from a peer that ended its sending: its end would
+    // only be found again and again.
+    return mConnected && !mPeerEnded && (mReceiveBuffer.Length() < kReceiveBufferLimit || mPeerGone);
 }
 
 bool TCPSocketPosix::HasEventsDue() const
@@ -348,8 +363,16 @@ bool TCPSocketPosix::HasEventsDue() const
 long TCPSocketPosix::AcceptPauseLeft() const
 {
     if (!mAcceptResumes) return 0;
-    const int64_t left = mAcceptResumes - g_get_monotonic_time();
-    return left > 0 ? (long)((left + 999) / 1000) : 0;
+    return MillisecondsLeft(mAcceptResumes, g_get_monotonic_time());
+}
+
+long TCPSocketPosix::PeerEndStallLeft() const
+{
+    if (!mPeerEnded) return 0;
+    const long left =
+        MillisecondsLeft(mSendStalledSince + (int64_t)kPeerEndStallMilliseconds * 1000, gFlushStallClock());
+    // Passed: the next poll reports the loss.
+    return left > 0 ? left : 1;
 }
 
 void TCPSocketPosix::Poll()
@@ -361,6 +384,11 @@ void TCPSocketPosix::Poll()
     // the main loop from then on.
     if (mConnected && !WantsRead()) {
         const short trouble = ErrorOrHangUp(mDescriptor);
+        if ((trouble & POLLHUP) && mPeerEnded) {
+            // It no longer reads either: nothing more can be sent to it.
+            ReportEngineError(LostConnection);
+            return;
+        }
         if (trouble & POLLHUP) {
             mPeerGone = true;
         } else if (trouble & POLLERR) {
@@ -375,6 +403,7 @@ void TCPSocketPosix::Poll()
     bool readable = WantsRead();
     bool writable = WantsWrite();
     bool exceptional = true;
+    const uint32_t sentBefore = mSentCount;
     const int ready = SelectDescriptor(mDescriptor, readable, writable, exceptional, 0);
     if (ready < 0 && errno != EINTR) SocketError(errno);
     if (ready > 0) {
@@ -399,7 +428,39 @@ void TCPSocketPosix::Poll()
         }
         if (mDescriptor >= 0 && exceptional) ReportEngineError(mConnected ? LostConnection : NameResolutionError);
     }
+    if (mDescriptor >= 0 && mPeerEnded) SendToEndedPeer(mSentCount != sentBefore);
     FireEvents();
+}
+
+bool TCPSocketPosix::PeerEnded()
+{
+    if (mSendBuffer.IsEmpty()) {
+        ReportEngineError(LostConnection);
+        return false;
+    }
+    // A peer that shut down only its sending side (a request and its
+    // end, then the wait for the answer) still reads: what the application
+    // wrote goes to it before the connection ends.
+    mPeerEnded = true;
+    mSendStalledSince = gFlushStallClock();
+    return true;
+}
+
+void TCPSocketPosix::SendToEndedPeer(bool sent)
+{
+    const int64_t now = gFlushStallClock();
+    if (sent) mSendStalledSince = now;
+    if (mSendBuffer.IsEmpty()) {
+        // What went is reported before the loss: SendProgress now, then
+        // SendComplete in the pass that reports the loss.
+        FireEvents();
+        // A handler may have closed the socket, or written more.
+        if (mDescriptor < 0 || !mPeerEnded || !mSendBuffer.IsEmpty()) return;
+    } else if (now - mSendStalledSince < (int64_t)kPeerEndStallMilliseconds * 1000) {
+        return;
+    }
+    // The system sends what it took before it closes the connection.
+    ReportEngineError(LostConnection);
 }
 
 void TCPSocketPosix::CompleteConnection()
@@ -471,10 +532,7 @@ bool TCPSocketPosix::RecvToBuffer()
         return true;
     }
     stringStorage::RemoveReference(record);
-    if (received == 0) {
-        ReportEngineError(LostConnection);
-        return false;
-    }
+    if (received == 0) return PeerEnded();
     if (WouldBlock(errno) || errno == EINTR) return true;
     SocketError(errno);
     return false;

@@ -65,6 +65,14 @@ public:
     // holds is read past the bound, and the read that finds nothing left
     // reports the loss.
     bool mPeerGone;
+    // The peer has ended its sending (an orderly end, a half-close) while
+    // bytes the application wrote wait to be sent: it may still read them.
+    // Nothing more is read; the bytes go on being sent, and the loss is
+    // reported once they have all gone, or once the peer has taken none
+    // for kPeerEndStallMilliseconds (timed from mSendStalledSince on
+    // gFlushStallClock).
+    bool mPeerEnded;
+    int64_t mSendStalledSince;
 
     // What the descriptor is watched for: reading, unless the receive
     // buffer is full (and the peer still there); writing while connecting
@@ -77,6 +85,10 @@ public:
     // or memory waits a moment before it tries again: the milliseconds left
     // (rounded up), 0 when it does not wait.
     long AcceptPauseLeft() const;
+    // A connection sending to a peer that has ended its sending gives up
+    // when the peer has taken nothing for a while: the milliseconds left
+    // (rounded up), 0 when it is not sending so.
+    long PeerEndStallLeft() const;
 
 private:
     bool mEngineCode;
@@ -97,7 +109,18 @@ private:
     // Hands an accepted descriptor to this socket (a plain listener) or to
     // a pooled socket of the server.
     void TakeConnection(int descriptor, long bufferSize, TCPSocket* server);
+    // The peer ended its sending: the loss is reported at once, unless bytes
+    // wait to be sent (see mPeerEnded). False when it was reported.
+    bool PeerEnded();
+    // After a poll's sending, while the peer has ended: the loss is reported
+    // once nothing waits to be sent, or once the peer stalled too long.
+    // `sent` tells whether this poll sent anything.
+    void SendToEndedPeer(bool sent);
 };
+
+// How long a peer that ended its sending may take none of the bytes still
+// to be sent to it before the connection gives them up and reports the loss.
+const long kPeerEndStallMilliseconds = 10000;
 
 
 // The most one receive takes, whatever the buffer size. A larger record

@@ -1,7 +1,7 @@
 // Feeds any bytes to the checks the loader runs on an image before acting
 // on it: the trailer of a file, the six sections of a payload, the import
-// records (sites, chains, string literals), resources, options and
-// symbols. Nothing is mapped, bound or run.
+// records (sites, chains and their modes, fix-ups, string literals),
+// resources, options and symbols. Nothing is mapped, bound or run.
 #include "Common/kernel/ImageParser.h"
 #include "Universal/FailedAssertion.h"
 
@@ -44,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         } else if (record.site > sections.code.size - 4) {
             abort();
+        } else {
+            // A fix-up's offset stays within its section.
+            const uint32_t offset = ReadImageWord(sections.code.bytes + record.site);
+            if (record.op == 2 && offset > sections.data.size) abort();
+            if (record.op == 3 && offset > sections.code.size) abort();
         }
     }
     return 0;

@@ -45,10 +45,11 @@ private:
 };
 
 // 40 bytes of code: a chain 4 -> 10 -> end, a chain 20 alone, words at
-// 26 (a data offset: the string record at 8) and 32.
+// 26 (a data offset: the string record at 8) and 32 (a data offset, the end
+// of the data), 14 (a code offset, 0).
 Bytes SampleCode()
 {
-    return Bytes().Zeros(40).At(4, 10).At(10, 0).At(20, 0).At(26, 8).At(32, 0x100);
+    return Bytes().Zeros(40).At(4, 10).At(10, 0).At(20, 0).At(26, 8).At(32, 32);
 }
 
 // 8 bytes of other data, then the record of "Hi" (count 1, no buffer,
@@ -136,7 +137,7 @@ TEST(ImageParserTest, ImportRecordsOfEveryKind)
     const Bytes imports = Bytes()
                               .Byte(0).Byte(6).Byte(255)                            // skipped
                               .Byte(1).Byte(1).Word(4).Counted("Relative").Byte(0)  // chain 4, 10
-                              .Byte(1).Byte(7).Word(20).Counted("Absolute").Byte(0) // chain 20
+                              .Byte(1).Byte(0).Word(20).Counted("Absolute").Byte(0) // chain 20
                               .Byte(1).Byte(1).Word(0).Counted("Empty").Byte(0)     // no sites
                               .Byte(2).Word(32)
                               .Byte(3).Word(14)
@@ -152,7 +153,7 @@ TEST(ImageParserTest, ImportRecordsOfEveryKind)
     EXPECT_TRUE(records.items[0].relative);
     EXPECT_EQ(std::string((const char*)records.items[0].name, records.items[0].nameLength), "Relative");
     EXPECT_EQ(Chain(parsed.plan, records.items[0]), (std::vector<uint32_t>{4, 10}));
-    EXPECT_FALSE(records.items[1].relative);  // any mode but 1
+    EXPECT_FALSE(records.items[1].relative);
     EXPECT_EQ(Chain(parsed.plan, records.items[1]), (std::vector<uint32_t>{20}));
     EXPECT_EQ(records.items[2].chainLength, 0u);
     EXPECT_EQ(records.items[3].op, 2);
@@ -190,6 +191,20 @@ TEST(ImageParserTest, DamagedImportRecordsAreCaught)
          "a site lies outside the code section"},
         {"chain link outside the code", Bytes().Byte(1).Byte(1).Word(4).Counted("F").Byte(0),
          SampleCode().At(10, 1000), SampleData(), "a site lies outside the code section"},
+        // Neither absolute nor relative: whichever way the sites were
+        // patched, a call or an address could go astray.
+        {"entry with mode 255", Bytes().Byte(1).Byte(255).Word(4).Counted("F").Byte(0), SampleCode(),
+         SampleData(), "an import record's mode is neither absolute (0) nor relative (1)"},
+        {"empty chain with mode 2", Bytes().Byte(1).Byte(2).Word(0).Counted("F").Byte(0), SampleCode(),
+         SampleData(), "an import record's mode is neither absolute (0) nor relative (1)"},
+        {"absolute chain link outside the code", Bytes().Byte(1).Byte(0).Word(4).Counted("F").Byte(0),
+         SampleCode().At(10, 38), SampleData(), "a site lies outside the code section"},
+        {"data fix-up past the data", Bytes().Byte(2).Word(32), SampleCode().At(32, 33), SampleData(),
+         "a data fix-up lies outside the data section"},
+        {"data fix-up in empty data", Bytes().Byte(2).Word(32), SampleCode().At(32, 4), Bytes(),
+         "a data fix-up lies outside the data section"},
+        {"code fix-up past the code", Bytes().Byte(3).Word(14), SampleCode().At(14, 41), SampleData(),
+         "a code fix-up lies outside the code section"},
         {"chain looping to itself", Bytes().Byte(1).Byte(1).Word(4).Counted("F").Byte(0),
          SampleCode().At(10, 4), SampleData(), "two sites overlap or a chain comes back to a site"},
         {"two records on one site", Bytes().Byte(2).Word(32).Byte(3).Word(32), SampleCode(),

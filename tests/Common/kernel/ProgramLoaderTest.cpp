@@ -1,6 +1,7 @@
 // The loader end to end: a host program (tests/Common/kernel/hosts) loads
 // real images, appended or as part files, and the tests read what the images
 // and the host report.
+#include "Common/kernel/ImageParser.h"
 #include "support/FifoRescue.h"
 #include "support/ProgramRun.h"
 
@@ -281,21 +282,58 @@ SectionPositions LocateSections(const std::string& image)
 
 enum { kCode, kData, kImports, kSymbols, kResources, kOptions };
 
+// Bytes of the main image that the damage below changes, in the file.
+struct Landmarks {
+    size_t emptyChainSite = 0;  // the first site of NotExported's empty chain
+    size_t relativeMode = 0;    // the mode byte of a relative chain with sites
+    size_t dataFixUp = 0;       // the word at the site of a data fix-up
+    size_t codeFixUp = 0;       // the word at the site of a code fix-up
+};
+
+// Finds the landmarks through the loader's own reading of the records.
+Landmarks FindLandmarks(const std::string& image, const SectionPositions& at)
+{
+    Landmarks marks;
+    // The raw import records come first: "00 06 ff", then the empty chain
+    // of NotExported: op 1, mode, first site.
+    marks.emptyChainSite = at.start[kImports] + 3 + 2;
+    const uint8_t* file = reinterpret_cast<const uint8_t*>(image.data());
+    ImageSections sections = {};
+    ImageDamage damage = {};
+    ImportPlan plan;
+    if (!SplitImagePayload(file + at.payload, (uint32_t)(image.size() - 13 - at.payload), at.payload, &sections,
+                           &damage) ||
+        !ParseImportRecords(sections, &plan, &damage))
+        return marks;
+    for (unsigned long i = 0; i < plan.records.count; ++i) {
+        const ImportRecord& record = plan.records.items[i];
+        // An entry-point record: op, mode, first site, the name's length,
+        // the name.
+        if (record.op == 1 && record.relative && record.chainLength && !marks.relativeMode)
+            marks.relativeMode = (size_t)(record.name - file) - 6;
+        if (record.op == 2 && !marks.dataFixUp) marks.dataFixUp = at.start[kCode] + record.site;
+        if (record.op == 3 && !marks.codeFixUp) marks.codeFixUp = at.start[kCode] + record.site;
+    }
+    return marks;
+}
+
 // A damaged image is refused before any of it is bound or run: no alert of
 // a record (the image has several that would fire), no output of the image.
 TEST_F(ProgramLoaderTest, DamagedImagesAreRefusedBeforeAnythingRuns)
 {
     const std::string image = ReadTestFile(LOADER_IMAGE);
     const SectionPositions at = LocateSections(image);
-    // The raw import records come first: "00 06 ff", then the empty chain
-    // of NotExported: op 1, mode, first site.
-    const size_t emptyChainSite = at.start[kImports] + 3 + 2;
-    ASSERT_EQ(image[emptyChainSite - 2], 1);
-    ASSERT_EQ(FileWord(image, emptyChainSite), 0u);
+    const Landmarks marks = FindLandmarks(image, at);
+    ASSERT_EQ(image[marks.emptyChainSite - 2], 1);
+    ASSERT_EQ(FileWord(image, marks.emptyChainSite), 0u);
+    ASSERT_NE(marks.relativeMode, 0u);
+    ASSERT_EQ(image[marks.relativeMode], 1) << "relative";
+    ASSERT_NE(marks.dataFixUp, 0u);
+    ASSERT_NE(marks.codeFixUp, 0u);
 
     struct Case {
         const char* name;
-        void (*damage)(std::string& bytes, const SectionPositions& at, size_t emptyChainSite);
+        void (*damage)(std::string& bytes, const SectionPositions& at, const Landmarks& marks);
         const char* message;
         // When set: reads of the file end at this byte although its size
         // says more (the host cuts them short), after `wholeReads` reads.
@@ -304,32 +342,47 @@ TEST_F(ProgramLoaderTest, DamagedImagesAreRefusedBeforeAnythingRuns)
     };
     const Case cases[] = {
         {"payload longer than the file",
-         [](std::string& b, const SectionPositions&, size_t) {
+         [](std::string& b, const SectionPositions&, const Landmarks&) {
              SetFileWord(b, b.size() - 13, (uint32_t)b.size());
          },
          "the image length runs past the start of the file", nullptr, 0},
         {"code size past the end",
-         [](std::string& b, const SectionPositions& p, size_t) {
+         [](std::string& b, const SectionPositions& p, const Landmarks&) {
              SetFileWord(b, p.start[kCode] - 4, 0x7FFFFFF0);
          },
          "the section runs past the end of the image (code", nullptr, 0},
         {"chain site outside the code",
-         [](std::string& b, const SectionPositions& p, size_t site) {
-             SetFileWord(b, site, p.size[kCode] - 2);
+         [](std::string& b, const SectionPositions& p, const Landmarks& m) {
+             SetFileWord(b, m.emptyChainSite, p.size[kCode] - 2);
          },
          "a site lies outside the code section (import records, byte 3)", nullptr, 0},
+        // Its sites are the operands of calls: patched with an address
+        // instead of a distance, they would send the calls astray.
+        {"relative chain with mode 255",
+         [](std::string& b, const SectionPositions&, const Landmarks& m) { b[m.relativeMode] = (char)0xFF; },
+         "an import record's mode is neither absolute (0) nor relative (1)", nullptr, 0},
+        {"data fix-up past the data",
+         [](std::string& b, const SectionPositions& p, const Landmarks& m) {
+             SetFileWord(b, m.dataFixUp, p.size[kData] + 1);
+         },
+         "a data fix-up lies outside the data section", nullptr, 0},
+        {"code fix-up past the code",
+         [](std::string& b, const SectionPositions& p, const Landmarks& m) {
+             SetFileWord(b, m.codeFixUp, p.size[kCode] + 1);
+         },
+         "a code fix-up lies outside the code section", nullptr, 0},
         {"last option cut short",
-         [](std::string& b, const SectionPositions& p, size_t) {
+         [](std::string& b, const SectionPositions& p, const Landmarks&) {
              SetFileWord(b, p.start[kOptions] - 4, p.size[kOptions] - 1);
          },
          "an option record is cut short (options", nullptr, 0},
         {"resource cut short",
-         [](std::string& b, const SectionPositions& p, size_t) {
+         [](std::string& b, const SectionPositions& p, const Landmarks&) {
              SetFileWord(b, p.start[kResources] + 10, 0x10000);
          },
          "a resource's data runs past the end of the resources (resources, byte 0)", nullptr, 0},
         {"symbol name outside the names",
-         [](std::string& b, const SectionPositions& p, size_t) {
+         [](std::string& b, const SectionPositions& p, const Landmarks&) {
              SetFileWord(b, p.start[kSymbols] + 8, 0x7FFFFFFF);
          },
          "a symbol's name lies outside the names (symbols, byte 4)", nullptr, 0},
@@ -343,7 +396,7 @@ TEST_F(ProgramLoaderTest, DamagedImagesAreRefusedBeforeAnythingRuns)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string damaged = image;
-        if (c.damage) c.damage(damaged, at, emptyChainSite);
+        if (c.damage) c.damage(damaged, at, marks);
         const std::string path = folder / "damaged";
         ASSERT_TRUE(WriteTestFile(path, damaged, true));
         if (c.readsEndAt) {

@@ -15,6 +15,16 @@
 #include "Common/network/SerialPorts.h"
 #include "support/HeldObject.h"
 
+// Makes `serial` open the device at `path`, through a SerialPort object
+// that names it.
+inline void AttachSerialTo(RuntimeObject* serial, const std::string& path)
+{
+    HeldObject port(CreateInstance(SerialPortClass()));
+    const string name(path.c_str());
+    stringSetter(port, offsetof(SerialPortObject, inputDriverName), name.GetStringStorage());
+    objSetter(serial, offsetof(SerialControl, serialPort), port);
+}
+
 class PseudoTerminal {
 public:
     PseudoTerminal() : mDevice(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK))
@@ -37,20 +47,8 @@ public:
         mDevice = -1;
     }
 
-    // A SerialPort object naming the terminal side (the caller holds it).
-    RuntimeObject* NewPort() const
-    {
-        RuntimeObject* port = CreateInstance(SerialPortClass());
-        const string path(mTerminal.c_str());
-        stringSetter(port, offsetof(SerialPortObject, inputDriverName), path.GetStringStorage());
-        return port;
-    }
     // Makes `serial` use the terminal side.
-    void Attach(RuntimeObject* serial) const
-    {
-        HeldObject port(NewPort());
-        objSetter(serial, offsetof(SerialControl, serialPort), port);
-    }
+    void Attach(RuntimeObject* serial) const { AttachSerialTo(serial, mTerminal); }
 
 private:
     int mDevice;

@@ -1,6 +1,7 @@
 // The TCP engine socket on loopback, reporting to a delegate: connecting,
 // the order of its events, the peer going away, refused and unresolvable
 // connections, the error table, and peers that misbehave.
+#include "Common/network/SocketEntryPoints.h"
 #include "Common/network/TCPSocketPosix.h"
 #include "Common/network/UDPSocketPosix.h"
 #include "tests/Common/network/NetworkTesting.h"
@@ -89,6 +90,104 @@ TEST_F(TCPSocketTest, ThePeerClosingIsError102AndTheBytesStayReadable)
     EXPECT_EQ(client->GetLastError(), LostConnection);
     EXPECT_FALSE(IsRegistered(client.socket));
     EXPECT_EQ(client.ReadAll(), "last words");
+}
+
+// The stream of an answer: `size` bytes of the flood pattern, so that a
+// byte lost, doubled or moved shows.
+std::string Answer(size_t size)
+{
+    std::string answer(size, '\0');
+    for (size_t i = 0; i < size; ++i) answer[i] = nettest::FloodByte((long)i);
+    return answer;
+}
+
+// A peer that ends its sending after its request (shutdown(SHUT_WR), as
+// `nc -N` and many clients that wait for an answer do) still reads: the
+// answer that DataAvailable writes reaches it, then the end of the stream,
+// and the loss (102) is reported once the answer has gone, after the
+// events of its sending, whether the system takes it at once or the peer
+// reads it piece by piece.
+TEST_F(TCPSocketTest, APeerThatEndsItsSendingGetsTheAnswerWrittenBeforeItsEndWasSeen)
+{
+    const struct {
+        const char* what;
+        size_t answerSize;
+    } cases[] = {{"a short answer", 9}, {"an answer the system cannot take at once", 8 * 1024 * 1024}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection connection;
+        EngineSocket& application = connection.client;
+        Peer& peer = connection.server;
+        ASSERT_TRUE(PumpUntil([&] { return application->IsConnected(); }));
+        const std::string answer = Answer(c.answerSize);
+        std::string request;
+        application.delegate.onData = [&](TCPSocket* socket) {
+            string bytes;
+            socket->ReadDataAll(bytes);
+            request += std::string(bytes.CString(), (size_t)bytes.Length());
+            // Its error has not come yet: the peer's end comes after its
+            // request.
+            EXPECT_FALSE(application.delegate.Saw("Error"));
+            socket->SendData(StringFromBytes(answer.data(), (long)answer.size(), kEncodingUnknown));
+        };
+        ASSERT_TRUE(peer.Send("xyz"));
+        ASSERT_EQ(shutdown(peer.fd(), SHUT_WR), 0);
+
+        // The peer reads to the end of the stream while the loop turns.
+        fcntl(peer.fd(), F_SETFL, fcntl(peer.fd(), F_GETFL, 0) | O_NONBLOCK);
+        std::string received;
+        bool ended = false;
+        std::vector<char> buffer(65536);
+        ASSERT_TRUE(PumpUntil([&] {
+            for (ssize_t n; !ended && (n = recv(peer.fd(), buffer.data(), buffer.size(), 0)) != -1;) {
+                if (n == 0) ended = true;
+                received.append(buffer.data(), (size_t)n);
+            }
+            return ended && application.delegate.Saw("Error");
+        })) << received.size() << " bytes of " << answer.size();
+        EXPECT_EQ(request, "xyz");
+        EXPECT_EQ(received.size(), answer.size());
+        EXPECT_TRUE(received == answer) << "the answer whole and in order";
+        EXPECT_EQ(application.delegate.errors, std::vector<long>{LostConnection});
+        const std::vector<std::string>& events = application.delegate.events;
+        ASSERT_GE(events.size(), 4u);
+        EXPECT_EQ(events[1], "DataAvailable");
+        EXPECT_EQ(events[events.size() - 2], "SendComplete");
+        EXPECT_EQ(events.back(), "Error");
+        EXPECT_EQ(application.delegate.sent, answer.size());
+        EXPECT_EQ(application->mDescriptor, -1) << "shut down";
+    }
+}
+
+// A peer that ends its sending and never reads what it is sent holds the
+// connection only for a stall: when it has taken nothing for
+// kPeerEndStallMilliseconds the loss is reported and the connection shut
+// down with the rest unsent. The stall runs on a stand-in clock that moves
+// a fixed step at each reading.
+TEST_F(TCPSocketTest, APeerThatEndsItsSendingAndReadsNothingIsGivenUpAfterAStall)
+{
+    static int64_t sNow;
+    sNow = 0;
+    const int64_t kStep = 50 * 1000;
+    SwappedCall<decltype(gFlushStallClock)> clock(gFlushStallClock, [] { return sNow += 50 * 1000; });
+    Connection connection;
+    EngineSocket& application = connection.client;
+    Peer& peer = connection.server;
+    ASSERT_TRUE(PumpUntil([&] { return application->IsConnected(); }));
+    const std::string answer = Answer(8 * 1024 * 1024);
+    application.delegate.onData = [&](TCPSocket* socket) {
+        socket->SendData(StringFromBytes(answer.data(), (long)answer.size(), kEncodingUnknown));
+    };
+    ASSERT_TRUE(peer.Send("xyz"));
+    ASSERT_EQ(shutdown(peer.fd(), SHUT_WR), 0);
+    ASSERT_TRUE(PumpUntil([&] { return application.delegate.Saw("DataAvailable"); }));
+    const int64_t endSeen = sNow;
+    ASSERT_TRUE(PumpUntil([&] { return application.delegate.Saw("Error"); }));
+    EXPECT_GE(sNow - endSeen, (int64_t)kPeerEndStallMilliseconds * 1000 - kStep) << "not before the stall";
+    EXPECT_LT(sNow - endSeen, 4 * (int64_t)kPeerEndStallMilliseconds * 1000) << "soon after it";
+    EXPECT_EQ(application.delegate.errors, std::vector<long>{LostConnection});
+    EXPECT_GT(application->BytesLeftToSend(), 0u) << "the rest given up";
+    EXPECT_EQ(application->mDescriptor, -1) << "shut down";
 }
 
 TEST_F(TCPSocketTest, ARefusedPortIs103WithoutAFalseConnected)
