@@ -399,8 +399,10 @@ void OldDatabaseCreateTable(void* h, stringStorage* tableName, columnDefinition*
                         string("Unable to create ") + name + string(" because an unsupported column type was used"));
             return;
         }
+        // Names compare as every statement finds a column, without regard
+        // to case: a and A would be one column to them.
         for (columnDefinition* d = columns; d != c; d = d->next) {
-            if (ustrcmp(d->name.CString(), d->name.Length(), c->name.CString(), c->name.Length()) == 0) {
+            if (d->name.Compare(c->name) == 0) {
                 SetOldError(handle, kOldErrorPrimaryKeyViolation,
                             string("Unable to create ") + name + string(" because the column ") + c->name +
                                 string(" is defined twice"));
@@ -464,12 +466,20 @@ void OldDatabaseAddColumn(void* h, stringStorage* tableName, columnDefinition* c
         return;
     }
     bool used[kOldMaxColumns] = {};
-    for (dbColumnInfo* c = table->columns; c; c = c->next) used[c->position] = true;
+    bool named = false;
+    for (dbColumnInfo* c = table->columns; c; c = c->next) {
+        used[c->position] = true;
+        // As the catalogue's key refuses the same name, so is one that
+        // differs only in case refused: statements could not tell them apart.
+        named = named || c->name.Compare(column->name) == 0;
+    }
     int32_t position = 0;
     while (position < kOldMaxColumns && used[position]) ++position;
     if (!AcceptedType(column->type)) {
         SetOldError(handle, kOldErrorUnsupportedType,
                     string("Unable to add ") + column->name + string(" because an unsupported  type was used"));
+    } else if (named) {
+        SetOldError(handle, kOldErrorPrimaryKeyViolation, string("Insert failed: primary key violation"));
     } else if (position == kOldMaxColumns) {
         SetOldError(handle, kOldErrorUnknown, string("Unable to add column ") + column->name +
                                                   string(" because table '") + name + string("' has too many columns"));

@@ -3,6 +3,7 @@
 // hands over (every row is tested; an equality on the leading key columns
 // also narrows the rows read to those with that key), their values, their
 // row keys, updates and deletions; and the two listings.
+#include <math.h>
 #include <string.h>
 
 #include <algorithm>
@@ -214,8 +215,11 @@ bool EqualityKeyField(const qzDatabaseConstraint* node, int16_t columnId, uint8_
     switch (node->columnType) {
     case kColumnSmallInt:
     case kColumnInteger:
-        // A number the column cannot hold is in no row's key.
-        if (!ConvertOldValue(node->columnType, node->value, slot, &failure)) return false;
+        // A number the column cannot hold is in no row's key; one that is
+        // not written as a whole number (2.5, 1e3) is left to the row filter,
+        // which reads it as a number.
+        if (!node->operand.wholeNumber || !ConvertOldValue(node->columnType, node->value, slot, &failure))
+            return false;
         break;
     case kColumnText:
         slot.text = node->value;
@@ -869,9 +873,18 @@ bool SetOldJoinText(OldCursorHandle* cursor, const string& text)
         for (uint32_t row = found->second.first; row != kNoRow; row = rows->nextSame[row]) rows->matches.push_back(row);
         ++lists;
     };
-    // A number beyond 32 bits equals no stored integer.
-    if ((forms & kFormInteger) && e->operand.integer >= INT32_MIN && e->operand.integer <= INT32_MAX)
-        add(rows->integers, (long)e->operand.integer);
+    // A number beyond 32 bits, or with a fraction, equals no stored integer;
+    // a text that is not a whole number compares as the number it reads as.
+    if (forms & kFormInteger) {
+        if (e->operand.wholeNumber) {
+            if (e->operand.integer >= INT32_MIN && e->operand.integer <= INT32_MAX)
+                add(rows->integers, (long)e->operand.integer);
+        } else {
+            const double number = e->operand.Number();
+            if (number == floor(number) && number >= INT32_MIN && number <= INT32_MAX)
+                add(rows->integers, (long)number);
+        }
+    }
     if (forms & kFormNumber) {
         const double number = e->operand.Number();
         if (number == number) add(rows->index, NumberKey(number));

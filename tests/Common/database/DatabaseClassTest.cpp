@@ -193,8 +193,9 @@ TEST_F(DatabaseMembers, SQLGoesToTheEngineOrToTheRuntimesOwnLayer)
     EXPECT_EQ("Expected 'SELECT'", Take(databaseErrorStringGetter(db, 0)));
     databaseSQLExecute(db, S("drop table t"));
     EXPECT_EQ(2007, databaseErrorCodeGetter(db, 0));
+    // No rows and no reason from the engine, and no table t in its listing.
     databaseSQLExecute(db, S("delete from t"));
-    EXPECT_EQ(0, databaseErrorCodeGetter(db, 0));
+    EXPECT_EQ(202, databaseErrorCodeGetter(db, 0));
     databaseClose(db);
 }
 
