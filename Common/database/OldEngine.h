@@ -165,9 +165,10 @@ inline OldEngineHandle* OldEngineOf(void* handle)
 
 // A new file (replacing any of that name) with the three catalog tables, or
 // an existing one with its catalogue read; none when it cannot be made,
-// cannot be opened, or its catalog is damaged.
-OldEngineHandle* OldEngineCreate(const char* path);
-OldEngineHandle* OldEngineOpen(const char* path);
+// cannot be opened, another opening holds it (`error`, when given, is then
+// EWOULDBLOCK; see qzdbDiskFile), or its catalog is damaged.
+OldEngineHandle* OldEngineCreate(const char* path, int* error = nullptr);
+OldEngineHandle* OldEngineOpen(const char* path, int* error = nullptr);
 // Takes an opened database and reads its catalogue; none (the database
 // destroyed) when the catalog is missing or damaged.
 OldEngineHandle* OldEngineFromDatabase(qzdbDatabase* database);

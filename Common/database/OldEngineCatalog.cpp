@@ -319,14 +319,14 @@ bool OldEngineUsable(OldEngineHandle* handle)
     return false;
 }
 
-OldEngineHandle* OldEngineOpen(const char* path)
+OldEngineHandle* OldEngineOpen(const char* path, int* error)
 {
-    return OldEngineFromDatabase(openDatabase(path));
+    return OldEngineFromDatabase(openDatabase(path, error));
 }
 
-OldEngineHandle* OldEngineCreate(const char* path)
+OldEngineHandle* OldEngineCreate(const char* path, int* error)
 {
-    qzdbDatabase* database = createDatabase(path);
+    qzdbDatabase* database = createDatabase(path, error);
     if (!database) return nullptr;
     // The catalog is committed before anyone can change the file: a
     // rollback of the caller's first changes leaves a whole, empty database.

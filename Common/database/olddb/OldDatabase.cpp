@@ -619,6 +619,11 @@ bool qzdbDatabase::placeEveryCursorsUpdates()
     return ok;
 }
 
+bool qzdbDatabase::isFileAt(const char* path) const
+{
+    return mFile && mFile->IsFileAt(path);
+}
+
 qzdbDatabase* openDatabase(const char* path, int* error)
 {
     int reason = 0;

@@ -95,6 +95,8 @@ public:
 
     uint32_t blockCount() const { return mBlockCount; }
     bool isReadOnly() const { return mReadOnly; }
+    // Whether the open file is the one the path names.
+    bool isFileAt(const char* path) const;
     // The system's error number of the last failure: of the file, EBADMSG
     // for a damaged block, EBADF for a change to a read-only file.
     int lastError() const { return mLastError; }
