@@ -433,6 +433,12 @@ RuntimeObject* Select(DatabaseObject* database, stringStorage* textStorage, bool
         if (!result) return nullptr;
         Record(FirstTableCursor(tables), database, textStorage, true);
     }
+    // Rows cut short by an engine's failure (a damaged file, met by the
+    // join or while the rows were sorted or summed) are no result.
+    if (result && (database->errorCode != 0 || TakeEngineError(database))) {
+        RuntimeUnlockObject(result);
+        return nullptr;
+    }
     Record(result, database, textStorage, true);
     return result;
 }

@@ -530,6 +530,9 @@ void Update(Statement& s)
                             string("The column ") + a->column + string(" does not exist in table ") + table);
         while (ok && !cursorEOFGetter(rows, 0)) {
             if (test && !RowPasses(rows, test)) {
+                // A value the engine could not read (a damaged file) fails
+                // the statement, never passes for NULL.
+                if (TakeEngineError(s.database)) break;
                 cursorMoveNext(rows);
                 continue;
             }
@@ -570,7 +573,10 @@ void Delete(Statement& s)
     RowTest* test = nullptr;
     if (OpenRows(s, table, condition, &rows, &test)) {
         while (!cursorEOFGetter(rows, 0)) {
-            if (!test || RowPasses(rows, test)) cursorDeleteRecord(rows);
+            if (!test || RowPasses(rows, test))
+                cursorDeleteRecord(rows);
+            else if (TakeEngineError(s.database))
+                break;
             cursorMoveNext(rows);
         }
         RuntimeUnlockObject(&rows->header);
