@@ -112,6 +112,24 @@ bool TextPasses(const uint8_t* bytes, long length, int op, int function, const C
     return Passes(op, r);
 }
 
+// Blanks, an optional sign and 1 to 18 digits (always within 64 bits), as
+// uatoll reads them, and nothing else; or more digits that uatoll read
+// without losing any.
+bool IsWholeNumber(const string& text)
+{
+    const char* bytes = text.CString();
+    const long length = text.Length();
+    long at = 0;
+    while (at < length && bytes[at] == ' ') ++at;
+    if (at < length && (bytes[at] == '-' || bytes[at] == '+')) ++at;
+    const long first = at;
+    while (at < length && bytes[at] >= '0' && bytes[at] <= '9') ++at;
+    if (at == first || at != length) return false;
+    if (at - first <= 18) return true;
+    const int64_t read = uatoll(bytes);
+    return read != INT64_MAX && read != INT64_MIN;
+}
+
 }  // namespace
 
 bool ParseSQLDate(const string& text, long* year, long* month, long* day)
@@ -177,6 +195,7 @@ void ConditionOperand::Set(const string& value)
 {
     text = value;
     integer = uatoll(value.CString());
+    wholeNumber = IsWholeNumber(value);
     read = 0;
     upper = string();
 }
@@ -275,8 +294,9 @@ bool ValuePassesComparison(int type, const void* data, long length, int op, int 
     switch (type) {
     case 2:
     case 3:
-        return !like && StoredInteger(type, data, length, &integer) &&
-               Passes(op, Sign((int64_t)integer, operand.integer));
+        if (like || !StoredInteger(type, data, length, &integer)) return false;
+        return operand.wholeNumber ? Passes(op, Sign((int64_t)integer, operand.integer))
+                                   : Passes(op, Sign((double)integer, operand.Number()));
     case 6:
     case 7:
         return !like && StoredNumber(type, data, length, &number) && Passes(op, Sign(number, operand.Number()));

@@ -34,6 +34,10 @@ struct ConditionOperand {
     // number beyond 32 bits compares as itself, never as the number its
     // low bits make.
     int64_t integer = 0;
+    // Whether the text is exactly that integer (blanks, a sign and digits
+    // that fit 64 bits). Otherwise an integer column compares with the text
+    // read as a number: 2.5 equals no integer, and 2.5 < 3.
+    bool wholeNumber = false;
     ConditionOperand() = default;
     explicit ConditionOperand(const string& text) { Set(text); }
     void Set(const string& text);

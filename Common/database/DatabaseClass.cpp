@@ -53,6 +53,18 @@ ZIRUzaEngineDefinition* ConnectedEngine(const DatabaseObject* database)
     return database && database->connected ? database->engine : nullptr;
 }
 
+bool TakeEngineError(DatabaseObject* database)
+{
+    const int32_t code = database ? EngineErrorCode(database) : 0;
+    if (code == 0) return false;
+    stringStorage* message =
+        database->engine->errorTextOp ? database->engine->errorTextOp(database->dbDatabase) : nullptr;
+    stringStorage::RemoveReference(database->errorMessage);
+    database->errorCode = code;
+    database->errorMessage = message;
+    return true;
+}
+
 bool demandConnectDatabase(DatabaseObject* database)
 {
     if (!database) return false;

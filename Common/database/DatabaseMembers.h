@@ -14,6 +14,12 @@
 bool demandConnectDatabase(DatabaseObject* database);
 // The Database's engine table when it is connected, else null.
 ZIRUzaEngineDefinition* ConnectedEngine(const DatabaseObject* database);
+// When the engine reports an error, makes it the Database's own (code and
+// message), so that it stays the error of the statement running whatever
+// the engine is asked next; true then. The runtime's SQL layer calls it
+// where an engine's rows end, so that rows cut short by a failure (a
+// damaged file) are never a success.
+bool TakeEngineError(DatabaseObject* database);
 
 extern "C" {
 int32_t databaseErrorGetter(DatabaseObject* database, int32_t parameter);

@@ -1,9 +1,23 @@
 // Database.SQLSelect and Database.SQLExecute: connect on demand, then hand
 // the text to an engine that takes SQL, or to the runtime's own SQL layer.
+// A Database that is not connected and cannot connect runs nothing and says
+// so: a statement after a refused Connect (the file open elsewhere) or after
+// Close must not report success for a change, or a COMMIT, never made.
 #include "Common/database/DatabaseMembers.h"
 #include "Common/database/EngineInterface.h"
 #include "Common/database/RuntimeSQL.h"
 #include "Common/kernel/RelocEntry.h"
+
+namespace {
+
+bool ConnectedForStatement(DatabaseObject* database)
+{
+    if (demandConnectDatabase(database)) return true;
+    ZEFADatabaseSetError(database, 1, "The database is not connected");
+    return false;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -12,7 +26,7 @@ RuntimeObject* databaseSQLSelect(DatabaseObject* database, stringStorage* text)
     QZ_ENTRY_FRAME();
     if (!database) return nullptr;
     database->errorCode = 0;
-    if (!demandConnectDatabase(database)) return nullptr;
+    if (!ConnectedForStatement(database)) return nullptr;
     ZIRUzaEngineDefinition* engine = database->engine;
     if (!engine->sqlSelectOp) {
         if (!engine->tableCursorOp) return nullptr;
@@ -41,7 +55,7 @@ void databaseSQLExecute(DatabaseObject* database, stringStorage* text)
     QZ_ENTRY_FRAME();
     if (!database) return;
     database->errorCode = 0;
-    if (!demandConnectDatabase(database)) return;
+    if (!ConnectedForStatement(database)) return;
     if (database->engine->sqlExecuteOp)
         database->engine->sqlExecuteOp(database->dbDatabase, text);
     else

@@ -36,6 +36,9 @@ enum : int32_t {
     kOldErrorUnknown = 2003,
     kOldErrorWritingBlob = 2004,
     // 2005 and 2006 (TableAccess.h): primary key violation, data too long.
+    // The file holds what this engine could not have written: an operation
+    // that meets it fails with this, never with fewer rows or values.
+    kOldErrorDamaged = 2009,
 };
 
 // The message of a number a smallint or integer column cannot hold (2003).
@@ -72,6 +75,9 @@ struct dbTableInfo {
     // The columns the last INSERT into the table named, and what they
     // matched; it goes with the column list.
     OldInsertNames* lastInsert = nullptr;
+    // The type of the column of each position, 0 where there is none: what
+    // a row's entries must be (see RecordEntriesSound).
+    uint8_t columnTypes[kOldMaxColumns] = {};
 };
 
 struct OldCursorHandle;
@@ -165,9 +171,10 @@ inline OldEngineHandle* OldEngineOf(void* handle)
 
 // A new file (replacing any of that name) with the three catalog tables, or
 // an existing one with its catalogue read; none when it cannot be made,
-// cannot be opened, or its catalog is damaged.
-OldEngineHandle* OldEngineCreate(const char* path);
-OldEngineHandle* OldEngineOpen(const char* path);
+// cannot be opened, another opening holds it (`error`, when given, is then
+// EWOULDBLOCK; see qzdbDiskFile), or its catalog is damaged.
+OldEngineHandle* OldEngineCreate(const char* path, int* error = nullptr);
+OldEngineHandle* OldEngineOpen(const char* path, int* error = nullptr);
 // Takes an opened database and reads its catalogue; none (the database
 // destroyed) when the catalog is missing or damaged.
 OldEngineHandle* OldEngineFromDatabase(qzdbDatabase* database);
@@ -211,7 +218,21 @@ void DeleteOldBlobs(OldEngineHandle* handle, const OldValueSlot* slots, long cou
 
 // The decimal text naming a table's stream.
 string TableStreamName(int32_t id);
+// A cursor on the rows of a stream the catalogue names (a table's, or a
+// catalog table's); none when they cannot be reached. A stream the catalogue
+// names was made with its entry, so one that is not in the file is damage,
+// and is noted as such (see qzdbDatabase::noteDamage). A table's cursor
+// leaves the check of its rows to the engine's row filter, which takes a row
+// whose entries are not the table's columns of their types for damage.
+qzdbCursor* OpenStreamRows(qzdbDatabase* database, const string& stream, const uint8_t* keyColumns, long keyCount);
+qzdbCursor* OpenTableRows(qzdbDatabase* database, const dbTableInfo* table);
 void SetOldError(OldEngineHandle* handle, int32_t code, const string& message);
+// What the file showed unreadable since the database's readFaults() was
+// `faultsBefore` becomes the engine's error: 2009 "The database file is
+// damaged", or 2001 when a block could not be read from the disk. False
+// when nothing was; an operation calls it where it ends, so that damage
+// it met is never a success with fewer rows.
+bool ReportReadFaults(OldEngineHandle* handle, unsigned long faultsBefore);
 
 // Closes the cursor handles still open on the engine: their rows are gone.
 void DetachOldCursors(OldEngineHandle* handle);

@@ -1,5 +1,6 @@
 // The older built-in engine's handle: opening, making and closing it, its
 // catalogue of tables, CREATE TABLE, ADD COLUMN and the error.
+#include <errno.h>
 #include <string.h>
 
 #include <vector>
@@ -115,6 +116,7 @@ void FreeColumns(dbTableInfo* table)
     }
     table->keyCount = 0;
     memset(table->primaryKey, 0, sizeof table->primaryKey);
+    memset(table->columnTypes, 0, sizeof table->columnTypes);
 }
 
 bool LoadColumns(OldEngineHandle* handle, dbTableInfo* table)
@@ -138,6 +140,8 @@ bool LoadColumns(OldEngineHandle* handle, dbTableInfo* table)
     // Every key position names a column of the table.
     for (int32_t i = 0; context.sound && i < table->keyCount; ++i)
         if (!context.used[table->primaryKey[i]]) context.sound = false;
+    for (const dbColumnInfo* column = table->columns; column; column = column->next)
+        table->columnTypes[column->position] = (uint8_t)column->type;
     return read && context.sound;
 }
 
@@ -183,6 +187,34 @@ void SetOldError(OldEngineHandle* handle, int32_t code, const string& message)
 {
     handle->error.code = code;
     handle->error.message = message;
+}
+
+qzdbCursor* OpenStreamRows(qzdbDatabase* database, const string& stream, const uint8_t* keyColumns, long keyCount)
+{
+    const unsigned long faults = database->readFaults();
+    qzdbCursor* cursor = getTableCursor(database, stream, nullptr, keyColumns, keyCount);
+    if (!cursor && database->readFaults() == faults) database->noteDamage();
+    return cursor;
+}
+
+qzdbCursor* OpenTableRows(qzdbDatabase* database, const dbTableInfo* table)
+{
+    qzdbCursor* cursor = OpenStreamRows(database, TableStreamName(table->id), table->primaryKey, table->keyCount);
+    // The rows are checked as the engine reads them (MatchesFilter): a scan
+    // does not walk every entry of the rows its filter refuses.
+    if (cursor) cursor->leaveRowsToCaller();
+    return cursor;
+}
+
+bool ReportReadFaults(OldEngineHandle* handle, unsigned long faultsBefore)
+{
+    qzdbDatabase* database = handle ? handle->database : nullptr;
+    if (!database || database->readFaults() == faultsBefore) return false;
+    if (database->lastError() == EBADMSG)
+        SetOldError(handle, kOldErrorDamaged, string("The database file is damaged"));
+    else
+        SetOldError(handle, kOldErrorInternal, string("The database file could not be read"));
+    return true;
 }
 
 int32_t FindTableId(OldEngineHandle* handle, const string& name)
@@ -319,14 +351,14 @@ bool OldEngineUsable(OldEngineHandle* handle)
     return false;
 }
 
-OldEngineHandle* OldEngineOpen(const char* path)
+OldEngineHandle* OldEngineOpen(const char* path, int* error)
 {
-    return OldEngineFromDatabase(openDatabase(path));
+    return OldEngineFromDatabase(openDatabase(path, error));
 }
 
-OldEngineHandle* OldEngineCreate(const char* path)
+OldEngineHandle* OldEngineCreate(const char* path, int* error)
 {
-    qzdbDatabase* database = createDatabase(path);
+    qzdbDatabase* database = createDatabase(path, error);
     if (!database) return nullptr;
     // The catalog is committed before anyone can change the file: a
     // rollback of the caller's first changes leaves a whole, empty database.
@@ -399,8 +431,10 @@ void OldDatabaseCreateTable(void* h, stringStorage* tableName, columnDefinition*
                         string("Unable to create ") + name + string(" because an unsupported column type was used"));
             return;
         }
+        // Names compare as every statement finds a column, without regard
+        // to case: a and A would be one column to them.
         for (columnDefinition* d = columns; d != c; d = d->next) {
-            if (ustrcmp(d->name.CString(), d->name.Length(), c->name.CString(), c->name.Length()) == 0) {
+            if (d->name.Compare(c->name) == 0) {
                 SetOldError(handle, kOldErrorPrimaryKeyViolation,
                             string("Unable to create ") + name + string(" because the column ") + c->name +
                                 string(" is defined twice"));
@@ -423,9 +457,11 @@ void OldDatabaseCreateTable(void* h, stringStorage* tableName, columnDefinition*
     }
     if (keyCount < 0) keyCount = 0;
     if (keyCount > kOldMaxColumns) keyCount = kOldMaxColumns;
+    const unsigned long faults = handle->database->readFaults();
     const int32_t id = (int32_t)handle->database->getUniqueKey();
     if (!handle->database->createTable(TableStreamName(id))) {
-        SetOldError(handle, kOldErrorInternal, string("Unable to create ") + name + string(" due to an internal error"));
+        if (!ReportReadFaults(handle, faults))
+            SetOldError(handle, kOldErrorInternal, string("Unable to create ") + name + string(" due to an internal error"));
         return;
     }
     TablesRow tablesRow;
@@ -446,7 +482,7 @@ void OldDatabaseCreateTable(void* h, stringStorage* tableName, columnDefinition*
         ok = AddRowToTable(handle, string(kFieldsStreamName), &row, kFieldsTuples, row.keyPosition ? 6 : 5, 2,
                            kFieldsKey, true);
     }
-    if (!ok || !RememberTable(handle, id, name))
+    if ((!ok || !RememberTable(handle, id, name)) && !ReportReadFaults(handle, faults))
         SetOldError(handle, kOldErrorInternal, string("Unable to create ") + name + string(" due to an internal error"));
 }
 
@@ -464,12 +500,20 @@ void OldDatabaseAddColumn(void* h, stringStorage* tableName, columnDefinition* c
         return;
     }
     bool used[kOldMaxColumns] = {};
-    for (dbColumnInfo* c = table->columns; c; c = c->next) used[c->position] = true;
+    bool named = false;
+    for (dbColumnInfo* c = table->columns; c; c = c->next) {
+        used[c->position] = true;
+        // As the catalogue's key refuses the same name, so is one that
+        // differs only in case refused: statements could not tell them apart.
+        named = named || c->name.Compare(column->name) == 0;
+    }
     int32_t position = 0;
     while (position < kOldMaxColumns && used[position]) ++position;
     if (!AcceptedType(column->type)) {
         SetOldError(handle, kOldErrorUnsupportedType,
                     string("Unable to add ") + column->name + string(" because an unsupported  type was used"));
+    } else if (named) {
+        SetOldError(handle, kOldErrorPrimaryKeyViolation, string("Insert failed: primary key violation"));
     } else if (position == kOldMaxColumns) {
         SetOldError(handle, kOldErrorUnknown, string("Unable to add column ") + column->name +
                                                   string(" because table '") + name + string("' has too many columns"));
@@ -482,9 +526,11 @@ void OldDatabaseAddColumn(void* h, stringStorage* tableName, columnDefinition* c
         row.name = column->name;
         row.nullAllowed = (int16_t)(column->nullable ? 1 : 0);
         row.type = (int16_t)column->type;
-        if (AddRowToTable(handle, string(kFieldsStreamName), &row, kFieldsTuples, 5, 2, kFieldsKey, true) &&
-            !RefreshTable(handle, table))
+        const unsigned long faults = handle->database->readFaults();
+        const bool added = AddRowToTable(handle, string(kFieldsStreamName), &row, kFieldsTuples, 5, 2, kFieldsKey, true);
+        if (added && !RefreshTable(handle, table))
             SetOldError(handle, kOldErrorInternal, string("Unable to add column ") + column->name);
+        if (!added || handle->error.code != 0) ReportReadFaults(handle, faults);
     }
     ReleaseTable(table);
 }

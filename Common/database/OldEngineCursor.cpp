@@ -3,6 +3,7 @@
 // hands over (every row is tested; an equality on the leading key columns
 // also narrows the rows read to those with that key), their values, their
 // row keys, updates and deletions; and the two listings.
+#include <math.h>
 #include <string.h>
 
 #include <algorithm>
@@ -214,8 +215,11 @@ bool EqualityKeyField(const qzDatabaseConstraint* node, int16_t columnId, uint8_
     switch (node->columnType) {
     case kColumnSmallInt:
     case kColumnInteger:
-        // A number the column cannot hold is in no row's key.
-        if (!ConvertOldValue(node->columnType, node->value, slot, &failure)) return false;
+        // A number the column cannot hold is in no row's key; one that is
+        // not written as a whole number (2.5, 1e3) is left to the row filter,
+        // which reads it as a number.
+        if (!node->operand.wholeNumber || !ConvertOldValue(node->columnType, node->value, slot, &failure))
+            return false;
         break;
     case kColumnText:
         slot.text = node->value;
@@ -411,15 +415,18 @@ bool ResolveConstraintColumns(qzDatabaseConstraint* node, const dbTableInfo* tab
 
 namespace {
 
+enum : int { kRowDamaged = -2 };
+
 // The row filter over a record held locked once for the whole tree: 1 or 0,
-// or -1 when a value lies in the BLOB store, which is read with the record
-// let go.
+// -1 when a value lies in the BLOB store, which is read with the record let
+// go, or kRowDamaged when a value it needs cannot be read from the row or
+// is not of its column's type.
 int MatchesInRecord(const uint8_t* record, const qzDatabaseConstraint* node)
 {
     if (!node) return 1;
     if (node->op == kOperatorAnd || node->op == kOperatorOr) {
         const int left = MatchesInRecord(record, node->left);
-        if (left < 0) return -1;
+        if (left < 0) return left;
         if (left == (node->op == kOperatorOr ? 1 : 0)) return left;
         return MatchesInRecord(record, node->right);
     }
@@ -427,7 +434,8 @@ int MatchesInRecord(const uint8_t* record, const qzDatabaseConstraint* node)
     int type;
     const void* data;
     long length;
-    FindRecordColumn(record, node->columnId, &type, &data, &length);
+    if (!FindRecordColumn(record, node->columnId, &type, &data, &length) || (type != 0 && type != node->columnType))
+        return kRowDamaged;
     if (IsOldBlobType(type) && length == 4) return -1;
     if (node->op == kOperatorIsNull) return type == 0;
     if (node->op == kOperatorIsNotNull) return type != 0;
@@ -441,11 +449,22 @@ qzdbDatabase* DatabaseOf(const OldCursorHandle* cursor)
     return cursor->engine ? cursor->engine->database : nullptr;
 }
 
-// The row filter of a record held locked: 1 or 0, or -1 when a value lies
-// in the BLOB store.
-int MatchesFilter(const uint8_t* record, void* constraint)
+// The row filter of a record held locked, for the cursor handle: 1 or 0, or
+// -1 when a value lies in the BLOB store. A row the filter cannot read, or
+// one it takes whose entries are not all of the table's columns of their
+// types, is damage: it passes nothing, and the damage is noted for the step
+// to report. (A row the filter refuses is not read further: what a
+// statement does not read cannot mislead it.)
+int MatchesFilter(const uint8_t* record, void* handle)
 {
-    return constraint ? MatchesInRecord(record, static_cast<const qzDatabaseConstraint*>(constraint)) : 1;
+    const OldCursorHandle* cursor = static_cast<const OldCursorHandle*>(handle);
+    const int verdict = cursor->constraint ? MatchesInRecord(record, cursor->constraint) : 1;
+    if (verdict == kRowDamaged ||
+        (verdict != 0 && cursor->table && !RecordEntriesSound(record, cursor->table->columnTypes))) {
+        if (qzdbDatabase* database = DatabaseOf(cursor)) database->noteDamage();
+        return 0;
+    }
+    return verdict;
 }
 
 // Copies the row the cursor stops on, for its values.
@@ -466,7 +485,7 @@ bool ReachValidMatchingRow(OldCursorHandle* cursor)
     qzdbCursor* rows = cursor->cursor;
     const uint8_t* record = rows->lockValidRecordData();
     if (!record) return false;
-    const int verdict = MatchesFilter(record, cursor->constraint);
+    const int verdict = MatchesFilter(record, cursor);
     if (verdict == 1) CopyRow(cursor, record);
     rows->unlockRecordData();
     // A value in the BLOB store is read with the record let go.
@@ -570,9 +589,11 @@ OldCursorHandle* OpenOldTableCursor(OldEngineHandle* handle, const string& table
     ok = ok && ResolveConstraintColumns(constraint, table);
     if (ok) {
         ChooseKeyPrefix(cursor);
-        cursor->cursor =
-            getTableCursor(handle->database, TableStreamName(id), nullptr, table->primaryKey, table->keyCount);
+        const unsigned long faults = handle->database->readFaults();
+        cursor->cursor = OpenTableRows(handle->database, table);
         ok = cursor->cursor != nullptr;
+        // A table the catalogue names whose rows cannot be reached.
+        if (!ok) ReportReadFaults(handle, faults);
     }
     if (!ok) {
         OldCursorClose(cursor);
@@ -588,8 +609,10 @@ OldCursorHandle* OpenOldTableList(OldEngineHandle* handle)
     if (!OldEngineUsable(handle)) return nullptr;
     OldCursorHandle* cursor = NewCursorHandle(handle, string(kTablesStreamName), nullptr, 1);
     cursor->columns[0] = OldCursorColumn{string("TableName"), 1, kColumnText};
-    cursor->cursor = getTableCursor(handle->database, string(kTablesStreamName), nullptr, kTablesKey, 1);
+    const unsigned long faults = handle->database->readFaults();
+    cursor->cursor = OpenStreamRows(handle->database, string(kTablesStreamName), kTablesKey, 1);
     if (!cursor->cursor) {
+        ReportReadFaults(handle, faults);
         OldCursorClose(cursor);
         return nullptr;
     }
@@ -620,8 +643,10 @@ OldCursorHandle* OpenOldColumnList(OldEngineHandle* handle, const string& tableN
     const tuple t = {0, kColumnInteger, 0};
     const uint8_t idColumn = 0;
     BuildRecordKey(&slot, &t, 1, 1, &idColumn, &cursor->keyPrefix, &cursor->keyPrefixLength);
-    cursor->cursor = getTableCursor(handle->database, string(kFieldsStreamName), nullptr, kFieldsKey, 2);
+    const unsigned long faults = handle->database->readFaults();
+    cursor->cursor = OpenStreamRows(handle->database, string(kFieldsStreamName), kFieldsKey, 2);
     if (!cursor->cursor) {
+        ReportReadFaults(handle, faults);
         OldCursorClose(cursor);
         return nullptr;
     }
@@ -656,7 +681,7 @@ void GoLive(OldCursorHandle* cursor)
     cursor->keyPrefixLength = 0;
     ChooseKeyPrefix(cursor);
     cursor->rowCopied = false;
-    cursor->cursor = getTableCursor(database, TableStreamName(table->id), nullptr, table->primaryKey, table->keyCount);
+    cursor->cursor = OpenTableRows(database, table);
     cursor->exhausted = false;
     cursor->started = rows->at >= 0;
     if (!cursor->cursor || !current) return;
@@ -789,6 +814,7 @@ OldCursorHandle* OpenOldJoinCursor(OldEngineHandle* handle, const string& tableN
     ChooseKeyPrefix(cursor);
     OldJoinRows* rows = new OldJoinRows;
     rows->changes = handle->database->changeCount();
+    const unsigned long faults = handle->database->readFaults();
     long used = 0;
     bool ok = true;
     while (ok && OldCursorNext(cursor)) {
@@ -832,6 +858,8 @@ OldCursorHandle* OpenOldJoinCursor(OldEngineHandle* handle, const string& tableN
     cursor->rowCopied = false;
     delete cursor->cursor;
     cursor->cursor = nullptr;
+    // Rows cut short by damage are not all the rows.
+    if (handle->database->readFaults() != faults) ok = false;
     if (!ok || handle->database->changeCount() != rows->changes) {
         delete rows;
         OldCursorClose(cursor);
@@ -869,9 +897,18 @@ bool SetOldJoinText(OldCursorHandle* cursor, const string& text)
         for (uint32_t row = found->second.first; row != kNoRow; row = rows->nextSame[row]) rows->matches.push_back(row);
         ++lists;
     };
-    // A number beyond 32 bits equals no stored integer.
-    if ((forms & kFormInteger) && e->operand.integer >= INT32_MIN && e->operand.integer <= INT32_MAX)
-        add(rows->integers, (long)e->operand.integer);
+    // A number beyond 32 bits, or with a fraction, equals no stored integer;
+    // a text that is not a whole number compares as the number it reads as.
+    if (forms & kFormInteger) {
+        if (e->operand.wholeNumber) {
+            if (e->operand.integer >= INT32_MIN && e->operand.integer <= INT32_MAX)
+                add(rows->integers, (long)e->operand.integer);
+        } else {
+            const double number = e->operand.Number();
+            if (number == floor(number) && number >= INT32_MIN && number <= INT32_MAX)
+                add(rows->integers, (long)number);
+        }
+    }
     if (forms & kFormNumber) {
         const double number = e->operand.Number();
         if (number == number) add(rows->index, NumberKey(number));
@@ -916,10 +953,11 @@ stringStorage* OldCursorColumnName(void* handle, int32_t index)
     return cursor->columns[index].name.ExtractStringStorage();
 }
 
-uint8_t OldCursorNext(void* handle)
+namespace {
+
+// The next row (1), or none (0).
+uint8_t StepRows(OldCursorHandle* cursor)
 {
-    OldCursorHandle* cursor = Cursor(handle);
-    ReleaseValue(cursor);
     if (FromRows(cursor)) {
         OldJoinRows* read = cursor->joinRows;
         if (read->at < (long)read->matches.size()) ++read->at;
@@ -945,7 +983,7 @@ uint8_t OldCursorNext(void* handle)
         }
         // The rows of a leaf are looked at one after another in one lock.
         int verdict;
-        while (const uint8_t* record = rows->nextAccepted(MatchesFilter, cursor->constraint, &verdict)) {
+        while (const uint8_t* record = rows->nextAccepted(MatchesFilter, cursor, &verdict)) {
             if (verdict == 1) CopyRow(cursor, record);
             rows->unlockRecordData();
             // A value in the BLOB store is read with the record let go.
@@ -968,6 +1006,22 @@ uint8_t OldCursorNext(void* handle)
         if (c != 0) continue;
         if (ReachValidMatchingRow(cursor)) return 1;
     }
+    EndRows(cursor);
+    return 0;
+}
+
+}  // namespace
+
+uint8_t OldCursorNext(void* handle)
+{
+    OldCursorHandle* cursor = Cursor(handle);
+    ReleaseValue(cursor);
+    qzdbDatabase* database = DatabaseOf(cursor);
+    const unsigned long faults = database ? database->readFaults() : 0;
+    const uint8_t row = StepRows(cursor);
+    // A step that met damage (a row it passed over, a block it could not
+    // read) ends the rows with the error: the rows after it are not known.
+    if (!ReportReadFaults(cursor->engine, faults)) return row;
     EndRows(cursor);
     return 0;
 }
@@ -1004,8 +1058,13 @@ void OldCursorValue(void* handle, int32_t index, const void** data, uint8_t* typ
         if (n != 4) return;
         uint32_t id;
         memcpy(&id, value, 4);
+        const unsigned long faults = cursor->engine->database->readFaults();
         cursor->blob = readBLOB(cursor->engine->database, id);
-        if (!cursor->blob) return;
+        // A value the store does not hold as written is damage, not NULL.
+        if (!cursor->blob) {
+            ReportReadFaults(cursor->engine, faults);
+            return;
+        }
         *data = *cursor->blob;
         *length = (int32_t)QZ::GetHandleSize(cursor->blob);
         return;
@@ -1063,7 +1122,8 @@ void OldCursorDelete(void* handle)
     if (!cursor->engine || !cursor->engine->database || !OldEngineUsable(cursor->engine)) return;
     if (!cursor->cursor || !cursor->cursor->isOnValidRecord()) return;
     SetOldError(cursor->engine, 0, string());
-    if (!cursor->cursor->deleteRecord())
+    const unsigned long faults = cursor->engine->database->readFaults();
+    if (!cursor->cursor->deleteRecord() && !ReportReadFaults(cursor->engine, faults))
         SetOldError(cursor->engine, kOldErrorInternal, string("Delete failed due to an internal error"));
 }
 
@@ -1164,8 +1224,7 @@ bool KeyTaken(OldCursorHandle* cursor, const uint8_t* key, long length)
 {
     if (cursor->movedKeys.count(std::string((const char*)key, (size_t)length))) return true;
     const dbTableInfo* table = cursor->table;
-    qzdbCursor* probe = getTableCursor(cursor->engine->database, TableStreamName(table->id), nullptr, table->primaryKey,
-                                       table->keyCount);
+    qzdbCursor* probe = OpenTableRows(cursor->engine->database, table);
     if (!probe) return true;
     bool found = false;
     const bool searched = probe->findInsertionPoint(key, length, &found);
@@ -1185,6 +1244,7 @@ void OldCursorUpdate(void* handle, editedField* edits)
     if (!cursor->cursor || !table || !engine || !engine->database) return;
     SetOldError(engine, 0, string());
     if (!OldEngineUsable(engine)) return;
+    const unsigned long faults = engine->database->readFaults();
     int32_t count = 0;
     for (const dbColumnInfo* c = table->columns; c; c = c->next) ++count;
     OldValueSlot* slots = new OldValueSlot[count > 0 ? count : 1];
@@ -1291,6 +1351,8 @@ void OldCursorUpdate(void* handle, editedField* edits)
     } else if (blobsWritten) {
         DeleteOldBlobs(engine, slots, count, isNewBlob);
     }
+    // Damage met on the way (the row's key, the key search) is what failed.
+    if (!ok) ReportReadFaults(engine, faults);
     if (key) DisposeRecordKey(key);
     if (currentKey) OSfree(currentKey);
     delete[] newBlob;

@@ -197,7 +197,7 @@ qzdbCursor* InsertCursor(OldEngineHandle* handle, dbTableInfo* table)
     }
     DropInsertCursor(handle);
     const string stream = TableStreamName(table->id);
-    qzdbCursor* cursor = getTableCursor(handle->database, stream, nullptr, table->primaryKey, table->keyCount);
+    qzdbCursor* cursor = OpenTableRows(handle->database, table);
     if (!cursor) return nullptr;
     handle->insertTable = table;
     handle->insertCursor = cursor;
@@ -249,6 +249,7 @@ void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* 
     if (!handle || !handle->database) return;
     SetOldError(handle, 0, string());
     if (!OldEngineUsable(handle)) return;
+    const unsigned long faults = handle->database->readFaults();
     const string name(tableName);
     dbTableInfo* table = RetainTable(handle, FindTableId(handle, name));
     if (!table) {
@@ -294,8 +295,11 @@ void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* 
     const auto isBlob = [tuples](long column) { return IsOldBlobType(tuples[column].type); };
     if (ok && WriteOldBlobs(handle, slots, count, isBlob) &&
         !AddRowThrough(handle, InsertCursor(handle, table), slots, tuples, count, table->keyCount,
-                       table->primaryKey, table->keyCount != 0))
-        // A row that was not added leaves no BLOB behind.
+                       table->primaryKey, table->keyCount != 0)) {
+        // A row that was not added leaves no BLOB behind; damage met on the
+        // way (the search for its place) is what refused it.
         DeleteOldBlobs(handle, slots, count, isBlob);
+        ReportReadFaults(handle, faults);
+    }
     ReleaseTable(table);
 }

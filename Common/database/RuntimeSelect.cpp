@@ -3,6 +3,13 @@
 // engine's schema, and answers with a cursor of its own: the join cursor,
 // the ordered cursor over it for ORDER BY, or the aggregate cursor for
 // COUNT(*), MIN, MAX, SUM, AVG and GROUP BY.
+//
+// The statement is read to its end: after its clauses (WHERE, ORDER BY,
+// GROUP BY, in that order) only ";" and blanks may follow. A column that no
+// FROM table has, in the select list or as an ORDER BY or GROUP BY key, is
+// an error (206), and so is an ORDER BY number naming no selected column:
+// an ORDER BY that cannot be honoured never gives unsorted or no rows as a
+// success.
 #include "Common/database/DatabaseMembers.h"
 #include "Common/database/RecordSetMembers.h"
 #include "Common/database/RuntimeSQL.h"
@@ -14,6 +21,8 @@ namespace {
 
 enum : int32_t {
     kMaxSortKeys = 32,
+    // An ORDER BY number that names no column.
+    kNoSuchColumn = -2,
     // Tables of one join: its nested loop recurses once per table.
     kMaxJoinTables = 64,
 };
@@ -61,20 +70,23 @@ struct Parser {
     }
 
     // A name of ORDER BY or GROUP BY: a hidden select column, numbered
-    // after validation.
-    void AppendHiddenKey(const string& first, bool descending)
+    // after validation. False, with `message` (201), when a qualifier is
+    // not followed by a name.
+    bool AppendHiddenKey(const string& first, bool descending, const char* message)
     {
         string qualifier, name = first;
         const string after = sqlNextToken(text);
         if (after == ".") {
             qualifier = first;
             name = sqlNextToken(text);
+            if (!sqlValidIdentifier(name)) return Fail(kSQLWrongToken, message);
         } else {
             sqlPushBackToken(text, after);
         }
         AppendColumn(name, qualifier, kAggregateNone);
         ++parsed.hiddenCount;
         parsed.keys[parsed.keyCount++] = sortSpec{-1, (uint8_t)(descending ? 1 : 0)};
+        return true;
     }
 
     bool SelectList()
@@ -155,19 +167,17 @@ struct Parser {
         for (;;) {
             if (parsed.keyCount == kMaxSortKeys) return Fail(kSQLWrongToken, "Too many ORDER BY columns");
             const string k = sqlNextToken(text);
-            bool hidden = false;
-            int32_t column = 0;
+            const char* invalid = parsed.keyCount == 0 ? "Invalid ORDER BY column" : "Invalid column index";
             if (sqlValidInteger(k)) {
-                column = (int32_t)uatol(k.CString()) - 1;
-            } else if (sqlValidIdentifier(k)) {
-                hidden = true;
-            } else {
-                return Fail(kSQLWrongToken, parsed.keyCount == 0 ? "Invalid ORDER BY column" : "Invalid column index");
+                // A 1-based number of a selected column; checked once the
+                // columns are known. Past 32 bits it names none.
+                const int64_t number = uatoll(k.CString());
+                const int32_t column = number >= 1 && number <= INT32_MAX ? (int32_t)(number - 1) : kNoSuchColumn;
+                parsed.keys[parsed.keyCount] = sortSpec{column, 0};
+                numbered[parsed.keyCount++] = true;
+            } else if (!sqlValidIdentifier(k) || !AppendHiddenKey(k, false, invalid)) {
+                return Fail(kSQLWrongToken, invalid);
             }
-            if (hidden)
-                AppendHiddenKey(k, false);
-            else
-                parsed.keys[parsed.keyCount++] = sortSpec{column, 0};
             t = sqlNextToken(text);
             if (sqlIsKeyword(t, "asc")) {
                 t = sqlNextToken(text);
@@ -185,11 +195,13 @@ struct Parser {
             return Fail(kSQLWrongToken, "ORDER BY can't be used in conjunction with GROUP BY");
         if (!sqlIsKeyword(sqlNextToken(text), "by")) return Fail(kSQLSyntaxError, "Expecting 'BY'");
         const string g = sqlNextToken(text);
-        if (!sqlValidIdentifier(g)) return Fail(kSQLWrongToken, "Invalid GROUP BY column");
-        AppendHiddenKey(g, false);
+        if (!sqlValidIdentifier(g) || !AppendHiddenKey(g, false, "Invalid GROUP BY column"))
+            return Fail(kSQLWrongToken, "Invalid GROUP BY column");
         parsed.grouped = true;
-        if (sqlNextToken(text) == ",")
-            return Fail(kSQLWrongToken, "Only single GROUP BY columns currently supported");
+        const string t = sqlNextToken(text);
+        if (t == ",") return Fail(kSQLWrongToken, "Only single GROUP BY columns currently supported");
+        if (sqlIsKeyword(t, "order")) return Fail(kSQLWrongToken, "ORDER BY can't be used in conjunction with GROUP BY");
+        sqlPushBackToken(text, t);
         return true;
     }
 
@@ -204,9 +216,16 @@ struct Parser {
             t = sqlNextToken(text);
         }
         if (sqlIsKeyword(t, "order") && !OrderBy(t)) return false;
-        if (sqlIsKeyword(t, "group") && !GroupBy()) return false;
-        return true;
+        if (sqlIsKeyword(t, "group")) {
+            if (!GroupBy()) return false;
+            t = sqlNextToken(text);
+        }
+        // Nothing may follow the clauses: no clause is dropped unread.
+        return t.IsEmpty() || sqlUnexpectedToken(database, t);
     }
+
+    // Whether each key is a number written in ORDER BY (not a name).
+    bool numbered[kMaxSortKeys] = {};
 };
 
 // Resolves the WHERE tree's comparisons for one schema column of a table.
@@ -313,8 +332,12 @@ bool ValidateSelect(DatabaseObject* database, ParsedSelect& parsed)
             link = &c->next;
         }
     }
-    for (selectColumn* c = parsed.columns; c; c = c->next)
-        if (!c->resolved) return false;
+    for (selectColumn* c = parsed.columns; c; c = c->next) {
+        if (c->resolved) continue;
+        sqlSetError(database, kSQLUnknownColumn,
+                    string("Unknown column: ") + (c->qualifier.IsEmpty() ? c->name : c->qualifier + string(".") + c->name));
+        return false;
+    }
     if (const selectConstraint* node = Unresolved(parsed.condition)) {
         sqlSetError(database, kSQLUnknownColumn, string("Unknown column: ") + node->column);
         return false;
@@ -346,16 +369,18 @@ RuntimeObject* FirstTableCursor(selectTable* tables)
 // be worked out without.
 RuntimeObject* Select(DatabaseObject* database, stringStorage* textStorage, bool sorted)
 {
-    string statement(textStorage);
-    while (statement.Length() > 0 && statement.CString()[statement.Length() - 1] == ';')
-        statement = left(statement, statement.Length() - 1);
     ParsedSelect parsed;
-    Parser parser{database, SQLText(statement), parsed, &parsed.columns, &parsed.tables};
+    Parser parser{database, SQLText(sqlStatementText(textStorage)), parsed, &parsed.columns, &parsed.tables};
     if (!parser.Parse() || !ValidateSelect(database, parsed)) return nullptr;
 
     int32_t count = 0;
     for (selectColumn* c = parsed.columns; c; c = c->next) ++count;
     int32_t next = count - parsed.hiddenCount;
+    for (int32_t k = 0; k < parsed.keyCount; ++k) {
+        if (!parser.numbered[k] || (parsed.keys[k].column >= 0 && parsed.keys[k].column < next)) continue;
+        sqlSetError(database, kSQLWrongToken, k == 0 ? "Invalid ORDER BY column" : "Invalid column index");
+        return nullptr;
+    }
     for (int32_t k = 0; k < parsed.keyCount; ++k)
         if (parsed.keys[k].column == -1) parsed.keys[k].column = next++;
     for (selectTable* table = parsed.tables; table; table = table->next) {
@@ -407,6 +432,12 @@ RuntimeObject* Select(DatabaseObject* database, stringStorage* textStorage, bool
         result = newSelectCursor(columns, tables, condition, parsed.hiddenCount);
         if (!result) return nullptr;
         Record(FirstTableCursor(tables), database, textStorage, true);
+    }
+    // Rows cut short by an engine's failure (a damaged file, met by the
+    // join or while the rows were sorted or summed) are no result.
+    if (result && (database->errorCode != 0 || TakeEngineError(database))) {
+        RuntimeUnlockObject(result);
+        return nullptr;
     }
     Record(result, database, textStorage, true);
     return result;

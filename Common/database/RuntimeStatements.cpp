@@ -2,7 +2,13 @@
 // ROLLBACK, CREATE TABLE, ALTER TABLE ... ADD, INSERT, UPDATE and DELETE
 // become calls of the engine's operations; UPDATE and DELETE change or
 // delete the rows of a table cursor one by one. Failures set the
-// Database's own error; other statements do nothing.
+// Database's own error. A SELECT does nothing here (SQLSelect runs it).
+//
+// Every statement is read to its end before the engine is called: a token
+// the grammar does not take where it stands, or anything but ";" and
+// blanks after the statement's end, is a syntax error and changes nothing.
+// A WHERE whose keyword is mistyped must never widen an UPDATE or DELETE to
+// every row, nor a condition lose the part after its first comparison.
 //
 // An engine is handed only comparisons of a column with a constant joined
 // by AND and OR. A condition with LIKE, NOT LIKE, IS NULL, IS NOT NULL or a
@@ -11,6 +17,8 @@
 // the engine gives by the whole condition themselves, so that no row the
 // condition excludes is changed.
 #include <string.h>
+
+#include <vector>
 
 #include "Common/database/ConditionValues.h"
 #include "Common/database/DatabaseMembers.h"
@@ -28,6 +36,12 @@ struct WantedColumn {
     WantedColumn* next;
     stringStorage* name;
 };
+
+string ValueToken(const string& token)
+{
+    const char c = token.Length() > 0 ? token.CString()[0] : 0;
+    return c == '\'' || c == '"' ? mid(token, 1, token.Length() - 2) : token;
+}
 
 struct Statement {
     DatabaseObject* database;
@@ -51,6 +65,17 @@ struct Statement {
     {
         return sqlIsKeyword(Next(), keyword) || Fail(kSQLSyntaxError, message);
     }
+    // True when the statement ends here.
+    bool End() { return sqlExpectEnd(database, text); }
+    // A value of INSERT or SET, without its quotes; false, with the error
+    // set, for a token that cannot be a value.
+    bool Value(string& value)
+    {
+        const string token = Next();
+        if (!sqlValueToken(token)) return sqlUnexpectedToken(database, token);
+        value = ValueToken(token);
+        return true;
+    }
 };
 
 // Frees a list linked through `next`.
@@ -61,12 +86,6 @@ void FreeList(Node* list)
         list = node->next;
         delete node;
     }
-}
-
-string ValueToken(const string& token)
-{
-    const char c = token.Length() > 0 ? token.CString()[0] : 0;
-    return c == '\'' || c == '"' ? mid(token, 1, token.Length() - 2) : token;
 }
 
 // The type words, the optional length of a text type and NOT NULL. The
@@ -126,7 +145,7 @@ bool ParseColumnType(Statement& s, int32_t* type, int32_t* nullable, string& t)
 
 void CreateTable(Statement& s)
 {
-    if (!sqlIsKeyword(s.Next(), "table")) return;
+    if (!s.Expect("table", "Expecting 'TABLE'")) return;
     const string name = s.Next();
     if (s.Next() != "(") {
         s.Fail(kSQLSyntaxError, "Expecting '('");
@@ -177,8 +196,8 @@ void CreateTable(Statement& s)
                     break;
                 }
             }
-            // The token after the key list closes the table, whatever it is.
-            if (ok) s.Next();
+            // PRIMARY KEY ends the definition: the table closes after it.
+            if (ok && s.Next() != ")") ok = s.Fail(kSQLSyntaxError, "Expecting ')'");
             break;
         }
         columnDefinition* column = new columnDefinition{nullptr, t, 0, 1};
@@ -192,6 +211,7 @@ void CreateTable(Statement& s)
         ++columnCount;
         if (t != "," && t != ")") ok = s.Fail(kSQLSyntaxError, "Expecting ',' or ')'");
     }
+    ok = ok && s.End();
     if (ok && s.engine->createTableOp)
         s.engine->createTableOp(s.database->dbDatabase, name.GetStringStorage(), columns, keys, keyCount);
     FreeList(columns);
@@ -199,7 +219,7 @@ void CreateTable(Statement& s)
 
 void AlterTable(Statement& s)
 {
-    if (!sqlIsKeyword(s.Next(), "table")) return;
+    if (!s.Expect("table", "Expecting 'TABLE'")) return;
     const string name = s.Next();
     const string action = s.Next();
     if (sqlIsKeyword(action, "drop")) {
@@ -215,6 +235,11 @@ void AlterTable(Statement& s)
     columnDefinition definition = {nullptr, column, 0, 1};
     string t;
     if (!ParseColumnType(s, &definition.type, &definition.nullable, t)) return;
+    // One column is added: the statement ends after its definition.
+    if (!t.IsEmpty()) {
+        sqlUnexpectedToken(s.database, t);
+        return;
+    }
     if (s.engine->addColumnOp)
         s.engine->addColumnOp(s.database->dbDatabase, name.GetStringStorage(), &definition, definition.nullable);
 }
@@ -254,18 +279,30 @@ void Insert(Statement& s)
     DatabaseRecordColumn* next = columns;
     string t;
     while (ok) {
-        const string value = s.Next();
+        string value;
+        if (!s.Value(value)) {
+            ok = false;
+            break;
+        }
         if (!next) {
             ok = s.Fail(kSQLMismatch, "Mismatched INSERT columns");
             break;
         }
-        next->value = ValueToken(value);
+        next->value = value;
         next = next->next;
         t = s.Next();
         if (t != ",") break;
     }
     if (ok && next) ok = s.Fail(kSQLMismatch, "Mismatched INSERT columns");
     if (ok && t != ")") ok = s.Fail(kSQLSyntaxError, "Expecting ')'");
+    // One row: a second row of VALUES is refused rather than dropped.
+    if (ok) {
+        t = s.Next();
+        if (t == ",")
+            ok = s.Fail(kSQLSyntaxError, "Only one row of VALUES can be inserted by a statement");
+        else if (!t.IsEmpty())
+            ok = sqlUnexpectedToken(s.database, t);
+    }
     if (ok && s.engine->insertRowOp) s.engine->insertRowOp(s.database->dbDatabase, name.GetStringStorage(), columns);
     FreeList(columns);
 }
@@ -368,6 +405,45 @@ bool RowPasses(DatabaseCursorObject* cursor, const RowTest* test)
     return passes;
 }
 
+// Whether a comparison of the condition names a column not among `names`;
+// the first such name in `missing`.
+bool NamesMissingColumn(const selectConstraint* node, const std::vector<string>& names, string& missing)
+{
+    if (!node) return false;
+    if (node->op == kOperatorAnd || node->op == kOperatorOr)
+        return NamesMissingColumn(node->left, names, missing) || NamesMissingColumn(node->right, names, missing);
+    for (const string* name : {&node->column, node->rightIsColumn ? &node->value : nullptr}) {
+        if (!name) continue;
+        bool found = false;
+        for (size_t i = 0; !found && i < names.size(); ++i) found = names[i].Compare(*name) == 0;
+        if (found) continue;
+        missing = *name;
+        return true;
+    }
+    return false;
+}
+
+// The engine gave no rows and said nothing: the statement says why, when
+// the table or a column of the condition is not there, instead of reporting
+// success for a statement that changed nothing.
+void ExplainNoRows(Statement& s, const string& table, const selectConstraint* condition)
+{
+    if (s.database->errorCode != 0) return;
+    if (s.engine->errorCodeOp && s.engine->errorCodeOp(s.database->dbDatabase) != 0) return;
+    RuntimeObject* listing = databaseFieldSchema(s.database, table.GetStringStorage());
+    if (!listing || !IsCursorObject(listing)) {
+        if (listing) RuntimeUnlockObject(listing);
+        s.Fail(kSQLUnknownTable, string("Invalid table ") + table);
+        return;
+    }
+    DatabaseCursorObject* columns = reinterpret_cast<DatabaseCursorObject*>(listing);
+    std::vector<string> names;
+    for (; !cursorEOFGetter(columns, 0); cursorMoveNext(columns)) names.push_back(CursorValueText(columns, 0));
+    RuntimeUnlockObject(listing);
+    string missing;
+    if (NamesMissingColumn(condition, names, missing)) s.Fail(kSQLUnknownColumn, string("Unknown column: ") + missing);
+}
+
 // The rows of the table the condition selects, as a RecordSet over the
 // engine's table cursor, and the test the runtime applies on top (none
 // when the engine took the whole condition). False when the statement
@@ -383,7 +459,10 @@ bool OpenRows(Statement& s, const string& table, const selectConstraint* conditi
     WantedColumn wanted = {nullptr, all.GetStringStorage()};
     RuntimeObject* result = s.engine->tableCursorOp(s.database->dbDatabase, table.GetStringStorage(), &wanted, tree);
     disposeZEFAcolumnConstraint(tree);
-    if (!result) return false;
+    if (!result) {
+        ExplainNoRows(s, table, condition);
+        return false;
+    }
     if (!IsCursorObject(result)) {
         RuntimeUnlockObject(result);
         return false;
@@ -424,34 +503,45 @@ void Update(Statement& s)
             ok = s.Fail(kSQLSyntaxError, "Expecting '='");
             break;
         }
+        string value;
+        if (!s.Value(value)) {
+            ok = false;
+            break;
+        }
         // Each goes to the front: the last one written is applied first.
-        assignments = new updateAssignment{assignments, column, -1, ValueToken(s.Next())};
+        assignments = new updateAssignment{assignments, column, -1, value};
         const string t = s.Next();
         if (t == ",") continue;
-        if (sqlIsKeyword(t, "where")) ok = ParseSelectConstraint(s.database, s.text, &condition);
+        if (sqlIsKeyword(t, "where"))
+            ok = ParseSelectConstraint(s.database, s.text, &condition) && s.End();
+        else if (!t.IsEmpty())
+            ok = sqlUnexpectedToken(s.database, t);
         break;
     }
     DatabaseCursorObject* rows = nullptr;
     RowTest* test = nullptr;
     if (ok && OpenRows(s, table, condition, &rows, &test)) {
         for (updateAssignment* a = assignments; a; a = a->next) a->index = CursorColumnIndex(rows, a->column);
+        // A column the table lacks is refused before any row is changed,
+        // whether or not a row passes the condition.
+        for (updateAssignment* a = assignments; ok && a; a = a->next)
+            if (a->index < 0)
+                ok = s.Fail(kSQLMismatch,
+                            string("The column ") + a->column + string(" does not exist in table ") + table);
         while (ok && !cursorEOFGetter(rows, 0)) {
             if (test && !RowPasses(rows, test)) {
+                // A value the engine could not read (a damaged file) fails
+                // the statement, never passes for NULL.
+                if (TakeEngineError(s.database)) break;
                 cursorMoveNext(rows);
                 continue;
             }
             cursorEdit(rows);
-            for (updateAssignment* a = assignments; ok && a; a = a->next) {
-                if (a->index < 0) {
-                    ok = s.Fail(kSQLMismatch, string("The column ") + a->column + string(" does not exist in table ") +
-                                                  table);
-                    break;
-                }
+            for (updateAssignment* a = assignments; a; a = a->next) {
                 RuntimeObject* field = cursorGetFieldByIndex(rows, a->index + 1);
                 databaseCursorFieldSetString(field, a->value.GetStringStorage());
                 if (field) RuntimeUnlockObject(field);
             }
-            if (!ok) break;
             cursorUpdate(rows);
             cursorMoveNext(rows);
         }
@@ -467,12 +557,26 @@ void Delete(Statement& s)
     if (!s.Expect("from", "Expecting 'FROM'")) return;
     const string table = s.Next();
     selectConstraint* condition = nullptr;
-    if (sqlIsKeyword(s.Next(), "where") && !ParseSelectConstraint(s.database, s.text, &condition)) return;
+    const string t = s.Next();
+    if (sqlIsKeyword(t, "where")) {
+        if (!ParseSelectConstraint(s.database, s.text, &condition)) return;
+        if (!s.End()) {
+            delete condition;
+            return;
+        }
+    } else if (!t.IsEmpty()) {
+        // Without WHERE a DELETE empties the table: only when nothing follows.
+        sqlUnexpectedToken(s.database, t);
+        return;
+    }
     DatabaseCursorObject* rows = nullptr;
     RowTest* test = nullptr;
     if (OpenRows(s, table, condition, &rows, &test)) {
         while (!cursorEOFGetter(rows, 0)) {
-            if (!test || RowPasses(rows, test)) cursorDeleteRecord(rows);
+            if (!test || RowPasses(rows, test))
+                cursorDeleteRecord(rows);
+            else if (TakeEngineError(s.database))
+                break;
             cursorMoveNext(rows);
         }
         RuntimeUnlockObject(&rows->header);
@@ -488,15 +592,15 @@ extern "C" void runtimeSQLExecute(DatabaseObject* database, stringStorage* textS
     QZ_ENTRY_FRAME();
     ZIRUzaEngineDefinition* engine = ConnectedEngine(database);
     if (!engine) return;
-    string statement(textStorage);
-    while (statement.Length() > 0 && statement.CString()[statement.Length() - 1] == ';')
-        statement = left(statement, statement.Length() - 1);
-    Statement s{database, SQLText(statement), engine};
+    Statement s{database, SQLText(sqlStatementText(textStorage)), engine};
     const string first = s.Next();
-    if (sqlIsKeyword(first, "commit")) {
-        if (engine->commitOp) engine->commitOp(database->dbDatabase);
+    if (first.IsEmpty() || sqlIsKeyword(first, "select")) {
+        // Nothing to run: an empty statement, or a SELECT, whose rows only
+        // SQLSelect gives.
+    } else if (sqlIsKeyword(first, "commit")) {
+        if (s.End() && engine->commitOp) engine->commitOp(database->dbDatabase);
     } else if (sqlIsKeyword(first, "rollback")) {
-        if (engine->rollbackOp) engine->rollbackOp(database->dbDatabase);
+        if (s.End() && engine->rollbackOp) engine->rollbackOp(database->dbDatabase);
     } else if (sqlIsKeyword(first, "create")) {
         CreateTable(s);
     } else if (sqlIsKeyword(first, "alter")) {
@@ -509,5 +613,7 @@ extern "C" void runtimeSQLExecute(DatabaseObject* database, stringStorage* textS
         Insert(s);
     } else if (sqlIsKeyword(first, "drop")) {
         s.Fail(kSQLDropTable, "Dropping tables from this database is not currently supported.");
+    } else {
+        s.Fail(kSQLSyntaxError, string("Unknown statement ") + first);
     }
 }

@@ -153,8 +153,14 @@ selectConstraint* ParseComparison(DatabaseObject* database, SQLText& text)
             sqlPushBackToken(text, after);
             node->value = value;
         }
-    } else {
+    } else if (sqlValidNumber(value)) {
         node->value = value;
+    } else {
+        // Not a constant nor a column: the end, punctuation, or a word
+        // such as +5 or a-b that the grammar does not read as a number.
+        delete node;
+        sqlUnexpectedToken(database, value);
+        return nullptr;
     }
     return node;
 }

@@ -163,6 +163,24 @@ bool sqlValidIdentifier(const string& text);
 bool sqlValidInteger(const string& text);
 // Whether the token is the keyword (compared without regard to case).
 bool sqlIsKeyword(const string& token, const char* keyword);
+// A number as the tokenizer reads one and a comparison or a value may hold
+// it: an optional "-", digits, and at most one "." with digits on at least
+// one side of it. "-", "1.2.3" and "--1" are not numbers.
+bool sqlValidNumber(const string& token);
+// Whether the token may stand as a value (of INSERT, of SET, or on the
+// right of a comparison): anything but the end and the punctuation tokens
+// ( ) , . ; = < > <= >= <>, which are never values.
+bool sqlValueToken(const string& token);
+
+// The text of a statement without what may follow its end: the ";" and
+// blanks (and control characters) it ends with.
+string sqlStatementText(stringStorage* text);
+// A statement is read to its end: true when nothing but its end follows;
+// otherwise false, with the syntax error (200) naming what follows.
+bool sqlExpectEnd(DatabaseObject* database, SQLText& text);
+// The syntax error (200) for a token the grammar does not take where it
+// stands; false, for returning.
+bool sqlUnexpectedToken(DatabaseObject* database, const string& token);
 
 // Sets the Database's own error; the message is the text's bytes.
 void sqlSetError(DatabaseObject* database, int32_t code, const string& message);

@@ -21,10 +21,12 @@ inline bool IsLetter(unsigned char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Ends a word as a separator does.
+// Ends a word as a separator does. A ";" ends a statement, so it is a token
+// of its own and never the end of a name or a keyword.
 inline bool EndsWord(unsigned char c)
 {
-    return IsSeparator(c) || c == '(' || c == ')' || c == ',' || c == '.' || c == '<' || c == '=' || c == '>';
+    return IsSeparator(c) || c == '(' || c == ')' || c == ',' || c == '.' || c == '<' || c == '=' || c == '>' ||
+           c == ';';
 }
 
 string Slice(const string& text, long start, long count)
@@ -53,6 +55,7 @@ string sqlNextToken(SQLText& source)
     case ',':
     case '.':
     case '=':
+    case ';':
         break;
     case '<':
         if (end < length && (bytes[end] == '=' || bytes[end] == '>')) ++end;
@@ -141,6 +144,60 @@ bool sqlValidInteger(const string& text)
     for (long i = 0; i < length; ++i)
         if (!IsDigit(bytes[i])) return false;
     return true;
+}
+
+bool sqlValidNumber(const string& token)
+{
+    const long length = token.Length();
+    const unsigned char* bytes = token.PString() + 1;
+    long at = length > 0 && bytes[0] == '-' ? 1 : 0;
+    long digits = 0, points = 0;
+    for (; at < length; ++at) {
+        if (IsDigit(bytes[at]))
+            ++digits;
+        else if (bytes[at] == '.' && ++points == 1)
+            continue;
+        else
+            return false;
+    }
+    return digits > 0;
+}
+
+bool sqlValueToken(const string& token)
+{
+    if (token.IsEmpty()) return false;
+    // Quoted and bracketed tokens, numbers and words: a quoted one-byte
+    // token such as '(' keeps its quotes, and a bracketed one is a name.
+    static const char* const kPunctuation[] = {"(", ")", ",", ".", ";", "=", "<", ">", "<=", ">=", "<>"};
+    for (const char* p : kPunctuation)
+        if (token == p) return false;
+    return true;
+}
+
+string sqlStatementText(stringStorage* text)
+{
+    const string statement(text);
+    const unsigned char* bytes = statement.PString() + 1;
+    long end = statement.Length();
+    while (end > 0 && (bytes[end - 1] == ';' || bytes[end - 1] <= ' ')) --end;
+    return end == statement.Length() ? statement : left(statement, end);
+}
+
+bool sqlUnexpectedToken(DatabaseObject* database, const string& token)
+{
+    if (token.IsEmpty())
+        sqlSetError(database, kSQLSyntaxError, "Unexpected end of statement");
+    else if (token == ";")
+        sqlSetError(database, kSQLSyntaxError, "Only one statement can be run at a time");
+    else
+        sqlSetError(database, kSQLSyntaxError, string("Unexpected ") + token);
+    return false;
+}
+
+bool sqlExpectEnd(DatabaseObject* database, SQLText& text)
+{
+    const string token = sqlNextToken(text);
+    return token.IsEmpty() || sqlUnexpectedToken(database, token);
 }
 
 bool sqlIsKeyword(const string& token, const char* keyword)

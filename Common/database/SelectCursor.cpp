@@ -9,6 +9,11 @@
 // once and looked up by that equality for each further outer row (see
 // OpenOldJoinCursor): the same rows in the same order, without opening it
 // again. Any other inner table opens afresh for every outer row.
+//
+// A table whose rows end, or cannot be opened, with an error of its engine
+// (a damaged file) ends the whole join with that error as the Database's
+// own: the rows after it are not known, and the outer tables must not go on
+// to give the combinations they still have as if they were all.
 #include "Common/database/DatabaseMembers.h"
 #include "Common/database/DatabaseShutdownContext.h"
 #include "Common/database/EngineInterface.h"
@@ -339,18 +344,22 @@ bool PieceNextRow(SelectCursorState* state, selectTable* table)
     for (;;) {
         if (table->cursor) {
             if (table->next && PieceNextRow(state, table->next)) return true;
+            if (state->exhausted) return false;
             cursorMoveNext(table->cursor);
         } else if (!OpenTable(state, table)) {
+            if (TakeEngineError(table->database)) state->exhausted = true;
             return false;
         }
         // A table cursor closed under the join (its Database closed) has
         // no more rows either.
         if (cursorEOFGetter(table->cursor, 0) || !table->cursor->dbCursor) {
+            if (TakeEngineError(table->database)) state->exhausted = true;
             ReleaseCursor(state, table);
             return false;
         }
         if (!table->next) return true;
         if (PieceNextRow(state, table->next)) return true;
+        if (state->exhausted) return false;
     }
 }
 

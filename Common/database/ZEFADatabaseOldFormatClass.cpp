@@ -1,12 +1,15 @@
 // The language class ZEFADatabaseOldFormat (a Database whose DatabaseFile
 // names a file of the older built-in engine) and the global functions
 // NewZEFADatabaseOldFormat and OpenZEFADatabaseOldFormat.
+#include <errno.h>
+
 #include "Common/database/DatabaseClasses.h"
 #include "Common/database/DatabaseMembers.h"
 #include "Common/database/DatabaseShutdownContext.h"
 #include "Common/database/EngineInterface.h"
 #include "Common/database/OldEngine.h"
 #include "Common/database/RuntimeSQL.h"
+#include "Common/database/olddb/OldDatabase.h"
 #include "Common/files/FileClasses.h"
 #include "Common/files/FolderItemObject.h"
 #include "Common/kernel/BuiltinTypes.h"
@@ -43,6 +46,16 @@ RuntimeObject* WrapHandle(OldEngineHandle* handle)
     return database;
 }
 
+// A Database over the file the FolderItem names, made new or opened; none
+// with the reason in `error` (0 when the file is not of this engine).
+RuntimeObject* OpenOldFormat(RuntimeObject* folderItem, bool create, int* error)
+{
+    *error = 0;
+    const string path = PathOf(folderItem);
+    if (path.IsEmpty()) return nullptr;
+    return WrapHandle(create ? OldEngineCreate(path.CString(), error) : OldEngineOpen(path.CString(), error));
+}
+
 void ConstructOldFormat(RuntimeObject* object)
 {
     AsOldFormat(object)->database.engine = &gOldEngineDefinition;
@@ -58,9 +71,9 @@ void DestroyOldFormat(RuntimeObject* object)
     self->databaseFile = nullptr;
 }
 
-// Connect and CreateDatabaseFile: the Database that `open` makes from the
-// DatabaseFile hands its engine handle over to this object.
-int32_t TakeOver(RuntimeObject* object, RuntimeObject* (*open)(RuntimeObject*), const char* failure)
+// Connect and CreateDatabaseFile: the Database made from the DatabaseFile
+// hands its engine handle over to this object.
+int32_t TakeOver(RuntimeObject* object, bool create)
 {
     if (!object) return 0;
     ZEFADatabaseOldFormatObject* self = AsOldFormat(object);
@@ -70,11 +83,24 @@ int32_t TakeOver(RuntimeObject* object, RuntimeObject* (*open)(RuntimeObject*), 
         return 0;
     }
     ZEFADatabaseSetError(database, 0, nullptr);
-    RuntimeObject* made = open(self->databaseFile);
+    // The file is open once at a time: a handle this object holds on it
+    // goes first, or it would refuse the new opening.
+    OldEngineHandle* held = static_cast<OldEngineHandle*>(database->dbDatabase);
+    const string path = PathOf(self->databaseFile);
+    if (held && held->database && !path.IsEmpty() && held->database->isFileAt(path.CString())) {
+        OldEngineDispose(held);
+        database->dbDatabase = nullptr;
+        database->connected = 0;
+    }
+    int error;
+    RuntimeObject* made = OpenOldFormat(self->databaseFile, create, &error);
     DatabaseObject* temporary = reinterpret_cast<DatabaseObject*>(made);
     if (!temporary || !temporary->dbDatabase) {
         if (made) RuntimeUnlockObject(made);
-        ZEFADatabaseSetError(database, 1, failure);
+        ZEFADatabaseSetError(database, 1,
+                             error == EWOULDBLOCK ? "The database file is already open: it can be open once at a time"
+                             : create             ? "The database file could not be created"
+                                                  : "The database file could not be opened");
         return 0;
     }
     OldEngineDispose(static_cast<OldEngineHandle*>(database->dbDatabase));
@@ -98,17 +124,15 @@ extern "C" {
 RuntimeObject* newZEFADatabase(RuntimeObject* folderItem)
 {
     QZ_ENTRY_FRAME();
-    const string path = PathOf(folderItem);
-    if (path.IsEmpty()) return nullptr;
-    return WrapHandle(OldEngineCreate(path.CString()));
+    int error;
+    return OpenOldFormat(folderItem, true, &error);
 }
 
 RuntimeObject* openZEFADatabase(RuntimeObject* folderItem)
 {
     QZ_ENTRY_FRAME();
-    const string path = PathOf(folderItem);
-    if (path.IsEmpty()) return nullptr;
-    return WrapHandle(OldEngineOpen(path.CString()));
+    int error;
+    return OpenOldFormat(folderItem, false, &error);
 }
 
 RuntimeObject* connectZEFADatabase(const void* data, int32_t length)
@@ -125,13 +149,13 @@ RuntimeObject* connectZEFADatabase(const void* data, int32_t length)
 int32_t ZEFADatabaseConnect(RuntimeObject* object)
 {
     QZ_ENTRY_FRAME();
-    return TakeOver(object, openZEFADatabase, "The database file could not be opened");
+    return TakeOver(object, false);
 }
 
 int32_t ZEFADatabaseCreateDatabaseFile(RuntimeObject* object)
 {
     QZ_ENTRY_FRAME();
-    return TakeOver(object, newZEFADatabase, "The database file could not be created");
+    return TakeOver(object, true);
 }
 
 RuntimeObject* ZEFADatabaseFolderItemGetter(RuntimeObject* object, int32_t)

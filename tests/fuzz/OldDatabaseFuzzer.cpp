@@ -2,7 +2,8 @@
 // reader, record walks, searches, BLOB reads and changes, then to the
 // engine's operations (its catalogue, listings, table cursors with their
 // filter, values, row keys, updates, deletions, inserts, CREATE TABLE and
-// ADD COLUMN): nothing may crash, loop, or read outside a block.
+// ADD COLUMN): nothing may crash, loop, read outside a block, or put up the
+// failed-assertion alert.
 //
 // Input: one option byte, the 64-byte file header, then blocks, each as a
 // big-endian 16-bit count and that many bytes from the block's start (the
@@ -23,13 +24,12 @@
 
 namespace {
 
-// Damaged rows and streams are reported through the alert by design; any
-// other alert is a fault of the engine.
-void CheckAlert(short, const char* file, long, const char* condition, const char*)
+// Damage is an error of the operation that meets it: any alert (which
+// waits for a click in an application) is a fault, and ends the run so that
+// the input is kept.
+void CheckAlert(short, const char*, long, const char*, const char*)
 {
-    bool damaged = strcmp(file, kRecordAlertSource) == 0 &&
-                   (strcmp(condition, "0") == 0 || strcmp(condition, "dataLen <= maxRecordBlockLength") == 0);
-    if (!damaged) abort();
+    abort();
 }
 
 // The file and its journal in memory, in two fixed buffers used again by

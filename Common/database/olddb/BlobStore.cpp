@@ -184,18 +184,24 @@ QZ::Handle readBLOB(qzdbDatabase* database, uint32_t id)
     SimpleVector<ListWalk> lists;
     ValueBytes value;
     bool ok = true;
+    // A value whose records are not all there as the store writes them (a
+    // row naming no value, a list naming one twice, a record of no known
+    // kind) is damage of the file.
+    bool damaged = false;
     uint32_t next = id;
     for (;;) {
         // Each record is read once: a list naming one again would loop.
         uint32_t seen;
         if (visited->GetEntry((int)next, seen)) {
             ok = false;
+            damaged = true;
             break;
         }
         visited->AddEntry((int)next, 1);
         uint8_t* record = TakeBlobRecord(database, next, false, nullptr);
         if (!record) {
             ok = false;
+            damaged = true;
             break;
         }
         if (BlobKind(record) == kBlobDataChunk) {
@@ -206,6 +212,7 @@ QZ::Handle readBLOB(qzdbDatabase* database, uint32_t id)
         } else {
             OSfree(record);
             ok = false;
+            damaged = true;
         }
         if (!ok) break;
         // The next record: the next entry of the innermost list not done.
@@ -218,6 +225,7 @@ QZ::Handle readBLOB(qzdbDatabase* database, uint32_t id)
     }
     while (lists.count > 0) OSfree(lists.pop_back().record);
     delete visited;
+    if (damaged) database->noteDamage();
     if (!ok) return nullptr;
     QZ::Handle handle = QZ::NewHandle(value.size);
     if (QZ::GetHandleSize(handle) != value.size) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,11 @@
 qzdbStorageSeam gDatabaseStorageSeam = nullptr;
 
 qzdbFile::~qzdbFile() {}
+
+bool qzdbFile::IsFileAt(const char*) const
+{
+    return false;
+}
 
 namespace {
 
@@ -53,6 +59,22 @@ bool SyncFolderOf(const char* path)
     return ok;
 }
 
+// Takes the file's lock: exclusive for an opening that may write, shared for
+// one that only reads. The lock belongs to the opening (flock locks the open
+// file, not the process), so a second opening is refused in the same
+// program too. False with EWOULDBLOCK when another opening holds it; a file
+// system that has no locks leaves the file unlocked.
+bool LockOpening(int fd, bool readOnly, int* error)
+{
+    for (;;) {
+        if (flock(fd, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return true;
+        *error = EWOULDBLOCK;
+        return false;
+    }
+}
+
 }  // namespace
 
 qzdbDiskFile::qzdbDiskFile(int fd, const char* path, bool readOnly)
@@ -89,15 +111,31 @@ qzdbDiskFile* qzdbDiskFile::Open(const char* path, int* error)
         close(fd);
         return nullptr;
     }
+    // Before anything is read: the journal of another opening's running
+    // transaction is not an interrupted one to recover.
+    if (!LockOpening(fd, readOnly, error)) {
+        close(fd);
+        return nullptr;
+    }
     return new qzdbDiskFile(fd, path, readOnly);
 }
 
 qzdbDiskFile* qzdbDiskFile::Create(const char* path, int* error)
 {
     PassSeam(kStorageCreate, -1, 0, path, (uint32_t)strlen(path));
-    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A file of that name is emptied only once no other opening holds it.
+    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         *error = errno;
+        return nullptr;
+    }
+    if (!LockOpening(fd, false, error)) {
+        close(fd);
+        return nullptr;
+    }
+    if (ftruncate(fd, 0) != 0) {
+        *error = errno;
+        close(fd);
         return nullptr;
     }
     return new qzdbDiskFile(fd, path, false);
@@ -212,6 +250,13 @@ qzdbFile* qzdbDiskFile::OpenJournal(bool create)
     }
     OSfree(journalPath);
     return journal;
+}
+
+bool qzdbDiskFile::IsFileAt(const char* path) const
+{
+    struct stat held, named;
+    return fstat(mFd, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
 }
 
 bool qzdbDiskFile::RemoveJournal()

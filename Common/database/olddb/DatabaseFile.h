@@ -26,6 +26,8 @@ public:
     // the result; its creation is on the disk when it is returned.
     virtual qzdbFile* OpenJournal(bool create) = 0;
     virtual bool RemoveJournal() = 0;
+    // Whether the file is the one the path names now.
+    virtual bool IsFileAt(const char* path) const;
 
     // The system's error number of the last failure (0: none).
     int LastError() const { return mLastError; }
@@ -42,12 +44,21 @@ private:
 };
 
 // A file on the disk; its journal is the path followed by "-journal".
+//
+// A file is open once at a time: an opening that may write holds it
+// exclusively, one that can only read shares it with other such openings,
+// until the file is closed. Another opening is refused (EWOULDBLOCK), in
+// another program or in the same one, so that no two openings keep caches
+// and transactions of one file and the last to commit undoes the other's
+// commit.
 class qzdbDiskFile : public qzdbFile {
 public:
     // Read-write, or read-only when the file cannot be written; nil when it
-    // cannot be opened at all (`error` then holds the reason).
+    // cannot be opened at all or another opening holds it (`error` then
+    // holds the reason).
     static qzdbDiskFile* Open(const char* path, int* error);
-    // A new empty file, replacing any file of that name.
+    // A new empty file, replacing any file of that name that no other
+    // opening holds.
     static qzdbDiskFile* Create(const char* path, int* error);
     // An anonymous temporary file that disappears when closed.
     static qzdbDiskFile* CreateTemporary(int* error);
@@ -61,6 +72,7 @@ public:
     bool IsReadOnly() const override { return mReadOnly; }
     qzdbFile* OpenJournal(bool create) override;
     bool RemoveJournal() override;
+    bool IsFileAt(const char* path) const override;
 
 private:
     qzdbDiskFile(int fd, const char* path, bool readOnly);

@@ -41,6 +41,7 @@ qzdbDatabase::qzdbDatabase()
       mEvictions(0),
       mChanges(0),
       mImageReads(0),
+      mReadFaults(0),
       mLostChanges(0),
       mBroken(0)
 {
@@ -171,10 +172,17 @@ qzdbRecordTracking* qzdbDatabase::findCached(uint32_t number)
 bool qzdbDatabase::readBlockImage(uint32_t number, uint8_t* image)
 {
     ++mImageReads;
-    if (number >= mBlockCount) return fail(EBADMSG);
-    if (!mFile->ReadAt(BlockOffset(number), image, kRecordBlockSize)) return failFromFile();
-    if (!IsWellFormedBlock(image)) return fail(EBADMSG);
-    return true;
+    bool read = number < mBlockCount;
+    if (!read) {
+        fail(EBADMSG);
+    } else if (!mFile->ReadAt(BlockOffset(number), image, kRecordBlockSize)) {
+        failFromFile();
+        read = false;
+    } else if (!IsWellFormedBlock(image)) {
+        read = fail(EBADMSG);
+    }
+    if (!read) ++mReadFaults;
+    return read;
 }
 
 qzdbRecordBlock* qzdbDatabase::lockRecordBlock(uint32_t number)
@@ -617,6 +625,11 @@ bool qzdbDatabase::placeEveryCursorsUpdates()
     for (qzdbCursor* c = mCursors; c; c = c->mNextOpen)
         if (c->hasUpdatedRows() && !c->placeUpdatedRows()) ok = false;
     return ok;
+}
+
+bool qzdbDatabase::isFileAt(const char* path) const
+{
+    return mFile && mFile->IsFileAt(path);
 }
 
 qzdbDatabase* openDatabase(const char* path, int* error)

@@ -14,6 +14,7 @@
 // there is none.
 #pragma once
 
+#include <errno.h>
 #include <stdint.h>
 
 #include "Common/database/olddb/OldDatabaseFormat.h"
@@ -95,10 +96,23 @@ public:
 
     uint32_t blockCount() const { return mBlockCount; }
     bool isReadOnly() const { return mReadOnly; }
+    // Whether the open file is the one the path names.
+    bool isFileAt(const char* path) const;
     // The system's error number of the last failure: of the file, EBADMSG
     // for a damaged block, EBADF for a change to a read-only file.
     int lastError() const { return mLastError; }
     void setLastError(int error) { mLastError = error; }
+    // Counts what was found unreadable: a block that could not be read
+    // (its error in lastError) and damage met in the file's contents, which
+    // noteDamage records (EBADMSG). Whoever reads compares the count before
+    // and after, and reports the failure instead of taking a damaged file
+    // for a shorter one.
+    unsigned long readFaults() const { return mReadFaults; }
+    void noteDamage()
+    {
+        mLastError = EBADMSG;
+        ++mReadFaults;
+    }
 
     // Cursors keep their place while others change the blocks they are in:
     // an insertion in place moves the positions after it, a split, a
@@ -172,6 +186,7 @@ private:
     unsigned long mEvictions;
     unsigned long mChanges;
     unsigned long mImageReads;
+    unsigned long mReadFaults;
     int mLostChanges;  // the error that lost a change of the running transaction, or 0
     int mBroken;       // see brokenOff
 

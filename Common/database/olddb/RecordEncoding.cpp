@@ -16,12 +16,11 @@ const char* const kBlobStreamName = "sys$blob";
 
 namespace {
 
-// Lines under which the encoders' checks are reported.
+// Lines under which the encoders' checks are reported: a record or key
+// built from values in memory comes out of the length computed for it.
 enum : long {
     kAlertRecordSize = 118,
     kAlertKeySize = 216,
-    kAlertUnknownType = 309,
-    kAlertUnknownStream = 402,
 };
 
 void Report(long line, const char* condition)
@@ -181,17 +180,20 @@ KeyValue ValueOfTuple(const uint8_t* area, const tuple& t)
 }
 
 // Writes the key of `count` fields produced by `field(i, &value)` (which
-// answers false for NULL) into `buffer` when it holds the whole key; the
-// length the key needs either way. One pass: each field is looked up once,
-// and written while it still fits (a key that does not fit leaves the
-// buffer's contents undefined).
+// answers 0 for NULL, 1 for a value, -1 when the value cannot be read: the
+// key is then -1 too) into `buffer` when it holds the whole key; the length
+// the key needs either way. One pass: each field is looked up once, and
+// written while it still fits (a key that does not fit leaves the buffer's
+// contents undefined).
 template <class FieldOf>
 long WriteKey(long count, FieldOf field, uint8_t* buffer, long capacity)
 {
     long length = 0;
     for (long i = 0; i < count; ++i) {
         KeyValue v;
-        const KeyValue* value = field(i, &v) ? &v : nullptr;
+        const int found = field(i, &v);
+        if (found < 0) return -1;
+        const KeyValue* value = found ? &v : nullptr;
         const long fieldLength = KeyFieldLength(value);
         if (length + fieldLength <= capacity) {
             const long written = PutKeyField(buffer + length, value) - (buffer + length);
@@ -303,47 +305,89 @@ void BuildRecordKey(const void* valueArea, const tuple* tuples, long count, long
             for (long t = 0; t < count; ++t) {
                 if (tuples[t].columnId != keyColumns[i]) continue;
                 *v = ValueOfTuple(area, tuples[t]);
-                return HasEncoding(v->type);
+                return HasEncoding(v->type) ? 1 : 0;
             }
-            return false;
+            return 0;
         },
         key, keyLength);
 }
 
 void DisposeRecordKey(uint8_t* key) { OSfree(key); }
 
-void FindRecordColumn(const uint8_t* record, int columnId, int* type, const void** value,
+namespace {
+
+// The entry at `pos` of a stored row: its column, type, value bytes and
+// value length, and where the next entry begins; false for an entry that
+// runs past the record or whose type has no encoding.
+struct RecordEntry {
+    int id;
+    int type;
+    const uint8_t* bytes;
+    long valueLength;
+    long next;
+};
+
+bool ReadRecordEntry(const uint8_t* record, long recordLength, long pos, RecordEntry* entry)
+{
+    if (pos + 2 > recordLength) return false;
+    entry->id = record[pos];
+    entry->type = record[pos + 1];
+    const long fixed = kStoredValueSizes.size[entry->type];
+    entry->bytes = record + pos + 2;
+    const long rest = recordLength - pos - 2;
+    if (fixed == 0) return false;
+    if (fixed > 0) {
+        if (fixed > rest) return false;
+        entry->valueLength = fixed;
+        entry->next = pos + 2 + fixed;
+        return true;
+    }
+    if (rest < 4) return false;
+    const uint32_t n = nloadlong(entry->bytes);
+    if (n > (uint32_t)(rest - 4)) return false;
+    entry->valueLength = (long)n;
+    entry->next = pos + 6 + (long)n;
+    return true;
+}
+
+}  // namespace
+
+bool RecordEntriesSound(const uint8_t* record, const uint8_t* columnTypes)
+{
+    const long recordLength = RecordLength(record);
+    long pos = (long)sizeof(qzdbRowRecord);
+    if (recordLength < pos) return false;
+    uint32_t seen[8] = {};
+    while (pos < recordLength) {
+        RecordEntry entry;
+        if (!ReadRecordEntry(record, recordLength, pos, &entry)) return false;
+        if (columnTypes && columnTypes[entry.id] != entry.type) return false;
+        uint32_t& word = seen[entry.id >> 5];
+        const uint32_t bit = 1u << (entry.id & 31);
+        if (word & bit) return false;
+        word |= bit;
+        pos = entry.next;
+    }
+    return true;
+}
+
+bool FindRecordColumn(const uint8_t* record, int columnId, int* type, const void** value,
                       long* length)
 {
     static uint8_t sNumber[8];
     *type = 0;
     *value = nullptr;
     *length = 0;
-    long recordLength = RecordLength(record);
+    const long recordLength = RecordLength(record);
     long pos = (long)sizeof(qzdbRowRecord);
-    while (pos + 2 <= recordLength) {
-        int id = record[pos];
-        int entryType = record[pos + 1];
-        long fixed = kStoredValueSizes.size[entryType];
-        const uint8_t* bytes = record + pos + 2;
-        long rest = recordLength - pos - 2;
-        long valueLength;
-        if (fixed == 0) {
-            Report(kAlertUnknownType, "0");
-            return;
-        }
-        if (fixed > 0) {
-            if (fixed > rest) return;
-            valueLength = fixed;
-            pos += 2 + fixed;
-        } else {
-            if (rest < 4) return;
-            uint32_t n = nloadlong(bytes);
-            if (n > (uint32_t)(rest - 4)) return;
-            valueLength = (long)n;
-            pos += 6 + valueLength;
-        }
-        if (id != columnId) continue;
+    while (pos < recordLength) {
+        RecordEntry entry;
+        if (!ReadRecordEntry(record, recordLength, pos, &entry)) return false;
+        pos = entry.next;
+        const int entryType = entry.type;
+        const uint8_t* bytes = entry.bytes;
+        const long valueLength = entry.valueLength;
+        if (entry.id != columnId) continue;
         *type = entryType;
         switch (entryType) {
         case kColumnSmallInt:
@@ -355,18 +399,19 @@ void FindRecordColumn(const uint8_t* record, int columnId, int* type, const void
             nstorebytes(sNumber, bytes, valueLength);
             *value = sNumber;
             *length = valueLength;
-            return;
+            return true;
         case kColumnText:
         case kColumnBinary:
             *value = bytes + 4;
             *length = valueLength;
-            return;
+            return true;
         default:  // date, time, boolean
             *value = bytes;
             *length = valueLength;
-            return;
+            return true;
         }
     }
+    return true;
 }
 
 int CompareRecordKeys(const uint8_t* a, long lengthA, const uint8_t* b, long lengthB)
@@ -419,14 +464,14 @@ long WriteStoredRecordKey(const uint8_t* record, uint32_t streamType, const uint
             keyCount,
             [&](long i, KeyValue* v) {
                 const void* value;
-                FindRecordColumn(record, keyColumns[i], &v->type, &value, &v->length);
+                if (!FindRecordColumn(record, keyColumns[i], &v->type, &value, &v->length)) return -1;
                 v->bytes = (const uint8_t*)value;
                 v->bigEndianFields = true;
-                return v->type != 0;
+                return v->type != 0 ? 1 : 0;
             },
             buffer, capacity);
     default:
-        Report(kAlertUnknownStream, "0");
+        // A block of no stream type this engine writes.
         return -1;
     }
 }

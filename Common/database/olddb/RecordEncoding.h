@@ -45,10 +45,18 @@ void DisposeRecordKey(uint8_t* key);
 // binary, float, double) are handed out in host order from a buffer private
 // to this function, valid until its next call; text and binary point at
 // their bytes in the record; date and time at their six stored big-endian
-// bytes; boolean at its byte. An entry that runs past the record ends the
-// walk; an entry of an unknown type is reported and ends it.
-void FindRecordColumn(const uint8_t* record, int columnId, int* type, const void** value,
+// bytes; boolean at its byte. An entry that runs past the record, or of a
+// type that has no encoding, ends the walk: false then (the record is
+// damaged), unless the column was found before it.
+bool FindRecordColumn(const uint8_t* record, int columnId, int* type, const void** value,
                       long* length);
+// Whether a stored row's entries fill its record exactly, each of a type
+// with an encoding and no column twice, as BuildDatabaseRecord writes them:
+// otherwise the row is damaged. With `columnTypes` (the type of each column
+// id of the row's table, 0 for none), each entry must also be of a column
+// of the table and of that column's type, as every writer makes it. The
+// record length is trusted as above.
+bool RecordEntriesSound(const uint8_t* record, const uint8_t* columnTypes = nullptr);
 
 // -1, 0 or 1.
 int CompareRecordKeys(const uint8_t* a, long lengthA, const uint8_t* b, long lengthB);
@@ -61,17 +69,18 @@ int KeyHasPrefix(const uint8_t* a, long lengthA, const uint8_t* b, long lengthB)
 // id's four bytes least significant first), for a contents record 01 01,
 // the name through macLexoMap and 00, for an index entry its own key bytes.
 // `mustFree` tells whether the key was built in a new buffer (release with
-// DisposeRecordKey) or points into the record. False, after a report, for
-// an unknown block type.
+// DisposeRecordKey) or points into the record. False for an unknown block
+// type, or a row whose entries cannot be read up to a key column: both
+// are damage.
 bool StoredRecordKey(const uint8_t* record, uint32_t streamType, const uint8_t* keyColumns,
                      long keyCount, const uint8_t** key, long* keyLength, bool* mustFree);
 
 // The same key written into `buffer` when it holds `capacity` bytes (an
 // index entry's key is copied); the length the key needs either way, or -1
-// after a report for an unknown block type.
+// for damage as above.
 long WriteStoredRecordKey(const uint8_t* record, uint32_t streamType, const uint8_t* keyColumns, long keyCount,
                           uint8_t* buffer, long capacity);
 
-// Where the encoders report a broken condition, as the failed-assertion
-// alert's source name.
+// Where the encoders report a broken condition of their own (never one a
+// file's bytes can cause), as the failed-assertion alert's source name.
 extern const char* const kRecordAlertSource;  // "qzdbThumb"

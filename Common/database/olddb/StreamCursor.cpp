@@ -222,13 +222,13 @@ bool qzdbCursor::pushChild(uint32_t child)
     for (qzdbRecordThumb* t = mHead; t; t = t->mParent) {
         // A block met twice on one path is a loop of a damaged file.
         if (t->mBlock == child) {
-            mDatabase->setLastError(EBADMSG);
+            mDatabase->noteDamage();
             return false;
         }
         ++depth;
     }
     if (depth >= kMaxTreeDepth) {
-        mDatabase->setLastError(EBADMSG);
+        mDatabase->noteDamage();
         return false;
     }
     qzdbRecordThumb* thumb = new qzdbRecordThumb(mDatabase, this, child);
@@ -327,7 +327,10 @@ const uint8_t* qzdbCursor::comparableKey(const uint8_t* record, uint32_t streamT
         return record + sizeof(qzdbIndexRecord);
     }
     long n = WriteStoredRecordKey(record, streamType, mKeyColumns, mKeyCount, mScratch, mScratchCapacity);
-    if (n < 0) return nullptr;
+    if (n < 0) {
+        mDatabase->noteDamage();
+        return nullptr;
+    }
     if (n > mScratchCapacity) {
         if (mScratch) OSfree(mScratch);
         mScratchCapacity = n < 256 ? 256 : 2 * n;
@@ -860,6 +863,13 @@ uint8_t* qzdbCursor::lockValidRecordData()
 bool qzdbCursor::isValidRecord(const uint8_t* record, uint32_t streamType)
 {
     if (RecordState(record) == kRecordDeleted) return false;
+    // A row whose entries cannot all be read is damage, never a row with
+    // fewer values: it is passed over and the damage recorded, for the
+    // reader to report.
+    if (mCheckRows && streamType == kTableLeafBlock && !RecordEntriesSound(record)) {
+        mDatabase->noteDamage();
+        return false;
+    }
     if (mPlacedRows) {
         uint32_t seen;
         if (mPlacedRows->GetEntry((int)nloadlong(record + offsetof(qzdbRowRecord, rowId)), seen)) return false;
@@ -904,7 +914,9 @@ uint8_t* qzdbCursor::nextAccepted(int (*accept)(const uint8_t* record, void* con
 bool qzdbCursor::getRecordKey(const uint8_t* record, uint32_t streamType, const uint8_t** key,
                               long* keyLength, bool* mustFree)
 {
-    return StoredRecordKey(record, streamType, mKeyColumns, mKeyCount, key, keyLength, mustFree);
+    if (StoredRecordKey(record, streamType, mKeyColumns, mKeyCount, key, keyLength, mustFree)) return true;
+    mDatabase->noteDamage();
+    return false;
 }
 
 void qzdbCursor::disposeRecordKey(const uint8_t* key, bool mustFree)

@@ -82,8 +82,12 @@ public:
     void unlockRecordData();
     bool markRecordDirty();
     bool isOnRecord();
-    // On a live record whose key passes the key constraint, if any.
+    // On a live record whose key passes the key constraint, if any, and,
+    // in a table's leaf, whose entries are sound (RecordEntriesSound),
+    // unless the caller reads rows with its own checks (leaveRowsToCaller):
+    // a row that is not is damage, noted with the database and passed over.
     bool isOnValidRecord();
+    void leaveRowsToCaller() { mCheckRows = false; }
     // The same test, in the same lock: the current record, held locked as
     // lockEntireRecordData holds it, when it passes; nil (nothing held)
     // otherwise.
@@ -195,6 +199,7 @@ private:
     IntMap<uint32_t>* mPlacedRows;  // row ids this cursor placed early
     uint8_t* mScratch;              // comparableKey's buffer
     long mScratchCapacity;
+    bool mCheckRows = true;  // see leaveRowsToCaller
 
     qzdbCursor(const qzdbCursor&) = delete;
     qzdbCursor& operator=(const qzdbCursor&) = delete;

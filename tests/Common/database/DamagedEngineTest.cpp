@@ -84,7 +84,7 @@ TEST(OldEngineDamagedFile, ChangedBytesNeverCrashOrLoop)
                           Exercise(damaged, (uint8_t)(i * 37));
                           return true;
                       });
-    for (const RecordedAlert& alert : alerts.alerts()) EXPECT_EQ("qzdbThumb", alert.file);
+    EXPECT_EQ(0u, alerts.count()) << (alerts.count() ? alerts.alerts()[0].file : "");
     delete getDBShutdownContext();
 }
 

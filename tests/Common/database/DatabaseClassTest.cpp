@@ -54,11 +54,14 @@ TEST_F(DatabaseMembers, AFreshDatabaseAnswersWithEmptyValues)
     EXPECT_EQ(nullptr, databaseFieldSchema(db, S("t")));
     EXPECT_EQ("", Take(getDatabaseProperty(db, S("x"))));
     EXPECT_FALSE(DatabaseConnect(db));
-    EXPECT_EQ(nullptr, databaseSQLSelect(db, S("select 1")));
-    databaseSQLExecute(db, S("delete from t"));
     databaseCommit(db);
     databaseRollback(db);
     EXPECT_FALSE(databaseErrorGetter(db, 0));
+    // A statement that runs nothing says so, never a success.
+    EXPECT_EQ(nullptr, databaseSQLSelect(db, S("select 1")));
+    EXPECT_EQ(1, databaseErrorCodeGetter(db, 0));
+    databaseSQLExecute(db, S("delete from t"));
+    EXPECT_EQ("The database is not connected", Take(databaseErrorStringGetter(db, 0)));
 
     stringSetter(database.object, offsetof(DatabaseObject, host), S("db.example"));
     EXPECT_EQ("db.example", Take(stringGetter(database.object, offsetof(DatabaseObject, host))));
@@ -119,9 +122,10 @@ TEST_F(DatabaseMembers, CloseClosesTheEngineEveryTimeAndOwnedRecordSetsOnly)
 
     databaseClose(database.db());
     EXPECT_EQ((Log{"db close"}), fake::TakeLog()) << "a second Close reaches the engine again";
-    // Members that need the engine do nothing now.
+    // Members that need the engine do nothing now, and statements say so.
     EXPECT_EQ(nullptr, databaseSQLSelect(database.db(), S("select a")));
     EXPECT_EQ(Log{}, fake::TakeLog());
+    EXPECT_EQ(1, databaseErrorCodeGetter(database.db(), 0));
     cursorClose(other.rs());
 }
 
@@ -193,8 +197,9 @@ TEST_F(DatabaseMembers, SQLGoesToTheEngineOrToTheRuntimesOwnLayer)
     EXPECT_EQ("Expected 'SELECT'", Take(databaseErrorStringGetter(db, 0)));
     databaseSQLExecute(db, S("drop table t"));
     EXPECT_EQ(2007, databaseErrorCodeGetter(db, 0));
+    // No rows and no reason from the engine, and no table t in its listing.
     databaseSQLExecute(db, S("delete from t"));
-    EXPECT_EQ(0, databaseErrorCodeGetter(db, 0));
+    EXPECT_EQ(202, databaseErrorCodeGetter(db, 0));
     databaseClose(db);
 }
 

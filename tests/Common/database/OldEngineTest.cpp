@@ -53,8 +53,8 @@ TEST_F(OldEngine, CreatesTablesAndRefusesBadDefinitionsBeforeCreatingAnything)
     EXPECT_EQ(length, FileLength(path));
     EXPECT_EQ(Rows{"t"}, Read(Held(databaseTableSchema(db())).rs()));
 
-    EXPECT_EQ("0 ", Exec("CREATE TABLE cases (b integer, A integer NOT NULL, a char)"));
-    EXPECT_EQ((Rows{"A|3|false|true|0", "a|5|false|false|0", "b|3|false|false|0"}), Columns("cases"));
+    EXPECT_EQ("0 ", Exec("CREATE TABLE cases (b integer, A integer NOT NULL, a2 char)"));
+    EXPECT_EQ((Rows{"A|3|false|true|0", "a2|5|false|false|0", "b|3|false|false|0"}), Columns("cases"));
     EXPECT_EQ("0 ", Exec("ALTER TABLE cases ADD COLUMN c double"));
     EXPECT_EQ(4u, Columns("cases").size());
     EXPECT_EQ((Rows{"cases", "t"}), Read(Held(databaseTableSchema(db())).rs()));

@@ -110,7 +110,23 @@ TEST_F(RuntimeSelect, RefusesWhatItCannotReadWithTheErrorOfThatStep)
         {"SELECT COUNT(*) FROM a, b", "205 Ambiguous column reference: id"},
         {"SELECT x FROM t WHERE nosuch = 1", "206 Unknown column: nosuch"},
         {"SELECT x FROM t WHERE x LIKE abc", "201 Quotes expected after LIKE operation"},
-        {"SELECT nosuch FROM t", "0 "},
+        {"SELECT nosuch FROM t", "206 Unknown column: nosuch"},
+        {"SELECT t.nosuch FROM t", "206 Unknown column: t.nosuch"},
+        // An ORDER BY or GROUP BY that cannot be honoured, and anything the
+        // statement does not read, are errors, never rows as a success.
+        {"SELECT x FROM t ORDER BY nosuch", "206 Unknown column: nosuch"},
+        {"SELECT x FROM t ORDER BY x, t.nosuch DESC", "206 Unknown column: t.nosuch"},
+        {"SELECT x FROM t ORDER BY t.", "201 Invalid ORDER BY column"},
+        {"SELECT x FROM t GROUP BY nosuch", "206 Unknown column: nosuch"},
+        {"SELECT x FROM t ORDER BY 0", "201 Invalid ORDER BY column"},
+        {"SELECT x FROM t ORDER BY 2", "201 Invalid ORDER BY column"},
+        {"SELECT x FROM t ORDER BY x, 99999999999", "201 Invalid column index"},
+        {"SELECT x FROM t GROUP BY x ORDER BY x", "201 ORDER BY can't be used in conjunction with GROUP BY"},
+        {"SELECT x FROM t WHERE y = 1 HAVING z", "200 Unexpected HAVING"},
+        {"SELECT x FROM t GROUP BY x HAVING z", "200 Unexpected HAVING"},
+        {"SELECT x FROM t ORDER BY x DESC ASC", "200 Unexpected ASC"},
+        {"SELECT x FROM t WHERE y = 1 + 1", "200 Unexpected +"},
+        {"SELECT x FROM t WHERE y = 1; SELECT x FROM t", "200 Only one statement can be run at a time"},
         {keys.c_str(), "201 Too many ORDER BY columns"},
     };
     for (const Case& c : cases) {
@@ -132,7 +148,7 @@ TEST_F(RuntimeSelect, AnswersWithTheRowsOfTheJoin)
         {"SELECT a.n, b.m FROM a, b WHERE a.id = b.aid AND b.m > 10", {"a.n|b.m", "10|15", "30|40"}},
         {"SELECT p.n, q.m FROM a p, b q WHERE q.x = p.y", {"p.n|q.m", "10|5", "20|15", "30|40"}},
         {"SELECT n, m FROM a, b WHERE a.n < b.m", {"n|m", "10|15", "10|40", "20|40", "30|40"}},
-        {"SELECT x FROM t WHERE y = 1 HAVING z", {"x", "a", "c"}},
+        {"SELECT x FROM t WHERE y = 1 ;  ", {"x", "a", "c"}},
         {"SELECT id FROM t WHERE upper(x) = 'B' OR dept LIKE 'g%'", {"id", "1", "4"}},
         {"SELECT id FROM t WHERE x = z", {"id", "1", "2", "3", "4", "5"}},
         {"SELECT v FROM empty", {"v"}},

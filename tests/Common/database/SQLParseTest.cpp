@@ -43,7 +43,8 @@ TEST(SQLTokenizer, SplitsTextAsTheGrammarReadsIt)
         {"[open", {"open"}},
         {"\xE9word caf\xE9x", {"word", "caf", "x"}},
         {"x-1 -1 - 1.2.3", {"x-1", "-1", "-", "1.2.3"}},
-        {"count(*),t.c;", {"count", "(", "*", ")", ",", "t", ".", "c;"}},
+        {"count(*),t.c;", {"count", "(", "*", ")", ",", "t", ".", "c", ";"}},
+        {"commit;rollback", {"commit", ";", "rollback"}},
         {"a+b!c", {"a+b!c"}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.tokens, Tokens(c.text)) << c.text;

@@ -74,7 +74,7 @@ SELECT id, name, photo, note, hired FROM staff WHERE note IS NOT NULL OR photo I
  3 | Abe |  | raised | 
  -> 0 
 SELECT nosuch FROM staff
- -> 0 
+ -> 206 Unknown column: nosuch
 SELECT name FROM nosuch
  -> 202 Invalid table nosuch
 NewZEFADatabaseOldFormat: a Database

@@ -5,33 +5,7 @@
  * prints what SQLSelect finds (a join with ORDER BY, GROUP BY with
  * aggregates, long values and dates), and a run that finds the file opens
  * it with OpenZEFADatabaseOldFormat and with Connect. */
-#include "runtime_image.h"
-
-int printf(const char*, ...);
-
-void RuntimeUnlockString(void*);
-RuntimeObject* FolderItemFromPath(const char* path);
-
-RuntimeObject* newZEFADatabase(RuntimeObject* file);
-RuntimeObject* openZEFADatabase(RuntimeObject* file);
-void ZEFADatabaseFolderItemSetter(RuntimeObject*, int, RuntimeObject*);
-int ZEFADatabaseConnect(RuntimeObject*);
-int ZEFADatabaseCreateDatabaseFile(RuntimeObject*);
-
-RuntimeObject* databaseSQLSelect(RuntimeObject*, void*);
-void databaseSQLExecute(RuntimeObject*, void*);
-RuntimeObject* databaseTableSchema(RuntimeObject*);
-void databaseClose(RuntimeObject*);
-int databaseErrorCodeGetter(RuntimeObject*, int);
-void* databaseErrorStringGetter(RuntimeObject*, int);
-int cursorEOFGetter(RuntimeObject*, int);
-int cursorFieldCount(RuntimeObject*, int);
-void cursorMoveNext(RuntimeObject*);
-RuntimeObject* cursorGetFieldByIndex(RuntimeObject*, int);
-void* cursorFieldStringValueGetter(RuntimeObject*, int);
-void* ZEFABuildString(const char*, int);
-
-QZ_STRING(kClass, "ZEFADatabaseOldFormat");
+#include "olddb_members.h"
 
 static const char* const kFill[] = {
     "CREATE TABLE dept (id integer NOT NULL, name varchar(20), PRIMARY KEY (id))",
@@ -65,17 +39,6 @@ static const char* const kQueries[] = {
     "SELECT name FROM nosuch",
 };
 
-static void PrintText(void* text) {
-  printf("%s", text ? QZ_TEXT(text) : "");
-  if (text) RuntimeUnlockString(text);
-}
-
-static void PrintError(RuntimeObject* database) {
-  printf(" -> %d ", databaseErrorCodeGetter(database, 0));
-  PrintText(databaseErrorStringGetter(database, 0));
-  printf("\n");
-}
-
 static void PrintRows(RuntimeObject* rows) {
   int i;
   for (; rows && !cursorEOFGetter(rows, 0); cursorMoveNext(rows)) {
@@ -89,13 +52,6 @@ static void PrintRows(RuntimeObject* rows) {
     printf("\n");
   }
   if (rows) RuntimeUnlockObject(rows);
-}
-
-/* A text for SQLExecute and SQLSelect: a string record the runtime can take. */
-static void* Text(const char* bytes) {
-  int n = 0;
-  while (bytes[n]) ++n;
-  return ZEFABuildString(bytes, n);
 }
 
 static void Report(const char* label, RuntimeObject* database) {

@@ -40,8 +40,8 @@ Bytes SoundFile()
     return store.bytes;
 }
 
-// Opens the bytes and does everything a file can be asked; the alerts that
-// damaged rows raise are expected.
+// Opens the bytes and does everything a file can be asked. Damage is a
+// failure of what meets it, never the failed-assertion alert.
 void Exercise(const Bytes& bytes, uint8_t options)
 {
     // One file and one journal serve every run: their buffers keep their
@@ -93,7 +93,7 @@ TEST(OldDbDamagedFile, ChangedBytesNeverCrashOrLoop)
                           Exercise(damaged, (uint8_t)(i * 37));
                           return true;
                       });
-    for (const RecordedAlert& alert : alerts.alerts()) EXPECT_EQ("qzdbThumb", alert.file);
+    EXPECT_EQ(0u, alerts.count()) << (alerts.count() ? alerts.alerts()[0].file : "");
 }
 
 TEST(OldDbDamagedFile, LoopsInTheTreeAreCutOff)
@@ -128,6 +128,7 @@ TEST(OldDbDamagedFile, LoopsInTheTreeAreCutOff)
     Exercise(damaged, 0);
     Exercise(Bytes(sound.begin(), sound.begin() + 64 + 8192 * 3 + 100), 0);
     Exercise(Bytes(sound.begin(), sound.begin() + 40), 0);
+    EXPECT_EQ(0u, alerts.count());
 }
 
 TEST(OldDbDamagedFile, ADamagedBlockIsRefusedWhole)

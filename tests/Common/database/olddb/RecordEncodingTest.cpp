@@ -241,26 +241,48 @@ TEST(OldDbRecordEncoding, ValuesReadBackExactly)
         }
 }
 
-TEST(OldDbRecordEncoding, DamagedRowsEndTheWalk)
+// A row the engine could not have written is damage: the walk ends and
+// says so, its key cannot be made, and nothing puts up the alert (the
+// statement that meets it reports the damage instead).
+TEST(OldDbRecordEncoding, DamagedRowsEndTheWalkAndSaySo)
 {
-    // An entry that runs past the record ends the walk quietly.
-    Bytes cut = Hex("00 12 41 00 00 01 00 00 00 01 05 05 00 00 00 09 41 42");
+    AlertRecorder alerts;
+    struct Case {
+        const char* what;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"an entry that runs past the record", "00 12 41 00 00 01 00 00 00 01 05 05 00 00 00 09 41 42"},
+        {"a text longer than the record", "00 10 41 00 00 01 00 00 00 01 05 05 FF FF FF FF"},
+        {"an entry of a type with no encoding", "00 10 41 00 00 01 00 00 00 01 01 0A 00 00 07 03"},
+        {"a byte left over after the last entry", "00 11 41 00 00 01 00 00 00 01 01 03 00 00 00 07 05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes record = Hex(c.hex);
+        int type;
+        const void* value;
+        long length;
+        EXPECT_FALSE(FindRecordColumn(record.data(), 5, &type, &value, &length));
+        EXPECT_EQ(0, type);
+        EXPECT_FALSE(RecordEntriesSound(record.data()));
+        const uint8_t keyColumns[] = {5};
+        EXPECT_EQ(-1, WriteStoredRecordKey(record.data(), kTableLeafBlock, keyColumns, 1, nullptr, -1));
+    }
+    // A column found before the damage is found.
+    const Bytes late = Hex("00 10 41 00 00 01 00 00 00 01 01 03 00 00 00 07");
     int type;
     const void* value;
     long length;
-    FindRecordColumn(cut.data(), 5, &type, &value, &length);
-    EXPECT_EQ(0, type);
-    Bytes huge = Hex("00 10 41 00 00 01 00 00 00 01 05 05 FF FF FF FF");
-    FindRecordColumn(huge.data(), 5, &type, &value, &length);
-    EXPECT_EQ(0, type);
-    // An entry of an unknown type is reported and ends it too.
-    AlertRecorder alerts;
-    Bytes unknown = Hex("00 10 41 00 00 01 00 00 00 01 01 0A 00 00 07 03");
-    FindRecordColumn(unknown.data(), 7, &type, &value, &length);
-    EXPECT_EQ(0, type);
-    ASSERT_EQ(1u, alerts.count());
-    EXPECT_EQ("qzdbThumb", alerts.alerts()[0].file);
-    EXPECT_EQ("0", alerts.alerts()[0].condition);
+    EXPECT_TRUE(FindRecordColumn(Hex("00 12 41 00 00 01 00 00 00 01 01 03 00 00 00 07 02 0A").data(), 1, &type,
+                                 &value, &length));
+    EXPECT_EQ(kColumnInteger, type);
+    EXPECT_TRUE(RecordEntriesSound(late.data()));
+    EXPECT_FALSE(RecordEntriesSound(Hex("00 16 41 00 00 01 00 00 00 01 01 03 00 00 00 07 01 03 00 00 00 08").data()))
+        << "a column twice";
+    // A block of no stream type the engine writes has no keys.
+    EXPECT_EQ(-1, WriteStoredRecordKey(late.data(), 0x7777, nullptr, 0, nullptr, -1));
+    EXPECT_EQ(0u, alerts.count());
 }
 
 TEST(OldDbRecordEncoding, CollationMapIsAPermutation)
