@@ -30,6 +30,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -749,6 +751,38 @@ void MenuCommandsSettingsAndDrawing(Fixture& f)
     picture->removeReference();
 }
 
+// Drawn into a picture, a multi-line field lays out only what shows of its
+// text: one 64 times longer draws about as fast (the fastest of a few
+// draws of each, so that a loaded machine does not decide), and still
+// shows its first line.
+void DrawingALongText(Fixture& f)
+{
+    RuntimeControl* field = NewControl(*f.cls, f.w, f.windowObject, "long", R(240, 380, 440, 410), [](RuntimeObject* o) {
+        White(o);
+        Field(reinterpret_cast<RuntimeControl*>(o))->multiLine = 1;
+    });
+    DrawablePane* picture = new DrawablePane(QZ::Rect{0, 0, 420, 660}, 24, 0);
+    Graphics* g = picture->getGraphics();
+    g->SetOrigin(0, 0);
+    auto fastestDraw = [&](int lines) {
+        std::string text;
+        for (int i = 0; i < lines; ++i) text += "a line of words that wraps in a narrow field\n";
+        SetText(field, string(text.c_str()));
+        double fastest = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            field->mPane->DrawIntoOffscreen(g);
+            fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return fastest;
+    };
+    const double shortText = fastestDraw(100), longText = fastestDraw(6400);
+    EXPECT_LT(longText, shortText * 8) << shortText << " s for 100 lines, " << longText << " s for 6,400";
+    EXPECT_GT(PaintedPixels(Pixels(picture), R(244, 383, 436, 396)), 20) << "the first line is drawn";
+    g->Release();
+    picture->removeReference();
+}
+
 // What the fields' bound sources were given: "<source> <text>;".
 std::string& Commits()
 {
@@ -825,6 +859,7 @@ void EditFieldsUnderX()
     MaskAndFormat(f);
     StyledFields(f);
     MenuCommandsSettingsAndDrawing(f);
+    DrawingALongText(f);
     BoundFields(f);
     w->Close();
     Settle();
