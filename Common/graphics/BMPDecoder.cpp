@@ -275,8 +275,15 @@ BMPDecodeStatus DecodeBMP(const void* data, unsigned long length, BMPPixels* pix
     if (pixelOffset > length) return kBMPRefused;
     // Every row must be present, decoded or not, so that a few bytes can
     // never make a large picture. A run-length stream is checked as it is
-    // read.
-    if (!runLength && layout.rowBytes * (uint64_t)height > length - pixelOffset) return kBMPRefused;
+    // read; before that, it must be long enough to draw every pixel in the
+    // longest runs it has (two bytes for up to 255 pixels), for the same
+    // reason.
+    if (runLength) {
+        const uint64_t leastRuns = ((uint64_t)width + 254) / 255 * (uint64_t)height * 2;
+        if (leastRuns > length - pixelOffset) return kBMPRefused;
+    } else if (layout.rowBytes * (uint64_t)height > length - pixelOffset) {
+        return kBMPRefused;
+    }
 
     RowReader reader;
     memset(&reader, 0, sizeof reader);

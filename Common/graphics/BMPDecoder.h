@@ -78,8 +78,9 @@ BMPDecodeStatus ReadBMPLayout(const void* data, unsigned long length, BMPLayout*
 enum BMPMonochrome { kBMPMonochromeByPalette, kBMPMonochromeSetIsBlack };
 
 // Decodes `length` bytes of BMP data; nothing outside them is read. Every
-// row of uncompressed data must be there; run-length data must reach its
-// end (or the last row) within them, and the pixels it skips are white. A
+// row of uncompressed data must be there; run-length data must be long
+// enough to draw every pixel in runs of 255 and reach its end (or the last
+// row) within them, and the pixels it skips are white. A
 // palette index beyond the entries present reads as black; an alpha
 // channel is not read. On success `pixels` holds the picture; otherwise it
 // is left empty.

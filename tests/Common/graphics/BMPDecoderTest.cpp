@@ -307,6 +307,13 @@ TEST(BMPDecoder, ReadsRunLengthData)
     };
     for (const auto& c : cases) EXPECT_EQ(Decoded(c.file), c.expected) << c.name;
 
+    // A few bytes never make a large picture: data too short to draw every
+    // pixel in runs of 255 is refused, however early it ends.
+    EXPECT_EQ(Decoded(MakeBMP(rle8, 511, 1, kPalette4, {0xFF, 0x01, 0x00, 0x01})), "refused");
+    EXPECT_EQ(Decoded(MakeBMP(rle8, 255, 3, kPalette4, {0xFF, 0x01, 0x00, 0x01})), "refused");
+    EXPECT_EQ(Decoded(MakeBMP(rle8, 12000, 8000, kPalette4, Bytes(64, 0))), "refused");
+    EXPECT_NE(Decoded(MakeBMP(rle8, 255, 2, kPalette4, {0xFF, 0x01, 0x00, 0x00, 0x00, 0x01})), "refused");
+
     // Data that ends before the picture does is refused, wherever it ends.
     const Bytes whole = MakeBMP(rle8, 4, 2, kPalette4, {0x04, 0x01, 0x00, 0x00, 0x00, 0x03, 0x02, 0x02, 0x01, 0xEE, 0x00, 0x01});
     ASSERT_NE(Decoded(whole), "refused");
