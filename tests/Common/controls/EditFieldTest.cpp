@@ -344,6 +344,39 @@ void OffsetsAndEncodings(Fixture& f)
         PaneOf(multi)->loadFromFile(&item);
         EXPECT_EQ(TextOf(multi), "loaded\nl\xC3\xAF" "ne") << size;
     }
+    // Past the other bounds too: one line more than the field takes, a line
+    // one byte longer, and text that passes them only as the widget would
+    // hold it (each byte that is no UTF-8 takes three as U+FFFD).
+    const struct {
+        const char* name;
+        std::string bytes;
+    } past[] = {
+        {"lines", std::string(kMostFileTextLines + 1, '\n')},
+        {"line", std::string(kMostFileLineBytes + 1, 'x')},
+        {"line as UTF-8", std::string(kMostFileLineBytes / 3 + 1, '\xFF')},
+        {"bytes as UTF-8", [] {
+             // 11,200 lines of 999 such bytes: 32 MiB and 23,168 bytes.
+             std::string lines(11200 * 1000, '\xFF');
+             for (size_t end = 999; end < lines.size(); end += 1000) lines[end] = '\n';
+             return lines;
+         }()},
+    };
+    for (const auto& c : past) {
+        const std::string path = folder / "past.txt";
+        ASSERT_TRUE(WriteTestFile(path, c.bytes));
+        FolderItemImpUnix item(string(path.c_str()), FolderItemImpUnix::kPathAsGiven);
+        PaneOf(single)->loadFromFile(&item);
+        const std::string one = TextOf(single);
+        EXPECT_TRUE(one == "abc") << c.name << ": took " << one.size() << " bytes";
+        PaneOf(multi)->loadFromFile(&item);
+        const std::string many = TextOf(multi);
+        EXPECT_TRUE(many == "loaded\nl\xC3\xAF" "ne") << c.name << ": took " << many.size() << " bytes";
+    }
+    // At them, the file is taken.
+    ASSERT_TRUE(WriteTestFile(folder / "at.txt", std::string(kMostFileLineBytes, 'y') + "\n"));
+    FolderItemImpUnix at(string((folder / "at.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
+    PaneOf(multi)->loadFromFile(&at);
+    EXPECT_EQ(TextOf(multi).size(), (size_t)kMostFileLineBytes + 1);
     // A FIFO no program writes to, or a folder, leaves the field as it was
     // at once: the open of the FIFO would wait for a writer.
     const std::string pipe = folder / "pipe.txt", inner = folder / "folder.txt";
