@@ -3,6 +3,7 @@
 #include "Common/Linux/EditControlGTK.h"
 
 #include "Common/Linux/GTKHelper.h"
+#include "Common/Linux/GTKText.h"
 #include "Common/Linux/ScrollBarGTK.h"
 #include "Common/framework/StyledTextObjects.h"
 #include "Common/graphics/Drawable.h"
@@ -215,6 +216,23 @@ RuntimeObject* EditControlGTK::getPrintingObject(RuntimeGraphics*, int)
 // ---------------------------------------------------------------------------
 // Drawing into another context
 
+string EditControlGTK::TextThatFits(int width, int height, int lineHeight)
+{
+    // The box shows no more rows than its height holds, nor more
+    // characters in a row than its width has pixels: no more lines than
+    // rows, nor more characters than rows of characters.
+    const long rows = height / (lineHeight > 0 ? lineHeight : 1) + 1;
+    GtkTextIter start, end, last;
+    gtk_text_buffer_get_start_iter(mBuffer, &start);
+    gtk_text_buffer_get_iter_at_line(mBuffer, &end, (gint)rows);
+    gtk_text_buffer_get_iter_at_offset(mBuffer, &last, (gint)(rows * (width + 1)));
+    if (gtk_text_iter_compare(&last, &end) < 0) end = last;
+    gchar* text = gtk_text_buffer_get_text(mBuffer, &start, &end, FALSE);
+    string result = FromGtkText(text, text ? (long)strlen(text) : 0);
+    g_free(text);
+    return result;
+}
+
 void EditControlGTK::DrawIntoOffscreen(Graphics* g)
 {
     int width = mWidth, height = mHeight;
@@ -242,16 +260,16 @@ void EditControlGTK::DrawIntoOffscreen(Graphics* g)
         og->TextFont(mFont);
         const QZ::RGBColor black = {0, 0, 0};
         og->RGBForeColor(black);
-        const string text = GetText(kEncodingUTF8);
         if (mMultiline) {
             // The field's alignment (2 centre, 3 right) in the drawing
             // context's terms (1 centre, 2 right).
             const int alignment = mAlignment == 2 ? 1 : mAlignment == 3 ? 2 : 0;
             QZ::Rect box;
             QZ::SetRect(&box, 4, 3, (short)(width - 3), (short)height);
-            og->DrawWrapText(text, box, alignment);
+            const int lineHeight = og->FontAscent() + og->FontDescent();
+            og->DrawWrapText(TextThatFits(width, height, lineHeight), box, alignment);
         } else {
-            og->DrawString(text, 4, og->FontAscent() + 3, nullptr);
+            og->DrawString(GetText(kEncodingUTF8), 4, og->FontAscent() + 3, nullptr);
         }
         og->Release();
     }

@@ -153,6 +153,10 @@ public:
     void ApplyValue(const char* prefix, const string& value, long start, long end);
     // Scrolls the least that shows the insertion point.
     void ScrollToCursor();
+    // Multi-line: the start of the text, as much of it as a box of that
+    // size can show in lines of that height (all of it, when it is short),
+    // so that drawing it lays out no more text than shows.
+    string TextThatFits(int width, int height, int lineHeight);
 
     bool StyledMultiline() const { return mStyled && mMultiline; }
 

@@ -249,7 +249,8 @@ void EditControlGTK::ScrollToCursor()
 }
 
 // ---------------------------------------------------------------------------
-// Files: the bytes as they are (UTF-8 text), no styles.
+// Files: the bytes as they are (UTF-8 text), no styles, within the
+// bounds of FileTextBounds.h.
 
 void EditControlGTK::loadFromFile(FolderItemImpUnix* item)
 {
@@ -261,11 +262,21 @@ void EditControlGTK::loadFromFile(FolderItemImpUnix* item)
     // The length of a file of 2 GiB or more reads as the largest int.
     const int length = stream->GetLength();
     if (length < 0 || length > kMostFileTextBytes) return;
-    char* bytes = new (std::nothrow) char[length + 1];
-    if (!bytes) return;
-    int read = 0;
-    if (stream->ReadData(bytes, length, &read) && read == length) SetText(StringFromBytes(bytes, length, kEncodingUTF8));
-    delete[] bytes;
+    string utf8;
+    {
+        std::unique_ptr<char[]> bytes(new (std::nothrow) char[length + 1]);
+        if (!bytes) return;
+        int read = 0;
+        if (!stream->ReadData(bytes.get(), length, &read) || read != length) return;
+        stream.reset();
+        utf8 = StringFromBytes(bytes.get(), length, kEncodingUTF8);
+    }
+    // What the widget would hold (bytes that are no UTF-8 become U+FFFD,
+    // three bytes each) is held to the bounds before the widget takes it.
+    utf8 = GtkUTF8(utf8);
+    if (!WithinFileTextBounds((size_t)utf8.Length(), MeasureFileText(utf8.CString(), (size_t)utf8.Length())))
+        return;
+    SetText(utf8);
 }
 
 void EditControlGTK::saveToFile(FolderItemImpUnix* item)

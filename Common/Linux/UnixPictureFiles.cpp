@@ -128,7 +128,7 @@ DrawablePane* DecodeBMPFile(RandomAccessMechanism* file)
     unsigned long length = 0;
     uint8_t* bytes = ReadBMPFile(file, &length);
     if (!bytes) return nullptr;
-    DrawablePane* pane = GetBitmapFromMemory(reinterpret_cast<const char*>(bytes), length);
+    DrawablePane* pane = GetBitmapFromFileData(reinterpret_cast<const char*>(bytes), length);
     free(bytes);
     return pane;
 }

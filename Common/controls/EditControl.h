@@ -12,17 +12,13 @@
 #include <stdint.h>
 
 #include "Common/controls/DataAwareClass.h"
+#include "Common/controls/FileTextBounds.h"
 #include "Common/framework/FontStructure.h"
 #include "Common/framework/StyledTextDelegate.h"
 #include "Common/framework/SubPane.h"
 #include "Universal/QZString.h"
 
 class EditControl;
-
-// The longest file an edit field loads as its text: 32 MiB, far more than a
-// person reads in a field, and little enough that the widget's copies of it
-// fit beside everything else a 32-bit process holds.
-const int32_t kMostFileTextBytes = 32 << 20;
 class FolderItemImpUnix;
 struct RuntimeGraphics;
 
@@ -158,8 +154,8 @@ public:
     virtual long GetSelAlignment();
     // (The twenty StyledTextDelegate operations come here in the
     // platform's table.)
-    // The text from a file's bytes, and to a new file. A file longer than
-    // kMostFileTextBytes leaves the text as it was.
+    // The text from a file's bytes, and to a new file. A file past the
+    // bounds of FileTextBounds.h leaves the text as it was.
     virtual void loadFromFile(FolderItemImpUnix* item) = 0;
     virtual void saveToFile(FolderItemImpUnix* item) = 0;
     // A StyledTextPrinter for the text; nil where the platform has none.

@@ -260,20 +260,35 @@ void DrawablePane::PrimitiveDrawPiece(Graphics* g, const QZ::Rect& src, const QZ
     g_object_unref(pixels);
 }
 
+namespace {
+
+DrawablePane* SurfaceOfBMP(BMPPixels* pixels)
+{
+    DrawablePane* pane =
+        new DrawablePane(QZ::Rect{0, 0, (int16_t)pixels->height, (int16_t)pixels->width}, 24, 0);
+    if (pane->mPixmap)
+        gdk_draw_rgb_image(pane->mPixmap, pane->mGC, 0, 0, pixels->width, pixels->height, GDK_RGB_DITHER_MAX,
+                           pixels->rgb, pixels->width * 3);
+    FreeBMPPixels(pixels);
+    return pane;
+}
+
+}  // namespace
+
 DrawablePane* GetBitmapFromMemory(const char* data, unsigned long length)
 {
     if (!data) return nullptr;
     BMPPixels pixels;
-    const BMPDecodeStatus status = DecodeBMP(data, length, &pixels);
+    const BMPDecodeStatus status = DecodeBMP(data, length, &pixels, kBMPMonochromeSetIsBlack);
     if (status == kBMPUnsupportedHeader) DisplayRuntimeError(4, "../Common/Drawable", 512, "0", nullptr);
-    if (status != kBMPDecoded) return nullptr;
-    DrawablePane* pane =
-        new DrawablePane(QZ::Rect{0, 0, (int16_t)pixels.height, (int16_t)pixels.width}, 24, 0);
-    if (pane->mPixmap)
-        gdk_draw_rgb_image(pane->mPixmap, pane->mGC, 0, 0, pixels.width, pixels.height, GDK_RGB_DITHER_MAX,
-                           pixels.rgb, pixels.width * 3);
-    FreeBMPPixels(&pixels);
-    return pane;
+    return status == kBMPDecoded ? SurfaceOfBMP(&pixels) : nullptr;
+}
+
+DrawablePane* GetBitmapFromFileData(const char* data, unsigned long length)
+{
+    if (!data) return nullptr;
+    BMPPixels pixels;
+    return DecodeBMP(data, length, &pixels) == kBMPDecoded ? SurfaceOfBMP(&pixels) : nullptr;
 }
 
 Drawable* GetPictureFromMemory(char**, long)

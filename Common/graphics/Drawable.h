@@ -132,7 +132,15 @@ public:
 };
 
 // A new surface holding the BMP data, or none (damaged, unsupported or too
-// large data). Only the first `length` bytes are read.
+// large data). Only the first `length` bytes are read. This is how the
+// application image's own BMP resources are read: a 1-bit picture's set
+// bits are black whatever its palette says, and data whose information
+// header has a size no BMP format has is reported through the
+// failed-assertion alert.
 DrawablePane* GetBitmapFromMemory(const char* data, unsigned long length);
+// The same for the bytes of a file another program wrote: read as the
+// format says (a 1-bit picture by its palette), and what cannot be read is
+// none, without a word.
+DrawablePane* GetBitmapFromFileData(const char* data, unsigned long length);
 // Pictures in other formats are not read from memory here.
 Drawable* GetPictureFromMemory(char** data, long length);

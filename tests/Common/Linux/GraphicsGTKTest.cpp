@@ -529,9 +529,50 @@ void BMPIntoSurfaces()
     s->removeReference();
 
     AlertRecorder alerts;
+    auto decode = [](DrawablePane* (*read)(const char*, unsigned long), const std::vector<uint8_t>& data) {
+        return read(reinterpret_cast<const char*>(data.data()), data.size());
+    };
+    // The same picture with the 108-byte header that other programs write.
     std::vector<uint8_t> v4 = bmp;
+    v4.insert(v4.begin() + 54, 108 - 40, 0);
+    v4[10] = 14 + 108;
     v4[14] = 108;
-    EXPECT_EQ(GetBitmapFromMemory(reinterpret_cast<const char*>(v4.data()), v4.size()), nullptr);
+    for (auto read : {GetBitmapFromMemory, GetBitmapFromFileData}) {
+        DrawablePane* s4 = decode(read, v4);
+        ASSERT_NE(s4, nullptr);
+        Pixels p(s4);
+        EXPECT_EQ(p.At(0, 0), 0xFFFFFFu);
+        EXPECT_EQ(p.At(2, 1), 0x0000FFu);
+        s4->removeReference();
+    }
+    EXPECT_EQ(alerts.count(), 0u);
+
+    // A 1-bit picture whose palette says 0 is black and 1 white: the
+    // image's resources read a set bit as black, a file reads its palette.
+    std::vector<uint8_t> mono(62, 0);
+    mono[0] = 'B', mono[1] = 'M', mono[10] = 62, mono[14] = 40, mono[18] = 2, mono[22] = 1, mono[26] = 1, mono[28] = 1;
+    mono[58] = mono[59] = mono[60] = 0xFF;
+    mono.insert(mono.end(), {0x80, 0, 0, 0});
+    const struct {
+        DrawablePane* (*read)(const char*, unsigned long);
+        uint32_t set, clear;
+    } readings[] = {{GetBitmapFromMemory, 0x000000, 0xFFFFFF}, {GetBitmapFromFileData, 0xFFFFFF, 0x000000}};
+    for (const auto& reading : readings) {
+        DrawablePane* s1 = decode(reading.read, mono);
+        ASSERT_NE(s1, nullptr);
+        Pixels p(s1);
+        EXPECT_EQ(p.At(0, 0), reading.set);
+        EXPECT_EQ(p.At(1, 0), reading.clear);
+        s1->removeReference();
+    }
+
+    // A header of a size no BMP format has: the image's resources report
+    // it through the alert, a file is refused without a word.
+    std::vector<uint8_t> odd = bmp;
+    odd[14] = 200;
+    EXPECT_EQ(decode(GetBitmapFromFileData, odd), nullptr);
+    EXPECT_EQ(alerts.count(), 0u) << "a file never puts up the alert";
+    EXPECT_EQ(decode(GetBitmapFromMemory, odd), nullptr);
     EXPECT_EQ(alerts.count(), 1u);
     if (alerts.count()) {
         EXPECT_EQ(alerts.alerts()[0].condition, "0");
@@ -539,6 +580,7 @@ void BMPIntoSurfaces()
     alerts.clear();
     EXPECT_EQ(GetBitmapFromMemory(reinterpret_cast<const char*>(bmp.data()), bmp.size() - 1), nullptr);
     EXPECT_EQ(GetBitmapFromMemory(nullptr, 100), nullptr);
+    EXPECT_EQ(GetBitmapFromFileData(nullptr, 100), nullptr);
     EXPECT_EQ(alerts.count(), 0u) << "damaged data is refused quietly";
 }
 

@@ -200,7 +200,7 @@ TEST(PictureFileReaders, BMPFilesAreReadAsFarAsTheirPicture)
     } cases[] = {
         {"3 x 2 and more", BmpHead(3, 2) + std::string(24, '\x7F') + std::string(1000, 'Z'), true, 78},
         {"cut short", BmpHead(3, 2) + std::string(10, '\x7F'), true, 64},
-        {"another information header", BmpHead(3, 2, 64) + std::string(1000, 'Z'), true, 54},
+        {"an information header of no BMP format", BmpHead(3, 2, 100) + std::string(1000, 'Z'), true, 54},
         {"too wide", BmpHead(40000, 1) + std::string(120000, '\x7F'), false, 0},
         {"rows far away", BmpHead(3, 2).replace(10, 4, Little(0x10000000, 4)), true, 54},
         {"rows past 2 GiB", BmpHead(3, 2).replace(10, 4, Little(0x7FFFFFF0, 4)), false, 0},

@@ -30,6 +30,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -342,6 +344,39 @@ void OffsetsAndEncodings(Fixture& f)
         PaneOf(multi)->loadFromFile(&item);
         EXPECT_EQ(TextOf(multi), "loaded\nl\xC3\xAF" "ne") << size;
     }
+    // Past the other bounds too: one line more than the field takes, a line
+    // one byte longer, and text that passes them only as the widget would
+    // hold it (each byte that is no UTF-8 takes three as U+FFFD).
+    const struct {
+        const char* name;
+        std::string bytes;
+    } past[] = {
+        {"lines", std::string(kMostFileTextLines + 1, '\n')},
+        {"line", std::string(kMostFileLineBytes + 1, 'x')},
+        {"line as UTF-8", std::string(kMostFileLineBytes / 3 + 1, '\xFF')},
+        {"bytes as UTF-8", [] {
+             // 11,200 lines of 999 such bytes: 32 MiB and 23,168 bytes.
+             std::string lines(11200 * 1000, '\xFF');
+             for (size_t end = 999; end < lines.size(); end += 1000) lines[end] = '\n';
+             return lines;
+         }()},
+    };
+    for (const auto& c : past) {
+        const std::string path = folder / "past.txt";
+        ASSERT_TRUE(WriteTestFile(path, c.bytes));
+        FolderItemImpUnix item(string(path.c_str()), FolderItemImpUnix::kPathAsGiven);
+        PaneOf(single)->loadFromFile(&item);
+        const std::string one = TextOf(single);
+        EXPECT_TRUE(one == "abc") << c.name << ": took " << one.size() << " bytes";
+        PaneOf(multi)->loadFromFile(&item);
+        const std::string many = TextOf(multi);
+        EXPECT_TRUE(many == "loaded\nl\xC3\xAF" "ne") << c.name << ": took " << many.size() << " bytes";
+    }
+    // At them, the file is taken.
+    ASSERT_TRUE(WriteTestFile(folder / "at.txt", std::string(kMostFileLineBytes, 'y') + "\n"));
+    FolderItemImpUnix at(string((folder / "at.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
+    PaneOf(multi)->loadFromFile(&at);
+    EXPECT_EQ(TextOf(multi).size(), (size_t)kMostFileLineBytes + 1);
     // A FIFO no program writes to, or a folder, leaves the field as it was
     // at once: the open of the FIFO would wait for a writer.
     const std::string pipe = folder / "pipe.txt", inner = folder / "folder.txt";
@@ -749,6 +784,38 @@ void MenuCommandsSettingsAndDrawing(Fixture& f)
     picture->removeReference();
 }
 
+// Drawn into a picture, a multi-line field lays out only what shows of its
+// text: one 64 times longer draws about as fast (the fastest of a few
+// draws of each, so that a loaded machine does not decide), and still
+// shows its first line.
+void DrawingALongText(Fixture& f)
+{
+    RuntimeControl* field = NewControl(*f.cls, f.w, f.windowObject, "long", R(240, 380, 440, 410), [](RuntimeObject* o) {
+        White(o);
+        Field(reinterpret_cast<RuntimeControl*>(o))->multiLine = 1;
+    });
+    DrawablePane* picture = new DrawablePane(QZ::Rect{0, 0, 420, 660}, 24, 0);
+    Graphics* g = picture->getGraphics();
+    g->SetOrigin(0, 0);
+    auto fastestDraw = [&](int lines) {
+        std::string text;
+        for (int i = 0; i < lines; ++i) text += "a line of words that wraps in a narrow field\n";
+        SetText(field, string(text.c_str()));
+        double fastest = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            field->mPane->DrawIntoOffscreen(g);
+            fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return fastest;
+    };
+    const double shortText = fastestDraw(100), longText = fastestDraw(6400);
+    EXPECT_LT(longText, shortText * 8) << shortText << " s for 100 lines, " << longText << " s for 6,400";
+    EXPECT_GT(PaintedPixels(Pixels(picture), R(244, 383, 436, 396)), 20) << "the first line is drawn";
+    g->Release();
+    picture->removeReference();
+}
+
 // What the fields' bound sources were given: "<source> <text>;".
 std::string& Commits()
 {
@@ -825,6 +892,7 @@ void EditFieldsUnderX()
     MaskAndFormat(f);
     StyledFields(f);
     MenuCommandsSettingsAndDrawing(f);
+    DrawingALongText(f);
     BoundFields(f);
     w->Close();
     Settle();

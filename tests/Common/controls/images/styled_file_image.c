@@ -1,0 +1,186 @@
+/* An application that opens the document it is given (its first argument)
+ * into a styled multi-line field with OpenStyledEditField, as a text
+ * editor made in the language does, and draws it: the field on the
+ * window, then into a picture (DrawInto). It prints the process's peak
+ * memory (VmHWM) once both are drawn, then the text the field holds: its
+ * length in bytes and its number of lines (line feeds + 1), or "as before"
+ * when the field kept the text it had. */
+#include "runtime_image.h"
+
+int printf(const char*, ...);
+int strcmp(const char*, const char*);
+int strncmp(const char*, const char*, unsigned long);
+void* fopen(const char*, const char*);
+char* fgets(char*, int, void*);
+int fclose(void*);
+long atol(const char*);
+void* gtk_bin_get_child(void* bin);
+void gtk_widget_queue_draw(void* widget);
+unsigned long g_signal_connect_data(void* instance, const char* signal, void* handler, void* data, void* destroy,
+                                    int flags);
+
+void WindowDefaultConstructor(RuntimeObject*);
+RuntimeObject* WindowAllocateObject(RuntimeObject*, RuntimeClass*);
+void WindowAddControl(RuntimeObject*, void*, RuntimeObject*);
+void windowPosSetter(RuntimeObject*, int, int);
+void WindowVisibleSetter(RuntimeObject*, int, int);
+void ctlPosSetter(RuntimeObject*, int, int);
+void ControlVisibleSetter(RuntimeObject*, int, int);
+void controlEnabledSetter(RuntimeObject*, int, int);
+int controlMacControlHandleGetter(RuntimeObject*, int);
+void editMultiLineSetter(RuntimeObject*, int, int);
+void editScrollBarSetter(RuntimeObject*, int, int);
+void boolSetter(RuntimeObject*, int, int);
+void* editTextGetter(RuntimeObject*, int);
+void editTextSetter(RuntimeObject*, int, void*);
+void RuntimeUnlockString(void*);
+void FolderItemOpenStyledEditField(RuntimeObject* item, RuntimeObject* field);
+void RuntimeControlDrawInto(RuntimeObject*, RuntimeObject*, int, int);
+RuntimeObject* newPicture(int, int, int);
+RuntimeObject* pictureGraphicsGetter(RuntimeObject*, int);
+
+QZ_STRING(kApplicationName, "Application");
+QZ_STRING(kTimerName, "Timer");
+QZ_STRING(kWindowName, "Window");
+QZ_STRING(kEditFieldName, "EditField");
+QZ_STRING(kFieldName, "document");
+QZ_STRING(kBefore, "before");
+
+enum { kLayout = 0, kCreateControls = 1, kPaint = 10 };
+enum { kControlName = 36, kControlIndex = 40, kStyled = 151 };
+enum { kWidth = 400, kHeight = 300 };
+
+static RuntimeObject* sWindow;
+static RuntimeObject* sField;
+static RuntimeObject* sDocument;
+static int sPainted;
+static int sExposed;
+static int sStep;
+
+static long PeakKilobytes(void) {
+  char line[256];
+  long peak = -1;
+  void* status = fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  while (fgets(line, sizeof line, status))
+    if (strncmp(line, "VmHWM:", 6) == 0) peak = atol(line + 6);
+  fclose(status);
+  return peak;
+}
+
+static void OpenDocument(RuntimeObject* app, RuntimeObject* item) {
+  (void)app;
+  RuntimeLockObject(item);
+  sDocument = item;
+}
+
+static void Layout(RuntimeObject* window) {
+  windowPosSetter(window, 0, 40);
+  windowPosSetter(window, 1, 40);
+  windowPosSetter(window, 2, kWidth + 20);
+  windowPosSetter(window, 3, kHeight + 20);
+  WindowVisibleSetter(window, 0, 1);
+}
+
+static void CreateControls(RuntimeObject* window) {
+  RuntimeObject* field = WindowAllocateObject(window, Subclass(RuntimeLookupClass(QZ_STR(kEditFieldName)), 0));
+  stringSetter(field, kControlName, QZ_STR(kFieldName));
+  intSetter(field, kControlIndex, (int)0x80000000);
+  ctlPosSetter(field, 0, 10);
+  ctlPosSetter(field, 1, 10);
+  ctlPosSetter(field, 2, kWidth);
+  ctlPosSetter(field, 3, kHeight);
+  ControlVisibleSetter(field, 0, 1);
+  controlEnabledSetter(field, 0, 1);
+  editMultiLineSetter(field, 0, 1);
+  editScrollBarSetter(field, 0, 1);
+  boolSetter(field, kStyled, 1);
+  WindowAddControl(window, QZ_STR(kFieldName), field);
+  editTextSetter(field, 0, QZ_STR(kBefore));
+  sField = field;
+}
+
+static void Paint(RuntimeObject* window, RuntimeObject* g) {
+  (void)window;
+  (void)g;
+  sPainted = 1;
+}
+
+static int Exposed(void* widget, void* event, void* data) {
+  (void)widget;
+  (void)event;
+  (void)data;
+  sExposed = 1;
+  return 0;
+}
+
+static void PrintText(void) {
+  void* text = editTextGetter(sField, 0);
+  const char* bytes = QZ_TEXT(text);
+  long length = 0, lines = 1;
+  if (strcmp(bytes, "before") == 0) {
+    printf("text: as before\n");
+  } else {
+    for (; bytes[length]; ++length)
+      if (bytes[length] == '\n') ++lines;
+    printf("text: %ld bytes, %ld lines\n", length, lines);
+  }
+  RuntimeUnlockString(text);
+}
+
+static void Tick(RuntimeObject* timer) {
+  void* view;
+  (void)timer;
+  switch (sStep) {
+  case 0:
+    if (!sPainted || !sDocument) return;
+    view = gtk_bin_get_child((void*)controlMacControlHandleGetter(sField, 0));
+    g_signal_connect_data(view, "expose-event", (void*)Exposed, 0, 0, 1 /* after */);
+    printf("opening\n");
+    FolderItemOpenStyledEditField(sDocument, sField);
+    printf("opened\n");
+    /* Drawn again whether its text changed or not. */
+    gtk_widget_queue_draw(view);
+    ++sStep;
+    break;
+  case 1: {
+    RuntimeObject* picture;
+    if (!sExposed) return;
+    printf("drawn on the window\n");
+    picture = newPicture(kWidth, kHeight, 32);
+    RuntimeControlDrawInto(sField, pictureGraphicsGetter(picture, 0), 0, 0);
+    RuntimeUnlockObject(picture);
+    printf("drawn into a picture\n");
+    printf("peak: %ld kB\n", PeakKilobytes());
+    PrintText();
+    ++sStep;
+    ApplicationQuit(0, 0);
+    break;
+  }
+  }
+}
+
+void ImageMain(void) {
+  RuntimeClass* cls;
+  RuntimeObject* app;
+  RuntimeObject* timer;
+  RuntimeInit();
+  cls = Subclass(RuntimeLookupClass(QZ_STR(kApplicationName)), 0);
+  cls->eventTable[kOpenDocument].function = (void*)OpenDocument;
+  app = RuntimeNewObject(cls);
+  RuntimeRegisterAppObject(app);
+  RuntimeUnlockObject(app);
+  cls = Subclass(RuntimeLookupClass(QZ_STR(kWindowName)), 0);
+  cls->eventTable[kLayout].function = (void*)Layout;
+  cls->eventTable[kCreateControls].function = (void*)CreateControls;
+  cls->eventTable[kPaint].function = (void*)Paint;
+  sWindow = RuntimeNewObject(cls);
+  WindowDefaultConstructor(sWindow);
+  timer = NewTimer(RuntimeLookupClass(QZ_STR(kTimerName)), Tick, 50, 2);
+  RuntimeRun();
+  RuntimeUnlockObject(timer);
+  RuntimeUnlockObject(sDocument);
+  RuntimeUnlockObject(sField);
+  RuntimeUnlockObject(sWindow);
+  RuntimeExit();
+}

@@ -1,0 +1,29 @@
+// Feeds any bytes, made UTF-8 as an edit field holds them, to the count of
+// a file's lines that the field's bounds are kept by: the lines and the
+// longest line must be Pango's paragraphs, which the text widget's lines
+// are (an empty one after a final line end not counted).
+#include "Common/controls/FileTextBounds.h"
+
+#include <pango/pango.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 65536) return 0;
+    gchar* text = g_utf8_make_valid(reinterpret_cast<const gchar*>(data), (gssize)size);
+    const size_t length = strlen(text);
+    const FileTextShape shape = MeasureFileText(text, length);
+    size_t lines = 0, longest = 0;
+    for (const gchar* at = text; at < text + length;) {
+        gint delimiter = 0, next = 0;
+        pango_find_paragraph_boundary(at, (gint)(text + length - at), &delimiter, &next);
+        ++lines;
+        if ((size_t)delimiter > longest) longest = (size_t)delimiter;
+        at += next;
+    }
+    g_free(text);
+    if (shape.lines != lines || shape.longestLine != longest) abort();
+    return 0;
+}
