@@ -133,13 +133,18 @@ string ExecutableFromArgument(const char* argv0, const string& start)
     return string();
 }
 
+string StartFolder()
+{
+    const string start = FolderText(sStart.folder);
+    return start.IsEmpty() ? WorkingFolder() : start;
+}
+
 void WorkOutPaths()
 {
     ApplicationPaths& paths = Paths();
     if (paths.known) return;
     paths.known = true;
-    string start = FolderText(sStart.folder);
-    if (start.IsEmpty()) start = WorkingFolder();
+    const string start = StartFolder();
     if (sStart.executable[0]) paths.executable = PathText(sStart.executable, (long)strlen(sStart.executable));
     if (paths.executable.IsEmpty())
         paths.executable = ExecutableFromArgument(gArgv ? gArgv[0] : sStart.argv0, start);
@@ -171,6 +176,11 @@ void WorkOutPaths()
 string FolderItemImpUnix::ExecutablePathFromArgument(const char* argv0)
 {
     return ExecutableFromArgument(argv0, WorkingFolder());
+}
+
+string FolderItemImpUnix::GetStartFolderPath()
+{
+    return StartFolder();
 }
 
 string FolderItemImpUnix::GetAppFolderPath()

@@ -27,6 +27,10 @@ public:
     static FolderItemImpUnix* GetAppFolderItem();
     // The application's folder, ending in "/".
     static string GetAppFolderPath();
+    // The working directory the program was started in, ending in "/"
+    // (the current one when it could not be read then): where the
+    // relative names on its command line lie. "" when neither can be read.
+    static string GetStartFolderPath();
     // The executable's path as it is found from `argv0` alone, for when
     // the system cannot name the running executable: an absolute argv0
     // as it stands, one with a "/" followed from the working directory,

@@ -1,6 +1,7 @@
 // Start-up and the entry points the image's start code calls.
 #include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/Linux/GTKHelper.h"
+#include "Common/Linux/UnixPaths.h"
 #include "Common/files/ConsoleApplication.h"
 #include "Common/files/FileClasses.h"
 #include "Common/files/FolderItemObject.h"
@@ -38,9 +39,17 @@ void FireStartEvents(RuntimeObject* app)
         return;
     }
     if (!FindApplicationHandler(app, kAppOpenDocumentEvent)) return;
+    // A relative name on the command line means what it means to the shell
+    // or launcher that wrote it: a file of the folder the program was
+    // started in. (A folder item's own relative paths lie in the
+    // application's folder, where `app report.txt` typed elsewhere would
+    // open another file, or none.)
+    const string start = FolderItemImpUnix::GetStartFolderPath();
     for (int32_t i = 1; i < gDocumentArgc; ++i) {
         // The document's folder item, made from the argument's text.
-        RuntimeObject* item = NewFolderItemObject(new FolderItemImpUnix(string(gDocumentArgv[i]), nullptr));
+        string path(gDocumentArgv[i]);
+        if (gDocumentArgv[i][0] != '/' && !start.IsEmpty()) path = JoinPath(start, path);
+        RuntimeObject* item = NewFolderItemObject(new FolderItemImpUnix(path, nullptr));
         ApplicationOpenDocument(app, item);
         RuntimeUnlockObject(item);
     }

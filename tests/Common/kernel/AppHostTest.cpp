@@ -35,12 +35,17 @@ std::vector<std::string> WithTimers(const std::vector<std::string>& after)
     return lines;
 }
 
-// The application's folder, the executable's own: relative document names
-// lie in it.
-std::string ImageFolder()
+// Written in an expected line for the folder the application was started
+// in: relative document names lie there, not in the application's folder.
+const char kStartFolder[] = "{start}";
+
+std::vector<std::string> InFolder(std::vector<std::string> lines, const std::string& folder)
 {
-    const std::string image = APP_IMAGE;
-    return image.substr(0, image.rfind('/') + 1);
+    for (std::string& line : lines) {
+        const size_t at = line.find(kStartFolder);
+        if (at != std::string::npos) line.replace(at, sizeof kStartFolder - 1, folder);
+    }
+    return lines;
 }
 
 struct Scenario {
@@ -61,7 +66,7 @@ const Scenario kScenarios[] = {
     {"autoquit",
      {"first.txt", "--sync", "/tmp/second.txt"},
      0,
-     {"open subclass", "open document " + ImageFolder() + "first.txt", "open document /tmp/second.txt",
+     {"open subclass", "open document " + std::string(kStartFolder) + "/first.txt", "open document /tmp/second.txt",
       "app object registered", "run returned", "second run returned"}},
     // Quit raises EndException into the compiled caller after the Close
     // event and ends the loop.
@@ -101,7 +106,7 @@ TEST_P(AppHostScenario, PrintsItsEventsAndExits)
     const ProgramResult result = RunScenario(APP_IMAGE, scenario.name, mFolder.path(), scenario.arguments);
     ASSERT_TRUE(result.exited) << "signal " << result.status << "\n" << result.err;
     EXPECT_EQ(scenario.status, result.status) << result.err;
-    EXPECT_EQ(scenario.lines, SplitLines(result.out)) << result.err;
+    EXPECT_EQ(InFolder(scenario.lines, mFolder.path()), SplitLines(result.out)) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, AppHostScenario, ::testing::ValuesIn(kScenarios),
