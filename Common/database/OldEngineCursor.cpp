@@ -1277,24 +1277,20 @@ void OldCursorUpdate(void* handle, editedField* edits)
             string failure;
             OldValueSlot converted;
             converted.number = 0;
-            // A date or time that does not parse keeps the stored value; a
-            // number the column cannot hold changes nothing of the row.
-            const bool convertedOK = ConvertOldValue(column->type, string(edit->value), converted, &failure);
-            if (!convertedOK && column->type != kColumnDate && column->type != kColumnTime) {
+            // A value the column cannot take changes nothing of the row.
+            if (!ConvertOldValue(column->type, string(edit->value), converted, &failure)) {
                 SetOldError(engine, kOldErrorUnknown, failure);
                 ok = false;
                 break;
             }
-            if (convertedOK) {
-                if (IsOldBlobType(column->type)) {
-                    slot.text = converted.text;
-                    newBlob[i] = 1;
-                } else {
-                    memcpy(&slot.number, &converted.number, sizeof slot.number);
-                    slot.text = converted.text;
-                }
-                continue;
+            if (IsOldBlobType(column->type)) {
+                slot.text = converted.text;
+                newBlob[i] = 1;
+            } else {
+                memcpy(&slot.number, &converted.number, sizeof slot.number);
+                slot.text = converted.text;
             }
+            continue;
         }
         if (!stored) tuples[i].type = 0;
     }
