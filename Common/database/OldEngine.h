@@ -43,6 +43,8 @@ enum : int32_t {
 
 // The message of a number a column cannot hold (2003).
 extern const char kOldNumberOutOfRange[];
+// The message of a NOT NULL column left without a value (2003).
+extern const char kOldNotNullViolation[];
 
 // A row holds at most this many columns: a column id is one byte.
 enum : int32_t { kOldMaxColumns = 256 };
@@ -61,6 +63,7 @@ struct dbColumnInfo {
 struct OldInsertNames {
     std::vector<string> names;
     std::vector<tuple> columns;
+    std::vector<uint8_t> nullAllowed;  // of the column each matched
     bool violation = false;  // a NOT NULL column matched no pair
 };
 
@@ -212,8 +215,14 @@ struct OldValueSlot {
 // - date and time: "Y-M-D" and "H:M[:S]" whose fields are digits that fit
 //   16 bits (see ParseSQLDate); the calendar is not checked;
 // - boolean: "true" or "false" in any case, or "1" or "0", blanks around;
-// - text and binary: the bytes.
+// - text and binary: the bytes, the empty text included.
 bool ConvertOldValue(int32_t type, const string& text, OldValueSlot& slot, string* failure);
+// A value handed to the engine for a column (INSERT, an edit): no text is
+// NULL, which leaves the column without an entry (`*null` true) and which a
+// NOT NULL column refuses; a text, even one of no bytes, is converted as
+// ConvertOldValue says.
+bool ConvertOldColumnValue(int32_t type, bool nullAllowed, stringStorage* value, OldValueSlot& slot, bool* null,
+                           string* failure);
 // Long text and long binary: the row holds a BLOB id.
 bool IsOldBlobType(int32_t type);
 // Writes the text of each of the `count` slots that `chosen` picks as a new

@@ -19,6 +19,7 @@
 #include "Universal/NumberText.h"
 
 const char kOldNumberOutOfRange[] = "Numeric value out of range";
+const char kOldNotNullViolation[] = "NotNull column violation";
 
 namespace {
 
@@ -195,6 +196,16 @@ bool ConvertOldValue(int32_t type, const string& text, OldValueSlot& slot, strin
     }
 }
 
+bool ConvertOldColumnValue(int32_t type, bool nullAllowed, stringStorage* value, OldValueSlot& slot, bool* null,
+                           string* failure)
+{
+    *null = !value;
+    if (value) return ConvertOldValue(type, string(value), slot, failure);
+    if (nullAllowed) return true;
+    *failure = string(kOldNotNullViolation);
+    return false;
+}
+
 bool WriteOldBlobs(OldEngineHandle* handle, OldValueSlot* slots, long count, const std::function<bool(long)>& chosen)
 {
     for (long i = 0; i < count; ++i) {
@@ -280,6 +291,7 @@ const OldInsertNames* MatchInsertNames(dbTableInfo* table, DatabaseRecordColumn*
     known->names.clear();
     for (DatabaseRecordColumn* pair = first; pair; pair = pair->next) known->names.push_back(pair->name);
     known->columns.assign((size_t)count, tuple{-1, 255, 0});
+    known->nullAllowed.assign((size_t)count, 1);
     known->violation = false;
     for (dbColumnInfo* column = table->columns; column; column = column->next) {
         bool matched = false;
@@ -288,6 +300,7 @@ const OldInsertNames* MatchInsertNames(dbTableInfo* table, DatabaseRecordColumn*
             if (pair->name.Compare(column->name) != 0) continue;
             known->columns[i].columnId = column->position;
             known->columns[i].type = column->type;
+            known->nullAllowed[i] = column->nullAllowed;
             matched = true;
         }
         if (!column->nullAllowed && !matched) known->violation = true;
@@ -399,7 +412,7 @@ void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* 
     }
     bool ok = true;
     if (names->violation) {
-        SetOldError(handle, kOldErrorUnknown, string("NotNull column violation"));
+        SetOldError(handle, kOldErrorUnknown, string(kOldNotNullViolation));
         ok = false;
     }
     long i = 0;
@@ -408,14 +421,19 @@ void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* 
         SetOldError(handle, kOldErrorUnknown, string("Unknown column ") + pair->name);
         ok = false;
     }
-    // Every value is converted before any BLOB is written.
+    // Every value is converted before any BLOB is written; a NULL one gives
+    // its column no entry.
     i = 0;
     for (DatabaseRecordColumn* pair = first; ok && pair; pair = pair->next, ++i) {
         string failure;
+        bool null;
         if (tuples[i].type == kColumnText || tuples[i].type == kColumnBinary) tuples[i].offset += offsetof(OldValueSlot, text);
-        if (!ConvertOldValue(tuples[i].type, pair->value, slots[i], &failure)) {
+        if (!ConvertOldColumnValue(tuples[i].type, names->nullAllowed[(size_t)i] != 0, pair->value.GetStringStorage(),
+                                   slots[i], &null, &failure)) {
             SetOldError(handle, kOldErrorUnknown, failure);
             ok = false;
+        } else if (null) {
+            tuples[i].type = 0;
         }
     }
     const auto isBlob = [tuples](long column) { return IsOldBlobType(tuples[column].type); };

@@ -1,8 +1,10 @@
-// What the older built-in database stores for a value of INSERT, UPDATE
-// and a RecordSet edit: the value as given, or the statement is refused and
-// changes nothing. A text a column cannot hold (no number, a number with a
-// fraction in an integer column, a date that is no date) is refused, not
-// stored as 0, as its whole part or as the stored value left as it was.
+// What the older built-in database stores for a value of INSERT, UPDATE,
+// a RecordSet edit and Database.InsertRecord: the value as given, or the
+// statement is refused and changes nothing. NULL written bare is NULL (a
+// column without a value, which IS NULL finds), not the text NULL or 0;
+// a text a column cannot hold (no number, a number with a fraction in an
+// integer column, a date that is no date) is refused, not stored as 0, as
+// its whole part or as the stored value left as it was.
 #include "OldEngineFixture.h"
 
 #include <math.h>
@@ -10,9 +12,136 @@
 #include <functional>
 #include <memory>
 
+extern "C" {
+void setDatabaseRecordColumn(RuntimeObject* record, stringStorage* name, stringStorage* value);
+void setDatabaseRecordDateColumn(RuntimeObject* record, stringStorage* name, RuntimeObject* date);
+}
+
 namespace {
 
-using OldEngineStoredValues = OldEngine;
+class OldEngineStoredValues : public OldEngine {
+protected:
+    void SetUp() override
+    {
+        OldEngine::SetUp();
+        ASSERT_EQ("0 ", Exec("CREATE TABLE t (id integer, s varchar, n integer, d date, ok boolean, "
+                             "memo long varchar, need varchar NOT NULL, PRIMARY KEY (id))"));
+    }
+
+    // The ids of the rows where each column IS NULL, then IS NOT NULL:
+    // "s: 1 3 / 2".
+    std::string Nulls(const char* column)
+    {
+        const std::string select = std::string("SELECT id FROM t WHERE ") + column;
+        std::string out = std::string(column) + ":";
+        for (const std::string& id : Query(select + " IS NULL")) out += " " + id;
+        out += " /";
+        for (const std::string& id : Query(select + " IS NOT NULL")) out += " " + id;
+        return out;
+    }
+    std::vector<std::string> AllNulls()
+    {
+        std::vector<std::string> out;
+        for (const char* column : {"s", "n", "d", "ok", "memo", "need"}) out.push_back(Nulls(column));
+        return out;
+    }
+    Rows All() { return Query("SELECT id, s, n, d, ok, memo, need FROM t"); }
+};
+
+TEST_F(OldEngineStoredValues, NullWrittenInAStatementIsStoredAsNull)
+{
+    struct Case {
+        const char* sql;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"INSERT INTO t (id, need, s, n, d, ok, memo) VALUES (1, 'x', NULL, NULL, NULL, NULL, NULL)", "0 "},
+        // Quoted, NULL is a text; the empty text is a text too.
+        {"INSERT INTO t (id, need, s, n, d, ok, memo) VALUES (2, 'x', 'NULL', 7, '2004-01-02', true, 'm')", "0 "},
+        {"INSERT INTO t (id, need, s, n) VALUES (3, '', '', null)", "0 "},
+        {"INSERT INTO t (id, need) VALUES (4, NULL)", "2003 NotNull column violation"},
+        {"INSERT INTO t (id, need, n) VALUES (4, 'x', 'NULL')", "2003 Invalid number format"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.error, Exec(c.sql)) << c.sql;
+    const std::vector<std::string> inserted = {"s: 1 / 2 3",  "n: 1 3 / 2",    "d: 1 3 / 2",
+                                               "ok: 1 3 / 2", "memo: 1 3 / 2", "need: / 1 2 3"};
+    EXPECT_EQ(inserted, AllNulls());
+    // The application reads NULL as the empty text.
+    EXPECT_EQ((Rows{"1||||||x", "2|NULL|7|2004-01-02|true|m|x", "3||||||"}), All());
+    EXPECT_EQ(1, Blobs());
+
+    const Case updates[] = {
+        {"UPDATE t SET s = NULL, n = NULL, d = NULL, ok = NULL, memo = NULL WHERE id = 2", "0 "},
+        {"UPDATE t SET s = 'NULL' WHERE id = 1", "0 "},
+        {"UPDATE t SET need = NULL WHERE id = 1", "2003 NotNull column violation"},
+        {"UPDATE t SET s = 'changed', need = null WHERE id = 3", "2003 NotNull column violation"},
+        // As the runtime writes a RecordSet's edits for an engine whose
+        // cursors take none.
+        {"UPDATE [t] SET [n] = '5', [s] = NULL WHERE id=3", "0 "},
+    };
+    for (const Case& c : updates) EXPECT_EQ(c.error, Exec(c.sql)) << c.sql;
+    const std::vector<std::string> updated = {"s: 2 3 / 1",    "n: 1 2 / 3",    "d: 1 2 3 /",
+                                              "ok: 1 2 3 /",   "memo: 1 2 3 /", "need: / 1 2 3"};
+    EXPECT_EQ(updated, AllNulls());
+    EXPECT_EQ((Rows{"1|NULL|||||x", "2||||||x", "3||5||||"}), All());
+    // The long value set to NULL is gone from the file.
+    EXPECT_EQ(0, Blobs());
+    ASSERT_EQ("0 ", Exec("COMMIT"));
+    ASSERT_TRUE(Reopen());
+    EXPECT_EQ(updated, AllNulls());
+}
+
+// A RecordSet edit that sets NULL (the empty string, a nil Value) and a
+// DatabaseRecord column left empty store NULL; a NOT NULL column refuses it.
+TEST_F(OldEngineStoredValues, EditsAndRecordsWithoutATextStoreNull)
+{
+    ASSERT_EQ("0 ", Exec("INSERT INTO t (id, need, s, n, memo) VALUES (1, 'x', 'text', 7, 'm')"));
+    // A RecordSet for each update: a second update through the same one
+    // does not reach the row the first one wrote.
+    auto edit = [&](const std::function<void(DatabaseCursorObject*)>& set) {
+        Held rs(databaseSQLSelect(db(), S("SELECT id, s, n, memo, need FROM t WHERE id = 1")));
+        ASSERT_NE(nullptr, rs.object);
+        cursorEdit(rs.rs());
+        set(rs.rs());
+        cursorUpdate(rs.rs());
+    };
+    auto setField = [](DatabaseCursorObject* rs, int32_t column, stringStorage* value) {
+        Held field(cursorGetFieldByIndex(rs, column));
+        cursorFieldStringValueSetter(field.field(), 0, value);
+    };
+    edit([&](DatabaseCursorObject* rs) {
+        setField(rs, 2, nullptr);
+        Held n(cursorGetFieldByIndex(rs, 3));
+        CursorFieldValueSetter(n.field(), 0, nullptr);
+        setField(rs, 4, nullptr);
+    });
+    EXPECT_EQ("0 ", Error());
+    edit([&](DatabaseCursorObject* rs) {
+        setField(rs, 5, nullptr);
+        setField(rs, 2, S("lost"));
+    });
+    EXPECT_EQ("2003 NotNull column violation", Error());
+    EXPECT_EQ((std::vector<std::string>{"s: 1 /", "n: 1 /", "d: 1 /", "ok: 1 /", "memo: 1 /", "need: / 1"}),
+              AllNulls());
+    EXPECT_EQ(0, Blobs());
+
+    Held record(CreateInstance(DatabaseRecordClass()));
+    setDatabaseRecordColumn(record.object, S("id"), S("2"));
+    setDatabaseRecordColumn(record.object, S("need"), S("y"));
+    setDatabaseRecordColumn(record.object, S("s"), nullptr);
+    setDatabaseRecordColumn(record.object, S("n"), nullptr);
+    setDatabaseRecordDateColumn(record.object, S("d"), nullptr);
+    databaseInsertRecord(db(), S("t"), record.object);
+    EXPECT_EQ("0 ", Error());
+    EXPECT_EQ((Rows{"1||||||x", "2||||||y"}), All());
+    EXPECT_EQ("n: 1 2 /", Nulls("n"));
+    EXPECT_EQ("d: 1 2 /", Nulls("d"));
+    setDatabaseRecordColumn(record.object, S("id"), S("3"));
+    setDatabaseRecordColumn(record.object, S("need"), nullptr);
+    databaseInsertRecord(db(), S("t"), record.object);
+    EXPECT_EQ("2003 NotNull column violation", Error());
+    EXPECT_EQ(2u, All().size());
+}
 
 // Each text given to a column by INSERT and by UPDATE: refused with the
 // error, the table unchanged, or stored and read back as shown.
