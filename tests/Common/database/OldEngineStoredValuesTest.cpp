@@ -91,6 +91,35 @@ TEST_F(OldEngineStoredValues, NullWrittenInAStatementIsStoredAsNull)
     EXPECT_EQ(updated, AllNulls());
 }
 
+// A bare word on the right of a comparison names a column, NULL too: with
+// no column of that name the statement is refused and changes nothing
+// (IS NULL is what finds NULL). A SELECT once passed every row.
+TEST_F(OldEngineStoredValues, ComparingWithNullNamesAColumnOfThatName)
+{
+    ASSERT_EQ("0 ", Exec("INSERT INTO t (id, need, s) VALUES (1, 'x', 'a')"));
+    ASSERT_EQ("0 ", Exec("INSERT INTO t (id, need) VALUES (2, 'y')"));
+    const Rows rows = {"1|a|||||x", "2||||||y"};
+    struct Case {
+        const char* where;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"s = NULL", "206 Unknown column: NULL"},
+        {"s <> null", "206 Unknown column: null"},
+        {"id = 1 OR s = NULL", "206 Unknown column: NULL"},
+        {"s = nosuch", "206 Unknown column: nosuch"},
+        {"t.s = t.nosuch", "206 Unknown column: nosuch"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Rows{std::string("none: ") + c.error}, Query(std::string("SELECT id FROM t WHERE ") + c.where))
+            << c.where;
+        EXPECT_EQ(c.error, Exec(std::string("UPDATE t SET s = 'z' WHERE ") + c.where)) << c.where;
+        EXPECT_EQ(c.error, Exec(std::string("DELETE FROM t WHERE ") + c.where)) << c.where;
+        EXPECT_EQ(rows, All()) << c.where;
+    }
+    EXPECT_EQ((Rows{"2"}), Query("SELECT id FROM t WHERE s IS NULL"));
+}
+
 // A RecordSet edit that sets NULL (the empty string, a nil Value) and a
 // DatabaseRecord column left empty store NULL; a NOT NULL column refuses it.
 TEST_F(OldEngineStoredValues, EditsAndRecordsWithoutATextStoreNull)
