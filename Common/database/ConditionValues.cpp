@@ -26,6 +26,32 @@ long SplitFields(const string& text, char separator, string* fields, long maximu
     return count;
 }
 
+// The number of one field of a date or time; false when `exact` and the
+// field is not digits alone, or its number does not fit a stored field.
+bool FieldNumber(const string& field, bool exact, long* value)
+{
+    *value = uatol(field.CString());
+    if (!exact) return true;
+    const char* bytes = field.CString();
+    const long length = field.Length();
+    long significant = 0;
+    for (long i = 0; i < length; ++i) {
+        if (bytes[i] < '0' || bytes[i] > '9') return false;
+        if (significant > 0 || bytes[i] != '0') ++significant;
+    }
+    // Five digits at most: uatol keeps only the low 32 bits of more.
+    return length > 0 && significant <= 5 && *value <= INT16_MAX;
+}
+
+// The three numbers of fields split from a date or time (a missing third
+// one is 0).
+bool FieldNumbers(const string* fields, long count, bool exact, long* first, long* second, long* third)
+{
+    *third = 0;
+    return FieldNumber(fields[0], exact, first) && FieldNumber(fields[1], exact, second) &&
+           (count < 3 || FieldNumber(fields[2], exact, third));
+}
+
 long FirstBlank(const string& text)
 {
     const char* at = (const char*)memchr(text.CString(), ' ', (size_t)text.Length());
@@ -132,32 +158,24 @@ bool IsWholeNumber(const string& text)
 
 }  // namespace
 
-bool ParseSQLDate(const string& text, long* year, long* month, long* day)
+bool ParseSQLDate(const string& text, long* year, long* month, long* day, bool exact)
 {
     string date = trim(text);
     const long blank = FirstBlank(date);
     if (blank >= 0) date = left(date, blank);
     string fields[3];
-    if (SplitFields(date, '-', fields, 3) != 3) return false;
-    *year = uatol(fields[0].CString());
-    *month = uatol(fields[1].CString());
-    *day = uatol(fields[2].CString());
-    return true;
+    return SplitFields(date, '-', fields, 3) == 3 && FieldNumbers(fields, 3, exact, year, month, day);
 }
 
-bool ParseSQLTime(const string& text, long* hour, long* minute, long* second)
+bool ParseSQLTime(const string& text, long* hour, long* minute, long* second, bool exact)
 {
     const string trimmed = trim(text);
     const long blank = FirstBlank(trimmed);
     string time = blank >= 0 ? mid(trimmed, blank + 1) : string();
-    if (time.IsEmpty()) time = text;
+    if (time.IsEmpty()) time = trimmed;
     string fields[3];
     const long count = SplitFields(time, ':', fields, 3);
-    if (count != 2 && count != 3) return false;
-    *hour = uatol(fields[0].CString());
-    *minute = uatol(fields[1].CString());
-    *second = count == 3 ? uatol(fields[2].CString()) : 0;
-    return true;
+    return (count == 2 || count == 3) && FieldNumbers(fields, count, exact, hour, minute, second);
 }
 
 int CompareDateFields(const long a[3], const long b[3])

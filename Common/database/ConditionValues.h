@@ -10,13 +10,15 @@
 #include "Universal/QZString.h"
 
 // Year, month and day of "Y-M-D" (the part before the first blank, spaces
-// and tabs trimmed); false unless it has exactly three fields. No range is
-// checked.
-bool ParseSQLDate(const string& text, long* year, long* month, long* day);
+// and tabs trimmed); false unless it has exactly three fields. Each field
+// is the number uatol reads at its start ("1x" is 1, "x" 0); with `exact`,
+// false also unless every field is digits alone whose number fits the 16
+// bits a stored field has. No calendar range is checked.
+bool ParseSQLDate(const string& text, long* year, long* month, long* day, bool exact = false);
 // Hour, minute and second of "H:M[:S]": the part after the first blank of
-// the trimmed text, or the whole text when there is none; false unless it
-// has two or three fields.
-bool ParseSQLTime(const string& text, long* hour, long* minute, long* second);
+// the trimmed text, or the whole trimmed text when there is none; false
+// unless it has two or three fields. Fields and `exact` as for dates.
+bool ParseSQLTime(const string& text, long* hour, long* minute, long* second, bool exact = false);
 // -1, 0 or 1 over three fields in order.
 int CompareDateFields(const long a[3], const long b[3]);
 // "%" any run of bytes, "_" exactly one byte, every other byte itself;

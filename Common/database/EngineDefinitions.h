@@ -14,7 +14,10 @@
 #include "Universal/StringStorage.h"
 
 // One value of a DatabaseRecord, and the row format of insertRowOp: the
-// list runs from the newest column to the first. An empty value is NULL.
+// list runs from the newest column to the first. A value without a text
+// record is NULL. The runtime's own SQL layer hands the empty text a
+// statement writes ('') as a record of no bytes, so that an engine can keep
+// it apart from NULL; the language's empty string has no record.
 struct DatabaseRecordColumn {
     DatabaseRecordColumn* next;
     string name;
@@ -27,7 +30,8 @@ static_assert(sizeof(DatabaseRecordColumn) == 16 && offsetof(DatabaseRecordColum
               "record column: next, name, value, type");
 
 // The pending edits of a RecordSet's row, handed to updateOp: the column
-// first edited most recently comes first. NULL is a null value.
+// first edited most recently comes first. NULL is a null value; an empty
+// text that is not NULL is a record of no bytes, as for DatabaseRecordColumn.
 struct editedField {
     editedField* next;
     int32_t column;  // 0-based

@@ -41,8 +41,10 @@ enum : int32_t {
     kOldErrorDamaged = 2009,
 };
 
-// The message of a number a smallint or integer column cannot hold (2003).
+// The message of a number a column cannot hold (2003).
 extern const char kOldNumberOutOfRange[];
+// The message of a NOT NULL column left without a value (2003).
+extern const char kOldNotNullViolation[];
 
 // A row holds at most this many columns: a column id is one byte.
 enum : int32_t { kOldMaxColumns = 256 };
@@ -61,6 +63,7 @@ struct dbColumnInfo {
 struct OldInsertNames {
     std::vector<string> names;
     std::vector<tuple> columns;
+    std::vector<uint8_t> nullAllowed;  // of the column each matched
     bool violation = false;  // a NOT NULL column matched no pair
 };
 
@@ -199,12 +202,27 @@ struct OldValueSlot {
     };
     string text;  // text and binary; the bytes of a long value to be written
 };
-// An INSERT's or an edit's text in the column's type: numbers read as
-// numbers, dates and times parsed, booleans true for "true" in any case;
-// false, with the message, for a date or time that does not parse, and for
-// a number a smallint or integer column cannot hold (which is refused, not
-// cut to the column's bits).
+// An INSERT's or an edit's text in the column's type, stored as given or
+// refused (false, with the message; every refusal is 2003):
+// - smallint and integer: a whole number written in decimal, blanks around
+//   it, a sign, a point and an exponent allowed ("7", " -7 ", "7.0",
+//   "7e2"); a text that is no number is refused, and so are a number with
+//   a fraction (not cut to its whole part) and one the column cannot hold
+//   (not cut to its bits);
+// - float and double: a number written so, or an infinity or NaN as the
+//   runtime prints them ("inf", "nan"); a finite number the column cannot
+//   hold is refused;
+// - date and time: "Y-M-D" and "H:M[:S]" whose fields are digits that fit
+//   16 bits (see ParseSQLDate); the calendar is not checked;
+// - boolean: "true" or "false" in any case, or "1" or "0", blanks around;
+// - text and binary: the bytes, the empty text included.
 bool ConvertOldValue(int32_t type, const string& text, OldValueSlot& slot, string* failure);
+// A value handed to the engine for a column (INSERT, an edit): no text is
+// NULL, which leaves the column without an entry (`*null` true) and which a
+// NOT NULL column refuses; a text, even one of no bytes, is converted as
+// ConvertOldValue says.
+bool ConvertOldColumnValue(int32_t type, bool nullAllowed, stringStorage* value, OldValueSlot& slot, bool* null,
+                           string* failure);
 // Long text and long binary: the row holds a BLOB id.
 bool IsOldBlobType(int32_t type);
 // Writes the text of each of the `count` slots that `chosen` picks as a new

@@ -1249,9 +1249,11 @@ void OldCursorUpdate(void* handle, editedField* edits)
     for (const dbColumnInfo* c = table->columns; c; c = c->next) ++count;
     OldValueSlot* slots = new OldValueSlot[count > 0 ? count : 1];
     tuple* tuples = new tuple[count > 0 ? count : 1];
-    // Per column: 1 when a new BLOB is to be written for it, and the id of
-    // the BLOB the row held (0 for none).
+    // Per column: 1 when a new BLOB is to be written for it, whether the
+    // BLOB the row held goes once the row is written (replaced, or the
+    // column set to NULL), and the id of that BLOB (0 for none).
     uint8_t* newBlob = new uint8_t[count > 0 ? count : 1]();
+    uint8_t* blobGoes = new uint8_t[count > 0 ? count : 1]();
     uint32_t* oldBlob = new uint32_t[count > 0 ? count : 1];
     uint8_t* record = cursor->cursor->lockEntireRecordData();
     bool ok = record && RecordState(record) != kRecordDeleted;
@@ -1275,26 +1277,27 @@ void OldCursorUpdate(void* handle, editedField* edits)
         if (IsOldBlobType(column->type) && stored) oldBlob[i] = slot.blob;
         if (edit) {
             string failure;
+            bool null;
             OldValueSlot converted;
             converted.number = 0;
-            // A date or time that does not parse keeps the stored value; a
-            // number the column cannot hold changes nothing of the row.
-            const bool convertedOK = ConvertOldValue(column->type, string(edit->value), converted, &failure);
-            if (!convertedOK && column->type != kColumnDate && column->type != kColumnTime) {
+            // A value the column cannot take changes nothing of the row.
+            if (!ConvertOldColumnValue(column->type, column->nullAllowed != 0, edit->value, converted, &null,
+                                       &failure)) {
                 SetOldError(engine, kOldErrorUnknown, failure);
                 ok = false;
                 break;
             }
-            if (convertedOK) {
-                if (IsOldBlobType(column->type)) {
-                    slot.text = converted.text;
-                    newBlob[i] = 1;
-                } else {
-                    memcpy(&slot.number, &converted.number, sizeof slot.number);
-                    slot.text = converted.text;
-                }
-                continue;
+            if (null) {
+                tuples[i].type = 0;
+                blobGoes[i] = oldBlob[i] != 0;
+            } else if (IsOldBlobType(column->type)) {
+                slot.text = converted.text;
+                newBlob[i] = blobGoes[i] = 1;
+            } else {
+                memcpy(&slot.number, &converted.number, sizeof slot.number);
+                slot.text = converted.text;
             }
+            continue;
         }
         if (!stored) tuples[i].type = 0;
     }
@@ -1346,7 +1349,7 @@ void OldCursorUpdate(void* handle, editedField* edits)
     if (ok) {
         // The row holds the new values: the replaced BLOBs go.
         for (i = 0; i < count; ++i)
-            if (newBlob[i] && oldBlob[i]) deleteBLOB(engine->database, oldBlob[i]);
+            if (blobGoes[i] && oldBlob[i]) deleteBLOB(engine->database, oldBlob[i]);
         if (keyChanged) cursor->movedKeys.insert(std::string((const char*)key, (size_t)keyLength));
     } else if (blobsWritten) {
         DeleteOldBlobs(engine, slots, count, isNewBlob);
@@ -1356,6 +1359,7 @@ void OldCursorUpdate(void* handle, editedField* edits)
     if (key) DisposeRecordKey(key);
     if (currentKey) OSfree(currentKey);
     delete[] newBlob;
+    delete[] blobGoes;
     delete[] oldBlob;
     delete[] tuples;
     delete[] slots;

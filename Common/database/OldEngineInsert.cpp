@@ -2,9 +2,12 @@
 // value in its column's type, the pairs matched with the columns, the long
 // values written, and the row added through the table cursor kept for the
 // next INSERT.
+#include <float.h>
+#include <math.h>
 #include <string.h>
 
 #include <new>
+#include <string>
 #include <vector>
 
 #include "Common/builtins/StringConversions.h"
@@ -16,33 +19,148 @@
 #include "Universal/NumberText.h"
 
 const char kOldNumberOutOfRange[] = "Numeric value out of range";
+const char kOldNotNullViolation[] = "NotNull column violation";
+
+namespace {
+
+const char kNotANumber[] = "Invalid number format";
+const char kFraction[] = "Numeric value has a fraction";
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A number as statements and the runtime write one: blanks (spaces and
+// tabs) around it, an optional sign, digits with at most one point, and an
+// optional exponent ("e" or "E", an optional sign, digits). Nothing else:
+// no grouping commas, no hexadecimal, no text after the number.
+struct DecimalText {
+    bool negative = false;
+    std::string digits;  // the digits, without the point
+    long pointAt = 0;    // how many of them stand before the point, the exponent applied
+};
+
+bool ReadDecimalText(const string& text, DecimalText& number)
+{
+    const char* bytes = text.CString();
+    long at = 0, length = text.Length();
+    while (at < length && IsBlank(bytes[at])) ++at;
+    while (length > at && IsBlank(bytes[length - 1])) --length;
+    if (at < length && (bytes[at] == '+' || bytes[at] == '-')) number.negative = bytes[at++] == '-';
+    long before = 0;
+    bool point = false;
+    for (; at < length; ++at) {
+        if (IsDigit(bytes[at])) {
+            number.digits += bytes[at];
+            if (!point) ++before;
+        } else if (bytes[at] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (number.digits.empty()) return false;
+    long exponent = 0;
+    if (at < length && (bytes[at] == 'e' || bytes[at] == 'E')) {
+        bool negative = false;
+        if (++at < length && (bytes[at] == '+' || bytes[at] == '-')) negative = bytes[at++] == '-';
+        const long first = at;
+        // No number any column holds needs an exponent near the bound.
+        for (; at < length && IsDigit(bytes[at]); ++at)
+            if (exponent < 100000) exponent = exponent * 10 + (bytes[at] - '0');
+        if (at == first) return false;
+        if (negative) exponent = -exponent;
+    }
+    number.pointAt = before + exponent;
+    return at == length;
+}
+
+// The text as a whole number from -limit - 1 to limit: a number with a
+// fraction is refused, not cut to its whole part, and so is one beyond the
+// limits; "3.0" and "1e3" are whole.
+bool ReadWholeNumber(const string& text, int64_t limit, int64_t* value, string* failure)
+{
+    DecimalText number;
+    if (!ReadDecimalText(text, number)) {
+        *failure = string(kNotANumber);
+        return false;
+    }
+    const long count = (long)number.digits.size();
+    for (long i = number.pointAt > 0 ? number.pointAt : 0; i < count; ++i) {
+        if (number.digits[(size_t)i] == '0') continue;
+        *failure = string(kFraction);
+        return false;
+    }
+    const uint64_t most = (uint64_t)limit + (number.negative ? 1 : 0);
+    uint64_t magnitude = 0;
+    for (long i = 0; i < number.pointAt; ++i) {
+        magnitude = magnitude * 10 + (uint64_t)(i < count ? number.digits[(size_t)i] - '0' : 0);
+        if (magnitude > most) {
+            *failure = string(kOldNumberOutOfRange);
+            return false;
+        }
+    }
+    *value = number.negative ? -(int64_t)magnitude : (int64_t)magnitude;
+    return true;
+}
+
+// Whether the text, blanks around it aside, is an infinity or NaN as the
+// runtime prints one ("inf", "-inf", "nan"; "infinity" too, in any case).
+bool IsNonFiniteText(const string& text)
+{
+    string word = trim(text);
+    if (word.Length() > 0 && (word.CString()[0] == '+' || word.CString()[0] == '-')) word = mid(word, 1);
+    return word == "inf" || word == "infinity" || word == "nan";
+}
+
+// The text as a number of a float (`single`) or double column: a number
+// the column cannot hold is refused, not stored as an infinity.
+bool ReadFloatingNumber(const string& text, bool single, double* value, string* failure)
+{
+    DecimalText number;
+    const bool decimal = ReadDecimalText(text, number);
+    if (!decimal && !IsNonFiniteText(text)) {
+        *failure = string(kNotANumber);
+        return false;
+    }
+    *value = uatod(trim(text).CString());
+    if (decimal && (isinf(*value) || (single && fabs(*value) > FLT_MAX))) {
+        *failure = string(kOldNumberOutOfRange);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool ConvertOldValue(int32_t type, const string& text, OldValueSlot& slot, string* failure)
 {
     long a, b, c;
+    int64_t whole;
+    double number;
     switch (type) {
     case kColumnSmallInt:
-    case kColumnInteger: {
-        const int64_t number = uatoll(text.CString());
-        const int64_t limit = type == kColumnSmallInt ? INT16_MAX : INT32_MAX;
-        if (number < -limit - 1 || number > limit) {
-            *failure = string(kOldNumberOutOfRange);
-            return false;
-        }
-        if (type == kColumnSmallInt)
-            slot.smallInt = (int16_t)number;
-        else
-            slot.integer = (int32_t)number;
+        if (!ReadWholeNumber(text, INT16_MAX, &whole, failure)) return false;
+        slot.smallInt = (int16_t)whole;
         return true;
-    }
+    case kColumnInteger:
+        if (!ReadWholeNumber(text, INT32_MAX, &whole, failure)) return false;
+        slot.integer = (int32_t)whole;
+        return true;
     case kColumnFloat:
-        slot.single = (float)StringVal(text.GetStringStorage());
+        if (!ReadFloatingNumber(text, true, &number, failure)) return false;
+        slot.single = (float)number;
         return true;
     case kColumnDouble:
-        slot.number = StringVal(text.GetStringStorage());
-        return true;
+        return ReadFloatingNumber(text, false, &slot.number, failure);
     case kColumnDate:
-        if (!ParseSQLDate(text, &a, &b, &c)) {
+        if (!ParseSQLDate(text, &a, &b, &c, true)) {
             *failure = string("Invalid date format");
             return false;
         }
@@ -51,7 +169,7 @@ bool ConvertOldValue(int32_t type, const string& text, OldValueSlot& slot, strin
         slot.fields[2] = (int16_t)c;
         return true;
     case kColumnTime:
-        if (!ParseSQLTime(text, &a, &b, &c)) {
+        if (!ParseSQLTime(text, &a, &b, &c, true)) {
             *failure = string("Invalid time format");
             return false;
         }
@@ -59,14 +177,33 @@ bool ConvertOldValue(int32_t type, const string& text, OldValueSlot& slot, strin
         slot.fields[1] = (int16_t)b;
         slot.fields[2] = (int16_t)c;
         return true;
-    case kColumnBoolean:
-        slot.boolean = text.Compare(string("true")) == 0 ? 1 : 0;
+    case kColumnBoolean: {
+        const string word = trim(text);
+        if (word == "true" || word == "1") {
+            slot.boolean = 1;
+        } else if (word == "false" || word == "0") {
+            slot.boolean = 0;
+        } else {
+            *failure = string("Invalid boolean format");
+            return false;
+        }
         return true;
+    }
     default:
         // Text and binary as the bytes; the long types are written later.
         slot.text = text;
         return true;
     }
+}
+
+bool ConvertOldColumnValue(int32_t type, bool nullAllowed, stringStorage* value, OldValueSlot& slot, bool* null,
+                           string* failure)
+{
+    *null = !value;
+    if (value) return ConvertOldValue(type, string(value), slot, failure);
+    if (nullAllowed) return true;
+    *failure = string(kOldNotNullViolation);
+    return false;
 }
 
 bool WriteOldBlobs(OldEngineHandle* handle, OldValueSlot* slots, long count, const std::function<bool(long)>& chosen)
@@ -154,6 +291,7 @@ const OldInsertNames* MatchInsertNames(dbTableInfo* table, DatabaseRecordColumn*
     known->names.clear();
     for (DatabaseRecordColumn* pair = first; pair; pair = pair->next) known->names.push_back(pair->name);
     known->columns.assign((size_t)count, tuple{-1, 255, 0});
+    known->nullAllowed.assign((size_t)count, 1);
     known->violation = false;
     for (dbColumnInfo* column = table->columns; column; column = column->next) {
         bool matched = false;
@@ -162,6 +300,7 @@ const OldInsertNames* MatchInsertNames(dbTableInfo* table, DatabaseRecordColumn*
             if (pair->name.Compare(column->name) != 0) continue;
             known->columns[i].columnId = column->position;
             known->columns[i].type = column->type;
+            known->nullAllowed[i] = column->nullAllowed;
             matched = true;
         }
         if (!column->nullAllowed && !matched) known->violation = true;
@@ -273,7 +412,7 @@ void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* 
     }
     bool ok = true;
     if (names->violation) {
-        SetOldError(handle, kOldErrorUnknown, string("NotNull column violation"));
+        SetOldError(handle, kOldErrorUnknown, string(kOldNotNullViolation));
         ok = false;
     }
     long i = 0;
@@ -282,14 +421,19 @@ void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* 
         SetOldError(handle, kOldErrorUnknown, string("Unknown column ") + pair->name);
         ok = false;
     }
-    // Every value is converted before any BLOB is written.
+    // Every value is converted before any BLOB is written; a NULL one gives
+    // its column no entry.
     i = 0;
     for (DatabaseRecordColumn* pair = first; ok && pair; pair = pair->next, ++i) {
         string failure;
+        bool null;
         if (tuples[i].type == kColumnText || tuples[i].type == kColumnBinary) tuples[i].offset += offsetof(OldValueSlot, text);
-        if (!ConvertOldValue(tuples[i].type, pair->value, slots[i], &failure)) {
+        if (!ConvertOldColumnValue(tuples[i].type, names->nullAllowed[(size_t)i] != 0, pair->value.GetStringStorage(),
+                                   slots[i], &null, &failure)) {
             SetOldError(handle, kOldErrorUnknown, failure);
             ok = false;
+        } else if (null) {
+            tuples[i].type = 0;
         }
     }
     const auto isBlob = [tuples](long column) { return IsOldBlobType(tuples[column].type); };

@@ -228,13 +228,19 @@ struct Parser {
     bool numbered[kMaxSortKeys] = {};
 };
 
-// Resolves the WHERE tree's comparisons for one schema column of a table.
+// Resolves the WHERE tree's comparisons for one schema column of a table:
+// the column on the left, and a column on the right (a bare word there,
+// NULL too, names a column: one that no table has makes the statement an
+// error, never a comparison that passes every row).
 bool ResolveCondition(DatabaseObject* database, selectConstraint* node, const string& alias, const string& column)
 {
     if (!node) return true;
     if (node->op == kOperatorAnd || node->op == kOperatorOr)
         return ResolveCondition(database, node->left, alias, column) &&
                ResolveCondition(database, node->right, alias, column);
+    if (node->rightIsColumn && node->value.Compare(column) == 0 &&
+        (node->rightQualifier.IsEmpty() || node->rightQualifier.Compare(alias) == 0))
+        node->rightResolved = 1;
     if (node->column.Compare(column) != 0) return true;
     if (node->qualifier.IsEmpty()) {
         if (!node->resolvedTable.IsEmpty()) {
@@ -249,7 +255,7 @@ bool ResolveCondition(DatabaseObject* database, selectConstraint* node, const st
     return true;
 }
 
-// The first comparison not resolved, or none.
+// The first comparison with a column not resolved, or none.
 const selectConstraint* Unresolved(const selectConstraint* node)
 {
     if (!node) return nullptr;
@@ -257,7 +263,7 @@ const selectConstraint* Unresolved(const selectConstraint* node)
         const selectConstraint* found = Unresolved(node->left);
         return found ? found : Unresolved(node->right);
     }
-    return node->resolved ? nullptr : node;
+    return node->resolved && (!node->rightIsColumn || node->rightResolved) ? nullptr : node;
 }
 
 // Matches one schema column of a table with the select list.
@@ -339,7 +345,7 @@ bool ValidateSelect(DatabaseObject* database, ParsedSelect& parsed)
         return false;
     }
     if (const selectConstraint* node = Unresolved(parsed.condition)) {
-        sqlSetError(database, kSQLUnknownColumn, string("Unknown column: ") + node->column);
+        sqlSetError(database, kSQLUnknownColumn, string("Unknown column: ") + (node->resolved ? node->value : node->column));
         return false;
     }
     return true;

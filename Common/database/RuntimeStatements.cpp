@@ -37,10 +37,18 @@ struct WantedColumn {
     stringStorage* name;
 };
 
+// The value a token of INSERT or SET stands for, as an engine is handed
+// values: the bare word NULL is NULL, no text at all; a quoted text loses
+// its quotes, and an empty one ('') is a text of no bytes, which an engine
+// keeps apart from NULL; a number or any other word is its text.
 string ValueToken(const string& token)
 {
     const char c = token.Length() > 0 ? token.CString()[0] : 0;
-    return c == '\'' || c == '"' ? mid(token, 1, token.Length() - 2) : token;
+    if (c != '\'' && c != '"') return sqlIsKeyword(token, "null") ? string() : token;
+    if (token.Length() > 2) return mid(token, 1, token.Length() - 2);
+    stringStorage* empty = stringStorage::Allocate(0);
+    if (empty) empty->encoding = token.GetEncoding();
+    return OwningString(empty);
 }
 
 struct Statement {
@@ -67,8 +75,8 @@ struct Statement {
     }
     // True when the statement ends here.
     bool End() { return sqlExpectEnd(database, text); }
-    // A value of INSERT or SET, without its quotes; false, with the error
-    // set, for a token that cannot be a value.
+    // A value of INSERT or SET (see ValueToken); false, with the error set,
+    // for a token that cannot be a value.
     bool Value(string& value)
     {
         const string token = Next();

@@ -105,6 +105,7 @@ struct selectConstraint {
     string resolvedTable;
     string rightQualifier;
     uint8_t resolved = 0;
+    uint8_t rightResolved = 0;  // a right-hand column is one of the tables'
     ~selectConstraint();
 };
 

@@ -73,7 +73,8 @@ TEST_F(OldEngine, InsertsConvertedValues)
         {"INSERT INTO v (id, s, f, d, dt, tm, ok, txt, bin) VALUES (1, 4464, 1.5, -2.25, '2004-02-30', '12:30', "
          "TRUE, 'it''s', 'bytes')",
          "0 "},
-        {"INSERT INTO v (id, tm, ok) VALUES (2, '2004-01-01 12:30:15', 'yes')", "0 "},
+        {"INSERT INTO v (id, tm, ok) VALUES (2, '2004-01-01 12:30:15', 'False')", "0 "},
+        {"INSERT INTO v (id, ok) VALUES (3, 'yes')", "2003 Invalid boolean format"},
         {"INSERT INTO v (id, dt) VALUES (3, '2004/02/03')", "2003 Invalid date format"},
         {"INSERT INTO v (id, tm) VALUES (3, 'noon')", "2003 Invalid time format"},
         {"INSERT INTO v (s) VALUES (1)", "2003 NotNull column violation"},
@@ -219,7 +220,11 @@ TEST_F(OldEngine, UpdatesRowsInPlaceOrMovesThemWhenTheirKeyChanges)
         ASSERT_EQ("0 ", Exec("INSERT INTO u (id, v, memo) VALUES (" + std::to_string(i) + ", 'v', 'memo" +
                              std::to_string(i) + "')"));
     EXPECT_EQ(4, Blobs());
-    EXPECT_EQ("0 ", Exec("UPDATE u SET v = 'w', d = 'not a date' WHERE id = 2"));
+    // A date that does not parse refuses the UPDATE, rather than leaving
+    // the stored date as it was and changing the rest.
+    EXPECT_EQ("2003 Invalid date format", Exec("UPDATE u SET v = 'w', d = 'not a date' WHERE id = 2"));
+    EXPECT_EQ((Rows{"2|v|"}), Query("SELECT id, v, d FROM u WHERE id = 2"));
+    EXPECT_EQ("0 ", Exec("UPDATE u SET v = 'w' WHERE id = 2"));
     EXPECT_EQ("0 ", Exec("UPDATE u SET memo = 'new memo' WHERE id = 3"));
     EXPECT_EQ(4, Blobs());
     EXPECT_EQ("0 ", Exec("UPDATE u SET id = 10 WHERE id = 1"));

@@ -70,8 +70,11 @@ TEST_F(RuntimeStatements, HandTheEngineWhatTheyDescribe)
         {"ALTER TABLE t ADD COLUMN note long varchar", {"add t: note/15 nullable 1"}},
         {"alter table t add n integer not null", {"add t: n/3 nullable 0"}},
         {"INSERT INTO t (a, b) VALUES (1, 'x')", {"insert t: a=1/5 b=x/5"}},
-        {"INSERT INTO t (a, [b c], d) VALUES (\"it's\", NULL, -2.5)", {"insert t: a=it's/5 b c=NULL/5 d=-2.5/5"}},
+        {"INSERT INTO t (a, [b c], d) VALUES (\"it's\", NULL, -2.5)", {"insert t: a=it's/5 b c=(null)/5 d=-2.5/5"}},
+        // NULL is no text; quoted, it and the empty text are texts.
+        {"INSERT INTO t (a, b, c, d) VALUES ('NULL', null, '', \"\")", {"insert t: a=NULL/5 b=(null)/5 c=/5 d=/5"}},
         {"UPDATE s SET a = 1, a = 2", {"update s: 0=1", "update s: 0=1"}},
+        {"UPDATE s SET a = NULL, b = 'NULL' WHERE b = 'p'", {"update s: 0=(null) 1=NULL"}},
         {"UPDATE s SET b = 'it''s' WHERE b = 'q'", {"update s: 1=it's"}},
         {"DELETE FROM s", {"delete s", "delete s"}},
         {"SELECT * FROM s", {}},

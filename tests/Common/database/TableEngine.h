@@ -40,6 +40,12 @@ inline std::string Op(uint32_t op)
 }
 
 // "(a = '1' and -)", with "-" for a missing side.
+// A value handed to the engine: its text, or (null) for NULL, which has none.
+inline std::string ValueText(stringStorage* value)
+{
+    return value ? fake::Text(value) : "(null)";
+}
+
 inline std::string TreeText(const ZEFAcolumnConstraints* node)
 {
     if (!node) return "-";
@@ -170,7 +176,8 @@ inline Engine::Engine() : table(), cursorTable()
     table.insertRowOp = [](void*, stringStorage* name, DatabaseRecordColumn* first) {
         std::string line = "insert " + fake::Text(name) + ":";
         for (DatabaseRecordColumn* c = first; c; c = c->next)
-            line += " " + std::string(c->name.CString()) + "=" + c->value.CString() + "/" + std::to_string(c->type);
+            line += " " + std::string(c->name.CString()) + "=" + ValueText(c->value.GetStringStorage()) + "/" +
+                    std::to_string(c->type);
         Current()->log.push_back(line);
     };
     table.tableCursorOp = [](void*, stringStorage* name, const void* wanted, ZEFAcolumnConstraints* tree) {
@@ -229,7 +236,7 @@ inline Engine::Engine() : table(), cursorTable()
         std::string line = "update " + cursor->table->name + ":";
         for (editedField* e = first; e; e = e->next) {
             row.at(e->column) = e->value ? fake::Text(fake::Text(e->value)) : fake::Null();
-            line += " " + std::to_string(e->column) + "=" + (e->value ? fake::Text(e->value) : "NULL");
+            line += " " + std::to_string(e->column) + "=" + ValueText(e->value);
         }
         cursor->engine->log.push_back(line);
     };

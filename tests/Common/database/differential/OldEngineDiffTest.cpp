@@ -2,8 +2,9 @@
 // SQLite on generated tables and statements, for what both dialects share:
 // comparisons with constants, LIKE (case-sensitive in both), IS NULL, UPPER
 // and LOWER, joins on key columns, ORDER BY, COUNT, SUM, MIN, MAX, AVG and
-// GROUP BY, UPDATE and DELETE with conditions of every kind. SQLite sorts
-// text through the same collation map, registered as a collation.
+// GROUP BY, UPDATE and DELETE with conditions of every kind, NULL written
+// as a value of INSERT and SET. SQLite sorts text through the same
+// collation map, registered as a collation.
 //
 // Each seed is a workload; CI runs a few, more run by hand:
 //   QZ_OLDDB_DIFF_SEEDS=1-500 build/tests/olddb_diff_tests
@@ -155,13 +156,14 @@ private:
         static const char* words[] = {"a", "A", "b", "B", "ab", "aB", "Ab", "ba", "abc", "z", "Z", "_x", ""};
         std::string columns = "id, a, b", values = std::to_string(id) + ", " + std::to_string(Pick(6)) + ", " +
                                                    std::to_string(Pick(6));
+        // A column left out or written NULL is NULL; '' is a text.
         if (Pick(5)) {
             columns += ", s";
-            values += std::string(", '") + words[Pick(13)] + "'";
+            values += Pick(8) ? std::string(", '") + words[Pick(13)] + "'" : std::string(", NULL");
         }
         if (Pick(4)) {
             columns += ", n";
-            values += ", " + std::to_string(Pick(9) - 4);
+            values += Pick(8) ? ", " + std::to_string(Pick(9) - 4) : std::string(", null");
         }
         Both(Same("INSERT INTO t (" + columns + ") VALUES (" + values + ")"));
     }
@@ -293,8 +295,14 @@ private:
     {
         const Pair c = Condition("", true);
         if (update) {
-            const std::string set =
-                Pick(2) ? "a = " + std::to_string(Pick(6)) : std::string("s = '") + (Pick(2) ? "ab" : "Z") + "'";
+            std::string set;
+            switch (Pick(5)) {
+            case 0:
+            case 1: set = "a = " + std::to_string(Pick(6)); break;
+            case 2: set = std::string("s = '") + (Pick(2) ? "ab" : "Z") + "'"; break;
+            case 3: set = Pick(2) ? "s = NULL" : "n = NULL, s = ''"; break;
+            default: set = "n = " + std::to_string(Pick(9) - 4); break;
+            }
             Both({"UPDATE t SET " + set + " WHERE " + c.ours, "UPDATE t SET " + set + " WHERE " + c.lite});
         } else {
             Both({"DELETE FROM t WHERE " + c.ours, "DELETE FROM t WHERE " + c.lite});
