@@ -9,9 +9,14 @@
 // timing, untimed, the rows each list holds are read back in their order;
 // the two sides' rows must be the same, in the same order, before a ratio
 // is printed. Prints the time of each side and the ratios; the best of six
-// rounds each, taken in turns. Needs an X display.
+// rounds each, taken in turns.
 //
-//   listbox_bench [rows [add|sort]]     (default 100000, both)
+// Then a pop-up menu of 1,000 and of 10,000 rows, filled row by row with
+// AddRow as compiled code fills one, against a GtkCombo given the same rows
+// once (gtk_combo_set_popdown_strings); the rows each GTK list holds, in
+// their order, must be the same. Needs an X display.
+//
+//   listbox_bench [rows [add|sort|popup]]     (default 100000, all three)
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,6 +27,7 @@
 
 #include "BestOfRounds.h"
 #include "Common/Linux/GTKHelper.h"
+#include "Common/controls/ComboBoxControl.h"
 #include "Common/controls/ControlClasses.h"
 #include "Common/controls/ListboxClasses.h"
 #include "Common/controls/RuntimeListbox.h"
@@ -53,6 +59,93 @@ void RowTexts(long i, char (&texts)[kColumns][32])
     snprintf(texts[2], sizeof texts[2], "%ld KB", (i * 7919) % 100000);
 }
 
+// A control made the way a window makes a designed one: the control record
+// placed, then what `setUp` sets, then the class's CreatePane.
+template <class SetUp>
+RuntimeObject* MakeControl(ObjectDefinition* definition, const char* name, const QZ::Rect& bounds, Window* window,
+                           SetUp setUp)
+{
+    RuntimeObject* object = RuntimeNewObject(LookupObjectDefinition(definition));
+    RuntimeControl* control = reinterpret_cast<RuntimeControl*>(object);
+    control->mName = string(name).ExtractStringStorage();
+    control->mBounds = bounds;
+    control->mVisible = 1;
+    control->mEnabled = 1;
+    control->mWindowPane = window;
+    setUp(object);
+    void* createPane = FindObjectCode(object, ControlHooks[kControlCreatePane].hook);
+    reinterpret_cast<void (*)(RuntimeObject*)>(createPane)(object);
+    return object;
+}
+
+// The rows a GtkCombo's list holds, in its order.
+std::vector<std::string> ComboRows(GtkWidget* combo)
+{
+    std::vector<std::string> rows;
+    for (GList* item = GTK_LIST(GTK_COMBO(combo)->list)->children; item; item = item->next)
+        rows.push_back(gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(item->data)))));
+    return rows;
+}
+
+// Times a pop-up menu of `rows` rows filled with AddRow against a GtkCombo
+// filled once, in the window, each from new; prints the line and answers
+// true when both held the same rows.
+bool TimePopup(Window* window, long rows)
+{
+    const QZ::Rect bounds = {10, 10, 36, 210};
+    string* texts = new string[rows];
+    GList* cTexts = nullptr;
+    for (long i = rows; i-- > 0;) {
+        char row[kColumns][32];
+        RowTexts(i, row);
+        texts[i] = string(row[0]);
+        cTexts = g_list_prepend(cTexts, g_strdup(row[0]));
+    }
+    RuntimeObject* ours = nullptr;
+    GtkWidget* combo = nullptr;
+    auto ourCombo = [&] { return reinterpret_cast<RuntimeControl*>(ours)->mPane->mWidget; };
+    auto fresh = [&](int side) {
+        if (ours) {
+            if (SubPane* pane = reinterpret_cast<RuntimeControl*>(ours)->mPane) pane->Close();
+            RuntimeUnlockObject(ours);
+            ours = nullptr;
+        }
+        if (combo) {
+            gtk_widget_destroy(combo);
+            combo = nullptr;
+        }
+        Settle();
+        if (side == 0) {
+            ours = MakeControl(PopupMenuClass(), "popup", bounds, window, [](RuntimeObject*) {});
+        } else if (side == 1) {
+            combo = gtk_combo_new();
+            gtk_fixed_put(GTK_FIXED(window->mWidget), combo, bounds.left, bounds.top);
+            gtk_widget_set_size_request(combo, bounds.right - bounds.left, bounds.bottom - bounds.top);
+            gtk_widget_show(combo);
+        }
+    };
+    auto fillOurs = [&] {
+        for (long i = 0; i < rows; ++i) RuntimeComboBoxAddRow(ours, texts[i].GetStringStorage());
+    };
+    auto fillStraight = [&] { gtk_combo_set_popdown_strings(GTK_COMBO(combo), cTexts); };
+    std::vector<std::string> produced[2];
+    double ourFill = 0, straightFill = 0;
+    BestOfRoundsThen(fresh, Settle, fillOurs, fillStraight,
+                     [&](int side) { produced[side] = ComboRows(side == 0 ? ourCombo() : combo); }, &ourFill,
+                     &straightFill);
+    const bool same = produced[0] == produced[1] && produced[0].size() == (size_t)rows;
+    if (same)
+        printf("pop-up of %ld rows filled: %8.1f ms, GtkCombo filled once %8.1f ms, ratio %.2f\n", rows,
+               ourFill * 1e3, straightFill * 1e3, ourFill / straightFill);
+    else
+        printf("pop-up of %ld rows: the two lists hold different rows (%zu and %zu): no ratio\n", rows,
+               produced[0].size(), produced[1].size());
+    fresh(-1);  // neither: both go
+    delete[] texts;
+    g_list_free_full(cTexts, g_free);
+    return same;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -64,7 +157,9 @@ int main(int argc, char** argv)
     GTKHelper::Init();
     const long rows = argc > 1 ? atol(argv[1]) : 100000;
     const char* only = argc > 2 ? argv[2] : "";
-    const bool timeAdd = strcmp(only, "sort") != 0, timeSort = strcmp(only, "add") != 0;
+    const bool all = !*only;
+    const bool timeAdd = all || !strcmp(only, "add"), timeSort = all || !strcmp(only, "sort");
+    const bool timePopups = all || !strcmp(only, "popup");
     const QZ::Rect bounds = {10, 10, 410, 510};
     Window* window = new Window(string("list box bench"), QZ::Rect{100, 100, 520, 620}, Window::kDocumentWindow, true);
     window->AboutToYield();
@@ -81,26 +176,17 @@ int main(int argc, char** argv)
         }
     }
 
-    RuntimeClass* listClass = LookupObjectDefinition(ListboxClass());
     RuntimeObject* ours = nullptr;
     GtkWidget* scrolled = nullptr;
     GtkTreeView* view = nullptr;
     GtkListStore* store = nullptr;
-    // A list made the way a window makes a designed one: the control record
-    // placed, the columns set, then the class's CreatePane.
+    // A list with its columns set before its pane.
     auto makeOurs = [&] {
-        ours = RuntimeNewObject(listClass);
-        RuntimeControl* control = reinterpret_cast<RuntimeControl*>(ours);
-        control->mName = string("list").ExtractStringStorage();
-        control->mBounds = bounds;
-        control->mVisible = 1;
-        control->mEnabled = 1;
-        control->mWindowPane = window;
-        listColumnCountSetter(ours, 0, kColumns);
-        listHasHeadingSetter(ours, 0, 1);
-        listDefaultRowHeightSetter(ours, 0, -1);
-        void* createPane = FindObjectCode(ours, ControlHooks[kControlCreatePane].hook);
-        reinterpret_cast<void (*)(RuntimeObject*)>(createPane)(ours);
+        ours = MakeControl(ListboxClass(), "list", bounds, window, [](RuntimeObject* list) {
+            listColumnCountSetter(list, 0, kColumns);
+            listHasHeadingSetter(list, 0, 1);
+            listDefaultRowHeightSetter(list, 0, -1);
+        });
     };
     auto makeStraight = [&] {
         scrolled = gtk_scrolled_window_new(nullptr, nullptr);
@@ -246,8 +332,11 @@ int main(int argc, char** argv)
     if (timeAdd && timeSort && sameFill && sameSort)
         printf("together:        %8.1f ms, GtkTreeView straight %8.1f ms, ratio %.2f\n", (ourFill + ourSort) * 1e3,
            (straightFill + straightSort) * 1e3, (ourFill + ourSort) / (straightFill + straightSort));
+    bool samePopups = true;
+    if (timePopups)
+        for (long popupRows : {1000L, 10000L}) samePopups = TimePopup(window, popupRows) && samePopups;
     delete[] texts;
     for (long i = 0; i < rows * kColumns; ++i) g_free(cTexts[i]);
     delete[] cTexts;
-    return sameFill && sameSort ? 0 : 1;
+    return sameFill && sameSort && samePopups ? 0 : 1;
 }

@@ -11,7 +11,7 @@ PACKAGES=(
   libc6-dev:i386 libstdc++-12-dev:i386
   libsqlite3-dev:i386 libsndfile1:i386
   libgtk2.0-0:i386 librsvg2-common:i386 libgdk-pixbuf2.0-0:i386
-  qemu-user xvfb xauth x11-utils
+  qemu-user xvfb xauth x11-utils openbox xdotool
   locales binutils unicode-data strace
 )
 

@@ -24,12 +24,25 @@ string Utf8(const char* text)
     return s;
 }
 
+// Keeps the pane's selections quiet (no choice to report) while it lives.
+class QuietSelections {
+public:
+    explicit QuietSelections(uint8_t& quiet) : mQuiet(quiet), mBefore(quiet) { quiet = 1; }
+    ~QuietSelections() { mQuiet = mBefore; }
+    QuietSelections(const QuietSelections&) = delete;
+    QuietSelections& operator=(const QuietSelections&) = delete;
+
+private:
+    uint8_t& mQuiet;
+    const uint8_t mBefore;
+};
+
 }  // namespace
 
 PopupMenuGTK::PopupMenuGTK(ComboBoxControl* control, PopupMenuDelegate* delegate, const FontStructure& font,
                            SubPane* parent, int id, QZ::Rect bounds, bool editable)
-    : PopupMenu(control, delegate, font, parent, id, bounds, editable), mTexts(nullptr), mData(nullptr),
-      mQuietSelection(0), mShownRow(-1)
+    : PopupMenu(control, delegate, font, parent, id, bounds, editable), mQuietSelection(0), mShownRow(-1),
+      mChoiceReport(0)
 {
     GtkWidget* combo = gtk_combo_new();
     SetWidget(combo);
@@ -54,8 +67,8 @@ PopupMenuGTK::PopupMenuGTK(ComboBoxControl* control, PopupMenuDelegate* delegate
 
 PopupMenuGTK::~PopupMenuGTK()
 {
-    g_list_free_full(mTexts, g_free);
-    g_list_free(mData);
+    if (mChoiceReport) g_source_remove(mChoiceReport);
+    for (unsigned long row = 0; row < mTexts.count; ++row) g_free(mTexts.items[row]);
 }
 
 GtkWidget* PopupMenuGTK::Entry()
@@ -83,13 +96,16 @@ void PopupMenuGTK::Retain(void* data)
     if (mItemDataMode == 1) RuntimeLockObject(static_cast<RuntimeObject*>(data));
 }
 
+void PopupMenuGTK::FontItem(GtkWidget* item)
+{
+    if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(item))) GTKHelper::SetupFont(label, mFont);
+}
+
 void PopupMenuGTK::ApplyFont()
 {
     GTKHelper::SetupFont(Entry(), mFont);
     GList* items = gtk_container_get_children(GTK_CONTAINER(List()));
-    for (GList* item = items; item; item = item->next) {
-        if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(item->data))) GTKHelper::SetupFont(label, mFont);
-    }
+    for (GList* item = items; item; item = item->next) FontItem(GTK_WIDGET(item->data));
     g_list_free(items);
 }
 
@@ -100,11 +116,32 @@ PopupMenuGTK::Shown PopupMenuGTK::Capture()
 
 void PopupMenuGTK::Refill(const Shown& before)
 {
-    const uint8_t quiet = mQuietSelection;
-    mQuietSelection = 1;
-    gtk_combo_set_popdown_strings(GTK_COMBO(mWidget), mTexts);
+    QuietSelections quiet(mQuietSelection);
+    GList* texts = nullptr;
+    for (unsigned long row = mTexts.count; row-- > 0;) texts = g_list_prepend(texts, mTexts.items[row]);
+    gtk_combo_set_popdown_strings(GTK_COMBO(mWidget), texts);
+    g_list_free(texts);
     ApplyFont();
-    // GTK starts the new list at its first row, which the entry then shows:
+    ShowAgain(before);
+}
+
+void PopupMenuGTK::AppendLastRow()
+{
+    QuietSelections quiet(mQuietSelection);
+    // GTK selects the first row of a list that has none selected, which the
+    // entry then shows.
+    const bool noneSelected = !GTK_LIST(List())->selection;
+    const Shown before = noneSelected ? Capture() : Shown{-1, string()};
+    GtkWidget* item = gtk_list_item_new_with_label(mTexts.items[mTexts.count - 1]);
+    FontItem(item);
+    gtk_widget_show(item);
+    gtk_container_add(GTK_CONTAINER(List()), item);
+    if (noneSelected) ShowAgain(before);
+}
+
+void PopupMenuGTK::ShowAgain(const Shown& before)
+{
+    // GTK starts a new list at its first row, which the entry then shows:
     // what was shown stays, the selected row by its place, a text that is
     // no row as it was. A pop-up menu that showed nothing shows the first
     // row; a combo box keeps the text typed, or none.
@@ -116,15 +153,15 @@ void PopupMenuGTK::Refill(const Shown& before)
         SetEditText(before.text);
     }
     UnblockChanged();
-    mQuietSelection = quiet;
 }
 
 void PopupMenuGTK::ShowRow(long row)
 {
     mShownRow = (int32_t)row;
-    const char* text = static_cast<const char*>(g_list_nth_data(mTexts, (guint)row));
+    if (row < 0 || row >= GetCount()) return;
+    const char* text = mTexts.items[row];
     GtkEntry* entry = GTK_ENTRY(Entry());
-    if (text && strcmp(gtk_entry_get_text(entry), text) != 0) gtk_entry_set_text(entry, text);
+    if (strcmp(gtk_entry_get_text(entry), text) != 0) gtk_entry_set_text(entry, text);
 }
 
 void PopupMenuGTK::AddItem(const string& text, void* data)
@@ -132,11 +169,14 @@ void PopupMenuGTK::AddItem(const string& text, void* data)
     // The pane holds one reference on every object it stores, however it
     // came, so that letting a row go is balanced.
     Retain(data);
-    const Shown before = Capture();
-    mTexts = g_list_append(mTexts, GtkText(text));
-    mData = g_list_append(mData, data);
+    mTexts.push_back(GtkText(text));
+    mData.push_back(data);
+    // Only the new row goes to GTK's list, so that filling a list row by
+    // row costs in proportion to its rows, and a list the user has open
+    // stays open (handing GTK the whole list again takes the open one
+    // down).
     BlockChanged();
-    Refill(before);
+    AppendLastRow();
     UnblockChanged();
 }
 
@@ -149,9 +189,10 @@ void PopupMenuGTK::InsertItem(long row, const string& text, void* data)
 {
     const Shown before = Capture();
     Retain(data);
-    // GLib puts a position past the end (or below 0) at the end.
-    mTexts = g_list_insert(mTexts, GtkText(text), (gint)row);
-    mData = g_list_insert(mData, data, (gint)row);
+    // A position past the end (or below 0) is the end.
+    const unsigned long at = row >= 0 && (unsigned long)row < mTexts.count ? (unsigned long)row : mTexts.count;
+    mTexts.insert(GtkText(text), at);
+    mData.insert(data, at);
     BlockChanged();
     Refill(before);
     UnblockChanged();
@@ -160,25 +201,23 @@ void PopupMenuGTK::InsertItem(long row, const string& text, void* data)
 
 void PopupMenuGTK::ChangeItem(long row, const string& text)
 {
-    GList* link = row >= 0 ? g_list_nth(mTexts, (guint)row) : nullptr;
-    if (!link) return;
+    if (row < 0 || row >= GetCount()) return;
     const Shown before = Capture();
-    g_free(link->data);
-    link->data = GtkText(text);
+    g_free(mTexts.items[row]);
+    mTexts.items[row] = GtkText(text);
     Refill(before);
 }
 
 void PopupMenuGTK::RemoveItem(long row)
 {
-    GList* text = row >= 0 ? g_list_nth(mTexts, (guint)row) : nullptr;
-    if (!text) return;
+    if (row < 0 || row >= GetCount()) return;
     const Shown before = Capture();
     DisposeItemData(row);
-    g_free(text->data);
-    mTexts = g_list_delete_link(mTexts, text);
-    mData = g_list_delete_link(mData, g_list_nth(mData, (guint)row));
+    g_free(mTexts.items[row]);
+    mTexts.deleteIdx((unsigned long)row);
+    mData.deleteIdx((unsigned long)row);
     BlockChanged();
-    if (mTexts) {
+    if (mTexts.count) {
         Refill(before);
     } else {
         GList* empty = g_list_append(nullptr, (gpointer) "");
@@ -187,17 +226,16 @@ void PopupMenuGTK::RemoveItem(long row)
         gtk_list_clear_items(GTK_LIST(List()), 0, -1);
     }
     UnblockChanged();
-    if (mTexts && before.row < GetCount()) SetSelection(before.row, true);
+    if (mTexts.count && before.row < GetCount()) SetSelection(before.row, true);
 }
 
 void PopupMenuGTK::ResetContent()
 {
-    if (!mTexts) return;
+    if (!mTexts.count) return;
     for (long row = 0; row < GetCount(); ++row) DisposeItemData(row);
-    g_list_free_full(mTexts, g_free);
-    mTexts = nullptr;
-    g_list_free(mData);
-    mData = nullptr;
+    for (unsigned long row = 0; row < mTexts.count; ++row) g_free(mTexts.items[row]);
+    mTexts.count = 0;
+    mData.count = 0;
     // The rows are gone before GTK's list: its selection changes show no
     // row, and the entry keeps its text.
     GList* empty = g_list_append(nullptr, (gpointer) "");
@@ -209,30 +247,29 @@ void PopupMenuGTK::ResetContent()
 void PopupMenuGTK::SetItemData(long row, void* data)
 {
     Retain(data);
-    GList* link = row >= 0 ? g_list_nth(mData, (guint)row) : nullptr;
-    if (!link) {
+    if (row < 0 || row >= GetCount()) {
         // No such row: nothing is stored, and nothing kept.
         if (mItemDataMode == 1) RuntimeUnlockObject(static_cast<RuntimeObject*>(data));
         return;
     }
     DisposeItemData(row);
-    link->data = data;
+    mData.items[row] = data;
 }
 
 void* PopupMenuGTK::GetItemData(long row)
 {
-    return row >= 0 ? g_list_nth_data(mData, (guint)row) : nullptr;
+    return row >= 0 && row < GetCount() ? mData.items[row] : nullptr;
 }
 
 string PopupMenuGTK::GetPopupItem(long row)
 {
-    if (row < 0) return string();
-    return Utf8(static_cast<const char*>(g_list_nth_data(mTexts, (guint)row)));
+    if (row < 0 || row >= GetCount()) return string();
+    return Utf8(mTexts.items[row]);
 }
 
 long PopupMenuGTK::GetCount()
 {
-    return g_list_length(mTexts);
+    return (long)mTexts.count;
 }
 
 long PopupMenuGTK::Selection()
@@ -244,26 +281,25 @@ long PopupMenuGTK::Selection()
         const long chosen = gtk_list_child_position(GTK_LIST(List()), GTK_WIDGET(selection->data));
         if (chosen >= 0 && chosen < GetCount() && GetPopupItem(chosen) == entry) return chosen;
     }
-    long row = 0;
-    for (GList* text = mTexts; text; text = text->next, ++row) {
-        if (Utf8(static_cast<const char*>(text->data)) == entry) return row;
+    for (long row = 0; row < GetCount(); ++row) {
+        if (Utf8(mTexts.items[row]) == entry) return row;
     }
     return -1;
 }
 
 void PopupMenuGTK::SetSelection(long row, unsigned char notify)
 {
-    const uint8_t quiet = mQuietSelection;
-    mQuietSelection = 1;
-    BlockChanged();
-    if (row >= 0 && row < GetCount()) {
-        gtk_list_select_item(GTK_LIST(List()), (gint)row);
-        // Selecting the row already selected changes nothing in GTK: the
-        // entry shows the row's text either way.
-        ShowRow(row);
+    {
+        QuietSelections quiet(mQuietSelection);
+        BlockChanged();
+        if (row >= 0 && row < GetCount()) {
+            gtk_list_select_item(GTK_LIST(List()), (gint)row);
+            // Selecting the row already selected changes nothing in GTK: the
+            // entry shows the row's text either way.
+            ShowRow(row);
+        }
+        UnblockChanged();
     }
-    UnblockChanged();
-    mQuietSelection = quiet;
     if (notify) Change();
 }
 
@@ -279,10 +315,24 @@ void PopupMenuGTK::SelectionChangedCallBack(GtkList* list, gpointer data)
     pane->BlockChanged();
     pane->ShowRow(row);
     pane->UnblockChanged();
-    if (pane->mQuietSelection || again) return;
+    if (pane->mQuietSelection || again || pane->mChoiceReport) return;
+    // GTK is in the middle of the press or key that chose the row, and its
+    // list and pop-up go on using themselves once this returns: the choice
+    // is reported as soon as GTK is done with it, before the next event, so
+    // that a Change that closes the window (or quits) takes down widgets
+    // GTK no longer uses.
+    pane->mChoiceReport = g_idle_add_full(G_PRIORITY_HIGH, ReportChoice, data, nullptr);
+}
+
+gboolean PopupMenuGTK::ReportChoice(gpointer data)
+{
+    PopupMenuGTK* pane = static_cast<PopupMenuGTK*>(static_cast<SubPane*>(data));
+    pane->mChoiceReport = 0;
+    if (pane->mClosing) return FALSE;
     pane->Protect();
     pane->Change();
     pane->UnprotectCausesDeath();
+    return FALSE;
 }
 
 void PopupMenuGTK::ChangedCallBack(GtkEditable*, gpointer data)

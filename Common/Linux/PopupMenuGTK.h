@@ -1,13 +1,15 @@
 // The list-choice pane on a GtkCombo: a text entry (editable for a combo
 // box) with a drop-down list. The rows and their data are the pane's own
-// lists; GTK's list is refilled from them. The selected row is the row the
-// list shows selected while the entry shows its text, else the first row
-// whose text equals the entry's (in any letter case).
+// lists; a row added goes to GTK's list alone, other changes refill GTK's
+// list from them. The selected row is the row the list shows selected while
+// the entry shows its text, else the first row whose text equals the
+// entry's (in any letter case).
 #pragma once
 
 #include <glib.h>
 
 #include "Common/controls/ComboBox.h"
+#include "Universal/SimpleVector.h"
 
 class Graphics;
 
@@ -37,12 +39,14 @@ public:
     void SetEditText(const string& text) override;
     void ApplyFont() override;
 
-    GList* mTexts;  // UTF-8 copies, owned
-    GList* mData;   // parallel to the texts
+    SimpleVector<gchar*> mTexts;  // UTF-8 copies, owned
+    SimpleVector<void*> mData;    // parallel to the texts
     gulong mChangedHandler;
     // Set while the pane selects a row itself: no choice to report.
     uint8_t mQuietSelection;
     int32_t mShownRow;  // the row the pane last showed selected
+    // The idle source that reports a row chosen in GTK's list, or 0.
+    guint mChoiceReport;
 
 private:
     GtkWidget* Entry();
@@ -56,6 +60,14 @@ private:
     // Hands GTK the row texts, gives the list's labels the font, and shows
     // again what was shown before the rows changed.
     void Refill(const Shown& before);
+    // Adds the last row to GTK's list, with the font; when GTK's list had
+    // no row selected (none shown), what was shown stays shown.
+    void AppendLastRow();
+    // What Refill and AppendLastRow leave shown: the row selected before,
+    // by its place, else the text (see Refill).
+    void ShowAgain(const Shown& before);
+    // Gives the label of an item of GTK's list the pane's font.
+    void FontItem(GtkWidget* item);
     void BlockChanged();
     void UnblockChanged();
     // The object-mode reference of data stored in a row.
@@ -64,4 +76,5 @@ private:
     void ShowRow(long row);
     static void ChangedCallBack(GtkEditable* entry, gpointer pane);
     static void SelectionChangedCallBack(GtkList* list, gpointer pane);
+    static gboolean ReportChoice(gpointer pane);
 };

@@ -130,6 +130,13 @@ Window::Window(const string& title, QZ::Rect bounds, WindowType type, bool resiz
     gchar* text = GtkText(title);
     gtk_window_set_title(mGtkWindow, text);
     g_free(text);
+    // The controls' widgets never set the window's smallest size: the
+    // GtkFixed asks for room up to the farthest control, and controls
+    // locked right or bottom move out with the window, so that request
+    // would grow with the window and keep it from ever shrinking again.
+    // Only MinWidth and MinHeight (RestrictSize) limit it; what lies beyond
+    // the window's edge is cut off.
+    g_object_set(window, "allow-shrink", TRUE, nullptr);
     gtk_window_move(mGtkWindow, bounds.left, bounds.top);
     gtk_window_resize(mGtkWindow, mWidth > 0 ? mWidth : 1, mHeight > 0 ? mHeight : 1);
     gtk_window_set_modal(mGtkWindow, traits.gtkModal);
@@ -302,6 +309,7 @@ void Window::GetWindowBounds(QZ::Rect& bounds)
 
 void Window::SizeWindow(int width, int height, unsigned char)
 {
+    const int m = MenuBarHeight(this);
     if (GdkWindow* gdkWindow = GdkWindowOf(this)) {
         gint x = 0, y = 0;
         gdk_window_get_origin(gdkWindow, &x, &y);
@@ -309,7 +317,6 @@ void Window::SizeWindow(int width, int height, unsigned char)
         // menu bar, so the next turn sees no move that did not happen. The
         // size stays the one last reported: GTK sizes the window later,
         // and the turn after that reports the new size once.
-        const int m = MenuBarHeight(this);
         QZ::OffsetRect(&mStoredBounds, (short)(x - mStoredBounds.left), (short)(y + m - mStoredBounds.top));
         mSizeAsked = 1;
         if (!mResizable) {
@@ -319,8 +326,10 @@ void Window::SizeWindow(int width, int height, unsigned char)
             gtk_window_set_geometry_hints(mGtkWindow, nullptr, &limits,
                                           (GdkWindowHints)(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
         }
-        gtk_window_resize(mGtkWindow, width > 0 ? width : 1, height + m > 0 ? height + m : 1);
     }
+    // A window not on screen yet goes on screen at this size: its content
+    // does not size it.
+    if (mGtkWindow) gtk_window_resize(mGtkWindow, width > 0 ? width : 1, height + m > 0 ? height + m : 1);
     SetBounds(QZ::Rect{0, 0, (int16_t)height, (int16_t)width});
     if (!GdkWindowOf(this)) mStoredBounds = mBounds;
 }
@@ -363,9 +372,13 @@ void Window::DetectMoveAndResize()
     const int width = now.right - now.left;
     const int height = now.bottom - now.top;
     // While a size is on the way, what the window shows is no news yet.
-    const bool resized =
-        !SizeOnTheWay() && (width != mStoredBounds.right - mStoredBounds.left ||
-                            height != mStoredBounds.bottom - mStoredBounds.top);
+    // Once it came, a size other than the last reported one is news, and
+    // so is one other than the pane's: the program asked for a size the
+    // window did not take (below its MinWidth, say) and must learn the
+    // size it has, even when that is the one it had before.
+    const bool resized = !SizeOnTheWay() && (width != mStoredBounds.right - mStoredBounds.left ||
+                                             height != mStoredBounds.bottom - mStoredBounds.top ||
+                                             width != mWidth || height != mHeight);
     if (moved)
         QZ::OffsetRect(&mStoredBounds, (short)(now.left - mStoredBounds.left), (short)(now.top - mStoredBounds.top));
     if (resized) {

@@ -2,7 +2,8 @@
 // InitialValue, ListIndex set before and after the pane, Change once per
 // choice (also of a row whose text another row shares), the re-selection
 // after rows are inserted and removed, typed text in a combo box, row tags
-// held while their row lives, BindList and the row-tag part.
+// held while their row lives, BindList and the row-tag part, the work of
+// filling a list row by row.
 #include "Common/Linux/PopupMenuGTK.h"
 #include "Common/builtins/Variant.h"
 #include "Common/controls/ComboBoxControl.h"
@@ -168,9 +169,12 @@ void PopupMenus(NativeWindow* w, WindowObject* windowObject)
     EXPECT_EQ(Events(), "Change 3 Blue;");
     EXPECT_EQ(RuntimeComboBoxSelectionGetter(o, 0), 0) << "the handler's ListIndex took effect, silently";
 
-    // A row chosen in GTK's list is reported once.
+    // A row chosen in GTK's list is reported once, as soon as GTK is done
+    // with the choice.
     Events().clear();
     gtk_list_select_item(list, 2);
+    EXPECT_EQ(Events(), "") << "not while GTK is still choosing";
+    Settle();
     EXPECT_EQ(Events(), "Change 2 ;");
     EXPECT_EQ(reinterpret_cast<PopupMenu*>(pane)->mLastSelection, 2) << "remembered";
     Events().clear();
@@ -182,7 +186,9 @@ void PopupMenus(NativeWindow* w, WindowObject* windowObject)
     AddRows(o, {"A", "B", "A"});
     Events().clear();
     gtk_list_select_item(list, 2);
+    Settle();
     gtk_list_select_item(list, 0);
+    Settle();
     EXPECT_EQ(Events(), "Change 2 A;Change 0 A;");
     RuntimeComboBoxSelectionSetter(o, 0, 2);
     EXPECT_EQ(RuntimeComboBoxSelectionGetter(o, 0), 2);
@@ -308,12 +314,80 @@ void PopupMenus(NativeWindow* w, WindowObject* windowObject)
     ReleaseControl(control);
     Events().clear();
     gtk_list_select_item(list, 0);
+    Settle();
     EXPECT_EQ(Events(), "");
-    pane->Close();
+    gtk_list_select_item(list, 1);
+    pane->Close();  // with a choice yet to be reported
+    Settle();
     EXPECT_EQ(kept->refCount, before - 1);
     RuntimeUnlockObject(kept);
     for (RuntimeObject* t : tags) RuntimeUnlockObject(t);
     sTupleClass = nullptr;
+}
+
+// Counts the items GTK's list of a combo takes, each made for a row: the
+// work of filling it.
+class ItemsAdded {
+public:
+    explicit ItemsAdded(GtkWidget* list)
+        : mList(list), mSignal(g_signal_lookup("parent-set", GTK_TYPE_WIDGET)),
+          mHook(g_signal_add_emission_hook(mSignal, 0, Count, this, nullptr))
+    {
+    }
+    ~ItemsAdded() { g_signal_remove_emission_hook(mSignal, mHook); }
+    ItemsAdded(const ItemsAdded&) = delete;
+    ItemsAdded& operator=(const ItemsAdded&) = delete;
+
+    long count = 0;
+
+private:
+    static gboolean Count(GSignalInvocationHint*, guint, const GValue* values, gpointer data)
+    {
+        ItemsAdded* self = static_cast<ItemsAdded*>(data);
+        GtkWidget* widget = GTK_WIDGET(g_value_get_object(&values[0]));
+        if (GTK_IS_LIST_ITEM(widget) && widget->parent == self->mList) ++self->count;
+        return TRUE;
+    }
+
+    GtkWidget* mList;
+    guint mSignal;
+    gulong mHook;
+};
+
+// AddRow in a loop: each row makes one item of GTK's list, whatever the
+// rows before it, so that filling costs in proportion to the rows; what
+// the program reads back is right after every row.
+void FilledRowByRow(NativeWindow* w, WindowObject* windowObject)
+{
+    CompiledSubclass cls(PopupMenuClass());
+    Handle(cls, PopupMenuHooks[kPopupChange], (void*)Change);
+    RuntimeControl* control = NewControl(cls, w, windowObject, "long", R(10, 90, 160, 116));
+    RuntimeObject* o = &control->header;
+    RuntimeComboBoxTextSizeSetter(o, 0, 18);
+    auto* pane = static_cast<PopupMenuGTK*>(control->mPane);
+    GtkWidget* list = GTK_COMBO(pane->mWidget)->list;
+    GtkWidget* entry = GTK_COMBO(pane->mWidget)->entry;
+    ItemsAdded items(list);
+    Events().clear();
+    long rows = 0;
+    for (long upTo : {10, 100, 1000, 2000}) {
+        for (; rows < upTo; ++rows) {
+            string text(("Row " + std::to_string(rows)).c_str());
+            RuntimeComboBoxAddRow(o, text.GetStringStorage());
+        }
+        ASSERT_EQ(items.count, upTo) << "one item made per row";
+        EXPECT_EQ(g_list_length(GTK_LIST(list)->children), (guint)upTo);
+        EXPECT_EQ(RuntimeComboBoxCountGetter(o, 0), upTo);
+        EXPECT_EQ(Text(RuntimeComboBoxGetRow(o, (int32_t)upTo - 1)), "Row " + std::to_string(upTo - 1));
+        EXPECT_EQ(RuntimeComboBoxSelectionGetter(o, 0), 0) << "the first row shows";
+        EXPECT_EQ(Text(RuntimeComboBoxTextGetter(o, 0)), "Row 0");
+    }
+    GtkWidget* last = gtk_bin_get_child(GTK_BIN(g_list_last(GTK_LIST(list)->children)->data));
+    gtk_widget_ensure_style(last);
+    EXPECT_TRUE(pango_font_description_equal(last->style->font_desc, entry->style->font_desc))
+        << "the last row in the pane's font";
+    EXPECT_EQ(Events(), "") << "adding rows chooses none";
+    ReleaseControl(control);
 }
 
 void ComboBoxes(NativeWindow* w, WindowObject* windowObject)
@@ -352,6 +426,7 @@ void ListChoiceUnderX()
     auto* w = new NativeWindow("rows", R(100, 100, 400, 300));
     WindowObject windowObject;
     PopupMenus(w, &windowObject);
+    FilledRowByRow(w, &windowObject);
     ComboBoxes(w, &windowObject);
     w->Close();
     Settle();

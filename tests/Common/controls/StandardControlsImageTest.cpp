@@ -7,6 +7,7 @@
 #include "Common/framework/XQueries.h"
 #include "support/GtkChecks.h"
 #include "ImageApplication.h"
+#include "ListOpening.h"
 
 #include <gtest/gtest.h>
 
@@ -57,18 +58,10 @@ void DriveEveryControl()
     EXPECT_EQ(ScreenRow(ox + 12, oy + 90, 196), determinate);
 
     // PopupMenu: the arrow opens the list; the fourth row ("Green" again)
-    // is chosen: Change once, with its own index and tag. The arrow is let
-    // go once the list is up, as a hand does: the list takes the pointer
-    // when it opens, and a release sent with the press comes before that,
-    // where the list does not expect it.
+    // is chosen: Change once, with its own index and tag.
     FakePointerTo(ox + 600, oy + 300);
-    FakePointerTo(ox + 150, oy + 23);
-    FakeButton1(true);
     PopUpPlace list = {};
-    const bool opened = WaitUntil([&] { return FindShownPopUp(&list); });
-    FakeButton1(false);
-    ASSERT_TRUE(opened) << "the list of rows opened";
-    ASSERT_TRUE(WaitUntil([&] { return FindSettledPopUp(&list); })) << "the list took the pointer and its place";
+    ASSERT_TRUE(PressOpensList(ox + 150, oy + 23, &list)) << "the list of rows opened";
     FakeClickAt(list.x + list.width / 2, list.y + list.height * 7 / 8);
     EXPECT_TRUE(app.Logged("popup Change ListIndex 3, tag \"tag of the other Green\""));
 

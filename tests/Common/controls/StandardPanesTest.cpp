@@ -905,7 +905,7 @@ void OLEContainers(NativeWindow* w, WindowObject* windowObject)
 void StandardPanesUnderX()
 {
     GTKHelper::Init();
-    auto* w = new NativeWindow("standard panes", R(60, 60, 540, 700));
+    auto* w = new NativeWindow("standard panes", R(60, 60, 640, 700));
     WindowObject windowObject;
     w->Show();
     Scrollers(w, &windowObject);

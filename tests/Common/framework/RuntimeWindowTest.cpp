@@ -483,6 +483,16 @@ void PropertiesAndMethods()
         return limits.hasMin && limits.minWidth == 200 && limits.minHeight == 100 && limits.hasMax &&
                limits.maxWidth == 600 && limits.maxHeight == 500;
     }));
+    // A Width below MinWidth: the window keeps its minimum, and Width reads
+    // what the window is once a turn has seen it, also when the window had
+    // that width already.
+    for (const char* when : {"from 320", "at the minimum already"}) {
+        windowPosSetter(view, 2, 150);
+        EXPECT_TRUE(WaitFor([&] {
+            Window::AboutToYield();
+            return GTK_WIDGET(w->mGtkWindow)->allocation.width == 200 && windowPosGetter(view, 2) == 200;
+        })) << when << ": Width reads " << windowPosGetter(view, 2);
+    }
 
     // Stored flags and numbers.
     struct Flag {

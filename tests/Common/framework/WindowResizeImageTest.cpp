@@ -1,11 +1,15 @@
-// A window sized by its program and then grown from outside, as a window
-// manager grows it when the user drags the frame: an image appended to
-// apphost opens a 640x480 window with a Canvas locked to every edge and OK
-// and Cancel locked right and bottom; this test resizes the top-level X
-// window from its own connection, clicks in the added area through the X
-// server (XTest), probes the pixels painted there and saves a screenshot.
+// A window sized by its program and from outside: an image appended to
+// apphost opens a resizable 640x480 window with a Canvas locked to every
+// edge and OK and Cancel locked right and bottom; OK makes the program
+// shrink the window. One test resizes the top-level X window from its own
+// connection, as a window manager does, on the display it was given;
+// another runs the image on an X server of its own under a real window
+// manager (openbox), which honours the window's size hints, and sizes it
+// with xdotool and by dragging its frame. Both click through the X server
+// (XTest), probe the pixels and save screenshots.
 #include "Common/controls/ImageApplication.h"
 #include "FakeButton.h"
+#include "ServerWithWindowManager.h"
 #include "XQueries.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +29,47 @@ std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines
     return found;
 }
 
-void GrownFromOutside()
+// The line the image logs when its window was resized to width x height:
+// OK, locked right and bottom, keeps its margins of 10 pixels.
+std::string ResizedTo(int width, int height)
+{
+    return "Resized " + std::to_string(width) + "x" + std::to_string(height) + ", OK at " +
+           std::to_string(width - 90) + "," + std::to_string(height - 38);
+}
+
+bool Sized(unsigned long window, int width, int height)
+{
+    int w = 0, h = 0;
+    return TopLevelSize(window, &w, &h) && w == width && h == height;
+}
+
+// Clicks at (x, y) of the window's content.
+void ClickIn(unsigned long window, int x, int y)
+{
+    int ox = 0, oy = 0;
+    ASSERT_TRUE(TopLevelOrigin(window, &ox, &oy));
+    FakeClickAt(ox + x, oy + y);
+}
+
+// OK and Cancel (80 x 28, 10 and 100 pixels from the right edge, 10 from
+// the bottom) in a window of that size.
+void ClickOK(unsigned long window, int width, int height)
+{
+    ClickIn(window, width - 50, height - 24);
+}
+
+void ClickCancel(unsigned long window, int width, int height)
+{
+    ClickIn(window, width - 140, height - 24);
+}
+
+std::string LastResized(ImageApplication& app)
+{
+    const std::vector<std::string> resized = LinesStartingWith(app.Log(), "Resized");
+    return resized.empty() ? "" : resized.back();
+}
+
+void SizedFromOutsideAndByTheProgram()
 {
     ImageApplication app(RESIZE_IMAGE);
     ASSERT_TRUE(app.Logged("ready")) << "the window opened";
@@ -35,12 +79,12 @@ void GrownFromOutside()
     // The program sets Width and Height: one Resized, with the new size,
     // the locked button moved by the growth.
     ASSERT_TRUE(app.Logged("program sets 700x520"));
-    ASSERT_TRUE(app.Logged("Resized 700x520, OK at 610,482"));
+    ASSERT_TRUE(app.Logged(ResizedTo(700, 520)));
     ASSERT_TRUE(app.Logged("canvas Paint 680x460"));
 
     // The user grows the window.
     ASSERT_TRUE(ResizeTopLevel(window, 900, 700));
-    ASSERT_TRUE(app.Logged("Resized 900x700, OK at 810,662"));
+    ASSERT_TRUE(app.Logged(ResizedTo(900, 700)));
     ASSERT_TRUE(app.Logged("canvas Paint 880x640"));
     int ox = 0, oy = 0;
     ASSERT_TRUE(TopLevelOrigin(window, &ox, &oy));
@@ -56,26 +100,144 @@ void GrownFromOutside()
     // Clicks in the added area reach the controls there.
     FakeClickAt(ox + 800, oy + 600);
     EXPECT_TRUE(app.Logged("canvas MouseDown 790,590"));
+
+    // OK, in the right part beyond every earlier edge: the program shrinks
+    // its window to 400x300, below the size it opened with and far below
+    // where its locked controls stood. The window takes that size and the
+    // controls follow.
     FakeClickAt(ox + 880, oy + 676);
-    EXPECT_TRUE(app.Logged("OK Action")) << "the right part of OK, beyond every earlier edge";
-    FakeClickAt(ox + 760, oy + 676);
+    EXPECT_TRUE(app.Logged("OK Action"));
+    ASSERT_TRUE(app.Logged("program sets 400x300"));
+    ASSERT_TRUE(app.Logged(ResizedTo(400, 300))) << LastResized(app);
+    EXPECT_TRUE(WaitUntil([&] { return Sized(window, 400, 300); }));
+    EXPECT_TRUE(app.Logged("canvas Paint 380x240"));
+    EXPECT_FALSE(ReadSizeLimits(window).hasMin)
+        << "without a MinWidth and MinHeight, the window asks a window manager for no smallest size";
+    EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(ox + 385, oy + 245) == 0xFF0000; }))
+        << "the corner square of the shrunk canvas";
+    EXPECT_TRUE(SaveTopLevelPNG(window, QZ_SCREENSHOT_DIR "/window_shrunk_by_the_program.png"));
+
+    // The user makes it smaller still; Cancel, where it went, quits.
+    ASSERT_TRUE(ResizeTopLevel(window, 300, 220));
+    ASSERT_TRUE(app.Logged(ResizedTo(300, 220))) << LastResized(app);
+    ClickCancel(window, 300, 220);
 
     const ProgramResult& result = app.Finish();
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_EQ(0, result.status) << result.err;
     const std::vector<std::string> lines = SplitLines(result.out);
-    EXPECT_EQ(LinesStartingWith(lines, "Resized"),
-              (std::vector<std::string>{"Resized 700x520, OK at 610,482", "Resized 900x700, OK at 810,662"}))
+    EXPECT_EQ(LinesStartingWith(lines, "Resized"), (std::vector<std::string>{ResizedTo(700, 520), ResizedTo(900, 700),
+                                                                            ResizedTo(400, 300), ResizedTo(300, 220)}))
         << result.out;
     EXPECT_EQ(lines.back(), "main loop ended") << result.out << result.err;
     EXPECT_TRUE(Contains(lines, "Cancel Action")) << result.out;
 }
 
-TEST(WindowResizeImageDeathTest, GrownFromOutside)
+TEST(WindowResizeImageDeathTest, SizedFromOutsideAndByTheProgram)
 {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(RunGtkChecksInChild(GrownFromOutside), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunGtkChecksInChild(SizedFromOutsideAndByTheProgram), ::testing::ExitedWithCode(0), "");
+}
+
+// On the server of its own under openbox: the sizes asked with xdotool, as
+// a user's tool asks the window manager for them, the user's drag of the
+// frame, a storm of requests, and the program's own size all take the
+// window smaller as well as larger; the window manager holds the window
+// to the size hints it gives.
+void UnderAWindowManager(const ServerWithWindowManager& server)
+{
+    ImageApplication app(RESIZE_IMAGE);
+    ASSERT_TRUE(app.Logged("ready")) << "the window opened";
+    unsigned long window = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (window = FindTopLevelByTitle("Resize image")) != 0; }));
+    ASSERT_TRUE(app.Logged(ResizedTo(700, 520))) << "the program's own size, granted by the window manager";
+    const std::string id = std::to_string(window);
+
+    ASSERT_TRUE(server.Xdotool({"windowsize", id, "1000", "800"}));
+    ASSERT_TRUE(app.Logged(ResizedTo(1000, 800))) << LastResized(app);
+    ASSERT_TRUE(server.Xdotool({"windowsize", id, "640", "480"}));
+    ASSERT_TRUE(app.Logged(ResizedTo(640, 480))) << LastResized(app);
+    EXPECT_TRUE(WaitUntil([&] { return Sized(window, 640, 480); }));
+
+    // The user drags the frame's bottom-right corner 300 left and 250 up,
+    // a step at a time, each once the window has followed the last. The
+    // window manager takes the first move for the start of the drag and
+    // sizes the window at the moves after it; one that comes while it is
+    // still busy with the last is taken together with it. So a step the
+    // window has not followed after a while gets the hand moving again, a
+    // pixel on and back, as a person's does.
+    const unsigned long frame = FrameOf(window);
+    int fx = 0, fy = 0, fw = 0, fh = 0;
+    ASSERT_TRUE(frame != window && TopLevelOrigin(frame, &fx, &fy) && TopLevelSize(frame, &fw, &fh))
+        << "the window manager framed the window";
+    const int cornerX = fx + fw - 2, cornerY = fy + fh - 2;
+    FakePointerTo(cornerX, cornerY);
+    FakeButton1(true);
+    for (int step = 1; step <= 30; ++step) {
+        const int width = 640 - 10 * step, height = 480 - 25 * step / 3;
+        const int x = cornerX - 10 * step, y = cornerY - 25 * step / 3;
+        bool followed = false;
+        for (int moves = 0; moves < 30 && !followed; ++moves) {
+            if (moves > 0) FakePointerTo(x + 1, y);
+            FakePointerTo(x, y);
+            followed = WaitUntil([&] { return Sized(window, width, height); }, 2);
+        }
+        if (!followed) {
+            ADD_FAILURE() << "the window did not follow the drag to " << width << "x" << height << "; "
+                          << LastResized(app);
+            break;
+        }
+    }
+    FakeButton1(false);
+    ASSERT_TRUE(app.Logged(ResizedTo(340, 230))) << LastResized(app);
+    EXPECT_TRUE(WaitUntil([&] { return Sized(window, 340, 230); }));
+    EXPECT_TRUE(SaveTopLevelPNG(window, QZ_SCREENSHOT_DIR "/window_dragged_smaller_under_a_window_manager.png"));
+
+    // 61 sizes asked one after the other, larger and smaller, the last
+    // 800x600: the window ends at the last, and so does what the program
+    // was told.
+    std::vector<std::string> storm;
+    for (int i = 0; i < 60; ++i) {
+        const int width = 500 + i * 37 % 500, height = 350 + i * 53 % 400;
+        storm.insert(storm.end(), {"windowsize", id, std::to_string(width),
+                                   std::to_string(width == 800 && height == 600 ? 601 : height)});
+    }
+    storm.insert(storm.end(), {"windowsize", id, "800", "600"});
+    ASSERT_TRUE(server.Xdotool(storm));
+    EXPECT_TRUE(WaitUntil([&] { return Sized(window, 800, 600) && LastResized(app) == ResizedTo(800, 600); }))
+        << LastResized(app);
+
+    // The program shrinks its window (OK), through the window manager.
+    ClickOK(window, 800, 600);
+    ASSERT_TRUE(app.Logged("program sets 400x300"));
+    ASSERT_TRUE(app.Logged(ResizedTo(400, 300))) << LastResized(app);
+    EXPECT_TRUE(WaitUntil([&] { return Sized(window, 400, 300); }));
+    ClickCancel(window, 400, 300);
+
+    const ProgramResult& result = app.Finish();
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(0, result.status) << result.err;
+    const std::vector<std::string> lines = SplitLines(result.out);
+    EXPECT_EQ(LastResized(app), ResizedTo(400, 300)) << result.out;
+    EXPECT_EQ(lines.back(), "main loop ended") << result.out << result.err;
+}
+
+TEST(WindowResizeImageDeathTest, SizedUnderAWindowManager)
+{
+    ServerWithWindowManager server;
+    if (!server.Ready()) GTEST_SKIP() << server.Why();
+    const char* given = getenv("DISPLAY");
+    const std::string display = given ? given : "";
+    // The test's own GTK and the application both use the server of its
+    // own.
+    setenv("DISPLAY", server.DisplayName().c_str(), 1);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(RunGtkChecksInChild([&] { UnderAWindowManager(server); }), ::testing::ExitedWithCode(0), "");
+    if (given)
+        setenv("DISPLAY", display.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -379,6 +379,77 @@ void MovesAndSizesOncePerTurn()
     unshown->Close();
 }
 
+// A window takes any size down to its minimum (RestrictSize: MinWidth and
+// MinHeight), whatever its controls: a button in its bottom-right corner,
+// whose widget asks GTK for room up to there, keeps it from nothing.
+void TakesAnySizeDownToItsMinimum()
+{
+    auto* w = new NativeWindow("shrinking", R(100, 100, 500, 400));
+    auto* corner = new LogPane(w, "corner", R(300, 250, 390, 290));
+    Place(corner, gtk_button_new_with_label("OK"));
+    w->Show();
+    GtkWidget* widget = GTK_WIDGET(w->mGtkWindow);
+    // Sizes the window as the program does; true once it is reported
+    // (Resized) with the size the window has, which the pane has too.
+    auto sizeTo = [&](int width, int height) {
+        const int before = w->resized;
+        w->SizeWindow(width, height, true);
+        return WaitFor([&] {
+            Window::AboutToYield();
+            return w->resized > before;
+        });
+    };
+    auto shows = [&](const std::string& size) {
+        const std::string window =
+            std::to_string(widget->allocation.width) + "x" + std::to_string(widget->allocation.height);
+        const std::string pane = std::to_string(w->mWidth) + "x" + std::to_string(w->mHeight);
+        return window == size && pane == size && w->paneSizeAtResized == size;
+    };
+
+    EXPECT_FALSE(ReadSizeLimits(w->TopGdkWindow()).hasMin) << "no smallest size for the window manager";
+    EXPECT_TRUE(sizeTo(200, 150));
+    EXPECT_TRUE(shows("200x150")) << "smaller than the button's corner: " << widget->allocation.width << "x"
+                                  << widget->allocation.height;
+
+    // Limits (MinWidth, MinHeight, MaxWidth, MaxHeight; 0 is none) reach
+    // the window manager at the next configure; the program's sizes stay
+    // within them, and a size the window does not take is reported with
+    // the size it has, also when that is the size it had.
+    struct Case {
+        QZ::Rect limits;  // minimum (left, top), maximum (right, bottom)
+        bool hasMin, hasMax;
+        int maxWidth, maxHeight;
+        int askWidth, askHeight;
+        const char* gets;
+        bool askAgain;  // once more, the window at that size already
+    };
+    const Case cases[] = {
+        {R(250, 180, 0, 0), true, false, 0, 0, 600, 450, "600x450", false},  // no maximum: it grows
+        {R(250, 180, 0, 0), true, false, 0, 0, 100, 100, "250x180", true},
+        {R(250, 0, 0, 0), true, false, 0, 0, 100, 100, "250x100", false},
+        {R(0, 0, 500, 400), false, true, 500, 400, 700, 600, "500x400", false},
+        {R(0, 0, 500, 400), false, true, 500, 400, 120, 90, "120x90", false},
+        {R(0, 0, 500, 0), false, true, 500, G_MAXSHORT, 700, 600, "500x600", false},
+    };
+    for (const Case& c : cases) {
+        w->sizeLimits = c.limits;
+        EXPECT_TRUE(sizeTo(310, 210)) << "a configure, which hands the limits on";
+        EXPECT_TRUE(WaitFor([&] {
+            const SizeLimits limits = ReadSizeLimits(w->TopGdkWindow());
+            return limits.hasMin == c.hasMin && limits.hasMax == c.hasMax &&
+                   (!c.hasMin || (limits.minWidth == c.limits.left && limits.minHeight == c.limits.top)) &&
+                   (!c.hasMax || (limits.maxWidth == c.maxWidth && limits.maxHeight == c.maxHeight));
+        })) << c.gets;
+        EXPECT_TRUE(sizeTo(c.askWidth, c.askHeight)) << c.gets;
+        EXPECT_TRUE(shows(c.gets)) << c.gets << ": " << w->paneSizeAtResized;
+        if (c.askAgain) {
+            EXPECT_TRUE(sizeTo(c.askWidth, c.askHeight)) << c.gets << " again";
+            EXPECT_TRUE(shows(c.gets)) << c.gets << " again: " << Text(w->mBounds);
+        }
+    }
+    w->Close();
+}
+
 void TheScreen()
 {
     const ScreenGeometry screen = ReadScreenGeometry();
@@ -581,6 +652,7 @@ void WindowsUnderX()
     ShownAtTheNextYield();
     TypesDecideModalityDecorationAndSize();
     MovesAndSizesOncePerTurn();
+    TakesAnySizeDownToItsMinimum();
     TheScreen();
     Placement();
     CloseBoxes();

@@ -7,11 +7,19 @@
 
 SizeLimits ReadSizeLimits(GdkWindow* window)
 {
+    gdk_display_sync(gdk_drawable_get_display(window));
+    return ReadSizeLimits(GDK_WINDOW_XID(window));
+}
+
+SizeLimits ReadSizeLimits(unsigned long xWindow)
+{
+    IgnoreXErrors ignore;
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     SizeLimits limits = {};
     XSizeHints hints = {};
     long supplied = 0;
-    gdk_display_sync(gdk_drawable_get_display(window));
-    if (!XGetWMNormalHints(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &hints, &supplied)) return limits;
+    XSync(display, False);
+    if (!XGetWMNormalHints(display, xWindow, &hints, &supplied)) return limits;
     limits.hasMin = (hints.flags & PMinSize) != 0;
     limits.hasMax = (hints.flags & PMaxSize) != 0;
     limits.minWidth = hints.min_width;
@@ -40,16 +48,17 @@ uint32_t ScreenPixel(int x, int y)
     return rgb;
 }
 
-unsigned long FindTopLevelByTitle(const char* title)
+namespace {
+
+// The viewable window named `title` among `parent`'s children, or inside
+// one that has no name (a window manager's frame), `depth` levels down.
+unsigned long FindNamedBelow(Display* display, ::Window parent, const char* title, int depth)
 {
-    IgnoreXErrors ignore;
-    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    ::Window root = 0, parent = 0;
+    ::Window root = 0, itsParent = 0;
     ::Window* children = nullptr;
     unsigned int count = 0;
     unsigned long found = 0;
-    XSync(display, False);
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+    if (!XQueryTree(display, parent, &root, &itsParent, &children, &count)) return 0;
     for (unsigned int i = 0; i < count && !found; ++i) {
         char* name = nullptr;
         XWindowAttributes attributes;
@@ -58,10 +67,51 @@ unsigned long FindTopLevelByTitle(const char* title)
         if (XFetchName(display, children[i], &name) && name) {
             if (strcmp(name, title) == 0) found = children[i];
             XFree(name);
+        } else if (depth > 0) {
+            found = FindNamedBelow(display, children[i], title, depth - 1);
         }
     }
     if (children) XFree(children);
     return found;
+}
+
+}  // namespace
+
+unsigned long FindTopLevelByTitle(const char* title)
+{
+    IgnoreXErrors ignore;
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XSync(display, False);
+    // A frame may hold the window in a window of its own.
+    return FindNamedBelow(display, DefaultRootWindow(display), title, 2);
+}
+
+bool TopLevelSize(unsigned long xWindow, int* width, int* height)
+{
+    IgnoreXErrors ignore;
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, xWindow, &attributes)) return false;
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
+}
+
+unsigned long FrameOf(unsigned long xWindow)
+{
+    IgnoreXErrors ignore;
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const ::Window rootWindow = DefaultRootWindow(display);
+    ::Window window = xWindow;
+    for (;;) {
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == rootWindow || !parent) return window;
+        window = parent;
+    }
 }
 
 bool TopLevelOrigin(unsigned long xWindow, int* x, int* y)

@@ -11,6 +11,8 @@ struct SizeLimits {
     int minWidth, minHeight, maxWidth, maxHeight;
 };
 SizeLimits ReadSizeLimits(GdkWindow* window);
+// The same of another program's window.
+SizeLimits ReadSizeLimits(unsigned long xWindow);
 
 // The default screen's size in pixels and its depth.
 struct ScreenGeometry {
@@ -38,11 +40,17 @@ public:
 uint32_t ScreenPixel(int x, int y);
 
 // The top-level X window (of any program on the display) whose name is
-// `title`, or 0.
+// `title`, also where a window manager put it in a frame of its own; or 0.
 unsigned long FindTopLevelByTitle(const char* title);
 // Where that window's top-left corner lies on the screen; false when it is
 // gone.
 bool TopLevelOrigin(unsigned long xWindow, int* x, int* y);
+// Its size; false when it is gone.
+bool TopLevelSize(unsigned long xWindow, int* width, int* height);
+// The frame a window manager put the window in (the root window's child
+// that holds it); the window itself where no window manager framed it, 0
+// when it is gone.
+unsigned long FrameOf(unsigned long xWindow);
 // The X window of a GDK window, for the requests below.
 unsigned long XWindowOf(GdkWindow* window);
 // Sizes that window from outside, as a window manager does when the user

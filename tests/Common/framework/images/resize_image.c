@@ -1,11 +1,12 @@
-/* An application whose 640x480 window holds a Canvas locked to all four
- * edges and OK and Cancel buttons locked to the right and the bottom. The
- * canvas's Paint fills it and draws a red square in its bottom-right
- * corner. Once painted, the program sets the window's Width and Height
- * itself; the test then grows the window from outside (as a window manager
- * does when the user drags the frame), clicks in the added area and looks
- * at the pixels. Every line goes to standard output and, as it happens, to
- * the file "events.log" of the working folder; Cancel quits. */
+/* An application whose resizable 640x480 window holds a Canvas locked to
+ * all four edges and OK and Cancel buttons locked to the right and the
+ * bottom. The canvas's Paint fills it and draws a red square in its
+ * bottom-right corner. Once painted, the program sets the window's Width
+ * and Height itself; the tests then size the window from outside (as a
+ * window manager does when the user drags the frame), click in it and look
+ * at the pixels. OK makes the program shrink its window to 400x300. Every
+ * line goes to standard output and, as it happens, to the file
+ * "events.log" of the working folder; Cancel quits. */
 #include "runtime_image.h"
 
 int dprintf(int, const char*, ...);
@@ -16,6 +17,7 @@ void windowTitleSetter(RuntimeObject*, int, void*);
 void windowPosSetter(RuntimeObject*, int, int);
 int windowPosGetter(RuntimeObject*, int);
 void WindowVisibleSetter(RuntimeObject*, int, int);
+void windowGrowIconSetter(RuntimeObject*, int, int);
 void WindowDefaultConstructor(RuntimeObject*);
 RuntimeObject* WindowAllocateObject(RuntimeObject*, RuntimeClass*);
 void WindowAddControl(RuntimeObject*, void*, RuntimeObject*);
@@ -78,6 +80,9 @@ static int CanvasMouseDown(RuntimeObject* canvas, int x, int y) {
 static void OKAction(RuntimeObject* button) {
   (void)button;
   LOG("OK Action\n");
+  windowPosSetter(sWindow, kWidth, 400);
+  windowPosSetter(sWindow, kHeight, 300);
+  LOG("program sets 400x300\n");
 }
 static void CancelAction(RuntimeObject* button) {
   (void)button;
@@ -85,9 +90,11 @@ static void CancelAction(RuntimeObject* button) {
   ApplicationQuit(0, 0);
 }
 
-static int sGrownAt;
+/* Ticks of the last Resized once the window was grown beyond 700 wide
+ * from outside; 0 before. */
+static int sLastResizedAt;
 static void Resized(RuntimeObject* window) {
-  if (windowPosGetter(window, kWidth) > 700 && !sGrownAt) sGrownAt = RuntimeTicks();
+  if (windowPosGetter(window, kWidth) > 700 || sLastResizedAt) sLastResizedAt = RuntimeTicks();
   LOG("Resized %dx%d, OK at %d,%d\n", windowPosGetter(window, kWidth), windowPosGetter(window, kHeight),
       ctlPosGetter(sOKButton, kLeft), ctlPosGetter(sOKButton, kTop));
 }
@@ -124,6 +131,7 @@ static void Layout(RuntimeObject* window) {
   windowPosSetter(window, kTop, 20);
   windowPosSetter(window, kWidth, 640);
   windowPosSetter(window, kHeight, 480);
+  windowGrowIconSetter(window, 0, 1);
   WindowVisibleSetter(window, 0, 1);
 }
 
@@ -147,14 +155,15 @@ static void Open(RuntimeObject* window) {
 }
 
 /* Once painted, the program sizes its window itself, both sides in one go.
- * Should the test's clicks never arrive once the window was grown, it
- * ends by itself after two minutes, so that a failing test does not hang. */
+ * Should the test's click on Cancel never arrive once the window was
+ * grown, it ends by itself two minutes after the window was last resized,
+ * so that a failing test does not hang. */
 static int sSizedByProgram;
 static void Tick(RuntimeObject* timer) {
   (void)timer;
-  if (sGrownAt && RuntimeTicks() - sGrownAt > 120 * 60) {
+  if (sLastResizedAt && RuntimeTicks() - sLastResizedAt > 120 * 60) {
     LOG("no click on Cancel: quitting\n");
-    sGrownAt = 0;
+    sLastResizedAt = 0;
     ApplicationQuit(0, 0);
   }
   if (!sPaintedWidth || sSizedByProgram) return;
