@@ -445,10 +445,22 @@ uint8_t SelectNext(void* handle)
     return PieceNextRow(state, state->tables) ? 1 : 0;
 }
 
+// A row of a join is made of a row of each table: there is no one row for
+// its edits or its deletion to go to, and that is said rather than the
+// change dropped.
+void RefuseJoinRow(SelectCursorState* state, const char* message)
+{
+    if (state->tables && state->tables->next && state->tables->database)
+        ZEFADatabaseSetError(state->tables->database, kRefusedStatement, message);
+}
+
 void SelectDelete(void* handle)
 {
     SelectCursorState* state = State(handle);
-    if (SingleTable(state)) cursorDeleteRecord(state->tables->cursor);
+    if (SingleTable(state))
+        cursorDeleteRecord(state->tables->cursor);
+    else
+        RefuseJoinRow(state, "Cannot locate the row to delete");
 }
 
 uint8_t SelectRowKey(void* handle, int32_t index, const char** name, int32_t* nameLength, const char** condition,
@@ -465,7 +477,10 @@ uint8_t SelectRowKey(void* handle, int32_t index, const char** name, int32_t* na
 void SelectUpdate(void* handle, editedField* first)
 {
     SelectCursorState* state = State(handle);
-    if (!SingleTable(state)) return;
+    if (!SingleTable(state)) {
+        RefuseJoinRow(state, "Cannot locate the row or column to update");
+        return;
+    }
     DatabaseCursorObject* cursor = state->tables->cursor;
     if (!cursor->dbCursor || !cursor->cursorTable || !cursor->cursorTable->updateOp) return;
     editedField* list = nullptr;

@@ -200,4 +200,26 @@ TEST_F(OldEngineRecordSetEdit, FieldsReadTheRowAsStoredAfterEachUpdate)
     }
 }
 
+// A row of a join is a row of each table: its edits and its deletion have
+// no one row to go to, and are refused instead of dropped.
+TEST_F(OldEngineRecordSetEdit, ARowOfAJoinIsRefusedNotDropped)
+{
+    MakeTable(true);
+    ASSERT_EQ("0 ", Exec("CREATE TABLE u (tid integer, c varchar)"));
+    ASSERT_EQ("0 ", Exec("INSERT INTO u (tid, c) VALUES (2, 'two')"));
+    Held rs(databaseSQLSelect(db(), S("SELECT t.s, u.c FROM t, u WHERE t.id = u.tid")));
+    ASSERT_NE(nullptr, rs.object);
+    cursorEdit(rs.rs());
+    for (int32_t column : {1, 2}) {
+        Held field(cursorGetFieldByIndex(rs.rs(), column));
+        cursorFieldStringValueSetter(field.field(), 0, S("x"));
+    }
+    cursorUpdate(rs.rs());
+    EXPECT_EQ("201 Cannot locate the row or column to update", Error());
+    cursorDeleteRecord(rs.rs());
+    EXPECT_EQ("201 Cannot locate the row to delete", Error());
+    EXPECT_EQ((Rows{"1|a|1", "2|b|2", "3|c|3"}), Query("SELECT id, s, n FROM t"));
+    EXPECT_EQ((Rows{"2|two"}), Query("SELECT tid, c FROM u"));
+}
+
 }  // namespace
