@@ -147,6 +147,19 @@ struct OldCursorHandle {
     long keyPrefixLength;
     // Keys of rows this cursor's updates moved, still waiting to be placed.
     std::set<std::string> movedKeys;
+    // The row the last update wrote, which the stream does not stand on
+    // yet (it stays on the deleted old copy, or the row waits to be placed):
+    // its key, and whether that changed. Its values are read from `row`
+    // until the stream is needed, and then put on it (FollowRow).
+    bool rowMoved = false;
+    bool movedKeyChanged = false;
+    std::string movedKey;
+    // Where the walk was when the stream went to a row an update wrote:
+    // the key and row id of the row the walk had reached; with
+    // `walkPlaced`, the next step goes on from there.
+    std::string walkKey;
+    uint8_t walkId[4] = {0, 0, 0, 0};
+    bool walkPlaced = false;
     // The rows of a join's inner table read once (OpenOldJoinCursor); none
     // for a cursor that reads the table as it goes.
     OldJoinRows* joinRows;

@@ -182,6 +182,8 @@ void EndRows(OldCursorHandle* cursor)
 {
     ReleaseValue(cursor);
     cursor->rowCopied = false;
+    cursor->rowMoved = false;
+    cursor->walkPlaced = false;
     delete cursor->cursor;
     cursor->cursor = nullptr;
     cursor->exhausted = true;
@@ -661,6 +663,80 @@ const uint8_t* CurrentJoinRow(const OldJoinRows* rows)
     return reinterpret_cast<const uint8_t*>(rows->records.data()) + rows->starts[rows->matches[(size_t)rows->at]];
 }
 
+bool OnLiveRecord(qzdbCursor* rows)
+{
+    const uint8_t* record = rows->lockEntireRecordData();
+    if (!record) return false;
+    const bool live = RecordState(record) != kRecordDeleted;
+    rows->unlockRecordData();
+    return live;
+}
+
+// Puts the stream on the first record of `key` whose row id is `id`, or,
+// without one, on the first live record of `key`: 1 when there is one; 0
+// when there is none, the stream then standing on the record that follows
+// where it would be (or past the last), the next one to consider; -1 when
+// the stream cannot be searched.
+int SeekRow(qzdbCursor* rows, const std::string& key, const uint8_t* id)
+{
+    // A search goes down from the root.
+    rows->resetCursor();
+    bool found;
+    if (!rows->findInsertionPoint((const uint8_t*)key.data(), (long)key.size(), &found)) return -1;
+    // Records of one key lie newest first, deleted ones included; the
+    // first step takes the record the search stopped at.
+    bool on = rows->nextRecord();
+    while (on) {
+        const uint8_t* record = rows->lockEntireRecordData();
+        if (!record) break;
+        long length;
+        const uint8_t* k = rows->comparableKey(record, kTableLeafBlock, &length);
+        const bool sameKey = k && length == (long)key.size() && memcmp(k, key.data(), key.size()) == 0;
+        const bool wanted = sameKey && (id ? memcmp(record + offsetof(qzdbRowRecord, rowId), id, 4) == 0
+                                           : RecordState(record) != kRecordDeleted);
+        rows->unlockRecordData();
+        if (wanted) return 1;
+        if (!sameKey) break;
+        on = rows->nextRecord();
+    }
+    return 0;
+}
+
+// Puts the stream on the row the last update wrote (`rowMoved`), as it is
+// stored now: a row whose key changed is placed first, with every row this
+// cursor moved, and the walk goes on from where it was (see StepRows).
+// Where the row has gone since (another statement deleted it), the stream
+// goes back to its deleted copy, which a further update finds gone. False,
+// the rows ended and the error set, when the stream cannot be searched or
+// the rows moved cannot be placed.
+bool FollowRow(OldCursorHandle* cursor)
+{
+    if (!cursor->rowMoved) return true;
+    cursor->rowMoved = false;
+    cursor->rowCopied = false;
+    qzdbCursor* rows = cursor->cursor;
+    OldEngineHandle* engine = cursor->engine;
+    if (!rows || !engine || !engine->database) return false;
+    const unsigned long faults = engine->database->readFaults();
+    int at = -1;
+    if (!cursor->movedKeyChanged) {
+        at = SeekRow(rows, cursor->movedKey, nullptr);
+    } else if (rows->placeUpdatedRows()) {
+        cursor->movedKeys.clear();
+        cursor->walkPlaced = true;
+        at = SeekRow(rows, cursor->movedKey, nullptr);
+    }
+    if (at == 0) {
+        cursor->walkPlaced = true;
+        at = SeekRow(rows, cursor->walkKey, cursor->walkId) == 1 ? 1 : -1;
+    }
+    if (at == 1) return true;
+    EndRows(cursor);
+    if (!ReportReadFaults(engine, faults))
+        SetOldError(engine, kOldErrorInternal, string("The updated row could not be found again"));
+    return false;
+}
+
 // The handle turns into a cursor reading the table as it goes, standing
 // where the rows read once had it: before the first row, on the current
 // row (found again by its key and row id, as the stream keeps a place), or
@@ -692,28 +768,13 @@ void GoLive(OldCursorHandle* cursor)
         return;
     }
     const std::string key((const char*)stored, (size_t)keyLength);
-    bool found;
-    if (!cursor->cursor->findInsertionPoint((const uint8_t*)key.data(), (long)key.size(), &found)) {
+    const int at = SeekRow(cursor->cursor, key, current + offsetof(qzdbRowRecord, rowId));
+    if (at < 0) {
         EndRows(cursor);
         return;
     }
-    // Records of one key lie newest first, deleted ones included; the
-    // first step takes the record the search stopped at.
-    bool on = cursor->cursor->nextRecord();
-    while (on) {
-        const uint8_t* record = cursor->cursor->lockEntireRecordData();
-        if (!record) break;
-        long length;
-        const uint8_t* k = cursor->cursor->comparableKey(record, kTableLeafBlock, &length);
-        const bool sameKey = k && length == (long)key.size() && memcmp(k, key.data(), key.size()) == 0;
-        const bool sameRow = sameKey && memcmp(record + 6, current + 6, 4) == 0;
-        cursor->cursor->unlockRecordData();
-        if (sameRow) return;
-        if (!sameKey) break;
-        on = cursor->cursor->nextRecord();
-    }
     // The row is gone: the next step gives what follows its place.
-    cursor->resumeHere = true;
+    if (at == 0) cursor->resumeHere = true;
 }
 
 // Whether the current row comes from the rows read once: while the
@@ -752,6 +813,7 @@ bool ReadColumn(OldCursorHandle* cursor, int16_t id, const void** value, int* ty
         FindRecordColumn((const uint8_t*)cursor->row.data(), id, type, value, length);
         return false;
     }
+    if (!FollowRow(cursor)) return false;
     tableCursorColumnValue(cursor->cursor, id, value, type, length);
     return true;
 }
@@ -968,6 +1030,20 @@ uint8_t StepRows(OldCursorHandle* cursor)
     qzdbCursor* rows = cursor->cursor;
     if (!rows) return 0;
     cursor->rowCopied = false;
+    // A row an update wrote that the stream never went to: the stream still
+    // stands where the walk was (a row whose key changed waits to be placed).
+    cursor->rowMoved = false;
+    if (cursor->walkPlaced) {
+        // The stream stands on a row an update wrote: the walk goes on from
+        // the row it had reached, or, where that is gone, from its place.
+        cursor->walkPlaced = false;
+        const int at = SeekRow(rows, cursor->walkKey, cursor->walkId);
+        if (at < 0) {
+            EndRows(cursor);
+            return 0;
+        }
+        if (at == 0) cursor->resumeHere = true;
+    }
     if (!cursor->started) {
         cursor->started = true;
         bool found;
@@ -1120,7 +1196,10 @@ void OldCursorDelete(void* handle)
     ReleaseValue(cursor);
     if (FromRows(cursor)) GoLive(cursor);
     if (!cursor->engine || !cursor->engine->database || !OldEngineUsable(cursor->engine)) return;
-    if (!cursor->cursor || !cursor->cursor->isOnValidRecord()) return;
+    // The row the cursor stands on, or the one its last update wrote, which
+    // may be one placed early (which its walk passes over, see
+    // StreamCursor.h).
+    if (!cursor->cursor || !FollowRow(cursor) || !OnLiveRecord(cursor->cursor)) return;
     SetOldError(cursor->engine, 0, string());
     const unsigned long faults = cursor->engine->database->readFaults();
     if (!cursor->cursor->deleteRecord() && !ReportReadFaults(cursor->engine, faults))
@@ -1241,9 +1320,16 @@ void OldCursorUpdate(void* handle, editedField* edits)
     if (FromRows(cursor)) GoLive(cursor);
     OldEngineHandle* engine = cursor->engine;
     const dbTableInfo* table = cursor->table;
-    if (!cursor->cursor || !table || !engine || !engine->database) return;
+    if (!table || !engine || !engine->database) return;
     SetOldError(engine, 0, string());
     if (!OldEngineUsable(engine)) return;
+    // Edits of no row are refused, not dropped.
+    if (!cursor->cursor) {
+        SetOldError(engine, kOldErrorUnknown, string("Update failed: there is no current row"));
+        return;
+    }
+    // A row written by the last update is changed where it now is.
+    if (!FollowRow(cursor)) return;
     const unsigned long faults = engine->database->readFaults();
     int32_t count = 0;
     for (const dbColumnInfo* c = table->columns; c; c = c->next) ++count;
@@ -1256,7 +1342,10 @@ void OldCursorUpdate(void* handle, editedField* edits)
     uint8_t* blobGoes = new uint8_t[count > 0 ? count : 1]();
     uint32_t* oldBlob = new uint32_t[count > 0 ? count : 1];
     uint8_t* record = cursor->cursor->lockEntireRecordData();
+    // The row the cursor stands on, which a deletion may have taken.
     bool ok = record && RecordState(record) != kRecordDeleted;
+    uint8_t currentId[4] = {0, 0, 0, 0};
+    if (ok) memcpy(currentId, record + offsetof(qzdbRowRecord, rowId), 4);
     uint8_t* currentKey = nullptr;
     long currentKeyLength = 0;
     int32_t i = 0;
@@ -1340,11 +1429,27 @@ void OldCursorUpdate(void* handle, editedField* edits)
         long rowLength;
         BuildDatabaseRecord(slots, tuples, count, &row, &rowLength);
         ok = updateTableCursorRecord(cursor->cursor, row, rowLength, key, keyLength);
-        DisposeDatabaseRecord(row);
         if (!ok)
             SetOldError(engine, rowLength > maxRecordBlockLength ? (int32_t)kOldErrorDataTooLong : (int32_t)kOldErrorInternal,
                         string(rowLength > maxRecordBlockLength ? "Update failed: data too long"
                                                                 : "Update failed due to an internal error"));
+        if (ok) {
+            // Until the stream is needed, the row is read as written. One that
+            // kept its key (a row without key columns: its row id) is found
+            // by it.
+            if (!cursor->walkPlaced) {
+                cursor->walkKey.assign((const char*)currentKey, (size_t)currentKeyLength);
+                memcpy(cursor->walkId, currentId, 4);
+            }
+            cursor->rowMoved = true;
+            cursor->movedKeyChanged = keyChanged;
+            if (keyChanged)
+                cursor->movedKey.assign((const char*)key, (size_t)keyLength);
+            else
+                cursor->movedKey.assign((const char*)currentKey, (size_t)currentKeyLength);
+            CopyRow(cursor, row);
+        }
+        DisposeDatabaseRecord(row);
     }
     if (ok) {
         // The row holds the new values: the replaced BLOBs go.
@@ -1354,8 +1459,10 @@ void OldCursorUpdate(void* handle, editedField* edits)
     } else if (blobsWritten) {
         DeleteOldBlobs(engine, slots, count, isNewBlob);
     }
-    // Damage met on the way (the row's key, the key search) is what failed.
-    if (!ok) ReportReadFaults(engine, faults);
+    // Damage met on the way (the row's key, the key search) is what failed;
+    // without any, a row that is not there (deleted) is.
+    if (!ok && !ReportReadFaults(engine, faults) && engine->error.code == 0)
+        SetOldError(engine, kOldErrorUnknown, string("Update failed: the row is no longer in the table"));
     if (key) DisposeRecordKey(key);
     if (currentKey) OSfree(currentKey);
     delete[] newBlob;

@@ -228,6 +228,25 @@ struct Parser {
     bool numbered[kMaxSortKeys] = {};
 };
 
+// Finds the table of one side of a comparison: written before the column,
+// or else the one FROM table that has a column of that name (two is an
+// error, 205).
+bool ResolveSide(DatabaseObject* database, const string& qualifier, string& resolvedTable, uint8_t& resolved,
+                 const string& alias, const string& column)
+{
+    if (qualifier.IsEmpty()) {
+        if (!resolvedTable.IsEmpty()) {
+            sqlSetError(database, kSQLAmbiguousColumn, string("Ambiguous column reference: ") + column);
+            return false;
+        }
+        resolvedTable = alias;
+        resolved = 1;
+    } else if (qualifier.Compare(alias) == 0) {
+        resolved = 1;
+    }
+    return true;
+}
+
 // Resolves the WHERE tree's comparisons for one schema column of a table:
 // the column on the left, and a column on the right (a bare word there,
 // NULL too, names a column: one that no table has makes the statement an
@@ -239,20 +258,10 @@ bool ResolveCondition(DatabaseObject* database, selectConstraint* node, const st
         return ResolveCondition(database, node->left, alias, column) &&
                ResolveCondition(database, node->right, alias, column);
     if (node->rightIsColumn && node->value.Compare(column) == 0 &&
-        (node->rightQualifier.IsEmpty() || node->rightQualifier.Compare(alias) == 0))
-        node->rightResolved = 1;
+        !ResolveSide(database, node->rightQualifier, node->rightResolvedTable, node->rightResolved, alias, column))
+        return false;
     if (node->column.Compare(column) != 0) return true;
-    if (node->qualifier.IsEmpty()) {
-        if (!node->resolvedTable.IsEmpty()) {
-            sqlSetError(database, kSQLAmbiguousColumn, string("Ambiguous column reference: ") + column);
-            return false;
-        }
-        node->resolvedTable = alias;
-        node->resolved = 1;
-    } else if (node->qualifier.Compare(alias) == 0) {
-        node->resolved = 1;
-    }
-    return true;
+    return ResolveSide(database, node->qualifier, node->resolvedTable, node->resolved, alias, column);
 }
 
 // The first comparison with a column not resolved, or none.

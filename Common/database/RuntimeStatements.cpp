@@ -26,6 +26,7 @@
 #include "Common/database/RecordSetMembers.h"
 #include "Common/database/RuntimeSQL.h"
 #include "Common/database/RuntimeSQLCursors.h"
+#include "Common/database/SQLRowTest.h"
 #include "Common/kernel/RelocEntry.h"
 
 namespace {
@@ -325,94 +326,6 @@ bool EngineTakesWhole(const selectConstraint* node)
     return node->op >= kOperatorEqual && node->op <= kOperatorNotEqual && !node->rightIsColumn;
 }
 
-// The whole condition, with its columns found among the cursor's, for
-// deciding each row the engine gives.
-struct RowTest {
-    RowTest* left = nullptr;
-    RowTest* right = nullptr;
-    int32_t op = 0;
-    int32_t function = 0;
-    int32_t column = -1;
-    int32_t rightColumn = -1;  // -1: the value is a constant
-    string value;
-    ConditionOperand operand;  // a constant, read once
-    ~RowTest()
-    {
-        delete left;
-        delete right;
-    }
-};
-
-// Null with error 206 when a column is not the cursor's.
-RowTest* BuildRowTest(Statement& s, DatabaseCursorObject* cursor, const selectConstraint* node, bool* ok)
-{
-    if (!node || !*ok) return nullptr;
-    RowTest* test = new RowTest;
-    test->op = node->op;
-    if (node->op == kOperatorAnd || node->op == kOperatorOr) {
-        test->left = BuildRowTest(s, cursor, node->left, ok);
-        test->right = BuildRowTest(s, cursor, node->right, ok);
-        return test;
-    }
-    test->function = node->function;
-    test->value = node->value;
-    if (!node->rightIsColumn) test->operand.Set(node->value);
-    test->column = CursorColumnIndex(cursor, node->column);
-    if (test->column < 0) {
-        *ok = s.Fail(kSQLUnknownColumn, string("Unknown column: ") + node->column);
-        return test;
-    }
-    if (node->rightIsColumn) {
-        test->rightColumn = CursorColumnIndex(cursor, node->value);
-        if (test->rightColumn < 0) *ok = s.Fail(kSQLUnknownColumn, string("Unknown column: ") + node->value);
-    }
-    return test;
-}
-
-bool RowPasses(DatabaseCursorObject* cursor, const RowTest* test)
-{
-    if (!test) return true;
-    if (test->op == kOperatorAnd) return RowPasses(cursor, test->left) && RowPasses(cursor, test->right);
-    if (test->op == kOperatorOr) return RowPasses(cursor, test->left) || RowPasses(cursor, test->right);
-    ZIRUzaCursorDefinition* table = cursor->cursorTable;
-    if (!cursor->dbCursor || !table || !table->valueOp) return false;
-    ConditionOperand columnOperand;
-    const ConditionOperand* operand = &test->operand;
-    if (test->rightColumn >= 0) {
-        // A comparison with a column that is NULL in the row passes nothing.
-        const void* rightData = nullptr;
-        uint8_t rightType = 0;
-        int32_t rightLength = 0;
-        table->valueOp(cursor->dbCursor, test->rightColumn, &rightData, &rightType, &rightLength);
-        if (table->releaseValueOp) table->releaseValueOp(cursor->dbCursor);
-        if (rightType == 0) return false;
-        columnOperand.Set(CursorValueText(cursor, test->rightColumn));
-        operand = &columnOperand;
-    }
-    const void* data = nullptr;
-    uint8_t type = 0;
-    int32_t length = 0;
-    table->valueOp(cursor->dbCursor, test->column, &data, &type, &length);
-    string held;
-    if (type == kColumnStringObject && data && length >= 4) {
-        stringStorage* storage;
-        memcpy(&storage, data, sizeof storage);
-        held = string(storage);
-        type = kColumnText;
-        data = held.CString();
-        length = (int32_t)held.Length();
-    }
-    bool passes;
-    if (test->op == kOperatorIsNull)
-        passes = type == 0;
-    else if (test->op == kOperatorIsNotNull)
-        passes = type != 0;
-    else
-        passes = ValuePassesComparison(type, data, length, test->op, test->function, *operand);
-    if (table->releaseValueOp) table->releaseValueOp(cursor->dbCursor);
-    return passes;
-}
-
 // Whether a comparison of the condition names a column not among `names`;
 // the first such name in `missing`.
 bool NamesMissingColumn(const selectConstraint* node, const std::vector<string>& names, string& missing)
@@ -477,11 +390,18 @@ bool OpenRows(Statement& s, const string& table, const selectConstraint* conditi
     }
     *rows = reinterpret_cast<DatabaseCursorObject*>(result);
     if (EngineTakesWhole(condition)) return true;
-    bool ok = true;
-    *test = BuildRowTest(s, *rows, condition, &ok);
-    if (ok) return true;
-    delete *test;
-    *test = nullptr;
+    // The whole condition, with its columns found among the cursor's, for
+    // deciding each row the engine gives. Every column is the table's: a
+    // table name written before a column is not looked at.
+    const auto locate = [rows](const string& column, const string&, const string&, RowTestColumn& found) {
+        found.cursor = rows;
+        found.index = CursorColumnIndex(*rows, column);
+        return found.index >= 0;
+    };
+    string missing;
+    *test = BuildRowTest(condition, locate, &missing);
+    if (*test) return true;
+    s.Fail(kSQLUnknownColumn, string("Unknown column: ") + missing);
     RuntimeUnlockObject(result);
     *rows = nullptr;
     return false;
@@ -537,7 +457,7 @@ void Update(Statement& s)
                 ok = s.Fail(kSQLMismatch,
                             string("The column ") + a->column + string(" does not exist in table ") + table);
         while (ok && !cursorEOFGetter(rows, 0)) {
-            if (test && !RowPasses(rows, test)) {
+            if (test && !RowPasses(test)) {
                 // A value the engine could not read (a damaged file) fails
                 // the statement, never passes for NULL.
                 if (TakeEngineError(s.database)) break;
@@ -581,7 +501,7 @@ void Delete(Statement& s)
     RowTest* test = nullptr;
     if (OpenRows(s, table, condition, &rows, &test)) {
         while (!cursorEOFGetter(rows, 0)) {
-            if (!test || RowPasses(rows, test))
+            if (!test || RowPasses(test))
                 cursorDeleteRecord(rows);
             else if (TakeEngineError(s.database))
                 break;

@@ -102,8 +102,9 @@ struct selectConstraint {
     int32_t rightIsColumn = 0;
     string value;  // the constant without quotes, or the right-hand column
     string qualifier;
-    string resolvedTable;
+    string resolvedTable;       // the FROM table a column without its table was found in
     string rightQualifier;
+    string rightResolvedTable;  // the same for a right-hand column
     uint8_t resolved = 0;
     uint8_t rightResolved = 0;  // a right-hand column is one of the tables'
     ~selectConstraint();

@@ -1,8 +1,11 @@
 // The join cursor of the runtime's SQL layer: the combinations of rows of
 // the FROM tables as a nested loop, the first table outermost. Each table's
-// rows come from its engine's tableCursorOp, handed every condition that
-// can be decided for that table at the current rows of the tables before
-// it; the engine filters, the join cursor evaluates nothing.
+// rows come from its engine's tableCursorOp, handed every comparison of its
+// columns with a constant or with the current value of a column of a table
+// before it. What no engine is handed whole (a comparison of two columns
+// of one table, an OR over two tables, a function of an outer table's
+// column) the join cursor decides itself at each row of the last table it
+// names (SQLRowTest.h), before the tables after it are opened for the row.
 //
 // An inner table of the older built-in engine joined by one equality with
 // a column of the tables before it is, from its second opening on, read
@@ -21,8 +24,10 @@
 #include "Common/database/OldEngine.h"
 #include "Common/database/RecordSetMembers.h"
 #include "Common/database/RuntimeSQLCursors.h"
+#include "Common/database/SQLRowTest.h"
 #include "Universal/ValueStrings.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -44,6 +49,16 @@ struct InnerLookup {
     bool innerOnLeft;                // the table's column is the equality's left side
 };
 
+// The comparisons of WHERE the runtime decides at each row of a table (see
+// PlanRowTests), and their tests, made at its first row, once every table
+// they name has opened.
+struct TableRowTests {
+    selectTable* table;
+    std::vector<const selectConstraint*> conjuncts;
+    std::vector<RowTest*> tests;
+    bool built;
+};
+
 struct SelectCursorState {
     int32_t hiddenCount;
     selectColumn* columns;
@@ -53,6 +68,7 @@ struct SelectCursorState {
     bool exhausted;           // a re-run gave nothing: no further rows
     std::vector<TableColumnNames> names;
     std::vector<InnerLookup> lookups;
+    std::vector<TableRowTests> rowTests;
 };
 
 SelectCursorState* State(void* handle)
@@ -87,23 +103,30 @@ const std::vector<string>* ColumnNames(SelectCursorState* state, selectTable* ta
     return nullptr;
 }
 
-// The current value, as text, of the column of the first table before
-// `before` whose alias is one of the two names; false when there is none.
-bool OuterValue(SelectCursorState* state, selectTable* before, const string& alias, const string& otherAlias,
-                const string& column, string& text)
+// The 0-based index of the column in the table's open cursor, or -1.
+int32_t ColumnIndex(SelectCursorState* state, selectTable* table, const string& column)
+{
+    const std::vector<string>* names = ColumnNames(state, table);
+    for (size_t i = 0; names && i < names->size(); ++i)
+        if ((*names)[i].Compare(column) == 0) return (int32_t)i;
+    return -1;
+}
+
+enum OuterRead { kNoValue, kNullValue, kValue };
+
+// The current value of the column of the first table before `before` whose
+// alias is one of the two names, as a comparison reads it (in `text`,
+// ComparedValueText); kNoValue when there is no such table or column.
+OuterRead OuterValue(SelectCursorState* state, selectTable* before, const string& alias, const string& otherAlias,
+                     const string& column, string& text)
 {
     for (selectTable* u = state->tables; u && u != before; u = u->next) {
         if (!Names(u->alias, alias, otherAlias)) continue;
-        if (!u->cursor) return false;
-        const std::vector<string>* names = ColumnNames(state, u);
-        int32_t index = -1;
-        for (size_t i = 0; names && i < names->size() && index < 0; ++i)
-            if ((*names)[i].Compare(column) == 0) index = (int32_t)i;
-        if (index < 0) return false;
-        text = CursorValueText(u->cursor, index);
-        return true;
+        const int32_t index = u->cursor ? ColumnIndex(state, u, column) : -1;
+        if (index < 0) return kNoValue;
+        return CursorComparedText(u->cursor, index, text) ? kValue : kNullValue;
     }
-    return false;
+    return kNoValue;
 }
 
 int32_t Mirrored(int32_t op)
@@ -117,6 +140,44 @@ int32_t Mirrored(int32_t op)
     }
 }
 
+bool LeftIs(const selectTable* table, const selectConstraint* node)
+{
+    return Names(table->alias, node->qualifier, node->resolvedTable);
+}
+
+bool RightIs(const selectTable* table, const selectConstraint* node)
+{
+    return node->rightIsColumn && Names(table->alias, node->rightQualifier, node->rightResolvedTable);
+}
+
+// How a comparison reaches the engine of `table` when it opens: as its
+// column and a constant (kConstant), as its column and the current value of
+// a column of a table before it (kOuter: the value's text, and which side
+// is the table's; kOuterNull when that value is NULL, which no row passes),
+// or not at all. A function goes with its own column: on a column of an
+// outer table it is not the engine's to apply.
+enum Handed { kNotHanded, kConstant, kOuter, kOuterNull };
+
+Handed FromOuter(OuterRead read)
+{
+    return read == kValue ? kOuter : read == kNullValue ? kOuterNull : kNotHanded;
+}
+
+Handed HandedTo(SelectCursorState* state, selectTable* table, const selectConstraint* node, string& text,
+                bool& innerOnLeft)
+{
+    if (LeftIs(table, node)) {
+        innerOnLeft = true;
+        if (!node->rightIsColumn) return kConstant;
+        return FromOuter(OuterValue(state, table, node->rightQualifier, node->rightResolvedTable, node->value, text));
+    }
+    if (RightIs(table, node) && node->function == kFunctionNone) {
+        innerOnLeft = false;
+        return FromOuter(OuterValue(state, table, node->qualifier, node->resolvedTable, node->column, text));
+    }
+    return kNotHanded;
+}
+
 ZEFAcolumnConstraints* TableConstraintForJoin(SelectCursorState* state, selectTable* table,
                                               const selectConstraint* node)
 {
@@ -128,17 +189,38 @@ ZEFAcolumnConstraints* TableConstraintForJoin(SelectCursorState* state, selectTa
         return join;
     }
     string text;
-    if (Names(table->alias, node->qualifier, node->resolvedTable)) {
-        if (!node->rightIsColumn)
-            return NewColumnConstraint((uint32_t)node->op, (uint32_t)node->function, node->column, node->value);
-        if (!OuterValue(state, table, node->rightQualifier, string(), node->value, text)) return nullptr;
-        return NewColumnConstraint((uint32_t)node->op, (uint32_t)node->function, node->column, text);
-    }
-    if (node->rightIsColumn && Names(table->alias, node->rightQualifier, string())) {
-        if (!OuterValue(state, table, node->qualifier, node->resolvedTable, node->column, text)) return nullptr;
+    bool innerOnLeft = false;
+    switch (HandedTo(state, table, node, text, innerOnLeft)) {
+    case kConstant:
+        return NewColumnConstraint((uint32_t)node->op, (uint32_t)node->function, node->column, node->value);
+    case kOuter:
+        if (innerOnLeft) return NewColumnConstraint((uint32_t)node->op, (uint32_t)node->function, node->column, text);
         return NewColumnConstraint((uint32_t)Mirrored(node->op), (uint32_t)node->function, node->value, text);
+    case kOuterNull: {
+        // No row passes: the column both is and is not NULL.
+        const string& column = innerOnLeft ? node->column : node->value;
+        ZEFAcolumnConstraints* none = NewColumnConstraint(kOperatorAnd, 0, string(), string());
+        none->left = NewColumnConstraint(kOperatorIsNull, 0, column, string());
+        none->right = NewColumnConstraint(kOperatorIsNotNull, 0, column, string());
+        return none;
     }
-    return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// Whether a comparison every row must pass (reached from the top through
+// AND nodes only) compares a column of `table` with a NULL of a table before
+// it: then no row of the table passes.
+bool OuterNullConjunct(SelectCursorState* state, selectTable* table, const selectConstraint* node)
+{
+    if (!node) return false;
+    if (node->op == kOperatorAnd)
+        return OuterNullConjunct(state, table, node->left) || OuterNullConjunct(state, table, node->right);
+    if (node->op == kOperatorOr) return false;
+    string text;
+    bool innerOnLeft = false;
+    return HandedTo(state, table, node, text, innerOnLeft) == kOuterNull;
 }
 
 // A kept lookup's RecordSet stays with its lookup.
@@ -175,17 +257,9 @@ void OuterComparisons(SelectCursorState* state, selectTable* table, const select
         return;
     }
     string text;
-    bool left;
-    if (Names(table->alias, node->qualifier, node->resolvedTable)) {
-        if (!node->rightIsColumn || !OuterValue(state, table, node->rightQualifier, string(), node->value, text))
-            return;
-        left = true;
-    } else if (node->rightIsColumn && Names(table->alias, node->rightQualifier, string())) {
-        if (!OuterValue(state, table, node->qualifier, node->resolvedTable, node->column, text)) return;
-        left = false;
-    } else {
-        return;
-    }
+    bool left = false;
+    const Handed handed = HandedTo(state, table, node, text, left);
+    if (handed != kOuter && handed != kOuterNull) return;
     ++*count;
     if (conjunct && node->op == kOperatorEqual && node->function == kFunctionNone) {
         lookup.equality = node;
@@ -207,9 +281,9 @@ ZEFAcolumnConstraints* Counterpart(const selectConstraint* node, ZEFAcolumnConst
 // The outer value the join equality compares with, as TableConstraintForJoin reads it.
 bool EqualityText(SelectCursorState* state, const InnerLookup& lookup, string& text)
 {
-    const selectConstraint* node = lookup.equality;
-    if (lookup.innerOnLeft) return OuterValue(state, lookup.table, node->rightQualifier, string(), node->value, text);
-    return OuterValue(state, lookup.table, node->qualifier, node->resolvedTable, node->column, text);
+    bool innerOnLeft = false;
+    return HandedTo(state, lookup.table, lookup.equality, text, innerOnLeft) == kOuter &&
+           innerOnLeft == lookup.innerOnLeft;
 }
 
 // The lookup of an inner table; none for the first table.
@@ -284,12 +358,14 @@ bool OpenFromLookup(SelectCursorState* state, selectTable* table, ZIRUzaEngineDe
     return true;
 }
 
-// Opens the table's cursor for the current rows of the tables before it.
+// Opens the table's cursor for the current rows of the tables before it;
+// false when it has no rows for them.
 bool OpenTable(SelectCursorState* state, selectTable* table)
 {
     DatabaseObject* database = table->database;
     ZIRUzaEngineDefinition* engine = ConnectedEngine(database);
     if (!engine || !engine->tableCursorOp) return false;
+    if (OuterNullConjunct(state, table, state->condition)) return false;
     InnerLookup* lookup = LookupOf(state, table);
     if (lookup && OpenFromLookup(state, table, engine, *lookup)) return true;
     ZEFAcolumnConstraints* tree = TableConstraintForJoin(state, table, state->condition);
@@ -308,6 +384,15 @@ bool OpenTable(SelectCursorState* state, selectTable* table)
     return true;
 }
 
+void DropRowTests(SelectCursorState* state)
+{
+    for (TableRowTests& t : state->rowTests) {
+        for (RowTest* test : t.tests) delete test;
+        t.tests.clear();
+        t.built = false;
+    }
+}
+
 void NoteColumns(SelectCursorState* state, selectTable* table)
 {
     // The select columns this table serves, found when its columns are
@@ -315,6 +400,8 @@ void NoteColumns(SelectCursorState* state, selectTable* table)
     const int32_t count = cursorFieldCount(table->cursor, 0);
     const std::vector<string>* known = ColumnNames(state, table);
     if (known && (int32_t)known->size() == count) return;
+    // The row tests find their columns again.
+    DropRowTests(state);
     TableColumnNames* entry = nullptr;
     for (TableColumnNames& t : state->names)
         if (t.table == table) entry = &t;
@@ -335,6 +422,118 @@ void NoteColumns(SelectCursorState* state, selectTable* table)
     }
 }
 
+// The index of the table in the FROM list whose alias is one of the two
+// names, or -1.
+int TableIndex(SelectCursorState* state, const string& alias, const string& otherAlias)
+{
+    int index = 0;
+    for (selectTable* u = state->tables; u; u = u->next, ++index)
+        if (Names(u->alias, alias, otherAlias)) return index;
+    return -1;
+}
+
+// The last table of the FROM list that a comparison of the subtree names.
+int LastTable(SelectCursorState* state, const selectConstraint* node)
+{
+    if (!node) return -1;
+    if (node->op == kOperatorAnd || node->op == kOperatorOr)
+        return std::max(LastTable(state, node->left), LastTable(state, node->right));
+    const int left = TableIndex(state, node->qualifier, node->resolvedTable);
+    if (!node->rightIsColumn) return left;
+    return std::max(left, TableIndex(state, node->rightQualifier, node->rightResolvedTable));
+}
+
+// Whether the engine of the table at `index` is handed each comparison of
+// the subtree whole at every opening (HandedTo): a column of that table on
+// one side, without a function when it is the right side, and a constant
+// or a column of a table before it on the other.
+bool HandedWhole(SelectCursorState* state, const selectConstraint* node, int index)
+{
+    if (!node) return true;
+    if (node->op == kOperatorAnd || node->op == kOperatorOr)
+        return HandedWhole(state, node->left, index) && HandedWhole(state, node->right, index);
+    const int left = TableIndex(state, node->qualifier, node->resolvedTable);
+    if (!node->rightIsColumn) return left == index;
+    const int right = TableIndex(state, node->rightQualifier, node->rightResolvedTable);
+    if (left == index) return right >= 0 && right < index;
+    return right == index && left >= 0 && left < index && node->function == kFunctionNone;
+}
+
+// Each conjunct of WHERE (a subtree reached from the top through AND nodes
+// only) is decided at the last table it names, once that table's row and
+// the rows before it are current: by that table's engine when it is handed
+// the conjunct whole, otherwise by the runtime at each row the engine gives
+// (a comparison of two columns of one table, an OR over two tables, a
+// function of an outer table's column). What an engine is not handed whole
+// only widens its rows: a missing side of AND or OR restricts nothing.
+void PlanRowTests(SelectCursorState* state, const selectConstraint* node)
+{
+    if (!node) return;
+    if (node->op == kOperatorAnd) {
+        PlanRowTests(state, node->left);
+        PlanRowTests(state, node->right);
+        return;
+    }
+    const int last = std::max(LastTable(state, node), 0);
+    if (HandedWhole(state, node, last)) return;
+    selectTable* table = state->tables;
+    for (int i = 0; table && i < last; ++i) table = table->next;
+    if (!table) return;
+    for (TableRowTests& t : state->rowTests) {
+        if (t.table != table) continue;
+        t.conjuncts.push_back(node);
+        return;
+    }
+    state->rowTests.push_back(TableRowTests{table, {node}, {}, false});
+}
+
+// 1 when the table's current row passes the conjuncts the runtime decides
+// at it, 0 when it does not, -1 when the join must end (a value could not
+// be read, a column is not found), with the error set.
+int RowDecided(SelectCursorState* state, selectTable* table)
+{
+    TableRowTests* tests = nullptr;
+    for (TableRowTests& t : state->rowTests)
+        if (t.table == table) tests = &t;
+    if (!tests) return 1;
+    if (!tests->built) {
+        const auto locate = [state](const string& column, const string& alias, const string& otherAlias,
+                                    RowTestColumn& found) {
+            for (selectTable* u = state->tables; u; u = u->next) {
+                if (!Names(u->alias, alias, otherAlias)) continue;
+                found.cursor = &u->cursor;
+                found.index = ColumnIndex(state, u, column);
+                return found.index >= 0;
+            }
+            return false;
+        };
+        for (const selectConstraint* conjunct : tests->conjuncts) {
+            string missing;
+            RowTest* test = BuildRowTest(conjunct, locate, &missing);
+            if (!test) {
+                sqlSetError(table->database, kSQLUnknownColumn, string("Unknown column: ") + missing);
+                return -1;
+            }
+            tests->tests.push_back(test);
+        }
+        tests->built = true;
+    }
+    for (const RowTest* test : tests->tests)
+        if (!RowPasses(test)) return TakeEngineError(table->database) ? -1 : 0;
+    return 1;
+}
+
+// Whether the table's rows have ended, or its cursor was closed under the
+// join (its Database closed): then it is let go, and an error of its
+// engine ends the join.
+bool RowsEnded(SelectCursorState* state, selectTable* table)
+{
+    if (!cursorEOFGetter(table->cursor, 0) && table->cursor->dbCursor) return false;
+    if (TakeEngineError(table->database)) state->exhausted = true;
+    ReleaseCursor(state, table);
+    return true;
+}
+
 // Advances the nested loop from `table` inwards; true when a whole
 // combination is current. A table whose rows run out is closed, and opened
 // again on the next pass.
@@ -350,12 +549,16 @@ bool PieceNextRow(SelectCursorState* state, selectTable* table)
             if (TakeEngineError(table->database)) state->exhausted = true;
             return false;
         }
-        // A table cursor closed under the join (its Database closed) has
-        // no more rows either.
-        if (cursorEOFGetter(table->cursor, 0) || !table->cursor->dbCursor) {
-            if (TakeEngineError(table->database)) state->exhausted = true;
-            ReleaseCursor(state, table);
-            return false;
+        if (RowsEnded(state, table)) return false;
+        // A row the runtime's own comparisons refuse: on to the next, the
+        // tables after it not opened for it.
+        for (int decided; (decided = RowDecided(state, table)) <= 0;) {
+            if (decided < 0) {
+                state->exhausted = true;
+                return false;
+            }
+            cursorMoveNext(table->cursor);
+            if (RowsEnded(state, table)) return false;
         }
         if (!table->next) return true;
         if (PieceNextRow(state, table->next)) return true;
@@ -367,6 +570,8 @@ void FreeState(SelectCursorState* state)
 {
     for (InnerLookup& lookup : state->lookups) DropLookup(lookup);
     state->lookups.clear();
+    DropRowTests(state);
+    state->rowTests.clear();
     disposeSelectTables(state->tables);
     delete state->condition;
     disposeSelectColumns(state->columns);
@@ -445,10 +650,22 @@ uint8_t SelectNext(void* handle)
     return PieceNextRow(state, state->tables) ? 1 : 0;
 }
 
+// A row of a join is made of a row of each table: there is no one row for
+// its edits or its deletion to go to, and that is said rather than the
+// change dropped.
+void RefuseJoinRow(SelectCursorState* state, const char* message)
+{
+    if (state->tables && state->tables->next && state->tables->database)
+        ZEFADatabaseSetError(state->tables->database, kRefusedStatement, message);
+}
+
 void SelectDelete(void* handle)
 {
     SelectCursorState* state = State(handle);
-    if (SingleTable(state)) cursorDeleteRecord(state->tables->cursor);
+    if (SingleTable(state))
+        cursorDeleteRecord(state->tables->cursor);
+    else
+        RefuseJoinRow(state, "Cannot locate the row to delete");
 }
 
 uint8_t SelectRowKey(void* handle, int32_t index, const char** name, int32_t* nameLength, const char** condition,
@@ -465,7 +682,10 @@ uint8_t SelectRowKey(void* handle, int32_t index, const char** name, int32_t* na
 void SelectUpdate(void* handle, editedField* first)
 {
     SelectCursorState* state = State(handle);
-    if (!SingleTable(state)) return;
+    if (!SingleTable(state)) {
+        RefuseJoinRow(state, "Cannot locate the row or column to update");
+        return;
+    }
     DatabaseCursorObject* cursor = state->tables->cursor;
     if (!cursor->dbCursor || !cursor->cursorTable || !cursor->cursorTable->updateOp) return;
     editedField* list = nullptr;
@@ -517,6 +737,7 @@ uint8_t SelectFirst(void* handle)
         fresh->condition = nullptr;
         fresh->valueTable = nullptr;
         fresh->lookups.clear();
+        fresh->rowTests.clear();
     }
     if (rerun) RuntimeUnlockObject(rerun);
     if (database) RuntimeUnlockObject(&database->header);
@@ -570,7 +791,9 @@ ZIRUzaCursorDefinition structureSelectCursor = {
 RuntimeObject* newSelectCursor(selectColumn* columns, selectTable* tables, selectConstraint* condition,
                                int32_t hiddenCount)
 {
-    SelectCursorState* state = new SelectCursorState{hiddenCount, columns, tables, condition, nullptr, false, {}, {}};
+    SelectCursorState* state =
+        new SelectCursorState{hiddenCount, columns, tables, condition, nullptr, false, {}, {}, {}};
+    PlanRowTests(state, condition);
     RuntimeObject* result = ZIRUzaCursorFromDBCursor(state, &structureSelectCursor);
     if (!result) SelectClose(state);
     return result;

@@ -1076,6 +1076,11 @@ bool qzdbCursor::updateCurrentRecord(uint8_t* record, long length, const uint8_t
     disposeRecordKey(currentKey, mustFree);
     uint8_t oldState[4];
     memcpy(oldState, current + 2, 4);
+    // A row this cursor placed early is passed over by its walk, in every
+    // copy it gets: the walk has met it already where it was.
+    uint32_t seen;
+    const bool placedEarly =
+        mPlacedRows && mPlacedRows->GetEntry((int)nloadlong(current + offsetof(qzdbRowRecord, rowId)), seen);
     mHead->unlockRecordData();
 
     SetRecordState(record, kRecordLive, mDatabase->getTransaction());
@@ -1106,6 +1111,7 @@ bool qzdbCursor::updateCurrentRecord(uint8_t* record, long length, const uint8_t
             ok = findInsertionPoint(key, keyLength, &found) && insertRecordAtThumb(record, length);
             if (ok) seekPlace(old);
         }
+        if (ok && placedEarly) mPlacedRows->AddEntry((int)nloadlong(record + offsetof(qzdbRowRecord, rowId)), 1);
     }
     if (!ok) {
         // The old row stays as it was.

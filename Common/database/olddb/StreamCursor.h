@@ -6,9 +6,11 @@
 //
 // Rows whose key an update changed are kept in a temporary file and placed
 // in the stream when the cursor is destroyed (or when the transaction
-// commits), so that the same scan does not meet them again. Every row goes
-// in with a new row id at the first place its key may take, so that equal
-// keys lie newest first; only a changed row of a table without key columns,
+// commits, or its owner asks: placeUpdatedRows), so that the same scan does
+// not meet them again: the rows it places before it is done, and the copies
+// its later updates make of them, its walk passes over. Every row goes in
+// with a new row id at the first place its key may take, so that equal keys
+// lie newest first; only a changed row of a table without key columns,
 // whose key is its row id, keeps its id, and goes in just before the
 // deleted old one.
 #pragma once

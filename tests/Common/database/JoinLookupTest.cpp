@@ -120,14 +120,15 @@ protected:
     }
 
     // The rows of the join without lookups and with them; `lookedUp` says
-    // whether a lookup served.
-    static void Compare(Tables& slow, Tables& fast, const std::string& sql, int changeAfter, bool* lookedUp)
+    // whether a lookup served. The number of rows.
+    static size_t Compare(Tables& slow, Tables& fast, const std::string& sql, int changeAfter, bool* lookedUp)
     {
         gJoinLookupBudget = 0;
         const Rows expected = slow.Join(sql, changeAfter);
         gJoinLookupBudget = kJoinLookupBudget;
         const Rows got = fast.Join(sql, changeAfter, lookedUp);
         EXPECT_EQ(expected, got) << sql;
+        return got.size();
     }
 
     // In memory: the engine syncs at every commit.
@@ -139,27 +140,28 @@ const char* kColumnsY[] = {"y.k", "y.s", "y.d", "y.id", "y.dt"};
 
 TEST_F(JoinLookup, GivesTheRowsOfTheJoinOpenedForEveryOuterRow)
 {
-    int served = 0, tried = 0;
+    int served = 0, tried = 0, made = 0;
     for (unsigned seed = 1; seed <= 6 && !HasFailure(); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Tables slow(folder / ("slow" + std::to_string(seed)), seed), fast(folder / ("fast" + std::to_string(seed)), seed);
         for (const char* a : kColumnsX) {
             for (const char* b : kColumnsY) {
-                std::mt19937 r(seed * 131 + (unsigned)tried);
+                std::mt19937 r(seed * 131 + (unsigned)made++);
                 std::string where = r() % 2 ? std::string(a) + " = " + b : std::string(b) + " = " + a;
                 if (r() % 2) where += " AND y.c < " + std::to_string(r() % 5);
                 if (r() % 3 == 0) where += " AND x.k >= 0";
                 const std::string sql = r() % 4 ? "SELECT x.id, x.s, y.id, y.s, y.d FROM x, y WHERE " + where
                                                 : "SELECT y.id, x.id, x.d FROM y, x WHERE " + where;
                 bool lookedUp = false;
-                Compare(slow, fast, sql, -1, &lookedUp);
+                // A lookup is seen serving a row: a join without rows shows none.
+                if (Compare(slow, fast, sql, -1, &lookedUp) == 0) continue;
                 served += lookedUp;
                 ++tried;
             }
         }
     }
-    // Nearly every one of them is served by a lookup: the others open the
-    // inner table once and find no second outer row.
+    // Nearly every one of them that gives rows is served by a lookup: the
+    // others open the inner table once and find no second outer row.
     EXPECT_GE(served, tried * 3 / 4);
 }
 

@@ -125,8 +125,7 @@ TEST_F(OldEngineStoredValues, ComparingWithNullNamesAColumnOfThatName)
 TEST_F(OldEngineStoredValues, EditsAndRecordsWithoutATextStoreNull)
 {
     ASSERT_EQ("0 ", Exec("INSERT INTO t (id, need, s, n, memo) VALUES (1, 'x', 'text', 7, 'm')"));
-    // A RecordSet for each update: a second update through the same one
-    // does not reach the row the first one wrote.
+    // A new RecordSet for each update, which reads the row afresh.
     auto edit = [&](const std::function<void(DatabaseCursorObject*)>& set) {
         Held rs(databaseSQLSelect(db(), S("SELECT id, s, n, memo, need FROM t WHERE id = 1")));
         ASSERT_NE(nullptr, rs.object);
@@ -286,8 +285,7 @@ TEST_F(OldEngineStoredValues, EditsRefuseATextTheirColumnCannotHold)
     ASSERT_EQ("0 ", Exec("CREATE TABLE v (id integer, i integer, d double, ok boolean, s varchar, PRIMARY KEY (id))"));
     ASSERT_EQ("0 ", Exec("INSERT INTO v (id, i, d, ok, s) VALUES (1, 1, 1, false, 'a')"));
     ASSERT_EQ("0 ", Exec("COMMIT"));
-    // A RecordSet for each update: a second update through the same one
-    // does not reach the row the first one wrote.
+    // A new RecordSet for each update, which reads the row afresh.
     struct Edit {
         Held rs;
         explicit Edit(DatabaseObject* db) : rs(databaseSQLSelect(db, S("SELECT id, i, d, ok, s FROM v"))) {}

@@ -150,7 +150,10 @@ TEST_F(RuntimeSelect, AnswersWithTheRowsOfTheJoin)
         {"SELECT n, m FROM a, b WHERE a.n < b.m", {"n|m", "10|15", "10|40", "20|40", "30|40"}},
         {"SELECT x FROM t WHERE y = 1 ;  ", {"x", "a", "c"}},
         {"SELECT id FROM t WHERE upper(x) = 'B' OR dept LIKE 'g%'", {"id", "1", "4"}},
-        {"SELECT id FROM t WHERE x = z", {"id", "1", "2", "3", "4", "5"}},
+        // Two columns of one table: the text x as a text, with z's value.
+        {"SELECT id FROM t WHERE x = z", {"id"}},
+        {"SELECT id FROM t WHERE y > id OR x = 'c'", {"id", "1", "3"}},
+        {"SELECT id FROM t WHERE y < id AND z <> 9", {"id", "3", "4"}},
         {"SELECT v FROM empty", {"v"}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.rows, Dump(c.sql)) << c.sql;

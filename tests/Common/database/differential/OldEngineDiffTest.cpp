@@ -1,10 +1,11 @@
 // The runtime's SQL layer over the older built-in database compared with
 // SQLite on generated tables and statements, for what both dialects share:
-// comparisons with constants, LIKE (case-sensitive in both), IS NULL, UPPER
-// and LOWER, joins on key columns, ORDER BY, COUNT, SUM, MIN, MAX, AVG and
-// GROUP BY, UPDATE and DELETE with conditions of every kind, NULL written
-// as a value of INSERT and SET. SQLite sorts text through the same
-// collation map, registered as a collation.
+// comparisons with constants and of two columns of a row, LIKE
+// (case-sensitive in both), IS NULL, UPPER and LOWER, joins on key columns
+// with conditions on either table (ORed across both too), ORDER BY, COUNT,
+// SUM, MIN, MAX, AVG and GROUP BY, UPDATE and DELETE with conditions of
+// every kind, NULL written as a value of INSERT and SET. SQLite sorts text
+// through the same collation map, registered as a collation.
 //
 // Each seed is a workload; CI runs a few, more run by hand:
 //   QZ_OLDDB_DIFF_SEEDS=1-500 build/tests/olddb_diff_tests
@@ -235,23 +236,26 @@ private:
 
     Pair Select()
     {
-        const Pair c = Condition("", false);
+        const Pair c = Condition("", true);
         return {"SELECT id, a, s, n FROM t WHERE " + c.ours, "SELECT id, a, s, n FROM t WHERE " + c.lite};
     }
 
-    // A join on u's tid; conditions on t ANDed before those on u, which may
-    // be ORed among themselves.
+    // A join on u's tid ANDed before conditions on t (two of its columns
+    // compared among them) and then on u, or on both (x.a against y.c),
+    // which may be ORed among themselves.
     Pair Join()
     {
         std::vector<Pair> parts = {Same(Pick(2) ? "x.id = y.tid" : "y.tid = x.id")};
         std::vector<bool> ands = {true};
-        for (int i = Pick(2); i > 0; --i) {
-            parts.push_back(Comparison("x.", false));
-            ands.push_back(true);
+        for (int i = Pick(3); i > 0; --i) {
+            parts.push_back(Comparison("x.", true));
+            ands.push_back(Pick(3) != 0);
         }
         for (int i = Pick(3); i > 0; --i) {
+            const std::string left = Pick(3) ? "y.c" : "x.a";
             const std::string op = Pick(2) ? " < " : " >= ";
-            parts.push_back(Same("y.c" + op + std::to_string(Pick(7))));
+            const std::string right = Pick(4) ? std::to_string(Pick(7)) : "y.c";
+            parts.push_back(Same(left + op + right));
             ands.push_back(Pick(2));
         }
         const Pair where = Chain(parts, ands);
@@ -261,7 +265,7 @@ private:
 
     Pair Ordered()
     {
-        const Pair c = Condition("", false);
+        const Pair c = Condition("", true);
         // Keys by name or number; rows equal in the keys follow every
         // selected column, ascending, NULL last. NULL keys come in the
         // order the table gave the rows (its key, id), reversed under DESC,
@@ -285,7 +289,7 @@ private:
 
     Pair Grouped()
     {
-        const Pair c = Condition("", false);
+        const Pair c = Condition("", true);
         const std::string group = Pick(2) ? "a" : "b";
         const std::string select = "SELECT " + group + ", COUNT(*), SUM(a), MAX(b), MIN(a) FROM t WHERE ";
         return {select + c.ours + " GROUP BY " + group, select + c.lite + " GROUP BY " + group};
@@ -316,7 +320,7 @@ private:
 
     void CompareAggregate()
     {
-        const Pair c = Condition("", false);
+        const Pair c = Condition("", true);
         const std::string select = "SELECT COUNT(*), SUM(a), MIN(b), MAX(a), AVG(b) FROM t WHERE ";
         const Rows ours = OurRows(select + c.ours);
         Rows lite = LiteRows(select + c.lite);

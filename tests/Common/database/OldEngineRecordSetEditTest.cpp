@@ -1,0 +1,225 @@
+// Edits of a RecordSet's row over the older built-in database, as a
+// data-entry form makes them: every Update changes the row the RecordSet is
+// on, however often, and afterwards the RecordSet reads that row as now
+// stored; DeleteRecord after an Update deletes it, and a move goes on from
+// where the RecordSet was. A row that is no longer there is refused with an
+// error. The engine writes a changed row as a new copy and deletes the old
+// one: the RecordSet once stayed on the deleted copy, so that a second
+// Update (or a DeleteRecord) changed nothing and reported no error.
+#include "OldEngineFixture.h"
+
+#include "Common/database/EngineValues.h"
+
+#include <utility>
+
+namespace {
+
+class OldEngineRecordSetEdit : public OldEngine {
+protected:
+    // t (id, s, n) with rows 1|a|1, 2|b|2, 3|c|3; keyed by id or not.
+    void MakeTable(bool keyed)
+    {
+        ASSERT_EQ("0 ", Exec(std::string("CREATE TABLE t (id integer, s varchar, n integer") +
+                             (keyed ? ", PRIMARY KEY (id))" : ")")));
+        for (const char* row : {"(1, 'a', 1)", "(2, 'b', 2)", "(3, 'c', 3)"})
+            ASSERT_EQ("0 ", Exec(std::string("INSERT INTO t (id, s, n) VALUES ") + row));
+        ASSERT_EQ("0 ", Exec("COMMIT"));
+    }
+
+    // The current row as the engine holds it (not the pending edits), or
+    // "EOF".
+    static std::string StoredRow(DatabaseCursorObject* rs)
+    {
+        if (cursorEOFGetter(rs, 0)) return "EOF";
+        std::string row;
+        for (int32_t i = 0; i < cursorFieldCount(rs, 0); ++i) {
+            const void* data = nullptr;
+            EngineValue value = {nullptr, 0, 0};
+            rs->cursorTable->valueOp(rs->dbCursor, i, &data, &value.type, &value.length);
+            value.data = static_cast<const uint8_t*>(data);
+            row += (i ? "|" : "") + fake::Text(EngineValueText(value).GetStringStorage());
+            if (rs->cursorTable->releaseValueOp) rs->cursorTable->releaseValueOp(rs->dbCursor);
+        }
+        return row;
+    }
+};
+
+// One thing the application does with the RecordSet, the error it leaves
+// (a move leaves the last one as it was) and the row the RecordSet then
+// stands on.
+struct Step {
+    enum Kind { kNext, kPrevious, kUpdate, kDelete, kExecute } kind;
+    std::vector<std::pair<int32_t, const char*>> edits;  // 1-based field and text, for kUpdate
+    const char* error;
+    const char* row;
+    const char* sql = nullptr;  // for kExecute
+};
+
+Step Next(const char* row) { return {Step::kNext, {}, nullptr, row}; }
+Step Previous(const char* row) { return {Step::kPrevious, {}, nullptr, row}; }
+Step Update(std::vector<std::pair<int32_t, const char*>> edits, const char* row, const char* error = "0 ")
+{
+    return {Step::kUpdate, std::move(edits), error, row};
+}
+Step Delete() { return {Step::kDelete, {}, "0 ", nullptr}; }
+// A statement the application runs on the same Database meanwhile.
+Step Execute(const char* sql, const char* row) { return {Step::kExecute, {}, "0 ", row, sql}; }
+
+struct Case {
+    const char* name;
+    bool keyed;
+    std::vector<Step> steps;
+    Rows after;  // SELECT id, s, n FROM t
+};
+
+const char* const kGone = "2003 Update failed: the row is no longer in the table";
+
+const std::vector<Case>& Cases()
+{
+    static const std::vector<Case> cases = {
+        {"twice and more on one row, then on",
+         true,
+         {Next("2|b|2"), Update({{2, "x"}}, "2|x|2"), Update({{3, "5"}}, "2|x|5"),
+          Update({{3, "abc"}}, "2|x|5", "2003 Invalid number format"), Update({{2, "y"}, {3, "6"}}, "2|y|6"),
+          Next("3|c|3"), Update({{2, "z"}}, "3|z|3"), Next("EOF")},
+         {"1|a|1", "2|y|6", "3|z|3"}},
+        {"deleted after an update",
+         true,
+         {Update({{2, "x"}}, "1|x|1"), Delete(), Next("2|b|2"), Update({{3, "7"}}, "2|b|7"), Next("3|c|3")},
+         {"2|b|7", "3|c|3"}},
+        {"updated after it was deleted",
+         true,
+         {Delete(), Update({{2, "x"}}, nullptr, kGone), Next("2|b|2")},
+         {"2|b|2", "3|c|3"}},
+        {"twice after a move back",
+         true,
+         {Next("2|b|2"), Next("3|c|3"), Previous("2|b|2"), Update({{2, "x"}}, "2|x|2"), Update({{3, "7"}}, "2|x|7"),
+          Next("3|c|3")},
+         {"1|a|1", "2|x|7", "3|c|3"}},
+        // A changed key puts the row elsewhere in the table: the RecordSet
+        // follows it, and its moves go on from where it was, meeting
+        // neither row again.
+        {"its key changed, forwards and back",
+         true,
+         {Update({{1, "10"}}, "10|a|1"), Update({{2, "k"}}, "10|k|1"), Next("2|b|2"), Update({{1, "0"}}, "0|b|2"),
+          Update({{3, "9"}}, "0|b|9"), Next("3|c|3"), Next("EOF")},
+         {"0|b|9", "3|c|3", "10|k|1"}},
+        {"its key changed, then deleted and the key taken again",
+         true,
+         {Update({{1, "10"}}, "10|a|1"), Delete(), Next("2|b|2"), Update({{1, "10"}}, "10|b|2"),
+          Update({{1, "3"}}, "10|b|2", "2005 Update failed: primary key violation"), Next("3|c|3"), Next("EOF")},
+         {"3|c|3", "10|b|2"}},
+        // What a statement did to the row since is what the RecordSet reads
+        // and changes; a row a statement deleted is gone for it too.
+        {"changed by a statement after an update",
+         true,
+         {Update({{2, "x"}}, "1|x|1"), Execute("UPDATE t SET n = 9 WHERE id = 1", "1|x|9"), Update({{2, "y"}}, "1|y|9"),
+          Next("2|b|2")},
+         {"1|y|9", "2|b|2", "3|c|3"}},
+        {"deleted by a statement after an update",
+         true,
+         {Update({{2, "x"}}, "1|x|1"), Execute("DELETE FROM t WHERE id = 1", nullptr),
+          Update({{2, "y"}}, nullptr, kGone), Next("2|b|2"), Update({{2, "y"}}, "2|y|2")},
+         {"2|y|2", "3|c|3"}},
+        {"without a key, twice and more on one row",
+         false,
+         {Next("2|b|2"), Update({{2, "x"}}, "2|x|2"), Update({{3, "5"}}, "2|x|5"), Update({{1, "20"}}, "20|x|5"),
+          Next("3|c|3"), Next("EOF")},
+         {"1|a|1", "3|c|3", "20|x|5"}},
+        {"without a key, deleted after an update, and updated after that",
+         false,
+         {Update({{2, "x"}}, "1|x|1"), Delete(), Update({{2, "y"}}, nullptr, kGone), Next("2|b|2"),
+          Previous("2|b|2"), Update({{2, "z"}}, "2|z|2"), Update({{2, "w"}}, "2|w|2")},
+         {"2|w|2", "3|c|3"}},
+    };
+    return cases;
+}
+
+TEST_F(OldEngineRecordSetEdit, EveryUpdateChangesTheRowTheRecordSetIsOn)
+{
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Recreate());
+        MakeTable(c.keyed);
+        {
+            Held rs(databaseSQLSelect(db(), S("SELECT id, s, n FROM t")));
+            ASSERT_NE(nullptr, rs.object);
+            int number = 0;
+            for (const Step& step : c.steps) {
+                SCOPED_TRACE("step " + std::to_string(++number));
+                switch (step.kind) {
+                case Step::kNext: cursorMoveNext(rs.rs()); break;
+                case Step::kPrevious: CursorMovePrev(rs.rs()); break;
+                case Step::kDelete: cursorDeleteRecord(rs.rs()); break;
+                case Step::kExecute: databaseSQLExecute(db(), S(step.sql)); break;
+                case Step::kUpdate:
+                    cursorEdit(rs.rs());
+                    for (const auto& edit : step.edits) {
+                        Held field(cursorGetFieldByIndex(rs.rs(), edit.first));
+                        cursorFieldStringValueSetter(field.field(), 0, S(edit.second));
+                    }
+                    cursorUpdate(rs.rs());
+                    break;
+                }
+                if (step.error) {
+                    EXPECT_EQ(step.error, Error());
+                }
+                if (step.row) {
+                    EXPECT_EQ(step.row, StoredRow(rs.rs()));
+                }
+            }
+        }
+        EXPECT_EQ(c.after, Query("SELECT id, s, n FROM t ORDER BY id"));
+        // What the RecordSet wrote is in the file.
+        ASSERT_EQ("0 ", Exec("COMMIT"));
+        ASSERT_TRUE(Reopen());
+        EXPECT_EQ(c.after, Query("SELECT id, s, n FROM t ORDER BY id"));
+    }
+}
+
+// The field reads the value as the engine stored it once the row is
+// written, through NativeValue too (which ignores pending edits).
+TEST_F(OldEngineRecordSetEdit, FieldsReadTheRowAsStoredAfterEachUpdate)
+{
+    MakeTable(true);
+    Held rs(databaseSQLSelect(db(), S("SELECT s, n FROM t WHERE id = 2")));
+    ASSERT_NE(nullptr, rs.object);
+    Held s(cursorGetFieldByIndex(rs.rs(), 1));
+    Held n(cursorGetFieldByIndex(rs.rs(), 2));
+    for (const char* text : {"first", "second", "third"}) {
+        cursorEdit(rs.rs());
+        cursorFieldStringValueSetter(s.field(), 0, S(text));
+        cursorFieldIntegerValueSetter(n.field(), 0, (int32_t)strlen(text));
+        cursorUpdate(rs.rs());
+        EXPECT_EQ("0 ", Error()) << text;
+        EXPECT_EQ(text, Take(cursorFieldNativeValueGetter(s.field(), 0)));
+        EXPECT_EQ(text, Take(cursorFieldStringValueGetter(s.field(), 0)));
+        EXPECT_EQ((int32_t)strlen(text), cursorFieldIntegerValueGetter(n.field(), 0));
+        EXPECT_EQ((Rows{std::string(text) + "|" + std::to_string(strlen(text))}),
+                  Query("SELECT s, n FROM t WHERE id = 2"));
+    }
+}
+
+// A row of a join is a row of each table: its edits and its deletion have
+// no one row to go to, and are refused instead of dropped.
+TEST_F(OldEngineRecordSetEdit, ARowOfAJoinIsRefusedNotDropped)
+{
+    MakeTable(true);
+    ASSERT_EQ("0 ", Exec("CREATE TABLE u (tid integer, c varchar)"));
+    ASSERT_EQ("0 ", Exec("INSERT INTO u (tid, c) VALUES (2, 'two')"));
+    Held rs(databaseSQLSelect(db(), S("SELECT t.s, u.c FROM t, u WHERE t.id = u.tid")));
+    ASSERT_NE(nullptr, rs.object);
+    cursorEdit(rs.rs());
+    for (int32_t column : {1, 2}) {
+        Held field(cursorGetFieldByIndex(rs.rs(), column));
+        cursorFieldStringValueSetter(field.field(), 0, S("x"));
+    }
+    cursorUpdate(rs.rs());
+    EXPECT_EQ("201 Cannot locate the row or column to update", Error());
+    cursorDeleteRecord(rs.rs());
+    EXPECT_EQ("201 Cannot locate the row to delete", Error());
+    EXPECT_EQ((Rows{"1|a|1", "2|b|2", "3|c|3"}), Query("SELECT id, s, n FROM t"));
+    EXPECT_EQ((Rows{"2|two"}), Query("SELECT tid, c FROM u"));
+}
+
+}  // namespace
