@@ -37,6 +37,11 @@ bool FireMouse(ComboBoxControl* control, const ObjectHookTemplate& event, long x
 
 }  // namespace
 
+ComboBox::~ComboBox()
+{
+    if (mControl && mControl->pane == this) mControl->pane = nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // ComboBox
 

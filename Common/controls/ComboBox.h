@@ -56,7 +56,9 @@ public:
     ComboBoxControl* mControl;  // none once the control went
 
 protected:
-    virtual ~ComboBox() = default;
+    // A control that outlives its pane (closed with its window) no longer
+    // reaches it.
+    virtual ~ComboBox();
 };
 
 // What a PopupMenu pane made by other panes reports instead of the
