@@ -111,16 +111,23 @@ bool CanHoldFiles(const TovikDatabase& database, const string& table, const stri
     return false;
 }
 
-// False, with the status set, when a new column of that name could not be
-// told from a column the table has: the row ID's, or one of `others` (the
-// table's other columns), names compared as the engine compares them.
+// Reports a new column whose name a column of its table has already.
+void ReportColumnExists(const string& name, TovikStatus* status)
+{
+    SetStatus(status, kTEColumnAlreadyExists, string("Error: Column ") + name + string(" already exists."));
+}
+
+// False, with the status set, when a new table's column of that name could
+// not be told from another of its columns: the row ID's, or one of
+// `others` (the columns listed before it), names compared as the engine
+// compares them.
 bool ColumnNameIsFree(const string& name, const SimpleVector<string>& others, TovikStatus* status)
 {
     bool taken = name.Compare(string(kRowIDColumnName)) == 0;
     for (unsigned long i = 0; i < others.count && !taken; ++i)
         taken = others.items[i].Compare(name) == 0;
     if (taken)
-        SetStatus(status, kTEColumnAlreadyExists, string("Error: Column ") + name + string(" already exists."));
+        ReportColumnExists(name, status);
     return !taken;
 }
 
@@ -207,14 +214,12 @@ void ExecuteAlterTable(const SQLAlterTableNode& alter, TovikDatabase& database,
         FindSchemaRow(*schema, tableColumn, alter.tableName, nameColumn, columnName);
     switch (alter.action) {
     case kAlterAddColumn: {
-        // The table's columns, and the schema row they were made from.
-        SimpleVector<string> names;
-        for (long n = 1; n < table->QtyColumns(); ++n)
-            names.push_back(table->Column(n)->name);
-        if (found != kInvalidRowID)
-            names.push_back(columnName);
-        if (!ColumnNameIsFree(columnName, names, status))
+        // The table's columns (the row ID's among them), and the schema row
+        // they were made from.
+        if (found != kInvalidRowID || FindColumnIDByName(*table, columnName) >= 0) {
+            ReportColumnExists(columnName, status);
             return;
+        }
         TovikDataType type = kTypeNone;
         if (!ParseTypeName(alter.column->typeName, &type, status))
             return;
