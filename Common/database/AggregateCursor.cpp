@@ -11,6 +11,7 @@
 #include "Common/database/DatabaseMembers.h"
 #include "Common/database/DatabaseShutdownContext.h"
 #include "Common/database/EngineInterface.h"
+#include "Common/database/EngineValues.h"
 #include "Common/database/RecordSetMembers.h"
 #include "Common/database/RuntimeSQLCursors.h"
 #include "Universal/MemoryAllocator.h"
@@ -89,14 +90,7 @@ HeldValue ReadValue(DatabaseCursorObject* source, int32_t column)
     int32_t length = 0;
     table->valueOp(source->dbCursor, column, &data, &type, &length);
     string text;
-    if (type == kColumnStringObject && data && length >= 4) {
-        stringStorage* storage;
-        memcpy(&storage, data, sizeof storage);
-        text = string(storage);
-        type = kColumnText;
-        data = text.CString();
-        length = (int32_t)text.Length();
-    }
+    StringObjectAsText(data, type, length, text);
     held.type = type;
     if (type != 0 && data && length >= 1) {
         held.data = (uint8_t*)OSalloc(length, kMemFullFatal);

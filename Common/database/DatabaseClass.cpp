@@ -34,6 +34,13 @@ int32_t EngineErrorCode(const DatabaseObject* database)
     return database->engine->errorCodeOp(database->dbDatabase);
 }
 
+// The engine's error message (one reference for the caller), or none.
+stringStorage* EngineErrorText(const DatabaseObject* database)
+{
+    if (!database->engine || !database->engine->errorTextOp || !database->dbDatabase) return nullptr;
+    return database->engine->errorTextOp(database->dbDatabase);
+}
+
 void DatabaseDestructor(RuntimeObject* object)
 {
     DatabaseObject* database = reinterpret_cast<DatabaseObject*>(object);
@@ -57,8 +64,7 @@ bool TakeEngineError(DatabaseObject* database)
 {
     const int32_t code = database ? EngineErrorCode(database) : 0;
     if (code == 0) return false;
-    stringStorage* message =
-        database->engine->errorTextOp ? database->engine->errorTextOp(database->dbDatabase) : nullptr;
+    stringStorage* message = EngineErrorText(database);
     stringStorage::RemoveReference(database->errorMessage);
     database->errorCode = code;
     database->errorMessage = message;
@@ -113,8 +119,7 @@ stringStorage* databaseErrorStringGetter(DatabaseObject* database, int32_t)
         stringStorage::AddReference(database->errorMessage);
         return database->errorMessage;
     }
-    if (!database->engine || !database->engine->errorTextOp || !database->dbDatabase) return nullptr;
-    return database->engine->errorTextOp(database->dbDatabase);
+    return EngineErrorText(database);
 }
 
 RuntimeObject* databaseTableSchema(DatabaseObject* database)

@@ -242,6 +242,17 @@ bool EngineValuePictureBytes(const EngineValue& value, string& bytes)
     }
 }
 
+void StringObjectAsText(const void*& data, uint8_t& type, int32_t& length, string& held)
+{
+    if (type != kColumnStringObject || !data || length < 4) return;
+    stringStorage* storage;
+    memcpy(&storage, data, sizeof storage);
+    held = string(storage);
+    type = kColumnText;
+    data = held.CString();
+    length = (int32_t)held.Length();
+}
+
 bool PendingTextBoolean(const string& text)
 {
     return FPToInt(StringVal(text.GetStringStorage())) != 0 || StartsWithT(text);

@@ -31,6 +31,12 @@ string EngineValueBytes(const EngineValue& value);
 // picture; false for other codes.
 bool EngineValuePictureBytes(const EngineValue& value, string& bytes);
 
+// A value as a cursor's valueOp hands it out, where a string handed over by
+// pointer (code 18) becomes a text (code 5) of that string's bytes, kept in
+// `held` (the pointer would not outlive the cursor's row). Any other value
+// is left as it is.
+void StringObjectAsText(const void*& data, uint8_t& type, int32_t& length, string& held);
+
 // The pending (edited) texts of a field read as Boolean: true when the text
 // reads as a non-zero number, or begins with "t" or "T" as "true" does.
 bool PendingTextBoolean(const string& text);

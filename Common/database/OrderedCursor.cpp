@@ -26,6 +26,7 @@
 #include "Common/database/RecordSetMembers.h"
 #include "Common/database/RuntimeSQLCursors.h"
 #include "Common/database/EngineInterface.h"
+#include "Common/database/EngineValues.h"
 #include "Universal/CollationMap.h"
 #include "Universal/FileIO/RandomAccessMechanism.h"
 #include "Universal/MemoryAllocator.h"
@@ -510,16 +511,7 @@ LoadedRecord* LoadCursorRow(DatabaseCursorObject* source, int32_t columns, long*
         int32_t length = 0;
         table->valueOp(source->dbCursor, i, &data, &type, &length);
         string held;
-        if (type == kColumnStringObject && data && length >= 4) {
-            // A string handed over by pointer is copied as its text: the
-            // pointer itself would not outlive the source's row.
-            stringStorage* text;
-            memcpy(&text, data, sizeof text);
-            held = string(text);
-            type = kColumnText;
-            data = held.CString();
-            length = (int32_t)held.Length();
-        }
+        StringObjectAsText(data, type, length, held);
         if (!data || length < 0) length = 0;
         const bool tooBig = length > *budget - taken;
         if (tooBig)

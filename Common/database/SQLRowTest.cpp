@@ -1,7 +1,5 @@
 #include "Common/database/SQLRowTest.h"
 
-#include <string.h>
-
 #include "Common/database/EngineDefinitions.h"
 #include "Common/database/EngineValues.h"
 #include "Universal/NumberFormatting.h"
@@ -58,14 +56,7 @@ bool ComparisonPasses(const RowTest* test)
     int32_t length = 0;
     table->valueOp(cursor->dbCursor, test->column.index, &data, &type, &length);
     string held;
-    if (type == kColumnStringObject && data && length >= 4) {
-        stringStorage* storage;
-        memcpy(&storage, data, sizeof storage);
-        held = string(storage);
-        type = kColumnText;
-        data = held.CString();
-        length = (int32_t)held.Length();
-    }
+    StringObjectAsText(data, type, length, held);
     bool passes;
     if (test->op == kOperatorIsNull)
         passes = type == 0;

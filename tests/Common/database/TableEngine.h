@@ -39,13 +39,13 @@ inline std::string Op(uint32_t op)
     return op == kOperatorAnd ? "and" : op == kOperatorOr ? "or" : "?";
 }
 
-// "(a = '1' and -)", with "-" for a missing side.
 // A value handed to the engine: its text, or (null) for NULL, which has none.
 inline std::string ValueText(stringStorage* value)
 {
     return value ? fake::Text(value) : "(null)";
 }
 
+// "(a = '1' and -)", with "-" for a missing side.
 inline std::string TreeText(const ZEFAcolumnConstraints* node)
 {
     if (!node) return "-";
