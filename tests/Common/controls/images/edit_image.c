@@ -8,6 +8,7 @@
  * holding the edit items, it prints which of them the enabling pass turns
  * on for a selection in a plain, a read-only and a password field. */
 #include "runtime_image.h"
+#include "window_controls.h"
 
 int printf(const char*, ...);
 int strcmp(const char*, const char*);
@@ -20,16 +21,7 @@ int XTestFakeMotionEvent(void* display, int screen, int x, int y, unsigned long 
 int XTestFakeButtonEvent(void* display, unsigned button, int press, unsigned long delay);
 int XSync(void* display, int discard);
 
-void windowTitleSetter(RuntimeObject*, int, void*);
-void windowPosSetter(RuntimeObject*, int, int);
-void WindowVisibleSetter(RuntimeObject*, int, int);
 int WindowHandleGetter(RuntimeObject*, int);
-void WindowDefaultConstructor(RuntimeObject*);
-RuntimeObject* WindowAllocateObject(RuntimeObject*, RuntimeClass*);
-void WindowAddControl(RuntimeObject*, void*, RuntimeObject*);
-void ctlPosSetter(RuntimeObject*, int, int);
-void ControlVisibleSetter(RuntimeObject*, int, int);
-void controlEnabledSetter(RuntimeObject*, int, int);
 void RuntimeSetFocus(RuntimeObject*);
 void* editTextGetter(RuntimeObject*, int);
 void editTextSetter(RuntimeObject*, int, void*);

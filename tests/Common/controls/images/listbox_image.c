@@ -7,21 +7,9 @@
  * goes to standard output and to the file "events.log" of the working
  * folder. The key "q" typed into a list ends the application. */
 #include "runtime_image.h"
+#include "window_controls.h"
+#include "events_log.h"
 
-int dprintf(int, const char*, ...);
-int open(const char*, int, ...);
-int close(int);
-
-void windowTitleSetter(RuntimeObject*, int, void*);
-void windowPosSetter(RuntimeObject*, int, int);
-void WindowVisibleSetter(RuntimeObject*, int, int);
-void WindowDefaultConstructor(RuntimeObject*);
-RuntimeObject* WindowAllocateObject(RuntimeObject*, RuntimeClass*);
-void WindowAddControl(RuntimeObject*, void*, RuntimeObject*);
-void ctlPosSetter(RuntimeObject*, int, int);
-void ControlVisibleSetter(RuntimeObject*, int, int);
-void controlEnabledSetter(RuntimeObject*, int, int);
-void RuntimeUnlockString(void*);
 void* RuntimeAddString(void*, void*);
 void* StringStr(double);
 
@@ -80,24 +68,12 @@ enum { kTypeCheckbox = 2, kAlignRight = 3 };
 /* DefaultRowHeight's field; -1, the designed default, takes the font's. */
 enum { kDefaultRowHeight = 156 };
 
-static int sLog = -1;
 static RuntimeObject* sWindow;
 static RuntimeObject *sSmall, *sBig;
 static int sSmallChanges;
 static RuntimeObject* sOrderCheck;
 
-#define LOG(...)                                 \
-  do {                                           \
-    dprintf(1, __VA_ARGS__);                     \
-    if (sLog >= 0) dprintf(sLog, __VA_ARGS__);   \
-  } while (0)
-
 static const char* TextOf(void* s) { return s ? QZ_TEXT(s) : ""; }
-
-static void PrintText(const char* what, void* text) {
-  LOG("%s \"%s\"\n", what, TextOf(text));
-  if (text) RuntimeUnlockString(text);
-}
 
 /* Inside its Change, a new ListIndex fires no second Change. */
 static void SmallChange(RuntimeObject* list) {
@@ -217,7 +193,7 @@ static void Open(RuntimeObject* window) {
   (void)window;
   LOG("small columns %d, rows %d, ListIndex %d", listColumnCountGetter(sSmall, 0), listCountGetter(sSmall, 0),
       listSelectionGetter(sSmall, 0));
-  PrintText(", ColumnWidths", listColumnWidthsGetter(sSmall, 0));
+  LogText(", ColumnWidths ", listColumnWidthsGetter(sSmall, 0), "\n");
   listSetHeading(sSmall, -1, QZ_STR(kHeadings));
   for (row = 0; row < 3; ++row) {
     RuntimeListAddRow(sSmall, names[row]);
@@ -233,11 +209,11 @@ static void Open(RuntimeObject* window) {
     }
     LOG(" check %d\n", listCellCheckGetter(sSmall, row, 1));
   }
-  PrintText("heading 2", listGetHeading(sSmall, 2));
+  LogText("heading 2 ", listGetHeading(sSmall, 2), "\n");
   listSelectionSetter(sSmall, 0, 0);
   LOG("small ListIndex %d, SelCount %d, changes %d", listSelectionGetter(sSmall, 0), listSelCountGetter(sSmall, 0),
       sSmallChanges);
-  PrintText(", Text", listTextGetter(sSmall, 0));
+  LogText(", Text ", listTextGetter(sSmall, 0), "\n");
 
   listSetHeading(sBig, -1, QZ_STR(kBigHeadings));
   for (row = 0; row < 1000; ++row) {
@@ -259,7 +235,7 @@ static void Open(RuntimeObject* window) {
 void ImageMain(void) {
   RuntimeClass* windowClass;
   RuntimeObject* app;
-  sLog = open("events.log", 01 | 0100 | 01000, 0644); /* O_WRONLY | O_CREAT | O_TRUNC */
+  OpenEventsLog();
   RuntimeInit();
   app = RuntimeNewObject(RuntimeLookupClass(QZ_STR(kApplicationName)));
   RuntimeRegisterAppObject(app);
@@ -275,5 +251,5 @@ void ImageMain(void) {
   LOG("main loop ended\n");
   RuntimeUnlockObject(sOrderCheck);
   RuntimeExit();
-  close(sLog);
+  CloseEventsLog();
 }

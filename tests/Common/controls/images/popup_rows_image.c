@@ -7,21 +7,9 @@
  * standard output and, as it happens, to the file "events.log" of the
  * working folder. */
 #include "runtime_image.h"
+#include "window_controls.h"
+#include "events_log.h"
 
-int dprintf(int, const char*, ...);
-int open(const char*, int, ...);
-int close(int);
-
-void windowTitleSetter(RuntimeObject*, int, void*);
-void windowPosSetter(RuntimeObject*, int, int);
-void WindowVisibleSetter(RuntimeObject*, int, int);
-void WindowDefaultConstructor(RuntimeObject*);
-RuntimeObject* WindowAllocateObject(RuntimeObject*, RuntimeClass*);
-void WindowAddControl(RuntimeObject*, void*, RuntimeObject*);
-void ctlPosSetter(RuntimeObject*, int, int);
-void ControlVisibleSetter(RuntimeObject*, int, int);
-void controlEnabledSetter(RuntimeObject*, int, int);
-void RuntimeUnlockString(void*);
 void* RuntimeAddString(void*, void*);
 void* StringStr(double);
 
@@ -44,21 +32,8 @@ enum { kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3 };
 enum { kName = 36, kIndex = 40, kNoIndex = (int)0x80000000 };
 enum { kMostRows = 1000 };
 
-static int sLog = -1;
 static RuntimeObject* sWindow;
 static RuntimeObject* sPopup;
-
-#define LOG(...)                               \
-  do {                                         \
-    dprintf(1, __VA_ARGS__);                   \
-    if (sLog >= 0) dprintf(sLog, __VA_ARGS__); \
-  } while (0)
-
-/* The text, in quotes, and the string let go. */
-static void LogText(const char* before, void* text, const char* after) {
-  LOG("%s\"%s\"%s", before, text ? QZ_TEXT(text) : "", after);
-  if (text) RuntimeUnlockString(text);
-}
 
 /* "Row n", as compiled code makes it: "Row " + Str(n). */
 static void AddRow(int n) {
@@ -132,7 +107,7 @@ void ImageMain(void) {
   RuntimeClass* windowClass;
   RuntimeObject* app;
   RuntimeObject* timer;
-  sLog = open("events.log", 01 | 0100 | 01000, 0644); /* O_WRONLY | O_CREAT | O_TRUNC */
+  OpenEventsLog();
   RuntimeInit();
   app = RuntimeNewObject(RuntimeLookupClass(QZ_STR(kApplicationName)));
   RuntimeRegisterAppObject(app);
@@ -152,5 +127,5 @@ void ImageMain(void) {
   RuntimeUnlockObject(sPopup);
   RuntimeUnlockObject(sWindow);
   RuntimeExit();
-  close(sLog);
+  CloseEventsLog();
 }

@@ -7,10 +7,8 @@
  * "events.log" of the working folder. The "Next" button runs the steps
  * that only code can take, one per click. */
 #include "runtime_image.h"
-
-int dprintf(int, const char*, ...);
-int open(const char*, int, ...);
-int close(int);
+#include "window_controls.h"
+#include "events_log.h"
 
 /* GTK, to read back what the widgets show. */
 const char* gtk_label_get_text(void*);
@@ -23,21 +21,11 @@ void* gtk_frame_get_label_widget(void*);
 unsigned gtk_label_get_mnemonic_keyval(void*);
 
 /* Windows and controls. */
-void windowTitleSetter(RuntimeObject*, int, void*);
-void windowPosSetter(RuntimeObject*, int, int);
-void WindowVisibleSetter(RuntimeObject*, int, int);
-void WindowDefaultConstructor(RuntimeObject*);
-RuntimeObject* WindowAllocateObject(RuntimeObject*, RuntimeClass*);
-void WindowAddControl(RuntimeObject*, void*, RuntimeObject*);
-void ctlPosSetter(RuntimeObject*, int, int);
 int ctlPosGetter(RuntimeObject*, int);
-void ControlVisibleSetter(RuntimeObject*, int, int);
-void controlEnabledSetter(RuntimeObject*, int, int);
 void ControlTabPanelIndexSetter(RuntimeObject*, int, int);
 void controlMouseCursorSetter(RuntimeObject*, int, RuntimeObject*);
 int controlMacControlHandleGetter(RuntimeObject*, int);
 void* stringGetter(RuntimeObject*, int);
-void RuntimeUnlockString(void*);
 void boolSetter(RuntimeObject*, int, int);
 void appMouseCursorSetter(RuntimeObject*, int, RuntimeObject*);
 
@@ -161,20 +149,12 @@ enum { kTabDefinitionField = 108, kPanelCount = 100 };
 enum { kLineX1 = 100, kLineX2 = 104, kLineY1 = 108, kLineY2 = 112 };
 #define MIRRORED(object, pane) ((object) + 1024 * (pane) + 1048576 * (pane))
 
-static int sLog = -1;
 static RuntimeObject* sWindow;
 static RuntimeObject *sPopup, *sCombo, *sScroll, *sSlider, *sProgress, *sBusy, *sGroup, *sTabs, *sOnFirst,
     *sOnSecond, *sPages, *sPage1, *sPage2, *sCanvas, *sInCanvas, *sLabel, *sLine, *sOval, *sRect, *sRound;
 static RuntimeObject* sTags[4];
 static int sStep;
 static int sPaints;
-
-/* One line to standard output and to the log file, at once. */
-#define LOG(...)                                 \
-  do {                                           \
-    dprintf(1, __VA_ARGS__);                     \
-    if (sLog >= 0) dprintf(sLog, __VA_ARGS__);   \
-  } while (0)
 
 static void* Widget(RuntimeObject* control) { return (void*)controlMacControlHandleGetter(control, 0); }
 static int ShownOnScreen(RuntimeObject* control) { return gtk_widget_get_visible(Widget(control)); }
@@ -208,11 +188,6 @@ static void Place(RuntimeObject* control, void* name) {
 
 /* ----- Handlers ----- */
 
-static void PrintText(const char* what, void* text) {
-  LOG("%s \"%s\"\n", what, text ? QZ_TEXT(text) : "");
-  if (text) RuntimeUnlockString(text);
-}
-
 static void PopupChange(RuntimeObject* popup) {
   const int index = RuntimeComboBoxSelectionGetter(popup, 0);
   RuntimeObject* tag = index >= 0 ? getPopupRowTag(popup, index) : 0;
@@ -226,7 +201,7 @@ static void PopupChange(RuntimeObject* popup) {
 
 static void ComboChange(RuntimeObject* combo) {
   LOG("combo Change ListIndex %d", RuntimeComboBoxSelectionGetter(combo, 0));
-  PrintText(",", RuntimeComboBoxTextGetter(combo, 0));
+  LogText(", ", RuntimeComboBoxTextGetter(combo, 0), "\n");
 }
 
 static void ScrollValueChanged(RuntimeObject* bar) { LOG("scroll ValueChanged %d\n", scrollerPropGetter(bar, kValue)); }
@@ -525,7 +500,7 @@ static void Open(RuntimeObject* window) {
   void* label;
   (void)window;
   LOG("popup rows %d, ListIndex %d", RuntimeComboBoxCountGetter(sPopup, 0), RuntimeComboBoxSelectionGetter(sPopup, 0));
-  PrintText(", Text", RuntimeComboBoxTextGetter(sPopup, 0));
+  LogText(", Text ", RuntimeComboBoxTextGetter(sPopup, 0), "\n");
   for (i = 0; i < 4; ++i) {
     sTags[i] = stringToVariant(tags[i]);
     setPopupRowTag(sPopup, i, sTags[i]);
@@ -547,7 +522,7 @@ void ImageMain(void) {
   RuntimeClass* windowClass;
   RuntimeObject* app;
   int i;
-  sLog = open("events.log", 01 | 0100 | 01000, 0644); /* O_WRONLY | O_CREAT | O_TRUNC */
+  OpenEventsLog();
   RuntimeInit();
   app = RuntimeNewObject(RuntimeLookupClass(QZ_STR(kApplicationName)));
   RuntimeRegisterAppObject(app);
@@ -566,5 +541,5 @@ void ImageMain(void) {
   LOG("main loop ended, painted %d\n", sPaints > 0);
   for (i = 0; i < 4; ++i) RuntimeUnlockObject(sTags[i]);
   RuntimeExit();
-  close(sLog);
+  CloseEventsLog();
 }

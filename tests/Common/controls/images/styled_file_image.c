@@ -6,6 +6,7 @@
  * length in bytes and its number of lines (line feeds + 1), or "as before"
  * when the field kept the text it had. */
 #include "runtime_image.h"
+#include "window_controls.h"
 
 int printf(const char*, ...);
 int strcmp(const char*, const char*);
@@ -19,14 +20,6 @@ void gtk_widget_queue_draw(void* widget);
 unsigned long g_signal_connect_data(void* instance, const char* signal, void* handler, void* data, void* destroy,
                                     int flags);
 
-void WindowDefaultConstructor(RuntimeObject*);
-RuntimeObject* WindowAllocateObject(RuntimeObject*, RuntimeClass*);
-void WindowAddControl(RuntimeObject*, void*, RuntimeObject*);
-void windowPosSetter(RuntimeObject*, int, int);
-void WindowVisibleSetter(RuntimeObject*, int, int);
-void ctlPosSetter(RuntimeObject*, int, int);
-void ControlVisibleSetter(RuntimeObject*, int, int);
-void controlEnabledSetter(RuntimeObject*, int, int);
 int controlMacControlHandleGetter(RuntimeObject*, int);
 void editMultiLineSetter(RuntimeObject*, int, int);
 void editScrollBarSetter(RuntimeObject*, int, int);

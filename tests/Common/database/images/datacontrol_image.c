@@ -8,6 +8,7 @@
  * quits; the first run makes the file, a second run opens it and shows
  * what was saved. Everything it sees goes to standard output. */
 #include "runtime_image.h"
+#include "window_controls.h"
 
 int printf(const char*, ...);
 int strcmp(const char*, const char*);
@@ -31,15 +32,6 @@ void* cursorFieldStringValueGetter(RuntimeObject*, int);
 void* ZEFABuildString(const char*, int);
 void RuntimeUnlockString(void*);
 
-void windowTitleSetter(RuntimeObject*, int, void*);
-void windowPosSetter(RuntimeObject*, int, int);
-void WindowVisibleSetter(RuntimeObject*, int, int);
-void WindowDefaultConstructor(RuntimeObject*);
-RuntimeObject* WindowAllocateObject(RuntimeObject*, RuntimeClass*);
-void WindowAddControl(RuntimeObject*, void*, RuntimeObject*);
-void ctlPosSetter(RuntimeObject*, int, int);
-void ControlVisibleSetter(RuntimeObject*, int, int);
-void controlEnabledSetter(RuntimeObject*, int, int);
 void boolSetter(RuntimeObject*, int, int);
 void* editTextGetter(RuntimeObject*, int);
 void editTextSetter(RuntimeObject*, int, void*);

@@ -8,23 +8,12 @@
  * line goes to standard output and, as it happens, to the file
  * "events.log" of the working folder; Cancel quits. */
 #include "runtime_image.h"
+#include "window_controls.h"
+#include "events_log.h"
 
-int dprintf(int, const char*, ...);
-int open(const char*, int, ...);
-int close(int);
-
-void windowTitleSetter(RuntimeObject*, int, void*);
-void windowPosSetter(RuntimeObject*, int, int);
 int windowPosGetter(RuntimeObject*, int);
-void WindowVisibleSetter(RuntimeObject*, int, int);
 void windowGrowIconSetter(RuntimeObject*, int, int);
-void WindowDefaultConstructor(RuntimeObject*);
-RuntimeObject* WindowAllocateObject(RuntimeObject*, RuntimeClass*);
-void WindowAddControl(RuntimeObject*, void*, RuntimeObject*);
-void ctlPosSetter(RuntimeObject*, int, int);
 int ctlPosGetter(RuntimeObject*, int);
-void ControlVisibleSetter(RuntimeObject*, int, int);
-void controlEnabledSetter(RuntimeObject*, int, int);
 void controlLockLeftSetter(RuntimeObject*, int, int);
 void controlLockTopSetter(RuntimeObject*, int, int);
 void controlLockRightSetter(RuntimeObject*, int, int);
@@ -50,17 +39,10 @@ enum { kLayout = 0, kCreateControls = 1, kWOpen = 3, kWResized = 15 };
 enum { kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3 };
 enum { kName = 36, kIndex = 40, kNoIndex = (int)0x80000000 };
 
-static int sLog = -1;
 static RuntimeObject* sWindow;
 static RuntimeObject* sCanvas;
 static RuntimeObject* sOKButton;
 static int sPaintedWidth;
-
-#define LOG(...)                               \
-  do {                                         \
-    dprintf(1, __VA_ARGS__);                   \
-    if (sLog >= 0) dprintf(sLog, __VA_ARGS__); \
-  } while (0)
 
 static void CanvasPaint(RuntimeObject* canvas, RuntimeObject* g) {
   const int width = ctlPosGetter(canvas, kWidth);
@@ -177,7 +159,7 @@ void ImageMain(void) {
   RuntimeClass* windowClass;
   RuntimeObject* app;
   RuntimeObject* timer;
-  sLog = open("events.log", 01 | 0100 | 01000, 0644); /* O_WRONLY | O_CREAT | O_TRUNC */
+  OpenEventsLog();
   RuntimeInit();
   app = RuntimeNewObject(RuntimeLookupClass(QZ_STR(kApplicationName)));
   RuntimeRegisterAppObject(app);
@@ -199,5 +181,5 @@ void ImageMain(void) {
   RuntimeUnlockObject(sOKButton);
   RuntimeUnlockObject(sWindow);
   RuntimeExit();
-  close(sLog);
+  CloseEventsLog();
 }

@@ -6,23 +6,16 @@
  * pixels to "drawinto.pixels" in the working folder), closes the front
  * window, counts again and quits. It prints what it finds. */
 #include "runtime_image.h"
+#include "window_controls.h"
 
 int printf(const char*, ...);
 int open(const char*, int, ...);
 int write(int, const void*, unsigned);
 int close(int);
 
-void windowTitleSetter(RuntimeObject*, int, void*);
-void windowPosSetter(RuntimeObject*, int, int);
-void WindowVisibleSetter(RuntimeObject*, int, int);
-void WindowDefaultConstructor(RuntimeObject*);
-RuntimeObject* WindowAllocateObject(RuntimeObject*, RuntimeClass*);
-void WindowAddControl(RuntimeObject*, void*, RuntimeObject*);
 void RuntimeCloseWindow(RuntimeObject*);
 int windowHWNDGetter(RuntimeObject*, int);
 int getterWinHWND(RuntimeObject*, int);
-void ctlPosSetter(RuntimeObject*, int, int);
-void ControlVisibleSetter(RuntimeObject*, int, int);
 int getWindowCount(void);
 RuntimeObject* getWindow(int);
 void RuntimeControlDrawInto(RuntimeObject*, RuntimeObject*, int, int);
