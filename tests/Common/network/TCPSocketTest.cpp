@@ -168,8 +168,8 @@ TEST_F(TCPSocketTest, APeerThatEndsItsSendingAndReadsNothingIsGivenUpAfterAStall
 {
     static int64_t sNow;
     sNow = 0;
-    const int64_t kStep = 50 * 1000;
-    SwappedCall<decltype(gFlushStallClock)> clock(gFlushStallClock, [] { return sNow += 50 * 1000; });
+    static constexpr int64_t kStep = 50 * 1000;
+    SwappedCall<decltype(gFlushStallClock)> clock(gFlushStallClock, [] { return sNow += kStep; });
     Connection connection;
     EngineSocket& application = connection.client;
     Peer& peer = connection.server;
