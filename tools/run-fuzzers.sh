@@ -107,16 +107,22 @@ report_head() {  # <log>
   fi
 }
 
-# Watches a running target through its input file (the count of inputs
-# started, bytes 4-7) until the target ends. When the count has not moved for
-# the limit of one input, the target is stopped (timeout sends the signal on,
-# and kills it 30 s later if it has not ended), the input it was on is kept
-# as <out>/stuck-input, and `stuck` is set.
+# The count of inputs a target has started, bytes 4-7 of its input file;
+# empty while there is no such file.
+inputs_started() {  # <input file>
+  od -An -t u4 -j 4 -N 4 "$1" 2>/dev/null | tr -d ' ' || true
+}
+
+# Watches a running target through its input file (inputs_started) until
+# the target ends. When the count has not moved for the limit of one input,
+# the target is stopped (timeout sends the signal on, and kills it 30 s later
+# if it has not ended), the input it was on is kept as <out>/stuck-input, and
+# `stuck` is set.
 watch_inputs() {  # <pid of timeout> <input file> <out dir>
   local pid=$1 file=$2 out=$3 last="" count since=$SECONDS length
   stuck=0
   while kill -0 "$pid" 2>/dev/null; do
-    count=$(od -An -t u4 -j 4 -N 4 "$file" 2>/dev/null | tr -d ' ' || true)
+    count=$(inputs_started "$file")
     if [ "$count" != "$last" ]; then
       last=$count
       since=$SECONDS
@@ -212,7 +218,7 @@ run_target() {  # <target> <limit>
     wait "$pid" || status=$?
     # The inputs this attempt started: a run again makes only the rest, so
     # that it fits in the time the whole run was given.
-    done_runs=$(od -An -t u4 -j 4 -N 4 "$out/current-input" 2>/dev/null | tr -d ' ' || true)
+    done_runs=$(inputs_started "$out/current-input")
     rm -f "$out/current-input"
     [ "$status" -ne 0 ] && [ "$stuck" -eq 0 ] && [ "$attempt" -lt "$own_fault_retries" ] || break
     fault=$(own_fault_input "$out/log" "$out") || break

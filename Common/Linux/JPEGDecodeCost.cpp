@@ -37,14 +37,8 @@ int NextMarker(PictureBytes& in)
 int PassScanData(PictureBytes& in)
 {
     for (;;) {
-        int c;
-        while ((c = in.Next()) >= 0 && c != 0xFF) {
-        }
-        if (c < 0) return -1;
-        while ((c = in.Next()) == 0xFF) {
-        }
-        if (c < 0) return -1;
-        if (c != 0 && (c < 0xD0 || c > 0xD7)) return c;
+        const int c = NextMarker(in);
+        if (c < 0xD0 || c > 0xD7) return c;
     }
 }
 

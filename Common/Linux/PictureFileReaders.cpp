@@ -381,7 +381,7 @@ uint8_t* ReadBMPFile(RandomAccessMechanism* file, unsigned long* length, const P
     if (status == kBMPDecoded) {
         // The file's bytes and the decoded pixels, 3 bytes each, are held
         // together.
-        if (!FitsSurface(layout.width, layout.height, limits) || layout.length > limits.mostBytes ||
+        if (!FitsSurface(layout.width, layout.height, limits) ||
             layout.length + PixbufBytes(layout.width, layout.height, 3) + kPictureDecoderBytes > limits.mostBytes ||
             layout.length > 0x7FFFFFFF)
             return nullptr;

@@ -3,8 +3,8 @@
 // longest line must be Pango's paragraphs, which the text widget's lines
 // are (an empty one after a final line end not counted).
 #include "Common/controls/FileTextBounds.h"
+#include "tests/Common/controls/PangoParagraphs.h"
 
-#include <pango/pango.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,15 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gchar* text = g_utf8_make_valid(reinterpret_cast<const gchar*>(data), (gssize)size);
     const size_t length = strlen(text);
     const FileTextShape shape = MeasureFileText(text, length);
-    size_t lines = 0, longest = 0;
-    for (const gchar* at = text; at < text + length;) {
-        gint delimiter = 0, next = 0;
-        pango_find_paragraph_boundary(at, (gint)(text + length - at), &delimiter, &next);
-        ++lines;
-        if ((size_t)delimiter > longest) longest = (size_t)delimiter;
-        at += next;
-    }
+    const FileTextShape pango = PangoParagraphs(std::string(text, length));
     g_free(text);
-    if (shape.lines != lines || shape.longestLine != longest) abort();
+    if (shape.lines != pango.lines || shape.longestLine != pango.longestLine) abort();
     return 0;
 }

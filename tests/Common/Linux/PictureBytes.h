@@ -76,22 +76,13 @@ inline std::string Gif(int width, int height, const std::vector<GifFrame>& frame
             for (held += 3; held >= 8; held -= 8, bits >>= 8) codes += (char)(bits & 0xFF);
         };
         // Eight clear codes fill three bytes: the same three each time.
-        for (size_t i = 0; i < clears % 8; ++i) put(4);
         if (clears >= 8) {
-            uint32_t b = 0;
-            int h = 0;
-            std::string three;
-            for (int i = 0; i < 8; ++i) {
-                b |= 4u << h;
-                for (h += 3; h >= 8; h -= 8, b >>= 8) three += (char)(b & 0xFF);
-            }
-            if (held == 0) {
-                codes.reserve(codes.size() + clears / 8 * 3 + 64);
-                for (size_t i = 0; i < clears / 8; ++i) codes += three;
-            } else {
-                for (size_t i = 0; i < clears / 8 * 8; ++i) put(4);
-            }
+            for (int i = 0; i < 8; ++i) put(4);
+            const std::string three = codes;
+            codes.reserve(clears / 8 * 3 + 64);
+            for (size_t i = 1; i < clears / 8; ++i) codes += three;
         }
+        for (size_t i = 0; i < clears % 8; ++i) put(4);
         for (int i = 0; i < frame.pixels; ++i) {
             if (i % 2 == 0) put(4);
             put(0);

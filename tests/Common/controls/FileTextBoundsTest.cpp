@@ -3,32 +3,14 @@
 // widget's lines are) on every kind of line end, and an empty end after
 // the last line is no line.
 #include "Common/controls/FileTextBounds.h"
+#include "PangoParagraphs.h"
 
 #include <gtest/gtest.h>
-#include <pango/pango.h>
 
 #include <random>
 #include <string>
 
 namespace {
-
-// Pango's paragraphs of the text, the empty one after a final line end
-// left out, and the longest in bytes.
-FileTextShape PangoParagraphs(const std::string& text)
-{
-    FileTextShape shape = {0, 0};
-    const char* at = text.data();
-    int left = (int)text.size();
-    while (left > 0) {
-        gint delimiter = 0, next = 0;
-        pango_find_paragraph_boundary(at, left, &delimiter, &next);
-        ++shape.lines;
-        if ((size_t)delimiter > shape.longestLine) shape.longestLine = (size_t)delimiter;
-        at += next;
-        left -= next;
-    }
-    return shape;
-}
 
 TEST(FileTextBounds, LinesAreTheTextWidgetsParagraphs)
 {
