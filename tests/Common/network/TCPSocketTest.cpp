@@ -106,7 +106,7 @@ std::string Answer(size_t size)
 // answer that DataAvailable writes reaches it, then the end of the stream,
 // and the loss (102) is reported once the answer has gone, after the
 // events of its sending, whether the system takes it at once or the peer
-// reads it piece by piece, however long that takes, as long as it never
+// reads it a little at a time, however long that takes, as long as it never
 // takes nothing for kPeerEndStallMilliseconds. The stall runs on a
 // stand-in clock that moves a step at each turn, and a slow peer reads at
 // most so many bytes a turn. The system's send queue holds megabytes, and
