@@ -40,7 +40,11 @@ struct SerialControl {
     // finds a file ready at every moment, even at its end, so it is waited
     // on only while bytes lie before its end.
     uint8_t isFile;
-    uint8_t reserved2[3];
+    // A read found the end of the input without the line hanging up, as
+    // every read of /dev/null does: such a device, too, is ready for the
+    // wait at every moment, and is waited on only while bytes wait in it.
+    uint8_t inputEnded;
+    uint8_t reserved2[2];
     uint8_t dataArrived;
     stringStorage* pendingWrite;  // accepted by Write, not yet taken by the device
     stringStorage* received;      // read from the device, not yet by the application

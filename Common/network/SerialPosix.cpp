@@ -141,6 +141,19 @@ void FillFunctionTable()
     gSerialFunctions.v_cfsetospeed = ::cfsetospeed;
 }
 
+// What one read takes from a device that cannot say how many bytes wait.
+const long kUncountedRead = 4096;
+
+// Writes at the end of a regular file, leaving the offset its reads go on
+// from where it is: a port's reads and writes share that offset, and a
+// write there would overwrite what has not been read yet.
+ssize_t AppendToFile(int descriptor, const void* bytes, long length)
+{
+    struct stat status;
+    if (fstat(descriptor, &status) != 0) return -1;
+    return pwrite(descriptor, bytes, (size_t)length, status.st_size);
+}
+
 bool DeviceExists(long number)
 {
     return access(SerialDevicePath(number).CString(), F_OK) == 0;
@@ -219,17 +232,23 @@ string SerialControl::ReadData()
     int waiting = 0;
     // A terminal that hung up answers every request with a failure, this
     // query too, also while the buffer is full; another kind of loss shows
-    // in the read.
+    // in the read. A device that has no such query (/dev/null, /dev/zero)
+    // has not gone: it is read without knowing how much waits.
+    bool counted = true;
     if (gSocketFunctions.v_ioctl(descriptor, FIONREAD, &waiting) != 0) {
-        LoseLine(errno);
-        return string();
+        if (errno != ENOTTY && errno != EINVAL) {
+            LoseLine(errno);
+            return string();
+        }
+        counted = false;
+        waiting = 0;
     }
     // A line that hung up can send nothing more: what it left is taken
     // past the bound, and the attempt tells why the line is gone.
     const bool hungUp = lineState == kLineHungUp;
     const long room = kReceiveBufferLimit - stringStorage::Length(received);
     if (room <= 0 && !hungUp) return string();
-    long wanted = waiting > 0 ? waiting : 1;
+    long wanted = waiting > 0 ? waiting : counted ? 1 : kUncountedRead;
     if (!hungUp && wanted > room) wanted = room;
     string bytes;
     bytes.AllocateBuffer(wanted);
@@ -247,7 +266,10 @@ string SerialControl::ReadData()
     if (got == 0) {
         // The wait saw the line hang up and no call failed: a hung-up
         // terminal's own error.
-        if (hungUp) LoseLine(EIO);
+        if (hungUp)
+            LoseLine(EIO);
+        else
+            inputEnded = 1;
         return string();
     }
     if (got == wanted) return bytes;
@@ -259,7 +281,8 @@ long SerialControl::WriteData(const void* bytes, long length)
     // A lost line takes nothing more and was reported once: what waits to
     // be sent stays until Close.
     if (!isOpen || lineState == kLineLost) return 0;
-    const ssize_t written = gSerialFunctions.v_write(descriptor, bytes, (size_t)length);
+    const ssize_t written =
+        isFile ? AppendToFile(descriptor, bytes, length) : gSerialFunctions.v_write(descriptor, bytes, (size_t)length);
     if (written == -1) {
         // A full output queue is a failure of this write only; any other
         // means the line is gone and would fail every write from now on.
@@ -298,6 +321,7 @@ int32_t serialOpen(RuntimeObject* object)
     control->descriptor = descriptor;
     struct stat status;
     control->isFile = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    control->inputEnded = 0;
     gSocketFunctions.v_fcntl(descriptor, F_SETFL, O_NONBLOCK);
     if (!control->savedSettings) control->savedSettings = new struct termios();
     gSerialFunctions.v_tcgetattr(descriptor, control->savedSettings);

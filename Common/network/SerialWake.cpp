@@ -22,12 +22,13 @@ WaitedDescriptors* sWatched;
 SimpleVector<SerialControl*> sPorts;
 
 // Whether bytes may come that the polling step would read. A regular file
-// is ready for the wait at every moment, its end included: it is waited on
-// only while bytes lie before its end (at its end the loop sleeps, and
-// what is added to the file later is read at the next turn).
+// is ready for the wait at every moment, its end included, and so is a
+// device whose input has ended (/dev/null): it is waited on only while
+// bytes lie before its end (at its end the loop sleeps, and what is added
+// to the file later is read at the next turn).
 bool InputToWaitFor(const SerialControl* control)
 {
-    if (!control->isFile) return true;
+    if (!control->isFile && !control->inputEnded) return true;
     int waiting = 0;
     return gSocketFunctions.v_ioctl(control->descriptor, FIONREAD, &waiting) == 0 && waiting > 0;
 }

@@ -1,6 +1,7 @@
 #include "Common/network/TCPSocketPosix.h"
 
 #include <errno.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -143,6 +144,7 @@ TCPSocketPosix::TCPSocketPosix(SocketControl* owner)
       mPeerGone(false),
       mPeerEnded(false),
       mSendStalledSince(0),
+      mSystemUnsent(0),
       mEngineCode(false),
       mAcceptResumes(0)
 {
@@ -162,6 +164,7 @@ void TCPSocketPosix::Reset(unsigned char hard)
     mPeerGone = false;
     mPeerEnded = false;
     mSendStalledSince = 0;
+    mSystemUnsent = 0;
     mAcceptResumes = 0;
     mDescriptor = -1;
 }
@@ -428,7 +431,7 @@ void TCPSocketPosix::Poll()
         }
         if (mDescriptor >= 0 && exceptional) ReportEngineError(mConnected ? LostConnection : NameResolutionError);
     }
-    if (mDescriptor >= 0 && mPeerEnded) SendToEndedPeer(mSentCount != sentBefore);
+    if (mDescriptor >= 0 && mPeerEnded) SendToEndedPeer(mSentCount - sentBefore);
     FireEvents();
 }
 
@@ -443,13 +446,28 @@ bool TCPSocketPosix::PeerEnded()
     // wrote goes to it before the connection ends.
     mPeerEnded = true;
     mSendStalledSince = gFlushStallClock();
+    mSystemUnsent = SystemUnsent();
     return true;
 }
 
-void TCPSocketPosix::SendToEndedPeer(bool sent)
+long TCPSocketPosix::SystemUnsent() const
+{
+    int unsent = 0;
+    if (gSocketFunctions.v_ioctl(mDescriptor, SIOCOUTQ, &unsent) != 0 || unsent < 0) return 0;
+    return unsent;
+}
+
+void TCPSocketPosix::SendToEndedPeer(uint32_t sent)
 {
     const int64_t now = gFlushStallClock();
-    if (sent) mSendStalledSince = now;
+    // The system's queue takes more of the application's bytes only once
+    // the peer has emptied a good part of it: a slow reader shows long
+    // before that as the queue holding less than at the last look, with
+    // this poll's sending added.
+    const long unsent = SystemUnsent();
+    const bool taken = unsent < mSystemUnsent + (long)sent;
+    mSystemUnsent = unsent;
+    if (sent || taken) mSendStalledSince = now;
     if (mSendBuffer.IsEmpty()) {
         // What went is reported before the loss: SendProgress now, then
         // SendComplete in the pass that reports the loss.

@@ -70,9 +70,12 @@ public:
     // Nothing more is read; the bytes go on being sent, and the loss is
     // reported once they have all gone, or once the peer has taken none
     // for kPeerEndStallMilliseconds (timed from mSendStalledSince on
-    // gFlushStallClock).
+    // gFlushStallClock). What the peer takes shows first in the system's
+    // own send queue, which holds megabytes: mSystemUnsent is what that
+    // queue held at the last look.
     bool mPeerEnded;
     int64_t mSendStalledSince;
+    long mSystemUnsent;
 
     // What the descriptor is watched for: reading, unless the receive
     // buffer is full (and the peer still there); writing while connecting
@@ -114,8 +117,11 @@ private:
     bool PeerEnded();
     // After a poll's sending, while the peer has ended: the loss is reported
     // once nothing waits to be sent, or once the peer stalled too long.
-    // `sent` tells whether this poll sent anything.
-    void SendToEndedPeer(bool sent);
+    // `sent` is what this poll handed to the system.
+    void SendToEndedPeer(uint32_t sent);
+    // The bytes the system holds that the peer has not taken yet (its send
+    // queue: SIOCOUTQ); 0 when the system cannot tell.
+    long SystemUnsent() const;
 };
 
 // How long a peer that ended its sending may take none of the bytes still

@@ -180,15 +180,20 @@ struct SerialScene {
     }
 };
 
-// A serial port opened on a regular file, which it has read to its end: a
-// file is no terminal, so the settings could not be applied (ENOTTY), but
-// the port stays open and holds what the file held.
+// A serial port opened on something that is no terminal, so the settings
+// could not be applied (ENOTTY): a regular file, which it has read to its
+// end, or /dev/null (empty path), which is always ready and gives nothing.
+// The port stays open and holds what the file held.
 struct FileSerialScene {
     HeldObject serial;
+    std::string held;
     explicit FileSerialScene(const std::string& path) : serial(RecordingSerial().New())
     {
-        EXPECT_TRUE(WriteTestFile(path, "file bytes"));
-        AttachSerialTo(serial, path);
+        if (!path.empty()) {
+            held = "file bytes";
+            EXPECT_TRUE(WriteTestFile(path, held));
+        }
+        AttachSerialTo(serial, path.empty() ? "/dev/null" : path);
         EXPECT_TRUE(serialOpen(serial));
     }
     void Check()
@@ -196,7 +201,7 @@ struct FileSerialScene {
         SerialControl* control = reinterpret_cast<SerialControl*>(serial.object);
         EXPECT_TRUE(control->isOpen);
         EXPECT_EQ(SerialErrors()[serial], std::vector<int>{ENOTTY}) << "the settings, at Open";
-        EXPECT_EQ(string(control->received), string("file bytes"));
+        EXPECT_EQ(string(control->received), string(held.c_str()));
     }
 };
 
@@ -453,7 +458,8 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         kWaitForItself = 2048,
         kFilePort = 4096,
         kEndedPeer = 8192,
-        kEverything = 16383,
+        kNullPort = 16384,
+        kEverything = 32767,
     };
     const struct {
         const char* what;
@@ -473,6 +479,7 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         {"a thread signalling a semaphore it holds itself", kWaitForItself},
         {"a serial port on a regular file, read to its end", kFilePort},
         {"a peer that ended its sending and reads nothing of its answer", kEndedPeer},
+        {"a serial port on /dev/null", kNullPort},
         {"all of them at once", kEverything},
     };
     for (const auto& c : cases) {
@@ -484,7 +491,7 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         std::unique_ptr<ShortOfDescriptorsScene> shortOfDescriptors;
         std::unique_ptr<ThreadScene> ended, sleeping, waking;
         std::unique_ptr<WaitScene> semaphoreWait, sectionWait, itselfWait;
-        std::unique_ptr<FileSerialScene> file;
+        std::unique_ptr<FileSerialScene> file, null;
         std::unique_ptr<EndedPeerScene> endedPeer;
         if (c.scenes & kIdlePort) idle.reset(new SerialScene(false));
         if (c.scenes & kLostLine) lost.reset(new SerialScene(true));
@@ -499,6 +506,7 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         if (c.scenes & kSectionWait) sectionWait.reset(new WaitScene(WaitScene::kSectionOwnerSleeps));
         if (c.scenes & kWaitForItself) itselfWait.reset(new WaitScene(WaitScene::kSemaphoreItHolds));
         if (c.scenes & kFilePort) file.reset(new FileSerialScene(mFolder / "file"));
+        if (c.scenes & kNullPort) null.reset(new FileSerialScene(""));
         // Last: its stall runs on the machine's clock from here.
         if (c.scenes & kEndedPeer) endedPeer.reset(new EndedPeerScene());
 
@@ -523,6 +531,7 @@ TEST_F(MainLoopSleepsTest, ASecondWithNothingArrivingIsAHandfulOfTurns)
         if (sectionWait) sectionWait->Check();
         if (itselfWait) itselfWait->Check();
         if (file) file->Check();
+        if (null) null->Check();
         if (endedPeer) endedPeer->Check();
         unlink((mFolder / "local").c_str());
         unlink((mFolder / "file").c_str());

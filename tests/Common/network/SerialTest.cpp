@@ -25,8 +25,10 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -406,6 +408,52 @@ TEST_F(SerialTest, FailuresFireErrorWithTheSystemsNumber)
     EXPECT_EQ(Log(), (std::vector<std::string>{"Error " + std::to_string(EIO), "Error " + std::to_string(EBADF)}));
     EXPECT_TRUE(AsSerial(serial)->isOpen);
     EXPECT_EQ(Take(serialLookahead(serial, nullptr)), "") << "nothing was appended";
+}
+
+// A port opened on something that is no terminal stays open after the one
+// Error (ENOTTY) of its settings; its polling steps report nothing more. A
+// Write right after Open leaves a regular file's unread bytes alone: it goes
+// to the file's end, and is read back as anything added to the file is. A
+// FIFO the port holds both ends of gives back what was written to it;
+// /dev/null gives nothing.
+TEST_F(SerialTest, APortOnWhatIsNoTerminalReportsOneErrorAndLosesNoBytes)
+{
+    ScratchFolder folder;
+    const std::string file = folder / "file";
+    const std::string fifo = folder / "fifo";
+    ASSERT_TRUE(WriteTestFile(file, "file bytes"));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* what;
+        std::string path;
+        std::string received;
+    } cases[] = {
+        {"a regular file", file, "file bytes" "written"},
+        {"a FIFO", fifo, "written"},
+        {"/dev/null", "/dev/null", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Log().clear();
+        HeldObject serial(SerialSubclass().New());
+        AttachSerialTo(serial, c.path);
+        ASSERT_TRUE(serialOpen(serial));
+        const string written("written");
+        serialWrite(serial, written.GetStringStorage());
+        EXPECT_TRUE(Until([&] { return string(AsSerial(serial)->received) == string(c.received.c_str()); },
+                          [] { RunFireSerial(); }));
+        for (int step = 0; step < 3; ++step) RunFireSerial();
+        EXPECT_EQ(Take(serialReadAll(serial, nullptr)), c.received);
+        ASSERT_FALSE(Log().empty());
+        EXPECT_EQ(Log().front(), "Error " + std::to_string(ENOTTY)) << "the settings, at Open";
+        EXPECT_EQ(std::count_if(Log().begin(), Log().end(), [](const std::string& e) { return e.rfind("Error", 0) == 0; }),
+                  1)
+            << "one Error";
+        EXPECT_TRUE(AsSerial(serial)->isOpen);
+        EXPECT_EQ(AsSerial(serial)->pendingWrite, nullptr) << "the write was taken";
+        serialClose(serial);
+    }
+    EXPECT_EQ(ReadTestFile(file), "file bytes" "written");
 }
 
 TEST_F(SerialTest, ALineThatGoesAwayIsReportedOnceWithTheSystemsNumber)

@@ -106,15 +106,33 @@ std::string Answer(size_t size)
 // answer that DataAvailable writes reaches it, then the end of the stream,
 // and the loss (102) is reported once the answer has gone, after the
 // events of its sending, whether the system takes it at once or the peer
-// reads it piece by piece.
+// reads it a little at a time, however long that takes, as long as it never
+// takes nothing for kPeerEndStallMilliseconds. The stall runs on a
+// stand-in clock that moves a step at each turn, and a slow peer reads at
+// most so many bytes a turn. The system's send queue holds megabytes, and
+// takes more of the application's bytes only once a good part of it has
+// gone: a peer reading 16 KiB a turn of 0.1 s empties it within the stall,
+// so the stall must start again whenever bytes go; one reading 4 KiB a
+// turn of 0.125 s does not, and only the system's queue shows that it
+// reads.
 TEST_F(TCPSocketTest, APeerThatEndsItsSendingGetsTheAnswerWrittenBeforeItsEndWasSeen)
 {
     const struct {
         const char* what;
         size_t answerSize;
-    } cases[] = {{"a short answer", 9}, {"an answer the system cannot take at once", 8 * 1024 * 1024}};
+        size_t readPerTurn;  // 0: all it can
+        int64_t turn;        // microseconds of the stall clock
+    } cases[] = {
+        {"a short answer", 9, 0, 100 * 1000},
+        {"an answer the system cannot take at once", 8 * 1024 * 1024, 0, 100 * 1000},
+        {"a peer reading 16 KiB a turn of 0.1 s", 8 * 1024 * 1024, 16 * 1024, 100 * 1000},
+        {"a peer reading 4 KiB a turn of 0.125 s", 8 * 1024 * 1024, 4 * 1024, 125 * 1000},
+    };
+    static int64_t sNow;
+    SwappedCall<decltype(gFlushStallClock)> clock(gFlushStallClock, [] { return sNow; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        sNow = 0;
         Connection connection;
         EngineSocket& application = connection.client;
         Peer& peer = connection.server;
@@ -137,14 +155,19 @@ TEST_F(TCPSocketTest, APeerThatEndsItsSendingGetsTheAnswerWrittenBeforeItsEndWas
         fcntl(peer.fd(), F_SETFL, fcntl(peer.fd(), F_GETFL, 0) | O_NONBLOCK);
         std::string received;
         bool ended = false;
-        std::vector<char> buffer(65536);
-        ASSERT_TRUE(PumpUntil([&] {
-            for (ssize_t n; !ended && (n = recv(peer.fd(), buffer.data(), buffer.size(), 0)) != -1;) {
-                if (n == 0) ended = true;
-                received.append(buffer.data(), (size_t)n);
-            }
-            return ended && application.delegate.Saw("Error");
-        })) << received.size() << " bytes of " << answer.size();
+        std::vector<char> buffer(c.readPerTurn ? c.readPerTurn : 65536);
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                sNow += c.turn;
+                for (ssize_t n; !ended && (n = recv(peer.fd(), buffer.data(), buffer.size(), 0)) != -1;) {
+                    if (n == 0) ended = true;
+                    received.append(buffer.data(), (size_t)n);
+                    if (c.readPerTurn) break;
+                }
+                return ended && application.delegate.Saw("Error");
+            },
+            600))
+            << received.size() << " bytes of " << answer.size();
         EXPECT_EQ(request, "xyz");
         EXPECT_EQ(received.size(), answer.size());
         EXPECT_TRUE(received == answer) << "the answer whole and in order";
@@ -156,6 +179,9 @@ TEST_F(TCPSocketTest, APeerThatEndsItsSendingGetsTheAnswerWrittenBeforeItsEndWas
         EXPECT_EQ(events.back(), "Error");
         EXPECT_EQ(application.delegate.sent, answer.size());
         EXPECT_EQ(application->mDescriptor, -1) << "shut down";
+        if (c.readPerTurn) {
+            EXPECT_GT(sNow, 3 * (int64_t)kPeerEndStallMilliseconds * 1000) << "the reading outlasted the stall";
+        }
     }
 }
 
