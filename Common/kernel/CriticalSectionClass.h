@@ -1,6 +1,7 @@
 // The language's CriticalSection class: a section one thread owns at a time
-// and may enter again while it owns it; other threads wait in Enter, giving
-// time to the background tasks (and so to the other threads).
+// and may enter again while it owns it; other threads wait in Enter, in the
+// order they came, giving time to the background tasks (and so to the other
+// threads). The owner's last Leave makes the first of them the owner.
 #pragma once
 
 #include <stddef.h>
@@ -25,6 +26,7 @@ ObjectDefinition* CriticalSectionClass();
 
 extern "C" {
 void criticalsection_enter(RuntimeObject* section);
-// Only the owner leaves; each Enter needs its Leave.
+// Only the owner leaves; each Enter needs its Leave. A section whose owner
+// ended without leaving it stays held for good.
 void criticalsection_leave(RuntimeObject* section);
 }

@@ -124,17 +124,33 @@ bool WalkChain(const ImageSections& sections, SiteClaims& claims, uint32_t first
 
 // A data or code fix-up: the word at the site is an offset into that
 // section, to which the loader adds the section's address. One past the
-// last byte is an address the code may form (the end of an array); anything
-// further would point at memory the image does not own.
+// last data byte is an address the code may form (the end of an array);
+// anything further would point at memory the image does not own. Code is
+// bound to places it jumps to or calls, and one past the last code byte is
+// none: code bound there would run into memory the image does not own.
 bool CheckFixUpOffset(const ImageSections& sections, uint8_t op, uint32_t site, uint64_t recordOffset,
                       ImageDamage* damage)
 {
     const uint32_t offset = ReadImageWord(sections.code.bytes + site);
     if (op == 2 && offset > sections.data.size)
         return Fail(damage, "a data fix-up lies outside the data section", kImports, recordOffset);
-    if (op == 3 && offset > sections.code.size)
+    if (op == 3 && offset >= sections.code.size)
         return Fail(damage, "a code fix-up lies outside the code section", kImports, recordOffset);
     return true;
+}
+
+// The name of an entry-point or library record: a length byte, the name,
+// then a NUL. The NUL is what shows that the length is right: a length one
+// too large takes the NUL into the name and the next record's op byte for
+// the NUL, and so swallows that record.
+enum NameReading { kNameRead, kNameCutShort, kNameWithoutItsNul };
+
+NameReading ReadName(SectionReader& reader, uint8_t* length, const uint8_t** name)
+{
+    uint8_t terminator = 0;
+    if (!reader.Byte(length) || !reader.Bytes(*length, name) || !reader.Byte(&terminator)) return kNameCutShort;
+    if (terminator != 0 || memchr(*name, 0, *length)) return kNameWithoutItsNul;
+    return kNameRead;
 }
 
 // A string literal: the word at the site is the offset of a static string
@@ -229,42 +245,36 @@ bool ParseImportRecords(const ImageSections& sections, ImportPlan* plan, ImageDa
         ImportRecord record = {};
         record.op = op;
         bool complete = true;
-        uint8_t skipped = 0;
+        NameReading names = kNameRead;
         uint32_t firstSite = 0;
         switch (op) {
         case 1: {
             uint8_t mode = 0;
-            const uint8_t* name = nullptr;
-            complete = reader.Byte(&mode) && reader.Word(&firstSite) &&
-                       reader.Byte(&record.nameLength) &&
-                       reader.Bytes(record.nameLength, &name) && reader.Byte(&skipped);
+            complete = reader.Byte(&mode) && reader.Word(&firstSite);
+            if (complete) names = ReadName(reader, &record.nameLength, &record.name);
             // Mode 0: the sites are addresses (absolute); mode 1: operands
             // of calls or jumps (relative). A patch of the other kind would
             // send the code astray, so a mode that is neither is damage.
-            if (complete && mode > 1)
+            if (complete && names != kNameCutShort && mode > 1)
                 return Fail(damage, "an import record's mode is neither absolute (0) nor relative (1)", kImports,
                             recordOffset);
             record.relative = mode == 1;
-            record.name = name;
             break;
         }
-        case 4: {
-            const uint8_t* name = nullptr;
-            const uint8_t* library = nullptr;
-            complete = reader.Word(&firstSite) && reader.Byte(&record.nameLength) &&
-                       reader.Bytes(record.nameLength, &name) && reader.Byte(&skipped) &&
-                       reader.Byte(&record.libraryLength) &&
-                       reader.Bytes(record.libraryLength, &library) && reader.Byte(&skipped);
+        case 4:
+            complete = reader.Word(&firstSite);
+            if (complete) names = ReadName(reader, &record.nameLength, &record.name);
+            if (names == kNameRead) names = ReadName(reader, &record.libraryLength, &record.library);
             record.relative = true;
-            record.name = name;
-            record.library = library;
             break;
-        }
         default:
             complete = reader.Word(&record.site);
             break;
         }
-        if (!complete) return Fail(damage, "an import record is cut short", kImports, recordOffset);
+        if (!complete || names == kNameCutShort)
+            return Fail(damage, "an import record is cut short", kImports, recordOffset);
+        if (names == kNameWithoutItsNul)
+            return Fail(damage, "an import record's name is not followed by a NUL", kImports, recordOffset);
 
         if (op == 1 || op == 4) {
             if (!WalkChain(sections, claims, firstSite, recordOffset, plan, &record, damage))

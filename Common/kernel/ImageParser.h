@@ -83,9 +83,11 @@ struct ImportPlan {
 // bytes) lies in the code section, whatever the record's kind and mode;
 // every chain ends (a chain that comes back to a site is damage); no two
 // records patch the same bytes; an entry-point record's mode is absolute or
-// relative; a data or code fix-up's offset lies within its section (or just
-// past its end); a string literal's record lies wholly in the data section,
-// with a buffer pointer of 0 as stored and a NUL after its text.
+// relative; every name of a record is followed by its NUL (and holds none);
+// a data fix-up's offset lies within the data section or just past its end,
+// a code fix-up's within the code section; a string literal's record lies
+// wholly in the data section, with a buffer pointer of 0 as stored and a NUL
+// after its text.
 bool ParseImportRecords(const ImageSections& sections, ImportPlan* plan, ImageDamage* damage);
 
 struct ImageResource {

@@ -135,18 +135,20 @@ bool ReadAppendedImage(const char* path)
     return true;
 }
 
-// A part file of the current folder, whole. A missing file is an empty
-// section; one that exists but cannot be read is an error, and so is
+// A part file of the current folder, whole; `present` says whether there
+// is one. One that exists but cannot be read is an error, and so is
 // anything but a regular file: the open of a FIFO would wait for a writer,
 // and that of a device for the device.
-ImageBytes ReadPartFile(const char* name, const char* section)
+ImageBytes ReadPartFile(const char* name, const char* section, bool* present)
 {
+    *present = false;
     int fd = OpenRegularFileToRead(name);
     if (fd == kNotARegularFile) FailLoading("the part file \"%s\" is not a readable file", name);
     if (fd < 0) {
         if (errno == ENOENT) return ImageBytes{nullptr, 0};
         FailLoading("cannot open the part file \"%s\": %s", name, strerror(errno));
     }
+    *present = true;
     struct stat info;
     if (fstat(fd, &info) != 0) FailLoading("the part file \"%s\" is not a readable file", name);
     if ((uint64_t)info.st_size > 0xFFFFFFF0u)
@@ -159,14 +161,39 @@ ImageBytes ReadPartFile(const char* name, const char* section)
     return ImageBytes{bytes, size};
 }
 
+// The part files, in the order they are read. The code, its data and its
+// import records are what the code is placed and bound with: each must be
+// there, for a missing one cannot be told from an image that has none (an
+// image without imports or data has an empty file). The others only
+// describe the image (resources, options, symbols) and may be left out
+// when empty.
+struct PartFile {
+    const char* name;
+    ImageSectionIndex section;
+    bool required;
+};
+const PartFile kPartFiles[6] = {
+    {"code.dat", kImageCode, true},          {"import.dat", kImageImports, true},
+    {"data.dat", kImageData, true},          {"rsrc.dat", kImageResources, false},
+    {"options.dat", kImageOptions, false},   {"symbols.dat", kImageSymbols, false},
+};
+
 void ReadPartFiles()
 {
-    sSections.imports = ReadPartFile("import.dat", kImageSectionNames[kImageImports]);
-    sSections.code = ReadPartFile("code.dat", kImageSectionNames[kImageCode]);
-    sSections.data = ReadPartFile("data.dat", kImageSectionNames[kImageData]);
-    sSections.resources = ReadPartFile("rsrc.dat", kImageSectionNames[kImageResources]);
-    sSections.options = ReadPartFile("options.dat", kImageSectionNames[kImageOptions]);
-    sSections.symbols = ReadPartFile("symbols.dat", kImageSectionNames[kImageSymbols]);
+    ImageBytes* const sections[6] = {&sSections.code,    &sSections.data,      &sSections.imports,
+                                     &sSections.symbols, &sSections.resources, &sSections.options};
+    for (const PartFile& part : kPartFiles) {
+        bool present = false;
+        ImageBytes& bytes = *sections[part.section];
+        bytes = ReadPartFile(part.name, kImageSectionNames[part.section], &present);
+        if (part.section == kImageCode && !present)
+            FailLoading("no application image: the executable carries none and there is no "
+                        "\"code.dat\" in the current folder");
+        if (part.required && !present)
+            FailLoading("the part file \"%s\" is missing (an image without %s has it empty)", part.name,
+                        kImageSectionNames[part.section]);
+        if (part.section == kImageCode && bytes.size == 0) FailLoading("the part file \"code.dat\" is empty");
+    }
     sSections.resourcesFileOffset = 0;
 }
 
@@ -353,9 +380,6 @@ long LoadProgram(const char* path)
         if (sSections.code.size == 0) FailLoading("the application image has no code");
     } else {
         ReadPartFiles();
-        if (sSections.code.size == 0)
-            FailLoading("no application image: the executable carries none and there is no "
-                        "\"code.dat\" in the current folder");
     }
 
     // Every record is checked before any of it is acted on.

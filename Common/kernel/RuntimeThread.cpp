@@ -33,6 +33,11 @@ RuntimeThread sMainThread;
 RuntimeThread* sCurrentThread = &sMainThread;
 RuntimeThread* sThreadList = &sMainThread;
 RuntimeThread* sDeadThreads;
+// Threads that ended owning a critical section: kept for good, so that no
+// later thread comes to have the address the section names as its owner.
+RuntimeThread* sEndedOwners;
+// The order in which threads came to wait for a resource.
+uint64_t sWaitTickets;
 // The thread a switch left, until the switch is complete on the other side.
 RuntimeThread* sLeftThread;
 
@@ -162,6 +167,11 @@ void DeleteThread(RuntimeThread* thread)
         return;
     }
     UnmapThreadStack(thread);
+    if (thread->sectionsOwned > 0) {
+        thread->next = sEndedOwners;
+        sEndedOwners = thread;
+        return;
+    }
     delete thread;
 }
 
@@ -348,17 +358,27 @@ void ThreadSleep(int32_t milliseconds)
     YieldAt(now);
 }
 
-void WaitWhileHeld(const void* resource, bool (*held)(const void* resource))
+bool WaitForHandOver(const void* resource, bool (*held)(const void* resource))
 {
-    while (held(resource)) {
+    RuntimeThread* self = sCurrentThread;
+    if (!self) {
+        // The program has ended: no thread is left to hand it over, only
+        // the tasks can let it go.
+        while (held(resource)) TriggerBackgroundTasks();
+        return false;
+    }
+    self->waitingFor = resource;
+    self->waitTicket = ++sWaitTickets;
+    self->handedOver = false;
+    const int64_t wakeBefore = self->wakeTime;
+    while (!self->handedOver) {
         TriggerBackgroundTasks();
-        // The tasks let other threads run, which may have let it go.
-        if (!held(resource)) return;
-        RuntimeThread* self = sCurrentThread;
-        if (!self) continue;  // the program has ended: only the tasks are left
-        // Until the next background task is due, only another thread can
-        // end the wait: the thread is not due before then, and with no
-        // other thread due the process sleeps.
+        // The tasks let other threads run, and may have let it go
+        // themselves: then it is this thread's already.
+        if (self->handedOver) break;
+        // Until the next background task is due, only a hand-over can end
+        // the wait: the thread is not due before then, and with no other
+        // thread due the process sleeps.
         const int64_t now = ThreadClockMilliseconds();
         const int64_t nextTask = MillisecondsUntilNextBackgroundTask(sDispatcher);
         const int64_t wake = nextTask < 0 ? kNeverWakes : now + nextTask;
@@ -367,24 +387,30 @@ void WaitWhileHeld(const void* resource, bool (*held)(const void* resource))
             SleepUntil(wake);
             continue;
         }
-        const int64_t wakeBefore = self->wakeTime;
-        self->waitingFor = resource;
         self->wakeTime = wake;
         YieldAt(now);
-        self->waitingFor = nullptr;
-        self->wakeTime = wakeBefore;
     }
+    self->wakeTime = wakeBefore;
+    self->handedOver = false;
+    return true;
 }
 
-void WakeThreadsWaitingFor(const void* resource)
+RuntimeThread* HandOver(const void* resource)
 {
-    const int64_t now = ThreadClockMilliseconds();
+    // One waiter, the first that came: waking them all would have each of
+    // them look and wait again, at every hand-over.
+    RuntimeThread* first = nullptr;
     for (RuntimeThread* thread = sThreadList; thread; thread = thread->next) {
-        if (thread->waitingFor == resource && thread->wakeTime > now) thread->wakeTime = now;
+        if (thread->waitingFor == resource && (!first || thread->waitTicket < first->waitTicket)) first = thread;
     }
-    // A loop waiting in GTK (the main loop, a modal one) gives them their
-    // turn.
+    if (!first) return nullptr;
+    first->waitingFor = nullptr;
+    first->handedOver = true;
+    const int64_t now = ThreadClockMilliseconds();
+    if (first->wakeTime > now) first->wakeTime = now;
+    // A loop waiting in GTK (the main loop, a modal one) gives it its turn.
     ScheduleDispatcher();
+    return first;
 }
 
 void BusyWaitMilliseconds(int32_t milliseconds)

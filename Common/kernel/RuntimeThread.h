@@ -36,7 +36,8 @@ struct RuntimeThread {
     // can give it.
     int64_t wakeTime;
     // What the thread waits for (a semaphore or a critical section) while
-    // it waits in WaitWhileHeld; null otherwise.
+    // it waits in WaitForHandOver; null otherwise, and once it was handed
+    // over.
     const void* waitingFor;
 
     // The stack's mapping (guard page included); null for the main thread.
@@ -48,6 +49,16 @@ struct RuntimeThread {
     const void* sanitizerStackBottom;
     size_t sanitizerStackSize;
     void* sanitizerFakeStack;
+
+    // While the thread waits for a resource: when it came (the resource
+    // goes to the waiter that came first), and whether the holder has
+    // handed it over.
+    uint64_t waitTicket;
+    bool handedOver;
+    // The critical sections the thread owns. A section names its owner by
+    // the record's address, so a record that ended owning one is never
+    // freed: a later thread given the same address would own the section.
+    int32_t sectionsOwned;
 };
 static_assert(offsetof(RuntimeThread, stackBase) == 0 && offsetof(RuntimeThread, savedStackPointer) == 4 &&
                   offsetof(RuntimeThread, savedFramePointer) == 8 && offsetof(RuntimeThread, savedEBX) == 12 &&
@@ -89,14 +100,20 @@ void ThreadSleep(int32_t milliseconds);
 
 // The wake time of a thread that no clock wakes.
 const int64_t kNeverWakes = INT64_MAX;
-// Waits for `resource` while another thread holds it: runs the background
-// tasks that are due, then lets the other threads run, and the process
-// sleep while none of them is due, until the next background task is due
-// or until the resource is let go (WakeThreadsWaitingFor). Returns once
-// `held(resource)` is false. A wait that nothing can end uses no processor.
-void WaitWhileHeld(const void* resource, bool (*held)(const void* resource));
-// The threads waiting for `resource` are due now, to look again.
-void WakeThreadsWaitingFor(const void* resource);
+// Waits in line for `resource`, which another thread holds, until
+// HandOver gives it to the current thread: runs the background tasks that
+// are due, then lets the other threads run, and the process sleep while
+// none of them is due, until the next background task is due or the
+// resource is handed over. True once it was handed over: the caller holds
+// it. Without a current thread (the program has ended) nobody can hand it
+// over: the tasks run until `held(resource)` is false, and the result is
+// false (the caller takes it). A wait that nothing can end uses no
+// processor.
+bool WaitForHandOver(const void* resource, bool (*held)(const void* resource));
+// Gives `resource` to the thread that has waited for it longest, which is
+// due now and stops waiting; the caller makes it the holder. Null, and
+// nothing changed, when no thread waits for it.
+RuntimeThread* HandOver(const void* resource);
 // Spins for the given milliseconds without letting another thread run.
 void BusyWaitMilliseconds(int32_t milliseconds);
 // The thread list, newest first (the main thread last).

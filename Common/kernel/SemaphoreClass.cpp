@@ -26,15 +26,16 @@ bool Taken(const void* semaphore)
 extern "C" void Semaphore_Signal(RuntimeObject* semaphore)
 {
     if (!semaphore) return;
-    WaitWhileHeld(semaphore, Taken);
+    // Release hands a taken semaphore to the first waiter, still taken: it
+    // is never free while a thread waits for it, so nobody passes the line.
+    if (Taken(semaphore) && WaitForHandOver(semaphore, Taken)) return;
     Fields(semaphore)->taken = 1;
 }
 
 extern "C" void semaphore_release(RuntimeObject* semaphore)
 {
     if (!semaphore) return;
-    Fields(semaphore)->taken = 0;
-    WakeThreadsWaitingFor(semaphore);
+    if (!HandOver(semaphore)) Fields(semaphore)->taken = 0;
     YieldToOtherThreads();
 }
 

@@ -20,8 +20,10 @@ static_assert(offsetof(SemaphoreObject, taken) == 24, "Semaphore field offsets")
 ObjectDefinition* SemaphoreClass();
 
 extern "C" {
-// Waits while the semaphore is taken, then takes it.
+// Takes the semaphore, after the threads that waited for it before, once
+// it is handed over.
 void Semaphore_Signal(RuntimeObject* semaphore);
-// Frees the semaphore and yields to the other threads.
+// Hands the semaphore to the thread that has waited longest (frees it when
+// none waits), whichever thread took it, and yields to the other threads.
 void semaphore_release(RuntimeObject* semaphore);
 }

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 // The parsers report through return values only; an alert would be a fault
 // of theirs (a vector read past its end, for instance).
@@ -42,13 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (uint32_t j = 0; j < record.chainLength; ++j) {
                 if (plan.chainSites.items[record.firstChainSite + j] > sections.code.size - 4) abort();
             }
+            // Each name is whole: no NUL in it, its NUL right after it.
+            if (memchr(record.name, 0, record.nameLength) || record.name[record.nameLength] != 0) abort();
+            if (record.op == 4 &&
+                (memchr(record.library, 0, record.libraryLength) || record.library[record.libraryLength] != 0))
+                abort();
         } else if (record.site > sections.code.size - 4) {
             abort();
         } else {
-            // A fix-up's offset stays within its section.
+            // A fix-up's offset stays within its section: data up to its
+            // end, code short of it.
             const uint32_t offset = ReadImageWord(sections.code.bytes + record.site);
             if (record.op == 2 && offset > sections.data.size) abort();
-            if (record.op == 3 && offset > sections.code.size) abort();
+            if (record.op == 3 && offset >= sections.code.size) abort();
         }
     }
     return 0;

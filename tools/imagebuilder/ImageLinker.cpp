@@ -147,6 +147,7 @@ private:
   std::map<std::pair<std::string, uint8_t>, std::vector<uint32_t>> entryChains_;      // (name, mode)
   std::map<std::pair<std::string, std::string>, std::vector<uint32_t>> libraryChains_;  // (library, name)
   std::vector<Fixup> fixups_;
+  bool endByteNeeded_ = false;  // a code word holds the address of the end of the code
 };
 
 void Linker::CollectGlobals() {
@@ -327,10 +328,19 @@ void Linker::Relocate(size_t o, const ElfRelocationTable& table, const ElfReloca
                std::to_string(addend) + " cannot be expressed (the site holds the chain link)");
         entryChains_[{target.name, kChainAbsolute}].push_back(site);
         return;
-      case Target::Kind::Code:
-        WriteU32(word, target.value + addend);
+      case Target::Kind::Code: {
+        // The loader binds code words only to places in the code: the end
+        // of the code (the end of a table placed last) gets a byte of its
+        // own after the last one.
+        const uint32_t offset = target.value + uint32_t(addend);
+        if (offset > code.size())
+          Fail(where + ": the address of " + symbolName + "+" + std::to_string(addend) +
+               " lies past the end of the code");
+        endByteNeeded_ = endByteNeeded_ || offset == code.size();
+        WriteU32(word, offset);
         fixups_.push_back(Fixup{site, kImportCodeWord});
         return;
+      }
       case Target::Kind::Data:
         WriteU32(word, target.value + addend);
         fixups_.push_back(Fixup{site, kImportDataWord});
@@ -454,6 +464,7 @@ void Linker::Run(ImageSections& image) {
   if (image.code.empty()) Fail("the image has no code");
   CheckStringRecords(image.data);
   Relocate(image.code);
+  if (endByteNeeded_) image.code.push_back(0xCC);  // int3: nothing jumps there
   image.imports = ImportRecords(image.code);
   if (options_.symbols) image.symbols = SymbolsSection();
 }

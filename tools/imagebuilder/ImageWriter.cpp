@@ -67,17 +67,23 @@ void WriteImageParts(const ImageSections& image, const std::string& directory, b
   std::error_code error;
   fs::create_directories(directory, error);
   if (error) throw ImageBuildError(directory + ": cannot make the folder: " + error.message());
-  const std::pair<const char*, const ByteBuffer*> parts[] = {
-      {"import.dat", &image.imports}, {"code.dat", &image.code},       {"data.dat", &image.data},
-      {"rsrc.dat", &image.resources}, {"options.dat", &image.options}, {"symbols.dat", &image.symbols},
+  struct Part {
+    const char* name;
+    const ByteBuffer* bytes;
+    bool required;  // written even when empty
   };
-  for (const auto& part : parts) {
-    fs::path path = fs::path(directory) / part.first;
-    if (omitEmpty && part.second->empty()) {
+  const Part parts[] = {
+      {"import.dat", &image.imports, true},    {"code.dat", &image.code, true},
+      {"data.dat", &image.data, true},         {"rsrc.dat", &image.resources, false},
+      {"options.dat", &image.options, false},  {"symbols.dat", &image.symbols, false},
+  };
+  for (const Part& part : parts) {
+    fs::path path = fs::path(directory) / part.name;
+    if (omitEmpty && !part.required && part.bytes->empty()) {
       fs::remove(path, error);
       if (error) throw ImageBuildError(path.string() + ": cannot remove: " + error.message());
     } else {
-      WriteFile(path, *part.second);
+      WriteFile(path, *part.bytes);
     }
   }
 }

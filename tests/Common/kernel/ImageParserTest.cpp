@@ -205,6 +205,22 @@ TEST(ImageParserTest, DamagedImportRecordsAreCaught)
          "a data fix-up lies outside the data section"},
         {"code fix-up past the code", Bytes().Byte(3).Word(14), SampleCode().At(14, 41), SampleData(),
          "a code fix-up lies outside the code section"},
+        // The end of a data array, but no place code may be bound to.
+        {"code fix-up at the end of the code", Bytes().Byte(3).Word(14), SampleCode().At(14, 40), SampleData(),
+         "a code fix-up lies outside the code section"},
+        // A name's length one too large: the NUL is taken into the name and
+        // the next record's op byte for the NUL, and that record is lost.
+        {"entry name's length one too large",
+         Bytes().Byte(1).Byte(1).Word(0).Byte(5).Text("Name").Byte(0).Byte(3).Word(14), SampleCode(),
+         SampleData(), "an import record's name is not followed by a NUL"},
+        {"entry name holding its NUL", Bytes().Byte(1).Byte(1).Word(0).Byte(5).Text("Name").Byte(0).Byte(0),
+         SampleCode(), SampleData(), "an import record's name is not followed by a NUL"},
+        {"function name's length one too large",
+         Bytes().Byte(4).Word(0).Byte(2).Text("f").Byte(0).Byte(3).Counted("lib").Byte(0), SampleCode(),
+         SampleData(), "an import record's name is not followed by a NUL"},
+        {"library name's length one too large",
+         Bytes().Byte(4).Word(0).Counted("f").Byte(0).Byte(4).Text("lib").Byte(0).Byte(3).Word(14), SampleCode(),
+         SampleData(), "an import record's name is not followed by a NUL"},
         {"chain looping to itself", Bytes().Byte(1).Byte(1).Word(4).Counted("F").Byte(0),
          SampleCode().At(10, 4), SampleData(), "two sites overlap or a chain comes back to a site"},
         {"two records on one site", Bytes().Byte(2).Word(32).Byte(3).Word(32), SampleCode(),

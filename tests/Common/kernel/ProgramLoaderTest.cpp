@@ -242,6 +242,57 @@ TEST_F(ProgramLoaderTest, PartsThatAreNoRegularFilesAreRefused)
     }
 }
 
+// The code, its data and its import records are what the code is placed
+// and bound with: a part file of them that is missing is refused by name
+// before anything runs (an image that has none of them has an empty one),
+// and so is an empty "code.dat". The parts that only describe the image
+// may be left out; an image written with the empty ones left out runs.
+TEST_F(ProgramLoaderTest, PartFilesTheCodeIsBoundWithMustBeThere)
+{
+    const char* const parts[] = {"import.dat", "code.dat", "data.dat", "rsrc.dat", "options.dat", "symbols.dat"};
+    const struct {
+        const char* part;
+        bool emptied;  // else removed
+        const char* message;  // null: the image runs
+    } cases[] = {
+        {"import.dat", false, "the part file \"import.dat\" is missing (an image without import records has it empty)"},
+        {"data.dat", false, "the part file \"data.dat\" is missing (an image without data has it empty)"},
+        {"code.dat", false, "there is no \"code.dat\" in the current folder"},
+        {"code.dat", true, "the part file \"code.dat\" is empty"},
+        {"rsrc.dat", false, nullptr},
+        {"options.dat", false, nullptr},
+        {"symbols.dat", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + (c.emptied ? " empty" : " missing"));
+        for (const char* part : parts)
+            ASSERT_TRUE(CopyTestFile(std::string(LOADER_IMAGE_PARTS) + "/" + part, folder / part)) << part;
+        if (c.emptied) {
+            ASSERT_TRUE(WriteTestFile(folder / c.part, ""));
+        } else {
+            ASSERT_EQ(unlink((folder / c.part).c_str()), 0);
+        }
+        const ProgramResult result = Run(LOADER_HOST);
+        ASSERT_TRUE(result.exited) << "signal " << result.status;
+        if (c.message) {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.out, "");
+            EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        } else {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(SplitLines(result.out).back(), "loaded: 0");
+        }
+    }
+
+    for (const char* part : parts) unlink((folder / part).c_str());
+    for (const char* part : {"import.dat", "code.dat", "data.dat"})
+        ASSERT_TRUE(CopyTestFile(std::string(LOADER_PLAIN_PARTS) + "/" + part, folder / part)) << part;
+    const ProgramResult plain = Run(LOADER_HOST);
+    ASSERT_TRUE(plain.exited) << "signal " << plain.status;
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(SplitLines(plain.out).front(), "plain: ran");
+}
+
 TEST_F(ProgramLoaderTest, NoImageAtAllEndsWithAMessage)
 {
     const ProgramResult result = Run(LOADER_HOST);
@@ -286,6 +337,7 @@ enum { kCode, kData, kImports, kSymbols, kResources, kOptions };
 struct Landmarks {
     size_t emptyChainSite = 0;  // the first site of NotExported's empty chain
     size_t relativeMode = 0;    // the mode byte of a relative chain with sites
+    size_t nameLength = 0;      // the length byte of that chain's name
     size_t dataFixUp = 0;       // the word at the site of a data fix-up
     size_t codeFixUp = 0;       // the word at the site of a code fix-up
 };
@@ -309,8 +361,10 @@ Landmarks FindLandmarks(const std::string& image, const SectionPositions& at)
         const ImportRecord& record = plan.records.items[i];
         // An entry-point record: op, mode, first site, the name's length,
         // the name.
-        if (record.op == 1 && record.relative && record.chainLength && !marks.relativeMode)
+        if (record.op == 1 && record.relative && record.chainLength && !marks.relativeMode) {
             marks.relativeMode = (size_t)(record.name - file) - 6;
+            marks.nameLength = (size_t)(record.name - file) - 1;
+        }
         if (record.op == 2 && !marks.dataFixUp) marks.dataFixUp = at.start[kCode] + record.site;
         if (record.op == 3 && !marks.codeFixUp) marks.codeFixUp = at.start[kCode] + record.site;
     }
@@ -371,6 +425,16 @@ TEST_F(ProgramLoaderTest, DamagedImagesAreRefusedBeforeAnythingRuns)
              SetFileWord(b, m.codeFixUp, p.size[kCode] + 1);
          },
          "a code fix-up lies outside the code section", nullptr, 0},
+        {"code fix-up at the end of the code",
+         [](std::string& b, const SectionPositions& p, const Landmarks& m) {
+             SetFileWord(b, m.codeFixUp, p.size[kCode]);
+         },
+         "a code fix-up lies outside the code section", nullptr, 0},
+        // The name takes in its NUL, and the next record's op byte is taken
+        // for the NUL.
+        {"name's length raised by one",
+         [](std::string& b, const SectionPositions&, const Landmarks& m) { ++b[m.nameLength]; },
+         "an import record's name is not followed by a NUL", nullptr, 0},
         {"last option cut short",
          [](std::string& b, const SectionPositions& p, const Landmarks&) {
              SetFileWord(b, p.start[kOptions] - 4, p.size[kOptions] - 1);

@@ -12,10 +12,13 @@
 #include "Common/kernel/ThreadStack.h"
 #include "support/AlertRecorder.h"
 #include "support/CompiledSubclass.h"
+#include "support/FreshProcess.h"
 #include "support/RaiseRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -58,6 +61,23 @@ void Release(RuntimeObject* thread)
     FinishThreads();
     gRunHandlers.erase(thread);
     RuntimeUnlockObject(thread);
+}
+
+// Seconds on the monotonic clock.
+double WallSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+}
+
+// The processor time this process has used (user and system), in seconds.
+double UsedSeconds()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 class ThreadTest : public ::testing::Test {
@@ -330,7 +350,72 @@ TEST_F(ThreadTest, CriticalSectionsAndSemaphoresWaitThroughTheBackgroundTasks)
     semaphore_release(semaphore);  // yields: the thread takes it
     EXPECT_EQ("entered signalled ", gLog);
     Release(thread);
+    semaphore_release(semaphore);
+
+    // A background task that was due releases the semaphore the main thread
+    // waits for: the wait ends then, not at the task's next turn, 10 s on.
+    struct Releaser : BackgroundTask {
+        RuntimeObject* semaphore;
+        int runs = 0;
+        explicit Releaser(RuntimeObject* released) : BackgroundTask(600), semaphore(released) {}
+        void PerformTask() override
+        {
+            if (runs++ == 0) semaphore_release(semaphore);
+        }
+    };
+    Semaphore_Signal(semaphore);
+    {
+        Releaser releaser(semaphore);
+        const int64_t start = ThreadClockMilliseconds();
+        Semaphore_Signal(semaphore);
+        EXPECT_LT(ThreadClockMilliseconds() - start, 5000);
+        EXPECT_EQ(releaser.runs, 1);
+    }
+    semaphore_release(semaphore);
     RuntimeUnlockObject(section);
+    RuntimeUnlockObject(semaphore);
+}
+
+// A thousand threads wait in line for a semaphore that each holds for 20
+// ms. Each Release hands it to the thread that came first and wakes no
+// other: between hand-overs the process sleeps.
+TEST_F(ThreadTest, AReleaseHandsOverToTheFirstWaiterAlone)
+{
+    const int kWaiters = 1000;
+    // Waking every waiter at each Release takes a fifth of a processor, and
+    // half of one under the emulator; handing over to one takes a twentieth
+    // under the emulator, and less on a loaded machine, where the process
+    // gets less of the processor for the same work.
+    const double kMostProcessorShare = 0.20;
+    RuntimeObject* semaphore = CreateInstance(SemaphoreClass());
+    int holdMilliseconds = 20;
+    std::vector<int> order;
+    std::vector<RuntimeObject*> threads;
+    Semaphore_Signal(semaphore);
+    for (int i = 0; i < kWaiters; ++i) {
+        threads.push_back(NewThread([&, i](RuntimeObject*) {
+            Semaphore_Signal(semaphore);
+            order.push_back(i);
+            ThreadSleep(holdMilliseconds);
+            semaphore_release(semaphore);
+        }));
+        threadRun(threads.back());
+    }
+    EXPECT_TRUE(order.empty()) << "all wait";
+
+    // About a second of hand-overs.
+    const double wallStart = WallSeconds(), usedStart = UsedSeconds();
+    semaphore_release(semaphore);
+    while (order.size() < 50) ThreadSleep(50);
+    const double share = (UsedSeconds() - usedStart) / (WallSeconds() - wallStart);
+    holdMilliseconds = 0;
+    FinishThreads();
+
+    std::vector<int> expected(kWaiters);
+    for (int i = 0; i < kWaiters; ++i) expected[i] = i;
+    EXPECT_EQ(order, expected) << "in the order they came";
+    EXPECT_LT(share, kMostProcessorShare);
+    for (RuntimeObject* thread : threads) Release(thread);
     RuntimeUnlockObject(semaphore);
 }
 
@@ -354,6 +439,66 @@ TEST_F(ThreadTest, EndingTheMainThreadFromAnotherThreadIsReported)
     EXPECT_TRUE(alerts.firedOnce("../Common/ClassLib/RuntimeThread", 335, "this == sCurrentThread"));
     EXPECT_EQ(MainThread(), CurrentThread());
     Release(thread);
+}
+
+// Thread A takes a critical section or a semaphore and ends holding it
+// while C waits; then B, started after A ended, asks for it too. A section
+// names its owner by the thread's record: A's section stays held for good,
+// and B never becomes its owner, even when B's record could take the
+// address A's had (no other thread started first). A semaphore names no
+// owner: when another thread releases it, C has it before B.
+TEST(ThreadDeathTest, NobodyTakesWhatAnEndedThreadHeldBeforeThoseWaitingForIt)
+{
+    for (const bool section : {true, false}) {
+        for (const bool sleeperFirst : {false, true}) {
+            SCOPED_TRACE(std::string(section ? "a critical section" : "a semaphore") +
+                         (sleeperFirst ? ", a sleeping thread started first" : ""));
+            RunInFreshProcess([section, sleeperFirst] {
+                RuntimeObject* lock = CreateInstance(section ? CriticalSectionClass() : SemaphoreClass());
+                const auto take = [&] { section ? criticalsection_enter(lock) : Semaphore_Signal(lock); };
+                const auto letGo = [&] { section ? criticalsection_leave(lock) : semaphore_release(lock); };
+                if (sleeperFirst) threadRun(NewThread([](RuntimeObject*) { ThreadSleep(1000000); }));
+                int32_t endedID = 0;
+                RuntimeObject* a = NewThread([&](RuntimeObject* self) {
+                    take();
+                    endedID = ThreadGetID(self, 0);
+                    ThreadSleep(0);  // C comes to wait meanwhile
+                });
+                threadRun(a);
+                const auto taker = [&](const char* name) {
+                    return NewThread([&, name](RuntimeObject*) {
+                        take();
+                        gLog += name;
+                        letGo();
+                    });
+                };
+                RuntimeObject* c = taker("c ");
+                threadRun(c);
+                while (ThreadGetID(a, 0) != 0) ThreadSleep(0);
+                ThreadSleep(0);  // A's stack and record are freed
+                RuntimeObject* b = taker("b ");
+                threadRun(b);
+                for (int turn = 0; turn < 10; ++turn) ThreadSleep(0);
+
+                EXPECT_EQ(gLog, "") << "nobody took it";
+                RuntimeThread* bRecord = reinterpret_cast<ThreadObject*>(b)->running;
+                RuntimeThread* cRecord = reinterpret_cast<ThreadObject*>(c)->running;
+                ASSERT_TRUE(bRecord && cRecord);
+                EXPECT_EQ(bRecord->waitingFor, lock);
+                EXPECT_EQ(cRecord->waitingFor, lock);
+                if (section) {
+                    EXPECT_NE((int32_t)(uintptr_t)bRecord, endedID) << "B's record has an address of its own";
+                    const CriticalSectionObject* fields = reinterpret_cast<CriticalSectionObject*>(lock);
+                    EXPECT_EQ(fields->count, 1);
+                    EXPECT_EQ((int32_t)(uintptr_t)fields->owner, endedID) << "held for good";
+                } else {
+                    semaphore_release(lock);
+                    while (DebuggerThreadCount() > (sleeperFirst ? 1 : 0)) ThreadSleep(0);
+                    EXPECT_EQ(gLog, "c b ") << "in the order they came";
+                }
+            });
+        }
+    }
 }
 
 }  // namespace

@@ -76,11 +76,19 @@ TEST(ImageBuilder, AppendedImageKeepsTheExecutableAndMatchesThePartFiles) {
     EXPECT_FALSE(section->empty());
 }
 
+// Empty resources, options and symbols are left without part files; the
+// code, data and import records always have one, empty in an image of
+// code alone, for the loader refuses an image without them.
 TEST(ImageBuilder, EmptySectionsCanBeLeftWithoutPartFiles) {
-  for (const char* part : {"import.dat", "code.dat", "data.dat"})
-    EXPECT_TRUE(FileExists(std::string(IB_ASM_PARTS) + "/" + part)) << part;
-  for (const char* part : {"rsrc.dat", "options.dat", "symbols.dat"})
-    EXPECT_FALSE(FileExists(std::string(IB_ASM_PARTS) + "/" + part)) << part;
+  for (const char* parts : {IB_ASM_PARTS, IB_PLAIN_PARTS}) {
+    for (const char* part : {"import.dat", "code.dat", "data.dat"})
+      EXPECT_TRUE(FileExists(std::string(parts) + "/" + part)) << parts << " " << part;
+    for (const char* part : {"rsrc.dat", "options.dat", "symbols.dat"})
+      EXPECT_FALSE(FileExists(std::string(parts) + "/" + part)) << parts << " " << part;
+  }
+  const Sections plain = ReadParts(IB_PLAIN_PARTS);
+  EXPECT_TRUE(plain.imports.empty());
+  EXPECT_TRUE(plain.data.empty());
 }
 
 TEST(ImageBuilder, AssemblyImageRecordsEverySite) {
@@ -323,6 +331,27 @@ TEST(ImageBuilder, APluginResourceCarriesTheLibraryUnderItsFileName) {
   EXPECT_EQ(resources.entries[0].data, expected);
 }
 
+// The loader binds a code word only to a place in the code: an address at
+// the end of the code (the end of a table placed last) gets a byte after
+// the last one to point at.
+TEST(ImageBuilder, TheEndOfTheCodeGetsAByteToPointAt) {
+  const TemporaryFolder temporary;
+  const std::string& folder = temporary.path;
+  ASSERT_FALSE(folder.empty());
+  std::string error;
+  ASSERT_TRUE(RunImageBuilder({"--parts", folder, "--entry", "CodeEnd", Object("code_end", "code_end.S")}, error))
+      << error;
+  const Sections image = ReadParts(folder);
+  ASSERT_EQ(image.code.size(), 7u) << "mov, ret and the byte after them";
+  EXPECT_EQ(image.code[6], 0xCC);
+  const ImportRecords imports = DecodeImports(image.imports);
+  ASSERT_TRUE(imports.ok);
+  ASSERT_EQ(imports.records.size(), 1u);
+  EXPECT_EQ(imports.records[0].op, 3);
+  EXPECT_EQ(imports.records[0].site, 1u);
+  EXPECT_EQ(Word(image.code, 1), 6u);
+}
+
 struct RefusedInput {
   const char* what;
   std::vector<std::string> arguments;
@@ -343,6 +372,8 @@ TEST(ImageBuilder, RefusesWhatTheFormatCannotExpress) {
       {"absolute import with addend", {error("absolute_addend.S")},
        "absolute reference to the imported 'Imported' with addend 8"},
       {"code calling data", {error("pc_to_data.S")}, "PC-relative reference from code to 'gData'"},
+      {"code address past the end of the code", {"--entry", "CodeEnd", Object("past_code_end", "code_end.S")},
+       "lies past the end of the code"},
       {"position-independent code", {error("gotoff.S")}, "relocation type 9 R_386_GOTOFF against '.data'"},
       {"text of a string record", {error("inner_string.c")}, "does not point at the start of a string record"},
       {"constructor", {error("constructor.c")}, "section .init_array cannot be placed in an image"},

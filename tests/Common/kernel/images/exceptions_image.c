@@ -44,7 +44,7 @@ int CatchFailedCast(RuntimeObject* object, void* cls, RuntimeObject** caught);
 int CatchReraised(RuntimeObject* exception, RuntimeObject** caught);
 int CatchAroundHostCall(HostCall* hostCall, RuntimeObject* exception, RuntimeObject** caught);
 void RaiseAtCodeEnd(RuntimeObject* exception);
-extern const char gCodeEnd[];
+extern const unsigned long gRaiseAtCodeEndLength;
 
 QZ_STRING(kRuntimeException, "RuntimeException");
 QZ_STRING(kKeyNotFoundException, "KeyNotFoundException");
@@ -113,7 +113,8 @@ void ImageMain(void)
   handler = CatchAroundHostCall(HostCallThroughBarrier, exception, &caught);
   Finish("across a barrier", handler, caught, exception);
 
-  HostValue("last function at the end of the code", gCodeEnd == HostCodeEnd());
+  HostValue("last function at the end of the code",
+            (const char*)RaiseAtCodeEnd + gRaiseAtCodeEndLength == HostCodeEnd());
   exception = NewException(9);
   RaiseAtCodeEnd(exception);
   HostValue("raise at the end of the code returned", 1);
