@@ -94,9 +94,9 @@ bool BytesToGive(const char* type, RandomAccessMechanism* file, const PictureLim
 {
     *bytes = limits.mostBytes;
     if (strcmp(type, "xbm") == 0) return XBMSizeFits(file, limits);
-    if (strcmp(type, "jpeg") == 0) return CostFits(JPEGDecodeCost(file, limits), limits);
+    PictureCost cost;
+    if (strcmp(type, "jpeg") == 0) return JPEGDecodeCost(file, limits, &cost) && CostFits(cost, limits);
     if (strcmp(type, "tiff") == 0) {
-        PictureCost cost;
         TIFFPage page;
         if (!TIFFDecodeCost(file, limits, &cost, &page) || !CostFits(cost, limits)) return false;
         *bytes = page.neededBytes;
