@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "Common/Linux/JPEGDecodeCost.h"
+#include "Common/Linux/PNGRowsHeld.h"
 #include "Common/Linux/PictureFileBytes.h"
 #include "Common/Linux/TIFFDecodeCost.h"
 #include "Universal/FileIO/RandomAccessMechanism.h"
@@ -87,14 +88,15 @@ void RefuseOversized(GdkPixbufLoader* loader, gint width, gint height, gpointer 
 }
 
 // What the reader of `type` will be given of the file: none when its
-// headers show that reading it would pass the limits, all of it when the
-// reader announces the size before it allocates (the loader stops at a
+// headers show that reading it would pass the limits, or that it does not
+// hold all it declares where the reader would not say so; all of it when
+// the reader announces the size before it allocates (the loader stops at a
 // size that does not fit).
 bool BytesToGive(const char* type, RandomAccessMechanism* file, const PictureLimits& limits, uint64_t* bytes)
 {
     *bytes = limits.mostBytes;
-    if (strcmp(type, "xbm") == 0) return XBMSizeFits(file, limits);
     PictureCost cost;
+    if (strcmp(type, "xbm") == 0) return XBMSizeFits(file, limits);
     if (strcmp(type, "jpeg") == 0) return JPEGDecodeCost(file, limits, &cost) && CostFits(cost, limits);
     if (strcmp(type, "tiff") == 0) {
         TIFFPage page;
@@ -102,21 +104,24 @@ bool BytesToGive(const char* type, RandomAccessMechanism* file, const PictureLim
         *bytes = page.neededBytes;
         return true;
     }
-    return strcmp(type, "png") == 0;
+    return strcmp(type, "png") == 0 && PNGHoldsEveryRow(file, limits);
 }
 
 // GdkPixbuf's GIF reader, given the file by name: the picture of its first
-// frame.
+// frame. A file cut short comes back as a picture together with an error:
+// it is none.
 GdkPixbuf* ReadGIFByName(RandomAccessMechanism* file, const char* path, const PictureLimits& limits)
 {
     PictureCost cost;
     if (!path || !GIFDecodeCost(file, limits, &cost) || !CostFits(cost, limits) || !PixbufReadsFileAs(path, "gif"))
         return nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path, nullptr);
-    if (pixbuf && !FitsSurface(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), limits)) {
+    GError* error = nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path, &error);
+    if (pixbuf && (error || !FitsSurface(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), limits))) {
         g_object_unref(pixbuf);
         pixbuf = nullptr;
     }
+    if (error) g_error_free(error);
     return pixbuf;
 }
 
@@ -154,8 +159,11 @@ GdkPixbuf* ReadPixbufPicture(const char* type, RandomAccessMechanism* file, cons
     }
     free(piece);
     // Some formats hand out their picture only once the data is complete.
-    gdk_pixbuf_loader_close(loader, nullptr);
-    GdkPixbuf* pixbuf = failed || check.refused ? nullptr : gdk_pixbuf_loader_get_pixbuf(loader);
+    // A reader that fails then may already have made the picture, its
+    // pixels never decoded (the TIFF reader makes it before it finds that
+    // it cannot read the samples): no picture.
+    const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* pixbuf = failed || check.refused || !closed ? nullptr : gdk_pixbuf_loader_get_pixbuf(loader);
     if (pixbuf && FitsSurface(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), limits))
         g_object_ref(pixbuf);
     else

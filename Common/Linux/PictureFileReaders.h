@@ -29,9 +29,12 @@ class RandomAccessMechanism;
 // `path` (its reader takes a stream given piece by piece in time that grows
 // with the square of the first frame's data, a file it reads by name in
 // time that grows with its length), and only when GdkPixbuf would choose
-// its GIF reader for it. Null when refused, when the reader refuses the
-// data, or when the file is longer than the limits; otherwise the caller
-// releases the pixbuf.
+// its GIF reader for it. A PNG file is read only when its image data hold
+// every row, a JPEG file only when its markers are followed to the end
+// marker: their readers give a picture of a file cut short without a word. Null when refused, when the reader refuses the data or
+// reports an error (the picture it made then shows what was never
+// decoded), or when the file is longer than the limits; otherwise the
+// caller releases the pixbuf.
 GdkPixbuf* ReadPixbufPicture(const char* type, RandomAccessMechanism* file, const char* path = nullptr,
                              const PictureLimits& limits = kPictureLimits);
 
