@@ -387,12 +387,7 @@ uint8_t* ReadBMPFile(RandomAccessMechanism* file, unsigned long* length, const P
     const BMPDecodeStatus status = ReadBMPLayout(head, (unsigned long)got, &layout);
     uint64_t total = (uint64_t)got;
     if (status == kBMPDecoded) {
-        // The file's bytes and the decoded pixels, 3 bytes each, are held
-        // together.
-        if (!FitsSurface(layout.width, layout.height, limits) ||
-            layout.length + PixbufBytes(layout.width, layout.height, 3) + kPictureDecoderBytes > limits.mostBytes ||
-            layout.length > 0x7FFFFFFF)
-            return nullptr;
+        if (!FitsSurface(layout.width, layout.height, limits) || layout.length > 0x7FFFFFFF) return nullptr;
         total = layout.length > total ? layout.length : total;
     } else if (status != kBMPUnsupportedHeader) {
         return nullptr;
@@ -401,6 +396,12 @@ uint8_t* ReadBMPFile(RandomAccessMechanism* file, unsigned long* length, const P
     // away rows cost no more.
     const int held = file->GetLength();
     if (held >= got && (uint64_t)held < total) total = (uint64_t)held;
+    // The bytes read and the decoded pixels, 3 bytes each, are held
+    // together: the file's bytes, not the most run-length data of that
+    // size could take.
+    if (status == kBMPDecoded &&
+        total + PixbufBytes(layout.width, layout.height, 3) + kPictureDecoderBytes > limits.mostBytes)
+        return nullptr;
     uint8_t* bytes = static_cast<uint8_t*>(malloc((size_t)total));
     if (!bytes) return nullptr;
     memcpy(bytes, head, (size_t)got);

@@ -79,7 +79,7 @@ bool GIFDecodeCost(RandomAccessMechanism* file, const PictureLimits& limits, Pic
 // the caller to free; `length` receives how many arrived (fewer when the
 // file is cut short, which the decoder refuses). Data whose information
 // header has another size comes back as far as it was read, for the decoder
-// to report. Null when the file declares a picture past the limits (its
-// bytes and its decoded pixels at 3 bytes each are held together), cannot
-// be read or is empty.
+// to report. Null when the file declares a picture past the limits (the
+// bytes of the file read and its decoded pixels at 3 bytes each are held
+// together), cannot be read or is empty.
 uint8_t* ReadBMPFile(RandomAccessMechanism* file, unsigned long* length, const PictureLimits& limits = kPictureLimits);

@@ -104,6 +104,8 @@ TEST(PictureBudget, HostileFilesStayWithinTheBudget)
         {"many frames.gif", Gif(1, 1, manyFrames), 0, "nil"},
         // 30 MB of data for a picture of one pixel: read once, linearly.
         {"long data.gif", Gif(1, 1, {{0, 0, 1, 1, 1}}, -1, 80000000), 0, "picture 1 1"},
+        // 243 MB of pixels in 666 KB of runs.
+        {"run-length.bmp", picturebytes::BmpRunLength8(9000, 9000), 0, "picture 9000 9000"},
         // A 16 x 16 TIFF followed by 1.1 GB nobody needs.
         {"padded.tif", sixteen, 1100000000, "picture 16 16"},
         // 60 million colours for one pixel.

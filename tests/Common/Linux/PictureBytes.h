@@ -38,6 +38,20 @@ inline std::string BmpHead(int width, int height, uint32_t informationSize = 40)
            std::string(24, '\0');
 }
 
+// A BMP picture of 8 bits a pixel, run-length encoded, without a palette:
+// every row in runs of 255 pixels and one of those left, each row ended,
+// then the end of the picture.
+inline std::string BmpRunLength8(int width, int height)
+{
+    std::string row;
+    for (int left = width; left > 0; left -= 255) row += (char)(left < 255 ? left : 255) + std::string("\x01", 1);
+    row += std::string("\0\0", 2);
+    std::string file = BmpHead(width, height).replace(28, 6, Little(8, 2) + Little(1, 4));
+    file.reserve(file.size() + row.size() * (size_t)height + 2);
+    for (int y = 0; y < height; ++y) file += row;
+    return file + std::string("\0\x01", 2);
+}
+
 // `value` as `count` bytes, most significant first.
 inline std::string Big(uint32_t value, int count)
 {

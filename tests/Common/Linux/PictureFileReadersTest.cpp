@@ -244,6 +244,7 @@ TEST(PictureFileReaders, PicturesOfWhatWasNeverDecodedAreNone)
 
 TEST(PictureFileReaders, BMPFilesAreReadAsFarAsTheirPicture)
 {
+    const std::string runLength = picturebytes::BmpRunLength8(9000, 9000);
     const struct {
         const char* what;
         std::string file;
@@ -256,6 +257,9 @@ TEST(PictureFileReaders, BMPFilesAreReadAsFarAsTheirPicture)
         {"too wide", BmpHead(40000, 1) + std::string(120000, '\x7F'), false, 0},
         {"rows far away", BmpHead(3, 2).replace(10, 4, Little(0x10000000, 4)), true, 54},
         {"rows past 2 GiB", BmpHead(3, 2).replace(10, 4, Little(0x7FFFFFF0, 4)), false, 0},
+        // 243 MB of pixels in 666 KB: what run-length data of that size
+        // could take at most does not count, the file's bytes do.
+        {"run-length 9000 x 9000", runLength, true, (unsigned long)runLength.size()},
         {"empty", "", false, 0},
     };
     for (const auto& c : cases) {
