@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -128,6 +129,9 @@ TEST(PictureFileReaders, PicturesPastTheBudgetAreRefusedAtTheirSize)
     } cases[] = {
         {"gif", picturebytes::Gif(20000, 20000, {{0, 0, 1, 1, 1}})},
         {"png", picturebytes::PngHead(16000, 16000)},
+        // Whole, its pixels at 4 bytes a pixel fit the budget; beside the
+        // reader's own part they do not.
+        {"png", picturebytes::Png(10240, 9830, 1, 0, 9830)},
         {"tiff", picturebytes::TiffHead(20000, 20000)},
         {"xbm", "#define b_width 30000\n#define b_height 30000\nstatic unsigned char b_bits[] = {\n 0x01 };\n"},
         {"xpm", Xpm("/* XPM */\nstatic char* p[] = {\n", "30000 30000 2 1")},
@@ -190,6 +194,15 @@ TEST(PictureFileReaders, EveryGIFFrameIsCheckedBeforeTheReaderGetsIt)
     ASSERT_NE(pixbuf, nullptr);
     EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), 4);
     g_object_unref(pixbuf);
+    // An animation of the most frames is read; one frame more is refused.
+    PictureLimits fewFrames = kPictureLimits;
+    fewFrames.mostFrames = 3;
+    for (int frames : {fewFrames.mostFrames, fewFrames.mostFrames + 1}) {
+        const std::vector<picturebytes::GifFrame> each((size_t)frames, picturebytes::GifFrame{0, 0, 4, 4, 16});
+        GdkPixbuf* animation = ReadPictureBytes("gif", Gif(4, 4, each), fewFrames);
+        EXPECT_EQ(animation != nullptr, frames <= fewFrames.mostFrames) << frames << " frames";
+        if (animation) g_object_unref(animation);
+    }
 }
 
 // A picture is only ever made of what its reader decoded: a reader that
