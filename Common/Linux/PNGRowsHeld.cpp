@@ -1,8 +1,7 @@
 #include "Common/Linux/PNGRowsHeld.h"
 
+#include <gio/gio.h>
 #include <stdlib.h>
-#include <string.h>
-#include <zlib.h>
 
 #include "Common/Linux/PictureFileBytes.h"
 
@@ -65,13 +64,15 @@ uint64_t ImageDataBytes(uint64_t width, uint64_t height, uint64_t bitsPerPixel, 
 }
 
 // Uncompresses the image data as they come, counting the bytes they make
-// (into a scratch buffer: none is kept) until they make `wanted`.
+// (into a scratch buffer: none is kept) until they make `wanted`. GLib's
+// zlib decompressor does the work, so the runtime needs no library of its
+// own for it.
 class ImageData {
 public:
-    explicit ImageData(uint64_t wanted) : mWanted(wanted) { memset(&mStream, 0, sizeof mStream); }
+    explicit ImageData(uint64_t wanted) : mWanted(wanted) {}
     ~ImageData()
     {
-        if (mStarted) inflateEnd(&mStream);
+        if (mDecompressor) g_object_unref(mDecompressor);
         free(mScratch);
     }
     ImageData(const ImageData&) = delete;
@@ -81,35 +82,40 @@ public:
     bool Take(const uint8_t* bytes, size_t count)
     {
         if (Whole() || mEnded) return true;
-        if (!mStarted) {
+        if (!mDecompressor) {
             mScratch = static_cast<uint8_t*>(malloc(kScratch));
-            if (!mScratch || inflateInit(&mStream) != Z_OK) return false;
-            mStarted = true;
+            if (!mScratch) return false;
+            mDecompressor = g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB);
         }
-        mStream.next_in = const_cast<Bytef*>(bytes);
-        mStream.avail_in = (uInt)count;
-        while (mStream.avail_in > 0 && !Whole()) {
-            mStream.next_out = mScratch;
-            mStream.avail_out = kScratch;
-            const int status = inflate(&mStream, Z_NO_FLUSH);
-            mMade += kScratch - mStream.avail_out;
-            if (status == Z_STREAM_END) {
+        while (count > 0 && !Whole()) {
+            gsize read = 0, written = 0;
+            GError* error = nullptr;
+            const GConverterResult result = g_converter_convert(G_CONVERTER(mDecompressor), bytes, count, mScratch,
+                                                                kScratch, G_CONVERTER_NO_FLAGS, &read, &written, &error);
+            if (result == G_CONVERTER_ERROR) {
+                // No progress for want of input: the data given so far are
+                // used up, and the next chunk goes on from there.
+                const bool wantsMore = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT);
+                g_error_free(error);
+                return wantsMore;
+            }
+            mMade += written;
+            bytes += read;
+            count -= read;
+            if (result == G_CONVERTER_FINISHED) {
                 mEnded = true;
                 break;
             }
-            // No progress: the data given so far are used up.
-            if (status == Z_BUF_ERROR) break;
-            if (status != Z_OK) return false;
         }
         return true;
     }
     bool Whole() const { return mMade >= mWanted; }
 
 private:
-    static const uInt kScratch = 65536;
-    z_stream mStream;
+    static const gsize kScratch = 65536;
+    GZlibDecompressor* mDecompressor = nullptr;
     uint8_t* mScratch = nullptr;
-    bool mStarted = false, mEnded = false;
+    bool mEnded = false;
     uint64_t mWanted, mMade = 0;
 };
 
