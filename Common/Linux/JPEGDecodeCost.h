@@ -9,16 +9,9 @@
 
 class RandomAccessMechanism;
 
-struct JPEGFrame {
-    int width;
-    int height;
-    int components;
-    bool progressive;
-    int scans;
-};
-
 // The cost of reading the file (from its start, at most limits.mostBytes of
-// it), and in `frame` what its frame header declares (zero without one).
-// A file without a frame header, or one the reader refuses before it
-// allocates, costs the fixed part only.
-PictureCost JPEGDecodeCost(RandomAccessMechanism* file, const PictureLimits& limits, JPEGFrame* frame = nullptr);
+// it). False when the walk cannot follow the file from its start marker to
+// its end marker (a file cut short among them), or finds no picture the
+// reader would make (no frame header, or one the reader refuses before it
+// allocates): what the walk has not costed is never given to the reader.
+bool JPEGDecodeCost(RandomAccessMechanism* file, const PictureLimits& limits, PictureCost* cost);

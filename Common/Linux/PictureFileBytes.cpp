@@ -25,9 +25,31 @@ PictureBytes::~PictureBytes()
 
 bool PictureBytes::Skip(uint64_t count)
 {
-    for (; count > 0; --count)
-        if (Next() < 0) return false;
+    while (count > 0) {
+        size_t passed = 0;
+        if (!Run(count, &passed)) return false;
+        count -= passed;
+    }
     return true;
+}
+
+const uint8_t* PictureBytes::Run(uint64_t most, size_t* count)
+{
+    *count = 0;
+    if (most == 0) return nullptr;
+    if (mBack >= 0) {
+        mBackByte = (uint8_t)mBack;
+        mBack = -1;
+        *count = 1;
+        return &mBackByte;
+    }
+    if (mAt == mHeld && !Fill()) return nullptr;
+    const uint64_t here = (uint64_t)(mHeld - mAt);
+    *count = (size_t)(most < here ? most : here);
+    const uint8_t* run = mBuffer + mAt;
+    mAt += (int)*count;
+    mTaken += *count;
+    return run;
 }
 
 long PictureBytes::Word()

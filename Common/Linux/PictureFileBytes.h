@@ -30,6 +30,9 @@ public:
     void Unget(int c) { mBack = c; }
     // Passes over `count` bytes; false when the file ends first.
     bool Skip(uint64_t count);
+    // Up to `most` of the next bytes where they lie, valid until the next
+    // call; `*count` receives how many (at least one), and null at the end.
+    const uint8_t* Run(uint64_t most, size_t* count);
     // A 16-bit number, little-endian or big-endian, or -1 at the end.
     long Word();
     long BigWord();
@@ -46,6 +49,7 @@ private:
     int mAt = 0;
     int mHeld = 0;
     int mBack = -1;
+    uint8_t mBackByte = 0;  // a byte given back, as Run hands it out
 };
 
 // The `count` bytes of the file at `offset`: false when they are not all

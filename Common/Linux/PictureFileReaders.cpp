@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "Common/Linux/JPEGDecodeCost.h"
+#include "Common/Linux/PNGRowsHeld.h"
 #include "Common/Linux/PictureFileBytes.h"
 #include "Common/Linux/TIFFDecodeCost.h"
 #include "Universal/FileIO/RandomAccessMechanism.h"
@@ -87,36 +88,40 @@ void RefuseOversized(GdkPixbufLoader* loader, gint width, gint height, gpointer 
 }
 
 // What the reader of `type` will be given of the file: none when its
-// headers show that reading it would pass the limits, all of it when the
-// reader announces the size before it allocates (the loader stops at a
+// headers show that reading it would pass the limits, or that it does not
+// hold all it declares where the reader would not say so; all of it when
+// the reader announces the size before it allocates (the loader stops at a
 // size that does not fit).
 bool BytesToGive(const char* type, RandomAccessMechanism* file, const PictureLimits& limits, uint64_t* bytes)
 {
     *bytes = limits.mostBytes;
+    PictureCost cost;
     if (strcmp(type, "xbm") == 0) return XBMSizeFits(file, limits);
-    if (strcmp(type, "jpeg") == 0) return CostFits(JPEGDecodeCost(file, limits), limits);
+    if (strcmp(type, "jpeg") == 0) return JPEGDecodeCost(file, limits, &cost) && CostFits(cost, limits);
     if (strcmp(type, "tiff") == 0) {
-        PictureCost cost;
         TIFFPage page;
         if (!TIFFDecodeCost(file, limits, &cost, &page) || !CostFits(cost, limits)) return false;
         *bytes = page.neededBytes;
         return true;
     }
-    return strcmp(type, "png") == 0;
+    return strcmp(type, "png") == 0 && PNGHoldsEveryRow(file, limits);
 }
 
 // GdkPixbuf's GIF reader, given the file by name: the picture of its first
-// frame.
+// frame. A file cut short comes back as a picture together with an error:
+// it is none.
 GdkPixbuf* ReadGIFByName(RandomAccessMechanism* file, const char* path, const PictureLimits& limits)
 {
     PictureCost cost;
     if (!path || !GIFDecodeCost(file, limits, &cost) || !CostFits(cost, limits) || !PixbufReadsFileAs(path, "gif"))
         return nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path, nullptr);
-    if (pixbuf && !FitsSurface(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), limits)) {
+    GError* error = nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path, &error);
+    if (pixbuf && (error || !FitsSurface(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), limits))) {
         g_object_unref(pixbuf);
         pixbuf = nullptr;
     }
+    if (error) g_error_free(error);
     return pixbuf;
 }
 
@@ -154,8 +159,11 @@ GdkPixbuf* ReadPixbufPicture(const char* type, RandomAccessMechanism* file, cons
     }
     free(piece);
     // Some formats hand out their picture only once the data is complete.
-    gdk_pixbuf_loader_close(loader, nullptr);
-    GdkPixbuf* pixbuf = failed || check.refused ? nullptr : gdk_pixbuf_loader_get_pixbuf(loader);
+    // A reader that fails then may already have made the picture, its
+    // pixels never decoded (the TIFF reader makes it before it finds that
+    // it cannot read the samples): no picture.
+    const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* pixbuf = failed || check.refused || !closed ? nullptr : gdk_pixbuf_loader_get_pixbuf(loader);
     if (pixbuf && FitsSurface(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), limits))
         g_object_ref(pixbuf);
     else
@@ -379,12 +387,7 @@ uint8_t* ReadBMPFile(RandomAccessMechanism* file, unsigned long* length, const P
     const BMPDecodeStatus status = ReadBMPLayout(head, (unsigned long)got, &layout);
     uint64_t total = (uint64_t)got;
     if (status == kBMPDecoded) {
-        // The file's bytes and the decoded pixels, 3 bytes each, are held
-        // together.
-        if (!FitsSurface(layout.width, layout.height, limits) ||
-            layout.length + PixbufBytes(layout.width, layout.height, 3) + kPictureDecoderBytes > limits.mostBytes ||
-            layout.length > 0x7FFFFFFF)
-            return nullptr;
+        if (!FitsSurface(layout.width, layout.height, limits) || layout.length > 0x7FFFFFFF) return nullptr;
         total = layout.length > total ? layout.length : total;
     } else if (status != kBMPUnsupportedHeader) {
         return nullptr;
@@ -393,6 +396,12 @@ uint8_t* ReadBMPFile(RandomAccessMechanism* file, unsigned long* length, const P
     // away rows cost no more.
     const int held = file->GetLength();
     if (held >= got && (uint64_t)held < total) total = (uint64_t)held;
+    // The bytes read and the decoded pixels, 3 bytes each, are held
+    // together: the file's bytes, not the most run-length data of that
+    // size could take.
+    if (status == kBMPDecoded &&
+        total + PixbufBytes(layout.width, layout.height, 3) + kPictureDecoderBytes > limits.mostBytes)
+        return nullptr;
     uint8_t* bytes = static_cast<uint8_t*>(malloc((size_t)total));
     if (!bytes) return nullptr;
     memcpy(bytes, head, (size_t)got);

@@ -29,9 +29,12 @@ class RandomAccessMechanism;
 // `path` (its reader takes a stream given piece by piece in time that grows
 // with the square of the first frame's data, a file it reads by name in
 // time that grows with its length), and only when GdkPixbuf would choose
-// its GIF reader for it. Null when refused, when the reader refuses the
-// data, or when the file is longer than the limits; otherwise the caller
-// releases the pixbuf.
+// its GIF reader for it. A PNG file is read only when its image data hold
+// every row, a JPEG file only when its markers are followed to the end
+// marker: their readers give a picture of a file cut short without a word. Null when refused, when the reader refuses the data or
+// reports an error (the picture it made then shows what was never
+// decoded), or when the file is longer than the limits; otherwise the
+// caller releases the pixbuf.
 GdkPixbuf* ReadPixbufPicture(const char* type, RandomAccessMechanism* file, const char* path = nullptr,
                              const PictureLimits& limits = kPictureLimits);
 
@@ -76,7 +79,7 @@ bool GIFDecodeCost(RandomAccessMechanism* file, const PictureLimits& limits, Pic
 // the caller to free; `length` receives how many arrived (fewer when the
 // file is cut short, which the decoder refuses). Data whose information
 // header has another size comes back as far as it was read, for the decoder
-// to report. Null when the file declares a picture past the limits (its
-// bytes and its decoded pixels at 3 bytes each are held together), cannot
-// be read or is empty.
+// to report. Null when the file declares a picture past the limits (the
+// bytes of the file read and its decoded pixels at 3 bytes each are held
+// together), cannot be read or is empty.
 uint8_t* ReadBMPFile(RandomAccessMechanism* file, unsigned long* length, const PictureLimits& limits = kPictureLimits);

@@ -66,16 +66,16 @@ namespace {
 const int32_t kPictureUnknown = 0, kPicturePNG = 150, kPictureJPEG = 151, kPictureBMP = 350, kPictureXPM = 400,
               kPictureXBM = 401, kPictureGIF = 402, kPictureTIFF = 403;
 
-// The first `count` bytes of the file; false when it cannot be opened, is
-// shorter or is no regular file (a FIFO would keep the caller waiting for a
-// writer).
-bool ReadFileStart(const string& path, void* bytes, size_t count)
+// Up to the first `count` bytes of the file: how many were read, 0 when it
+// cannot be opened or is no regular file (a FIFO would keep the caller
+// waiting for a writer).
+size_t ReadFileStart(const string& path, void* bytes, size_t count)
 {
     const int fd = OpenRegularFileToRead(path.CString());
-    if (fd < 0) return false;
+    if (fd < 0) return 0;
     const size_t got = ReadFully(fd, bytes, count);
     close(fd);
-    return got == count;
+    return got;
 }
 
 // The file opened for reading, without recording a failure.
@@ -108,8 +108,6 @@ const char* PixbufType(int32_t format)
     }
 }
 
-// The reader is the one the name chose: guessing from a few bytes of text
-// mistakes small XBM files for plain text.
 DrawablePane* DecodeThroughPixbuf(int32_t format, const string& path, RandomAccessMechanism* file)
 {
     GdkPixbuf* pixbuf = ReadPixbufPicture(PixbufType(format), file, path.CString());
@@ -169,22 +167,33 @@ EditControl* FieldPane(EditControlObject* field)
 
 }  // namespace
 
+// The format the file's first bytes say, whatever its name. The text
+// formats have no such bytes (guessing from a few bytes of text mistakes
+// small XBM files for plain text): a file that starts as none of the others
+// is read as the one its name's ending says.
 int32_t FolderItemImpUnix::GetPictureFormat()
 {
     static const struct {
+        const char* start;
+        size_t length;
+        int32_t format;
+    } kSignatures[] = {
+        {"\x89PNG\r\n\x1A\n", 8, kPicturePNG}, {"\xFF\xD8", 2, kPictureJPEG}, {"GIF8", 4, kPictureGIF},
+        {"II*\0", 4, kPictureTIFF},             {"MM\0*", 4, kPictureTIFF},     {"BM", 2, kPictureBMP},
+    };
+    static const struct {
         const char* extension;
         int32_t format;
-    } kExtensions[] = {
-        {".xpm", kPictureXPM}, {".xbm", kPictureXBM},  {".jpg", kPictureJPEG}, {".jpeg", kPictureJPEG},
-        {".png", kPicturePNG}, {".tif", kPictureTIFF}, {".tiff", kPictureTIFF}, {".gif", kPictureGIF},
-    };
+    } kTextExtensions[] = {{".xpm", kPictureXPM}, {".xbm", kPictureXBM}};
     const string path = GetAbsolutePath();
-    for (const auto& known : kExtensions) {
+    char start[8];
+    const size_t got = ReadFileStart(path, start, sizeof start);
+    for (const auto& known : kSignatures)
+        if (got >= known.length && memcmp(start, known.start, known.length) == 0) return known.format;
+    for (const auto& known : kTextExtensions) {
         const long length = (long)strlen(known.extension);
         if (path.Length() >= length && right(path, length) == known.extension) return known.format;
     }
-    char start[2];
-    if (ReadFileStart(path, start, 2) && start[0] == 'B' && start[1] == 'M') return kPictureBMP;
     return kPictureUnknown;
 }
 
@@ -223,7 +232,7 @@ RuntimeObject* FolderItemImpUnix::OpenAsImage(eOpenPictureFormat requested)
 bool FolderItemImpUnix::IsValidSoundFormat()
 {
     char start[4];
-    if (!ReadFileStart(GetAbsolutePath(), start, 4)) return false;
+    if (ReadFileStart(GetAbsolutePath(), start, 4) != 4) return false;
     return memcmp(start, "RIFF", 4) == 0 || memcmp(start, "FORM", 4) == 0;
 }
 

@@ -19,8 +19,6 @@
 
 namespace {
 
-using picturebytes::Big;
-using picturebytes::Crc32;
 using picturebytes::Gif;
 using picturebytes::GifFrame;
 using picturebytes::Jpeg;
@@ -75,12 +73,9 @@ bool WriteFile(const std::string& path, const std::string& bytes, off_t length =
 // text says it is a 1 x 1 XPM picture, and whose pixel data are missing.
 std::string PngClaimingXpm(uint32_t width, uint32_t height)
 {
-    auto chunk = [](const std::string& type, const std::string& data) {
-        return Big((uint32_t)data.size(), 4) + type + data + Big(Crc32(type + data), 4);
-    };
-    return std::string("\x89PNG\r\n\x1A\n", 8) +
-           chunk("IHDR", Big(width, 4) + Big(height, 4) + std::string("\x08\x02\0\0\0", 5)) +
-           chunk("tEXt", std::string("Comment\0 XPM {\"1 1 1 1\" } ", 27)) + chunk("IDAT", "");
+    using picturebytes::PngChunk;
+    return picturebytes::PngSignature() + picturebytes::PngHeader(width, height) +
+           PngChunk("tEXt", std::string("Comment\0 XPM {\"1 1 1 1\" } ", 27)) + PngChunk("IDAT", "");
 }
 
 TEST(PictureBudget, HostileFilesStayWithinTheBudget)
@@ -109,6 +104,8 @@ TEST(PictureBudget, HostileFilesStayWithinTheBudget)
         {"many frames.gif", Gif(1, 1, manyFrames), 0, "nil"},
         // 30 MB of data for a picture of one pixel: read once, linearly.
         {"long data.gif", Gif(1, 1, {{0, 0, 1, 1, 1}}, -1, 80000000), 0, "picture 1 1"},
+        // 243 MB of pixels in 666 KB of runs.
+        {"run-length.bmp", picturebytes::BmpRunLength8(9000, 9000), 0, "picture 9000 9000"},
         // A 16 x 16 TIFF followed by 1.1 GB nobody needs.
         {"padded.tif", sixteen, 1100000000, "picture 16 16"},
         // 60 million colours for one pixel.

@@ -38,6 +38,20 @@ inline std::string BmpHead(int width, int height, uint32_t informationSize = 40)
            std::string(24, '\0');
 }
 
+// A BMP picture of 8 bits a pixel, run-length encoded, without a palette:
+// every row in runs of 255 pixels and one of those left, each row ended,
+// then the end of the picture.
+inline std::string BmpRunLength8(int width, int height)
+{
+    std::string row;
+    for (int left = width; left > 0; left -= 255) row += (char)(left < 255 ? left : 255) + std::string("\x01", 1);
+    row += std::string("\0\0", 2);
+    std::string file = BmpHead(width, height).replace(28, 6, Little(8, 2) + Little(1, 4));
+    file.reserve(file.size() + row.size() * (size_t)height + 2);
+    for (int y = 0; y < height; ++y) file += row;
+    return file + std::string("\0\x01", 2);
+}
+
 // `value` as `count` bytes, most significant first.
 inline std::string Big(uint32_t value, int count)
 {
@@ -152,35 +166,111 @@ inline uint32_t Crc32(const std::string& bytes)
     return ~crc;
 }
 
+// A chunk of a PNG file: its length, its type, its data and their CRC.
+inline std::string PngChunk(const std::string& type, const std::string& data)
+{
+    return Big((uint32_t)data.size(), 4) + type + data + Big(Crc32(type + data), 4);
+}
+
+inline std::string PngSignature()
+{
+    return std::string("\x89PNG\r\n\x1A\n", 8);
+}
+
+// The header chunk of a picture of `depth` bits a sample in `colourType`.
+inline std::string PngHeader(uint32_t width, uint32_t height, int depth = 8, int colourType = 2,
+                             bool interlaced = false)
+{
+    return PngChunk("IHDR", Big(width, 4) + Big(height, 4) + (char)depth + (char)colourType + '\0' + '\0' +
+                                (char)(interlaced ? 1 : 0));
+}
+
 // The start of a PNG file of an 8-bit RGB picture: its signature, its
 // header chunk and an empty chunk of pixel data, where the reader makes the
 // picture's pixels.
 inline std::string PngHead(uint32_t width, uint32_t height)
 {
-    const std::string header = "IHDR" + Big(width, 4) + Big(height, 4) + std::string("\x08\x02\0\0\0", 5);
-    return std::string("\x89PNG\r\n\x1A\n", 8) + Big(13, 4) + header + Big(Crc32(header), 4) + Big(0, 4) +
-           "IDAT" + Big(Crc32("IDAT"), 4);
+    return PngSignature() + PngHeader(width, height) + PngChunk("IDAT", "");
 }
 
-// A TIFF file of one 8-bit grey page, uncompressed, in one strip that lies
-// past its end: nine tags, 122 bytes.
-inline std::string TiffHead(uint32_t width, uint32_t height)
+// A zlib stream of `count` zero bytes, in one block of the fixed codes: a
+// zero, then copies of 258 bytes from one byte back, then the zeros left.
+inline std::string ZlibZeros(uint64_t count)
 {
-    std::string file = "II" + Little(42, 2) + Little(8, 4) + Little(9, 2);
+    std::string deflated;
+    uint32_t bits = 0;
+    int held = 0;
+    auto put = [&](uint32_t value, int length) {
+        for (int i = 0; i < length; ++i) {
+            bits |= ((value >> i) & 1) << held;
+            if (++held == 8) deflated += (char)bits, bits = 0, held = 0;
+        }
+    };
+    // Codes go most significant bit first, everything else least.
+    auto code = [&](uint32_t value, int length) {
+        for (int i = length - 1; i >= 0; --i) put(value >> i, 1);
+    };
+    const uint32_t kZero = 0x30, kCopy258 = 0xC5, kEnd = 0;
+    put(1, 1);  // the last block
+    put(1, 2);  // of the fixed codes
+    uint64_t left = count;
+    if (left > 0) code(kZero, 8), --left;
+    for (; left >= 258; left -= 258) code(kCopy258, 8), code(0, 5);  // distance 1
+    for (; left > 0; --left) code(kZero, 8);
+    code(kEnd, 7);
+    if (held) deflated += (char)bits;
+    // Adler-32 of zeros: the sum of the bytes stays 1, the sum of sums
+    // grows by 1 a byte.
+    return std::string("\x78\x01", 2) + deflated + Big((uint32_t)(count % 65521) << 16 | 1, 4);
+}
+
+// A whole PNG file of a black picture: `depth` bits a sample in
+// `colourType` (0 grey, 2 RGB, 4 grey and alpha, 6 RGBA), whose compressed
+// data hold the bytes of `rowsHeld` rows and end there. The passes of an
+// interlaced picture take more bytes than its rows (a filter byte for each
+// row of each pass): twice its height in rows holds them all.
+inline std::string Png(uint32_t width, uint32_t height, int depth, int colourType, uint32_t rowsHeld,
+                       bool interlaced = false)
+{
+    const int samples = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const uint64_t row = ((uint64_t)width * (uint64_t)(depth * samples) + 7) / 8 + 1;
+    return PngSignature() + PngHeader(width, height, depth, colourType, interlaced) +
+           PngChunk("IDAT", ZlibZeros(row * rowsHeld)) + PngChunk("IEND", "");
+}
+
+// A TIFF file of one uncompressed page in one strip: `samples` of `bits`
+// bits a pixel, as `photometric` says (1 grey, 2 RGB, 5 CMYK), of integers
+// (`sampleFormat` 1) or floating point (3). With `withStrip` the strip's
+// bytes (all 0x3C) follow the directory; otherwise it lies past the end.
+inline std::string Tiff(uint32_t width, uint32_t height, uint16_t bits, uint16_t samples, uint16_t photometric,
+                        uint16_t sampleFormat, bool withStrip)
+{
+    const uint16_t kTags = 10;
+    std::string file = "II" + Little(42, 2) + Little(8, 4) + Little(kTags, 2);
     auto tag = [&](uint16_t id, uint16_t type, uint32_t value) {
         file += Little(id, 2) + Little(type, 2) + Little(1, 4) + Little(value, 4);
     };
     const uint16_t kShort = 3, kLong = 4;
+    const uint32_t stripAt = 8 + 2 + kTags * 12 + 4;
+    const uint32_t stripBytes = ((uint32_t)width * samples * bits + 7) / 8 * height;
     tag(256, kLong, width);
     tag(257, kLong, height);
-    tag(258, kShort, 8);
+    tag(258, kShort, bits);
     tag(259, kShort, 1);
-    tag(262, kShort, 1);
-    tag(273, kLong, 122);
-    tag(277, kShort, 1);
+    tag(262, kShort, photometric);
+    tag(273, kLong, stripAt);
+    tag(277, kShort, samples);
     tag(278, kLong, height);
-    tag(279, kLong, width * height);
-    return file + Little(0, 4);
+    tag(279, kLong, stripBytes);
+    tag(339, kShort, sampleFormat);
+    file += Little(0, 4);
+    return withStrip ? file + std::string(stripBytes, '\x3C') : file;
+}
+
+// A TIFF file of one 8-bit grey page whose strip lies past its end.
+inline std::string TiffHead(uint32_t width, uint32_t height)
+{
+    return Tiff(width, height, 8, 1, 1, 1, false);
 }
 
 // A red picture of `width` x `height`, saved by GdkPixbuf as `type`; empty

@@ -1,7 +1,8 @@
 // The picture file readers without a display: XPM and XBM headers read as
 // GDK's readers read them (each case is also given to GDK's reader, which
 // must agree), sizes refused at the largest side before anything more is
-// read, and BMP files read only as far as their picture goes.
+// read, BMP files read only as far as their picture goes, and no picture
+// made of what its reader never decoded.
 #include "Common/Linux/PictureFileReaders.h"
 #include "PictureBytes.h"
 #include "Universal/FileIO/MemoryStreams.h"
@@ -9,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
 using picturebytes::BmpHead;
 using picturebytes::Little;
 using picturebytes::ReadPictureBytes;
+using picturebytes::SavedPixbuf;
 using picturebytes::WithSide;
 
 // The picture GDK's reader of `type` makes of the bytes, as "WxH", or
@@ -90,7 +93,7 @@ TEST(PictureFileReaders, XBMSizesAreCheckedUpToTheBits)
 
 TEST(PictureFileReaders, PixbufPicturesStopAtTheLargestSide)
 {
-    const std::string png = picturebytes::SavedPixbuf("png", 3, 2);
+    const std::string png = SavedPixbuf("png", 3, 2);
     EXPECT_FALSE(png.empty());
     for (int side : {2, 3}) {
         FilePtr file(png.data(), (int)png.size());
@@ -99,7 +102,7 @@ TEST(PictureFileReaders, PixbufPicturesStopAtTheLargestSide)
         if (pixbuf) g_object_unref(pixbuf);
     }
     // Refused at its header: nothing past the first 64 KiB is read.
-    const std::string widePng = picturebytes::SavedPixbuf("png", 40000, 1);
+    const std::string widePng = SavedPixbuf("png", 40000, 1);
     EXPECT_FALSE(widePng.empty());
     const std::string wide = widePng + std::string(1 << 20, 'Z');
     FilePtr file(wide.data(), (int)wide.size());
@@ -126,6 +129,9 @@ TEST(PictureFileReaders, PicturesPastTheBudgetAreRefusedAtTheirSize)
     } cases[] = {
         {"gif", picturebytes::Gif(20000, 20000, {{0, 0, 1, 1, 1}})},
         {"png", picturebytes::PngHead(16000, 16000)},
+        // Whole, its pixels at 4 bytes a pixel fit the budget; beside the
+        // reader's own part they do not.
+        {"png", picturebytes::Png(10240, 9830, 1, 0, 9830)},
         {"tiff", picturebytes::TiffHead(20000, 20000)},
         {"xbm", "#define b_width 30000\n#define b_height 30000\nstatic unsigned char b_bits[] = {\n 0x01 };\n"},
         {"xpm", Xpm("/* XPM */\nstatic char* p[] = {\n", "30000 30000 2 1")},
@@ -188,10 +194,70 @@ TEST(PictureFileReaders, EveryGIFFrameIsCheckedBeforeTheReaderGetsIt)
     ASSERT_NE(pixbuf, nullptr);
     EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), 4);
     g_object_unref(pixbuf);
+    // An animation of the most frames is read; one frame more is refused.
+    PictureLimits fewFrames = kPictureLimits;
+    fewFrames.mostFrames = 3;
+    for (int frames : {fewFrames.mostFrames, fewFrames.mostFrames + 1}) {
+        const std::vector<picturebytes::GifFrame> each((size_t)frames, picturebytes::GifFrame{0, 0, 4, 4, 16});
+        GdkPixbuf* animation = ReadPictureBytes("gif", Gif(4, 4, each), fewFrames);
+        EXPECT_EQ(animation != nullptr, frames <= fewFrames.mostFrames) << frames << " frames";
+        if (animation) g_object_unref(animation);
+    }
+}
+
+// A picture is only ever made of what its reader decoded: a reader that
+// reports an error gives none (the TIFF reader has made the picture before
+// it finds samples it cannot read, the GIF reader gives the frames of a
+// file cut short), and neither does a PNG or JPEG file that does not hold
+// all it declares, whose readers would say nothing. Each whole file opens.
+TEST(PictureFileReaders, PicturesOfWhatWasNeverDecodedAreNone)
+{
+    using picturebytes::Png;
+    using picturebytes::Tiff;
+    const std::string png = SavedPixbuf("png", 16, 16), jpeg = SavedPixbuf("jpeg", 16, 16);
+    ASSERT_FALSE(png.empty());
+    ASSERT_FALSE(jpeg.empty());
+    const std::string progressive = picturebytes::Jpeg(64, 64, 3, true, 4);
+    const std::string gif = picturebytes::Gif(4, 4, {{0, 0, 4, 4, 16}});
+    const std::string tiff = Tiff(4, 4, 8, 3, 2, 1, true);
+    const struct {
+        const char* what;
+        const char* type;
+        std::string file;
+        int width;  // of the picture made, 0 for none
+    } cases[] = {
+        {"PNG", "png", png, 16},
+        {"PNG cut in its data", "png", png.substr(0, png.size() * 6 / 10), 0},
+        {"PNG without its end", "png", png.substr(0, png.size() - 12), 0},
+        {"PNG data that end before the last row", "png", Png(40, 40, 8, 2, 39), 0},
+        {"interlaced PNG", "png", Png(40, 40, 8, 2, 80, true), 40},
+        {"interlaced PNG data that end in the last pass", "png", Png(40, 40, 8, 2, 40, true), 0},
+        {"JPEG", "jpeg", jpeg, 16},
+        {"JPEG cut in its data", "jpeg", jpeg.substr(0, jpeg.size() - 20), 0},
+        {"JPEG without its end marker", "jpeg", jpeg.substr(0, jpeg.size() - 2), 0},
+        {"progressive JPEG", "jpeg", progressive, 64},
+        {"progressive JPEG cut in its last scans", "jpeg", progressive.substr(0, progressive.size() - 20), 0},
+        {"GIF", "gif", gif, 4},
+        {"GIF cut in its frame's data", "gif", gif.substr(0, gif.size() - 3), 0},
+        {"GIF without its trailer", "gif", gif.substr(0, gif.size() - 1), 0},
+        {"TIFF of 8-bit RGB", "tiff", tiff, 4},
+        {"TIFF cut in its strip", "tiff", tiff.substr(0, tiff.size() - 10), 0},
+        {"TIFF of 32-bit floating point RGB", "tiff", Tiff(4, 4, 32, 3, 2, 3, true), 0},
+        {"TIFF of 16-bit floating point RGB", "tiff", Tiff(4, 4, 16, 3, 2, 3, true), 0},
+        {"TIFF of 16-bit CMYK", "tiff", Tiff(4, 4, 16, 4, 5, 1, true), 0},
+        {"TIFF of 32-bit integers", "tiff", Tiff(4, 4, 32, 1, 1, 1, true), 0},
+        {"TIFF of 200 samples of 4 bits", "tiff", Tiff(4, 4, 4, 200, 1, 1, true), 0},
+    };
+    for (const auto& c : cases) {
+        GdkPixbuf* pixbuf = ReadPictureBytes(c.type, c.file);
+        EXPECT_EQ(pixbuf ? gdk_pixbuf_get_width(pixbuf) : 0, c.width) << c.what;
+        if (pixbuf) g_object_unref(pixbuf);
+    }
 }
 
 TEST(PictureFileReaders, BMPFilesAreReadAsFarAsTheirPicture)
 {
+    const std::string runLength = picturebytes::BmpRunLength8(9000, 9000);
     const struct {
         const char* what;
         std::string file;
@@ -204,6 +270,9 @@ TEST(PictureFileReaders, BMPFilesAreReadAsFarAsTheirPicture)
         {"too wide", BmpHead(40000, 1) + std::string(120000, '\x7F'), false, 0},
         {"rows far away", BmpHead(3, 2).replace(10, 4, Little(0x10000000, 4)), true, 54},
         {"rows past 2 GiB", BmpHead(3, 2).replace(10, 4, Little(0x7FFFFFF0, 4)), false, 0},
+        // 243 MB of pixels in 666 KB: what run-length data of that size
+        // could take at most does not count, the file's bytes do.
+        {"run-length 9000 x 9000", runLength, true, (unsigned long)runLength.size()},
         {"empty", "", false, 0},
     };
     for (const auto& c : cases) {

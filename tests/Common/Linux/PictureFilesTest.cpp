@@ -1,6 +1,6 @@
 // Picture files opened by Unix folder items: each format read to the right
-// size with probed pixels, BMP files saved again byte for byte, and files
-// that are not what their names say refused.
+// size with probed pixels, whatever the file's name says, BMP files saved
+// again byte for byte, and files that are no pictures refused.
 #include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/graphics/PictureObject.h"
 #include "PictureBytes.h"
@@ -72,11 +72,21 @@ void EachFormatDecodes()
         EXPECT_TRUE(Near(p.At(3, 4), kRed)) << type;
         EXPECT_TRUE(Near(p.At(12, 4), kBlue)) << type;
     }
-    // The name's ending decides, whatever its case.
-    ASSERT_TRUE(gdk_pixbuf_save(halves, (folder / "UPPER.PNG").c_str(), "png", nullptr, nullptr));
-    HeldObject upper(Open(folder / "UPPER.PNG"));
-    ASSERT_NE(upper.object, nullptr);
-    EXPECT_EQ(Of(upper).At(0, 0), kRed);
+    // The bytes say what the file is, whatever its name says.
+    const struct {
+        const char* name;
+        const char* type;
+    } misnamed[] = {
+        {"UPPER.PNG", "png"}, {"png.jpg", "png"}, {"png", "png"}, {"jpeg.png", "jpeg"}, {"tiff.jpg", "tiff"},
+        {"png.xpm", "png"},
+    };
+    for (const auto& file : misnamed) {
+        ASSERT_TRUE(gdk_pixbuf_save(halves, (folder / file.name).c_str(), file.type, nullptr, nullptr)) << file.name;
+        HeldObject picture(Open(folder / file.name));
+        ASSERT_NE(picture.object, nullptr) << file.name;
+        EXPECT_EQ(pictureWidthGetter(picture, 0), 16) << file.name;
+        EXPECT_TRUE(Near(Of(picture).At(3, 4), kRed)) << file.name;
+    }
     g_object_unref(halves);
 
     // 2 x 1 GIF: a red and a green pixel.
@@ -228,9 +238,9 @@ void OversizedPicturesAreRefusedUnread()
 }
 
 // A FIFO no program writes to, whatever its name, and a folder named as a
-// picture are no picture, and say so at once: the open of the FIFO would
-// wait for a writer. Without a name the picture's kind is read from the
-// start of the file; with one, the file is opened to be decoded.
+// picture are no picture, and say so at once: the open of the FIFO, to
+// read the picture's kind from its first bytes or to decode it, would wait
+// for a writer.
 void NoRegularFileIsNoPicture()
 {
     ScratchFolder folder;

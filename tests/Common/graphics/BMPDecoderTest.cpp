@@ -300,6 +300,16 @@ TEST(BMPDecoder, ReadsRunLengthData)
         {"8 bits: a run past the row's end is cut", MakeBMP(rle8, 2, 2, kPalette4, {0xFF, 0x01, 0x00, 0x00, 0x01, 0x02, 0x00, 0x01}),
          "0000FF FFFFFF/00FF00 00FF00"},
         {"8 bits: no end after the last row", MakeBMP(rle8, 1, 1, kPalette4, {0x01, 0x02, 0x00, 0x00}), "0000FF"},
+        // Above the bottom row, a pixel past the row's end would be the
+        // first of the row below it.
+        {"8 bits: a run past the row's end stays in its row", MakeBMP(rle8, 2, 2, kPalette4, {0x02, 0x01, 0x00, 0x00, 0x03, 0x02, 0x00, 0x01}),
+         "0000FF 0000FF/00FF00 00FF00"},
+        {"8 bits: indexes past the row's end stay in their row", MakeBMP(rle8, 2, 2, kPalette4, {0x02, 0x01, 0x00, 0x00, 0x00, 0x03, 0x02, 0x02, 0x02, 0xEE, 0x00, 0x01}),
+         "0000FF 0000FF/00FF00 00FF00"},
+        {"8 bits: a move to the row's end, then a run", MakeBMP(rle8, 2, 2, kPalette4, {0x02, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x00, 0x01, 0x02, 0x00, 0x01}),
+         "FFFFFF FFFFFF/00FF00 00FF00"},
+        {"4 bits: a run past the row's end stays in its row", MakeBMP(rle4, 3, 2, kPalette4, {0x03, 0x11, 0x00, 0x00, 0x04, 0x22, 0x00, 0x01}),
+         "0000FF 0000FF 0000FF/00FF00 00FF00 00FF00"},
         {"4 bits: alternating runs", MakeBMP(rle4, 5, 1, kPalette4, {0x05, 0x12, 0x00, 0x01}),
          "00FF00 0000FF 00FF00 0000FF 00FF00"},
         {"4 bits: indexes as they are, padded", MakeBMP(rle4, 5, 1, kPalette4, {0x00, 0x05, 0x01, 0x20, 0x10, 0xEE, 0x00, 0x01}),

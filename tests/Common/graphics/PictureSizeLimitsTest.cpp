@@ -23,4 +23,21 @@ TEST(PictureSizeLimits, SurfacesHoldTheLargestSideWithinTheBudget)
     EXPECT_EQ(kPictureMostBytes, 384ull << 20);
 }
 
+// A GdkPixbuf's rows are padded to 4 bytes: at 3 bytes a pixel, a row of 5
+// pixels takes 16.
+TEST(PictureSizeLimits, PixbufRowsArePaddedToFourBytes)
+{
+    const struct {
+        long long width, height;
+        int channels;
+        uint64_t bytes;
+    } cases[] = {
+        {5, 1, 3, 16}, {5, 3, 3, 48}, {5, 2, 4, 40}, {4, 2, 3, 24}, {1, 1, 1, 4}, {0, 5, 3, 0}, {5, 0, 3, 0},
+        {32767, 32767, 4, 32767ull * 4 * 32767},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PixbufBytes(c.width, c.height, c.channels), c.bytes)
+            << c.width << " x " << c.height << " at " << c.channels;
+}
+
 }  // namespace
