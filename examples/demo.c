@@ -12,6 +12,7 @@
  * run build/examples/demo on an X display. */
 #include "qzimage.h"
 #include "qzobjects.h"
+#include "qzclasses.h"
 
 int printf(const char*, ...);
 
@@ -83,21 +84,6 @@ QZ_STRING(kAddRun, "INSERT INTO runs (started, note) VALUES (CURRENT_TIMESTAMP, 
 QZ_STRING(kCommit, "COMMIT");
 QZ_STRING(kRuns, "SELECT _rowid, started, note FROM runs");
 
-/* Application events and Timer fields, in the classes' table order. */
-enum { kOpen = 0, kClose = 1, kNewDocument = 3, kOpenDocument = 4 };
-enum { kTimerMode = 28, kTimerPeriod = 32 };
-enum { kModeOff = 0, kModeMultiple = 2 };
-/* Window events, in the class's table order, and the selectors of its
- * position accessor. */
-enum { kLayout = 0, kCreateControls = 1, kWindowOpen = 3, kWindowClose = 4, kPaint = 10 };
-enum { kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3 };
-/* Control fields: the name, and the index in a control array (this
- * smallest integer: none). */
-enum { kControlName = 36, kControlIndex = 40, kNoIndex = (int)0x80000000 };
-/* PushButton and CheckBox each add five events after those of their
- * superclasses, Action first. */
-enum { kOwnEvents = 5 };
-
 static const char* Text(void* record) {
   return record ? (const char*)((struct qzStaticStringHeader*)record)->buffer + 1 : "";
 }
@@ -151,8 +137,8 @@ static void Objects(void) {
   void* name;
   greeterClass->finalize = FinalizeGreeter;
   greeter = RuntimeNewObject(greeterClass);
-  stringSetter(greeter, 24, QZ_STR(kName));
-  name = stringGetter(greeter, 24);
+  stringSetter(greeter, QZ_OBJECT_FIELDS, QZ_STR(kName));
+  name = stringGetter(greeter, QZ_OBJECT_FIELDS);
   printf("objects: made %s, a subclass of Object: %s\n", Text(name),
          RuntimeObjectIsa(greeter, object) ? "yes" : "no");
   RuntimeUnlockString(name);
@@ -165,8 +151,6 @@ static void Objects(void) {
 /* The database: demo.qzd beside the demo, a volume file that the plug-in
  * libQZTovikDB (carried in the image) makes on the first run. Each run adds
  * a row and prints them all. */
-enum { kDatabaseFileField = 72 + 12 }; /* after the Database and the engine handle */
-
 static int DatabaseFailed(RuntimeObject* database, const char* what) {
   void* message;
   if (!databaseErrorGetter(database, 0)) return 0;
@@ -187,7 +171,7 @@ static void Database(void) {
   slots[1] = RuntimeLookupPluginEntrypoint(QZ_STR(kCreate));
   connect = (int (*)(RuntimeObject*))slots[0];
   create = (int (*)(RuntimeObject*))slots[1];
-  objSetter(database, kDatabaseFileField, file);
+  objSetter(database, QZ_ZEFADATABASE_DATABASE_FILE_FIELD, file);
   RuntimeUnlockObject(file);
   if (connect(database)) {
     printf("database: opened demo.qzd beside the demo\n");
@@ -231,10 +215,10 @@ static int sPainted;
 
 static void WindowLayout(RuntimeObject* window) {
   windowTitleSetter(window, 0, QZ_STR(kTitle));
-  windowPosSetter(window, kLeft, 200);
-  windowPosSetter(window, kTop, 150);
-  windowPosSetter(window, kWidth, 320);
-  windowPosSetter(window, kHeight, 120);
+  windowPosSetter(window, QZ_POS_LEFT, 200);
+  windowPosSetter(window, QZ_POS_TOP, 150);
+  windowPosSetter(window, QZ_POS_WIDTH, 320);
+  windowPosSetter(window, QZ_POS_HEIGHT, 120);
   WindowVisibleSetter(window, 0, 1);
   printf("window: Layout\n");
 }
@@ -256,14 +240,14 @@ static RuntimeObject* AddControl(RuntimeObject* window, void* className, void (*
                                  void* name, int left, int top, int width, int height) {
   RuntimeClass* cls = Subclass(RuntimeLookupClass(className), 0);
   RuntimeObject* control;
-  cls->eventTable[cls->eventCount - kOwnEvents].function = (void*)action;
+  QZ_OWN_EVENT(cls, QZ_BUTTON_OWN_EVENTS, QZ_BUTTON_ACTION).function = (void*)action;
   control = WindowAllocateObject(window, cls);
-  stringSetter(control, kControlName, name);
-  intSetter(control, kControlIndex, kNoIndex);
-  ctlPosSetter(control, kLeft, left);
-  ctlPosSetter(control, kTop, top);
-  ctlPosSetter(control, kWidth, width);
-  ctlPosSetter(control, kHeight, height);
+  stringSetter(control, QZ_CONTROL_NAME_FIELD, name);
+  intSetter(control, QZ_CONTROL_INDEX_FIELD, QZ_NOT_IN_CONTROL_ARRAY);
+  ctlPosSetter(control, QZ_POS_LEFT, left);
+  ctlPosSetter(control, QZ_POS_TOP, top);
+  ctlPosSetter(control, QZ_POS_WIDTH, width);
+  ctlPosSetter(control, QZ_POS_HEIGHT, height);
   ControlVisibleSetter(control, 0, 1);
   controlEnabledSetter(control, 0, 1);
   WindowAddControl(window, name, control);
@@ -300,11 +284,11 @@ static void WindowClose(RuntimeObject* window) {
 static RuntimeObject* OpenWindow(void) {
   RuntimeClass* windowClass = Subclass(RuntimeLookupClass(QZ_STR(kWindow)), 0);
   RuntimeObject* window;
-  windowClass->eventTable[kLayout].function = (void*)WindowLayout;
-  windowClass->eventTable[kCreateControls].function = (void*)WindowCreateControls;
-  windowClass->eventTable[kWindowOpen].function = (void*)WindowOpen;
-  windowClass->eventTable[kPaint].function = (void*)WindowPaint;
-  windowClass->eventTable[kWindowClose].function = (void*)WindowClose;
+  windowClass->eventTable[QZ_WINDOW_LAYOUT].function = (void*)WindowLayout;
+  windowClass->eventTable[QZ_WINDOW_CREATE_CONTROLS].function = (void*)WindowCreateControls;
+  windowClass->eventTable[QZ_WINDOW_OPEN].function = (void*)WindowOpen;
+  windowClass->eventTable[QZ_WINDOW_PAINT].function = (void*)WindowPaint;
+  windowClass->eventTable[QZ_WINDOW_CLOSE].function = (void*)WindowClose;
   window = RuntimeNewObject(windowClass);
   WindowDefaultConstructor(window);
   return window;
@@ -316,7 +300,7 @@ static int sTicks;
 
 static void TimerAction(RuntimeObject* timer) {
   if (!sPainted || ++sTicks < 20) return;
-  timerModeSetter(timer, kTimerMode, kModeOff);
+  timerModeSetter(timer, QZ_TIMER_MODE_FIELD, QZ_TIMER_OFF);
   printf("timer: nobody clicked within eight seconds, quitting\n");
   ApplicationQuit(0, 1);
 }
@@ -330,10 +314,10 @@ void ImageMain(void) {
   RuntimeInit();
 
   appClass = Subclass(RuntimeLookupClass(QZ_STR(kApplication)), 0);
-  appClass->eventTable[kOpen].function = (void*)Open;
-  appClass->eventTable[kNewDocument].function = (void*)NewDocument;
-  appClass->eventTable[kOpenDocument].function = (void*)OpenDocument;
-  appClass->eventTable[kClose].function = (void*)Close;
+  appClass->eventTable[QZ_APP_OPEN].function = (void*)Open;
+  appClass->eventTable[QZ_APP_NEW_DOCUMENT].function = (void*)NewDocument;
+  appClass->eventTable[QZ_APP_OPEN_DOCUMENT].function = (void*)OpenDocument;
+  appClass->eventTable[QZ_APP_CLOSE].function = (void*)Close;
   app = RuntimeNewObject(appClass);
   /* No windows: the application ends when it quits, not at once. */
   AppAutoCloseSetter(app, 0, 0);
@@ -346,10 +330,10 @@ void ImageMain(void) {
   window = OpenWindow();
 
   timerClass = Subclass(RuntimeLookupClass(QZ_STR(kTimer)), 0);
-  timerClass->eventTable[0].function = (void*)TimerAction;
+  timerClass->eventTable[QZ_TIMER_ACTION].function = (void*)TimerAction;
   timer = RuntimeNewObject(timerClass);
-  timerPeriodSetter(timer, kTimerPeriod, 400);
-  timerModeSetter(timer, kTimerMode, kModeMultiple);
+  timerPeriodSetter(timer, QZ_TIMER_PERIOD_FIELD, 400);
+  timerModeSetter(timer, QZ_TIMER_MODE_FIELD, QZ_TIMER_MULTIPLE);
   printf("main loop: running\n");
   RuntimeRun();
   printf("main loop: ended\n");

@@ -88,10 +88,18 @@ export ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 # started through a binfmt_misc registration).
 export QEMU_RESERVED_VA=${QEMU_RESERVED_VA:-0xc0000000}
 
+# A folder without targets (missing, not built yet, or the g++ build, which
+# makes none) fuzzes nothing: that is a failure, not a clean run.
+if [ ! -d "$dir" ]; then
+  echo "run-fuzzers: there is no build folder $dir" >&2
+  exit 1
+fi
 mapfile -t targets < <(find "$dir" -type f -name 'fuzz_*' -perm -u+x | sort)
 if [ ${#targets[@]} -eq 0 ]; then
-  echo "run-fuzzers: no fuzz targets in $dir"
-  exit 0
+  echo "run-fuzzers: no fuzz targets in $dir: only the sanitizer build makes them" \
+    "(cmake -S . -B $dir -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386-clang-sanitize.cmake," \
+    "then cmake --build $dir)" >&2
+  exit 1
 fi
 
 # Prints where a failed target's log reports the fault (a sanitizer or

@@ -83,7 +83,8 @@ run_config() {  # <build dir> [cmake args...]
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${ctest_args[@]}"
+  # A build that gives ctest no tests has tested nothing: that fails too.
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "${ctest_args[@]}"
 }
 
 echo "run-tests: $(tools/run32 --how); $jobs jobs"

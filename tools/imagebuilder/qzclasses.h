@@ -1,0 +1,72 @@
+/* Where compiled code finds the members of framework classes it has no
+ * entry point for: the byte offsets of fields, which the generic field
+ * accessors (stringSetter, intSetter, objSetter, ...) and the class's own
+ * accessors take as their parameter word; the selectors of accessors that
+ * serve several properties; and the indexes of events in a class's event
+ * table, where an application installs its handlers. For images written in
+ * C (include after qzobjects.h). The runtime's own layouts are the final
+ * word: tests/tools/imagebuilder/ImageClassesTest.cpp checks every value
+ * here against them.
+ */
+#ifndef QZCLASSES_H
+#define QZCLASSES_H
+
+/* The fields of a class of the application's own start after the object
+ * header (struct RuntimeObject). */
+enum { QZ_OBJECT_FIELDS = 24 };
+
+/* Application events. */
+enum {
+  QZ_APP_OPEN = 0,
+  QZ_APP_CLOSE = 1,
+  QZ_APP_ENABLE_MENU_ITEMS = 2,
+  QZ_APP_NEW_DOCUMENT = 3,
+  QZ_APP_OPEN_DOCUMENT = 4 /* (RuntimeObject* app, RuntimeObject* item) */
+};
+
+/* Window events. */
+enum {
+  QZ_WINDOW_LAYOUT = 0,
+  QZ_WINDOW_CREATE_CONTROLS = 1,
+  QZ_WINDOW_OPEN = 3,
+  QZ_WINDOW_CLOSE = 4,
+  QZ_WINDOW_PAINT = 10, /* (RuntimeObject* window, RuntimeObject* graphics) */
+  QZ_WINDOW_RESIZED = 15
+};
+
+/* The selectors of windowPosSetter/windowPosGetter and
+ * ctlPosSetter/ctlPosGetter. */
+enum { QZ_POS_LEFT = 0, QZ_POS_TOP = 1, QZ_POS_WIDTH = 2, QZ_POS_HEIGHT = 3 };
+
+/* Timer: its one event, the fields its setters take as their parameter
+ * word (timerModeSetter, timerPeriodSetter), and the modes. */
+enum { QZ_TIMER_ACTION = 0 };
+enum { QZ_TIMER_MODE_FIELD = 28, QZ_TIMER_PERIOD_FIELD = 32 };
+enum { QZ_TIMER_OFF = 0, QZ_TIMER_SINGLE = 1, QZ_TIMER_MULTIPLE = 2 };
+
+/* Every control: its name (a String, stringSetter) and its index in a
+ * control array (intSetter; QZ_NOT_IN_CONTROL_ARRAY when in none). */
+enum { QZ_CONTROL_NAME_FIELD = 36, QZ_CONTROL_INDEX_FIELD = 40 };
+#define QZ_NOT_IN_CONTROL_ARRAY ((int)0x80000000)
+
+/* PushButton and CheckBox each add these events after those of their
+ * superclasses: a subclass finds them from the end of its event table
+ * (QZ_OWN_EVENT). */
+enum {
+  QZ_BUTTON_OWN_EVENTS = 5,
+  QZ_BUTTON_ACTION = 0,
+  QZ_BUTTON_MOUSE_DOWN = 1,
+  QZ_BUTTON_MOUSE_UP = 2,
+  QZ_BUTTON_GOT_FOCUS = 3,
+  QZ_BUTTON_LOST_FOCUS = 4
+};
+/* The entry of a class's own event `index`, of the `own` it adds last. */
+#define QZ_OWN_EVENT(cls, own, index) ((cls)->eventTable[(cls)->eventCount - (own) + (index)])
+
+/* A Database object is 72 bytes; ZEFADatabase (the database plug-in's
+ * class) keeps its engine handle after it, then its DatabaseFile property
+ * (a FolderItem, objSetter). */
+enum { QZ_DATABASE_SIZE = 72 };
+enum { QZ_ZEFADATABASE_DATABASE_FILE_FIELD = QZ_DATABASE_SIZE + 12 };
+
+#endif
