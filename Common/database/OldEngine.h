@@ -65,6 +65,7 @@ struct OldInsertNames {
     std::vector<tuple> columns;
     std::vector<uint8_t> nullAllowed;  // of the column each matched
     bool violation = false;  // a NOT NULL column matched no pair
+    string twice;            // a column two pairs matched: none when empty
 };
 
 struct dbTableInfo {
