@@ -358,7 +358,11 @@ OldEngineHandle* OldEngineOpen(const char* path, int* error)
 
 OldEngineHandle* OldEngineCreate(const char* path, int* error)
 {
-    qzdbDatabase* database = createDatabase(path, error);
+    return OldEngineFromNewDatabase(createDatabase(path, error));
+}
+
+OldEngineHandle* OldEngineFromNewDatabase(qzdbDatabase* database)
+{
     if (!database) return nullptr;
     // The catalog is committed before anyone can change the file: a
     // rollback of the caller's first changes leaves a whole, empty database.
