@@ -1,31 +1,133 @@
 // The aggregate cursor of the runtime's SQL layer (COUNT(*), MIN, MAX, SUM,
 // AVG and GROUP BY): one row per group of consecutive source rows with the
-// same group value, or one row over every remaining row without grouping.
-// Plain columns show the group's first row; COUNT is an Integer, the other
-// aggregates Doubles folded from the numbers among the group's values.
+// same group value, or one row over every remaining row without grouping,
+// over no rows too (COUNT 0, every other aggregate and plain column NULL).
+// Plain columns show the group's first row. COUNT is an Integer; SUM and
+// AVG are Doubles over the numbers among the group's values, NULL skipped
+// (AVG divides by how many there are); MIN and MAX of numbers are Doubles,
+// of other values (texts, dates, times, booleans) the extreme value itself,
+// compared as comparisons compare values of its type. Over no value at all
+// SUM, AVG, MIN and MAX are NULL.
 #include <math.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
+#include "Common/database/ConditionValues.h"
 #include "Common/database/DatabaseMembers.h"
 #include "Common/database/DatabaseShutdownContext.h"
 #include "Common/database/EngineInterface.h"
 #include "Common/database/EngineValues.h"
 #include "Common/database/RecordSetMembers.h"
 #include "Common/database/RuntimeSQLCursors.h"
+#include "Universal/ByteStrings.h"
 #include "Universal/MemoryAllocator.h"
 
 namespace {
+
+// The value of a column in a row as a comparison of its type orders it
+// against another of the same type: numbers as numbers, dates and times
+// field by field, booleans false first, texts and other bytes byte by byte.
+int CompareValues(int32_t type, const void* a, int32_t lengthA, const void* b, int32_t lengthB)
+{
+    double x, y;
+    long fieldsA[3], fieldsB[3];
+    switch (type) {
+    case kColumnDate:
+    case kColumnTime:
+        if (!StoredDateFields(a, lengthA, fieldsA) || !StoredDateFields(b, lengthB, fieldsB)) return 0;
+        return CompareDateFields(fieldsA, fieldsB);
+    case kColumnBoolean: {
+        const int p = lengthA > 0 && *static_cast<const uint8_t*>(a) != 0;
+        const int q = lengthB > 0 && *static_cast<const uint8_t*>(b) != 0;
+        return p - q;
+    }
+    default:
+        if (StoredNumber(type, a, lengthA, &x) && StoredNumber(type, b, lengthB, &y)) return x < y ? -1 : x > y;
+        return ustrcmp(static_cast<const char*>(a), lengthA, static_cast<const char*>(b), lengthB);
+    }
+}
+
+bool NumberOf(int32_t type, const void* data, int32_t length, double* number);
+
+// What an aggregate has folded of one group. Numbers and other values are
+// kept apart, so that the result does not depend on the order the values
+// come in: MIN and MAX are those of the numbers where there is one, else
+// those of the other values (of the type ranked highest, ComparisonRank);
+// SUM and AVG add the numbers alone (they are refused over columns of other
+// types, SumsNumbers).
+struct Folded {
+    int32_t kind = kAggregateNone;
+    int32_t rowCount = 0;     // rows, which COUNT(*) gives
+    int32_t numberCount = 0;  // numbers folded into `value`
+    double value = 0;         // their sum (divided by numberCount once AVG is done), or their extreme
+    uint8_t extremeType = 0;  // MIN and MAX of the values that are no numbers (NULL is none)
+    std::string extreme;
+
+    void Reset()
+    {
+        rowCount = numberCount = 0;
+        value = 0;
+        extremeType = 0;
+        extreme.clear();
+    }
+
+    // One value of the aggregated column (NULL: type 0).
+    void Add(int32_t type, const void* data, int32_t length)
+    {
+        if (type == 0 || kind == kAggregateCount) return;
+        double number;
+        if (NumberOf(type, data, length, &number)) {
+            const bool first = numberCount++ == 0;
+            if (kind == kAggregateSum || kind == kAggregateAverage)
+                value += number;
+            else if (first || (kind == kAggregateMinimum ? number < value : number > value))
+                value = number;
+            return;
+        }
+        if ((kind != kAggregateMinimum && kind != kAggregateMaximum) || length < 0 || (!data && length > 0)) return;
+        const int rank = ComparisonRank(type), heldRank = extremeType ? ComparisonRank(extremeType) : -1;
+        if (rank < heldRank) return;
+        const int order =
+            rank > heldRank ? 0 : CompareValues(type, data, length, extreme.data(), (int32_t)extreme.size());
+        if (rank > heldRank || (kind == kAggregateMinimum ? order < 0 : order > 0)) {
+            extremeType = (uint8_t)type;
+            extreme.assign(static_cast<const char*>(data), (size_t)length);
+        }
+    }
+
+    void Finish()
+    {
+        if (kind == kAggregateAverage && numberCount > 0) value /= numberCount;
+    }
+
+    // The result as a cursor hands a value out.
+    void Result(const void** data, uint8_t* type, int32_t* length) const
+    {
+        if (kind == kAggregateCount) {
+            *type = kColumnInteger;
+            *data = &rowCount;
+            *length = 4;
+        } else if (numberCount > 0) {
+            *type = kColumnDouble;
+            *data = &value;
+            *length = 8;
+        } else if (extremeType != 0) {
+            *type = extremeType;
+            *data = extreme.data();
+            *length = (int32_t)extreme.size();
+        } else {
+            *type = 0;
+        }
+    }
+};
 
 struct aggregateColumn {
     aggregateColumn* next;
     int32_t column;
     string name;  // nothing fills it
-    int32_t kind;
-    int32_t rowCount;
-    double value;
-    uint8_t first;
+    Folded folded;
 };
 
 struct dbStaticAggregate {
@@ -56,8 +158,7 @@ struct HeldValue {
 // order of `plains`) and its aggregates' results (in that of `aggregates`).
 struct ReadyGroup {
     std::vector<HeldValue> plains;
-    std::vector<int32_t> counts;
-    std::vector<double> values;
+    std::vector<Folded> aggregates;
 };
 
 struct AggregateCursorState {
@@ -150,29 +251,6 @@ void WithValue(DatabaseCursorObject* source, int32_t column, Use use)
     if (table->releaseValueOp) table->releaseValueOp(source->dbCursor);
 }
 
-template <class Aggregate>
-void Fold(Aggregate* a, double v)
-{
-    switch (a->kind) {
-    case kAggregateSum:
-        a->value += v;
-        break;
-    case kAggregateMinimum:
-        if (a->first || v < a->value) a->value = v;
-        a->first = 0;
-        break;
-    case kAggregateMaximum:
-        if (a->first || v > a->value) a->value = v;
-        a->first = 0;
-        break;
-    case kAggregateAverage:
-        a->value = (v + (a->rowCount - 1) * a->value) / a->rowCount;
-        break;
-    default:
-        break;
-    }
-}
-
 void ReleaseSource(AggregateCursorState* state)
 {
     DatabaseCursorObject* source = state->source;
@@ -213,11 +291,7 @@ uint8_t AggregateNext(void* handle)
         plain->data = nullptr;
         plain->length = 0;
     }
-    for (aggregateColumn* a = state->aggregates; a; a = a->next) {
-        a->rowCount = 0;
-        a->value = 0;
-        a->first = 1;
-    }
+    for (aggregateColumn* a = state->aggregates; a; a = a->next) a->folded.Reset();
     if (state->ready) {
         if (state->nextReady >= state->ready->size()) return 0;
         ReadyGroup& group = (*state->ready)[state->nextReady++];
@@ -229,10 +303,7 @@ uint8_t AggregateNext(void* handle)
             group.plains[i].data = nullptr;
         }
         i = 0;
-        for (aggregateColumn* a = state->aggregates; a; a = a->next, ++i) {
-            a->rowCount = group.counts[i];
-            a->value = group.values[i];
-        }
+        for (aggregateColumn* a = state->aggregates; a; a = a->next, ++i) a->folded = group.aggregates[i];
         ++state->groups;
         return 1;
     }
@@ -240,7 +311,11 @@ uint8_t AggregateNext(void* handle)
     if (!source) return 0;
     if (cursorEOFGetter(source, 0)) {
         ReleaseSource(state);
-        return 0;
+        // Without groups the aggregates of no rows are one row all the same:
+        // COUNT 0, the others NULL.
+        if (state->groupColumn >= 0 || state->groups > 0) return 0;
+        ++state->groups;
+        return 1;
     }
     for (dbStaticAggregate* plain = state->plains; plain; plain = plain->next) {
         HeldValue v = ReadValue(source, plain->column);
@@ -272,15 +347,18 @@ uint8_t AggregateNext(void* handle)
         }
         firstRow = false;
         for (aggregateColumn* a = state->aggregates; a; a = a->next) {
-            ++a->rowCount;
-            if (a->kind == kAggregateCount) continue;
+            ++a->folded.rowCount;
+            if (a->folded.kind == kAggregateCount) continue;
             WithValue(source, a->column, [&](int32_t type, const void* data, int32_t length) {
-                double number;
-                if (NumberOf(type, data, length, &number)) Fold(a, number);
+                uint8_t code = (uint8_t)type;
+                string held;
+                StringObjectAsText(data, code, length, held);
+                a->folded.Add(code, data, length);
             });
         }
         cursorMoveNext(source);
     }
+    for (aggregateColumn* a = state->aggregates; a; a = a->next) a->folded.Finish();
     group.Free();
     ++state->groups;
     return 1;
@@ -324,15 +402,7 @@ void AggregateValue(void* handle, int32_t index, const void** data, uint8_t* typ
     }
     for (aggregateColumn* a = state->aggregates; a; a = a->next) {
         if (a->column != index) continue;
-        if (a->kind == kAggregateCount) {
-            *type = kColumnInteger;
-            *data = &a->rowCount;
-            *length = 4;
-        } else {
-            *type = kColumnDouble;
-            *data = &a->value;
-            *length = 8;
-        }
+        a->folded.Result(data, type, length);
         return;
     }
 }
@@ -420,7 +490,8 @@ AggregateCursorState* NewState(DatabaseCursorObject* source, selectColumn* colum
     int32_t index = 0;
     for (selectColumn* column = columns; column && index < state->visibleCount; column = column->next, ++index) {
         if (column->aggregate != kAggregateNone) {
-            *aggregateTail = new aggregateColumn{nullptr, index, string(), column->aggregate, 0, 0.0, 1};
+            *aggregateTail = new aggregateColumn{nullptr, index, string(), Folded()};
+            (*aggregateTail)->folded.kind = column->aggregate;
             aggregateTail = &(*aggregateTail)->next;
         } else {
             *plainTail = new dbStaticAggregate{nullptr, index, string(), 0, nullptr, 0};
@@ -433,10 +504,7 @@ AggregateCursorState* NewState(DatabaseCursorObject* source, selectColumn* colum
 // An aggregate of one group folded in the source's order instead of the
 // sort's, with what tells whether the order could change its result.
 struct Accumulator {
-    int32_t kind;
-    int32_t rowCount;
-    double value;
-    uint8_t first;
+    Folded folded;
     bool orderMatters;  // a value that is no finite number was folded
     uint8_t zeros;      // of MIN and MAX: 1 when +0 was folded, 2 when -0, 3 both
     int32_t lowestBit;  // of a SUM: every value is a multiple of 2^lowestBit
@@ -462,7 +530,7 @@ struct Accumulator {
             orderMatters = true;
             return;
         }
-        if (kind == kAggregateSum) {
+        if (folded.kind == kAggregateSum) {
             if (v == 0) return;
             const int32_t lowest = LowestBit(v);
             if (magnitude == 0 || lowest < lowestBit) lowestBit = lowest;
@@ -476,9 +544,11 @@ struct Accumulator {
     // multiples of 2^L whose magnitudes add up to less than 2^(53+L) is
     // exact at every step in any order (the bound allows for the rounding
     // of `magnitude` itself); MIN and MAX keep the first of equal values,
-    // which differ only as +0 and -0.
+    // which differ only as +0 and -0 (equal values of other types are the
+    // same bytes).
     bool OrderFree() const
     {
+        const int32_t kind = folded.kind;
         if (orderMatters) return false;
         if (kind == kAggregateSum) return magnitude == 0 || magnitude <= ldexp(1.0, 52 + lowestBit);
         if (kind == kAggregateMinimum || kind == kAggregateMaximum) return zeros != 3;
@@ -492,7 +562,7 @@ public:
     {
         for (aggregateColumn* a = state->aggregates; a; a = a->next) {
             aggregateColumns.push_back(a->column);
-            fresh.push_back(Accumulator{a->kind, 0, 0.0, 1, false, 0, 0, 0.0});
+            fresh.push_back(Accumulator{a->folded, false, 0, 0, 0.0});
         }
         for (dbStaticAggregate* plain = state->plains; plain; plain = plain->next) plainColumns.push_back(plain->column);
     }
@@ -508,14 +578,14 @@ public:
         std::vector<Accumulator>& folded = groups[(size_t)group];
         for (size_t i = 0; i < folded.size(); ++i) {
             Accumulator& a = folded[i];
-            ++a.rowCount;
-            if (a.kind == kAggregateCount) continue;
+            ++a.folded.rowCount;
+            if (a.folded.kind == kAggregateCount) continue;
             const int32_t column = aggregateColumns[i];
             if (column >= count) continue;
+            const groupedValue& v = values[column];
             double number;
-            if (!NumberOf(values[column].type, values[column].data, values[column].length, &number)) continue;
-            a.Note(number);
-            ::Fold(&a, number);
+            if (NumberOf(v.type, v.data, v.length, &number)) a.Note(number);
+            a.folded.Add(v.type, v.data, v.length);
         }
     }
 
@@ -541,8 +611,8 @@ public:
             out.plains.push_back(held);
         }
         for (const Accumulator& a : folded) {
-            out.counts.push_back(a.rowCount);
-            out.values.push_back(a.value);
+            out.aggregates.push_back(a.folded);
+            out.aggregates.back().Finish();
         }
         return true;
     }

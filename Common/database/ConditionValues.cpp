@@ -10,6 +10,16 @@
 
 namespace {
 
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // Splits the bytes at each `separator` into at most `maximum` fields; the
 // count of fields there are (more than `maximum` when too many).
 long SplitFields(const string& text, char separator, string* fields, long maximum)
@@ -185,6 +195,81 @@ int CompareDateFields(const long a[3], const long b[3])
     return 0;
 }
 
+bool ReadDecimalText(const string& text, DecimalText& number)
+{
+    const char* bytes = text.CString();
+    long at = 0, length = text.Length();
+    while (at < length && IsBlank(bytes[at])) ++at;
+    while (length > at && IsBlank(bytes[length - 1])) --length;
+    if (at < length && (bytes[at] == '+' || bytes[at] == '-')) number.negative = bytes[at++] == '-';
+    long before = 0;
+    bool point = false;
+    for (; at < length; ++at) {
+        if (IsDigit(bytes[at])) {
+            number.digits += bytes[at];
+            if (!point) ++before;
+        } else if (bytes[at] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (number.digits.empty()) return false;
+    long exponent = 0;
+    if (at < length && (bytes[at] == 'e' || bytes[at] == 'E')) {
+        bool negative = false;
+        if (++at < length && (bytes[at] == '+' || bytes[at] == '-')) negative = bytes[at++] == '-';
+        const long first = at;
+        // No number any column holds needs an exponent near the bound.
+        for (; at < length && IsDigit(bytes[at]); ++at)
+            if (exponent < 100000) exponent = exponent * 10 + (bytes[at] - '0');
+        if (at == first) return false;
+        if (negative) exponent = -exponent;
+    }
+    number.pointAt = before + exponent;
+    return at == length;
+}
+
+// Whether the text, blanks around it aside, is an infinity or NaN as the
+// runtime prints one ("inf", "-inf", "nan"; "infinity" too, in any case).
+bool IsNonFiniteText(const string& text)
+{
+    string word = trim(text);
+    if (word.Length() > 0 && (word.CString()[0] == '+' || word.CString()[0] == '-')) word = mid(word, 1);
+    return word == "inf" || word == "infinity" || word == "nan";
+}
+
+bool ReadSQLNumber(const string& text, double* value)
+{
+    DecimalText number;
+    if (!ReadDecimalText(text, number) && !IsNonFiniteText(text)) return false;
+    *value = uatod(trim(text).CString());
+    return true;
+}
+
+int ReadSQLBoolean(const string& text)
+{
+    const string word = trim(text);
+    // Compared without regard to case.
+    if (word == "true" || word == "1") return 1;
+    if (word == "false" || word == "0") return 0;
+    return -1;
+}
+
+int ComparisonRank(int type)
+{
+    switch (type) {
+    case 2:
+    case 3:
+    case 6:
+    case 7: return 4;
+    case 8: return 3;
+    case 9: return 2;
+    case 12: return 1;
+    default: return 0;
+    }
+}
+
 bool MatchLikePattern(const uint8_t* value, long length, const uint8_t* pattern, long patternLength)
 {
     long v = 0, p = 0;
@@ -218,37 +303,41 @@ void ConditionOperand::Set(const string& value)
     upper = string();
 }
 
-double ConditionOperand::Number() const
+bool ConditionOperand::Number(double* value) const
 {
     if (!(read & kNumberRead)) {
-        number = StringVal(text.GetStringStorage());
+        isNumber = ReadSQLNumber(text, &number);
         read |= kNumberRead;
     }
-    return number;
+    *value = number;
+    return isNumber;
 }
 
 const long* ConditionOperand::Date() const
 {
     if (!(read & kDateRead)) {
-        date[0] = date[1] = date[2] = 0;
-        long fields[3];
-        if (ParseSQLDate(text, &fields[0], &fields[1], &fields[2]))
-            for (int i = 0; i < 3; ++i) date[i] = (int16_t)fields[i];
+        isDate = ParseSQLDate(text, &date[0], &date[1], &date[2], true);
         read |= kDateRead;
     }
-    return date;
+    return isDate ? date : nullptr;
 }
 
 const long* ConditionOperand::Time() const
 {
     if (!(read & kTimeRead)) {
-        time[0] = time[1] = time[2] = 0;
-        long fields[3];
-        if (ParseSQLTime(text, &fields[0], &fields[1], &fields[2]))
-            for (int i = 0; i < 3; ++i) time[i] = (int16_t)fields[i];
+        isTime = ParseSQLTime(text, &time[0], &time[1], &time[2], true);
         read |= kTimeRead;
     }
-    return time;
+    return isTime ? time : nullptr;
+}
+
+int ConditionOperand::Boolean() const
+{
+    if (!(read & kBooleanRead)) {
+        boolean = (int8_t)ReadSQLBoolean(text);
+        read |= kBooleanRead;
+    }
+    return boolean;
 }
 
 const string& ConditionOperand::Upper() const
@@ -307,21 +396,31 @@ bool ValuePassesComparison(int type, const void* data, long length, int op, int 
     if (op < kOperatorEqual || op > kOperatorNotLike || (!data && length > 0)) return false;
     const bool like = op == kOperatorLike || op == kOperatorNotLike;
     long integer;
-    double number;
+    double number, other;
     long stored[3];
+    // A text the value's type cannot read sorts after every such value.
+    const int beforeText = -1;
     switch (type) {
     case 2:
     case 3:
         if (like || !StoredInteger(type, data, length, &integer)) return false;
-        return operand.wholeNumber ? Passes(op, Sign((int64_t)integer, operand.integer))
-                                   : Passes(op, Sign((double)integer, operand.Number()));
+        if (operand.wholeNumber) return Passes(op, Sign((int64_t)integer, operand.integer));
+        return Passes(op, operand.Number(&other) ? Sign((double)integer, other) : beforeText);
     case 6:
     case 7:
-        return !like && StoredNumber(type, data, length, &number) && Passes(op, Sign(number, operand.Number()));
+        if (like || !StoredNumber(type, data, length, &number)) return false;
+        return Passes(op, operand.Number(&other) ? Sign(number, other) : beforeText);
     case 8:
     case 9: {
         if (like || !StoredDateFields(data, length, stored)) return false;
-        return Passes(op, CompareDateFields(stored, type == 8 ? operand.Date() : operand.Time()));
+        const long* fields = type == 8 ? operand.Date() : operand.Time();
+        return Passes(op, fields ? CompareDateFields(stored, fields) : beforeText);
+    }
+    case 12: {
+        if (like || !data || length < 1) return false;
+        const int truth = operand.Boolean();
+        const int held = *static_cast<const uint8_t*>(data) != 0 ? 1 : 0;
+        return Passes(op, truth >= 0 ? Sign(held, truth) : beforeText);
     }
     case 5:
     case 14:

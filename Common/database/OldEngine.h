@@ -65,6 +65,7 @@ struct OldInsertNames {
     std::vector<tuple> columns;
     std::vector<uint8_t> nullAllowed;  // of the column each matched
     bool violation = false;  // a NOT NULL column matched no pair
+    string twice;            // a column two pairs matched: none when empty
 };
 
 struct dbTableInfo {
@@ -194,6 +195,9 @@ OldEngineHandle* OldEngineOpen(const char* path, int* error = nullptr);
 // Takes an opened database and reads its catalogue; none (the database
 // destroyed) when the catalog is missing or damaged.
 OldEngineHandle* OldEngineFromDatabase(qzdbDatabase* database);
+// Takes a database just made (qzdbDatabase::Create) and writes and commits
+// its empty catalog; none (the database destroyed) when that fails.
+OldEngineHandle* OldEngineFromNewDatabase(qzdbDatabase* database);
 // As OldDatabaseClose, then frees the handle.
 void OldEngineDispose(OldEngineHandle* handle);
 

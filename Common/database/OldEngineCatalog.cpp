@@ -358,7 +358,11 @@ OldEngineHandle* OldEngineOpen(const char* path, int* error)
 
 OldEngineHandle* OldEngineCreate(const char* path, int* error)
 {
-    qzdbDatabase* database = createDatabase(path, error);
+    return OldEngineFromNewDatabase(createDatabase(path, error));
+}
+
+OldEngineHandle* OldEngineFromNewDatabase(qzdbDatabase* database)
+{
     if (!database) return nullptr;
     // The catalog is committed before anyone can change the file: a
     // rollback of the caller's first changes leaves a whole, empty database.
@@ -486,6 +490,20 @@ void OldDatabaseCreateTable(void* h, stringStorage* tableName, columnDefinition*
         SetOldError(handle, kOldErrorInternal, string("Unable to create ") + name + string(" due to an internal error"));
 }
 
+namespace {
+
+// Whether the table has a live row; a table whose rows cannot be read
+// counts as having one (the damage is then noted for the caller).
+bool HasRows(qzdbDatabase* database, const dbTableInfo* table)
+{
+    qzdbCursor* rows = OpenTableRows(database, table);
+    const bool any = !rows || tableCursorNextRow(rows);
+    delete rows;
+    return any;
+}
+
+}  // namespace
+
 void OldDatabaseAddColumn(void* h, stringStorage* tableName, columnDefinition* column, int32_t)
 {
     OldEngineHandle* handle = OldEngineOf(h);
@@ -509,6 +527,7 @@ void OldDatabaseAddColumn(void* h, stringStorage* tableName, columnDefinition* c
     }
     int32_t position = 0;
     while (position < kOldMaxColumns && used[position]) ++position;
+    const unsigned long faults = handle->database->readFaults();
     if (!AcceptedType(column->type)) {
         SetOldError(handle, kOldErrorUnsupportedType,
                     string("Unable to add ") + column->name + string(" because an unsupported  type was used"));
@@ -519,6 +538,12 @@ void OldDatabaseAddColumn(void* h, stringStorage* tableName, columnDefinition* c
                                                   string(" because table '") + name + string("' has too many columns"));
     } else if (TextKeyLength(column->name) + 5 > kMaxRecordKeyLength) {
         SetOldError(handle, kOldErrorDataTooLong, string("Insert failed: data too long"));
+    } else if (!column->nullable && HasRows(handle->database, table)) {
+        // The rows there would hold NULL in a column that refuses it, and
+        // every later UPDATE of them would keep it.
+        if (!ReportReadFaults(handle, faults))
+            SetOldError(handle, kOldErrorUnknown, string("Unable to add the NOT NULL column ") + column->name +
+                                                      string(" because table '") + name + string("' has rows"));
     } else {
         FieldsRow row;
         row.tableId = table->id;
@@ -526,7 +551,6 @@ void OldDatabaseAddColumn(void* h, stringStorage* tableName, columnDefinition* c
         row.name = column->name;
         row.nullAllowed = (int16_t)(column->nullable ? 1 : 0);
         row.type = (int16_t)column->type;
-        const unsigned long faults = handle->database->readFaults();
         const bool added = AddRowToTable(handle, string(kFieldsStreamName), &row, kFieldsTuples, 5, 2, kFieldsKey, true);
         if (added && !RefreshTable(handle, table))
             SetOldError(handle, kOldErrorInternal, string("Unable to add column ") + column->name);

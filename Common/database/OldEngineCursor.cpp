@@ -92,7 +92,7 @@ struct OldJoinRows {
 
 namespace {
 
-enum : unsigned { kFormInteger = 1, kFormNumber = 2, kFormDate = 4, kFormTime = 8, kFormBytes = 16 };
+enum : unsigned { kFormInteger = 1, kFormNumber = 2, kFormDate = 4, kFormTime = 8, kFormBytes = 16, kFormBoolean = 32 };
 
 enum : uint32_t { kNoRow = 0xFFFFFFFFu };
 
@@ -118,10 +118,11 @@ std::string FieldsKey(char form, const long* fields)
 
 // The lookup key of a stored value: numbers of the integer types by value
 // (in `integer`), of the floating types by value, dates and times by their
-// fields, texts and binary values by their bytes (in `key`), each form
-// apart, as an equality with a text compares them (ValuePassesComparison).
-// 0 for a value no equality passes (NULL, a boolean, NaN), -1 for one the
-// lookup cannot follow (a long value, which lies in the BLOB store).
+// fields, booleans by their truth, texts and binary values by their bytes
+// (in `key`), each form apart, as an equality with a text compares them
+// (ValuePassesComparison). 0 for a value no equality passes (NULL, NaN),
+// -1 for one the lookup cannot follow (a long value, which lies in the
+// BLOB store).
 int StoredLookupKey(int type, const void* data, long length, std::string& key, long* integer, unsigned* form)
 {
     if (!data && length > 0) return 0;
@@ -146,6 +147,13 @@ int StoredLookupKey(int type, const void* data, long length, std::string& key, l
         if (!StoredDateFields(data, length, fields)) return 0;
         key = FieldsKey(type == kColumnDate ? 'D' : 'T', fields);
         *form = type == kColumnDate ? kFormDate : kFormTime;
+        return 1;
+    }
+    case kColumnBoolean: {
+        if (!data || length < 1) return 0;
+        const uint8_t truth = *static_cast<const uint8_t*>(data) != 0 ? 1 : 0;
+        key = LookupKey('b', &truth, 1);
+        *form = kFormBoolean;
         return 1;
     }
     case kColumnText:
@@ -960,23 +968,27 @@ bool SetOldJoinText(OldCursorHandle* cursor, const string& text)
         ++lists;
     };
     // A number beyond 32 bits, or with a fraction, equals no stored integer;
-    // a text that is not a whole number compares as the number it reads as.
+    // a text that is not a whole number compares as the number it reads as,
+    // and one that is no number, date, time or boolean equals no such value.
+    double number;
+    const bool isNumber = e->operand.Number(&number);
     if (forms & kFormInteger) {
         if (e->operand.wholeNumber) {
             if (e->operand.integer >= INT32_MIN && e->operand.integer <= INT32_MAX)
                 add(rows->integers, (long)e->operand.integer);
-        } else {
-            const double number = e->operand.Number();
-            if (number == floor(number) && number >= INT32_MIN && number <= INT32_MAX)
-                add(rows->integers, (long)number);
+        } else if (isNumber && number == floor(number) && number >= INT32_MIN && number <= INT32_MAX) {
+            add(rows->integers, (long)number);
         }
     }
-    if (forms & kFormNumber) {
-        const double number = e->operand.Number();
-        if (number == number) add(rows->index, NumberKey(number));
+    if ((forms & kFormNumber) && isNumber && number == number) add(rows->index, NumberKey(number));
+    if (forms & kFormDate)
+        if (const long* date = e->operand.Date()) add(rows->index, FieldsKey('D', date));
+    if (forms & kFormTime)
+        if (const long* time = e->operand.Time()) add(rows->index, FieldsKey('T', time));
+    if ((forms & kFormBoolean) && e->operand.Boolean() >= 0) {
+        const uint8_t truth = (uint8_t)e->operand.Boolean();
+        add(rows->index, LookupKey('b', &truth, 1));
     }
-    if (forms & kFormDate) add(rows->index, FieldsKey('D', e->operand.Date()));
-    if (forms & kFormTime) add(rows->index, FieldsKey('T', e->operand.Time()));
     if (forms & kFormBytes) add(rows->index, LookupKey('s', text.CString(), (size_t)text.Length()));
     // Rows of several forms come in the table's order.
     if (lists > 1) std::sort(rows->matches.begin(), rows->matches.end());

@@ -26,61 +26,6 @@ namespace {
 const char kNotANumber[] = "Invalid number format";
 const char kFraction[] = "Numeric value has a fraction";
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// A number as statements and the runtime write one: blanks (spaces and
-// tabs) around it, an optional sign, digits with at most one point, and an
-// optional exponent ("e" or "E", an optional sign, digits). Nothing else:
-// no grouping commas, no hexadecimal, no text after the number.
-struct DecimalText {
-    bool negative = false;
-    std::string digits;  // the digits, without the point
-    long pointAt = 0;    // how many of them stand before the point, the exponent applied
-};
-
-bool ReadDecimalText(const string& text, DecimalText& number)
-{
-    const char* bytes = text.CString();
-    long at = 0, length = text.Length();
-    while (at < length && IsBlank(bytes[at])) ++at;
-    while (length > at && IsBlank(bytes[length - 1])) --length;
-    if (at < length && (bytes[at] == '+' || bytes[at] == '-')) number.negative = bytes[at++] == '-';
-    long before = 0;
-    bool point = false;
-    for (; at < length; ++at) {
-        if (IsDigit(bytes[at])) {
-            number.digits += bytes[at];
-            if (!point) ++before;
-        } else if (bytes[at] == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (number.digits.empty()) return false;
-    long exponent = 0;
-    if (at < length && (bytes[at] == 'e' || bytes[at] == 'E')) {
-        bool negative = false;
-        if (++at < length && (bytes[at] == '+' || bytes[at] == '-')) negative = bytes[at++] == '-';
-        const long first = at;
-        // No number any column holds needs an exponent near the bound.
-        for (; at < length && IsDigit(bytes[at]); ++at)
-            if (exponent < 100000) exponent = exponent * 10 + (bytes[at] - '0');
-        if (at == first) return false;
-        if (negative) exponent = -exponent;
-    }
-    number.pointAt = before + exponent;
-    return at == length;
-}
-
 // The text as a whole number from -limit - 1 to limit: a number with a
 // fraction is refused, not cut to its whole part, and so is one beyond the
 // limits; "3.0" and "1e3" are whole.
@@ -108,15 +53,6 @@ bool ReadWholeNumber(const string& text, int64_t limit, int64_t* value, string* 
     }
     *value = number.negative ? -(int64_t)magnitude : (int64_t)magnitude;
     return true;
-}
-
-// Whether the text, blanks around it aside, is an infinity or NaN as the
-// runtime prints one ("inf", "-inf", "nan"; "infinity" too, in any case).
-bool IsNonFiniteText(const string& text)
-{
-    string word = trim(text);
-    if (word.Length() > 0 && (word.CString()[0] == '+' || word.CString()[0] == '-')) word = mid(word, 1);
-    return word == "inf" || word == "infinity" || word == "nan";
 }
 
 // The text as a number of a float (`single`) or double column: a number
@@ -178,15 +114,12 @@ bool ConvertOldValue(int32_t type, const string& text, OldValueSlot& slot, strin
         slot.fields[2] = (int16_t)c;
         return true;
     case kColumnBoolean: {
-        const string word = trim(text);
-        if (word == "true" || word == "1") {
-            slot.boolean = 1;
-        } else if (word == "false" || word == "0") {
-            slot.boolean = 0;
-        } else {
+        const int truth = ReadSQLBoolean(text);
+        if (truth < 0) {
             *failure = string("Invalid boolean format");
             return false;
         }
+        slot.boolean = (uint8_t)truth;
         return true;
     }
     default:
@@ -293,11 +226,14 @@ const OldInsertNames* MatchInsertNames(dbTableInfo* table, DatabaseRecordColumn*
     known->columns.assign((size_t)count, tuple{-1, 255, 0});
     known->nullAllowed.assign((size_t)count, 1);
     known->violation = false;
+    known->twice = string();
     for (dbColumnInfo* column = table->columns; column; column = column->next) {
         bool matched = false;
         size_t i = 0;
         for (DatabaseRecordColumn* pair = first; pair; pair = pair->next, ++i) {
             if (pair->name.Compare(column->name) != 0) continue;
+            // A row holding the column twice would read as damaged.
+            if (matched && known->twice.IsEmpty()) known->twice = column->name;
             known->columns[i].columnId = column->position;
             known->columns[i].type = column->type;
             known->nullAllowed[i] = column->nullAllowed;
@@ -411,7 +347,11 @@ void OldDatabaseInsert(void* h, stringStorage* tableName, DatabaseRecordColumn* 
         tuples[i].offset = (uint16_t)(sizeof(OldValueSlot) * i);
     }
     bool ok = true;
-    if (names->violation) {
+    if (!names->twice.IsEmpty()) {
+        SetOldError(handle, kOldErrorPrimaryKeyViolation,
+                    string("Insert failed: the column ") + names->twice + string(" is named twice"));
+        ok = false;
+    } else if (names->violation) {
         SetOldError(handle, kOldErrorUnknown, string(kOldNotNullViolation));
         ok = false;
     }

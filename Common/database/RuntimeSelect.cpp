@@ -10,6 +10,7 @@
 // an error (206), and so is an ORDER BY number naming no selected column:
 // an ORDER BY that cannot be honoured never gives unsorted or no rows as a
 // success.
+#include "Common/database/ConditionValues.h"
 #include "Common/database/DatabaseMembers.h"
 #include "Common/database/RecordSetMembers.h"
 #include "Common/database/RuntimeSQL.h"
@@ -59,6 +60,15 @@ struct Parser {
         return false;
     }
 
+    // Whether the token just read may name a column or table here (`*` as
+    // well where `star`): false with 201 and `message` for a token that
+    // cannot be a name, with 200 for a word of the grammar.
+    bool Name(const string& token, const char* message, bool star = false)
+    {
+        if (!(star && token == "*") && !sqlValidIdentifier(token)) return Fail(kSQLWrongToken, message);
+        return sqlNameToken(database, text, token);
+    }
+
     void AppendColumn(const string& name, const string& qualifier, int32_t aggregate)
     {
         selectColumn* column = new selectColumn;
@@ -79,7 +89,7 @@ struct Parser {
         if (after == ".") {
             qualifier = first;
             name = sqlNextToken(text);
-            if (!sqlValidIdentifier(name)) return Fail(kSQLWrongToken, message);
+            if (!Name(name, message)) return false;
         } else {
             sqlPushBackToken(text, after);
         }
@@ -94,12 +104,12 @@ struct Parser {
         for (;;) {
             string qualifier, name = sqlNextToken(text);
             int32_t aggregate = kAggregateNone;
-            if (name != "*" && !sqlValidIdentifier(name)) return Fail(kSQLWrongToken, "Invalid column/table name");
+            if (!Name(name, "Invalid column/table name", true)) return false;
             string t = sqlNextToken(text);
             if (t == ".") {
                 qualifier = name;
                 name = sqlNextToken(text);
-                if (name != "*" && !sqlValidIdentifier(name)) return Fail(kSQLWrongToken, "Invalid column name");
+                if (!Name(name, "Invalid column name", true)) return false;
             } else if (t == "(") {
                 if (sqlIsKeyword(name, "count")) {
                     if (sqlNextToken(text) != "*") return Fail(kSQLWrongToken, "Only COUNT(*) supported");
@@ -112,12 +122,12 @@ struct Parser {
                                 : sqlIsKeyword(name, "sum") ? kAggregateSum
                                                             : kAggregateAverage;
                     name = sqlNextToken(text);
-                    if (!sqlValidIdentifier(name)) return Fail(kSQLWrongToken, "Invalid column/table name");
+                    if (!Name(name, "Invalid column/table name")) return false;
                     const string after = sqlNextToken(text);
                     if (after == ".") {
                         qualifier = name;
                         name = sqlNextToken(text);
-                        if (!sqlValidIdentifier(name)) return Fail(kSQLWrongToken, "Invalid column name");
+                        if (!Name(name, "Invalid column name")) return false;
                     } else {
                         sqlPushBackToken(text, after);
                     }
@@ -136,24 +146,30 @@ struct Parser {
         }
     }
 
-    static bool EndsFromList(const string& t)
+    bool EndsFromList(const string& t) const
     {
-        return t.IsEmpty() || sqlIsKeyword(t, "where") || sqlIsKeyword(t, "order") || sqlIsKeyword(t, "group");
+        return t.IsEmpty() || (!text.bracketed && (sqlIsKeyword(t, "where") || sqlIsKeyword(t, "order") ||
+                                                   sqlIsKeyword(t, "group")));
     }
 
-    // The FROM list; `t` becomes the token that ended it.
+    // The FROM list; `t` becomes the token that ended it. A word of the
+    // grammar is never taken for a table or its alias: `FROM t AND` or
+    // `FROM t SET WHERE ...` is refused, not read as a table named t called
+    // AND or SET.
     bool FromList(string& t)
     {
         for (int32_t count = 1;; ++count) {
             if (count > kMaxJoinTables) return Fail(kSQLWrongToken, "Too many tables");
             selectTable* table = new selectTable;
-            table->alias = table->name = sqlNextToken(text);
             *tableTail = table;
             tableTail = &table->next;
+            table->alias = table->name = sqlNextToken(text);
+            if (!sqlNameToken(database, text, table->name)) return false;
             t = sqlNextToken(text);
             if (EndsFromList(t)) return true;
             if (t == ",") continue;
             if (!sqlValidIdentifier(t)) return Fail(kSQLWrongToken, "Invalid table name");
+            if (!sqlNameToken(database, text, t)) return false;
             table->alias = t;
             t = sqlNextToken(text);
             if (EndsFromList(t)) return true;
@@ -175,8 +191,8 @@ struct Parser {
                 const int32_t column = number >= 1 && number <= INT32_MAX ? (int32_t)(number - 1) : kNoSuchColumn;
                 parsed.keys[parsed.keyCount] = sortSpec{column, 0};
                 numbered[parsed.keyCount++] = true;
-            } else if (!sqlValidIdentifier(k) || !AppendHiddenKey(k, false, invalid)) {
-                return Fail(kSQLWrongToken, invalid);
+            } else if (!Name(k, invalid) || !AppendHiddenKey(k, false, invalid)) {
+                return false;
             }
             t = sqlNextToken(text);
             if (sqlIsKeyword(t, "asc")) {
@@ -195,8 +211,8 @@ struct Parser {
             return Fail(kSQLWrongToken, "ORDER BY can't be used in conjunction with GROUP BY");
         if (!sqlIsKeyword(sqlNextToken(text), "by")) return Fail(kSQLSyntaxError, "Expecting 'BY'");
         const string g = sqlNextToken(text);
-        if (!sqlValidIdentifier(g) || !AppendHiddenKey(g, false, "Invalid GROUP BY column"))
-            return Fail(kSQLWrongToken, "Invalid GROUP BY column");
+        if (!Name(g, "Invalid GROUP BY column") || !AppendHiddenKey(g, false, "Invalid GROUP BY column"))
+            return false;
         parsed.grouped = true;
         const string t = sqlNextToken(text);
         if (t == ",") return Fail(kSQLWrongToken, "Only single GROUP BY columns currently supported");
@@ -228,22 +244,32 @@ struct Parser {
     bool numbered[kMaxSortKeys] = {};
 };
 
+// One schema column of a FROM table: its name, the alias the statement
+// names the table by, and its type code as the listing gives it (-1 where
+// the listing says nothing of types).
+struct SchemaColumn {
+    const string& alias;
+    const string& name;
+    int32_t type;
+};
+
 // Finds the table of one side of a comparison: written before the column,
 // or else the one FROM table that has a column of that name (two is an
-// error, 205).
+// error, 205). The side's type is the column's where it is found.
 bool ResolveSide(DatabaseObject* database, const string& qualifier, string& resolvedTable, uint8_t& resolved,
-                 const string& alias, const string& column)
+                 int32_t& type, const SchemaColumn& column)
 {
     if (qualifier.IsEmpty()) {
         if (!resolvedTable.IsEmpty()) {
-            sqlSetError(database, kSQLAmbiguousColumn, string("Ambiguous column reference: ") + column);
+            sqlSetError(database, kSQLAmbiguousColumn, string("Ambiguous column reference: ") + column.name);
             return false;
         }
-        resolvedTable = alias;
-        resolved = 1;
-    } else if (qualifier.Compare(alias) == 0) {
-        resolved = 1;
+        resolvedTable = column.alias;
+    } else if (qualifier.Compare(column.alias) != 0) {
+        return true;
     }
+    resolved = 1;
+    type = column.type;
     return true;
 }
 
@@ -251,17 +277,17 @@ bool ResolveSide(DatabaseObject* database, const string& qualifier, string& reso
 // the column on the left, and a column on the right (a bare word there,
 // NULL too, names a column: one that no table has makes the statement an
 // error, never a comparison that passes every row).
-bool ResolveCondition(DatabaseObject* database, selectConstraint* node, const string& alias, const string& column)
+bool ResolveCondition(DatabaseObject* database, selectConstraint* node, const SchemaColumn& column)
 {
     if (!node) return true;
     if (node->op == kOperatorAnd || node->op == kOperatorOr)
-        return ResolveCondition(database, node->left, alias, column) &&
-               ResolveCondition(database, node->right, alias, column);
-    if (node->rightIsColumn && node->value.Compare(column) == 0 &&
-        !ResolveSide(database, node->rightQualifier, node->rightResolvedTable, node->rightResolved, alias, column))
+        return ResolveCondition(database, node->left, column) && ResolveCondition(database, node->right, column);
+    if (node->rightIsColumn && node->value.Compare(column.name) == 0 &&
+        !ResolveSide(database, node->rightQualifier, node->rightResolvedTable, node->rightResolved,
+                     node->rightColumnType, column))
         return false;
-    if (node->column.Compare(column) != 0) return true;
-    return ResolveSide(database, node->qualifier, node->resolvedTable, node->resolved, alias, column);
+    if (node->column.Compare(column.name) != 0) return true;
+    return ResolveSide(database, node->qualifier, node->resolvedTable, node->resolved, node->columnType, column);
 }
 
 // The first comparison with a column not resolved, or none.
@@ -276,7 +302,8 @@ const selectConstraint* Unresolved(const selectConstraint* node)
 }
 
 // Matches one schema column of a table with the select list.
-bool ResolveColumns(DatabaseObject* database, ParsedSelect& parsed, selectTable* table, const string& s)
+bool ResolveColumns(DatabaseObject* database, ParsedSelect& parsed, selectTable* table, const string& s,
+                    int32_t type)
 {
     for (selectColumn** link = &parsed.columns; *link; link = &(*link)->next) {
         selectColumn* c = *link;
@@ -292,6 +319,7 @@ bool ResolveColumns(DatabaseObject* database, ParsedSelect& parsed, selectTable*
             // All columns: a new resolved column goes before the "*".
             selectColumn* column = new selectColumn;
             column->name = s;
+            column->columnType = type;
             if (unqualified)
                 column->resolvedAlias = table->alias;
             else
@@ -311,12 +339,37 @@ bool ResolveColumns(DatabaseObject* database, ParsedSelect& parsed, selectTable*
             c->resolvedAlias = table->alias;
         }
         c->resolved = 1;
+        c->columnType = type;
+    }
+    return true;
+}
+
+// SUM and AVG add numbers: over a column of texts, dates or booleans the
+// statement is refused rather than answered with a sum of nothing.
+bool SumsNumbers(DatabaseObject* database, const selectColumn* columns)
+{
+    for (const selectColumn* c = columns; c; c = c->next) {
+        if ((c->aggregate != kAggregateSum && c->aggregate != kAggregateAverage) || c->columnType < 0 ||
+            ComparisonRank(c->columnType) == ComparisonRank(kColumnInteger))
+            continue;
+        sqlSetError(database, kSQLWrongToken,
+                    string(c->aggregate == kAggregateSum ? "SUM" : "AVG") + string(" takes a number column, not ") +
+                        c->name);
+        return false;
     }
     return true;
 }
 
 bool ValidateSelect(DatabaseObject* database, ParsedSelect& parsed)
 {
+    // Two tables of one name (or alias) would leave `t.c` to a guess.
+    for (selectTable* table = parsed.tables; table; table = table->next) {
+        for (selectTable* other = table->next; other; other = other->next) {
+            if (other->alias.Compare(table->alias) != 0) continue;
+            sqlSetError(database, kSQLAmbiguousColumn, string("Ambiguous table reference: ") + other->alias);
+            return false;
+        }
+    }
     for (selectTable* table = parsed.tables; table; table = table->next) {
         RuntimeObject* schemaObject = databaseFieldSchema(database, table->name.GetStringStorage());
         if (!schemaObject) {
@@ -332,8 +385,11 @@ bool ValidateSelect(DatabaseObject* database, ParsedSelect& parsed)
                 break;
             }
             const string s = CursorValueText(schema, 0);
-            ok = ResolveColumns(database, parsed, table, s) &&
-                 ResolveCondition(database, parsed.condition, table->alias, s);
+            // The listing's second column is the type code, where it has one.
+            const int32_t type =
+                cursorFieldCount(schema, 0) >= 2 ? (int32_t)uatol(CursorValueText(schema, 1).CString()) : -1;
+            ok = ResolveColumns(database, parsed, table, s, type) &&
+                 ResolveCondition(database, parsed.condition, SchemaColumn{table->alias, s, type});
         }
         RuntimeUnlockObject(schemaObject);
         if (!ok) return false;
@@ -357,7 +413,7 @@ bool ValidateSelect(DatabaseObject* database, ParsedSelect& parsed)
         sqlSetError(database, kSQLUnknownColumn, string("Unknown column: ") + (node->resolved ? node->value : node->column));
         return false;
     }
-    return true;
+    return SumsNumbers(database, parsed.columns);
 }
 
 void Record(RuntimeObject* object, DatabaseObject* database, stringStorage* text, bool withDatabase)
@@ -386,7 +442,8 @@ RuntimeObject* Select(DatabaseObject* database, stringStorage* textStorage, bool
 {
     ParsedSelect parsed;
     Parser parser{database, SQLText(sqlStatementText(textStorage)), parsed, &parsed.columns, &parsed.tables};
-    if (!parser.Parse() || !ValidateSelect(database, parsed)) return nullptr;
+    if (!sqlEveryQuoteClosed(database, parser.text.text) || !parser.Parse() || !ValidateSelect(database, parsed))
+        return nullptr;
 
     int32_t count = 0;
     for (selectColumn* c = parsed.columns; c; c = c->next) ++count;

@@ -52,6 +52,35 @@ string ValueToken(const string& token)
     return OwningString(empty);
 }
 
+// One column = value of SET.
+struct updateAssignment {
+    updateAssignment* next;
+    string column;
+    int32_t index;
+    string value;
+};
+
+// Whether a column of INSERT or SET is the column, without regard to case
+// as every lookup of a column goes.
+bool SameColumn(const DatabaseRecordColumn* node, const string& column)
+{
+    return node->name.Compare(column) == 0;
+}
+
+bool SameColumn(const updateAssignment* node, const string& column)
+{
+    return node->column.Compare(column) == 0;
+}
+
+// Whether a node of the list names the column.
+template <typename Node>
+bool NamedBefore(const Node* list, const string& column)
+{
+    for (const Node* node = list; node; node = node->next)
+        if (SameColumn(node, column)) return true;
+    return false;
+}
+
 struct Statement {
     DatabaseObject* database;
     SQLText text;
@@ -68,6 +97,20 @@ struct Statement {
         return false;
     }
     string Next() { return sqlNextToken(text); }
+    // Whether the token just read may stand as a name (see sqlNameToken).
+    bool Name(const string& token) { return sqlNameToken(database, text, token); }
+    // Whether the token just read may name a column of INSERT or SET, the
+    // columns before it in `before`: a name, and not one of them again
+    // (which of two values would the row hold? A row built with the column
+    // twice read as damaged). False with the error set.
+    template <typename Node>
+    bool NewColumn(const string& column, const Node* before)
+    {
+        if (!sqlValidIdentifier(column)) return Fail(kSQLWrongToken, "Invalid column name");
+        if (!Name(column)) return false;
+        return !NamedBefore(before, column) ||
+               Fail(kSQLMismatch, string("The column ") + column + string(" is named twice"));
+    }
     // Reads the next token; false, with a syntax error of the message,
     // unless it is the keyword.
     bool Expect(const char* keyword, const char* message)
@@ -156,6 +199,7 @@ void CreateTable(Statement& s)
 {
     if (!s.Expect("table", "Expecting 'TABLE'")) return;
     const string name = s.Next();
+    if (!s.Name(name)) return;
     if (s.Next() != "(") {
         s.Fail(kSQLSyntaxError, "Expecting '('");
         return;
@@ -168,7 +212,7 @@ void CreateTable(Statement& s)
     bool ok = true;
     for (string t; ok && t != ")";) {
         t = s.Next();
-        if (sqlIsKeyword(t, "primary")) {
+        if (!s.text.bracketed && sqlIsKeyword(t, "primary")) {
             if (!s.Expect("key", "Expecting 'KEY'")) {
                 ok = false;
                 break;
@@ -181,6 +225,10 @@ void CreateTable(Statement& s)
                 const string key = s.Next();
                 if (!sqlValidIdentifier(key)) {
                     ok = s.Fail(kSQLWrongToken, "Invalid column name");
+                    break;
+                }
+                if (!s.Name(key)) {
+                    ok = false;
                     break;
                 }
                 int32_t position = 0;
@@ -209,6 +257,10 @@ void CreateTable(Statement& s)
             if (ok && s.Next() != ")") ok = s.Fail(kSQLSyntaxError, "Expecting ')'");
             break;
         }
+        if (!s.Name(t)) {
+            ok = false;
+            break;
+        }
         columnDefinition* column = new columnDefinition{nullptr, t, 0, 1};
         if (!ParseColumnType(s, &column->type, &column->nullable, t)) {
             delete column;
@@ -230,6 +282,7 @@ void AlterTable(Statement& s)
 {
     if (!s.Expect("table", "Expecting 'TABLE'")) return;
     const string name = s.Next();
+    if (!s.Name(name)) return;
     const string action = s.Next();
     if (sqlIsKeyword(action, "drop")) {
         s.Fail(kSQLDropColumn, "Dropping columns is not supported for this database");
@@ -240,7 +293,8 @@ void AlterTable(Statement& s)
         return;
     }
     string column = s.Next();
-    if (sqlIsKeyword(column, "column")) column = s.Next();
+    if (!s.text.bracketed && sqlIsKeyword(column, "column")) column = s.Next();
+    if (!s.Name(column)) return;
     columnDefinition definition = {nullptr, column, 0, 1};
     string t;
     if (!ParseColumnType(s, &definition.type, &definition.nullable, t)) return;
@@ -261,6 +315,7 @@ void Insert(Statement& s)
         s.Fail(kSQLWrongToken, "Invalid table name");
         return;
     }
+    if (!s.Name(name)) return;
     if (s.Next() != "(") {
         s.Fail(kSQLSyntaxError, "Expecting '('");
         return;
@@ -270,8 +325,8 @@ void Insert(Statement& s)
     bool ok = true;
     for (;;) {
         const string column = s.Next();
-        if (!sqlValidIdentifier(column)) {
-            ok = s.Fail(kSQLWrongToken, "Invalid column name");
+        if (!s.NewColumn(column, columns)) {
+            ok = false;
             break;
         }
         *tail = new DatabaseRecordColumn{nullptr, column, string(), kColumnText};
@@ -344,6 +399,24 @@ bool NamesMissingColumn(const selectConstraint* node, const std::vector<string>&
     return false;
 }
 
+// Whether a comparison names a column by a table other than `table`; the
+// first such column, as written, in `foreign`.
+bool QualifiedByAnother(const selectConstraint* node, const string& table, string& foreign)
+{
+    if (!node) return false;
+    if (node->op == kOperatorAnd || node->op == kOperatorOr)
+        return QualifiedByAnother(node->left, table, foreign) || QualifiedByAnother(node->right, table, foreign);
+    if (!node->qualifier.IsEmpty() && node->qualifier.Compare(table) != 0) {
+        foreign = node->qualifier + string(".") + node->column;
+        return true;
+    }
+    if (node->rightIsColumn && !node->rightQualifier.IsEmpty() && node->rightQualifier.Compare(table) != 0) {
+        foreign = node->rightQualifier + string(".") + node->value;
+        return true;
+    }
+    return false;
+}
+
 // The engine gave no rows and said nothing: the statement says why, when
 // the table or a column of the condition is not there, instead of reporting
 // success for a statement that changed nothing.
@@ -375,6 +448,11 @@ bool OpenRows(Statement& s, const string& table, const selectConstraint* conditi
     *rows = nullptr;
     *test = nullptr;
     if (!s.engine->tableCursorOp) return false;
+    // The one table is the only one a column may be named by: `zz.a` is
+    // no column of the statement, never taken for the table's own.
+    string foreign;
+    if (QualifiedByAnother(condition, table, foreign))
+        return s.Fail(kSQLUnknownColumn, string("Unknown column: ") + foreign);
     ZEFAcolumnConstraints* tree = BuildTableConstraint(condition, false);
     string all("*");
     WantedColumn wanted = {nullptr, all.GetStringStorage()};
@@ -391,8 +469,8 @@ bool OpenRows(Statement& s, const string& table, const selectConstraint* conditi
     *rows = reinterpret_cast<DatabaseCursorObject*>(result);
     if (EngineTakesWhole(condition)) return true;
     // The whole condition, with its columns found among the cursor's, for
-    // deciding each row the engine gives. Every column is the table's: a
-    // table name written before a column is not looked at.
+    // deciding each row the engine gives. Every column is the table's (a
+    // column named by another table was refused above).
     const auto locate = [rows](const string& column, const string&, const string&, RowTestColumn& found) {
         found.cursor = rows;
         found.index = CursorColumnIndex(*rows, column);
@@ -407,24 +485,17 @@ bool OpenRows(Statement& s, const string& table, const selectConstraint* conditi
     return false;
 }
 
-struct updateAssignment {
-    updateAssignment* next;
-    string column;
-    int32_t index;
-    string value;
-};
-
 void Update(Statement& s)
 {
     const string table = s.Next();
-    if (!s.Expect("set", "Expecting 'SET'")) return;
+    if (!s.Name(table) || !s.Expect("set", "Expecting 'SET'")) return;
     updateAssignment* assignments = nullptr;
     selectConstraint* condition = nullptr;
     bool ok = true;
     for (;;) {
         const string column = s.Next();
-        if (!sqlValidIdentifier(column)) {
-            ok = s.Fail(kSQLWrongToken, "Invalid column name");
+        if (!s.NewColumn(column, assignments)) {
+            ok = false;
             break;
         }
         if (s.Next() != "=") {
@@ -484,6 +555,7 @@ void Delete(Statement& s)
 {
     if (!s.Expect("from", "Expecting 'FROM'")) return;
     const string table = s.Next();
+    if (!s.Name(table)) return;
     selectConstraint* condition = nullptr;
     const string t = s.Next();
     if (sqlIsKeyword(t, "where")) {
@@ -521,6 +593,7 @@ extern "C" void runtimeSQLExecute(DatabaseObject* database, stringStorage* textS
     ZIRUzaEngineDefinition* engine = ConnectedEngine(database);
     if (!engine) return;
     Statement s{database, SQLText(sqlStatementText(textStorage)), engine};
+    if (!sqlEveryQuoteClosed(database, s.text.text)) return;
     const string first = s.Next();
     if (first.IsEmpty() || sqlIsKeyword(first, "select")) {
         // Nothing to run: an empty statement, or a SELECT, whose rows only

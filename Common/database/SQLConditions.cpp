@@ -53,25 +53,43 @@ bool IsQuoted(const string& token)
     return c == '\'' || c == '"';
 }
 
+// Whether the token just read may stand as a column or table name: false
+// with the error set (201 for a token that cannot be a name, 200 for a word
+// of the grammar).
+bool ColumnName(DatabaseObject* database, const SQLText& text, const string& token)
+{
+    if (!sqlValidIdentifier(token)) {
+        sqlSetError(database, kSQLWrongToken, "Invalid column/table identifier");
+        return false;
+    }
+    return sqlNameToken(database, text, token);
+}
+
+// TRUE and FALSE on the right of a comparison are the texts true and false,
+// as a value of INSERT or SET takes them, never a column of that name.
+bool IsTruthWord(const SQLText& text, const string& token)
+{
+    return !text.bracketed && (sqlIsKeyword(token, "true") || sqlIsKeyword(token, "false"));
+}
+
 // One comparison; null with the error set.
 selectConstraint* ParseComparison(DatabaseObject* database, SQLText& text)
 {
     string column = sqlNextToken(text);
     int32_t function = kFunctionNone;
-    if (sqlIsKeyword(column, "upper") || sqlIsKeyword(column, "lower")) {
+    if (!text.bracketed && (sqlIsKeyword(column, "upper") || sqlIsKeyword(column, "lower"))) {
         function = sqlIsKeyword(column, "upper") ? kFunctionUpper : kFunctionLower;
         if (sqlNextToken(text) != "(") {
             sqlSetError(database, kSQLSyntaxError, "Expected '('");
             return nullptr;
         }
         column = sqlNextToken(text);
+        if (!ColumnName(database, text, column)) return nullptr;
         if (sqlNextToken(text) != ")") {
             sqlSetError(database, kSQLSyntaxError, "Expected ')'");
             return nullptr;
         }
-    }
-    if (!sqlValidIdentifier(column)) {
-        sqlSetError(database, kSQLWrongToken, "Invalid column/table identifier");
+    } else if (!ColumnName(database, text, column)) {
         return nullptr;
     }
     string qualifier;
@@ -79,10 +97,7 @@ selectConstraint* ParseComparison(DatabaseObject* database, SQLText& text)
     if (op == ".") {
         qualifier = column;
         column = sqlNextToken(text);
-        if (!sqlValidIdentifier(column)) {
-            sqlSetError(database, kSQLWrongToken, "Invalid column/table identifier");
-            return nullptr;
-        }
+        if (!ColumnName(database, text, column)) return nullptr;
         op = sqlNextToken(text);
     }
     int32_t code;
@@ -132,21 +147,26 @@ selectConstraint* ParseComparison(DatabaseObject* database, SQLText& text)
     node->op = code;
     if (code == kOperatorIsNull || code == kOperatorIsNotNull) return node;
     const string value = sqlNextToken(text);
-    if (IsQuoted(value)) {
+    if (IsQuoted(value) && !text.bracketed) {
         node->value = WithoutQuotes(value);
     } else if (code == kOperatorLike || code == kOperatorNotLike) {
         delete node;
         sqlSetError(database, kSQLWrongToken, "Quotes expected after LIKE operation");
         return nullptr;
+    } else if (IsTruthWord(text, value)) {
+        node->value = value;
     } else if (sqlValidIdentifier(value)) {
+        if (!sqlNameToken(database, text, value)) {
+            delete node;
+            return nullptr;
+        }
         node->rightIsColumn = 1;
         const string after = sqlNextToken(text);
         if (after == ".") {
             node->rightQualifier = value;
             node->value = sqlNextToken(text);
-            if (!sqlValidIdentifier(node->value)) {
+            if (!ColumnName(database, text, node->value)) {
                 delete node;
-                sqlSetError(database, kSQLWrongToken, "Invalid column/table identifier");
                 return nullptr;
             }
         } else {
@@ -211,6 +231,17 @@ bool ParseSelectConstraint(DatabaseObject* database, SQLText& text, selectConstr
     }
     *result = tree;
     return true;
+}
+
+int32_t sqlMirroredOperator(int32_t op)
+{
+    switch (op) {
+    case kOperatorLess: return kOperatorGreater;
+    case kOperatorGreater: return kOperatorLess;
+    case kOperatorLessOrEqual: return kOperatorGreaterOrEqual;
+    case kOperatorGreaterOrEqual: return kOperatorLessOrEqual;
+    default: return op;
+    }
 }
 
 ZEFAcolumnConstraints* NewColumnConstraint(uint32_t op, uint32_t function, const string& column, const string& value)

@@ -90,6 +90,7 @@ struct selectColumn {
     int32_t index = 0;             // 0-based in that cursor
     int32_t aggregate = kAggregateNone;
     uint8_t resolved = 0;
+    int32_t columnType = -1;  // as the table lists it once found; -1 where the listing does not say
 };
 
 // One node of a parsed WHERE condition.
@@ -107,6 +108,10 @@ struct selectConstraint {
     string rightResolvedTable;  // the same for a right-hand column
     uint8_t resolved = 0;
     uint8_t rightResolved = 0;  // a right-hand column is one of the tables'
+    // The column type codes of the two columns as the tables list them,
+    // once found; -1 where the listing does not say.
+    int32_t columnType = -1;
+    int32_t rightColumnType = -1;
     ~selectConstraint();
 };
 
@@ -148,12 +153,19 @@ static_assert(sizeof(columnDefinition) == 16 && offsetof(columnDefinition, name)
 struct SQLText {
     string text;
     long position = 0;
+    // The last token read was a name in brackets: a keyword written so is a
+    // name like any other.
+    bool bracketed = false;
+    // A token read so far began with a quote or a bracket that nothing
+    // closed (the token then runs to the end of the text).
+    bool unclosed = false;
     explicit SQLText(const string& statement) : text(statement) {}
 };
 
 // The next token (the separators before it are skipped), or "" at the end.
 string sqlNextToken(SQLText& text);
-// Puts the token back in front: the rest becomes the token, " " and the rest.
+// Puts the token back in front: the rest becomes the token, " " and the rest
+// (the token in brackets again when it was read from brackets).
 void sqlPushBackToken(SQLText& text, const string& token);
 // The same as sqlNextToken over a plain string, which loses what was read.
 string sqlParseToken(string& text);
@@ -177,6 +189,18 @@ bool sqlValueToken(const string& token);
 // The text of a statement without what may follow its end: the ";" and
 // blanks (and control characters) it ends with.
 string sqlStatementText(stringStorage* text);
+// A quoted text or a name in brackets that nothing closes would take the
+// rest of the statement (a WHERE among it) as its own: such a statement is
+// refused whole. True when every quote and bracket is closed; otherwise
+// false with the syntax error (200) set.
+bool sqlEveryQuoteClosed(DatabaseObject* database, const string& statement);
+// Whether the token is a word of the grammar (SELECT, FROM, WHERE, AND,
+// SET, ...) that never stands as a name unless written in brackets.
+bool sqlReservedWord(const string& token);
+// Whether the token just read from `text` may stand where a name must: it
+// is no reserved word, or one written in brackets. Otherwise false with the
+// syntax error (200) naming it.
+bool sqlNameToken(DatabaseObject* database, const SQLText& text, const string& token);
 // A statement is read to its end: true when nothing but its end follows;
 // otherwise false, with the syntax error (200) naming what follows.
 bool sqlExpectEnd(DatabaseObject* database, SQLText& text);
@@ -192,6 +216,9 @@ void sqlSetError(DatabaseObject* database, int32_t code, const char* message);
 // tree in `result` and the token that ended the condition pushed back;
 // false with the Database's own error set and `result` null.
 bool ParseSelectConstraint(DatabaseObject* database, SQLText& text, selectConstraint** result);
+// The operator that gives the same answer with its two sides swapped
+// (`a < b` is `b > a`).
+int32_t sqlMirroredOperator(int32_t op);
 // The tree UPDATE and DELETE hand the engine: comparisons 0-5 become leaves
 // (a right-hand column as if it were a constant text, unless
 // `columnComparisons` is false, when it becomes none), AND and OR nodes

@@ -1,5 +1,7 @@
 #include "Common/database/SQLRowTest.h"
 
+#include <string>
+
 #include "Common/database/EngineDefinitions.h"
 #include "Common/database/EngineValues.h"
 #include "Universal/NumberFormatting.h"
@@ -36,36 +38,58 @@ DatabaseCursorObject* CursorOf(const RowTestColumn& column)
     return cursor;
 }
 
+// The value of a column of a comparison in its cursor's current row:
+// its type and a copy of its bytes (an engine may hand out the next value
+// it is asked for in the same place).
+struct ColumnValue {
+    uint8_t type = 0;
+    std::string bytes;
+    ColumnValue(DatabaseCursorObject* cursor, int32_t index)
+    {
+        ZIRUzaCursorDefinition* table = cursor->cursorTable;
+        const void* data = nullptr;
+        int32_t length = 0;
+        table->valueOp(cursor->dbCursor, index, &data, &type, &length);
+        string held;
+        StringObjectAsText(data, type, length, held);
+        if (data && length > 0) bytes.assign(static_cast<const char*>(data), (size_t)length);
+        if (table->releaseValueOp) table->releaseValueOp(cursor->dbCursor);
+    }
+    const void* Data() const { return bytes.data(); }
+    long Length() const { return (long)bytes.size(); }
+    bool Passes(int op, int function, const ConditionOperand& operand) const
+    {
+        return ValuePassesComparison(type, Data(), Length(), op, function, operand);
+    }
+    ConditionOperand Operand() const
+    {
+        string text;
+        ComparedValueText(Data(), type, (int32_t)Length(), text);
+        return ConditionOperand(text);
+    }
+};
+
+// Two columns compared: the value of the higher rank (ComparisonRank) is
+// compared with the text of the other, whichever side each stands on, so
+// that `i < s` and `s > i` agree. A case change of the left column does not
+// change how its text reads as a number, date, time or boolean, and is
+// dropped when the right column's value decides. A NULL on either side
+// passes nothing.
 bool ComparisonPasses(const RowTest* test)
 {
     DatabaseCursorObject* cursor = CursorOf(test->column);
     if (!cursor) return false;
-    ConditionOperand columnOperand;
-    const ConditionOperand* operand = &test->operand;
-    if (test->rightColumn.cursor) {
-        // A comparison with a column that is NULL in the row passes nothing.
-        DatabaseCursorObject* other = CursorOf(test->rightColumn);
-        string text;
-        if (!other || !CursorComparedText(other, test->rightColumn.index, text)) return false;
-        columnOperand.Set(text);
-        operand = &columnOperand;
-    }
-    ZIRUzaCursorDefinition* table = cursor->cursorTable;
-    const void* data = nullptr;
-    uint8_t type = 0;
-    int32_t length = 0;
-    table->valueOp(cursor->dbCursor, test->column.index, &data, &type, &length);
-    string held;
-    StringObjectAsText(data, type, length, held);
-    bool passes;
-    if (test->op == kOperatorIsNull)
-        passes = type == 0;
-    else if (test->op == kOperatorIsNotNull)
-        passes = type != 0;
-    else
-        passes = ValuePassesComparison(type, data, length, test->op, test->function, *operand);
-    if (table->releaseValueOp) table->releaseValueOp(cursor->dbCursor);
-    return passes;
+    const ColumnValue value(cursor, test->column.index);
+    if (test->op == kOperatorIsNull) return value.type == 0;
+    if (test->op == kOperatorIsNotNull) return value.type != 0;
+    if (!test->rightColumn.cursor) return value.Passes(test->op, test->function, test->operand);
+    DatabaseCursorObject* other = CursorOf(test->rightColumn);
+    if (!other) return false;
+    const ColumnValue right(other, test->rightColumn.index);
+    if (value.type == 0 || right.type == 0) return false;
+    if (ComparisonRank(right.type) > ComparisonRank(value.type))
+        return right.Passes(sqlMirroredOperator(test->op), kFunctionNone, value.Operand());
+    return value.Passes(test->op, test->function, right.Operand());
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ string sqlNextToken(SQLText& source)
     const unsigned char* bytes = source.text.PString() + 1;
     const long length = source.text.Length();
     long at = source.position;
+    source.bracketed = false;
     while (at < length && IsSeparator(bytes[at])) ++at;
     if (at >= length) {
         source.position = length;
@@ -66,6 +67,8 @@ string sqlNextToken(SQLText& source)
     case '[': {
         while (end < length && bytes[end] != ']') ++end;
         token = Slice(source.text, at + 1, end - at - 1);
+        source.bracketed = true;
+        if (end >= length) source.unclosed = true;
         source.position = end < length ? end + 1 : length;
         return token;
     }
@@ -90,7 +93,10 @@ string sqlNextToken(SQLText& source)
             closed = true;
             break;
         }
-        if (!closed) content += Slice(source.text, runStart, end - runStart);
+        if (!closed) {
+            content += Slice(source.text, runStart, end - runStart);
+            source.unclosed = true;
+        }
         const string quote = Slice(source.text, at, 1);
         token = quote + content + quote;
         token.SetEncoding(source.text.GetEncoding());
@@ -111,7 +117,10 @@ string sqlNextToken(SQLText& source)
 
 void sqlPushBackToken(SQLText& source, const string& token)
 {
-    source.text = token + string(" ") + mid(source.text, source.position);
+    // A name read from brackets goes back in them: read again, it is the
+    // same name, blanks and keywords alike.
+    const string front = source.bracketed ? string("[") + token + string("]") : token;
+    source.text = front + string(" ") + mid(source.text, source.position);
     source.position = 0;
 }
 
@@ -181,6 +190,33 @@ string sqlStatementText(stringStorage* text)
     long end = statement.Length();
     while (end > 0 && (bytes[end - 1] == ';' || bytes[end - 1] <= ' ')) --end;
     return end == statement.Length() ? statement : left(statement, end);
+}
+
+bool sqlEveryQuoteClosed(DatabaseObject* database, const string& statement)
+{
+    SQLText text(statement);
+    while (!sqlNextToken(text).IsEmpty() && !text.unclosed) {
+    }
+    if (!text.unclosed) return true;
+    sqlSetError(database, kSQLSyntaxError, "Unclosed quote or bracket");
+    return false;
+}
+
+bool sqlReservedWord(const string& token)
+{
+    static const char* const kReserved[] = {
+        "add",    "alter",  "and",   "asc",     "by",     "column",   "commit", "create", "delete", "desc",
+        "drop",   "from",   "group", "insert",  "into",   "is",       "like",   "not",    "or",     "order",
+        "primary", "rollback", "select", "set", "table", "update", "values", "where",
+    };
+    for (const char* word : kReserved)
+        if (sqlIsKeyword(token, word)) return true;
+    return false;
+}
+
+bool sqlNameToken(DatabaseObject* database, const SQLText& text, const string& token)
+{
+    return text.bracketed || !sqlReservedWord(token) || sqlUnexpectedToken(database, token);
 }
 
 bool sqlUnexpectedToken(DatabaseObject* database, const string& token)

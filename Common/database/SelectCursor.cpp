@@ -129,17 +129,6 @@ OuterRead OuterValue(SelectCursorState* state, selectTable* before, const string
     return kNoValue;
 }
 
-int32_t Mirrored(int32_t op)
-{
-    switch (op) {
-    case kOperatorLess: return kOperatorGreater;
-    case kOperatorGreater: return kOperatorLess;
-    case kOperatorLessOrEqual: return kOperatorGreaterOrEqual;
-    case kOperatorGreaterOrEqual: return kOperatorLessOrEqual;
-    default: return op;
-    }
-}
-
 bool LeftIs(const selectTable* table, const selectConstraint* node)
 {
     return Names(table->alias, node->qualifier, node->resolvedTable);
@@ -163,15 +152,28 @@ Handed FromOuter(OuterRead read)
     return read == kValue ? kOuter : read == kNullValue ? kOuterNull : kNotHanded;
 }
 
+// Whether the outer column's value must decide how a comparison with the
+// inner column reads (ComparisonRank): then the inner engine, which reads
+// a constant in its column's type, is not handed it, and the runtime
+// decides it at each row, so that the answer is the one the two columns
+// give written the other way round. Columns whose types the listings do
+// not give are handed.
+bool OuterDecides(int32_t innerType, int32_t outerType)
+{
+    return innerType >= 0 && outerType >= 0 && ComparisonRank(outerType) > ComparisonRank(innerType);
+}
+
 Handed HandedTo(SelectCursorState* state, selectTable* table, const selectConstraint* node, string& text,
                 bool& innerOnLeft)
 {
     if (LeftIs(table, node)) {
         innerOnLeft = true;
         if (!node->rightIsColumn) return kConstant;
+        if (OuterDecides(node->columnType, node->rightColumnType)) return kNotHanded;
         return FromOuter(OuterValue(state, table, node->rightQualifier, node->rightResolvedTable, node->value, text));
     }
-    if (RightIs(table, node) && node->function == kFunctionNone) {
+    if (RightIs(table, node) && node->function == kFunctionNone &&
+        !OuterDecides(node->rightColumnType, node->columnType)) {
         innerOnLeft = false;
         return FromOuter(OuterValue(state, table, node->qualifier, node->resolvedTable, node->column, text));
     }
@@ -195,7 +197,8 @@ ZEFAcolumnConstraints* TableConstraintForJoin(SelectCursorState* state, selectTa
         return NewColumnConstraint((uint32_t)node->op, (uint32_t)node->function, node->column, node->value);
     case kOuter:
         if (innerOnLeft) return NewColumnConstraint((uint32_t)node->op, (uint32_t)node->function, node->column, text);
-        return NewColumnConstraint((uint32_t)Mirrored(node->op), (uint32_t)node->function, node->value, text);
+        return NewColumnConstraint((uint32_t)sqlMirroredOperator(node->op), (uint32_t)node->function, node->value,
+                                   text);
     case kOuterNull: {
         // No row passes: the column both is and is not NULL.
         const string& column = innerOnLeft ? node->column : node->value;
@@ -446,7 +449,8 @@ int LastTable(SelectCursorState* state, const selectConstraint* node)
 // Whether the engine of the table at `index` is handed each comparison of
 // the subtree whole at every opening (HandedTo): a column of that table on
 // one side, without a function when it is the right side, and a constant
-// or a column of a table before it on the other.
+// or a column of a table before it on the other, one whose type does not
+// decide the comparison (OuterDecides).
 bool HandedWhole(SelectCursorState* state, const selectConstraint* node, int index)
 {
     if (!node) return true;
@@ -455,8 +459,9 @@ bool HandedWhole(SelectCursorState* state, const selectConstraint* node, int ind
     const int left = TableIndex(state, node->qualifier, node->resolvedTable);
     if (!node->rightIsColumn) return left == index;
     const int right = TableIndex(state, node->rightQualifier, node->rightResolvedTable);
-    if (left == index) return right >= 0 && right < index;
-    return right == index && left >= 0 && left < index && node->function == kFunctionNone;
+    if (left == index) return right >= 0 && right < index && !OuterDecides(node->columnType, node->rightColumnType);
+    return right == index && left >= 0 && left < index && node->function == kFunctionNone &&
+           !OuterDecides(node->rightColumnType, node->columnType);
 }
 
 // Each conjunct of WHERE (a subtree reached from the top through AND nodes
@@ -647,7 +652,11 @@ uint8_t SelectNext(void* handle)
 {
     SelectCursorState* state = State(handle);
     if (state->exhausted) return 0;
-    return PieceNextRow(state, state->tables) ? 1 : 0;
+    if (PieceNextRow(state, state->tables)) return 1;
+    // Past the last row the rows stay ended: the nested loop, its tables
+    // let go, would otherwise start again from the first row.
+    state->exhausted = true;
+    return 0;
 }
 
 // A row of a join is made of a row of each table: there is no one row for
@@ -682,6 +691,14 @@ uint8_t SelectRowKey(void* handle, int32_t index, const char** name, int32_t* na
 void SelectUpdate(void* handle, editedField* first)
 {
     SelectCursorState* state = State(handle);
+    if (state->tables && !state->tables->next && !state->tables->cursor) {
+        // Past the last row (or before a first one) there is no row to
+        // change: the edits are refused as the older engine's cursor
+        // refuses them, not dropped.
+        if (state->tables->database)
+            ZEFADatabaseSetError(state->tables->database, kOldErrorUnknown, "Update failed: there is no current row");
+        return;
+    }
     if (!SingleTable(state)) {
         RefuseJoinRow(state, "Cannot locate the row or column to update");
         return;

@@ -15,10 +15,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "Common/database/olddb/DatabaseFile.h"
 #include "Common/database/olddb/RecordEncoding.h"
 #include "tests/Common/database/DamagedEngineWork.h"
 #include "tests/Common/database/olddb/DamagedFileWork.h"
+#include "tests/fuzz/MemoryDatabaseFile.h"
 #include "Universal/FailedAssertion.h"
 #include "Universal/MemoryAllocator.h"
 
@@ -32,72 +32,10 @@ void CheckAlert(short, const char*, long, const char*, const char*)
     abort();
 }
 
-// The file and its journal in memory, in two fixed buffers used again by
-// every input (growing ones would churn the sanitizer's address space).
-enum : size_t { kStoreBytes = 2u << 20 };
-uint8_t gFileBytes[kStoreBytes];
-uint8_t gJournalBytes[kStoreBytes];
-
-struct Store {
-    uint8_t* bytes;
-    size_t size = 0;
-    bool exists = false;
-    explicit Store(uint8_t* buffer) : bytes(buffer) {}
-    bool Resize(uint64_t length)
-    {
-        // Beyond the buffer the file is refused like a full disk.
-        if (length > kStoreBytes) return false;
-        if (length > size) memset(bytes + size, 0, (size_t)length - size);
-        size = (size_t)length;
-        return true;
-    }
-};
-
-class FuzzFile : public qzdbFile {
-public:
-    FuzzFile(Store* store, Store* journal) : mStore(store), mJournal(journal) { store->exists = true; }
-    bool ReadAt(uint64_t offset, void* bytes, uint32_t count) override
-    {
-        if (offset > mStore->size || count > mStore->size - offset) return false;
-        memcpy(bytes, mStore->bytes + offset, count);
-        return true;
-    }
-    bool WriteAt(uint64_t offset, const void* bytes, uint32_t count) override
-    {
-        if (offset + count > mStore->size && !mStore->Resize(offset + count)) return false;
-        memcpy(mStore->bytes + offset, bytes, count);
-        return true;
-    }
-    bool GetLength(uint64_t* length) override
-    {
-        *length = mStore->size;
-        return true;
-    }
-    bool SetLength(uint64_t length) override { return mStore->Resize(length); }
-    bool Sync() override { return true; }
-    bool IsReadOnly() const override { return false; }
-    qzdbFile* OpenJournal(bool create) override
-    {
-        if (!mJournal) return nullptr;
-        if (create)
-            mJournal->Resize(0);
-        else if (!mJournal->exists)
-            return nullptr;
-        return new FuzzFile(mJournal, nullptr);
-    }
-    bool RemoveJournal() override
-    {
-        if (mJournal) {
-            mJournal->exists = false;
-            mJournal->Resize(0);
-        }
-        return true;
-    }
-
-private:
-    Store* mStore;
-    Store* mJournal;
-};
+// The file and its journal, in two fixed buffers used again by every
+// input (growing ones would churn the sanitizer's address space).
+uint8_t gFileBytes[kMemoryStoreBytes];
+uint8_t gJournalBytes[kMemoryStoreBytes];
 
 }  // namespace
 
@@ -106,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gFailedAssertionSeam = CheckAlert;
     if (size < 1 + 64) return 0;
     uint8_t options = data[0];
-    Store* store = new Store(gFileBytes);
-    Store* journal = new Store(gJournalBytes);
+    MemoryStore* store = new MemoryStore(gFileBytes);
+    MemoryStore* journal = new MemoryStore(gJournalBytes);
     store->Resize(64);
     memcpy(store->bytes, data + 1, 64);
     if (!(options & 0x80)) {
@@ -129,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     long probeLength = (long)(size - 1 < 12 ? size - 1 : 12);
 
     qzdbDatabase* database = new qzdbDatabase;
-    if (database->Open(new FuzzFile(store, journal))) {
+    if (database->Open(new MemoryDatabaseFile(store, journal))) {
         damaged::ExerciseDatabase(database, options, probe, probeLength, data, size);
         // The engine takes the database, reading its catalogue (or refusing
         // it, when it destroys the database itself).

@@ -357,15 +357,10 @@ bool RecordEntriesSound(const uint8_t* record, const uint8_t* columnTypes)
     const long recordLength = RecordLength(record);
     long pos = (long)sizeof(qzdbRowRecord);
     if (recordLength < pos) return false;
-    uint32_t seen[8] = {};
     while (pos < recordLength) {
         RecordEntry entry;
         if (!ReadRecordEntry(record, recordLength, pos, &entry)) return false;
         if (columnTypes && columnTypes[entry.id] != entry.type) return false;
-        uint32_t& word = seen[entry.id >> 5];
-        const uint32_t bit = 1u << (entry.id & 31);
-        if (word & bit) return false;
-        word |= bit;
         pos = entry.next;
     }
     return true;

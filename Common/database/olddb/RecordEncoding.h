@@ -51,11 +51,13 @@ void DisposeRecordKey(uint8_t* key);
 bool FindRecordColumn(const uint8_t* record, int columnId, int* type, const void** value,
                       long* length);
 // Whether a stored row's entries fill its record exactly, each of a type
-// with an encoding and no column twice, as BuildDatabaseRecord writes them:
-// otherwise the row is damaged. With `columnTypes` (the type of each column
-// id of the row's table, 0 for none), each entry must also be of a column
-// of the table and of that column's type, as every writer makes it. The
-// record length is trusted as above.
+// with an encoding, as BuildDatabaseRecord writes them: otherwise the row is
+// damaged. With `columnTypes` (the type of each column id of the row's
+// table, 0 for none), each entry must also be of a column of the table and
+// of that column's type, as every writer makes it. A column may have two
+// entries, as rows an INSERT that named it twice once stored: the row reads
+// its first (FindRecordColumn), and a row whose later entry is of another
+// type is damaged. The record length is trusted as above.
 bool RecordEntriesSound(const uint8_t* record, const uint8_t* columnTypes = nullptr);
 
 // -1, 0 or 1.

@@ -16,14 +16,15 @@ protected:
     {
         OldEngine::SetUp();
         ASSERT_EQ("0 ", Exec("CREATE TABLE p (id integer, a integer, b integer, f double, g double, s varchar, "
-                             "t varchar, h varchar, PRIMARY KEY (id))"));
-        for (const char* row : {"(1, 1, 1, 1, 1.5, 'x', 'x')", "(2, 2, 3, 2, 2, 'a', 'b')",
-                                "(3, 10, 9, 1.234, 1.23, 'b', 'a')", "(4, 4, NULL, NULL, 4, NULL, 'z')",
-                                "(5, 5, 5, 5.5, 5.5, 'B', 'b')", "(6, 3, 6, 6, -6, 'ab', 'abc')"})
-            ASSERT_EQ("0 ", Exec(std::string("INSERT INTO p (id, a, b, f, g, s, t) VALUES ") + row));
-        ASSERT_EQ("0 ", Exec("CREATE TABLE q (qid integer, c integer, w varchar)"));
-        for (const char* row : {"(1, 1, 'x')", "(2, 5, 'A')", "(5, 5, 'b')", "(6, 0, 'AB')"})
-            ASSERT_EQ("0 ", Exec(std::string("INSERT INTO q (qid, c, w) VALUES ") + row));
+                             "t varchar, h varchar, nt varchar, PRIMARY KEY (id))"));
+        // nt: texts, some of them numbers.
+        for (const char* row : {"(1, 1, 1, 1, 1.5, 'x', 'x', '1.0')", "(2, 2, 3, 2, 2, 'a', 'b', '10')",
+                                "(3, 10, 9, 1.234, 1.23, 'b', 'a', '9')", "(4, 4, NULL, NULL, 4, NULL, 'z', NULL)",
+                                "(5, 5, 5, 5.5, 5.5, 'B', 'b', 'abc')", "(6, 3, 6, 6, -6, 'ab', 'abc', '')"})
+            ASSERT_EQ("0 ", Exec(std::string("INSERT INTO p (id, a, b, f, g, s, t, nt) VALUES ") + row));
+        ASSERT_EQ("0 ", Exec("CREATE TABLE q (qid integer, c integer, w varchar, qn varchar)"));
+        for (const char* row : {"(1, 1, 'x', '1')", "(2, 5, 'A', '05')", "(5, 5, 'b', 'x')", "(6, 0, 'AB', NULL)"})
+            ASSERT_EQ("0 ", Exec(std::string("INSERT INTO q (qid, c, w, qn) VALUES ") + row));
         ASSERT_EQ("0 ", Exec("COMMIT"));
     }
     void TearDown() override
@@ -79,6 +80,20 @@ TEST_F(OldEngineColumnComparison, SelectUpdateAndDeleteKeepTheRowsThatPass)
         {"a < b AND s < t", {"2", "6"}},
         {"s IS NULL OR a > b", {"3", "4"}},
         {"id > 1 AND a <> b OR f = g", {"2", "3", "5", "6"}},
+        // A number and a text: the text read as a number (10 > 9, not
+        // "10" < "9"), one that is no number after every number, whichever
+        // side each stands on.
+        {"a = nt", {"1"}},
+        {"nt = a", {"1"}},
+        {"a < nt", {"2", "5", "6"}},
+        {"nt > a", {"2", "5", "6"}},
+        {"a > nt", {"3"}},
+        {"nt < a", {"3"}},
+        {"a <> nt", {"2", "3", "5", "6"}},
+        {"nt <> a", {"2", "3", "5", "6"}},
+        {"nt >= f", {"1", "2", "3", "5", "6"}},
+        {"f <= nt", {"1", "2", "3", "5", "6"}},
+        {"UPPER(nt) > b", {"2", "5", "6"}},
     };
     for (const Case& c : cases) {
         const std::string where = c.where;
@@ -124,6 +139,15 @@ TEST_F(OldEngineColumnComparison, JoinsKeepTheCombinationsThatPass)
         {"SELECT x.id, y.qid FROM p x, q y WHERE x.b = y.c", {"1|1", "5|2", "5|5"}},
         {"SELECT x.id, y.qid FROM p x, q y WHERE x.id = 4 AND x.b = y.c OR y.qid = 1", {"4|1"}},
         {"SELECT x.id FROM p x, p y WHERE x.id = a", {"none: 205 Ambiguous column reference: a"}},
+        // The inner table's text column and the outer table's number: the
+        // text read as a number ("05" is 5) whichever side it stands on,
+        // as the same comparison of two columns of one row reads it.
+        {"SELECT x.id, y.qid FROM p x, q y WHERE y.qn = x.a", {"1|1", "5|2"}},
+        {"SELECT x.id, y.qid FROM p x, q y WHERE x.a = y.qn", {"1|1", "5|2"}},
+        {"SELECT x.id, y.qid FROM p x, q y WHERE y.qn > x.a AND x.id = 2", {"2|2", "2|5"}},
+        {"SELECT x.id, y.qid FROM p x, q y WHERE x.id = 2 AND x.a < y.qn", {"2|2", "2|5"}},
+        {"SELECT y.qid, x.id FROM q y, p x WHERE x.a = y.qn", {"1|1", "2|5"}},
+        {"SELECT y.qid, x.id FROM q y, p x WHERE y.qn < x.a AND y.qid = 1", {"1|2", "1|3", "1|4", "1|5", "1|6"}},
     };
     for (long budget : {(long)kJoinLookupBudget, 0L}) {
         gJoinLookupBudget = budget;

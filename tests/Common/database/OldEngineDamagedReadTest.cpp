@@ -6,6 +6,7 @@
 // a click, and then the statement reported success.
 #include "OldEngineFixture.h"
 
+#include "Common/database/olddb/BlobStore.h"
 #include "support/AlertRecorder.h"
 #include "tests/Common/database/olddb/OldDbTestSupport.h"
 
@@ -122,6 +123,7 @@ TEST_F(OldEngineDamagedRead, DamageTheFileShowsFailsTheStatement)
     qzdbCursor* rows = getTableCursor(file, TableStreamName(table), nullptr, Bytes{0}.data(), 1);
     ASSERT_NE(nullptr, rows);
     long at = -1;
+    uint32_t memo = 0;  // the BLOB of row 300's long value
     while (tableCursorNextRow(rows)) {
         uint8_t* record = rows->lockEntireRecordData();
         int type;
@@ -131,6 +133,8 @@ TEST_F(OldEngineDamagedRead, DamageTheFileShowsFailsTheStatement)
         int32_t id = 0;
         if (type == kColumnInteger) memcpy(&id, value, 4);
         if (id == 300) {
+            FindRecordColumn(record, 3, &type, &value, &valueLength);
+            if (type == kColumnLongText) memcpy(&memo, value, 4);
             const uint8_t* found = std::search(soundBytes.data(), soundBytes.data() + soundBytes.size(), record,
                                                record + RecordLength(record));
             at = found - soundBytes.data();
@@ -152,7 +156,9 @@ TEST_F(OldEngineDamagedRead, DamageTheFileShowsFailsTheStatement)
         {"an entry type no column has", nameEntry + 1, 0x4A},
         {"a text longer than its row", nameEntry + 2, 0x7F},
         {"a row shorter than its entries", (size_t)at + 1, (uint8_t)(soundBytes[(size_t)at + 1] - 3)},
-        {"a column twice in a row", nameEntry, 0},
+        {"a column twice in a row, the second not of its type", nameEntry, 0},
+        // Both four bytes: the row's layout holds, only its type tells.
+        {"an integer entry typed as a float", entries + 1, kColumnFloat},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
@@ -170,6 +176,16 @@ TEST_F(OldEngineDamagedRead, DamageTheFileShowsFailsTheStatement)
         EXPECT_EQ(kDamaged, Exec("DELETE FROM t WHERE id = 300"));
         EXPECT_EQ(0u, alerts.count()) << (alerts.count() ? alerts.alerts()[0].file : "");
     }
+
+    // A long value whose records are gone from the BLOB store: the
+    // statements that read it fail, never read it as the empty text.
+    ASSERT_NE(0u, memo);
+    ASSERT_TRUE(OpenDamaged(soundBytes));
+    ASSERT_TRUE(deleteBLOB(handle()->database, memo));
+    EXPECT_EQ((Rows{kDamaged, "(none)"}), Run(Statements()[2]));
+    // The rows before it, then the error.
+    EXPECT_EQ(kDamaged, Run(Statements()[4])[0]);
+    EXPECT_EQ(sound[0], Run(Statements()[0])) << "a statement that does not read the value";
 }
 
 // Whether the byte at `offset` of a sound file lies in what a row stores

@@ -139,6 +139,11 @@ TEST_F(OldEngineInsert, TheSameNamesMatchWhatTheColumnsAreNow)
         {"ALTER TABLE c ADD z integer", {}, "0 "},
         {nullptr, {{"id", "2"}, {"z", "1"}}, "0 "},
         {"COMMIT", {}, "0 "},
+        // Rows there would hold NULL in it; emptied, the table takes it.
+        {"ALTER TABLE c ADD w integer NOT NULL",
+         {},
+         "2003 Unable to add the NOT NULL column w because table 'c' has rows"},
+        {"DELETE FROM c", {}, "0 "},
         {"ALTER TABLE c ADD w integer NOT NULL", {}, "0 "},
         {nullptr, {{"id", "3"}, {"z", "1"}}, "2003 NotNull column violation"},
         {nullptr, {{"id", "3"}, {"z", "1"}, {"w", "1"}}, "0 "},

@@ -2,10 +2,11 @@
 // data-entry form makes them: every Update changes the row the RecordSet is
 // on, however often, and afterwards the RecordSet reads that row as now
 // stored; DeleteRecord after an Update deletes it, and a move goes on from
-// where the RecordSet was. A row that is no longer there is refused with an
-// error. The engine writes a changed row as a new copy and deletes the old
-// one: the RecordSet once stayed on the deleted copy, so that a second
-// Update (or a DeleteRecord) changed nothing and reported no error.
+// where the RecordSet was. A row that is no longer there, or none past the
+// last row, is refused with an error. The engine writes a changed row as a
+// new copy and deletes the old one: the RecordSet once stayed on the
+// deleted copy, so that a second Update (or a DeleteRecord) changed nothing
+// and reported no error.
 #include "OldEngineFixture.h"
 
 #include "Common/database/EngineValues.h"
@@ -126,6 +127,18 @@ const std::vector<Case>& Cases()
          {Next("2|b|2"), Update({{2, "x"}}, "2|x|2"), Update({{3, "5"}}, "2|x|5"), Update({{1, "20"}}, "20|x|5"),
           Next("3|c|3"), Next("EOF")},
          {"1|a|1", "3|c|3", "20|x|5"}},
+        // Past the last row the RecordSet stays there (a further move once
+        // started again from the first row), and an Update is refused.
+        {"past the last row",
+         true,
+         {Next("2|b|2"), Next("3|c|3"), Next("EOF"), Next("EOF"),
+          Update({{2, "x"}}, "EOF", "2003 Update failed: there is no current row"), Next("EOF")},
+         {"1|a|1", "2|b|2", "3|c|3"}},
+        {"without a key, past the last row",
+         false,
+         {Next("2|b|2"), Next("3|c|3"), Next("EOF"), Next("EOF"),
+          Update({{3, "9"}}, "EOF", "2003 Update failed: there is no current row")},
+         {"1|a|1", "2|b|2", "3|c|3"}},
         {"without a key, deleted after an update, and updated after that",
          false,
          {Update({{2, "x"}}, "1|x|1"), Delete(), Update({{2, "y"}}, nullptr, kGone), Next("2|b|2"),

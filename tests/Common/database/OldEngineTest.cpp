@@ -143,6 +143,7 @@ TEST_F(OldEngine, FiltersRowsAsTheRowFilterDecides)
     for (const char* r : rows) ASSERT_EQ("0 ", Exec(std::string("INSERT INTO f (id, name, n, t, d, flag) VALUES ") + r));
     ASSERT_EQ("0 ", Exec("ALTER TABLE f ADD late integer"));
     ASSERT_EQ("0 ", Exec("INSERT INTO f (id, late) VALUES (5, 1)"));
+    ASSERT_EQ("0 ", Exec("INSERT INTO f (id, n, d) VALUES (6, 0, '0-0-0')"));
     struct Case {
         const char* where;
         Rows ids;
@@ -158,9 +159,28 @@ TEST_F(OldEngine, FiltersRowsAsTheRowFilterDecides)
         {"n > '10'", {"1", "4"}},
         {"t > '10'", {"1", "3"}},
         {"d = '2004-01-02'", {"1"}},
-        {"d < '2004-01-02'", {"2"}},
-        {"flag = 'true'", {}},
-        {"late IS NULL", {"1", "2", "3", "4"}},
+        {"d < '2004-01-02'", {"2", "6"}},
+        // A text that is no number, date or boolean equals none (it once
+        // matched 0 and 0-0-0, as row 6 holds, or nothing at all); it sorts
+        // after them all.
+        {"n = 'nothing'", {}},
+        {"n = ''", {}},
+        {"n < 'nothing'", {"1", "2", "3", "4", "6"}},
+        {"n <> '9x'", {"1", "2", "3", "4", "6"}},
+        {"d = 'abc'", {}},
+        {"d = 'a-b-c'", {}},
+        {"d > 'abc'", {}},
+        {"flag = 'yes'", {}},
+        // A boolean compares with true and false, or 1 and 0 (it matched
+        // no row at all); false sorts first.
+        {"flag = 'true'", {"1", "2"}},
+        {"flag = true", {"1", "2"}},
+        {"flag = FALSE", {"3", "4"}},
+        {"flag = 1", {"1", "2"}},
+        {"flag = 0", {"3", "4"}},
+        {"flag <> 0", {"1", "2"}},
+        {"flag > 'false'", {"1", "2"}},
+        {"late IS NULL", {"1", "2", "3", "4", "6"}},
         {"late IS NOT NULL OR n = 9", {"3", "5"}},
         {"n >= 10 AND name <> 'abc' OR id = 5", {"2", "4"}},
     };
@@ -172,6 +192,59 @@ TEST_F(OldEngine, FiltersRowsAsTheRowFilterDecides)
         for (const std::string& r : Read(rs.rs())) out.push_back(r);
         return out;
     }());
+}
+
+// AVG, SUM, MIN and MAX skip NULL (AVG counted it: 7, NULL, -1 gave 4.33),
+// MIN and MAX compare as the column's comparisons do (texts and dates gave
+// 0), and without GROUP BY no rows still give one row (they gave none).
+TEST_F(OldEngine, AggregatesSkipNullAndCompareAsTheirColumnCompares)
+{
+    ASSERT_EQ("0 ", Exec("CREATE TABLE g (id integer, grp integer, n integer, s varchar, d date, b boolean, "
+                         "PRIMARY KEY (id))"));
+    const char* rows[] = {
+        "(1, 1, 7, 'pear', '2004-03-01', true)", "(2, 1, NULL, 'apple', '1999-12-31', false)",
+        "(3, 1, -1, NULL, NULL, NULL)",           "(4, 2, NULL, 'Zed', NULL, true)",
+        "(5, 2, 4, NULL, '2010-01-01', NULL)",   "(6, 2, NULL, NULL, NULL, NULL)",
+        "(7, 3, NULL, '', NULL, NULL)",           "(8, 3, 4, NULL, NULL, NULL)",
+        "(9, 3, NULL, NULL, NULL, NULL)",         "(10, 3, 0, NULL, NULL, NULL)",
+    };
+    for (const char* row : rows)
+        ASSERT_EQ("0 ", Exec(std::string("INSERT INTO g (id, grp, n, s, d, b) VALUES ") + row));
+    struct Case {
+        const char* sql;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"SELECT AVG(n), SUM(n), MIN(n), MAX(n), COUNT(*) FROM g WHERE grp = 1", {"3|6|-1|7|3"}},
+        {"SELECT AVG(n), SUM(n), MIN(n), MAX(n), COUNT(*) FROM g WHERE grp = 2", {"4|4|4|4|3"}},
+        {"SELECT AVG(n), SUM(n), MIN(n), MAX(n), COUNT(*) FROM g WHERE grp = 3", {"2|4|0|4|4"}},
+        {"SELECT grp, AVG(n), COUNT(*) FROM g GROUP BY grp", {"1|3|3", "2|4|3", "3|2|4"}},
+        {"SELECT MIN(s), MAX(s), MIN(d), MAX(d), MIN(b), MAX(b) FROM g WHERE grp = 1",
+         {"apple|pear|1999-12-31|2004-03-01|false|true"}},
+        // Texts byte by byte: Z before a, and the empty text first.
+        {"SELECT MIN(s), MAX(s) FROM g", {"|pear"}},
+        {"SELECT MIN(s), MAX(s) FROM g WHERE grp = 2", {"Zed|Zed"}},
+        {"SELECT grp, MAX(s), MIN(d) FROM g GROUP BY grp", {"1|pear|1999-12-31", "2|Zed|2010-01-01", "3||"}},
+        // Over no value: NULL, and COUNT 0 over no row.
+        {"SELECT COUNT(*), SUM(n), AVG(n), MIN(s), MAX(d) FROM g WHERE grp = 9", {"0||||"}},
+        {"SELECT SUM(n), MIN(n), MAX(s), COUNT(*) FROM g WHERE id = 6", {"|||1"}},
+        {"SELECT COUNT(*) FROM g WHERE n = 99", {"0"}},
+        {"SELECT grp, COUNT(*) FROM g WHERE grp = 9 GROUP BY grp", {}},
+        // SUM and AVG take numbers.
+        {"SELECT SUM(s) FROM g", {"none: 201 SUM takes a number column, not s"}},
+        {"SELECT grp, AVG(d) FROM g GROUP BY grp", {"none: 201 AVG takes a number column, not d"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.rows, Query(c.sql)) << c.sql;
+    // The values themselves, not their texts: NULL, not 0 nor the empty text.
+    Held none(databaseSQLSelect(db(), S("SELECT SUM(n), MIN(s) FROM g WHERE grp = 9")));
+    ASSERT_NE(nullptr, none.object);
+    for (int32_t column : {0, 1}) {
+        const void* data = nullptr;
+        uint8_t type = 99;
+        int32_t length = 0;
+        none.rs()->cursorTable->valueOp(none.rs()->dbCursor, column, &data, &type, &length);
+        EXPECT_EQ(0, type) << column;
+    }
 }
 
 TEST_F(OldEngine, GivesRowKeysThatSelectTheirRowAgain)

@@ -74,6 +74,18 @@ TEST_F(OldEngineWholeStatement, RefusesWhatItWouldNotReadWholeAndChangesNothing)
         {"UPDATE acct SET balance = 0 WHERE id = 3 OR idd = 3", "206 Unknown column: idd"},
         {"UPDATE acct SET balanse = 0 WHERE id = 9", "208 The column balanse does not exist in table acct"},
         {"UPSERT INTO acct (id) VALUES (4)", "200 Unknown statement UPSERT"},
+        // A quote nothing closes took the rest as its text: every row's v
+        // became "closed WHERE id = 3", or every row was deleted.
+        {"UPDATE t SET v = 'closed WHERE id = 3", "200 Unclosed quote or bracket"},
+        {"DELETE FROM t WHERE v <> 'keep AND id = 3", "200 Unclosed quote or bracket"},
+        // A table named before a column that is not the statement's was
+        // taken for it.
+        {"DELETE FROM acct WHERE zz.id = 1", "206 Unknown column: zz.id"},
+        {"UPDATE acct SET balance = 99 WHERE nosuch.id = 2", "206 Unknown column: nosuch.id"},
+        // A column named twice made a row the table then read as damaged.
+        {"INSERT INTO t (id, v, V) VALUES (4, 'c', 'd')", "208 The column V is named twice"},
+        {"INSERT INTO t (id, i, v, i) VALUES (4, 1, 'c', 2)", "208 The column i is named twice"},
+        {"UPDATE t SET i = 1, i = 2", "208 The column i is named twice"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.error, Exec(c.sql)) << c.sql;
@@ -201,6 +213,28 @@ TEST_F(OldEngineWholeStatement, OpensATableStoredWithColumnsOfOneNameInTwoCases)
     EXPECT_EQ((Rows{"A|5|false|false|0", "a|3|false|false|0", "b|5|false|false|0"}), Columns("m"));
     EXPECT_EQ((Rows{"x"}), Query("SELECT b FROM m"));
     EXPECT_EQ((Rows{"none: 205 Ambiguous column reference: a"}), Query("SELECT a FROM m"));
+}
+
+// A row an earlier build stored with a column twice (an INSERT that named
+// it twice) reads its first entry, as statements find it, and is no damage
+// (it was, for every statement that read the row); an UPDATE writes it
+// back, with its first value.
+TEST_F(OldEngineWholeStatement, ReadsARowStoredWithAColumnTwice)
+{
+    TestRow row;
+    row.Integer(0, 4).Text(2, "first").Integer(1, 7).Text(2, "second");
+    const string stream = TableStreamName(FindTableId(handle(), string("t")));
+    ASSERT_TRUE(AddRow(handle()->database, stream.CString(), row, Bytes{0}, true));
+    ASSERT_EQ("0 ", Exec("COMMIT"));
+    ASSERT_TRUE(Reopen());
+    EXPECT_EQ((Rows{"1|1|v1", "2|2|v2", "3|2147483647|v3", "4|7|first"}), Texts());
+    EXPECT_EQ((Rows{"4"}), Query("SELECT COUNT(*) FROM t"));
+    EXPECT_EQ((Rows{"4"}), Query("SELECT id FROM t WHERE v = 'first'"));
+    EXPECT_EQ(Rows{}, Query("SELECT id FROM t WHERE v = 'second'"));
+    EXPECT_EQ("0 ", Exec("UPDATE t SET i = 8 WHERE id = 4"));
+    ASSERT_EQ("0 ", Exec("COMMIT"));
+    ASSERT_TRUE(Reopen());
+    EXPECT_EQ((Rows{"1|1|v1", "2|2|v2", "3|2147483647|v3", "4|8|first"}), Texts());
 }
 
 }  // namespace

@@ -128,6 +128,27 @@ TEST_F(RuntimeSelect, RefusesWhatItCannotReadWithTheErrorOfThatStep)
         {"SELECT x FROM t WHERE y = 1 + 1", "200 Unexpected +"},
         {"SELECT x FROM t WHERE y = 1; SELECT x FROM t", "200 Only one statement can be run at a time"},
         {keys.c_str(), "201 Too many ORDER BY columns"},
+        // A word of the grammar is never a table, an alias or a column
+        // (FROM t AND read as t called AND, FROM t SET WHERE as t called SET).
+        {"SELECT x FROM t AND", "200 Unexpected AND"},
+        {"SELECT x FROM t SET WHERE y = 1", "200 Unexpected SET"},
+        {"SELECT * x FROM t", "200 Expecting ','"},
+        {"SELECT x, y WHERE FROM t", "200 Expecting ','"},
+        {"SELECT from FROM t", "200 Unexpected from"},
+        {"SELECT x FROM where", "200 Unexpected where"},
+        {"SELECT t.order FROM t", "200 Unexpected order"},
+        {"SELECT MAX(desc) FROM t", "200 Unexpected desc"},
+        {"SELECT x FROM t WHERE x = like", "200 Unexpected like"},
+        {"SELECT x FROM t ORDER BY asc", "200 Unexpected asc"},
+        {"SELECT x FROM t GROUP BY by", "200 Unexpected by"},
+        // After a table its alias may stand: a comment there is no name.
+        {"SELECT x FROM t -- all of it", "201 Invalid table name"},
+        // A quote or bracket nothing closes.
+        {"SELECT x FROM t WHERE x = 'a", "200 Unclosed quote or bracket"},
+        {"SELECT [x FROM t", "200 Unclosed quote or bracket"},
+        // Two tables of one name: whose is t.x?
+        {"SELECT t.x FROM t, t", "205 Ambiguous table reference: t"},
+        {"SELECT u.n FROM a u, b u", "205 Ambiguous table reference: u"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(nullptr, Select(c.sql)) << c.sql;
@@ -155,7 +176,13 @@ TEST_F(RuntimeSelect, AnswersWithTheRowsOfTheJoin)
         {"SELECT id FROM t WHERE y > id OR x = 'c'", {"id", "1", "3"}},
         {"SELECT id FROM t WHERE y < id AND z <> 9", {"id", "3", "4"}},
         {"SELECT v FROM empty", {"v"}},
+        // Words of the grammar as names, in brackets.
+        {"SELECT [order], w.[desc] FROM [words] [w] WHERE [order] > 1 ORDER BY [desc]", {"order|w.desc", "3|a", "2|b"}},
+        // TRUE and FALSE on the right are texts, not columns.
+        {"SELECT [order] FROM words WHERE [desc] = true OR [desc] = FALSE", {"order"}},
     };
+    engine.Add("words", {"order", "desc"}, {3, 5},
+               {{Integer(1), Text("c")}, {Integer(2), Text("b")}, {Integer(3), Text("a")}});
     for (const Case& c : cases) EXPECT_EQ(c.rows, Dump(c.sql)) << c.sql;
 }
 
@@ -197,11 +224,17 @@ TEST_F(RuntimeSelect, AggregatesWithAndWithoutGroups)
     };
     const Case cases[] = {
         {"SELECT COUNT(*) FROM t", {"", "5"}},
-        {"SELECT COUNT(*) FROM empty", {""}},
+        // Over no rows an aggregate without groups is still one row: COUNT
+        // 0, the others and a plain column NULL; with groups there are none.
+        {"SELECT COUNT(*) FROM empty", {"", "0"}},
+        {"SELECT SUM(v), AVG(v), MIN(v), MAX(v), id, COUNT(*) FROM empty", {"|||||", "|||||0"}},
+        {"SELECT v, COUNT(*) FROM empty GROUP BY v", {"|"}},
         {"SELECT SUM(y), MIN(y), MAX(y), AVG(y) FROM t", {"|||", "9|1|3|1.8"}},
         {"SELECT dept, COUNT(*), SUM(z) FROM t GROUP BY dept", {"||", "blue|1|9", "green|1|8", "red|3|23"}},
         {"SELECT dept, COUNT(*) FROM t ORDER BY 1", {"|", "blue|1", "green|1", "red|3"}},
-        {"SELECT MIN(x), MAX(x) FROM t", {"|", "0|0"}},
+        // Texts compare as texts, byte by byte.
+        {"SELECT MIN(x), MAX(x) FROM t", {"|", "B|c"}},
+        {"SELECT dept, MIN(x), MAX(x) FROM t GROUP BY dept", {"||", "blue|a|a", "green|B|B", "red|a|c"}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.rows, Dump(c.sql)) << c.sql;
 
@@ -218,9 +251,11 @@ TEST_F(RuntimeSelect, AggregatesWithAndWithoutGroups)
     EXPECT_EQ(8, length);
 }
 
-TEST_F(RuntimeSelect, AveragesCountRowsThatAreNoNumbers)
+// An engine whose column listing gives no types may hand a value that is
+// no number to AVG: like NULL, it is not counted (it once was, as 0).
+TEST_F(RuntimeSelect, AveragesOnlyTheNumbersAmongTheValues)
 {
-    engine.Add("v", {"q"}, {3}, {{Integer(2)}, {Text("x")}, {Integer(4)}});
+    engine.Add("v", {"q"}, {3}, {{Integer(2)}, {Text("x")}, {Null()}, {Integer(4)}});
     Held rs(Select("SELECT AVG(q), COUNT(*), SUM(q) FROM v"));
     ASSERT_NE(nullptr, rs.object);
     const void* data = nullptr;
@@ -229,7 +264,7 @@ TEST_F(RuntimeSelect, AveragesCountRowsThatAreNoNumbers)
     rs.rs()->cursorTable->valueOp(rs.rs()->dbCursor, 0, &data, &type, &length);
     double average;
     memcpy(&average, data, 8);
-    EXPECT_DOUBLE_EQ(8.0 / 3.0, average);
+    EXPECT_DOUBLE_EQ(3.0, average);
 }
 
 TEST_F(RuntimeSelect, StartsOverWhenMovedToTheFirstRow)

@@ -71,9 +71,12 @@ TEST_F(RuntimeStatements, HandTheEngineWhatTheyDescribe)
         {"alter table t add n integer not null", {"add t: n/3 nullable 0"}},
         {"INSERT INTO t (a, b) VALUES (1, 'x')", {"insert t: a=1/5 b=x/5"}},
         {"INSERT INTO t (a, [b c], d) VALUES (\"it's\", NULL, -2.5)", {"insert t: a=it's/5 b c=(null)/5 d=-2.5/5"}},
+        // A word of the grammar stands as a name in brackets.
+        {"CREATE TABLE [select] ([order] integer, [desc] char, PRIMARY KEY ([order]))",
+         {"create select: order/3 desc/5 key 0"}},
+        {"INSERT INTO [select] ([order], [desc]) VALUES (1, 'x')", {"insert select: order=1/5 desc=x/5"}},
         // NULL is no text; quoted, it and the empty text are texts.
         {"INSERT INTO t (a, b, c, d) VALUES ('NULL', null, '', \"\")", {"insert t: a=NULL/5 b=(null)/5 c=/5 d=/5"}},
-        {"UPDATE s SET a = 1, a = 2", {"update s: 0=1", "update s: 0=1"}},
         {"UPDATE s SET a = NULL, b = 'NULL' WHERE b = 'p'", {"update s: 0=(null) 1=NULL"}},
         {"UPDATE s SET b = 'it''s' WHERE b = 'q'", {"update s: 1=it's"}},
         {"DELETE FROM s", {"delete s", "delete s"}},
@@ -166,7 +169,31 @@ TEST_F(RuntimeStatements, StopAtTheFirstErrorWithoutCallingTheEngine)
         {"DELETE FROM s WHERE a = 1.2.3", "200 Unexpected 1.2.3"},
         {"DELETE FROM s WHERE a =", "200 Unexpected end of statement"},
         {"DELETE FROM s WHERE (a = 1)", "201 Invalid column/table identifier"},
-        {"DELETE FROM s WHERE NOT a = 1", "201 Invalid operator a"},
+        {"DELETE FROM s WHERE NOT a = 1", "200 Unexpected NOT"},
+        // A quote or bracket that nothing closes once took the rest of the
+        // statement, its WHERE among it, as its own.
+        {"UPDATE s SET b = 'closed WHERE a = 3", "200 Unclosed quote or bracket"},
+        {"DELETE FROM s WHERE b <> 'keep AND a = 3", "200 Unclosed quote or bracket"},
+        {"DELETE FROM [s WHERE a = 3", "200 Unclosed quote or bracket"},
+        {"INSERT INTO s (a, b) VALUES (3, \"x)", "200 Unclosed quote or bracket"},
+        // A column named twice: which value would the row hold?
+        {"UPDATE s SET a = 1, a = 2", "208 The column a is named twice"},
+        {"UPDATE s SET b = 'x', A = 1, B = 'y' WHERE a = 1", "208 The column B is named twice"},
+        {"INSERT INTO s (a, b, A) VALUES (3, 'c', 4)", "208 The column A is named twice"},
+        // The one table is the only one a column may be named by.
+        {"DELETE FROM s WHERE zz.a = 1", "206 Unknown column: zz.a"},
+        {"UPDATE s SET a = 9 WHERE s.a = 1 AND b = nosuch.b", "206 Unknown column: nosuch.b"},
+        // A word of the grammar never stands as a name, unless in brackets.
+        {"UPDATE where SET a = 1", "200 Unexpected where"},
+        {"DELETE FROM set", "200 Unexpected set"},
+        {"INSERT INTO s (a, from) VALUES (1, 2)", "200 Unexpected from"},
+        {"UPDATE s SET values = 1", "200 Unexpected values"},
+        {"DELETE FROM s WHERE a = and", "200 Unexpected and"},
+        {"DELETE FROM s WHERE s.or = 1", "200 Unexpected or"},
+        {"CREATE TABLE select (a integer)", "200 Unexpected select"},
+        {"CREATE TABLE t (a integer, order integer)", "200 Unexpected order"},
+        {"CREATE TABLE t (a integer, PRIMARY KEY (a, desc))", "200 Unexpected desc"},
+        {"ALTER TABLE t ADD COLUMN group integer", "200 Unexpected group"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Log{}, Execute(c.sql)) << c.sql;

@@ -67,6 +67,41 @@ TEST(SQLTokenizer, PushingBackPutsTheTokenBeforeABlank)
     EXPECT_EQ("b", std::string(sqlNextToken(text).CString()));
 }
 
+// A name in brackets is a name whatever it says (a keyword, blanks), and
+// stays one when pushed back; a quote or bracket that nothing closes is
+// marked, for the statement to be refused.
+TEST(SQLTokenizer, TellsNamesInBracketsAndWhatNothingCloses)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> bracketed;
+        bool unclosed;
+    };
+    const Case cases[] = {
+        {"a [b] 'c' [order date]", {"b", "order date"}, false},
+        {"'it''s' \"x\"", {}, false},
+        {"x = 'open", {}, true},
+        {"x = \"open", {}, true},
+        {"[open", {"open"}, true},
+        {"'[' ']'", {}, false},
+    };
+    for (const Case& c : cases) {
+        SQLText text{string(c.text)};
+        std::vector<std::string> bracketed;
+        for (string token = sqlNextToken(text); !token.IsEmpty(); token = sqlNextToken(text))
+            if (text.bracketed) bracketed.push_back(token.CString());
+        EXPECT_EQ(c.bracketed, bracketed) << c.text;
+        EXPECT_EQ(c.unclosed, text.unclosed) << c.text;
+    }
+    SQLText text(string("[select x] y"));
+    const string name = sqlNextToken(text);
+    sqlPushBackToken(text, name);
+    EXPECT_EQ("select x", std::string(sqlNextToken(text).CString()));
+    EXPECT_TRUE(text.bracketed);
+    EXPECT_EQ("y", std::string(sqlNextToken(text).CString()));
+    EXPECT_FALSE(text.bracketed);
+}
+
 TEST(SQLTokenizer, IdentifiersAndIntegers)
 {
     struct Case {

@@ -1,11 +1,14 @@
 // The runtime's SQL layer over the older built-in database compared with
 // SQLite on generated tables and statements, for what both dialects share:
-// comparisons with constants and of two columns of a row, LIKE
-// (case-sensitive in both), IS NULL, UPPER and LOWER, joins on key columns
-// with conditions on either table (ORed across both too), ORDER BY, COUNT,
-// SUM, MIN, MAX, AVG and GROUP BY, UPDATE and DELETE with conditions of
+// comparisons with constants and of two columns of a row (a number column
+// with a text column too, whose texts are numbers or words, either side),
+// LIKE (case-sensitive in both), IS NULL, UPPER and LOWER, joins on key
+// columns with conditions on either table (ORed across both too), ORDER BY,
+// COUNT, SUM, MIN, MAX, AVG and GROUP BY (over columns holding NULL, over
+// texts, and over no rows at all), UPDATE and DELETE with conditions of
 // every kind, NULL written as a value of INSERT and SET. SQLite sorts text
-// through the same collation map, registered as a collation.
+// through the same collation map, registered as a collation; MIN and MAX of
+// texts compare bytes in both.
 //
 // Each seed is a workload; CI runs a few, more run by hand:
 //   QZ_OLDDB_DIFF_SEEDS=1-500 build/tests/olddb_diff_tests
@@ -154,13 +157,16 @@ private:
 
     void InsertT(int id)
     {
-        static const char* words[] = {"a", "A", "b", "B", "ab", "aB", "Ab", "ba", "abc", "z", "Z", "_x", ""};
+        // Words, and texts that are numbers, which a number column reads as such.
+        static const char* words[] = {"a", "A", "b", "B", "ab", "aB", "Ab", "ba", "abc", "z", "Z", "_x", "",
+                                      "3", "10", "-2", "0"};
+        const int wordCount = (int)(sizeof words / sizeof words[0]);
         std::string columns = "id, a, b", values = std::to_string(id) + ", " + std::to_string(Pick(6)) + ", " +
                                                    std::to_string(Pick(6));
         // A column left out or written NULL is NULL; '' is a text.
         if (Pick(5)) {
             columns += ", s";
-            values += Pick(8) ? std::string(", '") + words[Pick(13)] + "'" : std::string(", NULL");
+            values += Pick(8) ? std::string(", '") + words[Pick(wordCount)] + "'" : std::string(", NULL");
         }
         if (Pick(4)) {
             columns += ", n";
@@ -177,7 +183,7 @@ private:
         static const char* texts[] = {"a", "B", "ab", "b", "", "Z"};
         static const char* patterns[] = {"a%", "%b", "_b", "%", "A%", "%a%", "ab", "_"};
         const std::string op = ops[Pick(6)];
-        int kind = Pick(rows ? 9 : 8);
+        int kind = Pick(rows ? 10 : 8);
         // Inside UPPER() and LOWER() a column cannot be qualified.
         if (!prefix.empty() && (kind == 5 || kind == 6)) kind = 0;
         switch (kind) {
@@ -203,8 +209,13 @@ private:
             return Same("lower(" + prefix + "s) LIKE '" + patterns[Pick(8)] + "'");
         case 7:
             return Same(prefix + "a " + op + " " + std::to_string(Pick(6)));
-        default:
+        case 8:
             return Same(std::string(Pick(2) ? "a " : "b ") + op + (Pick(2) ? " n" : " a"));
+        default: {
+            // A number column and the text column, either side.
+            const std::string number = Pick(2) ? "a" : "n";
+            return Same(Pick(2) ? number + " " + op + " s" : "s " + op + " " + number);
+        }
         }
     }
 
@@ -291,8 +302,9 @@ private:
     {
         const Pair c = Condition("", true);
         const std::string group = Pick(2) ? "a" : "b";
-        const std::string select = "SELECT " + group + ", COUNT(*), SUM(a), MAX(b), MIN(a) FROM t WHERE ";
-        return {select + c.ours + " GROUP BY " + group, select + c.lite + " GROUP BY " + group};
+        const std::string select = "SELECT " + group + ", COUNT(*), SUM(a), MAX(b), MIN(a), AVG(n), SUM(n), ";
+        return {select + "MAX(s) FROM t WHERE " + c.ours + " GROUP BY " + group,
+                select + "MAX(s COLLATE BINARY) FROM t WHERE " + c.lite + " GROUP BY " + group};
     }
 
     void Change(bool update)
@@ -318,15 +330,15 @@ private:
                                           << Show(lite);
     }
 
+    // Over NOT NULL columns and over n and s, which hold NULL; over no rows
+    // at all too (one row of COUNT 0 and NULLs in both).
     void CompareAggregate()
     {
         const Pair c = Condition("", true);
-        const std::string select = "SELECT COUNT(*), SUM(a), MIN(b), MAX(a), AVG(b) FROM t WHERE ";
-        const Rows ours = OurRows(select + c.ours);
-        Rows lite = LiteRows(select + c.lite);
-        // Over no rows at all ours gives no row, SQLite one of COUNT 0.
-        if (ours.empty() && lite.size() == 1 && lite[0][0] == "0") lite.clear();
-        // A row whose b is not a number counts for AVG: b is NOT NULL here.
+        const std::string select =
+            "SELECT COUNT(*), SUM(a), MIN(b), MAX(a), AVG(b), SUM(n), AVG(n), MIN(n), MAX(n), ";
+        const Rows ours = OurRows(select + "MIN(s), MAX(s) FROM t WHERE " + c.ours);
+        const Rows lite = LiteRows(select + "MIN(s COLLATE BINARY), MAX(s COLLATE BINARY) FROM t WHERE " + c.lite);
         EXPECT_TRUE(SameRows(ours, lite)) << c.ours << "\nours:\n" << Show(ours) << "SQLite:\n" << Show(lite);
     }
 

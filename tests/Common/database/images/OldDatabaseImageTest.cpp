@@ -1,7 +1,7 @@
 // An application run by the runtime executable that keeps its data in a
 // file of the older built-in database (images/olddb_image.c): the first run
-// makes and fills the file through SQL, the second opens it again and finds
-// the same content.
+// makes and fills the file through SQL, the statements that must be refused
+// refused, the second opens it again and finds the same content.
 #include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +53,9 @@ CREATE TABLE staff (id integer) -> 2000 Unable to create staff because it alread
 DROP TABLE staff -> 2007 Dropping tables from this database is not currently supported.
 ALTER TABLE staff DROP note -> 2008 Dropping columns is not supported for this database
 UPDATE staff SET nosuch = 1 -> 208 The column nosuch does not exist in table staff
+INSERT INTO staff (id, name, NAME) VALUES (7, 'X', 'Y') -> 208 The column NAME is named twice
+UPDATE staff SET note = 'closed WHERE id = 3 -> 200 Unclosed quote or bracket
+DELETE FROM staff WHERE zz.id = 3 -> 206 Unknown column: zz.id
 COMMIT -> 0 
 made:
 tables:
@@ -72,6 +75,15 @@ SELECT id, name, photo, note, hired FROM staff WHERE note IS NOT NULL OR photo I
  1 | Ann | PNG... | raised | 2001-04-02
  2 | Bob |  | it's long | 1999-12-31
  3 | Abe |  | raised | 
+ -> 0 
+SELECT MIN(name), MAX(hired), AVG(salary), COUNT(*) FROM staff WHERE id > 1
+ Abe | 1999-12-31 | 4450 | 3
+ -> 0 
+SELECT COUNT(*), SUM(salary) FROM staff WHERE salary > 9999
+ 0 | 
+ -> 0 
+SELECT name FROM staff WHERE salary < 'nothing' AND dept = 2
+ Bob
  -> 0 
 SELECT nosuch FROM staff
  -> 206 Unknown column: nosuch

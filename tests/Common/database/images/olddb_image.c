@@ -3,8 +3,10 @@
  * ZEFADatabaseOldFormat object (CreateDatabaseFile) and fills it with SQL
  * through SQLExecute, reporting each statement's error code; every run then
  * prints what SQLSelect finds (a join with ORDER BY, GROUP BY with
- * aggregates, long values and dates), and a run that finds the file opens
- * it with OpenZEFADatabaseOldFormat and with Connect. */
+ * aggregates, aggregates of texts and dates, over NULL and over no rows, a
+ * number compared with a text that is none, long values and dates), and
+ * statements that must be refused are, changing nothing; a run that finds
+ * the file opens it with OpenZEFADatabaseOldFormat and with Connect. */
 #include "olddb_members.h"
 
 static const char* const kFill[] = {
@@ -28,6 +30,9 @@ static const char* const kFill[] = {
     "DROP TABLE staff",
     "ALTER TABLE staff DROP note",
     "UPDATE staff SET nosuch = 1",
+    "INSERT INTO staff (id, name, NAME) VALUES (7, 'X', 'Y')",
+    "UPDATE staff SET note = 'closed WHERE id = 3",
+    "DELETE FROM staff WHERE zz.id = 3",
     "COMMIT",
 };
 
@@ -35,6 +40,9 @@ static const char* const kQueries[] = {
     "SELECT s.name, d.name, s.salary FROM staff s, dept d WHERE s.dept = d.id ORDER BY 2, 3 DESC",
     "SELECT dept, COUNT(*), SUM(salary), AVG(salary) FROM staff GROUP BY dept",
     "SELECT id, name, photo, note, hired FROM staff WHERE note IS NOT NULL OR photo IS NOT NULL",
+    "SELECT MIN(name), MAX(hired), AVG(salary), COUNT(*) FROM staff WHERE id > 1",
+    "SELECT COUNT(*), SUM(salary) FROM staff WHERE salary > 9999",
+    "SELECT name FROM staff WHERE salary < 'nothing' AND dept = 2",
     "SELECT nosuch FROM staff",
     "SELECT name FROM nosuch",
 };

@@ -134,7 +134,11 @@ TEST(OldDbBlobs, AChunkRecordIsByteExact)
 TEST(OldDbBlobs, MissingIdsGiveNothingAndDeletingMarksEveryChunk)
 {
     BlobFile f;
+    // A value no record holds is damage the reader reports, never a value
+    // read as empty.
+    const unsigned long faults = f.database->readFaults();
     EXPECT_EQ(nullptr, readBLOB(f.database, 12345));
+    EXPECT_EQ(faults + 1, f.database->readFaults());
     EXPECT_FALSE(deleteBLOB(f.database, 12345));
     uint32_t keep, gone;
     Bytes small = Pattern(10), large = Pattern(2000001);
@@ -147,6 +151,7 @@ TEST(OldDbBlobs, MissingIdsGiveNothingAndDeletingMarksEveryChunk)
     EXPECT_EQ(1u, f.Records().size());
     EXPECT_EQ(small, Read(f.database, keep));
     EXPECT_EQ(nullptr, readBLOB(f.database, gone));
+    EXPECT_EQ(faults + 2, f.database->readFaults());
     EXPECT_FALSE(deleteBLOB(f.database, gone));
     ASSERT_TRUE(f.database->commitTransaction());
     EXPECT_EQ(small, Read(f.database, keep));

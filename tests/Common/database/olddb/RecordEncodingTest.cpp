@@ -278,8 +278,20 @@ TEST(OldDbRecordEncoding, DamagedRowsEndTheWalkAndSaySo)
                                  &value, &length));
     EXPECT_EQ(kColumnInteger, type);
     EXPECT_TRUE(RecordEntriesSound(late.data()));
-    EXPECT_FALSE(RecordEntriesSound(Hex("00 16 41 00 00 01 00 00 00 01 01 03 00 00 00 07 01 03 00 00 00 08").data()))
-        << "a column twice";
+    // A column twice, as an INSERT that named it twice once stored it: the
+    // row reads its first entry and is no damage, unless an entry is not
+    // of its column's type.
+    const Bytes twice = Hex("00 16 41 00 00 01 00 00 00 01 01 03 00 00 00 07 01 03 00 00 00 08");
+    EXPECT_TRUE(RecordEntriesSound(twice.data()));
+    ASSERT_TRUE(FindRecordColumn(twice.data(), 1, &type, &value, &length));
+    int32_t first;
+    memcpy(&first, value, 4);
+    EXPECT_EQ(7, first);
+    uint8_t columnTypes[256] = {};
+    columnTypes[1] = kColumnInteger;
+    EXPECT_TRUE(RecordEntriesSound(twice.data(), columnTypes));
+    columnTypes[1] = kColumnText;
+    EXPECT_FALSE(RecordEntriesSound(twice.data(), columnTypes));
     // A block of no stream type the engine writes has no keys.
     EXPECT_EQ(-1, WriteStoredRecordKey(late.data(), 0x7777, nullptr, 0, nullptr, -1));
     EXPECT_EQ(0u, alerts.count());
