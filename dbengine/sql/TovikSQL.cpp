@@ -245,6 +245,30 @@ void ReportTableNotFound(TovikStatus* status, const string& name)
     SetStatus(status, kTETableNotFound, string("Error: Table ") + name + string(" not found."));
 }
 
+bool NamedOnce(const SimpleVector<long>& earlier, long column, const string& name, TovikStatus* status)
+{
+    for (unsigned long i = 0; i < earlier.count; ++i) {
+        if (earlier.items[i] == column) {
+            SetStatus(status, kTEDynamicSQLError, string("Error: Column ") + name + string(" is named twice."));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RefuseNull(const TovikValue& value, const TovikColumnInfo& column, TovikStatus* status)
+{
+    if (!value.IsNull())
+        return true;
+    SetStatus(status, kTEDataException, string("Error: Column ") + column.name + string(" cannot hold NULL."));
+    return false;
+}
+
+void ReportAmbiguousName(TovikStatus* status, const string& name)
+{
+    SetStatus(status, kTEDynamicSQLError, string("Error: The name ") + name + string(" is ambiguous."));
+}
+
 void ReportColumnNotFound(TovikStatus* status, const string& name)
 {
     SetStatus(status, kTEColumnNotFound, string("Error: Column ") + name + string(" not found."));
