@@ -44,14 +44,17 @@ TEST_P(EngineShell, PrintsRowsAndStatusesAndKeepsWhatIsCommitted)
         "SELECT a, b, a * 10 AS c FROM t ORDER BY a DESC;\n"
         "SELECT a FROM t WHERE a > 5;\n"
         "INSERT INTO nosuch VALUES (1);\n"
+        "SELECT a, nosuch FROM t;\n"
         "COMMIT;\n");
     ASSERT_TRUE(first.exited) << first.err;
-    EXPECT_EQ(1, first.status) << "one statement failed";
+    EXPECT_EQ(1, first.status) << "statements failed";
+    // A SELECT that is refused prints no rows, of the other columns either.
     const std::vector<std::string> expected = {
         kSuccess, kSuccess, kSuccess,
         "a | b | c", "2 | y | 20", "1 | x | 10", kSuccess,
         "a", "! 02000 No records found.",
         "! 42S02 Error: Table nosuch not found.",
+        "! 42S22 Error: Column nosuch not found.",
         kSuccess};
     EXPECT_EQ(expected, SplitLines(first.out));
 
@@ -64,7 +67,8 @@ TEST_P(EngineShell, PrintsRowsAndStatusesAndKeepsWhatIsCommitted)
     ASSERT_GE(second.err.size(), notice.size()) << second.err;
     EXPECT_EQ(notice, second.err.substr(second.err.size() - notice.size())) << "a whole line at the end";
 
-    ProgramResult third = Run("SELECT COUNT(*) AS n FROM t;\nSELECT b FROM t WHERE a = 2;\n");
+    // An empty statement (a second ";", a line of ";") is nothing.
+    ProgramResult third = Run("SELECT COUNT(*) AS n FROM t;;\n;\n  ; -- none\nSELECT b FROM t WHERE a = 2;\n");
     EXPECT_EQ(0, third.status) << third.err;
     EXPECT_EQ((std::vector<std::string>{"n", "2", kSuccess, "b", "y", kSuccess}), SplitLines(third.out));
 }
@@ -143,6 +147,23 @@ TEST_P(EngineShell, ShowsDoublesThatDifferAsDifferent)
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_EQ((std::vector<std::string>{kSuccess, kSuccess, "x", "1.2345678e+6", "1.2345679e+6", "0.1", "1.5",
                                         "2.147483648e+9", "3.3333333333333334e-08", kSuccess}),
+              SplitLines(result.out));
+}
+
+// A date, time or timestamp shows as its text, stored or computed alike; a
+// date left unset shows nothing.
+TEST_P(EngineShell, ShowsDatesAndTimesAsTheirText)
+{
+    ProgramResult result = Run(
+        "CREATE TABLE d (d date, t time, s timestamp, x integer);\n"
+        "INSERT INTO d VALUES (DATE '2020-01-02', TIME '03:04:05', TIMESTAMP '2020-01-02 03:04:05', 1);\n"
+        "INSERT INTO d (x) VALUES (2);\n"
+        "SELECT d, t, s FROM d ORDER BY x;\n"
+        "SELECT DATE '1999-12-31' AS d, CHAR_LENGTH(CURRENT_DATE) AS n;\n");
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ((std::vector<std::string>{kSuccess, kSuccess, kSuccess, "d | t | s",
+                                        "2020-01-02 | 03:04:05 | 2020-01-02 03:04:05", " |  | ", kSuccess, "d | n",
+                                        "1999-12-31 | 10", kSuccess}),
               SplitLines(result.out));
 }
 
