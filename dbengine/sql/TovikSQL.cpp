@@ -184,7 +184,16 @@ long FindTablePosition(const TovikDatabase& database, const string& name)
 TovikTable* FindTable(const TovikDatabase& database, const string& name)
 {
     const long position = FindTablePosition(database, name);
-    return position < 0 ? nullptr : database.tables.items[position];
+    if (position >= 0)
+        return database.tables.items[position];
+    // A schema whose files show damage may have lost the table's rows: its
+    // rows are read, so that the damage they show is noted and the
+    // statement reports it rather than a table not found.
+    if (const TovikTable* schema = database.Schema()) {
+        SimpleVector<unsigned long> rowIDs;
+        schema->GetRowIDs(rowIDs);
+    }
+    return nullptr;
 }
 
 TovikTable* FindChangeableTable(const TovikDatabase& database, const string& name, const char* change,
