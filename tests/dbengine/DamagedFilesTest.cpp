@@ -168,6 +168,32 @@ TEST(DamagedFiles, ARowIDAtTheEndOfItsRangeInTheSchemaIsReported)
     }
 }
 
+// One flipped bit in a volume file: the root folder's length read as
+// negative, so its list of files cannot be read. The database is damaged,
+// says so without an alert, and is not taken for one without its tables.
+TEST(DamagedFiles, AVolumeWhoseFolderCannotBeListedIsDamaged)
+{
+    SQLDatabase sql(kDatabasePlaces[1]);
+    ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE t (a integer)"));
+    ASSERT_EQ(kSuccess, sql.Exec("INSERT INTO t VALUES (1), (2)"));
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    sql.db.reset();
+    // The root folder's header is the data of the first block after the
+    // volume's head (8 bytes) and its metadata block (40): past the block's
+    // 28-byte header, its length, a big-endian double (a few bytes).
+    const size_t kRootLength = 8 + 40 + 28;
+    Change(sql.Folder(), "db", [](std::string& b) {
+        ASSERT_EQ(0x40, (unsigned char)b[kRootLength]) << "a positive length";
+        b[kRootLength] ^= (char)0x80;
+    });
+    sql.Reopen();
+    const char kDamaged[] = "72000 Error: The database volume is damaged.";
+    EXPECT_EQ(kDamaged, StatusText(sql.db->OpenStatus()));
+    std::string status;
+    EXPECT_EQ("none", sql.Query("SELECT a FROM t", &status));
+    EXPECT_EQ(kDamaged, status);
+}
+
 // An index is built from the rows: a damaged index file is built again
 // from them, and the rows read as they are.
 TEST(DamagedFiles, ADamagedIndexFileIsBuiltAgain)
