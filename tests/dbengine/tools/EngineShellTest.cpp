@@ -6,10 +6,13 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "dbengine/DatabasePlaces.h"
+#include "dbengine/storage/TovikDatabase.h"
+#include "dbengine/storage/TovikStorageSeam.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -248,6 +251,28 @@ std::vector<std::string> FolderEntries(const std::string& path)
     return names;
 }
 
+// The journal of a new database's first commit as it last stood, its
+// commit point reached: what is left of that commit where it was cut short
+// then and the database's own files did not reach the disk.
+std::string JournalOfAFirstCommit()
+{
+    static std::string sFolder, sJournal;
+    ScratchFolder scratch;
+    sFolder = scratch / "db";
+    sJournal.clear();
+    gTovikStorageSeam = [] {
+        const std::string journal = ReadTestFile(sFolder + "/_journal");
+        if (!journal.empty())
+            sJournal = journal;
+    };
+    {
+        std::unique_ptr<TovikFileAccess> access = OpenDatabasePlace(kDatabasePlaces[0], sFolder);
+        TovikDatabase made(access.release());
+    }
+    gTovikStorageSeam = nullptr;
+    return sJournal;
+}
+
 // A folder that holds other files and no database is not made one: the
 // shell refuses it, whether named or the current folder ("."), and writes
 // nothing there. An empty folder is made a database.
@@ -288,6 +313,20 @@ TEST(EngineShellPlaces, RefusesAFolderOfOtherFilesAndLeavesIt)
     ProgramResult again = RunProgram(DBSHELL, "dbshell", {empty}, scratch.path(), input);
     EXPECT_EQ(1, again.status) << "the table exists";
     EXPECT_EQ((std::vector<std::string>{"! 42S01 Error: Table t already exists.", kSuccess}), SplitLines(again.out));
+
+    // A folder holding only the journal of a first commit cut short holds a
+    // database: the shell opens it, which finishes that commit.
+    const std::string journal = JournalOfAFirstCommit();
+    ASSERT_FALSE(journal.empty());
+    const std::string cut = scratch / "cut";
+    ASSERT_EQ(0, mkdir(cut.c_str(), 0700));
+    ASSERT_TRUE(WriteTestFile(cut + "/_journal", journal));
+    ProgramResult recovered = RunProgram(DBSHELL, "dbshell", {cut}, scratch.path(), input);
+    EXPECT_EQ(0, recovered.status) << recovered.err;
+    EXPECT_EQ((std::vector<std::string>{kSuccess, kSuccess}), SplitLines(recovered.out));
+    const std::vector<std::string> files = FolderEntries(cut);
+    EXPECT_EQ(0, std::count(files.begin(), files.end(), "_journal")) << "the commit was finished";
+    EXPECT_EQ(1, std::count(files.begin(), files.end(), "_schema.dat"));
 }
 
 // A new volume file that cannot be made is reported as such, with the
