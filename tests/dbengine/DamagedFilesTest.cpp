@@ -178,14 +178,7 @@ TEST(DamagedFiles, AVolumeWhoseFolderCannotBeListedIsDamaged)
     ASSERT_EQ(kSuccess, sql.Exec("INSERT INTO t VALUES (1), (2)"));
     ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
     sql.db.reset();
-    // The root folder's header is the data of the first block after the
-    // volume's head (8 bytes) and its metadata block (40): past the block's
-    // 28-byte header, its length, a big-endian double (a few bytes).
-    const size_t kRootLength = 8 + 40 + 28;
-    Change(sql.Folder(), "db", [](std::string& b) {
-        ASSERT_EQ(0x40, (unsigned char)b[kRootLength]) << "a positive length";
-        b[kRootLength] ^= (char)0x80;
-    });
+    ASSERT_TRUE(FlipVolumeRootFolderSign(sql.Folder() + "/db"));
     sql.Reopen();
     const char kDamaged[] = "72000 Error: The database volume is damaged.";
     EXPECT_EQ(kDamaged, StatusText(sql.db->OpenStatus()));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Common/Linux/FolderItemImpUnix.h"
+#include "dbengine/DatabasePlaces.h"
 #include "dbengine/FakeRuntime.h"
 #include "dbengine/storage/TovikCursorOperations.h"
 #include "dbengine/storage/TovikEngineOperations.h"
@@ -263,12 +264,7 @@ TEST_F(ZEFADatabaseClass, ConnectToADamagedVolumeReportsTheDamage)
     Exec(first, "create table t (a integer)");
     Exec(first, "commit");
     Destroy(first);
-    // The root folder's length: past the volume's head, its metadata block
-    // and the root's block header (8 + 40 + 28 bytes), a big-endian double.
-    std::string bytes = ReadTestFile(path);
-    ASSERT_EQ(0x40, (unsigned char)bytes.at(76));
-    bytes[76] ^= (char)0x80;
-    ASSERT_TRUE(WriteTestFile(path, bytes));
+    ASSERT_TRUE(FlipVolumeRootFolderSign(path));
 
     Object* second = NewObject(path);
     EXPECT_EQ(0, Connect(second));
