@@ -90,6 +90,11 @@ public:
     VFSVolume& operator=(const VFSVolume&) = delete;
 
     bool IsValid() const { return mValid; }
+    // Whether a read met damage that the layers above could only pass over
+    // (a folder counting more children than it holds): what they made of
+    // it then is no listing to trust.
+    bool DamageSeen() const { return mDamageSeen; }
+    void NoteDamage() { mDamageSeen = true; }
 
     // A new empty file: its number, 0 on failure.
     uint32_t CreateFile();
@@ -165,6 +170,8 @@ public:
 
 private:
     VFSVolume();
+
+    bool mDamageSeen = false;
 
     // The volume file's length as the store knows it.
     uint32_t mFileLength;

@@ -136,6 +136,11 @@ bool VHFSVolume::IsValid()
     return mBlockStore && mBlockStore->IsValid();
 }
 
+bool VHFSVolume::DamageSeen() const
+{
+    return mBlockStore && mBlockStore->DamageSeen();
+}
+
 bool VHFSVolume::SwapsValues() const
 {
     return mBlockStore->mVersion > 2;
@@ -228,7 +233,7 @@ VFileRef VHFSVolume::GetParent(const VFileRef& ref)
     return result;
 }
 
-bool VHFSVolume::ReadChildNumbers(int16_t handle, long alertLine, SimpleVector<uint32_t>& numbers)
+bool VHFSVolume::ReadChildNumbers(int16_t handle, SimpleVector<uint32_t>& numbers)
 {
     double length = 0;
     uint32_t count = 0;
@@ -236,9 +241,12 @@ bool VHFSVolume::ReadChildNumbers(int16_t handle, long alertLine, SimpleVector<u
         !mBlockStore->SetFilePosition(handle, kChildCountAt) ||
         !mBlockStore->ReadFileLong(handle, reinterpret_cast<int32_t*>(&count)))
         return false;
+    // A count the folder's length cannot hold is damage: the folder is not
+    // read (the volume notes it for whoever asks), and no alert waits for
+    // someone to answer it.
     if (!(count <= length / 4)) {
-        DisplayRuntimeError(4, kVHFSSource, alertLine, "0", nullptr);
-        count = 0;
+        mBlockStore->NoteDamage();
+        return false;
     }
     const bool swap = SwapsValues();
     unsigned char* bytes = new unsigned char[kNumbersPerRead * 4];
@@ -268,7 +276,7 @@ bool VHFSVolume::GetChildren(const VFileRef& folder, SimpleVector<VFileRef>& chi
         OpenObject object(mBlockStore, folder.idnum);
         uint32_t type = 0;
         if (!object.IsOpen() || !object.ReadLong(kTypeAt, &type) || type != kFolderType ||
-            !ReadChildNumbers(object.Handle(), 511, numbers))
+            !ReadChildNumbers(object.Handle(), numbers))
             return false;
     }
     // A child listed twice is listed once: an unlink stopped between
@@ -358,7 +366,7 @@ bool VHFSVolume::UnlinkFile(const VFileRef& object, const VFileRef& folder)
     uint32_t type = 0;
     if (!list.IsOpen() || !list.ReadLong(kTypeAt, &type) || type != kFolderType) return false;
     SimpleVector<uint32_t> numbers;
-    if (!ReadChildNumbers(list.Handle(), 397, numbers) || numbers.count == 0) return false;
+    if (!ReadChildNumbers(list.Handle(), numbers) || numbers.count == 0) return false;
     const uint32_t count = (uint32_t)numbers.count;
     const uint32_t last = numbers.items[count - 1];
     if (last == object.idnum) return list.WriteLong(kChildCountAt, count - 1);

@@ -71,6 +71,9 @@ public:
     VHFSVolume& operator=(const VHFSVolume&) = delete;
 
     bool IsValid();
+    // Whether an operation met damage it could only refuse (a folder that
+    // could not be listed): a missing object may be one the damage hides.
+    bool DamageSeen() const;
     VFileRef GetRoot();
     // Reads the type and name of the object `idnum` into the reference.
     void LoadFileInfo(VFileRef* ref);
@@ -84,6 +87,7 @@ public:
     // The folder's children in stored order, loaded. Only children that
     // can be read and that name this folder as theirs are listed, so that
     // the tree below the root never runs in circles; each is listed once.
+    // False when the folder's list cannot be read or is damaged.
     bool GetChildren(const VFileRef& folder, SimpleVector<VFileRef>& children);
     // A new empty file; type 0 on failure. Names are not checked for
     // clashes here.
@@ -120,9 +124,10 @@ private:
     // The number of the folder that holds the object; false when unknown.
     bool ParentNumber(uint32_t idnum, uint32_t* parent);
     bool SetParentNumber(uint32_t idnum, uint32_t parent);
-    // Reads a folder's child count (checked against its length) and its
-    // children's numbers.
-    bool ReadChildNumbers(int16_t handle, long alertLine, SimpleVector<uint32_t>& numbers);
+    // Reads a folder's child count and its children's numbers; false when
+    // they cannot be read, or the count is more than the folder's length
+    // holds (damage, noted in the block store).
+    bool ReadChildNumbers(int16_t handle, SimpleVector<uint32_t>& numbers);
     // The 256-byte header of a new object.
     void EncodeObjectHeader(unsigned char* bytes, double length, VFileType type, uint32_t parent, double now,
                             const string& name) const;

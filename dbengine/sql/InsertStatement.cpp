@@ -35,6 +35,8 @@ bool ResolveTargetColumns(const SQLInsertNode& insert, const TovikTable& table,
             ReportColumnNotFound(status, insert.columnNames.items[i]);
             return false;
         }
+        if (!NamedOnce(numbers, number, insert.columnNames.items[i], status))
+            return false;
         numbers.push_back(number);
     }
     return true;
@@ -188,6 +190,8 @@ bool ComputeValuesRow(const SQLValueRow& values, const TovikTable& table, const 
                 SetStatus(status, kTEDataException, failure);
                 return false;
             }
+            if (!RefuseNull(value, *column, status))
+                return false;
             value.CoerceToType(column->defaultValue.GetType());
         }
         row.values.push_back(new TovikValueWithID(value, column->columnID));
@@ -247,6 +251,8 @@ void ExecuteInsertSelect(const SQLInsertNode& insert, TovikDatabase& database,
             const TovikColumnInfo* column = table->Column(targets.items[i]);
             TovikValue value;
             result->GetValue(rowIDs.items[r], (long)i, value);
+            if (!RefuseNull(value, *column, status))
+                return;
             if (!StoresAsGiven(value, *column)) {
                 SetStatus(status, kTENumericValueOutOfRange);
                 return;

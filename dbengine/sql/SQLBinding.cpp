@@ -19,14 +19,25 @@ TovikExpr* Bind(const SQLScalarExpNode* node, const SimpleVector<string>& rangeN
     return node ? node->ConvertToTovikExpr(rangeNames, tables, status) : nullptr;
 }
 
-// The first FROM position whose range name is `rangeVariable` (without
-// regard to case), or -1.
-long FindRange(const SimpleVector<string>& rangeNames, const string& rangeVariable)
+// The FROM position whose range name is `rangeVariable` (without regard to
+// case) among the tables; -1, with the status set, when no table or more
+// than one (FROM t, t) has that name.
+long FindRange(const SimpleVector<string>& rangeNames, const TovikTableList& tables,
+               const string& rangeVariable, TovikStatus* status)
 {
-    for (unsigned long i = 0; i < rangeNames.count; ++i)
-        if (rangeNames.items[i].Compare(rangeVariable) == 0)
-            return (long)i;
-    return -1;
+    long found = -1;
+    for (unsigned long i = 0; i < rangeNames.count && i < tables.count; ++i) {
+        if (rangeNames.items[i].Compare(rangeVariable) != 0)
+            continue;
+        if (found >= 0) {
+            ReportAmbiguousName(status, rangeVariable);
+            return -1;
+        }
+        found = (long)i;
+    }
+    if (found < 0)
+        ReportTableNotFound(status, rangeVariable);
+    return found;
 }
 
 // The first column of the table named `column` (without regard to case),
@@ -148,16 +159,22 @@ TovikExpr* SQLFieldRefNode::ConvertToTovikExpr(const SimpleVector<string>& range
     SplitAtDot(name, &rangeVariable, &column);
     long position = -1, number = -1;
     if (!rangeVariable.IsEmpty()) {
-        position = FindRange(rangeNames, rangeVariable);
-        if (position < 0 || (unsigned long)position >= tables.count) {
-            ReportTableNotFound(status, rangeVariable);
+        position = FindRange(rangeNames, tables, rangeVariable, status);
+        if (position < 0)
             return nullptr;
-        }
         number = FindColumn(tables.items[position], column);
     } else {
-        // The first table that has the column wins; there is no ambiguity.
-        for (unsigned long i = 0; i < tables.count && number < 0; ++i) {
-            number = FindColumn(tables.items[i], column);
+        // A name two FROM tables have is refused, never taken from the
+        // first of them: the statement says which with its range name.
+        for (unsigned long i = 0; i < tables.count; ++i) {
+            const long here = FindColumn(tables.items[i], column);
+            if (here < 0)
+                continue;
+            if (number >= 0) {
+                ReportAmbiguousName(status, column);
+                return nullptr;
+            }
+            number = here;
             position = (long)i;
         }
     }
@@ -192,12 +209,9 @@ void SQLFieldRefNode::ConvertToExprList(const SimpleVector<string>& rangeNames,
             AppendAllColumns(tables, (long)i, outExprs, outNames, outTableIndexes);
         return;
     }
-    long position = FindRange(rangeNames, rangeVariable);
-    if (position < 0 || (unsigned long)position >= tables.count) {
-        ReportTableNotFound(status, rangeVariable);
-        return;
-    }
-    AppendAllColumns(tables, position, outExprs, outNames, outTableIndexes);
+    const long position = FindRange(rangeNames, tables, rangeVariable, status);
+    if (position >= 0)
+        AppendAllColumns(tables, position, outExprs, outNames, outTableIndexes);
 }
 
 TovikExpr* SQLInfixOpNode::ConvertToTovikExpr(const SimpleVector<string>& rangeNames,

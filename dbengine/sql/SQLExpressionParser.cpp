@@ -202,10 +202,19 @@ void TovikSQLParser::EvalFunction(SQLScalarExpNode** out)
         EvalAtom(out);
         return;
     }
+    const string word = mTokenText;
+    GetToken();
+    // A function is called with its parentheses; a bare LOWER or COUNT is
+    // a column of that name. Only the clock functions are written without
+    // them (CURRENT_DATE, or CURRENT_DATE()), and they are reserved words,
+    // which no column is named.
+    const bool clock = code == kFuncCurrentDate || code == kFuncCurrentTime || code == kFuncCurrentTimestamp;
+    if (!IsDelimiter("(") && !clock) {
+        *out = new SQLFieldRefNode(word);
+        return;
+    }
     SQLFunctionNode* call = new SQLFunctionNode(code);
     *out = call;
-    GetToken();
-    // Without "(" the call has no arguments (CURRENT_DATE is written so).
     if (!AcceptDelimiter("("))
         return;
     NestingGuard guard(mNesting);
@@ -321,8 +330,10 @@ void TovikSQLParser::EvalAtom(SQLScalarExpNode** out)
         }
         *out = new SQLLiteralNode(keyword + string(" ") + mTokenText, 0);
         GetToken();
-    } else if (Is("FROM")) {
-        serror(kErrSyntax);  // so SELECT FROM FOO fails
+    } else if (IsReservedWord() && !Is("NULL") && !Is("DEFAULT")) {
+        // A keyword out of place (SELECT FROM t, SELECT a + WHERE ...) is
+        // no column; NULL and DEFAULT stand as values.
+        serror(kErrSyntax);
     } else {
         *out = new SQLFieldRefNode(mTokenText);
         GetToken();

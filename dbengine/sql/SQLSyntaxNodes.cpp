@@ -111,6 +111,13 @@ bool SQLFieldRefNode::IsKeywordDefault() const
     return IsWord(name, "DEFAULT");
 }
 
+bool SQLFieldRefNode::NamesAllColumns() const
+{
+    const long length = name.Length();
+    const char* text = name.CString();
+    return length > 0 && text[length - 1] == '*' && (length == 1 || text[length - 2] == '.');
+}
+
 SQLInfixOpNode::~SQLInfixOpNode()
 {
     DeleteAll(operands);

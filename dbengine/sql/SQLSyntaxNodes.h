@@ -104,6 +104,8 @@ public:
                                   const TovikTableList& tables, TovikStatus* status,
                                   SimpleVector<string>* outNames,
                                   SimpleVector<long>* outTableIndexes) const;
+    // True for "*" and TABLE.*.
+    bool NamesAllColumns() const;
     // "*" and TABLE.* expand to every column of every table or of one table.
     void ConvertToExprList(const SimpleVector<string>& rangeNames, const TovikTableList& tables,
                            TovikExprList& outExprs, TovikStatus* status,

@@ -117,6 +117,20 @@ void ReportColumnExists(const string& name, TovikStatus* status)
     SetStatus(status, kTEColumnAlreadyExists, string("Error: Column ") + name + string(" already exists."));
 }
 
+// False, with the status set, for a new column's name that statements
+// could not name it by: one holding a period reads as a range name and a
+// column (b.c is column c of table b). Keywords never reach here: the
+// parser takes none as a name.
+bool ColumnNameCanBeRead(const string& name, TovikStatus* status)
+{
+    string before, after;
+    if (!SplitAtDot(name, &before, &after))
+        return true;
+    SetStatus(status, kTEInvalidParameter,
+              string("Error: A column cannot be named ") + name + string(": a name with a period names a table's column."));
+    return false;
+}
+
 // False, with the status set, when a new table's column of that name could
 // not be told from another of its columns: the row ID's, or one of
 // `others` (the columns listed before it), names compared as the engine
@@ -168,7 +182,8 @@ void ExecuteCreateTable(const SQLCreateTableNode& create, TovikDatabase& databas
     SimpleVector<string> names;
     for (unsigned long i = 0; i < create.columns.count; ++i) {
         TovikDataType type = kTypeNone;
-        if (!ColumnNameIsFree(create.columns.items[i]->columnName, names, status) ||
+        if (!ColumnNameCanBeRead(create.columns.items[i]->columnName, status) ||
+            !ColumnNameIsFree(create.columns.items[i]->columnName, names, status) ||
             !ParseTypeName(create.columns.items[i]->typeName, &type, status))
             return;
         types.push_back(type);
@@ -216,6 +231,8 @@ void ExecuteAlterTable(const SQLAlterTableNode& alter, TovikDatabase& database,
     case kAlterAddColumn: {
         // The table's columns (the row ID's among them), and the schema row
         // they were made from.
+        if (!ColumnNameCanBeRead(columnName, status))
+            return;
         if (found != kInvalidRowID || FindColumnIDByName(*table, columnName) >= 0) {
             ReportColumnExists(columnName, status);
             return;

@@ -18,11 +18,6 @@ namespace {
 TExprField* BindClauseColumn(const SQLFieldRefNode& entry, const SimpleVector<string>& rangeNames,
                              const TovikQuery& query, TovikStatus* status, const char* clause)
 {
-    // NULL binds to a constant, which is no column.
-    if (entry.name.Compare(string("NULL")) == 0) {
-        SetStatus(status, kTEDynamicSQLError, string("Error: Can't ") + string(clause) + string(" by NULL."));
-        return nullptr;
-    }
     std::unique_ptr<TovikExpr> bound(entry.ConvertToTovikExpr(rangeNames, query.tables, status));
     TExprField* field = dynamic_cast<TExprField*>(bound.get());
     if (!field) {
@@ -46,17 +41,37 @@ bool BindGroupBy(const SQLSelectNode& select, const SimpleVector<string>& rangeN
     return true;
 }
 
-// The first of the first `selected` outputs named `name` (its alias, or
-// its text), or -1.
-long OutputNamed(const TovikQuery& query, unsigned long selected, const string& name)
+// Whether two outputs compute the same: the same column, or the same text.
+bool SameOutput(const TovikExpr& a, const TovikExpr& b)
 {
+    const TExprField* fieldA = dynamic_cast<const TExprField*>(&a);
+    const TExprField* fieldB = dynamic_cast<const TExprField*>(&b);
+    if (fieldA || fieldB)
+        return fieldA && fieldB && fieldA->tableIndex == fieldB->tableIndex &&
+               fieldA->columnNumber == fieldB->columnNumber;
+    return a.Description().CompareWithCase(b.Description()) == 0;
+}
+
+// The first of the first `selected` outputs named `name` (its alias, or its
+// text), or -1; -2, with the status set, when outputs of that name compute
+// different things (SELECT t.a AS x, u.a AS x ... ORDER BY x), so that the
+// name does not say which.
+long OutputNamed(const TovikQuery& query, unsigned long selected, const string& name, TovikStatus* status)
+{
+    long found = -1;
     for (unsigned long c = 0; c < selected; ++c) {
         const TovikExpr* output = query.outputs.items[c];
         const string outputName = output->Name().IsEmpty() ? output->Description() : output->Name();
-        if (outputName.Compare(name) == 0)
-            return (long)c;
+        if (outputName.Compare(name) != 0)
+            continue;
+        if (found < 0) {
+            found = (long)c;
+        } else if (!SameOutput(*query.outputs.items[found], *output)) {
+            ReportAmbiguousName(status, name);
+            return -2;
+        }
     }
-    return -1;
+    return found;
 }
 
 // The first of the first `selected` outputs that is the column itself
@@ -82,7 +97,9 @@ bool BindOrderBy(const SQLSelectNode& select, const SimpleVector<string>& rangeN
     const unsigned long selected = query.outputs.count;
     for (unsigned long i = 0; i < select.orderBy.count; ++i) {
         const string& name = select.orderBy.items[i];
-        long column = OutputNamed(query, selected, name);
+        long column = OutputNamed(query, selected, name, status);
+        if (column == -2)
+            return false;
         if (column < 0) {
             const SQLFieldRefNode entry(name);
             std::unique_ptr<TExprField> field(BindClauseColumn(entry, rangeNames, query, status, "order"));
@@ -103,6 +120,41 @@ bool BindOrderBy(const SQLSelectNode& select, const SimpleVector<string>& rangeN
         }
         query.orderByColumns.push_back(column);
         query.orderByDirections.push_back(select.orderDescending.items[i] ? -1 : 1);
+    }
+    return true;
+}
+
+// A grouped query (GROUP BY, HAVING, or an aggregate among its outputs)
+// gives one row per group: a column it reads outside an aggregate must be
+// one it groups by, whose value the whole group shares. Any other would be
+// the value of one row picked from the group; refused (the outputs include
+// the columns ORDER BY sorts by).
+bool ReadsOnlyGroupedColumns(const TovikQuery& query, TovikStatus* status)
+{
+    bool grouped = query.groupBy.count > 0 || query.having;
+    for (unsigned long i = 0; i < query.outputs.count && !grouped; ++i)
+        grouped = query.outputs.items[i]->HasAggregate();
+    if (!grouped)
+        return true;
+    SimpleVector<const TExprField*> read;
+    for (unsigned long i = 0; i < query.outputs.count; ++i)
+        query.outputs.items[i]->ListColumns(read);
+    if (query.having)
+        query.having->ListColumns(read);
+    for (unsigned long r = 0; r < read.count; ++r) {
+        const TExprField* column = read.items[r];
+        bool isKey = false;
+        for (unsigned long g = 0; g < query.groupBy.count && !isKey; ++g)
+            isKey = query.groupBy.items[g]->tableIndex == column->tableIndex &&
+                    query.groupBy.items[g]->columnNumber == column->columnNumber;
+        if (!isKey) {
+            const TovikTable* table = query.tables.items[column->tableIndex];
+            const TovikColumnInfo* info = table ? table->Column(column->columnNumber) : nullptr;
+            SetStatus(status, kTEDynamicSQLError,
+                      string("Error: Column ") + (info ? info->name : column->Name()) +
+                          string(" is neither grouped by nor inside an aggregate."));
+            return false;
+        }
     }
     return true;
 }
@@ -130,13 +182,18 @@ bool BindSelectStatement(const SQLSelectNode& select, SelectTableFinder findTabl
         rangeNames.push_back(ref->rangeVariable.IsEmpty() ? ref->tableName : ref->rangeVariable);
     }
 
-    // An item that fails adds no output and leaves its report; the others
-    // still make the result.
+    // An item that cannot be bound refuses the whole SELECT: a result of the
+    // other columns would answer a question nobody asked.
     for (unsigned long i = 0; i < select.items.count; ++i) {
         const SQLScalarExpNode* expression = select.items.items[i]->expression;
+        TovikStatus bound;
         if (expression)
-            expression->ConvertToExprList(rangeNames, query.tables, query.outputs, status,
+            expression->ConvertToExprList(rangeNames, query.tables, query.outputs, &bound,
                                           columnNames, columnTables);
+        if (bound.State() != kTEStateSuccess) {
+            SetStatus(status, bound.State(), bound.Description());
+            return false;
+        }
     }
 
     if (select.where) {
@@ -151,7 +208,7 @@ bool BindSelectStatement(const SQLSelectNode& select, SelectTableFinder findTabl
         if (!query.having)
             return false;
     }
-    return BindOrderBy(select, rangeNames, query, status);
+    return BindOrderBy(select, rangeNames, query, status) && ReadsOnlyGroupedColumns(query, status);
 }
 
 namespace {

@@ -45,10 +45,12 @@ bool HoldsAggregate(const TovikExpr* expr)
     return expr && expr->HasAggregate();
 }
 
-void ListIn(const TovikExpr* expr, SimpleVector<const TExprAggregate*>& found)
+// Calls `visit` with each operand that is present.
+void VisitAll(std::initializer_list<const TovikExpr*> operands, const std::function<void(const TovikExpr&)>& visit)
 {
-    if (expr)
-        expr->ListAggregates(found);
+    for (const TovikExpr* operand : operands)
+        if (operand)
+            visit(*operand);
 }
 
 void SetDecisive(bool* decisive, bool value)
@@ -289,6 +291,16 @@ bool TovikExpr::EvaluateInIsolation(TovikValue& result, TovikDatabase* database,
     return Evaluate(TovikEvalContext(nullptr, nullptr, nullptr, database, outOfRange), result);
 }
 
+void TovikExpr::ListAggregates(SimpleVector<const TExprAggregate*>& found) const
+{
+    ForEachOperand([&found](const TovikExpr& operand) { operand.ListAggregates(found); });
+}
+
+void TovikExpr::ListColumns(SimpleVector<const TExprField*>& found) const
+{
+    ForEachOperand([&found](const TovikExpr& operand) { operand.ListColumns(found); });
+}
+
 // ---- Constant ----
 
 TovikDataType TExprConstant::GetType(const TovikTableList*) const
@@ -362,6 +374,11 @@ long TExprField::ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisiv
     return tableIndex >= 0 && recordSet.rowIDs[tableIndex] == kInvalidRowID ? tableIndex : -1;
 }
 
+void TExprField::ListColumns(SimpleVector<const TExprField*>& found) const
+{
+    found.push_back(this);
+}
+
 // ---- Arithmetic ----
 
 TovikDataType TExprMath::GetType(const TovikTableList* tables) const
@@ -429,10 +446,9 @@ long TExprMath::ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive
     return a != -1 ? a : b;
 }
 
-void TExprMath::ListAggregates(SimpleVector<const TExprAggregate*>& found) const
+void TExprMath::ForEachOperand(const std::function<void(const TovikExpr&)>& visit) const
 {
-    ListIn(left, found);
-    ListIn(right, found);
+    VisitAll({left, right}, visit);
 }
 
 // ---- Comparison ----
@@ -485,10 +501,9 @@ long TExprCompare::ChooseWildcardTable(const TovikRecSet& recordSet, bool* decis
     return a;
 }
 
-void TExprCompare::ListAggregates(SimpleVector<const TExprAggregate*>& found) const
+void TExprCompare::ForEachOperand(const std::function<void(const TovikExpr&)>& visit) const
 {
-    ListIn(left, found);
-    ListIn(right, found);
+    VisitAll({left, right}, visit);
 }
 
 // ---- LIKE ----
@@ -555,11 +570,9 @@ bool TExprCompareLike::HasAggregate() const
     return HoldsAggregate(operand) || HoldsAggregate(pattern);
 }
 
-void TExprCompareLike::ListAggregates(SimpleVector<const TExprAggregate*>& found) const
+void TExprCompareLike::ForEachOperand(const std::function<void(const TovikExpr&)>& visit) const
 {
-    ListIn(operand, found);
-    ListIn(pattern, found);
-    ListIn(escape, found);
+    VisitAll({operand, pattern, escape}, visit);
 }
 
 // ---- NOT ----
@@ -592,9 +605,9 @@ bool TExprNot::HasAggregate() const
     return HoldsAggregate(operand);
 }
 
-void TExprNot::ListAggregates(SimpleVector<const TExprAggregate*>& found) const
+void TExprNot::ForEachOperand(const std::function<void(const TovikExpr&)>& visit) const
 {
-    ListIn(operand, found);
+    VisitAll({operand}, visit);
 }
 
 // ---- AND, OR ----
@@ -631,10 +644,10 @@ bool TExprJunctionOf<kIsOr>::HasAggregate() const
 }
 
 template <bool kIsOr>
-void TExprJunctionOf<kIsOr>::ListAggregates(SimpleVector<const TExprAggregate*>& found) const
+void TExprJunctionOf<kIsOr>::ForEachOperand(const std::function<void(const TovikExpr&)>& visit) const
 {
     for (unsigned long i = 0; i < operands.count; ++i)
-        ListIn(operands.items[i], found);
+        VisitAll({operands.items[i]}, visit);
 }
 
 template class TExprJunctionOf<false>;
@@ -703,11 +716,9 @@ bool TExprScalarFunc::HasAggregate() const
     return HoldsAggregate(first) || HoldsAggregate(second) || HoldsAggregate(third);
 }
 
-void TExprScalarFunc::ListAggregates(SimpleVector<const TExprAggregate*>& found) const
+void TExprScalarFunc::ForEachOperand(const std::function<void(const TovikExpr&)>& visit) const
 {
-    ListIn(first, found);
-    ListIn(second, found);
-    ListIn(third, found);
+    VisitAll({first, second, third}, visit);
 }
 
 // ---- Aggregates ----

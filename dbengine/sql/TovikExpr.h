@@ -10,6 +10,8 @@
 // partial rows), and tells whether it holds an aggregate.
 #pragma once
 
+#include <functional>
+
 #include "Universal/QZString.h"
 #include "Universal/SimpleVector.h"
 #include "dbengine/sql/TovikFunctions.h"
@@ -24,6 +26,7 @@ typedef SimpleVector<TovikTable*> TovikTableList;
 typedef SimpleVector<TovikRecSet*> TovikRecSetList;
 
 class TExprAggregate;
+class TExprField;
 struct TovikGatheredAggregates;
 
 // What an expression is evaluated against. Every part may be absent.
@@ -81,9 +84,14 @@ public:
     // Whether the tree is complete (no operand lost in binding).
     virtual bool Valid() const { return true; }
     virtual bool HasAggregate() const { return false; }
+    // Calls `visit` with each operand the node holds (absent ones left out).
+    virtual void ForEachOperand(const std::function<void(const TovikExpr&)>&) const {}
     // Appends the aggregates of the tree, without those inside an
     // aggregate's argument.
-    virtual void ListAggregates(SimpleVector<const TExprAggregate*>&) const {}
+    virtual void ListAggregates(SimpleVector<const TExprAggregate*>& found) const;
+    // Appends the columns the tree reads outside its aggregates: what a
+    // grouped query reads of a group's first row.
+    virtual void ListColumns(SimpleVector<const TExprField*>& found) const;
 
     // Evaluates with a context that holds only the database (and where to
     // note an Integer result beyond 32 bits).
@@ -120,6 +128,7 @@ public:
     bool Evaluate(const TovikEvalContext& context, TovikValue& result) const override;
     string Description() const override;
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
+    void ListColumns(SimpleVector<const TExprField*>& found) const override;
 
     long tableIndex;    // the position in the FROM list, from 0
     long columnNumber;  // as TovikTable::Column counts, 0 being the row ID
@@ -159,7 +168,7 @@ public:
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
     bool Valid() const override { return BothValid(); }
     bool HasAggregate() const override { return PairHasAggregate(); }
-    void ListAggregates(SimpleVector<const TExprAggregate*>& found) const override;
+    void ForEachOperand(const std::function<void(const TovikExpr&)>& visit) const override;
 
     char op;  // '+', '-', '*' or '/'
 };
@@ -185,7 +194,7 @@ public:
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
     bool Valid() const override { return BothValid(); }
     bool HasAggregate() const override { return PairHasAggregate(); }
-    void ListAggregates(SimpleVector<const TExprAggregate*>& found) const override;
+    void ForEachOperand(const std::function<void(const TovikExpr&)>& visit) const override;
 
     unsigned short op;  // one of the kCompare codes
 };
@@ -203,7 +212,7 @@ public:
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
     bool Valid() const override;
     bool HasAggregate() const override;
-    void ListAggregates(SimpleVector<const TExprAggregate*>& found) const override;
+    void ForEachOperand(const std::function<void(const TovikExpr&)>& visit) const override;
 
     TovikExpr* operand;
     TovikExpr* pattern;
@@ -219,7 +228,7 @@ public:
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
     bool Valid() const override;
     bool HasAggregate() const override;
-    void ListAggregates(SimpleVector<const TExprAggregate*>& found) const override;
+    void ForEachOperand(const std::function<void(const TovikExpr&)>& visit) const override;
 
     TovikExpr* operand;
 };
@@ -237,7 +246,7 @@ public:
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
     bool Valid() const override;
     bool HasAggregate() const override;
-    void ListAggregates(SimpleVector<const TExprAggregate*>& found) const override;
+    void ForEachOperand(const std::function<void(const TovikExpr&)>& visit) const override;
 
     TovikExprList operands;  // may hold nil (lost in binding)
 };
@@ -260,7 +269,7 @@ public:
     string Description() const override;
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
     bool HasAggregate() const override;
-    void ListAggregates(SimpleVector<const TExprAggregate*>& found) const override;
+    void ForEachOperand(const std::function<void(const TovikExpr&)>& visit) const override;
 
     TovikFuncCode code;
     TovikExpr* first;  // each may be nil
@@ -301,7 +310,10 @@ public:
     long ChooseWildcardTable(const TovikRecSet& recordSet, bool* decisive) const override;
     bool Valid() const override;
     bool HasAggregate() const override { return true; }
+    // Itself: its argument's aggregates are its own affair.
     void ListAggregates(SimpleVector<const TExprAggregate*>& found) const override;
+    // None: the columns of its argument are read over the whole group.
+    void ListColumns(SimpleVector<const TExprField*>&) const override {}
 
     // Whether the result can be gathered a row at a time (TakeRow), in the
     // group's order, without keeping the rows: not so where DISTINCT

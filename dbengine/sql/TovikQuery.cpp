@@ -371,7 +371,9 @@ TovikTempTable* TovikQuery::RunQuery()
 {
     TovikTempTable* result = new TovikTempTable;
     TovikRow row;
-    bool aggregateMode = false;
+    // GROUP BY groups and HAVING filters groups whether or not an aggregate
+    // is selected: SELECT k FROM t GROUP BY k gives one row per k.
+    bool aggregateMode = groupBy.count > 0 || having;
     for (unsigned long i = 0; i < outputs.count; ++i) {
         const TovikExpr* output = outputs.items[i];
         result->AddColumn(output->Name().IsEmpty() ? output->Description() : output->Name(),
@@ -543,12 +545,15 @@ void TovikQuery::EvalAggregates(TovikRecSetList& list, TovikTempTable* result, T
     // which stand in the group in another order than they were read.
     TovikGatheredAggregates gathered = {&mGathered, nullptr};
     if (groupBy.count == 0) {
-        // Exactly one row, also from no rows at all; no HAVING, no DISTINCT.
+        // The whole table is one group: one row, also from no rows at all,
+        // unless HAVING drops it; no DISTINCT.
         TovikEvalContext context(nullptr, &list, &tables, database, &outOfRange);
         if (list.count > 0) {
             gathered.states = mStates[0].get();
             context.gathered = &gathered;
         }
+        if (!HavingHolds(context))
+            return;
         EvaluateOutputs(context, row);
         result->AddRow(row, false);
         return;
@@ -566,12 +571,8 @@ void TovikQuery::EvalAggregates(TovikRecSetList& list, TovikTempTable* result, T
             gathered.states = mStates[groupKeys.items[g]].get();
             context.gathered = &gathered;
         }
-        if (having) {
-            TovikValue kept;
-            having->Evaluate(context, kept);
-            if (kept.GetInteger() == 0)
-                continue;
-        }
+        if (!HavingHolds(context))
+            continue;
         EvaluateOutputs(context, row);
         if (distinct) {
             TovikRecSet* none = nullptr;
@@ -580,6 +581,15 @@ void TovikQuery::EvalAggregates(TovikRecSetList& list, TovikTempTable* result, T
             result->AddRow(row, false);
         }
     }
+}
+
+bool TovikQuery::HavingHolds(const TovikEvalContext& groupContext) const
+{
+    if (!having)
+        return true;
+    TovikValue kept;
+    having->Evaluate(groupContext, kept);
+    return kept.GetInteger() != 0;
 }
 
 void TovikQuery::SortIntoGroups(TovikRecSetList& list, SimpleVector<unsigned long>& groupStarts,

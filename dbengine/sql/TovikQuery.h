@@ -122,6 +122,8 @@ private:
     // Whether the WHERE (when there is one) keeps the record set: its value
     // is not 0, whatever its answer.
     bool Qualifies(const TovikRecSet* recordSet);
+    // Whether the HAVING (when there is one) keeps the group of the context.
+    bool HavingHolds(const TovikEvalContext& groupContext) const;
     // Evaluates every output with the context into the row's values.
     void EvaluateOutputs(const TovikEvalContext& context, TovikRow& row);
 };

@@ -184,7 +184,16 @@ long FindTablePosition(const TovikDatabase& database, const string& name)
 TovikTable* FindTable(const TovikDatabase& database, const string& name)
 {
     const long position = FindTablePosition(database, name);
-    return position < 0 ? nullptr : database.tables.items[position];
+    if (position >= 0)
+        return database.tables.items[position];
+    // A schema whose files show damage may have lost the table's rows: its
+    // rows are read, so that the damage they show is noted and the
+    // statement reports it rather than a table not found.
+    if (const TovikTable* schema = database.Schema()) {
+        SimpleVector<unsigned long> rowIDs;
+        schema->GetRowIDs(rowIDs);
+    }
+    return nullptr;
 }
 
 TovikTable* FindChangeableTable(const TovikDatabase& database, const string& name, const char* change,
@@ -243,6 +252,30 @@ bool SplitAtDot(const string& name, string* before, string* after)
 void ReportTableNotFound(TovikStatus* status, const string& name)
 {
     SetStatus(status, kTETableNotFound, string("Error: Table ") + name + string(" not found."));
+}
+
+bool NamedOnce(const SimpleVector<long>& earlier, long column, const string& name, TovikStatus* status)
+{
+    for (unsigned long i = 0; i < earlier.count; ++i) {
+        if (earlier.items[i] == column) {
+            SetStatus(status, kTEDynamicSQLError, string("Error: Column ") + name + string(" is named twice."));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RefuseNull(const TovikValue& value, const TovikColumnInfo& column, TovikStatus* status)
+{
+    if (!value.IsNull())
+        return true;
+    SetStatus(status, kTEDataException, string("Error: Column ") + column.name + string(" cannot hold NULL."));
+    return false;
+}
+
+void ReportAmbiguousName(TovikStatus* status, const string& name)
+{
+    SetStatus(status, kTEDynamicSQLError, string("Error: The name ") + name + string(" is ambiguous."));
 }
 
 void ReportColumnNotFound(TovikStatus* status, const string& name)

@@ -21,6 +21,8 @@ class TovikDatabase;
 class TovikSQLParser;
 class TovikStatus;
 class TovikTable;
+struct TovikColumnInfo;
+class TovikValue;
 class TovikTempTable;
 class TovikExpr;
 class TovikQuery;
@@ -116,6 +118,20 @@ void SetFailure(TovikStatus* status, const char* state, const string& text);
 // false.
 bool SplitAtDot(const string& name, string* before, string* after);
 
+// False, with "Error: Column NAME is named twice." in the status, when
+// `column` is among the `earlier` columns of an INSERT's list or an UPDATE's
+// SET: which of the two values would be stored is no one's to guess.
+bool NamedOnce(const SimpleVector<long>& earlier, long column, const string& name, TovikStatus* status);
+
+// Every column is NOT NULL, and the engine would store a NULL as 0, 0.0,
+// an empty date or the text "NULL", which read back as values nobody
+// wrote: false, with 22000 "Error: Column NAME cannot hold NULL." in the
+// status, for a NULL value headed for the column (INSERT, UPDATE).
+bool RefuseNull(const TovikValue& value, const TovikColumnInfo& column, TovikStatus* status);
+
 // "Error: Table NAME not found." and its kin.
 void ReportTableNotFound(TovikStatus* status, const string& name);
 void ReportColumnNotFound(TovikStatus* status, const string& name);
+// "Error: The name NAME is ambiguous.": two FROM tables have the column, or
+// two have the range name.
+void ReportAmbiguousName(TovikStatus* status, const string& name);

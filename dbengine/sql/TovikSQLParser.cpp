@@ -6,6 +6,7 @@
 
 #include "Universal/ByteStrings.h"
 #include "dbengine/sql/SQLLexicalRules.h"
+#include "dbengine/sql/SQLReservedWords.h"
 #include "dbengine/sql/StringLiteralValue.h"
 
 namespace {
@@ -127,13 +128,25 @@ bool TovikSQLParser::ExpectWord(const char* keyword, ErrorType error)
     return AcceptWord(keyword) || Fail(error);
 }
 
-bool TovikSQLParser::ExpectName(ErrorType error, string* name)
+bool TovikSQLParser::ExpectAnyWord(ErrorType error, string* text)
 {
     if (mTokenKind != kTokenWord)
         return Fail(error);
-    *name = mTokenText;
+    *text = mTokenText;
     GetToken();
     return true;
+}
+
+bool TovikSQLParser::ExpectName(ErrorType error, string* name)
+{
+    if (IsReservedWord())
+        return Fail(error);
+    return ExpectAnyWord(error, name);
+}
+
+bool TovikSQLParser::IsReservedWord() const
+{
+    return mTokenKind == kTokenWord && IsSQLReservedWord(mTokenText);
 }
 
 template <class Node, class Holder>
@@ -358,22 +371,28 @@ void TovikSQLParser::EvalSelectItem(SQLSelectItemNode** out)
         return;
     }
     SQLSelectItemNode* item = new SQLSelectItemNode(expression);
-    bool sawAs = false;
-    if (Is("AS")) {
-        GetToken();
-        sawAs = true;
-    }
-    if (!AtEnd() && !IsDelimiter(",") && !Is("FROM")) {
-        if (mTokenKind == kTokenWord) {
-            expression->alias = StringLiteralValue(mTokenText, mEscapeChar);
-            GetToken();
-        } else {
-            serror(kErrRangeVarExpected);
-        }
-    } else if (sawAs) {
-        serror(kErrRangeVarExpected);
-    }
     *out = item;
+    const bool sawAs = AcceptWord("AS");
+    if (!sawAs && (AtEnd() || IsDelimiter(",") || IsWord("FROM")))
+        return;
+    // "*" and TABLE.* stand for several columns, which one alias cannot
+    // name; and a keyword is no alias: in "SELECT a WHERE FROM t" the
+    // WHERE is out of place, not a name for a.
+    const SQLFieldRefNode* field = dynamic_cast<const SQLFieldRefNode*>(expression);
+    if (field && field->NamesAllColumns()) {
+        serror(kErrFromExpected);
+        return;
+    }
+    if (mTokenKind != kTokenWord || (sawAs && IsReservedWord())) {
+        serror(kErrRangeVarExpected);
+        return;
+    }
+    if (IsReservedWord()) {
+        serror(kErrFromExpected);
+        return;
+    }
+    expression->alias = StringLiteralValue(mTokenText, mEscapeChar);
+    GetToken();
 }
 
 void TovikSQLParser::EvalTableRef(SQLTableRefNode** out)
@@ -381,14 +400,12 @@ void TovikSQLParser::EvalTableRef(SQLTableRefNode** out)
     SQLTableRefNode* table = NewNamed<SQLTableRefNode>(kErrTableNameExpected, out);
     if (!table)
         return;
-    if (Is("AS")) {
-        GetToken();
+    // A keyword after the table begins what follows (WHERE, a misplaced AND
+    // or SET): it is never taken for a range name.
+    if (AcceptWord("AS"))
         ExpectName(kErrRangeVarExpected, &table->rangeVariable);
-    } else if (mTokenKind == kTokenWord && !Is("WHERE") && !Is("ORDER") && !Is("GROUP") &&
-               !Is("HAVING")) {
-        table->rangeVariable = mTokenText;
-        GetToken();
-    }
+    else if (mTokenKind == kTokenWord && !IsReservedWord())
+        ExpectName(kErrRangeVarExpected, &table->rangeVariable);
 }
 
 // ---- INSERT, UPDATE, DELETE, SET ----
@@ -546,7 +563,8 @@ void TovikSQLParser::EvalColumnDef(SQLColumnDefNode** out)
         Drop(out);
         return;
     }
-    if (!ExpectName(kErrDataTypeExpected, &column->typeName)) {
+    // Type words may be keywords (DATE, TIME, TIMESTAMP).
+    if (!ExpectAnyWord(kErrDataTypeExpected, &column->typeName)) {
         Drop(out);
         return;
     }

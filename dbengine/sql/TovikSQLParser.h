@@ -115,8 +115,13 @@ private:
     bool AcceptDelimiter(const char* text);
     bool ExpectKeyword(const char* keyword, ErrorType error);
     bool ExpectWord(const char* keyword, ErrorType error);
-    // A name is any word; it is copied to `name`.
+    // Any word; it is copied to `text`.
+    bool ExpectAnyWord(ErrorType error, string* text);
+    // A name: a word that is no reserved word (SQLReservedWords.h); it is
+    // copied to `name`.
     bool ExpectName(ErrorType error, string* name);
+    // The token is a word reserved by the dialect.
+    bool IsReservedWord() const;
     // Reads a name and makes *out the new node of type Node named so; nil,
     // with `error` reported, when no name is there.
     template <class Node, class Holder>

@@ -73,6 +73,11 @@ bool BindUpdate(const SQLUpdateNode& node, TovikUpdate& update, TovikStatus* sta
             SetStatus(status, kTEFeatureNotSupported, string("Error: Column ") + name + string(" cannot be changed."));
             return false;
         }
+        SimpleVector<long> earlier;
+        for (unsigned long s = 0; s < update.setColumns.count; ++s)
+            earlier.push_back((long)update.setColumns.items[s]->columnID);
+        if (!NamedOnce(earlier, (long)column->columnID, name, status))
+            return false;
         update.setColumns.push_back(column);
         const SQLScalarExpNode* value = node.values.items[i];
         if (value && value->IsKeywordDefault()) {
@@ -111,15 +116,19 @@ void TovikUpdate::FindRowIDs(SimpleVector<unsigned long>& rowIDs)
 
 bool TovikUpdate::Fits(const TovikRow& row)
 {
-    for (unsigned long i = 0; i < setColumns.count; ++i)
+    for (unsigned long i = 0; i < setColumns.count; ++i) {
+        if (!RefuseNull(*row.items[i], *setColumns.items[i], &refusal))
+            break;
         if (!row.items[i]->FitsType(setColumns.items[i]->defaultValue.GetType()))
             outOfRange = true;
-    return !outOfRange;
+    }
+    return !outOfRange && !Refused();
 }
 
 bool TovikUpdate::RunUpdate()
 {
     outOfRange = false;
+    refusal = TovikStatus();
     if (!table)
         return false;
     if (setColumns.count == 0 || setColumns.count != setExpressions.count)
@@ -134,8 +143,13 @@ bool TovikUpdate::RunUpdate()
         const TovikExpr* expr = setExpressions.items[i];
         TovikValueWithID* value = new TovikValueWithID(column->defaultValue, column->columnID);
         row.push_back(value);
-        if (expr && !expr->EvaluateInIsolation(*value, database))
+        if (expr && !expr->EvaluateInIsolation(*value, database)) {
             perRow.push_back(i);
+        } else if (!RefuseNull(*value, *column, &refusal)) {
+            // Refused whether or not a row matches.
+            DeleteRowValues(row);
+            return false;
+        }
     }
 
     SimpleVector<unsigned long> rowIDs;
@@ -162,7 +176,7 @@ bool TovikUpdate::RunUpdate()
     std::vector<unsigned long> computedIDs;
     std::vector<TovikValueWithID*> computedValues;
     bool rewritten = true;
-    for (unsigned long r = 0; r < rowIDs.count && rewritten && !outOfRange; ++r) {
+    for (unsigned long r = 0; r < rowIDs.count && rewritten && !outOfRange && !Refused(); ++r) {
         unsigned long* ids = new unsigned long[1];
         ids[0] = rowIDs.items[r];
         TovikRecSet recordSet(ids);
@@ -182,12 +196,12 @@ bool TovikUpdate::RunUpdate()
         TovikRow values;
         for (unsigned long i = 0; i < setColumns.count; ++i)
             values.push_back(computedValues[r * setColumns.count + i]);
-        if (outOfRange)
+        if (outOfRange || Refused())
             DeleteRowValues(values);
         else
             table->UpdateRow(computedIDs[r], values, true);
     }
-    return rewritten && !outOfRange;
+    return rewritten && !outOfRange && !Refused();
 }
 
 void ExecuteUpdate(const SQLUpdateNode& node, TovikDatabase& database, TovikStatus* status)
@@ -201,6 +215,8 @@ void ExecuteUpdate(const SQLUpdateNode& node, TovikDatabase& database, TovikStat
     if (BindUpdate(node, update, status) && !update.RunUpdate()) {
         if (update.outOfRange)
             SetStatus(status, kTENumericValueOutOfRange);
+        else if (update.Refused())
+            SetStatus(status, update.refusal.State(), update.refusal.Description());
         else
             SetStatus(status, kTEDynamicSQLError, string("Error: UPDATE failed."));
     }

@@ -6,11 +6,11 @@
 
 #include "Universal/SimpleVector.h"
 #include "dbengine/sql/TovikExpr.h"
+#include "dbengine/storage/TovikStatus.h"
 #include "dbengine/storage/TovikTable.h"
 
 class SQLUpdateNode;
 class TovikDatabase;
-class TovikStatus;
 
 class TovikUpdate {
 public:
@@ -25,7 +25,7 @@ public:
     // computed for a row ends the run there; rows rewritten before it keep
     // their (pending) changes. A number that its column (or an Integer
     // result, 32 bits) cannot hold, for any row, changes no row: false,
-    // with outOfRange set.
+    // with outOfRange set; so does a NULL, with `refusal` set.
     bool RunUpdate();
 
     TovikDatabase* database;
@@ -37,6 +37,10 @@ public:
     TovikExpr* where;  // or nil
     // Set by RunUpdate when a number was out of range.
     bool outOfRange = false;
+    // Set by RunUpdate when a value was refused for its column (a NULL):
+    // no row is changed, and this says why. Success otherwise.
+    TovikStatus refusal;
+    bool Refused() const { return refusal.State() != kTEStateSuccess; }
 
 private:
     // Whether every value of the row fits its SET column; outOfRange is

@@ -32,6 +32,11 @@ void Report(TovikStatus* status, const char* state, const char* message)
 
 }  // namespace
 
+TovikStatus DamagedVolumeStatus()
+{
+    return TovikStatus(kTEInternalSQLError, string("Error: The database volume is damaged."));
+}
+
 TovikDatabase::TovikDatabase() : mFileAccess(nullptr) {}
 
 TovikDatabase::TovikDatabase(TovikFileAccess* fileAccess) : mFileAccess(fileAccess)
@@ -59,6 +64,13 @@ TovikDatabase::TovikDatabase(TovikFileAccess* fileAccess) : mFileAccess(fileAcce
         return;
     }
     tables.push_back(new TovikSchema(mFileAccess));
+    // A volume whose folder could not be listed would pass for one without
+    // the database's files: it is damage, not an empty database.
+    if (mFileAccess && mFileAccess->VolumeDamaged()) {
+        mOpenStatus = DamagedVolumeStatus();
+        DeleteTables();
+        return;
+    }
     // Making a database commits what making it wrote (the schema's rows
     // that describe the schema), so a transaction in progress is always
     // the user's changes. A database that cannot keep them is not made.

@@ -27,6 +27,11 @@ class TovikFileAccess;
 class TovikSchema;
 class TovikTrans;
 
+// 72000 "Error: The database volume is damaged.": what a database whose
+// volume file shows damage (a folder that cannot be listed) reports,
+// rather than files or tables not found.
+TovikStatus DamagedVolumeStatus();
+
 class TovikDatabase {
 public:
     // A database without files: only the clock and the escape text.
@@ -44,8 +49,8 @@ public:
     // The schema has at least one column and one row (pending rows count).
     bool IsValid() const;
     // Why the database cannot be used: open elsewhere, not to be made or
-    // written, its last commit not to be undone, or (Lost) its folder gone;
-    // success while it can be used.
+    // written, its last commit not to be undone, its volume damaged, or
+    // (Lost) its folder gone; success while it can be used.
     const TovikStatus& OpenStatus() const { return mOpenStatus; }
     // True when the database cannot be used (OpenStatus), after checking
     // that its folder is still where it was opened.

@@ -282,6 +282,11 @@ TovikFolderItem* TovikFileAccess::Child(const string& name)
     return mFolder->GetChildByName(name, kChildOptions);
 }
 
+bool TovikFileAccess::VolumeDamaged() const
+{
+    return mVolume && mVolume->DamageSeen();
+}
+
 bool TovikFileAccess::ContainsFile(const string& name)
 {
     TovikFolderItem* child = Child(name);

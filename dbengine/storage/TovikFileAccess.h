@@ -70,6 +70,9 @@ public:
     TovikFolderItem* GetFolder() const { return mFolder; }
     // The volume the files lie in (owned), or null for a folder.
     VHFSVolume* GetVolume() const { return mVolume; }
+    // True when the volume the files lie in met damage (its folder could
+    // not be listed): a file that seems missing may be hidden by it.
+    bool VolumeDamaged() const;
 
     // The folder or volume file in the host's file system that the container
     // was made on; empty when it has none.

@@ -293,13 +293,19 @@ bool TovikDatabaseCreateOrConnect(RuntimeObject* object, bool create)
     if (!clone) return false;
     TovikCoreFolderItem place(clone);
     TovikFileAccess* access = new TovikFileAccess(&place, create);
-    // A folder or volume without a schema is not a database to connect to.
+    // A folder or volume without a schema is not a database to connect to;
+    // one whose volume hides its files is damaged, and says so.
     if (!create && !access->ContainsFile(string("_schema.dat"))) {
+        if (access->VolumeDamaged())
+            handle->status = DamagedVolumeStatus();
         delete access;
         return false;
     }
     TovikDatabase* database = new TovikDatabase(access);
     if (!database->IsValid()) {
+        // Why, where the opening knows (damage met while it read).
+        if (database->OpenStatus().State() != kTEStateSuccess)
+            handle->status = database->OpenStatus();
         delete database;
         return false;
     }

@@ -119,8 +119,12 @@ TovikStorage::HeaderResult TovikStorage::ReadHeader(bool skipDeleted)
         long bodyLength = (long)(int32_t)nloadlong(header + 8);
         mCurrentEnd = (int64_t)position + kHeaderSize + bodyLength;
         bool live = HasTag(header, kLiveTag);
+        // No row has the ID that stands for "no row" (kInvalidRowID): a
+        // record of a table's file that says so is damage, which would
+        // otherwise pass for a row that never binds.
+        const bool noRow = mFindsRows && mCurrentRowID == kInvalidRowID;
         if ((!live && !HasTag(header, kDeletedTag)) || bodyLength <= 0 ||
-            mCurrentEnd > kMaxStreamLength) {
+            mCurrentEnd > kMaxStreamLength || noRow) {
             mCurrentValid = false;
             mDamaged = true;
             ReportError(1);

@@ -110,7 +110,10 @@ std::string ShellValueText(const TovikValue& value)
 {
     if (value.GetType() == kTypeDouble && !value.IsNull())
         return ShellDoubleText(value.GetDouble());
-    return std::string(value.GetString().CString());
+    // A date, time or timestamp shows its text as the clock functions give
+    // theirs: 2020-01-01, not the engine's DATE 2020-01-01 of a stored one.
+    const string text = value.GetSaveString();
+    return std::string(text.CString(), (size_t)text.Length());
 }
 
 std::vector<std::string> ShellRowValues(const TovikTable& table, unsigned long rowID)

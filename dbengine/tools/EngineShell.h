@@ -24,6 +24,8 @@ class TovikValue;
 std::unique_ptr<TovikDatabase> OpenShellDatabase(const std::string& path, bool newFolder, std::string* error);
 
 // The text a value shows in results: the engine's own (GetString), but a
+// date, time or timestamp as its text alone (2020-01-01, an unset date
+// empty), without the type word the engine's text of it begins with, and a
 // Double with as many significant digits as it takes to read back as the
 // same number (7 at least, 17 at most), so that no two show alike.
 std::string ShellValueText(const TovikValue& value);

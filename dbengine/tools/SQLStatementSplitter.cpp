@@ -101,13 +101,22 @@ bool SQLStatementSplitter::NextStatement(unsigned char escape)
         mEscape = escape;
         mScanned = mStart;
     }
-    const size_t end = ScanForEnd();
-    if (end == std::string::npos)
-        return false;
-    mStatementLine = LineAt(FirstNonBlank());
-    mStatement.assign(mHeld, mStart, end - mStart);
-    mStart = mScanned = end + 1;
-    return true;
+    // A ";" with nothing but blanks and comments before it ends an empty
+    // statement, which is nothing to run: SELECT 1;; is one statement.
+    for (;;) {
+        const size_t end = ScanForEnd();
+        if (end == std::string::npos)
+            return false;
+        const size_t first = FirstNonBlank();
+        const bool empty = first >= end;
+        if (!empty) {
+            mStatementLine = LineAt(first);
+            mStatement.assign(mHeld, mStart, end - mStart);
+        }
+        mStart = mScanned = end + 1;
+        if (!empty)
+            return true;
+    }
 }
 
 bool SQLStatementSplitter::HasPartialStatement() const

@@ -25,7 +25,9 @@ public:
     void AddLine(const std::string& line, long lineNumber = 0);
     // Takes the next complete statement from the text added, reading string
     // literals with the escape character `escape` (0: none); true when there
-    // was one, which Statement() then holds until the next call. A caller
+    // was one, which Statement() then holds until the next call. Empty
+    // statements (a ";" after nothing but blanks and comments) are passed
+    // over. A caller
     // that runs each statement before it asks for the next passes the
     // escape character the statements before left in force.
     bool NextStatement(unsigned char escape = 0);

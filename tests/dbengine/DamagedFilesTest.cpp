@@ -45,6 +45,15 @@ void Change(const std::string& folder, const char* name, const std::function<voi
 
 const char kAllRows[] = "1;2;3;4;5;6;7;8;9;10";
 
+// Gives the first record of the table's record file the row ID `rowID`;
+// its map is marked dirty unless `keepMap`.
+void ChangeFirstRowID(const std::string& folder, const std::string& table, uint32_t rowID, bool keepMap)
+{
+    Change(folder, (table + ".dat").c_str(), [rowID](std::string& b) { PutBigLong(b, RecordStart(b, 0) + 4, rowID); });
+    if (!keepMap)
+        Change(folder, (table + ".map").c_str(), [](std::string& b) { b.replace(0, 4, "Drty"); });
+}
+
 TEST(DamagedFiles, DamageIsReportedWhereTheFilesShowIt)
 {
     const struct {
@@ -77,6 +86,18 @@ TEST(DamagedFiles, DamageIsReportedWhereTheFilesShowIt)
         {"a map marked dirty", [](const std::string& db) { Change(db, "t.map", [](std::string& b) { b.replace(0, 4, "Drty"); }); },
          kAllRows},
         {"no map", [](const std::string& db) { ASSERT_EQ(0, unlink((db + "/t.map").c_str())); }, kAllRows},
+        // Row IDs at the ends of their range, read from the records (the
+        // map marked dirty): a row may have any but the one that stands for
+        // no row, which once made every query of the table run without end.
+        {"row ID 0 under a dirty map", [](const std::string& db) { ChangeFirstRowID(db, "t", 0, false); }, kAllRows},
+        {"row ID 0x7FFFFFFF under a dirty map",
+         [](const std::string& db) { ChangeFirstRowID(db, "t", 0x7FFFFFFF, false); }, kAllRows},
+        {"row ID 0x80000000 under a dirty map",
+         [](const std::string& db) { ChangeFirstRowID(db, "t", 0x80000000, false); }, kAllRows},
+        {"row ID 0xFFFFFFFF under a dirty map",
+         [](const std::string& db) { ChangeFirstRowID(db, "t", 0xFFFFFFFF, false); }, nullptr},
+        {"row ID 0xFFFFFFFF under the map", [](const std::string& db) { ChangeFirstRowID(db, "t", 0xFFFFFFFF, true); },
+         nullptr},
         {"an append cut short under a dirty map",
          [](const std::string& db) {
              Change(db, "t.map", [](std::string& b) { b.replace(0, 4, "Drty"); });
@@ -113,6 +134,57 @@ TEST(DamagedFiles, DamageIsReportedWhereTheFilesShowIt)
         EXPECT_EQ(kSuccess, sql.Exec("DROP TABLE t")) << "and the damaged one can go";
         EXPECT_EQ(kSuccess, sql.Exec("COMMIT"));
     }
+}
+
+// A schema record whose row ID reads at an end of the range: the listing
+// of tables reports the damage at once, and so does a statement on a table
+// whose schema rows lie past it, rather than running without end or
+// reporting the table missing.
+TEST(DamagedFiles, ARowIDAtTheEndOfItsRangeInTheSchemaIsReported)
+{
+    const struct {
+        uint32_t rowID;
+        const char* rows;  // of t; null: the damage is reported
+    } cases[] = {{0, "1;2"}, {0x7FFFFFFF, "1;2"}, {0x80000000, "1;2"}, {0xFFFFFFFF, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rowID);
+        SQLDatabase sql;
+        ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE t (a integer)"));
+        ASSERT_EQ(kSuccess, sql.Exec("INSERT INTO t VALUES (1), (2)"));
+        ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+        sql.db.reset();
+        ChangeFirstRowID(sql.Folder() + "/db", "_schema", c.rowID, true);
+        sql.Reopen();
+        std::string status;
+        sql.Query("SELECT DISTINCT TableName FROM _schema WHERE TableName <> '_schema'", &status);
+        EXPECT_EQ("72000", status.substr(0, 5)) << status;
+        const std::string rows = sql.Query("SELECT a FROM t ORDER BY a", &status);
+        if (c.rows) {
+            EXPECT_EQ(kSuccess, status);
+            EXPECT_EQ(c.rows, rows);
+        } else {
+            EXPECT_EQ("72000", status.substr(0, 5)) << status << " with rows " << rows;
+        }
+    }
+}
+
+// One flipped bit in a volume file: the root folder's length read as
+// negative, so its list of files cannot be read. The database is damaged,
+// says so without an alert, and is not taken for one without its tables.
+TEST(DamagedFiles, AVolumeWhoseFolderCannotBeListedIsDamaged)
+{
+    SQLDatabase sql(kDatabasePlaces[1]);
+    ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE t (a integer)"));
+    ASSERT_EQ(kSuccess, sql.Exec("INSERT INTO t VALUES (1), (2)"));
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    sql.db.reset();
+    ASSERT_TRUE(FlipVolumeRootFolderSign(sql.Folder() + "/db"));
+    sql.Reopen();
+    const char kDamaged[] = "72000 Error: The database volume is damaged.";
+    EXPECT_EQ(kDamaged, StatusText(sql.db->OpenStatus()));
+    std::string status;
+    EXPECT_EQ("none", sql.Query("SELECT a FROM t", &status));
+    EXPECT_EQ(kDamaged, status);
 }
 
 // An index is built from the rows: a damaged index file is built again

@@ -50,3 +50,19 @@ inline bool CopyDatabasePlace(const DatabasePlace& place, const std::string& fro
     closedir(folder);
     return copied;
 }
+
+// Damages the volume file at `path` as one flipped bit can: the root
+// folder's length, a big-endian double, read as negative, so that its list
+// of files cannot be read. The root's header is the data of the first block
+// after the volume's head (8 bytes) and its metadata block (40), past the
+// block's 28-byte header. False when the length there is not the positive
+// one a new volume's root has.
+inline bool FlipVolumeRootFolderSign(const std::string& path)
+{
+    const size_t kRootLength = 8 + 40 + 28;
+    std::string bytes = ReadTestFile(path);
+    if (bytes.size() <= kRootLength || (unsigned char)bytes[kRootLength] != 0x40)
+        return false;
+    bytes[kRootLength] ^= (char)0x80;
+    return WriteTestFile(path, bytes);
+}

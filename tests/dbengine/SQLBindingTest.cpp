@@ -137,11 +137,9 @@ TEST(SQLBinding, SelectListExpansionAndNames)
          "_rowid@0,a@0,name@0,d@0,x@0,_rowid@1,a@1,b@1", "A.0,A.1,A.2,A.3,A.4,B.0,B.1,B.2"},
         {"SELECT B.*, A.a FROM A, B", "_rowid,a,b,A.a", "_rowid@1,a@1,b@1,a@0",
          "B.0,B.1,B.2,A.1"},
-        {"SELECT * x FROM B", "_rowid,a,b", "_rowid@0,a@0,b@0", "A.0,A.1,A.2"},
         {"SELECT t.* FROM A t", "_rowid,a,name,d,x", "_rowid@0,a@0,name@0,d@0,x@0",
          "A.0,A.1,A.2,A.3,A.4"},
-        // A name both tables have is the first table's.
-        {"SELECT a, b, _rowid FROM A, B", "a,b,_rowid", "a@0,b@1,_rowid@0", "A.1,B.2,A.0"},
+        {"SELECT A.a, b, A._rowid FROM A, B", "A.a,b,A._rowid", "a@0,b@1,_rowid@0", "A.1,B.2,A.0"},
         {"SELECT B.a, b._ROWID FROM A, B", "B.a,b._ROWID", "a@1,_ROWID@1", "B.1,B.0"},
         // Names match without case; the result column and the source column
         // name keep what was written.
@@ -177,7 +175,13 @@ TEST(SQLBinding, UnknownTablesAndColumnsAreReported)
         {"SELECT A.a FROM A t", "42S02 Error: Table A not found.", 0},
         {"SELECT zz FROM A, B", "42S22 Error: Column zz not found.", 0},
         {"SELECT B.name FROM A, B", "42S22 Error: Column name not found.", 0},
-        {"SELECT a, zz, b FROM A, B", "42S22 Error: Column zz not found.", 2},
+        {"SELECT A.a, zz, b FROM A, B", "42S22 Error: Column zz not found.", 2},
+        // A name two tables have, or a range name given twice, says no one
+        // column.
+        {"SELECT a FROM A, B", "07000 Error: The name a is ambiguous.", 0},
+        {"SELECT _rowid FROM A, B", "07000 Error: The name _rowid is ambiguous.", 0},
+        {"SELECT t.a FROM A t, B t", "07000 Error: The name t is ambiguous.", 0},
+        {"SELECT t.* FROM A t, B t", "07000 Error: The name t is ambiguous.", 0},
         {"SELECT UPPER(zz) FROM A", "42S22 Error: Column zz not found.", 1},
         {"SELECT 1 + zz FROM A", "42S22 Error: Column zz not found.", 1},
     };
@@ -239,7 +243,7 @@ TEST(SQLBinding, ExpressionsEvaluateToTheirValues)
         {"NULL = 0", "3:1", kTypeInteger, "(NULL == 0)"},
         {"name = NULL", "3:0", kTypeInteger, nullptr},
         {"'NULL' = NULL", "3:1", kTypeInteger, nullptr},
-        {"a = TRUE", "3:1", kTypeInteger, "(A.1 == ?\?\?)"},
+        {"A.a = TRUE", "3:1", kTypeInteger, "(A.1 == ?\?\?)"},
         {"B.a = TRUE", "3:1", kTypeInteger, nullptr},
         {"B.b = 'It''s'", "3:1", kTypeInteger, "(B.2 == 'It's')"},
         {"x > 2", "3:1", kTypeInteger, "(A.4 > 2)"},
@@ -247,10 +251,10 @@ TEST(SQLBinding, ExpressionsEvaluateToTheirValues)
         {"name NOT LIKE 'f%'", "3:0", kTypeInteger, "NOT A.2 LIKE 'f%'"},
         {"'a_c' LIKE 'a!_c' ESCAPE '!'", "3:1", kTypeInteger, "'a_c' LIKE 'a!_c' ESCAPE '!'"},
         {"'abc' LIKE 'abc' ESCAPE '!!'", "false", kTypeInteger, nullptr},
-        {"NOT a = 5", "3:0", kTypeInteger, "NOT (A.1 == 5)"},
-        {"a = 5 AND B.a < 0 AND name = 'Foo'", "3:1", kTypeInteger,
+        {"NOT A.a = 5", "3:0", kTypeInteger, "NOT (A.1 == 5)"},
+        {"A.a = 5 AND B.a < 0 AND name = 'Foo'", "3:1", kTypeInteger,
          "((A.1 == 5) AND (B.1 < 0) AND (A.2 == 'Foo'))"},
-        {"a = 4 OR x = 2.5", "3:1", kTypeInteger, "((A.1 == 4) OR (A.4 == ?\?\?))"},
+        {"A.a = 4 OR x = 2.5", "3:1", kTypeInteger, "((A.1 == 4) OR (A.4 == ?\?\?))"},
         {"UPPER(name)", "5:FOO", kTypeString, "UPPER(A.2)"},
         {"LOWER('MiXed')", "5:mixed", kTypeString, "LOWER('MiXed')"},
         {"CHAR_LENGTH(name)", "3:3", kTypeInteger, "CHAR_LENGTH(A.2)"},
@@ -265,10 +269,10 @@ TEST(SQLBinding, ExpressionsEvaluateToTheirValues)
          "?\?\?"},
         {"42.0", "7:42", kTypeDouble, "?\?\?"},
         {"NULL", "0:NULL", kTypeNone, "NULL"},
-        {"_rowid", "3:7", kTypeInteger, "A.0"},
-        {"B._rowid + a", "3:8", kTypeInteger, "(B.0 + A.1)"},
+        {"A._rowid", "3:7", kTypeInteger, "A.0"},
+        {"B._rowid + A.a", "3:8", kTypeInteger, "(B.0 + A.1)"},
         {"COUNT(*)", "false", kTypeInteger, "COUNT(*)"},
-        {"SUM(DISTINCT a)", "false", kTypeInteger, "SUM(A.1)"},
+        {"SUM(DISTINCT A.a)", "false", kTypeInteger, "SUM(A.1)"},
     };
     // LAST_ROWID reads the database's table list.
     db.database.tables.push_back(new RowsTable("b", {}));

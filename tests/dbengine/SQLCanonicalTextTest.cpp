@@ -69,7 +69,8 @@ const CanonicalCase kCases[] = {
      "SELECT COUNT(foo) FROM MYTABLE WHERE (bar='baz')"},
     {"SELECT MIN(a), MAX(a), SUM(DISTINCT a), COUNT(DISTINCT a) FROM t",
      "SELECT MIN(a), MAX(a), SUM(DISTINCT a), COUNT(DISTINCT a) FROM t"},
-    {"SELECT count FROM t", "SELECT COUNT(*) FROM t"},
+    // Without its parentheses a function's name is a column's.
+    {"SELECT count, Lower FROM t", "SELECT count, Lower FROM t"},
     {"SELECT POSITION ('fu' IN 'snafu')", "SELECT POSITION('fu' IN 'snafu')"},
     {"SELECT POSITION(POSITION('a' IN 'b') IN 'c')",
      "SELECT POSITION(POSITION('a' IN 'b') IN 'c')"},

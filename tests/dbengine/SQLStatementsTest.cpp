@@ -40,6 +40,17 @@ TEST(SQLStatements, ExecuteFailuresReportTheirStateAndChangeNothing)
         {"INSERT INTO t (a) VALUES (1, 2)", "21S01 Error: Insert value list does not match column list."},
         {"INSERT INTO t (a) VALUES (b)", "42S22 Error: Column b not found."},
         {"INSERT INTO t (a) VALUES (7 / 0)", "22000 Couldn't evaluate value for a"},
+        // Every column is NOT NULL: a NULL is refused as the NULL of 7 / 0
+        // is, never stored as 0 or the text NULL.
+        {"INSERT INTO t VALUES (1, NULL, 2)", "22000 Error: Column b cannot hold NULL."},
+        {"INSERT INTO t (c) SELECT NULL FROM t", "22000 Error: Column c cannot hold NULL."},
+        {"UPDATE t SET b = 'z', a = NULL", "22000 Error: Column a cannot hold NULL."},
+        {"UPDATE t SET a = NULL WHERE a > 100", "22000 Error: Column a cannot hold NULL."},
+        // A column named twice: which value it would get is no one's guess.
+        {"INSERT INTO t (a, b, A) VALUES (1, 'z', 2)", "07000 Error: Column A is named twice."},
+        {"INSERT INTO t (_rowid, a, _ROWID) VALUES (5, 1, 6)", "07000 Error: Column _ROWID is named twice."},
+        {"UPDATE t SET a = 1, a = 2", "07000 Error: Column a is named twice."},
+        {"UPDATE t SET b = 'z', B = 'w' WHERE a = 1", "07000 Error: Column B is named twice."},
         {"INSERT INTO t (_rowid, a) VALUES (2, 5)", "23000 Constraint violation."},
         {"INSERT INTO t SELECT a FROM t", "21S01 Error: Insert value list does not match column list."},
         {"INSERT INTO t (a) SELECT a FROM nosuch", "42S02 Error: Table nosuch not found."},
@@ -76,11 +87,21 @@ TEST(SQLStatements, QueryFailuresReportTheirState)
         {"SELECT a FROM t WHERE a = zz", "none", "42S22 Error: Column zz not found."},
         {"SELECT a FROM t HAVING zz > 1", "none", "42S22 Error: Column zz not found."},
         {"SELECT a FROM t GROUP BY zz", "none", "42S22 Error: Column zz not found."},
-        {"SELECT a FROM t GROUP BY NULL", "none", "07000 Error: Can't group by NULL."},
-        {"SELECT a FROM t GROUP BY null", "none", "07000 Error: Can't group by NULL."},
+        {"SELECT a FROM t GROUP BY NULL", "none", "07000 SQL Error: column name expected"},
         {"SELECT a FROM t WHERE", "none", "07000 SQL Syntax Error"},
-        // A select item that fails leaves its report; the others still come.
-        {"SELECT a, zz FROM t ORDER BY a", "1;2", "42S22 Error: Column zz not found."},
+        // A select item that fails refuses the whole SELECT.
+        {"SELECT a, zz FROM t ORDER BY a", "none", "42S22 Error: Column zz not found."},
+        {"SELECT a, x.b FROM t ORDER BY a", "none", "42S02 Error: Table x not found."},
+        // A name two FROM tables have says no one column.
+        {"SELECT a FROM t, t", "none", "07000 Error: The name a is ambiguous."},
+        {"SELECT * FROM t, t x ORDER BY a", "none", "07000 Error: The name a is ambiguous."},
+        {"SELECT t.a AS v, x.b AS v FROM t, t x ORDER BY v", "none", "07000 Error: The name v is ambiguous."},
+        // A grouped query reads no column outside its groups' keys and its
+        // aggregates.
+        {"SELECT a, b FROM t GROUP BY a", "none", "07000 Error: Column b is neither grouped by nor inside an aggregate."},
+        {"SELECT a, COUNT(*) FROM t", "none", "07000 Error: Column a is neither grouped by nor inside an aggregate."},
+        {"SELECT COUNT(*) FROM t HAVING a > 1", "none", "07000 Error: Column a is neither grouped by nor inside an aggregate."},
+        {"SELECT a FROM t GROUP BY a ORDER BY c", "none", "07000 Error: Column c is neither grouped by nor inside an aggregate."},
         {"SELECT a FROM t WHERE a > 5", "", kNoData},
         {"SELECT x FROM e", "", kNoData},
         // Another statement kind runs nothing through a query.
@@ -149,12 +170,10 @@ TEST(SQLStatements, InsertValuesConvertsAndFillsDefaults)
         {"INSERT INTO v VALUES ('12', 34, '2.5', 1, DATE '1999-12-31')",
          "12,34,2.5,TRUE,DATE 1999-12-31"},
         // A column's default is its type's empty value, for a column left
-        // out too; a NULL converted to a number is 0, to a date the empty
-        // date.
+        // out too.
         {"INSERT INTO v (s) VALUES ('only')", "0,only,0,FALSE,DATE "},
         {"INSERT INTO v (d, i) VALUES (DEFAULT, 6 * 7)", "42,,0,FALSE,DATE "},
-        {"INSERT INTO v VALUES (NULL, 'a' + 'b', -1.25, FALSE, NULL)",
-         "0,ab,-1.25,FALSE,DATE 0000-00-00"},
+        {"INSERT INTO v (s, d, f) VALUES ('a' + 'b', -1.25, FALSE)", "0,ab,-1.25,FALSE,DATE "},
         {"INSERT INTO v DEFAULT VALUES", "0,,0,FALSE,DATE "},
     };
     for (const auto& c : cases) {
@@ -316,7 +335,7 @@ TEST(SQLStatements, QueryReportsSourceTablesAndColumns)
     SimpleVector<long> columnTables;
     TovikStatus status;
     std::unique_ptr<TovikTempTable> result(
-        TovikSQLQuery(string("SELECT k.*, t.b, a + 1 FROM k, T"), *sql.db, &status, &tableNames,
+        TovikSQLQuery(string("SELECT k.*, t.b, t.a + 1 FROM k, T"), *sql.db, &status, &tableNames,
                       &columnNames, &columnTables));
     ASSERT_NE(nullptr, result);
     std::string text;

@@ -83,8 +83,15 @@ TEST(TovikQuery, JoinsWhereGroupsAndOrder)
         {"SELECT COUNT(*) FROM e GROUP BY x", ""},
         {"SELECT COUNT(*), SUM(n), MAX(name), MIN(last) FROM t", "4,6,dee,0"},
         {"SELECT COUNT(*), SUM(last) FROM t WHERE n = 2", "2,15"},
-        // Grouping without aggregates is ignored.
-        {"SELECT name FROM t GROUP BY n HAVING n = 7", "ann;bob;cy;dee"},
+        // GROUP BY groups and HAVING filters without an aggregate too.
+        {"SELECT n FROM t GROUP BY n", "1;2"},
+        {"SELECT n FROM t GROUP BY n HAVING n = 7", ""},
+        {"SELECT n FROM t GROUP BY n HAVING n = 2", "2"},
+        {"SELECT n, last FROM t GROUP BY n, last HAVING COUNT(*) = 1 AND n = 1", "1,0;1,9"},
+        // Without GROUP BY the rows are one group, which HAVING may drop.
+        {"SELECT COUNT(*) FROM t HAVING COUNT(*) > 100", ""},
+        {"SELECT COUNT(*) FROM t HAVING COUNT(*) = 4", "4"},
+        {"SELECT COUNT(*) FROM e HAVING COUNT(*) = 0", "0"},
         {"SELECT n, COUNT(*), SUM(last) FROM t GROUP BY n", "1,2,9;2,2,15"},
         {"SELECT n, COUNT(*) FROM t GROUP BY n HAVING SUM(last) > 10", "2,2"},
         {"SELECT DISTINCT n FROM t", "1;2"},
@@ -116,10 +123,9 @@ TEST(TovikQuery, ResultColumnsAndSourceRecordSets)
     b.Add(2, {Dbl(0.5)});
     Tables tables;
     tables.all = {&a, &b};
-    TovikQuery* query = BuildQuery(tables, "SELECT x, s AS label, y * 2, COUNT(*) FROM a, b");
-    // Without the aggregate: one row per pair, remembering its row IDs.
-    delete query->outputs.items[3];
-    query->outputs.count = 3;
+    TovikQuery* query = BuildQuery(tables, "SELECT x, s AS label, y * 2 FROM a, b");
+    ASSERT_NE(nullptr, query);
+    // One row per pair, remembering its row IDs.
     TovikTempTable* result = query->RunQuery();
     ASSERT_EQ(3, result->QtyColumns());
     EXPECT_EQ("x", Str(result->Column(0)->name));

@@ -288,18 +288,40 @@ TEST_F(VHFSTest, AReopenedVolumeHasTheSameTreeAndBytes)
     EXPECT_GT(before.size(), 20000u);
 }
 
-TEST_F(VHFSTest, AFolderCountingMoreThanItHoldsIsReportedAndTreatedAsEmpty)
+// Damage the folder's length cannot explain (a count past it, or a length
+// read as negative) fails the listing and is noted in the volume, with no
+// alert: a dialog waiting for an answer would stop an application, and a
+// folder taken for empty would hide its files.
+TEST_F(VHFSTest, AFolderCountingMoreThanItHoldsCannotBeListedAndIsNotedAsDamage)
 {
-    File(mRoot, "one");
-    const int16_t handle = mVolume->mBlockStore->OpenFile(mRoot.idnum);
-    mVolume->mBlockStore->SetFilePosition(handle, 256);
-    mVolume->mBlockStore->WriteFileLong(handle, 1000000);
-    mVolume->mBlockStore->CloseFile(handle);
-    AlertRecorder alerts;
-    SimpleVector<VFileRef> children;
-    EXPECT_TRUE(mVolume->GetChildren(mRoot, children));
-    EXPECT_EQ(children.count, 0u);
-    EXPECT_TRUE(alerts.firedOnce("../Universal/VirtualVolumes/VHFS", 511, "0"));
+    const struct {
+        const char* what;
+        double at;  // in the folder's object
+        bool count;  // a count written there, else a length
+        double value;
+    } cases[] = {{"a count past the length", 256, true, 1000000}, {"a negative length", 0, false, -8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const VFileRef folder = mVolume->CreateDirectory(mRoot, string(c.what));
+        File(folder, "one");
+        const int16_t handle = mVolume->mBlockStore->OpenFile(folder.idnum);
+        mVolume->mBlockStore->SetFilePosition(handle, c.at);
+        if (c.count)
+            mVolume->mBlockStore->WriteFileLong(handle, (int32_t)c.value);
+        else
+            mVolume->mBlockStore->WriteFileDouble(handle, c.value);
+        mVolume->mBlockStore->CloseFile(handle);
+        EXPECT_FALSE(mVolume->DamageSeen()) << "not read yet";
+        AlertRecorder alerts;
+        SimpleVector<VFileRef> children;
+        EXPECT_FALSE(mVolume->GetChildren(folder, children));
+        EXPECT_EQ(children.count, 0u);
+        EXPECT_EQ(0u, alerts.count());
+        EXPECT_TRUE(mVolume->DamageSeen());
+        delete mVolume;
+        mVolume = new VHFSVolume(new MemoryVolumeFile(mBytes), true);
+        mRoot = mVolume->GetRoot();
+    }
 }
 
 TEST_F(VHFSTest, AFolderListingItselfOrAnAncestorIsNoCycle)

@@ -211,7 +211,8 @@ private:
         return " WHERE " + joinCondition + (generated ? " AND " + Condition(2) : "");
     }
 
-    std::string Aggregate()
+    // An aggregate; with `integersOnly` one whose value is an Integer.
+    std::string Aggregate(bool integersOnly = false)
     {
         switch (Pick(0, 4)) {
         case 0:
@@ -219,12 +220,24 @@ private:
         case 1:
             return "SUM(" + IntegerExpression(1) + ")";
         case 2:
-            return "MIN(" + (Chance(50) ? IntegerExpression(1) : Column(false)) + ")";
+            return "MIN(" + (integersOnly || Chance(50) ? IntegerExpression(1) : Column(false)) + ")";
         case 3:
-            return "MAX(" + (Chance(50) ? IntegerExpression(1) : Column(false)) + ")";
+            return "MAX(" + (integersOnly || Chance(50) ? IntegerExpression(1) : Column(false)) + ")";
         default:
             return "COUNT(" + Column(true) + ")";
         }
+    }
+
+    // A HAVING clause: an Integer aggregate compared with a number, or,
+    // given a group column, that column compared with a value of its kind.
+    std::string Having(const std::string& key, bool integerKey)
+    {
+        static const char* const kOperators[] = {"=", "<>", "<", "<=", ">", ">="};
+        const std::string op = kOperators[Pick(0, 5)];
+        if (!key.empty() && Chance(40))
+            return " HAVING " + key + " " + op + " " +
+                   (integerKey ? std::to_string(Pick(-3, 6)) : "'" + Word(1, 3) + "'");
+        return " HAVING " + Aggregate(true) + " " + op + " " + std::to_string(Pick(0, 4));
     }
 
     GeneratedQuery Query()
@@ -257,21 +270,25 @@ private:
         } else if (kind < 7) {
             for (int i = Pick(1, 3); i > 0; --i)
                 items.push_back(Aggregate());
-            query.sql = "SELECT " + Items(items) + " FROM " + from + where;
+            // The rows are one group, which a HAVING may drop.
+            const std::string having = Chance(30) ? Having(std::string(), false) : std::string();
+            query.sql = "SELECT " + Items(items) + " FROM " + from + where + having;
             query.nonEmptyCheck = "SELECT COUNT(*) FROM " + from + where;
         } else {
             // One group column first; the groups' keys are unique, so
-            // ordering by it defines the order.
+            // ordering by it defines the order. HAVING filters the groups.
             const bool integerKey = Chance(50);
             std::string key = Column(integerKey);
             const size_t dot = key.find('.');
             if (dot != std::string::npos)
                 key = key.substr(dot + 1);
             items.push_back(key);
-            for (int i = Pick(1, 3); i > 0; --i)
+            // Now and then no aggregate: each group once all the same.
+            for (int i = Chance(30) ? 0 : Pick(1, 3); i > 0; --i)
                 items.push_back(Aggregate());
+            const std::string having = Chance(40) ? Having(key, integerKey) : std::string();
             query.ordered = Chance(50);
-            query.sql = "SELECT " + Items(items) + " FROM " + from + where + " GROUP BY " + key +
+            query.sql = "SELECT " + Items(items) + " FROM " + from + where + " GROUP BY " + key + having +
                         (query.ordered ? std::string(" ORDER BY r0") + (Chance(50) ? " DESC" : "") : "");
         }
         return query;

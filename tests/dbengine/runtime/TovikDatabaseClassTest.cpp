@@ -12,7 +12,10 @@
 #include <string>
 
 #include "Common/Linux/FolderItemImpUnix.h"
+#include "dbengine/DatabasePlaces.h"
 #include "dbengine/FakeRuntime.h"
+#include "dbengine/storage/TovikCursorOperations.h"
+#include "dbengine/storage/TovikEngineOperations.h"
 #include "dbengine/storage/TovikDatabase.h"
 #include "dbengine/storage/TovikPlugin.h"
 #include "support/ProgramRun.h"
@@ -194,6 +197,79 @@ TEST_F(ZEFADatabaseClass, AVolumeFileKeepsItsTablesForTheNextConnect)
     EXPECT_EQ(2, LastRowID(second, "people"));
     // The database is open once at a time.
     EXPECT_EQ(0, Connect(NewObject(path)));
+}
+
+// What an application hands over through SQLSelect and SQLExecute is done as
+// it says or refused, its error code set: a refused SELECT gives no
+// RecordSet (none of the columns that could be bound), a refused change
+// changes nothing.
+TEST_F(ZEFADatabaseClass, AnApplicationsStatementIsDoneOrRefusedWhole)
+{
+    Object* database = NewObject(folder / "shop.qzd");
+    ASSERT_EQ(1, Create(database));
+    Exec(database, "create table t (k integer, v integer, s varchar)");
+    Exec(database, "insert into t values (2, 1, 'a'), (1, 2, 'b'), (2, 3, 'c'), (2, 4, 'd'), (1, 5, 'e')");
+    Exec(database, "create table f (lower integer, count integer)");
+    Exec(database, "insert into f values (7, 8)");
+    void* handle = &database->data()->handle;
+    const struct {
+        const char* sql;
+        int32_t rows;   // of a SELECT; -1 for no RecordSet
+        int32_t error;  // TovikLastErrorCode
+    } cases[] = {
+        // Grouping without an aggregate, HAVING with and without GROUP BY.
+        {"select k from t group by k", 2, 0},
+        {"select k from t group by k having count(*) > 2", 1, 0},
+        {"select count(*) from t having count(*) > 100", 0, 0},
+        {"select k, v from t group by k", -1, 7},
+        // A select item that cannot be bound, an ambiguous name, a keyword
+        // where a name stands.
+        {"select k, nosuch from t", -1, 42},
+        {"select k, x.y from t", -1, 42},
+        {"select k from t, t x", -1, 7},
+        {"select * id from t", -1, 7},
+        {"select k from t and", -1, 7},
+        // A bare function name is the column of that name.
+        {"select lower, count from f where lower = 7 and count = 8", 1, 0},
+        // A column named twice, a NULL to store.
+        {"update t set v = 1, v = 2", -1, 7},
+        {"insert into t (k, k) values (1, 2)", -1, 7},
+        {"insert into t values (null, 1, 'x')", -1, 22},
+        {"update t set s = null", -1, 22},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        RuntimeObject* cursor = TovikDatabaseDirectSQLSelect(handle, string(c.sql).GetStringStorage());
+        EXPECT_EQ(c.error, TovikLastErrorCode(handle));
+        EXPECT_EQ(c.rows >= 0, cursor != nullptr);
+        if (cursor) {
+            EXPECT_EQ(c.rows, TovikCursorRowCount(cursor));
+            TovikCursorClose(cursor);
+        }
+    }
+    RuntimeObject* all = TovikDatabaseDirectSQLSelect(handle, string("select * from t where s <> 'NULL' and v > 0").GetStringStorage());
+    ASSERT_NE(nullptr, all);
+    EXPECT_EQ(5, TovikCursorRowCount(all)) << "no change was made";
+    TovikCursorClose(all);
+}
+
+// A volume file whose folder cannot be listed (its length read as negative)
+// is a damaged database: Connect fails and says so, with no alert, rather
+// than finding no database there.
+TEST_F(ZEFADatabaseClass, ConnectToADamagedVolumeReportsTheDamage)
+{
+    const std::string path = folder / "damaged.qzd";
+    Object* first = NewObject(path);
+    ASSERT_EQ(1, Create(first));
+    Exec(first, "create table t (a integer)");
+    Exec(first, "commit");
+    Destroy(first);
+    ASSERT_TRUE(FlipVolumeRootFolderSign(path));
+
+    Object* second = NewObject(path);
+    EXPECT_EQ(0, Connect(second));
+    EXPECT_EQ(72, TovikLastErrorCode(&second->data()->handle));
+    EXPECT_EQ("Error: The database volume is damaged. [72000]", TakeText(TovikLastErrorString(&second->data()->handle)));
 }
 
 }  // namespace

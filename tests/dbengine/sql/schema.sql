@@ -30,8 +30,23 @@ CREATE TABLE m (x integer, y date, X integer);
 ! 42S21 Error: Column X already exists.
 CREATE TABLE m (x integer, _ROWID integer);
 ! 42S21 Error: Column _ROWID already exists.
+-- A table's columns can all be named again: a name with a period reads as
+-- a range name and a column, so it is refused (a keyword is no name at
+-- all); a function's name is a column's where no parentheses follow it.
+CREATE TABLE m (a integer, b.c integer);
+! 22023 Error: A column cannot be named b.c: a name with a period names a table's column.
+CREATE TABLE m (date date);
+! 07000 SQL Error: column name expected
 SELECT ColumnName FROM _schema WHERE TableName = 'm';
 ! 02000
+CREATE TABLE f (lower integer, count integer, upper varchar);
+ALTER TABLE f ADD f.g integer;
+! 22023 Error: A column cannot be named f.g: a name with a period names a table's column.
+INSERT INTO f VALUES (3, 4, 'x');
+SELECT lower, count, upper, UPPER(upper), COUNT(*) FROM f GROUP BY lower, count, upper;
+| 3 | 4 | x | X | 1
+COMMIT;
+DROP TABLE f;
 CREATE TABLE k (x integer, y timestamp, z boolean, w float, v text, d date, h time, s string, f double, g binary);
 SELECT TypeCode FROM _schema WHERE TableName = 'k' ORDER BY ColumnID;
 | 3
@@ -69,7 +84,6 @@ SELECT ColumnID, ColumnName, TypeCode FROM _schema WHERE TableName = 't' ORDER B
 ALTER TABLE t DROP a CASCADE;
 SELECT b, a FROM t;
 ! 42S22 Error: Column a not found.
-| one
 -- A dropped column's ID is never handed out again.
 ALTER TABLE t ADD a integer;
 SELECT ColumnID, ColumnName FROM _schema WHERE TableName = 't' ORDER BY ColumnID;

@@ -100,7 +100,7 @@ SELECT name FROM dept ORDER BY nosuch;
 SELECT name FROM dept ORDER BY d.city;
 ! 42S02 Error: Table d not found.
 SELECT name FROM dept ORDER BY NULL;
-! 07000 Error: Can't order by NULL.
+! 07000 SQL Error: column name expected
 -- Grouped, the column reads as a selected one would (a GROUP BY column, its
 -- group's value); a SELECT DISTINCT sorts only by what it selects, since
 -- another column would tell its rows apart.
@@ -122,27 +122,52 @@ SELECT COUNT(DISTINCT salary), COUNT(salary), AVG(salary) FROM emp WHERE dept = 
 -- Over no rows: one row of zeros; with GROUP BY no row at all.
 SELECT COUNT(*), SUM(salary), MAX(salary) FROM emp WHERE salary > 1000;
 | 0 | 0 | 0
--- Without GROUP BY a column outside the aggregates reads the first row that
--- qualifies, whether every aggregate is gathered as the rows are read or one
--- goes through the rows again (DISTINCT), over one table and over a join.
+-- Without GROUP BY the rows are one group, whether every aggregate is
+-- gathered as the rows are read or one goes through the rows again
+-- (DISTINCT), over one table and over a join; a column outside the
+-- aggregates would be one row's value picked from the group, and is refused.
+SELECT COUNT(*), SUM(salary) FROM emp WHERE salary >= 400;
+| 3 | 1300
+SELECT COUNT(DISTINCT salary), SUM(salary) FROM emp WHERE salary >= 400;
+| 2 | 1300
+SELECT COUNT(*), MAX(e.salary) FROM emp e, dept d WHERE e.dept = d._rowid AND e.salary < 400;
+| 3 | 300
+SELECT COUNT(DISTINCT e.salary), MAX(e.salary) FROM emp e, dept d WHERE e.dept = d._rowid AND e.salary < 400;
+| 3 | 300
 SELECT name, COUNT(*), SUM(salary) FROM emp WHERE salary >= 400;
-| cid | 3 | 1300
-SELECT name, COUNT(DISTINCT salary), SUM(salary) FROM emp WHERE salary >= 400;
-| cid | 2 | 1300
-SELECT e.name, d.city, COUNT(*), MAX(e.salary) FROM emp e, dept d WHERE e.dept = d._rowid AND e.salary < 400;
-| eve | Oslo | 3 | 300
-SELECT e.name, d.city, COUNT(DISTINCT e.salary), MAX(e.salary) FROM emp e, dept d WHERE e.dept = d._rowid AND e.salary < 400;
-| eve | Oslo | 3 | 300
+! 07000 Error: Column name is neither grouped by nor inside an aggregate.
+SELECT e.name, COUNT(DISTINCT e.salary) FROM emp e, dept d WHERE e.dept = d._rowid;
+! 07000 Error: Column name is neither grouped by nor inside an aggregate.
 SELECT dept, COUNT(*) FROM emp WHERE salary > 1000 GROUP BY dept;
 ! 02000
--- GROUP BY without an aggregate returns every row.
+-- GROUP BY groups without an aggregate too, one row per group, and HAVING
+-- filters the groups (also the one group of a query without GROUP BY).
 SELECT dept FROM emp GROUP BY dept;
 | 1
-| 1
-| 2
 | 2
 | 3
+SELECT d.city FROM emp e, dept d WHERE e.dept = d._rowid GROUP BY d.city;
+| Lima
+| Oslo
+SELECT dept FROM emp GROUP BY dept HAVING COUNT(*) > 1;
+| 1
 | 2
+SELECT dept FROM emp GROUP BY dept HAVING dept > 2;
+| 3
+SELECT COUNT(*) FROM emp HAVING COUNT(*) > 100;
+! 02000
+SELECT COUNT(*) FROM emp HAVING MIN(salary) = 100;
+| 6
+-- A column neither grouped by nor inside an aggregate is refused, in the
+-- select list, HAVING or ORDER BY.
+SELECT dept, name FROM emp GROUP BY dept;
+! 07000 Error: Column name is neither grouped by nor inside an aggregate.
+SELECT dept FROM emp GROUP BY dept HAVING salary > 100;
+! 07000 Error: Column salary is neither grouped by nor inside an aggregate.
+SELECT dept FROM emp GROUP BY dept ORDER BY name;
+! 07000 Error: Column name is neither grouped by nor inside an aggregate.
+SELECT name FROM emp HAVING COUNT(*) > 1;
+! 07000 Error: Column name is neither grouped by nor inside an aggregate.
 
 -- DISTINCT, also over a join.
 SELECT DISTINCT city FROM dept ORDER BY city;
@@ -199,14 +224,16 @@ SELECT n, COUNT(*) FROM g GROUP BY n;
 | 256 | 1
 | 1 | 2
 
--- NULL is an ordinary value: 0 as a number, the text NULL as a text.
+-- NULL is never stored (every column is NOT NULL); in an expression it is
+-- an ordinary value: 0 as a number, the text NULL as a text.
 INSERT INTO g VALUES (NULL, NULL);
-SELECT k, n, n + 1, k + '!' FROM g WHERE k = 'NULL';
-| NULL | 0 | 1 | NULL!
-SELECT COUNT(*) FROM g WHERE n = 0;
-| 1
-SELECT NULL = 0, 'a' + NULL, NULL + 1, 'a' + 1, 1 + 'a';
-| 1 | aNULL | 1 | a1 | 1
+! 22000 Error: Column k cannot hold NULL.
+INSERT INTO g VALUES ('c', NULL);
+! 22000 Error: Column n cannot hold NULL.
+SELECT COUNT(*) FROM g WHERE k = 'NULL' OR n = 0;
+| 0
+SELECT NULL = 0, 'a' + NULL, NULL + 1, 'a' + 1, 1 + 'a', 'NULL' = NULL;
+| 1 | aNULL | 1 | a1 | 1 | 1
 
 -- 32-bit integers: a result beyond them fails the statement (integers.sql
 -- has more); integer division truncates; a division by zero gives an
@@ -226,19 +253,16 @@ SELECT 2147483647 + 1, 999999999 + 1;
 SELECT 'abc' = 'ABC', 'abc' LIKE 'ABC', '2' < '10', 2 < 10, 5 = TRUE;
 | 0 | 1 | 0 | 1 | 1
 
--- A select item that cannot be bound leaves the other columns and its
--- error; a WHERE that cannot be bound gives no rows and its error.
+-- A select item that cannot be bound refuses the whole SELECT, as a WHERE
+-- that cannot be bound does.
 SELECT name, nosuch FROM dept WHERE city = 'Lima';
 ! 42S22 Error: Column nosuch not found.
-| Research
 SELECT name FROM dept WHERE nosuch = 1;
 ! 42S22 Error: Column nosuch not found.
 SELECT name FROM nosuch;
 ! 42S02 Error: Table nosuch not found.
--- With no select item left, every row comes back without columns.
+-- A qualifier that names no FROM table is no table's.
 SELECT x.name FROM dept d;
 ! 42S02 Error: Table x not found.
-|
-|
-|
-|
+SELECT d.name, x.city FROM dept d;
+! 42S02 Error: Table x not found.

@@ -49,20 +49,16 @@ INSERT INTO t (_rowid, a) VALUES (7, 7);
 INSERT INTO t (_rowid, a) VALUES (7, 8);
 ! 23000 Constraint violation.
 
--- A select item that fails leaves its report; the others still come.
+-- A select item that fails refuses the whole SELECT.
 SELECT a, zz FROM t ORDER BY a;
 ! 42S22 Error: Column zz not found.
-| 1
-| 2
-| 3
-| 7
 -- A WHERE, GROUP BY or HAVING that cannot be bound gives no result.
 SELECT a FROM t WHERE a = zz;
 ! 42S22 Error: Column zz not found.
 SELECT a FROM t GROUP BY zz;
 ! 42S22 Error: Column zz not found.
 SELECT a FROM t GROUP BY NULL;
-! 07000 Error: Can't group by NULL.
+! 07000 SQL Error: column name expected
 SELECT a FROM t HAVING zz > 1;
 ! 42S22 Error: Column zz not found.
 DELETE FROM t WHERE zz = 1;

@@ -6,10 +6,13 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "dbengine/DatabasePlaces.h"
+#include "dbengine/storage/TovikDatabase.h"
+#include "dbengine/storage/TovikStorageSeam.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -44,14 +47,17 @@ TEST_P(EngineShell, PrintsRowsAndStatusesAndKeepsWhatIsCommitted)
         "SELECT a, b, a * 10 AS c FROM t ORDER BY a DESC;\n"
         "SELECT a FROM t WHERE a > 5;\n"
         "INSERT INTO nosuch VALUES (1);\n"
+        "SELECT a, nosuch FROM t;\n"
         "COMMIT;\n");
     ASSERT_TRUE(first.exited) << first.err;
-    EXPECT_EQ(1, first.status) << "one statement failed";
+    EXPECT_EQ(1, first.status) << "statements failed";
+    // A SELECT that is refused prints no rows, of the other columns either.
     const std::vector<std::string> expected = {
         kSuccess, kSuccess, kSuccess,
         "a | b | c", "2 | y | 20", "1 | x | 10", kSuccess,
         "a", "! 02000 No records found.",
         "! 42S02 Error: Table nosuch not found.",
+        "! 42S22 Error: Column nosuch not found.",
         kSuccess};
     EXPECT_EQ(expected, SplitLines(first.out));
 
@@ -64,7 +70,8 @@ TEST_P(EngineShell, PrintsRowsAndStatusesAndKeepsWhatIsCommitted)
     ASSERT_GE(second.err.size(), notice.size()) << second.err;
     EXPECT_EQ(notice, second.err.substr(second.err.size() - notice.size())) << "a whole line at the end";
 
-    ProgramResult third = Run("SELECT COUNT(*) AS n FROM t;\nSELECT b FROM t WHERE a = 2;\n");
+    // An empty statement (a second ";", a line of ";") is nothing.
+    ProgramResult third = Run("SELECT COUNT(*) AS n FROM t;;\n;\n  ; -- none\nSELECT b FROM t WHERE a = 2;\n");
     EXPECT_EQ(0, third.status) << third.err;
     EXPECT_EQ((std::vector<std::string>{"n", "2", kSuccess, "b", "y", kSuccess}), SplitLines(third.out));
 }
@@ -143,6 +150,23 @@ TEST_P(EngineShell, ShowsDoublesThatDifferAsDifferent)
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_EQ((std::vector<std::string>{kSuccess, kSuccess, "x", "1.2345678e+6", "1.2345679e+6", "0.1", "1.5",
                                         "2.147483648e+9", "3.3333333333333334e-08", kSuccess}),
+              SplitLines(result.out));
+}
+
+// A date, time or timestamp shows as its text, stored or computed alike; a
+// date left unset shows nothing.
+TEST_P(EngineShell, ShowsDatesAndTimesAsTheirText)
+{
+    ProgramResult result = Run(
+        "CREATE TABLE d (d date, t time, s timestamp, x integer);\n"
+        "INSERT INTO d VALUES (DATE '2020-01-02', TIME '03:04:05', TIMESTAMP '2020-01-02 03:04:05', 1);\n"
+        "INSERT INTO d (x) VALUES (2);\n"
+        "SELECT d, t, s FROM d ORDER BY x;\n"
+        "SELECT DATE '1999-12-31' AS d, CHAR_LENGTH(CURRENT_DATE) AS n;\n");
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ((std::vector<std::string>{kSuccess, kSuccess, kSuccess, "d | t | s",
+                                        "2020-01-02 | 03:04:05 | 2020-01-02 03:04:05", " |  | ", kSuccess, "d | n",
+                                        "1999-12-31 | 10", kSuccess}),
               SplitLines(result.out));
 }
 
@@ -227,6 +251,28 @@ std::vector<std::string> FolderEntries(const std::string& path)
     return names;
 }
 
+// The journal of a new database's first commit as it last stood, its
+// commit point reached: what is left of that commit where it was cut short
+// then and the database's own files did not reach the disk.
+std::string JournalOfAFirstCommit()
+{
+    static std::string sFolder, sJournal;
+    ScratchFolder scratch;
+    sFolder = scratch / "db";
+    sJournal.clear();
+    gTovikStorageSeam = [] {
+        const std::string journal = ReadTestFile(sFolder + "/_journal");
+        if (!journal.empty())
+            sJournal = journal;
+    };
+    {
+        std::unique_ptr<TovikFileAccess> access = OpenDatabasePlace(kDatabasePlaces[0], sFolder);
+        TovikDatabase made(access.release());
+    }
+    gTovikStorageSeam = nullptr;
+    return sJournal;
+}
+
 // A folder that holds other files and no database is not made one: the
 // shell refuses it, whether named or the current folder ("."), and writes
 // nothing there. An empty folder is made a database.
@@ -267,6 +313,20 @@ TEST(EngineShellPlaces, RefusesAFolderOfOtherFilesAndLeavesIt)
     ProgramResult again = RunProgram(DBSHELL, "dbshell", {empty}, scratch.path(), input);
     EXPECT_EQ(1, again.status) << "the table exists";
     EXPECT_EQ((std::vector<std::string>{"! 42S01 Error: Table t already exists.", kSuccess}), SplitLines(again.out));
+
+    // A folder holding only the journal of a first commit cut short holds a
+    // database: the shell opens it, which finishes that commit.
+    const std::string journal = JournalOfAFirstCommit();
+    ASSERT_FALSE(journal.empty());
+    const std::string cut = scratch / "cut";
+    ASSERT_EQ(0, mkdir(cut.c_str(), 0700));
+    ASSERT_TRUE(WriteTestFile(cut + "/_journal", journal));
+    ProgramResult recovered = RunProgram(DBSHELL, "dbshell", {cut}, scratch.path(), input);
+    EXPECT_EQ(0, recovered.status) << recovered.err;
+    EXPECT_EQ((std::vector<std::string>{kSuccess, kSuccess}), SplitLines(recovered.out));
+    const std::vector<std::string> files = FolderEntries(cut);
+    EXPECT_EQ(0, std::count(files.begin(), files.end(), "_journal")) << "the commit was finished";
+    EXPECT_EQ(1, std::count(files.begin(), files.end(), "_schema.dat"));
 }
 
 // A new volume file that cannot be made is reported as such, with the

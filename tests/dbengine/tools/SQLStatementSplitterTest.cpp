@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"CommentAtTheEnd", {"SELECT 1; -- done", "  -- and more"}, {{1, "SELECT 1"}}, ""},
         SplitCase{"UnfinishedBeforeAComment", {"SELECT 1; SELECT -- 2;"}, {{1, "SELECT 1"}}, " SELECT -- 2;"},
         SplitCase{"UnfinishedAtTheEnd", {"SELECT 1;", "SELECT", "2"}, {{1, "SELECT 1"}}, "SELECT\n2"},
-        SplitCase{"EmptyStatement", {";", "  ;"}, {{1, ""}, {2, "  "}}, ""},
+        // An empty statement is nothing: no statement is given for it.
+        SplitCase{"EmptyStatements", {";", "  ;", "SELECT 1;;", "  ; -- none", ";SELECT 2;"}, {{3, "SELECT 1"}, {5, "SELECT 2"}}, ""},
         // Every ';' outside a quoted text ends a statement, wherever it is.
         SplitCase{"SeveralOnALine",
                   {"INSERT INTO a VALUES (5); INSERT INTO a VALUES (6);", "SELECT 1; garbage here;"},

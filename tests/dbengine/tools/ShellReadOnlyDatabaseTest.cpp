@@ -26,6 +26,8 @@ TEST(ShellReadOnlyDatabase, IsRefusedAtOpeningAsNotWritableAndLeftAsItWas)
         {"a folder", true, "", 0555, 0700},
         {"a volume file", false, "", 0444, 0600},
         {"a table file", true, "t.dat", 0444, 0666},
+        // An index is written by a commit of its table's rows too.
+        {"an index file", true, "t.ia.idx", 0444, 0666},
     };
     for (const auto& place : places) {
         SCOPED_TRACE(place.what);
@@ -34,7 +36,7 @@ TEST(ShellReadOnlyDatabase, IsRefusedAtOpeningAsNotWritableAndLeftAsItWas)
         ASSERT_EQ(0, chmod(scratch.path().c_str(), 0755));
         const std::string db = scratch / "db";
         const std::string input = scratch / "make.sql";
-        ASSERT_TRUE(WriteTestFile(input, "CREATE TABLE t (a integer);\nINSERT INTO t VALUES (1);\nCOMMIT;\n"));
+        ASSERT_TRUE(WriteTestFile(input, "CREATE TABLE t (a integer);\nCREATE INDEX ia ON t (a);\nINSERT INTO t VALUES (1);\nCOMMIT;\n"));
         std::vector<std::string> arguments = {db};
         if (place.folder)
             arguments.insert(arguments.begin(), "--new-folder");
@@ -43,7 +45,7 @@ TEST(ShellReadOnlyDatabase, IsRefusedAtOpeningAsNotWritableAndLeftAsItWas)
         if (*place.unwritable) {
             // The folder and its other files written by all.
             ASSERT_EQ(0, chmod(db.c_str(), 0777));
-            for (const char* name : {"_schema.dat", "_schema.map", "t.dat", "t.map"})
+            for (const char* name : {"_schema.dat", "_schema.map", "t.dat", "t.map", "t.ia.idx"})
                 ASSERT_EQ(0, chmod((db + "/" + name).c_str(), 0666)) << name;
         }
         // Readable by all, written by none but root, whom nothing stops: the
