@@ -265,10 +265,13 @@ string SerialControl::ReadData()
     }
     if (got == 0) {
         // The wait saw the line hang up and no call failed: a hung-up
-        // terminal's own error.
+        // terminal's own error. A terminal set to return at once (no
+        // minimum count, no timer) also reads nothing while it waits for
+        // bytes, so only a device that cannot count what waits
+        // (/dev/null) has its input ended by an empty read.
         if (hungUp)
             LoseLine(EIO);
-        else
+        else if (!counted)
             inputEnded = 1;
         return string();
     }
