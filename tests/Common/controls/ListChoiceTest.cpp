@@ -363,7 +363,7 @@ void PopupMenus(NativeWindow* w, WindowObject* windowObject)
 
 // Counts the rows GTK is handed, in either form a list takes them: a row
 // inserted in or changed in a tree model, or an item (a widget made for
-// the row) put in a GtkList.
+// the row) put in a GtkList; `items` counts the second form alone.
 class RowsHanded {
 public:
     RowsHanded()
@@ -384,6 +384,7 @@ public:
     RowsHanded& operator=(const RowsHanded&) = delete;
 
     long count = 0;
+    long items = 0;
 
 private:
     static guint Lookup(const char* name, GType type)
@@ -400,8 +401,10 @@ private:
     static gboolean CountItem(GSignalInvocationHint*, guint, const GValue* values, gpointer data)
     {
         GtkWidget* widget = GTK_WIDGET(g_value_get_object(&values[0]));
-        if (GTK_IS_LIST_ITEM(widget) && widget->parent && GTK_IS_LIST(widget->parent))
+        if (GTK_IS_LIST_ITEM(widget) && widget->parent && GTK_IS_LIST(widget->parent)) {
             ++static_cast<RowsHanded*>(data)->count;
+            ++static_cast<RowsHanded*>(data)->items;
+        }
         return TRUE;
     }
 
@@ -425,8 +428,10 @@ std::vector<std::string> ListRows(PopupMenuGTK* pane)
 }
 
 // AddRow in a loop: each row hands GTK that row alone, whatever the rows
-// before it, so that filling costs in proportion to the rows; what the
-// program reads back is right after every row. Then each change of a row
+// before it, so that filling costs in proportion to the rows, and as a row
+// of a model, not as a widget (a list of widgets walks them all for every
+// one it takes, and lays out every one of them to open); what the program
+// reads back is right after every row. Then each change of a row
 // of the long list (inserted or removed at its top or in its middle,
 // renamed) hands GTK one row at most, and the list shows the rows the
 // program reads.
@@ -448,6 +453,7 @@ void FilledRowByRow(NativeWindow* w, WindowObject* windowObject)
             RuntimeComboBoxAddRow(o, text.GetStringStorage());
         }
         ASSERT_EQ(handed.count, upTo) << "one row handed per row";
+        EXPECT_EQ(handed.items, 0) << "no widget made for a row";
         EXPECT_EQ(RuntimeComboBoxCountGetter(o, 0), upTo);
         EXPECT_EQ(Text(RuntimeComboBoxGetRow(o, (int32_t)upTo - 1)), "Row " + std::to_string(upTo - 1));
         EXPECT_EQ(RuntimeComboBoxSelectionGetter(o, 0), 0) << "the first row shows";
