@@ -261,7 +261,7 @@ bool TimePopupWork(Window* window, const char* what, long rows, Prepare prepare,
         }
     }
     if (same)
-        printf("pop-up of %ld rows %s: %8.1f ms; GtkComboBox %s %8.1f ms, ratio %.3f; %s %8.1f ms, ratio %.3f\n",
+        printf("pop-up of %ld rows %s: %8.1f ms; GtkComboBox %s %8.1f ms, ratio %.3g; %s %8.1f ms, ratio %.3g\n",
                rows, what, std::min(ours[0], ours[1]) * 1e3, kAppearance[kMenu], peer[kMenu] * 1e3,
                std::min(ours[0], ours[1]) / peer[kMenu], kAppearance[kList], peer[kList] * 1e3,
                std::min(ours[0], ours[1]) / peer[kList]);
