@@ -26,13 +26,14 @@ inline double ProcessorTime()
 // to the X server, pending events), so what the server still had to do is
 // counted on the side that asked for it. `clock` measures. `finish(side)`
 // runs after each timing, untimed: where a side's result must be looked at
-// before the next round takes it away.
+// before the next round takes it away. Work that takes minutes a round may
+// ask for fewer rounds.
 template <class Prepare, class Settle, class Ours, class Straight, class Finish>
 void BestOfRoundsThen(Prepare prepare, Settle settle, Ours ours, Straight straight, Finish finish,
-                      double* oursBest, double* straightBest, double (*clock)() = Now)
+                      double* oursBest, double* straightBest, double (*clock)() = Now, int rounds = 6)
 {
     *oursBest = *straightBest = 1e9;
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         for (int turn = 0; turn < 2; ++turn) {
             // Whichever runs first in a round runs slower: they take turns.
             const int side = (turn + round) % 2;

@@ -11,10 +11,13 @@
 // is printed. Prints the time of each side and the ratios; the best of six
 // rounds each, taken in turns.
 //
-// Then a pop-up menu of 1,000 and of 10,000 rows, filled row by row with
-// AddRow as compiled code fills one, against a GtkCombo given the same rows
-// once (gtk_combo_set_popdown_strings); the rows each GTK list holds, in
-// their order, must be the same. Needs an X display.
+// Then a pop-up menu of 1,000 and of 10,000 rows, through the members
+// compiled code calls, against a plain GtkComboBox of texts doing the same,
+// in its menu appearance and in its list appearance: filled row by row
+// (AddRow, gtk_combo_box_append_text), filled so after its list was opened
+// once and closed, its list opened (until drawn); then 100 InsertRow and
+// 100 RemoveRow at the top of 5,000 rows. The rows each side's GTK model
+// holds, in their order, must be the same. Needs an X display.
 //
 //   listbox_bench [rows [add|sort|popup]]     (default 100000, all three)
 #include <gtk/gtk.h>
@@ -22,11 +25,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "BestOfRounds.h"
 #include "Common/Linux/GTKHelper.h"
+#include "Common/Linux/PopupMenuGTK.h"
 #include "Common/controls/ComboBoxControl.h"
 #include "Common/controls/ControlClasses.h"
 #include "Common/controls/ListboxClasses.h"
@@ -78,71 +83,229 @@ RuntimeObject* MakeControl(ObjectDefinition* definition, const char* name, const
     return object;
 }
 
-// The rows a GtkCombo's list holds, in its order.
-std::vector<std::string> ComboRows(GtkWidget* combo)
+// The rows of a list's model, in its order.
+std::vector<std::string> ModelRows(GtkTreeModel* model)
 {
     std::vector<std::string> rows;
-    for (GList* item = GTK_LIST(GTK_COMBO(combo)->list)->children; item; item = item->next)
-        rows.push_back(gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(item->data)))));
+    GtkTreeIter iter;
+    for (gboolean on = model && gtk_tree_model_get_iter_first(model, &iter); on;
+         on = gtk_tree_model_iter_next(model, &iter)) {
+        gchar* text = nullptr;
+        gtk_tree_model_get(model, &iter, 0, &text, -1);
+        rows.push_back(text ? text : "");
+        g_free(text);
+    }
     return rows;
 }
 
-// Times a pop-up menu of `rows` rows filled with AddRow against a GtkCombo
-// filled once, in the window, each from new; prints the line and answers
-// true when both held the same rows.
-bool TimePopup(Window* window, long rows)
+// The GTK peer of a pop-up menu: a plain GtkComboBox of texts, in its menu
+// appearance or in its list appearance (the style property
+// appears-as-list, given through the widget's name).
+enum Appearance { kMenu, kList };
+const char* const kAppearance[] = {"as a menu", "as a list"};
+const char kAppearanceStyles[] = "style \"bench-menu\" { GtkComboBox::appears-as-list = 0 }\n"
+                                 "style \"bench-list\" { GtkComboBox::appears-as-list = 1 }\n"
+                                 "widget \"*.bench-menu\" style \"bench-menu\"\n"
+                                 "widget \"*.bench-list\" style \"bench-list\"\n";
+
+// Lets GTK handle everything pending, draw what is invalid and the X server
+// finish what it was asked.
+void SettleDrawn()
 {
-    const QZ::Rect bounds = {10, 10, 36, 210};
-    string* texts = new string[rows];
-    GList* cTexts = nullptr;
-    for (long i = rows; i-- > 0;) {
+    Settle();
+    gdk_window_process_all_updates();
+    gdk_display_sync(gdk_display_get_default());
+}
+
+// A pop-up menu and its GTK peer side by side in the window, each made
+// anew for every timing, and what the timings do to them.
+class PopupSides {
+public:
+    PopupSides(Window* window, Appearance appearance) : mWindow(window), mAppearance(appearance) {}
+    ~PopupSides() { Fresh(-1); }
+
+    // Side 0 ours, 1 the peer, -1 neither: the old ones go first.
+    void Fresh(int side)
+    {
+        if (mOurs) {
+            if (SubPane* pane = reinterpret_cast<RuntimeControl*>(mOurs)->mPane) pane->Close();
+            RuntimeUnlockObject(mOurs);
+            mOurs = nullptr;
+        }
+        if (mPeer) {
+            gtk_widget_destroy(mPeer);
+            mPeer = nullptr;
+        }
+        SettleDrawn();
+        const QZ::Rect bounds = {10, 10, 36, 210};
+        if (side == 0) {
+            mOurs = MakeControl(PopupMenuClass(), "popup", bounds, mWindow, [](RuntimeObject*) {});
+        } else if (side == 1) {
+            mPeer = gtk_combo_box_new_text();
+            gtk_widget_set_name(mPeer, mAppearance == kList ? "bench-list" : "bench-menu");
+            gtk_fixed_put(GTK_FIXED(mWindow->mWidget), mPeer, bounds.left, bounds.top);
+            gtk_widget_set_size_request(mPeer, bounds.right - bounds.left, bounds.bottom - bounds.top);
+            gtk_widget_show(mPeer);
+        }
+        SettleDrawn();
+    }
+    void Fill(int side, const std::vector<std::string>& rows)
+    {
+        for (const std::string& row : rows) {
+            if (side == 0) {
+                string text(row.c_str());
+                RuntimeComboBoxAddRow(mOurs, text.GetStringStorage());
+            } else {
+                gtk_combo_box_append_text(GTK_COMBO_BOX(mPeer), row.c_str());
+            }
+        }
+    }
+    // InsertRow and RemoveRow at the top, `times` each.
+    void InsertAndRemove(int side, int times)
+    {
+        string text("Inserted");
+        for (int i = 0; i < times; ++i) {
+            if (side == 0)
+                RuntimeComboBoxInsertRow(mOurs, 0, text.GetStringStorage());
+            else
+                gtk_combo_box_insert_text(GTK_COMBO_BOX(mPeer), 0, "Inserted");
+        }
+        for (int i = 0; i < times; ++i) {
+            if (side == 0)
+                RuntimeComboBoxRemoveRow(mOurs, 0);
+            else
+                gtk_combo_box_remove_text(GTK_COMBO_BOX(mPeer), 0);
+        }
+    }
+    void Empty(int side)
+    {
+        if (side == 0) {
+            RuntimeComboBoxEmpty(mOurs);
+            return;
+        }
+        GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(mPeer));
+        for (gint n = gtk_tree_model_iter_n_children(model, nullptr); n > 0; --n)
+            gtk_combo_box_remove_text(GTK_COMBO_BOX(mPeer), 0);
+    }
+    void Open(int side)
+    {
+        if (side == 0)
+            static_cast<PopupMenuGTK*>(reinterpret_cast<RuntimeControl*>(mOurs)->mPane)->List().Open(0, GDK_CURRENT_TIME);
+        else
+            gtk_combo_box_popup(GTK_COMBO_BOX(mPeer));
+    }
+    void Close(int side)
+    {
+        if (side == 0)
+            static_cast<PopupMenuGTK*>(reinterpret_cast<RuntimeControl*>(mOurs)->mPane)->List().Close();
+        else
+            gtk_combo_box_popdown(GTK_COMBO_BOX(mPeer));
+        SettleDrawn();
+    }
+    // Opened once and closed, as a user does, and left without rows.
+    void OpenOnce(int side)
+    {
+        Fill(side, {"One", "Two", "Three"});
+        SettleDrawn();
+        Open(side);
+        SettleDrawn();
+        Close(side);
+        Empty(side);
+        SettleDrawn();
+    }
+    // The rows GTK holds for the side, in their order.
+    std::vector<std::string> Rows(int side)
+    {
+        if (side == 1) return ModelRows(gtk_combo_box_get_model(GTK_COMBO_BOX(mPeer)));
+        PopupMenuGTK* pane = static_cast<PopupMenuGTK*>(reinterpret_cast<RuntimeControl*>(mOurs)->mPane);
+        return ModelRows(gtk_tree_view_get_model(pane->List().View()));
+    }
+
+private:
+    Window* mWindow;
+    Appearance mAppearance;
+    RuntimeObject* mOurs = nullptr;
+    GtkWidget* mPeer = nullptr;
+};
+
+// One piece of work on a pop-up menu of `rows` rows against a GtkComboBox
+// doing the same, in each appearance; `prepare(sides, side)` readies a
+// new side untimed, `work(sides, side)` is timed. Prints a line and
+// answers true when both held the same rows after each timing. A menu of
+// 10,000 rows takes GTK minutes to fill and to open under the emulator:
+// it gets one round.
+template <class Prepare, class Work>
+bool TimePopupWork(Window* window, const char* what, long rows, Prepare prepare, Work work)
+{
+    double ours[2] = {0, 0}, peer[2] = {0, 0};
+    bool same = true;
+    for (Appearance appearance : {kMenu, kList}) {
+        PopupSides sides(window, appearance);
+        std::vector<std::string> held[2];
+        BestOfRoundsThen(
+            [&](int side) {
+                sides.Fresh(side);
+                prepare(sides, side);
+                SettleDrawn();
+            },
+            SettleDrawn, [&] { work(sides, 0); }, [&] { work(sides, 1); },
+            [&](int side) {
+                held[side] = sides.Rows(side);
+                sides.Close(side);
+            },
+            &ours[appearance], &peer[appearance], Now, appearance == kMenu && rows > 5000 ? 1 : 6);
+        if (held[0] != held[1]) {
+            printf("pop-up of %ld rows %s: it and the GtkComboBox %s hold different rows (%zu and %zu): no ratio\n",
+                   rows, what, kAppearance[appearance], held[0].size(), held[1].size());
+            same = false;
+        }
+    }
+    if (same)
+        printf("pop-up of %ld rows %s: %8.1f ms; GtkComboBox %s %8.1f ms, ratio %.3g; %s %8.1f ms, ratio %.3g\n",
+               rows, what, std::min(ours[0], ours[1]) * 1e3, kAppearance[kMenu], peer[kMenu] * 1e3,
+               std::min(ours[0], ours[1]) / peer[kMenu], kAppearance[kList], peer[kList] * 1e3,
+               std::min(ours[0], ours[1]) / peer[kList]);
+    // The lines come minutes apart under the emulator.
+    fflush(stdout);
+    return same;
+}
+
+// The rows of a pop-up menu of `count` rows.
+std::vector<std::string> PopupRows(long count)
+{
+    std::vector<std::string> rows;
+    for (long i = 0; i < count; ++i) {
         char row[kColumns][32];
         RowTexts(i, row);
-        texts[i] = string(row[0]);
-        cTexts = g_list_prepend(cTexts, g_strdup(row[0]));
+        rows.push_back(row[0]);
     }
-    RuntimeObject* ours = nullptr;
-    GtkWidget* combo = nullptr;
-    auto ourCombo = [&] { return reinterpret_cast<RuntimeControl*>(ours)->mPane->mWidget; };
-    auto fresh = [&](int side) {
-        if (ours) {
-            if (SubPane* pane = reinterpret_cast<RuntimeControl*>(ours)->mPane) pane->Close();
-            RuntimeUnlockObject(ours);
-            ours = nullptr;
-        }
-        if (combo) {
-            gtk_widget_destroy(combo);
-            combo = nullptr;
-        }
-        Settle();
-        if (side == 0) {
-            ours = MakeControl(PopupMenuClass(), "popup", bounds, window, [](RuntimeObject*) {});
-        } else if (side == 1) {
-            combo = gtk_combo_new();
-            gtk_fixed_put(GTK_FIXED(window->mWidget), combo, bounds.left, bounds.top);
-            gtk_widget_set_size_request(combo, bounds.right - bounds.left, bounds.bottom - bounds.top);
-            gtk_widget_show(combo);
-        }
-    };
-    auto fillOurs = [&] {
-        for (long i = 0; i < rows; ++i) RuntimeComboBoxAddRow(ours, texts[i].GetStringStorage());
-    };
-    auto fillStraight = [&] { gtk_combo_set_popdown_strings(GTK_COMBO(combo), cTexts); };
-    std::vector<std::string> produced[2];
-    double ourFill = 0, straightFill = 0;
-    BestOfRoundsThen(fresh, Settle, fillOurs, fillStraight,
-                     [&](int side) { produced[side] = ComboRows(side == 0 ? ourCombo() : combo); }, &ourFill,
-                     &straightFill);
-    const bool same = produced[0] == produced[1] && produced[0].size() == (size_t)rows;
-    if (same)
-        printf("pop-up of %ld rows filled: %8.1f ms, GtkCombo filled once %8.1f ms, ratio %.2f\n", rows,
-               ourFill * 1e3, straightFill * 1e3, ourFill / straightFill);
-    else
-        printf("pop-up of %ld rows: the two lists hold different rows (%zu and %zu): no ratio\n", rows,
-               produced[0].size(), produced[1].size());
-    fresh(-1);  // neither: both go
-    delete[] texts;
-    g_list_free_full(cTexts, g_free);
+    return rows;
+}
+
+// Filling a pop-up menu row by row with AddRow (fresh, and after its list
+// was opened once), opening its list, and 100 InsertRow and RemoveRow at
+// the top of 5,000 rows, each against a GtkComboBox doing the same.
+bool TimePopups(Window* window)
+{
+    gtk_rc_parse_string(kAppearanceStyles);
+    bool same = true;
+    for (long count : {1000L, 10000L}) {
+        const std::vector<std::string> rows = PopupRows(count);
+        auto fill = [&](PopupSides& sides, int side) { sides.Fill(side, rows); };
+        same = TimePopupWork(window, "filled", count, [](PopupSides&, int) {}, fill) && same;
+        same = TimePopupWork(
+                   window, "filled after an opening", count,
+                   [](PopupSides& sides, int side) { sides.OpenOnce(side); }, fill) &&
+               same;
+        same = TimePopupWork(window, "opened", count, fill, [](PopupSides& sides, int side) { sides.Open(side); }) &&
+               same;
+    }
+    const std::vector<std::string> rows = PopupRows(5000);
+    same = TimePopupWork(
+               window, "with 100 InsertRow and RemoveRow at the top", 5000,
+               [&](PopupSides& sides, int side) { sides.Fill(side, rows); },
+               [](PopupSides& sides, int side) { sides.InsertAndRemove(side, 100); }) &&
+           same;
     return same;
 }
 
@@ -332,9 +495,7 @@ int main(int argc, char** argv)
     if (timeAdd && timeSort && sameFill && sameSort)
         printf("together:        %8.1f ms, GtkTreeView straight %8.1f ms, ratio %.2f\n", (ourFill + ourSort) * 1e3,
            (straightFill + straightSort) * 1e3, (ourFill + ourSort) / (straightFill + straightSort));
-    bool samePopups = true;
-    if (timePopups)
-        for (long popupRows : {1000L, 10000L}) samePopups = TimePopup(window, popupRows) && samePopups;
+    const bool samePopups = !timePopups || TimePopups(window);
     delete[] texts;
     for (long i = 0; i < rows * kColumns; ++i) g_free(cTexts[i]);
     delete[] cTexts;

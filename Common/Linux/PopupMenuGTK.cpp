@@ -1,5 +1,6 @@
 #include "Common/Linux/PopupMenuGTK.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <string.h>
 
 #include "Common/Linux/GTKButtonDrawing.h"
@@ -24,42 +25,33 @@ string Utf8(const char* text)
     return s;
 }
 
-// Keeps the pane's selections quiet (no choice to report) while it lives.
-class QuietSelections {
-public:
-    explicit QuietSelections(uint8_t& quiet) : mQuiet(quiet), mBefore(quiet) { quiet = 1; }
-    ~QuietSelections() { mQuiet = mBefore; }
-    QuietSelections(const QuietSelections&) = delete;
-    QuietSelections& operator=(const QuietSelections&) = delete;
-
-private:
-    uint8_t& mQuiet;
-    const uint8_t mBefore;
-};
+PopupMenuGTK* PaneOf(gpointer data)
+{
+    return static_cast<PopupMenuGTK*>(static_cast<SubPane*>(data));
+}
 
 }  // namespace
 
 PopupMenuGTK::PopupMenuGTK(ComboBoxControl* control, PopupMenuDelegate* delegate, const FontStructure& font,
                            SubPane* parent, int id, QZ::Rect bounds, bool editable)
-    : PopupMenu(control, delegate, font, parent, id, bounds, editable), mQuietSelection(0), mShownRow(-1),
-      mChoiceReport(0)
+    : PopupMenu(control, delegate, font, parent, id, bounds, editable), mShownRow(-1), mChoiceReport(0)
 {
     GtkWidget* combo = gtk_combo_new();
     SetWidget(combo);
     GTKHelper::SetupWidget(this, true);
+    // GtkCombo ties its list's selection and the entry's text to each
+    // other by text: a row whose text another row shares could never be
+    // chosen. The drop-down list takes GtkCombo's handlers away, and the
+    // pane ties the two itself: a chosen row shows its text and is
+    // reported, typing leaves the list.
+    mList = new DropDownListGTK(this, GTK_COMBO(combo));
     GtkWidget* entry = Entry();
-    GTKHelper::SetupFont(entry, mFont);
     gtk_editable_set_editable(GTK_EDITABLE(entry), editable ? TRUE : FALSE);
-    // GTK ties the list's selection and the entry's text to each other by
-    // text: a row whose text another row shares could never be chosen (the
-    // entry's text does not change, so nothing tells), and the list would
-    // move to the first row of that text. The pane ties them itself: a
-    // chosen row shows its text and is reported, typing leaves the list.
-    g_signal_handler_block(entry, GTK_COMBO(combo)->entry_change_id);
-    g_signal_handler_block(List(), GTK_COMBO(combo)->list_change_id);
+    ApplyFont();
     SubPane* self = this;
-    g_signal_connect(List(), "selection-changed", G_CALLBACK(SelectionChangedCallBack), self);
     mChangedHandler = g_signal_connect(entry, "changed", G_CALLBACK(ChangedCallBack), self);
+    g_signal_connect(entry, "key-press-event", G_CALLBACK(EntryKey), self);
+    g_signal_connect(entry, "activate", G_CALLBACK(EntryActivated), self);
     g_signal_connect(entry, "grab-focus", G_CALLBACK(GTKHelper::GenericFocusCallBack), self);
     g_signal_connect(entry, "button-press-event", G_CALLBACK(GTKHelper::GenericButtonPressedCallBack), self);
     g_signal_connect(entry, "button-release-event", G_CALLBACK(GTKHelper::GenericButtonReleasedCallBack), self);
@@ -68,17 +60,13 @@ PopupMenuGTK::PopupMenuGTK(ComboBoxControl* control, PopupMenuDelegate* delegate
 PopupMenuGTK::~PopupMenuGTK()
 {
     if (mChoiceReport) g_source_remove(mChoiceReport);
+    delete mList;
     for (unsigned long row = 0; row < mTexts.count; ++row) g_free(mTexts.items[row]);
 }
 
 GtkWidget* PopupMenuGTK::Entry()
 {
     return GTK_COMBO(mWidget)->entry;
-}
-
-GtkWidget* PopupMenuGTK::List()
-{
-    return GTK_COMBO(mWidget)->list;
 }
 
 void PopupMenuGTK::BlockChanged()
@@ -96,17 +84,10 @@ void PopupMenuGTK::Retain(void* data)
     if (mItemDataMode == 1) RuntimeLockObject(static_cast<RuntimeObject*>(data));
 }
 
-void PopupMenuGTK::FontItem(GtkWidget* item)
-{
-    if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(item))) GTKHelper::SetupFont(label, mFont);
-}
-
 void PopupMenuGTK::ApplyFont()
 {
     GTKHelper::SetupFont(Entry(), mFont);
-    GList* items = gtk_container_get_children(GTK_CONTAINER(List()));
-    for (GList* item = items; item; item = item->next) FontItem(GTK_WIDGET(item->data));
-    g_list_free(items);
+    mList->SetFont(mFont);
 }
 
 PopupMenuGTK::Shown PopupMenuGTK::Capture()
@@ -114,45 +95,15 @@ PopupMenuGTK::Shown PopupMenuGTK::Capture()
     return Shown{Selection(), GetEditText()};
 }
 
-void PopupMenuGTK::Refill(const Shown& before)
-{
-    QuietSelections quiet(mQuietSelection);
-    GList* texts = nullptr;
-    for (unsigned long row = mTexts.count; row-- > 0;) texts = g_list_prepend(texts, mTexts.items[row]);
-    gtk_combo_set_popdown_strings(GTK_COMBO(mWidget), texts);
-    g_list_free(texts);
-    ApplyFont();
-    ShowAgain(before);
-}
-
-void PopupMenuGTK::AppendLastRow()
-{
-    QuietSelections quiet(mQuietSelection);
-    // GTK selects the first row of a list that has none selected, which the
-    // entry then shows.
-    const bool noneSelected = !GTK_LIST(List())->selection;
-    const Shown before = noneSelected ? Capture() : Shown{-1, string()};
-    GtkWidget* item = gtk_list_item_new_with_label(mTexts.items[mTexts.count - 1]);
-    FontItem(item);
-    gtk_widget_show(item);
-    gtk_container_add(GTK_CONTAINER(List()), item);
-    if (noneSelected) ShowAgain(before);
-}
-
 void PopupMenuGTK::ShowAgain(const Shown& before)
 {
-    // GTK starts a new list at its first row, which the entry then shows:
-    // what was shown stays, the selected row by its place, a text that is
-    // no row as it was. A pop-up menu that showed nothing shows the first
-    // row; a combo box keeps the text typed, or none.
-    BlockChanged();
     if (before.row >= 0 && before.row < GetCount()) {
-        gtk_list_select_item(GTK_LIST(List()), (gint)before.row);
         ShowRow(before.row);
-    } else if (mEditable || !before.text.IsEmpty()) {
-        SetEditText(before.text);
+    } else if (!mEditable && before.text.IsEmpty() && GetCount()) {
+        // A pop-up menu that showed nothing shows the first row, as GTK
+        // starts a list; a combo box keeps the text typed, or none.
+        ShowRow(0);
     }
-    UnblockChanged();
 }
 
 void PopupMenuGTK::ShowRow(long row)
@@ -161,7 +112,10 @@ void PopupMenuGTK::ShowRow(long row)
     if (row < 0 || row >= GetCount()) return;
     const char* text = mTexts.items[row];
     GtkEntry* entry = GTK_ENTRY(Entry());
+    BlockChanged();
     if (strcmp(gtk_entry_get_text(entry), text) != 0) gtk_entry_set_text(entry, text);
+    UnblockChanged();
+    mList->Select(row);
 }
 
 void PopupMenuGTK::AddItem(const string& text, void* data)
@@ -169,15 +123,14 @@ void PopupMenuGTK::AddItem(const string& text, void* data)
     // The pane holds one reference on every object it stores, however it
     // came, so that letting a row go is balanced.
     Retain(data);
+    // Only the new row goes to the list, so that filling a list row by row
+    // costs in proportion to its rows, and a list the user has open stays
+    // open.
+    const bool first = !mTexts.count;
     mTexts.push_back(GtkText(text));
     mData.push_back(data);
-    // Only the new row goes to GTK's list, so that filling a list row by
-    // row costs in proportion to its rows, and a list the user has open
-    // stays open (handing GTK the whole list again takes the open one
-    // down).
-    BlockChanged();
-    AppendLastRow();
-    UnblockChanged();
+    mList->Append(mTexts.items[mTexts.count - 1]);
+    if (first) ShowAgain(Shown{-1, GetEditText()});
 }
 
 void PopupMenuGTK::AddSeparator()
@@ -193,9 +146,8 @@ void PopupMenuGTK::InsertItem(long row, const string& text, void* data)
     const unsigned long at = row >= 0 && (unsigned long)row < mTexts.count ? (unsigned long)row : mTexts.count;
     mTexts.insert(GtkText(text), at);
     mData.insert(data, at);
-    BlockChanged();
-    Refill(before);
-    UnblockChanged();
+    mList->Insert((long)at, mTexts.items[at]);
+    ShowAgain(before);
     SetSelection(before.row, true);
 }
 
@@ -205,7 +157,8 @@ void PopupMenuGTK::ChangeItem(long row, const string& text)
     const Shown before = Capture();
     g_free(mTexts.items[row]);
     mTexts.items[row] = GtkText(text);
-    Refill(before);
+    mList->Change(row, mTexts.items[row]);
+    ShowAgain(before);
 }
 
 void PopupMenuGTK::RemoveItem(long row)
@@ -216,17 +169,13 @@ void PopupMenuGTK::RemoveItem(long row)
     g_free(mTexts.items[row]);
     mTexts.deleteIdx((unsigned long)row);
     mData.deleteIdx((unsigned long)row);
-    BlockChanged();
-    if (mTexts.count) {
-        Refill(before);
-    } else {
-        GList* empty = g_list_append(nullptr, (gpointer) "");
-        gtk_combo_set_popdown_strings(GTK_COMBO(mWidget), empty);
-        g_list_free(empty);
-        gtk_list_clear_items(GTK_LIST(List()), 0, -1);
+    mList->Remove(row);
+    if (!mTexts.count) {
+        mShownRow = -1;
+        return;
     }
-    UnblockChanged();
-    if (mTexts.count && before.row < GetCount()) SetSelection(before.row, true);
+    ShowAgain(before);
+    if (before.row < GetCount()) SetSelection(before.row, true);
 }
 
 void PopupMenuGTK::ResetContent()
@@ -236,12 +185,9 @@ void PopupMenuGTK::ResetContent()
     for (unsigned long row = 0; row < mTexts.count; ++row) g_free(mTexts.items[row]);
     mTexts.count = 0;
     mData.count = 0;
-    // The rows are gone before GTK's list: its selection changes show no
-    // row, and the entry keeps its text.
-    GList* empty = g_list_append(nullptr, (gpointer) "");
-    gtk_combo_set_popdown_strings(GTK_COMBO(mWidget), empty);
-    g_list_free(empty);
-    gtk_list_clear_items(GTK_LIST(List()), 0, -1);
+    mShownRow = -1;
+    // The entry keeps its text.
+    mList->Clear();
 }
 
 void PopupMenuGTK::SetItemData(long row, void* data)
@@ -275,12 +221,8 @@ long PopupMenuGTK::GetCount()
 long PopupMenuGTK::Selection()
 {
     const string entry = GetEditText();
-    // The row the list shows chosen, while the entry still shows its text.
-    GList* selection = GTK_LIST(List())->selection;
-    if (selection) {
-        const long chosen = gtk_list_child_position(GTK_LIST(List()), GTK_WIDGET(selection->data));
-        if (chosen >= 0 && chosen < GetCount() && GetPopupItem(chosen) == entry) return chosen;
-    }
+    // The row shown last, while the entry still shows its text.
+    if (mShownRow >= 0 && mShownRow < GetCount() && GetPopupItem(mShownRow) == entry) return mShownRow;
     for (long row = 0; row < GetCount(); ++row) {
         if (Utf8(mTexts.items[row]) == entry) return row;
     }
@@ -289,44 +231,31 @@ long PopupMenuGTK::Selection()
 
 void PopupMenuGTK::SetSelection(long row, unsigned char notify)
 {
-    {
-        QuietSelections quiet(mQuietSelection);
-        BlockChanged();
-        if (row >= 0 && row < GetCount()) {
-            gtk_list_select_item(GTK_LIST(List()), (gint)row);
-            // Selecting the row already selected changes nothing in GTK: the
-            // entry shows the row's text either way.
-            ShowRow(row);
-        }
-        UnblockChanged();
-    }
+    // Selecting the row already selected changes nothing: the entry shows
+    // the row's text either way.
+    if (row >= 0 && row < GetCount()) ShowRow(row);
     if (notify) Change();
 }
 
-void PopupMenuGTK::SelectionChangedCallBack(GtkList* list, gpointer data)
+void PopupMenuGTK::RowChosen(long row)
 {
-    PopupMenuGTK* pane = static_cast<PopupMenuGTK*>(static_cast<SubPane*>(data));
-    if (!list->selection) return;
-    const long row = gtk_list_child_position(list, GTK_WIDGET(list->selection->data));
-    if (row < 0 || row >= pane->GetCount()) return;
-    // GTK selects the row shown again when the list opens: that is no
-    // choice.
-    const bool again = row == pane->mShownRow && pane->GetEditText() == pane->GetPopupItem(row);
-    pane->BlockChanged();
-    pane->ShowRow(row);
-    pane->UnblockChanged();
-    if (pane->mQuietSelection || again || pane->mChoiceReport) return;
+    if (row < 0 || row >= GetCount()) return;
+    // Choosing the row shown again is no choice.
+    const bool again = row == mShownRow && GetEditText() == GetPopupItem(row);
+    ShowRow(row);
+    if (again || mChoiceReport) return;
     // GTK is in the middle of the press or key that chose the row, and its
-    // list and pop-up go on using themselves once this returns: the choice
-    // is reported as soon as GTK is done with it, before the next event, so
-    // that a Change that closes the window (or quits) takes down widgets
-    // GTK no longer uses.
-    pane->mChoiceReport = g_idle_add_full(G_PRIORITY_HIGH, ReportChoice, data, nullptr);
+    // list goes on using itself once this returns: the choice is reported
+    // as soon as GTK is done with it, before the next event, so that a
+    // Change that closes the window (or quits) takes down widgets GTK no
+    // longer uses.
+    SubPane* self = this;
+    mChoiceReport = g_idle_add_full(G_PRIORITY_HIGH, ReportChoice, self, nullptr);
 }
 
 gboolean PopupMenuGTK::ReportChoice(gpointer data)
 {
-    PopupMenuGTK* pane = static_cast<PopupMenuGTK*>(static_cast<SubPane*>(data));
+    PopupMenuGTK* pane = PaneOf(data);
     pane->mChoiceReport = 0;
     if (pane->mClosing) return FALSE;
     pane->Protect();
@@ -337,11 +266,75 @@ gboolean PopupMenuGTK::ReportChoice(gpointer data)
 
 void PopupMenuGTK::ChangedCallBack(GtkEditable*, gpointer data)
 {
-    PopupMenuGTK* pane = static_cast<PopupMenuGTK*>(static_cast<SubPane*>(data));
+    PopupMenuGTK* pane = PaneOf(data);
     if (pane->Selection() == -1) return;
     pane->Protect();
     pane->Change();
     pane->UnprotectCausesDeath();
+}
+
+gboolean PopupMenuGTK::EntryKey(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    // The keys GtkCombo's entry takes: Alt+Down opens the list, Alt+Tab
+    // completes, Up and Down (or Alt+P and Alt+N) choose the row before or
+    // after the selected one.
+    PopupMenuGTK* pane = PaneOf(data);
+    const guint state = event->state & gtk_accelerator_get_default_mod_mask();
+    const guint key = event->keyval;
+    const bool alt = state == GDK_MOD1_MASK;
+    if ((key == GDK_Down || key == GDK_KP_Down) && alt) {
+        pane->mList->Open(0, event->time);
+        return TRUE;
+    }
+    const long count = pane->GetCount();
+    if (!count) return FALSE;
+    if ((key == GDK_Tab || key == GDK_KP_Tab) && alt) {
+        if (pane->mEditable) pane->Complete();
+        return TRUE;
+    }
+    const bool up = ((key == GDK_Up || key == GDK_KP_Up) && !state) || ((key == 'p' || key == 'P') && alt);
+    const bool down = ((key == GDK_Down || key == GDK_KP_Down) && !state) || ((key == 'n' || key == 'N') && alt);
+    if (!up && !down) return FALSE;
+    const long now = pane->Selection();
+    const long row = now < 0 ? (up ? count - 1 : 0) : now + (up ? -1 : 1);
+    if (row >= 0 && row < count) pane->RowChosen(row);
+    return TRUE;
+}
+
+void PopupMenuGTK::EntryActivated(GtkEntry*, gpointer data)
+{
+    // Return in the entry opens the list, as in GtkCombo.
+    PaneOf(data)->mList->Open(0, gtk_get_current_event_time());
+}
+
+void PopupMenuGTK::Complete()
+{
+    GtkEditable* editable = GTK_EDITABLE(Entry());
+    gint position = gtk_editable_get_position(editable);
+    gchar* typed = gtk_editable_get_chars(editable, 0, position);
+    const size_t length = strlen(typed);
+    // The longest beginning the rows that begin with the typed text share.
+    const gchar* first = nullptr;
+    size_t shared = 0;
+    for (unsigned long row = 0; row < mTexts.count; ++row) {
+        const gchar* text = mTexts.items[row];
+        if (strncmp(text, typed, length) != 0) continue;
+        if (!first) {
+            first = text;
+            shared = strlen(text);
+            continue;
+        }
+        size_t same = length;
+        while (same < shared && text[same] == first[same]) ++same;
+        shared = same;
+    }
+    // Whole characters only.
+    while (first && shared > length && (first[shared] & 0xC0) == 0x80) --shared;
+    if (first && shared > length) {
+        gtk_editable_insert_text(editable, first + length, (gint)(shared - length), &position);
+        gtk_editable_set_position(editable, position);
+    }
+    g_free(typed);
 }
 
 string PopupMenuGTK::GetEditText()

@@ -2,13 +2,17 @@
 // InitialValue, ListIndex set before and after the pane, Change once per
 // choice (also of a row whose text another row shares), the re-selection
 // after rows are inserted and removed, typed text in a combo box, row tags
-// held while their row lives, BindList and the row-tag part, the work of
-// filling a list row by row.
+// held while their row lives, BindList and the row-tag part, the work GTK
+// is given as rows are added, inserted, changed and removed, and the cost
+// of filling a list that was opened (with a press on its arrow through
+// the X server) against filling one that never was.
 #include "Common/Linux/PopupMenuGTK.h"
 #include "Common/builtins/Variant.h"
 #include "Common/controls/ComboBoxControl.h"
 #include "Common/controls/ControlClasses.h"
 #include "Common/database/DataBindClasses.h"
+#include "Common/framework/FakeButton.h"
+#include "Common/framework/XQueries.h"
 #include "Common/kernel/FieldAccessors.h"
 #include "Common/kernel/KernelClasses.h"
 #include "Common/kernel/RuntimeMain.h"
@@ -18,6 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+#include <gdk/gdkkeysyms.h>
+#include <time.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +68,33 @@ std::vector<std::string> Rows(RuntimeObject* control)
     for (int32_t i = 0; i < RuntimeComboBoxCountGetter(control, 0); ++i)
         rows.push_back(Text(RuntimeComboBoxGetRow(control, i)));
     return rows;
+}
+
+// GTK's list selects the row, as its arrow keys do.
+void SelectInList(GtkTreeView* list, int row)
+{
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_view_set_cursor(list, path, nullptr, FALSE);
+    gtk_tree_path_free(path);
+}
+
+// A key pressed in the entry, as GTK hands it on from the window.
+void KeyInEntry(GtkWidget* entry, guint key, guint state = 0)
+{
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(entry->window));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = key;
+    event->key.state = state;
+    // GTK's key bindings go by the key, not the symbol.
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_default(), key, &keys, &count) && count)
+        event->key.hardware_keycode = (guint16)keys[0].keycode;
+    g_free(keys);
+    gtk_widget_event(entry, event);
+    gdk_event_free(event);
 }
 
 void AddRows(RuntimeObject* control, std::initializer_list<const char*> rows)
@@ -154,7 +190,7 @@ void PopupMenus(NativeWindow* w, WindowObject* windowObject)
     });
     RuntimeObject* o = &control->header;
     auto* pane = static_cast<PopupMenuGTK*>(control->mPane);
-    GtkList* list = GTK_LIST(GTK_COMBO(pane->mWidget)->list);
+    GtkTreeView* list = pane->List().View();
     w->Show();
     EXPECT_EQ(Rows(o), (std::vector<std::string>{"Red", "Green", "", "Blue"}));
     EXPECT_EQ(reinterpret_cast<ComboBoxControl*>(o)->initialValue, nullptr) << "consumed";
@@ -172,7 +208,7 @@ void PopupMenus(NativeWindow* w, WindowObject* windowObject)
     // A row chosen in GTK's list is reported once, as soon as GTK is done
     // with the choice.
     Events().clear();
-    gtk_list_select_item(list, 2);
+    SelectInList(list, 2);
     EXPECT_EQ(Events(), "") << "not while GTK is still choosing";
     Settle();
     EXPECT_EQ(Events(), "Change 2 ;");
@@ -185,9 +221,9 @@ void PopupMenus(NativeWindow* w, WindowObject* windowObject)
     RuntimeComboBoxEmpty(o);
     AddRows(o, {"A", "B", "A"});
     Events().clear();
-    gtk_list_select_item(list, 2);
+    SelectInList(list, 2);
     Settle();
-    gtk_list_select_item(list, 0);
+    SelectInList(list, 0);
     Settle();
     EXPECT_EQ(Events(), "Change 2 A;Change 0 A;");
     RuntimeComboBoxSelectionSetter(o, 0, 2);
@@ -313,10 +349,10 @@ void PopupMenus(NativeWindow* w, WindowObject* windowObject)
     RuntimeUnlockObject(provider);
     ReleaseControl(control);
     Events().clear();
-    gtk_list_select_item(list, 0);
+    SelectInList(list, 0);
     Settle();
     EXPECT_EQ(Events(), "");
-    gtk_list_select_item(list, 1);
+    SelectInList(list, 1);
     pane->Close();  // with a choice yet to be reported
     Settle();
     EXPECT_EQ(kept->refCount, before - 1);
@@ -325,38 +361,80 @@ void PopupMenus(NativeWindow* w, WindowObject* windowObject)
     sTupleClass = nullptr;
 }
 
-// Counts the items GTK's list of a combo takes, each made for a row: the
-// work of filling it.
-class ItemsAdded {
+// Counts the rows GTK is handed, in either form a list takes them: a row
+// inserted in or changed in a tree model, or an item (a widget made for
+// the row) put in a GtkList; `items` counts the second form alone.
+class RowsHanded {
 public:
-    explicit ItemsAdded(GtkWidget* list)
-        : mList(list), mSignal(g_signal_lookup("parent-set", GTK_TYPE_WIDGET)),
-          mHook(g_signal_add_emission_hook(mSignal, 0, Count, this, nullptr))
+    RowsHanded()
+        : mInserted(Lookup("row-inserted", GTK_TYPE_TREE_MODEL)), mChanged(Lookup("row-changed", GTK_TYPE_TREE_MODEL)),
+          mParented(Lookup("parent-set", GTK_TYPE_WIDGET)),
+          mInsertedHook(g_signal_add_emission_hook(mInserted, 0, CountRow, this, nullptr)),
+          mChangedHook(g_signal_add_emission_hook(mChanged, 0, CountRow, this, nullptr)),
+          mParentedHook(g_signal_add_emission_hook(mParented, 0, CountItem, this, nullptr))
     {
     }
-    ~ItemsAdded() { g_signal_remove_emission_hook(mSignal, mHook); }
-    ItemsAdded(const ItemsAdded&) = delete;
-    ItemsAdded& operator=(const ItemsAdded&) = delete;
+    ~RowsHanded()
+    {
+        g_signal_remove_emission_hook(mInserted, mInsertedHook);
+        g_signal_remove_emission_hook(mChanged, mChangedHook);
+        g_signal_remove_emission_hook(mParented, mParentedHook);
+    }
+    RowsHanded(const RowsHanded&) = delete;
+    RowsHanded& operator=(const RowsHanded&) = delete;
 
     long count = 0;
+    long items = 0;
 
 private:
-    static gboolean Count(GSignalInvocationHint*, guint, const GValue* values, gpointer data)
+    static guint Lookup(const char* name, GType type)
     {
-        ItemsAdded* self = static_cast<ItemsAdded*>(data);
+        // An interface's signals exist once its first vtable does.
+        g_type_default_interface_unref(g_type_default_interface_ref(GTK_TYPE_TREE_MODEL));
+        return g_signal_lookup(name, type);
+    }
+    static gboolean CountRow(GSignalInvocationHint*, guint, const GValue*, gpointer data)
+    {
+        ++static_cast<RowsHanded*>(data)->count;
+        return TRUE;
+    }
+    static gboolean CountItem(GSignalInvocationHint*, guint, const GValue* values, gpointer data)
+    {
         GtkWidget* widget = GTK_WIDGET(g_value_get_object(&values[0]));
-        if (GTK_IS_LIST_ITEM(widget) && widget->parent == self->mList) ++self->count;
+        if (GTK_IS_LIST_ITEM(widget) && widget->parent && GTK_IS_LIST(widget->parent)) {
+            ++static_cast<RowsHanded*>(data)->count;
+            ++static_cast<RowsHanded*>(data)->items;
+        }
         return TRUE;
     }
 
-    GtkWidget* mList;
-    guint mSignal;
-    gulong mHook;
+    guint mInserted, mChanged, mParented;
+    gulong mInsertedHook, mChangedHook, mParentedHook;
 };
 
-// AddRow in a loop: each row makes one item of GTK's list, whatever the
-// rows before it, so that filling costs in proportion to the rows; what
-// the program reads back is right after every row.
+// The rows the drop-down list shows, in its order.
+std::vector<std::string> ListRows(PopupMenuGTK* pane)
+{
+    std::vector<std::string> rows;
+    GtkTreeModel* model = gtk_tree_view_get_model(pane->List().View());
+    GtkTreeIter iter;
+    for (gboolean on = gtk_tree_model_get_iter_first(model, &iter); on; on = gtk_tree_model_iter_next(model, &iter)) {
+        gchar* text = nullptr;
+        gtk_tree_model_get(model, &iter, 0, &text, -1);
+        rows.push_back(text ? text : "");
+        g_free(text);
+    }
+    return rows;
+}
+
+// AddRow in a loop: each row hands GTK that row alone, whatever the rows
+// before it, so that filling costs in proportion to the rows, and as a row
+// of a model, not as a widget (a list of widgets walks them all for every
+// one it takes, and lays out every one of them to open); what the program
+// reads back is right after every row. Then each change of a row
+// of the long list (inserted or removed at its top or in its middle,
+// renamed) hands GTK one row at most, and the list shows the rows the
+// program reads.
 void FilledRowByRow(NativeWindow* w, WindowObject* windowObject)
 {
     CompiledSubclass cls(PopupMenuClass());
@@ -365,9 +443,8 @@ void FilledRowByRow(NativeWindow* w, WindowObject* windowObject)
     RuntimeObject* o = &control->header;
     RuntimeComboBoxTextSizeSetter(o, 0, 18);
     auto* pane = static_cast<PopupMenuGTK*>(control->mPane);
-    GtkWidget* list = GTK_COMBO(pane->mWidget)->list;
     GtkWidget* entry = GTK_COMBO(pane->mWidget)->entry;
-    ItemsAdded items(list);
+    RowsHanded handed;
     Events().clear();
     long rows = 0;
     for (long upTo : {10, 100, 1000, 2000}) {
@@ -375,18 +452,37 @@ void FilledRowByRow(NativeWindow* w, WindowObject* windowObject)
             string text(("Row " + std::to_string(rows)).c_str());
             RuntimeComboBoxAddRow(o, text.GetStringStorage());
         }
-        ASSERT_EQ(items.count, upTo) << "one item made per row";
-        EXPECT_EQ(g_list_length(GTK_LIST(list)->children), (guint)upTo);
+        ASSERT_EQ(handed.count, upTo) << "one row handed per row";
+        EXPECT_EQ(handed.items, 0) << "no widget made for a row";
         EXPECT_EQ(RuntimeComboBoxCountGetter(o, 0), upTo);
         EXPECT_EQ(Text(RuntimeComboBoxGetRow(o, (int32_t)upTo - 1)), "Row " + std::to_string(upTo - 1));
         EXPECT_EQ(RuntimeComboBoxSelectionGetter(o, 0), 0) << "the first row shows";
         EXPECT_EQ(Text(RuntimeComboBoxTextGetter(o, 0)), "Row 0");
     }
-    GtkWidget* last = gtk_bin_get_child(GTK_BIN(g_list_last(GTK_LIST(list)->children)->data));
-    gtk_widget_ensure_style(last);
-    EXPECT_TRUE(pango_font_description_equal(last->style->font_desc, entry->style->font_desc))
-        << "the last row in the pane's font";
+    EXPECT_EQ(ListRows(pane), Rows(o));
+    GtkWidget* view = GTK_WIDGET(pane->List().View());
+    gtk_widget_ensure_style(view);
+    EXPECT_TRUE(pango_font_description_equal(view->style->font_desc, entry->style->font_desc))
+        << "the rows in the pane's font";
     EXPECT_EQ(Events(), "") << "adding rows chooses none";
+
+    string added("Added"), renamed("Renamed");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"InsertRow at the top", [&] { RuntimeComboBoxInsertRow(o, 0, added.GetStringStorage()); }},
+        {"InsertRow in the middle", [&] { RuntimeComboBoxInsertRow(o, 1000, added.GetStringStorage()); }},
+        {"RemoveRow at the top", [&] { RuntimeComboBoxRemoveRow(o, 0); }},
+        {"RemoveRow in the middle", [&] { RuntimeComboBoxRemoveRow(o, 999); }},
+        {"a row renamed", [&] { RuntimeComboBoxSetRow(o, 1500, renamed.GetStringStorage()); }},
+    };
+    for (const auto& change : changes) {
+        handed.count = 0;
+        change.change();
+        EXPECT_LE(handed.count, 1) << change.what;
+        EXPECT_EQ(ListRows(pane), Rows(o)) << change.what;
+    }
     ReleaseControl(control);
 }
 
@@ -417,6 +513,172 @@ void ComboBoxes(NativeWindow* w, WindowObject* windowObject)
     string apple("APPLE");
     RuntimeComboBoxTextSetter(o, 0, apple.GetStringStorage());
     EXPECT_EQ(Events(), "Change 0 APPLE;");
+
+    // Up and Down in the entry choose the row before or after the selected
+    // one, none past the ends.
+    Events().clear();
+    for (guint key : {GDK_Down, GDK_Down, GDK_Up, GDK_Up, GDK_Up}) {
+        KeyInEntry(entry, key);
+        Settle();
+    }
+    EXPECT_EQ(Events(), "Change 1 Blue;Change 2 Cherry;Change 1 Blue;Change 0 Apple;");
+
+    // Alt+Tab completes the text before the cursor as far as the rows that
+    // begin with it agree.
+    AddRows(o, {"Chestnut"});
+    const struct {
+        const char* typed;
+        const char* completed;
+    } completions[] = {{"C", "Che"}, {"Cher", "Cherry"}, {"Cz", "Cz"}, {"", ""}};
+    for (const auto& completion : completions) {
+        gtk_entry_set_text(GTK_ENTRY(entry), completion.typed);
+        gtk_editable_set_position(GTK_EDITABLE(entry), -1);
+        KeyInEntry(entry, GDK_Tab, GDK_MOD1_MASK);
+        EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), completion.completed) << completion.typed;
+    }
+    ReleaseControl(control);
+}
+
+// The centre of the pane's arrow on the screen.
+void ArrowCentre(SubPane* pane, int* x, int* y)
+{
+    GtkWidget* arrow = GTK_COMBO(pane->mWidget)->button;
+    gdk_window_get_origin(arrow->window, x, y);
+    *x += arrow->allocation.x + arrow->allocation.width / 2;
+    *y += arrow->allocation.y + arrow->allocation.height / 2;
+}
+
+// Presses the pane's arrow through the X server and lets go once the list
+// is up, as a hand does; true, with the list's place, once it is.
+bool PressOpensList(SubPane* pane, PopUpPlace* list)
+{
+    int x = 0, y = 0;
+    ArrowCentre(pane, &x, &y);
+    FakePointerTo(x, y);
+    FakeButton1(true);
+    const bool opened = WaitFor([&] { return FindShownPopUp(list); });
+    FakeButton1(false);
+    Settle();
+    return opened;
+}
+
+// Whether a list is shown once GTK is done with what came before.
+bool ListShown()
+{
+    Settle();
+    PopUpPlace list = {};
+    return FindShownPopUp(&list);
+}
+
+bool ListClosed()
+{
+    return WaitFor([] { return !ListShown(); });
+}
+
+// The list of a pop-up menu under the pointer and the keys, through the X
+// server: a press on the arrow dragged to a row and let go there chooses
+// that row; a click on the arrow leaves the list open, and a press outside
+// it closes it, choosing nothing; Alt+Down in the entry opens it, Down in
+// it chooses the next row at once and Return closes it; Return in the
+// entry opens it and Escape closes it.
+void ChosenWithThePointerAndKeys(NativeWindow* w, WindowObject* windowObject)
+{
+    CompiledSubclass cls(PopupMenuClass());
+    Handle(cls, PopupMenuHooks[kPopupChange], (void*)Change);
+    RuntimeControl* control = NewControl(cls, w, windowObject, "pointer", R(10, 130, 160, 156));
+    RuntimeObject* o = &control->header;
+    auto* pane = static_cast<PopupMenuGTK*>(control->mPane);
+    GtkWidget* entry = GTK_COMBO(pane->mWidget)->entry;
+    AddRows(o, {"A", "B", "C", "D", "E"});
+    Settle();
+    Events().clear();
+
+    int x = 0, y = 0;
+    ArrowCentre(pane, &x, &y);
+    FakePointerTo(x, y);
+    FakeButton1(true);
+    PopUpPlace list = {};
+    ASSERT_TRUE(WaitFor([&] { return FindShownPopUp(&list); })) << "the press opened the list";
+    FakePointerTo(list.x + list.width / 2, list.y + list.height / 2);
+    Settle();
+    FakeButton1(false);
+    EXPECT_TRUE(ListClosed()) << "the release over a row closed the list";
+    Settle();
+    EXPECT_EQ(Events(), "Change 2 C;");
+
+    Events().clear();
+    ASSERT_TRUE(PressOpensList(pane, &list));
+    EXPECT_TRUE(ListShown()) << "a click on the arrow leaves the list open";
+    FakeClickAt(list.x + list.width + 40, list.y - 20);
+    EXPECT_TRUE(ListClosed()) << "a press outside the list closed it";
+    Settle();
+    EXPECT_EQ(Events(), "");
+
+    KeyInEntry(entry, GDK_Down, GDK_MOD1_MASK);
+    EXPECT_TRUE(ListShown()) << "Alt+Down opened the list";
+    FakeKey(XK_Down);
+    EXPECT_TRUE(WaitFor([&] { return Events() == "Change 3 D;"; })) << Events();
+    FakeKey(XK_Return);
+    EXPECT_TRUE(ListClosed()) << "Return closed the list";
+    Settle();
+    EXPECT_EQ(Events(), "Change 3 D;") << "the row chosen once";
+
+    KeyInEntry(entry, GDK_Return);
+    EXPECT_TRUE(ListShown()) << "Return in the entry opened the list";
+    FakeKey(XK_Escape);
+    EXPECT_TRUE(ListClosed()) << "Escape closed the list";
+    ReleaseControl(control);
+}
+
+// The processor time the process used, which a busy machine disturbs less
+// than the clock.
+double ProcessorSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// Fills the pop-up menu with `rows` rows and empties it again, GTK done
+// with what that asked of it: the processor time that took.
+double FillAndEmpty(RuntimeObject* o, long rows)
+{
+    Settle();
+    const double start = ProcessorSeconds();
+    for (long i = 0; i < rows; ++i) {
+        string text(("Row " + std::to_string(i)).c_str());
+        RuntimeComboBoxAddRow(o, text.GetStringStorage());
+    }
+    Settle();
+    RuntimeComboBoxEmpty(o);
+    Settle();
+    return ProcessorSeconds() - start;
+}
+
+// A list the user opened once (a press on its arrow through the X server,
+// closed with Escape) costs what a list never opened costs to fill and to
+// empty: a cost that grew with the square of the rows would take many
+// times longer at this size.
+void RefilledAfterAnOpening(NativeWindow* w, WindowObject* windowObject)
+{
+    const long kRows = 2000;
+    CompiledSubclass cls(PopupMenuClass());
+    Handle(cls, PopupMenuHooks[kPopupChange], (void*)Change);
+    RuntimeControl* control = NewControl(cls, w, windowObject, "opened", R(10, 130, 160, 156));
+    RuntimeObject* o = &control->header;
+    const double fresh = FillAndEmpty(o, kRows);
+
+    AddRows(o, {"One", "Two", "Three"});
+    PopUpPlace list = {};
+    ASSERT_TRUE(PressOpensList(control->mPane, &list)) << "the list opened";
+    FakeKey(XK_Escape);
+    ASSERT_TRUE(ListClosed()) << "Escape closed the list";
+    Events().clear();
+    RuntimeComboBoxEmpty(o);
+    const double opened = FillAndEmpty(o, kRows);
+    EXPECT_EQ(Events(), "") << "Escape chose nothing, nor did filling";
+    EXPECT_LT(opened, 3 * fresh) << kRows << " rows added and removed in " << opened
+                                 << " s after the list was opened, " << fresh << " s before";
     ReleaseControl(control);
 }
 
@@ -428,6 +690,8 @@ void ListChoiceUnderX()
     PopupMenus(w, &windowObject);
     FilledRowByRow(w, &windowObject);
     ComboBoxes(w, &windowObject);
+    ChosenWithThePointerAndKeys(w, &windowObject);
+    RefilledAfterAnOpening(w, &windowObject);
     w->Close();
     Settle();
     EXPECT_EQ(gWindowList, nullptr);

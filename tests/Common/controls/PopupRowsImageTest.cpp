@@ -57,7 +57,10 @@ void OpenListStaysOpen()
     EXPECT_GE(RowsLogged(app.Log()), atOpening + 20);
     EXPECT_TRUE(SaveTopLevelPNG(list.window, QZ_SCREENSHOT_DIR "/popup_rows_open.png"));
 
-    // Down in the open list chooses the second row.
+    // Down in the open list chooses the second row. The Timer may add a
+    // row between the key and the Change that quits: that row reads the
+    // row chosen.
+    const size_t beforeKey = app.Log().size();
     FakeKey(XK_Down);
     EXPECT_TRUE(app.Logged("Change ListIndex 1, Text \"Row 1\""));
 
@@ -66,12 +69,15 @@ void OpenListStaysOpen()
     EXPECT_EQ(0, result.status) << result.err;
     const std::vector<std::string> lines = SplitLines(result.out);
     EXPECT_EQ(lines.back(), "main loop ended") << result.out << result.err;
+    const std::vector<std::string> log = app.Log();
     int checked = 0;
-    for (const std::string& line : lines) {
+    for (size_t i = 0; i < log.size(); ++i) {
+        const std::string& line = log[i];
         if (line.compare(0, 5, "rows ") != 0) continue;
         const int rows = atoi(line.c_str() + 5);
-        EXPECT_EQ(line, "rows " + std::to_string(rows) + ", last \"Row " + std::to_string(rows - 1) +
-                            "\", ListIndex 0, Text \"Row 0\"");
+        const std::string read = "rows " + std::to_string(rows) + ", last \"Row " + std::to_string(rows - 1) + "\", ";
+        if (i >= beforeKey && line == read + "ListIndex 1, Text \"Row 1\"") continue;
+        EXPECT_EQ(line, read + "ListIndex 0, Text \"Row 0\"");
         ++checked;
     }
     EXPECT_GE(checked, 20);
