@@ -464,14 +464,24 @@ bool TExprCompare::Evaluate(const TovikEvalContext& context, TovikValue& result)
     if (l == kTypeBoolean || r == kTypeBoolean) {
         result.CoerceToType(kTypeBoolean);
         rightValue.CoerceToType(kTypeBoolean);
+        l = r = kTypeBoolean;
     }
+    // How two values compare follows their kinds together, never the side
+    // each stands on, so that a < b and b > a agree: a number against a
+    // text reads the text's leading number (as a number column stores it),
+    // and otherwise a text, date or time on either side compares as text,
+    // a date or time without its type word against another kind.
+    const bool numberAgainstText =
+        (IsNumericType(l) && r == kTypeString) || (IsNumericType(r) && l == kTypeString);
     bool holds;
-    if (IsComparedAsText(l)) {
+    if (!numberAgainstText && (IsComparedAsText(l) || IsComparedAsText(r))) {
         string a = result.GetString(), b = rightValue.GetString();
-        if (r == kTypeString && l != kTypeString)
-            a = WithoutDatePrefix(a);
-        else if (l == kTypeString && r != kTypeString)
-            b = WithoutDatePrefix(b);
+        if (l != r) {
+            if (l != kTypeString && IsComparedAsText(l))
+                a = WithoutDatePrefix(a);
+            if (r != kTypeString && IsComparedAsText(r))
+                b = WithoutDatePrefix(b);
+        }
         holds = SignSatisfies(op, a.CompareWithCase(b));
     } else if (l == kTypeDouble || r == kTypeDouble) {
         holds = DoublesSatisfy(op, result.GetDouble(), rightValue.GetDouble());
