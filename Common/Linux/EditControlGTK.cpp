@@ -5,6 +5,7 @@
 #include "Common/Linux/GTKHelper.h"
 #include "Common/Linux/GTKText.h"
 #include "Common/Linux/ScrollBarGTK.h"
+#include "Common/Linux/TextLayoutSteps.h"
 #include "Common/framework/StyledTextObjects.h"
 #include "Common/graphics/Drawable.h"
 #include "Common/graphics/Graphics.h"
@@ -57,6 +58,7 @@ EditControlGTK::EditControlGTK(EditControlDelegate* delegate, ContainerPane* par
       mItalicTag(nullptr),
       mUnderlineTag(nullptr),
       mTextView(nullptr),
+      mLayoutSteps(nullptr),
       mEditDelegate(delegate)
 {
     mMultiline = multiline ? 1 : 0;
@@ -72,6 +74,7 @@ EditControlGTK::EditControlGTK(EditControlDelegate* delegate, ContainerPane* par
         gtk_text_view_set_left_margin(GTK_TEXT_VIEW(mTextView), 2);
         gtk_text_view_set_right_margin(GTK_TEXT_VIEW(mTextView), 2);
         if (!hScroll) gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(mTextView), GTK_WRAP_WORD);
+        mLayoutSteps = new TextLayoutSteps(GTK_TEXT_VIEW(mTextView));
         if (styled) {
             mBoldTag = gtk_text_buffer_create_tag(mBuffer, "bold", "weight", 700, nullptr);
             mItalicTag = gtk_text_buffer_create_tag(mBuffer, "italic", "style", PANGO_STYLE_ITALIC, nullptr);
@@ -103,6 +106,7 @@ EditControlGTK::EditControlGTK(EditControlDelegate* delegate, ContainerPane* par
 
 EditControlGTK::~EditControlGTK()
 {
+    delete mLayoutSteps;
     ReleaseStyleRuns();
 }
 

@@ -17,6 +17,8 @@
 #include "Common/controls/EditControl.h"
 #include "Universal/SimpleVector.h"
 
+class TextLayoutSteps;
+
 class EditControlGTK : public EditControl {
 public:
     EditControlGTK(EditControlDelegate* delegate, ContainerPane* parent, int tabPage, QZ::Rect bounds, bool border,
@@ -174,6 +176,9 @@ public:
     GtkTextTag* mItalicTag;
     GtkTextTag* mUnderlineTag;
     GtkWidget* mTextView;  // multi-line only
+    // Multi-line only: measures the view's lines in small steps, so that no
+    // step of GTK's holds the main loop (TextLayoutSteps.h).
+    TextLayoutSteps* mLayoutSteps;
     SimpleVector<StyleRunData*> mStyleRuns;  // each holding one reference
     EditControlDelegate* mEditDelegate;      // not owned
 

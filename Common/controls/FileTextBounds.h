@@ -3,7 +3,12 @@
 // about 100 bytes for every line, and Pango lays out a whole line (a
 // paragraph) at once, taking about 100 bytes for each of its characters
 // while it does; so the file's bytes, its lines and its longest line are
-// all bounded. A file past any bound leaves the field as it was.
+// all bounded. Laying out a line takes Pango time growing faster than its
+// length (about a quarter of a second for 16 KiB on an emulated machine
+// under load, seconds for 256 KiB), all in one go between two events: the
+// longest line is bounded so that the main loop answers within half a
+// second while the field shows it. A file past any bound leaves the field
+// as it was.
 //
 // A process that opens a file at every bound at once and draws it stays
 // well under 300 MB (the figures are in docs/gui.md); several megabytes of
@@ -20,8 +25,9 @@ const int32_t kMostFileTextBytes = 32 << 20;
 // them, or at the end of the text; an empty end after the last line is no
 // line.
 const int32_t kMostFileTextLines = 1 << 20;
-// The most bytes of UTF-8 in one line, its end not counted.
-const int32_t kMostFileLineBytes = 256 << 10;
+// The most bytes of UTF-8 in one line, its end not counted: what Pango lays
+// out in well under half a second where programs run emulated.
+const int32_t kMostFileLineBytes = 16 << 10;
 
 // The lines of UTF-8 text, counted as above, and the longest line's bytes.
 struct FileTextShape {

@@ -102,6 +102,18 @@ void HoldAll(StringMap<RuntimeObject*>* map, SimpleVector<RuntimeObject*>& held)
     }
 }
 
+// The far edge of a control locked to both sides of the window as the
+// window grows by `growth` (shrinks, when negative): the control never gets
+// smaller than empty; what it could not give up is `owed`, and it gets that
+// back before it grows again, so that it keeps its margins whenever the
+// window has room for them.
+int16_t StretchedEdge(int16_t nearEdge, int16_t farEdge, int growth, int16_t& owed)
+{
+    const int size = farEdge - nearEdge + growth - owed;
+    owed = (int16_t)(size < 0 ? -size : 0);
+    return (int16_t)(nearEdge + (size < 0 ? 0 : size));
+}
+
 bool IsInstanceOf(RuntimeObject* object, ObjectDefinition* definition)
 {
     return object && RuntimeObjectIsa(object, LookupObjectDefinition(definition)) != 0;
@@ -415,12 +427,20 @@ void RuntimeViewWindow::HonorControlLocking(const QZ::Rect& r)
         if (!control->mLockRight && !control->mLockBottom) continue;
         QZ::Rect b = control->mBounds;
         if (control->mLockRight) {
-            b.right = (int16_t)(b.right + dw);
-            if (!control->mLockLeft) b.left = (int16_t)(b.left + dw);
+            if (control->mLockLeft) {
+                b.right = StretchedEdge(b.left, b.right, dw, control->mLockedWidthOwed);
+            } else {
+                b.left = (int16_t)(b.left + dw);
+                b.right = (int16_t)(b.right + dw);
+            }
         }
         if (control->mLockBottom) {
-            b.bottom = (int16_t)(b.bottom + dh);
-            if (!control->mLockTop) b.top = (int16_t)(b.top + dh);
+            if (control->mLockTop) {
+                b.bottom = StretchedEdge(b.top, b.bottom, dh, control->mLockedHeightOwed);
+            } else {
+                b.top = (int16_t)(b.top + dh);
+                b.bottom = (int16_t)(b.bottom + dh);
+            }
         }
         control->mBounds = b;
         if (control->mPane) control->mPane->ResizePane(&b);

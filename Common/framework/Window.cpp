@@ -96,7 +96,9 @@ Window::Window(QZ::Rect bounds)
       mStoredBounds(bounds),
       mSizeAsked(0),
       mMoveAsked(0),
-      mMoveFrom(bounds)
+      mMoveFrom(bounds),
+      mHintsGiven(),
+      mHintMaskGiven(0)
 {
     Pane::AboutToYield();
 }
@@ -238,6 +240,50 @@ void Window::Resized() {}
 
 void Window::RestrictSize(QZ::Rect&) {}
 
+void Window::SizeLimitsChanged()
+{
+    GiveSizeHints(mWidth, mHeight);
+}
+
+void Window::GiveSizeHints(int width, int height)
+{
+    if (!mGtkWindow) return;
+    const int m = MenuBarHeight(this);
+    GdkGeometry geometry = {};
+    int hints = GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
+    if (mResizable) {
+        QZ::Rect limits = {0, 0, 0, 0};
+        RestrictSize(limits);
+        // A limit of 0 is none: a window with a MinWidth and no MaxWidth
+        // may grow as far as it likes (a maximum of 0 would hold it at its
+        // minimum), and one whose maximum is given in one direction only
+        // is free in the other. With no minimum GTK asks for none either
+        // (allow-shrink), so the window takes any size.
+        geometry.min_width = limits.left;
+        geometry.min_height = limits.top + m;
+        geometry.max_width = limits.right ? limits.right : G_MAXSHORT;
+        geometry.max_height = limits.bottom ? limits.bottom + m : G_MAXSHORT;
+        if (!limits.left && !limits.top) {
+            hints &= ~GDK_HINT_MIN_SIZE;
+            geometry.min_width = geometry.min_height = 0;
+        }
+        if (!limits.right && !limits.bottom) {
+            hints &= ~GDK_HINT_MAX_SIZE;
+            geometry.max_width = geometry.max_height = 0;
+        }
+    } else {
+        geometry.min_width = geometry.max_width = width;
+        geometry.min_height = geometry.max_height = height + m;
+    }
+    if (hints == mHintMaskGiven && geometry.min_width == mHintsGiven.min_width &&
+        geometry.min_height == mHintsGiven.min_height && geometry.max_width == mHintsGiven.max_width &&
+        geometry.max_height == mHintsGiven.max_height)
+        return;
+    mHintsGiven = geometry;
+    mHintMaskGiven = hints;
+    gtk_window_set_geometry_hints(mGtkWindow, nullptr, &geometry, (GdkWindowHints)hints);
+}
+
 bool Window::CloseBoxClicked()
 {
     return false;
@@ -319,16 +365,11 @@ void Window::SizeWindow(int width, int height, unsigned char)
         // and the turn after that reports the new size once.
         QZ::OffsetRect(&mStoredBounds, (short)(x - mStoredBounds.left), (short)(y + m - mStoredBounds.top));
         mSizeAsked = 1;
-        if (!mResizable) {
-            GdkGeometry limits = {};
-            limits.min_width = limits.max_width = width;
-            limits.min_height = limits.max_height = height + m;
-            gtk_window_set_geometry_hints(mGtkWindow, nullptr, &limits,
-                                          (GdkWindowHints)(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
-        }
     }
-    // A window not on screen yet goes on screen at this size: its content
-    // does not size it.
+    // GTK holds the size asked to the limits it has: those the window has
+    // now, so that it goes straight to the size it takes. A window not on
+    // screen yet goes on screen at this size: its content does not size it.
+    GiveSizeHints(width, height);
     if (mGtkWindow) gtk_window_resize(mGtkWindow, width > 0 ? width : 1, height + m > 0 ? height + m : 1);
     SetBounds(QZ::Rect{0, 0, (int16_t)height, (int16_t)width});
     if (!GdkWindowOf(this)) mStoredBounds = mBounds;

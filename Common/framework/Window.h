@@ -92,6 +92,9 @@ public:
     // Fills minimum (left, top) and maximum (right, bottom) content sizes;
     // all zero means no limits.
     virtual void RestrictSize(QZ::Rect& limits);
+    // RestrictSize gives other limits now: GTK (and through it a window
+    // manager) holds the window to them from here on.
+    void SizeLimitsChanged();
     // The close box was clicked: true when that is taken care of (the
     // window stays); false lets the window close.
     virtual bool CloseBoxClicked();
@@ -192,6 +195,9 @@ public:
     // at mMoveFrom's top-left then, which meanwhile is no news.
     uint8_t mMoveAsked;
     QZ::Rect mMoveFrom;
+    // The size hints GTK holds, as last handed to it (at first none).
+    GdkGeometry mHintsGiven;
+    int mHintMaskGiven;
 
 protected:
     // The root of a pane tree without a native window: the tree alone, as
@@ -200,6 +206,10 @@ protected:
 
 private:
     void ConnectSignals();
+    // Hands GTK the limits of RestrictSize, or for a window that is not
+    // resizable its size, width by height of content; nothing when GTK
+    // holds those already (each change has GTK work out the size again).
+    void GiveSizeHints(int width, int height);
     // Reports a move or size change since the bounds were last stored.
     void DetectMoveAndResize();
     // GTK has yet to give the window a size it was asked for (by SizeWindow

@@ -520,7 +520,12 @@ int32_t windowMinMaxWidthHeightGetter(RuntimeObject* object, int32_t which)
 
 void windowMinMaxWidthHeightSetter(RuntimeObject* object, int32_t which, int32_t value)
 {
-    if (object && which >= 0 && which <= 3) (&AsView(object)->minWidth)[which] = (int16_t)value;
+    if (!object || which < 0 || which > 3) return;
+    RuntimeView* view = AsView(object);
+    (&view->minWidth)[which] = (int16_t)value;
+    // At once, not at the next configure: a size asked before that would
+    // be held to the limits as they were.
+    if (view->nativeWindow) view->nativeWindow->SizeLimitsChanged();
 }
 
 void formMouseCursorSetter(RuntimeObject* object, int32_t, RuntimeObject* cursor)

@@ -168,30 +168,10 @@ void Window::OnShow(GtkWidget*, gpointer data)
 
 gboolean Window::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data)
 {
+    // A window whose RestrictSize follows something the window is not told
+    // of hands its limits on here at the latest.
     Window* window = static_cast<Window*>(data);
-    if (event->type != GDK_CONFIGURE) return FALSE;
-    QZ::Rect limits = {0, 0, 0, 0};
-    window->RestrictSize(limits);
-    if (!limits.top && !limits.left && !limits.bottom && !limits.right) return FALSE;
-    const int m = window->mHasMenuBar ? GTKHelper::GetMenuBarHeight(window) : 0;
-    GdkGeometry geometry = {};
-    int hints = GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
-    if (window->mResizable) {
-        // A limit of 0 is none: a window with a MinWidth and no MaxWidth
-        // may grow as far as it likes (a maximum of 0 would hold it at its
-        // minimum), and one whose maximum is given in one direction only
-        // is free in the other.
-        geometry.min_width = limits.left;
-        geometry.min_height = limits.top + m;
-        geometry.max_width = limits.right ? limits.right : G_MAXSHORT;
-        geometry.max_height = limits.bottom ? limits.bottom + m : G_MAXSHORT;
-        if (!limits.left && !limits.top) hints &= ~GDK_HINT_MIN_SIZE;
-        if (!limits.right && !limits.bottom) hints &= ~GDK_HINT_MAX_SIZE;
-    } else {
-        geometry.min_width = geometry.max_width = window->mWidth;
-        geometry.min_height = geometry.max_height = window->mHeight + m;
-    }
-    gtk_window_set_geometry_hints(window->mGtkWindow, nullptr, &geometry, (GdkWindowHints)hints);
+    if (event->type == GDK_CONFIGURE) window->GiveSizeHints(window->mWidth, window->mHeight);
     return FALSE;
 }
 

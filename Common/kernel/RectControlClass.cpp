@@ -265,8 +265,15 @@ void ctlPosSetter(RuntimeObject* object, int32_t selector, int32_t value)
         r.top = edge;
         r.bottom = (int16_t)(old.bottom + distance[1]);
         break;
-    case kControlWidth: r.right = (int16_t)(old.left + edge); break;
-    case kControlHeight: r.bottom = (int16_t)(old.top + edge); break;
+    // A size the program gives owes the window's locking nothing.
+    case kControlWidth:
+        r.right = (int16_t)(old.left + edge);
+        control->mLockedWidthOwed = 0;
+        break;
+    case kControlHeight:
+        r.bottom = (int16_t)(old.top + edge);
+        control->mLockedHeightOwed = 0;
+        break;
     default: return;
     }
     if ((distance[0] || distance[1]) && control->m_view)

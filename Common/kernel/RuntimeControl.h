@@ -23,7 +23,11 @@ struct RuntimeControl {
     // The control named by InitialParent; a control class's CreatePane
     // moves the new pane into this control's pane.
     RuntimeControl* mInitialParent;
-    uint32_t mWindowFrameworkWord;  // the window framework's
+    // What the window's locking could not take from the control's width
+    // and height as the window shrank, the control being empty already:
+    // given back first as the window grows (the window framework's).
+    int16_t mLockedWidthOwed;
+    int16_t mLockedHeightOwed;
     SubPane* mPane;                 // null until CreatePane made one
     stringStorage* mName;
     int32_t mIndex;  // kNotInControlArray when not in an array

@@ -4,10 +4,12 @@
 // characters whatever the encoding, the clipboard, read-only fields,
 // lines and files of multi-line fields, the Mask and the Format on a
 // field, text tags and style runs of styled fields, the style stream, and
-// a screenshot of styled text in two fonts and colours; fields bound to a
-// source commit on losing the focus, or on each change with LiveUpdate.
+// a screenshot of styled text in two fonts and colours, long lines
+// measured in small steps; fields bound to a source commit on losing the
+// focus, or on each change with LiveUpdate.
 #include "Common/Linux/EditControlGTK.h"
 #include "Common/Linux/FolderItemImpUnix.h"
+#include "Common/Linux/TextLayoutSteps.h"
 #include "Common/controls/ControlClasses.h"
 #include "Common/controls/EditFieldControl.h"
 #include "Common/framework/MenuItemClass.h"
@@ -26,6 +28,8 @@
 #include "support/Screenshot.h"
 
 #include <gdk/gdkkeysyms.h>
+#define GTK_TEXT_USE_INTERNAL_UNSUPPORTED_API
+#include <gtk/gtktextlayout.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -816,6 +820,57 @@ void DrawingALongText(Fixture& f)
     picture->removeReference();
 }
 
+// The bytes of the lines a text view's layout measured in one turn: those
+// of each range that the layout reports changed as it measures.
+void AddMeasuredBytes(GtkTextLayout* layout, gint y, gint, gint newHeight, gpointer bytes)
+{
+    GtkTextIter line;
+    gint top = 0;
+    for (gtk_text_layout_get_line_at_y(layout, &line, y, &top); top < y + std::max(newHeight, 1);) {
+        *static_cast<size_t*>(bytes) += (size_t)gtk_text_iter_get_bytes_in_line(&line);
+        if (!gtk_text_iter_forward_line(&line)) break;
+        gtk_text_layout_get_line_yrange(layout, &line, &top, nullptr);
+    }
+}
+
+// A field that does not wrap, given 400 lines of 2 KiB: each line is one
+// row, and GTK measures a screenful of rows at once between two events, a
+// hundred lines and more; the field measures them in steps of no more than
+// kTextLayoutStepBytes and one line, so that the main loop answers between
+// two of them. Every line gets measured.
+void LongLinesMeasuredInSteps(Fixture& f)
+{
+    RuntimeControl* field = NewControl(*f.cls, f.w, f.windowObject, "lines", R(450, 20, 650, 120), [](RuntimeObject* o) {
+        White(o);
+        Field(reinterpret_cast<RuntimeControl*>(o))->multiLine = 1;
+        Field(reinterpret_cast<RuntimeControl*>(o))->scrollBarHorizontal = 1;
+    });
+    Settle();
+    const size_t kLine = 2048;
+    std::string text;
+    for (int i = 0; i < 400; ++i) {
+        for (size_t j = 0; j < kLine; ++j) text += j % 7 == 6 ? ' ' : (char)('a' + (i + j) % 26);
+        text += '\n';
+    }
+    SetText(field, string(text.c_str()));
+    GtkTextLayout* layout = GTK_TEXT_VIEW(PaneOf(field)->mTextView)->layout;
+    ASSERT_NE(layout, nullptr);
+    size_t bytes = 0, most = 0;
+    const gulong counting = g_signal_connect(layout, "changed", G_CALLBACK(AddMeasuredBytes), &bytes);
+    // One iteration at a time (each runs the sources of one priority), as
+    // long as a loaded machine needs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (!gtk_text_layout_is_valid(layout) && std::chrono::steady_clock::now() < deadline) {
+        bytes = 0;
+        g_main_context_iteration(nullptr, FALSE);
+        most = std::max(most, bytes);
+    }
+    g_signal_handler_disconnect(layout, counting);
+    EXPECT_TRUE(gtk_text_layout_is_valid(layout)) << "every line measured";
+    EXPECT_GT(most, 0u);
+    EXPECT_LE(most, kTextLayoutStepBytes + kLine + 1) << "the most bytes of lines measured in one turn";
+}
+
 // What the fields' bound sources were given: "<source> <text>;".
 std::string& Commits()
 {
@@ -893,6 +948,7 @@ void EditFieldsUnderX()
     StyledFields(f);
     MenuCommandsSettingsAndDrawing(f);
     DrawingALongText(f);
+    LongLinesMeasuredInSteps(f);
     BoundFields(f);
     w->Close();
     Settle();

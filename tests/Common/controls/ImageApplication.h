@@ -6,6 +6,8 @@
 #include "support/GtkChecks.h"
 #include "support/ProgramRun.h"
 
+#include <stdio.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -41,6 +43,13 @@ public:
         return WaitUntil([&] { return Contains(Log(), line) || mDone; }) && Contains(Log(), line);
     }
     bool Done() const { return mDone; }
+    // Puts a file in the application's folder whole: written aside and
+    // renamed into place, so that the application never reads half of it.
+    bool Hand(const std::string& name, const std::string& bytes) const
+    {
+        const std::string aside = mFolder / (name + ".part");
+        return WriteTestFile(aside, bytes) && rename(aside.c_str(), (mFolder / name).c_str()) == 0;
+    }
     const ProgramResult& Finish()
     {
         mThread.join();

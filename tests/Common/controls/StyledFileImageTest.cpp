@@ -3,7 +3,9 @@
 // a styled multi-line field of a window, which is then drawn on the window
 // and into a picture. A file at every bound at once opens whole within the
 // stated memory; a file one step past any single bound leaves the field as
-// it was.
+// it was. While GTK measures the lines of the file at every bound in the
+// background, the main loop keeps answering, and a quit asked meanwhile
+// ends the loop soon.
 #include "Common/controls/FileTextBounds.h"
 #include "support/ProgramRun.h"
 
@@ -21,6 +23,12 @@ namespace {
 // What the peak of a process that opens and draws a file at the bounds
 // stays under (docs/gui.md).
 const long kMostPeakKilobytes = 300 * 1024;
+// Guards against the loop being held for a whole file's layout, far above
+// what a loaded machine under an emulator needs; the gaps themselves are
+// measured by editfield_bench (docs/benchmarks.md), and the size of each
+// step of the layout by EditFieldDeathTest.
+const long kLongestGapMilliseconds = 30 * 1000;
+const long kQuitMilliseconds = 30 * 1000;
 
 // Text of `length` bytes made of words and spaces, no line end in it.
 std::string Words(size_t length, size_t& next)
@@ -63,10 +71,11 @@ bool Ended(int pid)
     return !read || state == 'Z';
 }
 
-long PeakOf(const std::string& out)
+// The number the program printed after `label`; -1 when it printed none.
+long NumberAfter(const std::string& out, const std::string& label)
 {
-    const size_t at = out.find("peak: ");
-    return at == std::string::npos ? -1 : atol(out.c_str() + at + 6);
+    const size_t at = out.find(label);
+    return at == std::string::npos ? -1 : atol(out.c_str() + at + label.size());
 }
 
 TEST(StyledFileImage, FilesAtTheBoundsOpenWithinTheirMemoryAndFilesPastThemAreRefused)
@@ -98,6 +107,11 @@ TEST(StyledFileImage, FilesAtTheBoundsOpenWithinTheirMemoryAndFilesPastThemAreRe
     std::vector<StartedProgram> started;
     for (const std::string& name : names)
         started.push_back(StartProgram(STYLED_FILE_IMAGE, STYLED_FILE_IMAGE, {folder / name}, folder.path()));
+    // The file at every bound once more, the program quitting while GTK
+    // measures its lines.
+    ScratchFolder quitting;
+    ASSERT_TRUE(WriteTestFile(quitting / "quit early", ""));
+    started.push_back(StartProgram(STYLED_FILE_IMAGE, STYLED_FILE_IMAGE, {folder / names[0]}, quitting.path()));
     // A deadline against a hang only: the machine may be loaded, and the
     // programs run under an emulator.
     const bool ended = WaitUntil(
@@ -119,7 +133,11 @@ TEST(StyledFileImage, FilesAtTheBoundsOpenWithinTheirMemoryAndFilesPastThemAreRe
         EXPECT_NE(result.out.find("drawn into a picture\n"), std::string::npos) << names[i] << ": " << result.out;
         if (i == 0) {
             EXPECT_NE(result.out.find("text: 33554432 bytes, 1048577 lines\n"), std::string::npos) << result.out;
-            const long peak = PeakOf(result.out);
+            const long gap = NumberAfter(result.out, "longest gap: ");
+            RecordProperty("longest_gap_ms", std::to_string(gap));
+            EXPECT_GE(gap, 0) << result.out;
+            EXPECT_LT(gap, kLongestGapMilliseconds) << result.out;
+            const long peak = NumberAfter(result.out, "peak: ");
             RecordProperty("peak_kB", std::to_string(peak));
 #ifndef QZ_SANITIZE
             // (The sanitizer build keeps what is freed a while, and its
@@ -131,6 +149,12 @@ TEST(StyledFileImage, FilesAtTheBoundsOpenWithinTheirMemoryAndFilesPastThemAreRe
             EXPECT_NE(result.out.find("text: as before\n"), std::string::npos) << names[i] << ": " << result.out;
         }
     }
+    const ProgramResult& quit = results.back();
+    EXPECT_TRUE(quit.exited && quit.status == 0) << quit.err;
+    const long quitAfter = NumberAfter(quit.out, "loop ended ");
+    RecordProperty("loop_ended_after_quit_ms", std::to_string(quitAfter));
+    EXPECT_GE(quitAfter, 0) << quit.out;
+    EXPECT_LT(quitAfter, kQuitMilliseconds) << quit.out;
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,11 +32,14 @@ std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines
 }
 
 // The line the image logs when its window was resized to width x height:
-// OK, locked right and bottom, keeps its margins of 10 pixels.
+// OK, locked right and bottom, keeps its margins of 10 pixels; the canvas,
+// locked to every edge, its margins of 10 and 50 where the window is large
+// enough for them, and no less than nothing where it is not.
 std::string ResizedTo(int width, int height)
 {
     return "Resized " + std::to_string(width) + "x" + std::to_string(height) + ", OK at " +
-           std::to_string(width - 90) + "," + std::to_string(height - 38);
+           std::to_string(width - 90) + "," + std::to_string(height - 38) + ", canvas " +
+           std::to_string(std::max(width - 20, 0)) + "x" + std::to_string(std::max(height - 60, 0));
 }
 
 bool Sized(unsigned long window, int width, int height)
@@ -67,6 +72,82 @@ std::string LastResized(ImageApplication& app)
 {
     const std::vector<std::string> resized = LinesStartingWith(app.Log(), "Resized");
     return resized.empty() ? "" : resized.back();
+}
+
+// Has the program do these lines (the image's commands) in one timer tick;
+// true once it did them.
+bool Tell(ImageApplication& app, const std::string& lines)
+{
+    const auto done = [&] { return LinesStartingWith(app.Log(), "program did: ").size(); };
+    const size_t before = done(), count = std::count(lines.begin(), lines.end(), '\n') + 1;
+    return app.Hand("command", lines) && WaitUntil([&] { return done() >= before + count || app.Done(); }) &&
+           done() >= before + count;
+}
+
+// The size limits the program sets while its window is open, with the
+// sizes it or the user then asks for: the limits the window holds are the
+// ones the program set last, raised or lowered, whoever asks for a size,
+// and each step is reported by one Resized with the size the window took.
+struct LimitStep {
+    const char* program;           // lines the program does in one tick, or none
+    int outsideWidth, outsideHeight;  // a size asked from outside after them, or 0
+    int width, height;             // the size the window takes
+};
+const LimitStep kLimitSteps[] = {
+    {"size 640 480", 0, 0, 640, 480},
+    // A minimum or maximum set at run time holds the first request past
+    // it, with no step through the size asked.
+    {"limits 500 400 0 0\nsize 300 200", 0, 0, 500, 400},
+    {"limits 600 500 0 0\nsize 550 450", 0, 0, 600, 500},
+    {"limits 0 0 800 600\nsize 1000 900", 0, 0, 800, 600},
+    // A minimum lowered, to a size or to none (0, and 1 pixel), takes
+    // effect at once, for the program's sizes and for those from outside.
+    {"limits 0 0 0 0\nsize 900 700", 0, 0, 900, 700},
+    {"limits 500 400 0 0\nsize 640 480", 0, 0, 640, 480},
+    {"limits 300 200 0 0\nsize 350 250", 0, 0, 350, 250},
+    {"size 900 700", 0, 0, 900, 700},
+    {"limits 500 400 0 0\nsize 640 480", 0, 0, 640, 480},
+    {"limits 300 200 0 0", 350, 250, 350, 250},
+    {"size 900 700", 0, 0, 900, 700},
+    {"limits 500 400 0 0\nsize 640 480", 0, 0, 640, 480},
+    {"limits 0 0 0 0\nsize 150 100", 0, 0, 150, 100},
+    {"size 640 480", 0, 0, 640, 480},
+    {"limits 500 400 0 0\nsize 900 700", 0, 0, 900, 700},
+    {"limits 1 1 0 0\nsize 350 250", 0, 0, 350, 250},
+    {"size 900 700", 0, 0, 900, 700},
+    {"limits 500 400 0 0\nsize 640 480", 0, 0, 640, 480},
+    {"limits 0 0 0 0", 350, 250, 350, 250},
+    // Smaller than the canvas's margins: it has no size left, and gets it
+    // back as the window grows.
+    {"size 150 40", 0, 0, 150, 40},
+    {"size 640 480", 0, 0, 640, 480},
+};
+
+// Runs the steps, asking for the sizes from outside with `sizeFromOutside`;
+// adds the Resized lines they should give to `reported`.
+void FollowLimitsSetAtRunTime(ImageApplication& app, unsigned long window,
+                              const std::function<bool(int width, int height)>& sizeFromOutside,
+                              std::vector<std::string>& reported)
+{
+    for (const LimitStep& step : kLimitSteps) {
+        const std::string what = std::string(step.program ? step.program : "") + " / outside " +
+                                 std::to_string(step.outsideWidth) + "x" + std::to_string(step.outsideHeight);
+        const size_t before = LinesStartingWith(app.Log(), "Resized").size();
+        if (step.program) {
+            ASSERT_TRUE(Tell(app, step.program)) << what;
+        }
+        if (step.outsideWidth) {
+            ASSERT_TRUE(sizeFromOutside(step.outsideWidth, step.outsideHeight)) << what;
+        }
+        const std::string expected = ResizedTo(step.width, step.height);
+        EXPECT_TRUE(WaitUntil([&] { return LastResized(app) == expected; })) << what << ": " << LastResized(app);
+        EXPECT_TRUE(WaitUntil([&] { return Sized(window, step.width, step.height); })) << what;
+        const std::vector<std::string> resized = LinesStartingWith(app.Log(), "Resized");
+        EXPECT_EQ(std::vector<std::string>(resized.begin() + std::min(before, resized.size()), resized.end()),
+                  std::vector<std::string>{expected})
+            << what;
+        reported.push_back(expected);
+    }
 }
 
 void SizedFromOutsideAndByTheProgram()
@@ -117,18 +198,26 @@ void SizedFromOutsideAndByTheProgram()
         << "the corner square of the shrunk canvas";
     EXPECT_TRUE(SaveTopLevelPNG(window, QZ_SCREENSHOT_DIR "/window_shrunk_by_the_program.png"));
 
-    // The user makes it smaller still; Cancel, where it went, quits.
+    // The user makes it smaller still.
     ASSERT_TRUE(ResizeTopLevel(window, 300, 220));
     ASSERT_TRUE(app.Logged(ResizedTo(300, 220))) << LastResized(app);
-    ClickCancel(window, 300, 220);
+    std::vector<std::string> reported = {ResizedTo(700, 520), ResizedTo(900, 700), ResizedTo(400, 300),
+                                         ResizedTo(300, 220)};
+
+    // Limits set at run time; the user's sizes come as a window manager's
+    // would, but with none to hold them to the limits.
+    FollowLimitsSetAtRunTime(
+        app, window, [&](int width, int height) { return ResizeTopLevel(window, width, height); }, reported);
+
+    // Cancel, where it went, quits.
+    const LimitStep& last = kLimitSteps[sizeof kLimitSteps / sizeof *kLimitSteps - 1];
+    ClickCancel(window, last.width, last.height);
 
     const ProgramResult& result = app.Finish();
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_EQ(0, result.status) << result.err;
     const std::vector<std::string> lines = SplitLines(result.out);
-    EXPECT_EQ(LinesStartingWith(lines, "Resized"), (std::vector<std::string>{ResizedTo(700, 520), ResizedTo(900, 700),
-                                                                            ResizedTo(400, 300), ResizedTo(300, 220)}))
-        << result.out;
+    EXPECT_EQ(LinesStartingWith(lines, "Resized"), reported) << result.out;
     EXPECT_EQ(lines.back(), "main loop ended") << result.out << result.err;
     EXPECT_TRUE(Contains(lines, "Cancel Action")) << result.out;
 }
@@ -213,13 +302,24 @@ void UnderAWindowManager(const ServerWithWindowManager& server)
     ASSERT_TRUE(app.Logged("program sets 400x300"));
     ASSERT_TRUE(app.Logged(ResizedTo(400, 300))) << LastResized(app);
     EXPECT_TRUE(WaitUntil([&] { return Sized(window, 400, 300); }));
-    ClickCancel(window, 400, 300);
+
+    // Limits set at run time, the user's sizes asked with xdotool: the
+    // window manager holds the window to the limits the program set last.
+    std::vector<std::string> reported;
+    FollowLimitsSetAtRunTime(
+        app, window,
+        [&](int width, int height) {
+            return server.Xdotool({"windowsize", id, std::to_string(width), std::to_string(height)});
+        },
+        reported);
+    const LimitStep& last = kLimitSteps[sizeof kLimitSteps / sizeof *kLimitSteps - 1];
+    ClickCancel(window, last.width, last.height);
 
     const ProgramResult& result = app.Finish();
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_EQ(0, result.status) << result.err;
     const std::vector<std::string> lines = SplitLines(result.out);
-    EXPECT_EQ(LastResized(app), ResizedTo(400, 300)) << result.out;
+    EXPECT_EQ(LastResized(app), reported.back()) << result.out;
     EXPECT_EQ(lines.back(), "main loop ended") << result.out << result.err;
 }
 

@@ -4,7 +4,15 @@
  * window, then into a picture (DrawInto). It prints the process's peak
  * memory (VmHWM) once both are drawn, then the text the field holds: its
  * length in bytes and its number of lines (line feeds + 1), or "as before"
- * when the field kept the text it had. */
+ * when the field kept the text it had. Then it waits, its 50 ms timer
+ * ticking, until GTK has measured every line of the field (in the
+ * background, between events: an idle call of the lowest priority runs only
+ * once GTK's have ended), and prints the longest time the main loop took
+ * between two ticks meanwhile; and quits. In a folder holding a file
+ * "no wrap" the field has a horizontal scroll bar and does not wrap its
+ * lines. In a folder holding a file "quit early" it asks to quit as soon as the field is drawn instead, while
+ * GTK is still at work, and prints how long after that ask the main loop
+ * ended. */
 #include "runtime_image.h"
 #include "window_controls.h"
 
@@ -15,6 +23,8 @@ void* fopen(const char*, const char*);
 char* fgets(char*, int, void*);
 int fclose(void*);
 long atol(const char*);
+int access(const char*, int);
+unsigned g_idle_add_full(int priority, int (*function)(void*), void* data, void* destroy);
 void* gtk_bin_get_child(void* bin);
 void gtk_widget_queue_draw(void* widget);
 unsigned long g_signal_connect_data(void* instance, const char* signal, void* handler, void* data, void* destroy,
@@ -40,7 +50,7 @@ QZ_STRING(kFieldName, "document");
 QZ_STRING(kBefore, "before");
 
 enum { kLayout = 0, kCreateControls = 1, kPaint = 10 };
-enum { kControlName = 36, kControlIndex = 40, kStyled = 151 };
+enum { kControlName = 36, kControlIndex = 40, kScrollBarHorizontal = 126, kStyled = 151 };
 enum { kWidth = 400, kHeight = 300 };
 
 static RuntimeObject* sWindow;
@@ -49,6 +59,12 @@ static RuntimeObject* sDocument;
 static int sPainted;
 static int sExposed;
 static int sStep;
+/* RuntimeMicroseconds of the last tick and of the ask to quit; the longest
+ * time between two ticks while GTK was measuring lines. */
+static double sLastTick;
+static double sQuitAskedAt;
+static double sLongestGap;
+static int sMeasured;
 
 static long PeakKilobytes(void) {
   char line[256];
@@ -87,6 +103,7 @@ static void CreateControls(RuntimeObject* window) {
   controlEnabledSetter(field, 0, 1);
   editMultiLineSetter(field, 0, 1);
   editScrollBarSetter(field, 0, 1);
+  if (access("no wrap", 0) == 0) boolSetter(field, kScrollBarHorizontal, 1);
   boolSetter(field, kStyled, 1);
   WindowAddControl(window, QZ_STR(kFieldName), field);
   editTextSetter(field, 0, QZ_STR(kBefore));
@@ -121,9 +138,18 @@ static void PrintText(void) {
   RuntimeUnlockString(text);
 }
 
+static int Measured(void* data) {
+  (void)data;
+  sMeasured = 1;
+  return 0;
+}
+
 static void Tick(RuntimeObject* timer) {
   void* view;
+  const double now = RuntimeMicroseconds();
   (void)timer;
+  if (sStep > 0 && now - sLastTick > sLongestGap) sLongestGap = now - sLastTick;
+  sLastTick = now;
   switch (sStep) {
   case 0:
     if (!sPainted || !sDocument) return;
@@ -132,6 +158,9 @@ static void Tick(RuntimeObject* timer) {
     printf("opening\n");
     FolderItemOpenStyledEditField(sDocument, sField);
     printf("opened\n");
+    /* Below GTK's measuring of the lines, which it does at a priority of
+     * its own (between redrawing and the default idle). */
+    g_idle_add_full(300 /* G_PRIORITY_LOW */, Measured, 0, 0);
     /* Drawn again whether its text changed or not. */
     gtk_widget_queue_draw(view);
     ++sStep;
@@ -147,9 +176,21 @@ static void Tick(RuntimeObject* timer) {
     printf("peak: %ld kB\n", PeakKilobytes());
     PrintText();
     ++sStep;
-    ApplicationQuit(0, 0);
+    if (access("quit early", 0) == 0) {
+      printf("quitting while the lines are measured\n");
+      sQuitAskedAt = RuntimeMicroseconds();
+      ApplicationQuit(0, 0);
+    }
+    /* The draws and the text are the program's own work, not the loop's. */
+    sLastTick = RuntimeMicroseconds();
     break;
   }
+  case 2:
+    if (!sMeasured) return;
+    printf("lines measured; longest gap: %ld ms\n", (long)(sLongestGap / 1000));
+    ++sStep;
+    ApplicationQuit(0, 0);
+    break;
   }
 }
 
@@ -171,6 +212,7 @@ void ImageMain(void) {
   WindowDefaultConstructor(sWindow);
   timer = NewTimer(RuntimeLookupClass(QZ_STR(kTimerName)), Tick, 50, 2);
   RuntimeRun();
+  if (sQuitAskedAt > 0) printf("loop ended %ld ms after the ask\n", (long)((RuntimeMicroseconds() - sQuitAskedAt) / 1000));
   RuntimeUnlockObject(timer);
   RuntimeUnlockObject(sDocument);
   RuntimeUnlockObject(sField);

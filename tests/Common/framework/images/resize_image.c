@@ -4,14 +4,20 @@
  * bottom-right corner. Once painted, the program sets the window's Width
  * and Height itself; the tests then size the window from outside (as a
  * window manager does when the user drags the frame), click in it and look
- * at the pixels. OK makes the program shrink its window to 400x300. Every
- * line goes to standard output and, as it happens, to the file
- * "events.log" of the working folder; Cancel quits. */
+ * at the pixels. OK makes the program shrink its window to 400x300. The
+ * test also tells the program what to do through the file "command" of the
+ * working folder, which the program reads (and removes) at its next timer
+ * tick: each of its lines is "limits MINW MINH MAXW MAXH" (the window's
+ * MinWidth, MinHeight, MaxWidth and MaxHeight) or "size W H" (its Width
+ * and Height), all done in that one tick. Every line goes to standard
+ * output and, as it happens, to the file "events.log" of the working
+ * folder; Cancel quits. */
 #include "runtime_image.h"
 #include "window_controls.h"
 #include "events_log.h"
 
 int windowPosGetter(RuntimeObject*, int);
+void windowMinMaxWidthHeightSetter(RuntimeObject*, int, int);
 void windowGrowIconSetter(RuntimeObject*, int, int);
 int ctlPosGetter(RuntimeObject*, int);
 void controlLockLeftSetter(RuntimeObject*, int, int);
@@ -21,6 +27,10 @@ void controlLockBottomSetter(RuntimeObject*, int, int);
 void pushButtonTitleSetter(RuntimeObject*, int, void*);
 void graphicsForeColorSetter(RuntimeObject*, int, int);
 void RuntimeGraphicsFillRect(RuntimeObject*, int, int, int, int);
+long read(int, void*, unsigned long);
+int unlink(const char*);
+int sscanf(const char*, const char*, ...);
+char* strchr(const char*, int);
 
 QZ_STRING(kApplicationName, "Application");
 QZ_STRING(kTimerName, "Timer");
@@ -77,8 +87,39 @@ static void CancelAction(RuntimeObject* button) {
 static int sLastResizedAt;
 static void Resized(RuntimeObject* window) {
   if (windowPosGetter(window, kWidth) > 700 || sLastResizedAt) sLastResizedAt = RuntimeTicks();
-  LOG("Resized %dx%d, OK at %d,%d\n", windowPosGetter(window, kWidth), windowPosGetter(window, kHeight),
-      ctlPosGetter(sOKButton, kLeft), ctlPosGetter(sOKButton, kTop));
+  LOG("Resized %dx%d, OK at %d,%d, canvas %dx%d\n", windowPosGetter(window, kWidth),
+      windowPosGetter(window, kHeight), ctlPosGetter(sOKButton, kLeft), ctlPosGetter(sOKButton, kTop),
+      ctlPosGetter(sCanvas, kWidth), ctlPosGetter(sCanvas, kHeight));
+}
+
+/* Does what the file "command" says, if there is one, and removes it. */
+static void ObeyCommand(void) {
+  char text[512];
+  char* line;
+  long length;
+  int file = open("command", 0 /* O_RDONLY */);
+  if (file < 0) return;
+  length = read(file, text, sizeof text - 1);
+  close(file);
+  unlink("command");
+  text[length > 0 ? length : 0] = 0;
+  for (line = text; *line;) {
+    char* end = strchr(line, '\n');
+    int a = 0, b = 0, c = 0, d = 0;
+    if (end) *end = 0;
+    if (sscanf(line, "limits %d %d %d %d", &a, &b, &c, &d) == 4) {
+      windowMinMaxWidthHeightSetter(sWindow, 0, a);
+      windowMinMaxWidthHeightSetter(sWindow, 1, b);
+      windowMinMaxWidthHeightSetter(sWindow, 2, c);
+      windowMinMaxWidthHeightSetter(sWindow, 3, d);
+    } else if (sscanf(line, "size %d %d", &a, &b) == 2) {
+      windowPosSetter(sWindow, kWidth, a);
+      windowPosSetter(sWindow, kHeight, b);
+    }
+    LOG("program did: %s\n", line);
+    if (!end) break;
+    line = end + 1;
+  }
 }
 
 /* A control of a subclass of `className` whose own events (the last
@@ -148,6 +189,7 @@ static void Tick(RuntimeObject* timer) {
     sLastResizedAt = 0;
     ApplicationQuit(0, 0);
   }
+  ObeyCommand();
   if (!sPaintedWidth || sSizedByProgram) return;
   sSizedByProgram = 1;
   LOG("program sets 700x520\n");

@@ -1,0 +1,88 @@
+#include "Common/Linux/TextLayoutSteps.h"
+
+// The layout's own interface: GTK 2 installs it for uses like this one.
+#define GTK_TEXT_USE_INTERNAL_UNSUPPORTED_API
+#include <gtk/gtktextlayout.h>
+
+namespace {
+
+GtkTextLayout* LayoutOf(GtkTextView* view)
+{
+    return view->layout;
+}
+
+}  // namespace
+
+TextLayoutSteps::TextLayoutSteps(GtkTextView* view)
+    : mView(GTK_TEXT_VIEW(g_object_ref(view))), mLayout(nullptr), mInvalidated(0), mIdle(0), mStepBytes(0), mLinesMeasured(0)
+{
+    // Asking where the start of the text lies makes the view build its
+    // layout, which lives as long as the view.
+    GtkTextIter start;
+    GdkRectangle place;
+    gtk_text_buffer_get_start_iter(gtk_text_view_get_buffer(view), &start);
+    gtk_text_view_get_iter_location(view, &start, &place);
+    // Held: the view lets go of its layout when it is destroyed, before
+    // this goes.
+    mLayout = LayoutOf(view);
+    if (mLayout) {
+        g_object_ref(mLayout);
+        mInvalidated = g_signal_connect(mLayout, "invalidated", G_CALLBACK(OnInvalidated), this);
+    }
+}
+
+TextLayoutSteps::~TextLayoutSteps()
+{
+    if (mIdle) g_source_remove(mIdle);
+    if (mLayout) {
+        g_signal_handler_disconnect(mLayout, mInvalidated);
+        g_object_unref(mLayout);
+    }
+    g_object_unref(mView);
+}
+
+void TextLayoutSteps::OnInvalidated(GtkTextLayout*, gpointer data)
+{
+    TextLayoutSteps* steps = static_cast<TextLayoutSteps*>(data);
+    // Ahead of GTK's own step, which the view adds for the same change.
+    if (!steps->mIdle)
+        steps->mIdle = gdk_threads_add_idle_full(GTK_TEXT_VIEW_PRIORITY_VALIDATE - 1, Step, steps, nullptr);
+}
+
+void TextLayoutSteps::OnChanged(GtkTextLayout* layout, gint y, gint, gint, gpointer data)
+{
+    // One line was measured (the step asks for one pixel of lines): the
+    // line at the top of the range that changed.
+    GtkTextIter line;
+    gint top = 0;
+    gtk_text_layout_get_line_at_y(layout, &line, y, &top);
+    TextLayoutSteps* steps = static_cast<TextLayoutSteps*>(data);
+    steps->mStepBytes += (size_t)gtk_text_iter_get_bytes_in_line(&line);
+    ++steps->mLinesMeasured;
+}
+
+gboolean TextLayoutSteps::Step(gpointer data)
+{
+    TextLayoutSteps* steps = static_cast<TextLayoutSteps*>(data);
+    GtkTextLayout* layout = LayoutOf(steps->mView);
+    if (!layout || layout != steps->mLayout || gtk_text_layout_is_valid(layout)) {
+        steps->mIdle = 0;
+        return FALSE;
+    }
+    steps->mStepBytes = 0;
+    const gulong changed = g_signal_connect(layout, "changed", G_CALLBACK(OnChanged), steps);
+    bool measuredOne;
+    do {
+        const unsigned long before = steps->mLinesMeasured;
+        gtk_text_layout_validate(layout, 1);
+        measuredOne = steps->mLinesMeasured != before;
+    } while (measuredOne && steps->mStepBytes < kTextLayoutStepBytes && !gtk_text_layout_is_valid(layout));
+    g_signal_handler_disconnect(layout, changed);
+    // Done, or nothing more to measure this way: GTK's own step has the
+    // rest (this one, ahead of it, would otherwise keep it from running).
+    if (!measuredOne || gtk_text_layout_is_valid(layout)) {
+        steps->mIdle = 0;
+        return FALSE;
+    }
+    return TRUE;
+}

@@ -1,0 +1,46 @@
+// A text view's lines measured in small steps between events.
+//
+// GtkTextView measures (lays out) the lines of its text in the background,
+// in idle steps that each cover 2000 pixels of lines, and Pango lays out a
+// whole line (a paragraph) at once. In a field that does not wrap, each
+// line is one row high, so one of GTK's steps lays out about a hundred
+// lines, however long, and holds the main loop for as long as that takes:
+// seconds for a file of long lines. These steps run just before GTK's, one
+// line at a time, and end once they have laid out kTextLayoutStepBytes of
+// text, so that GTK's own step finds every line measured and the loop
+// answers between two of them. How long a single line may be is bounded
+// where text comes in (FileTextBounds.h).
+#pragma once
+
+#include <gtk/gtk.h>
+#include <stddef.h>
+
+// The layout of a text view (gtk/gtktextlayout.h), used in the .cpp only.
+typedef struct _GtkTextLayout GtkTextLayout;
+
+// A step lays out lines until their bytes reach this (so at most this and
+// one line more); it always lays out one line at least.
+const size_t kTextLayoutStepBytes = 16 << 10;
+
+class TextLayoutSteps {
+public:
+    // Measures the view's lines in steps whenever its layout has lines to
+    // measure, from now until this goes.
+    explicit TextLayoutSteps(GtkTextView* view);
+    ~TextLayoutSteps();
+    TextLayoutSteps(const TextLayoutSteps&) = delete;
+    TextLayoutSteps& operator=(const TextLayoutSteps&) = delete;
+
+private:
+    static void OnInvalidated(GtkTextLayout* layout, gpointer steps);
+    static void OnChanged(GtkTextLayout* layout, gint y, gint oldHeight, gint newHeight, gpointer steps);
+    static gboolean Step(gpointer steps);
+
+    GtkTextView* mView;  // referenced
+    GtkTextLayout* mLayout;  // the view's, referenced
+    gulong mInvalidated;
+    guint mIdle;
+    // Bytes of the lines laid out in the step under way; lines laid out.
+    size_t mStepBytes;
+    unsigned long mLinesMeasured;
+};
