@@ -144,6 +144,11 @@ bool TovikSQLParser::ExpectName(ErrorType error, string* name)
     return ExpectAnyWord(error, name);
 }
 
+bool TovikSQLParser::ExpectStoredColumn(string* name)
+{
+    return ExpectAnyWord(kErrColumnNameExpected, name);
+}
+
 bool TovikSQLParser::IsReservedWord() const
 {
     return mTokenKind == kTokenWord && IsSQLReservedWord(mTokenText);
@@ -202,7 +207,7 @@ bool TovikSQLParser::EvalNameList(SimpleVector<string>* names)
 {
     return EvalParenList([this, names] {
         string name;
-        if (!ExpectName(kErrColumnNameExpected, &name))
+        if (!ExpectStoredColumn(&name))
             return false;
         names->push_back(name);
         return true;
@@ -487,7 +492,7 @@ bool TovikSQLParser::EvalAssignments(SQLUpdateNode* update)
         return false;
     return EvalList([this, update] {
         string column;
-        if (!ExpectName(kErrColumnNameExpected, &column))
+        if (!ExpectStoredColumn(&column))
             return false;
         if (!AcceptDelimiter("="))
             return Fail(kErrEqualsExpected);

@@ -120,6 +120,13 @@ private:
     // A name: a word that is no reserved word (SQLReservedWords.h); it is
     // copied to `name`.
     bool ExpectName(ErrorType error, string* name);
+    // A column of the statement's table where nothing but a column can
+    // stand (an INSERT's or CREATE INDEX's column list, the left of a SET
+    // assignment): any word, reserved or not, since earlier builds stored
+    // columns named DATE or ORDER that applications (and the cursor's own
+    // updates) must still write; binding refuses a word that names no
+    // column, and CREATE TABLE makes no such name any more.
+    bool ExpectStoredColumn(string* name);
     // The token is a word reserved by the dialect.
     bool IsReservedWord() const;
     // Reads a name and makes *out the new node of type Node named so; nil,

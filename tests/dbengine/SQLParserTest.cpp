@@ -96,8 +96,11 @@ TEST(SQLParser, FirstErrorOfEachBadStatement)
         {"SELECT a FROM t GROUP BY NULL", P::kErrColumnNameExpected},
         {"SELECT a FROM t ORDER BY null", P::kErrColumnNameExpected},
         {"SELECT a FROM select", P::kErrTableNameExpected},
-        {"INSERT INTO t (a, order) VALUES (1, 2)", P::kErrColumnNameExpected},
-        {"UPDATE t SET null = 1", P::kErrColumnNameExpected},
+        // Where only a column can stand any word is read as one (binding
+        // refuses a word that names none); a number or a mark is no name.
+        {"INSERT INTO t (a, 5) VALUES (1, 2)", P::kErrColumnNameExpected},
+        {"UPDATE t SET 'x' = 1", P::kErrColumnNameExpected},
+        {"UPDATE t SET WHERE a = 1", P::kErrEqualsExpected},
         {"CREATE TABLE t (date date)", P::kErrColumnNameExpected},
         {"CREATE TABLE t (a integer, Current_Date integer)", P::kErrColumnNameExpected},
         {"CREATE TABLE from (a integer)", P::kErrTableNameExpected},

@@ -193,6 +193,25 @@ TEST(SchemaStatements, AStoredTableWithTwoColumnsOfOneNameKeepsOpening)
     EXPECT_EQ("1,1,x,", sql.Query("SELECT * FROM m"));
 }
 
+// CREATE TABLE takes no reserved word for a column, but earlier builds
+// stored such names: where nothing but a column can stand they are still
+// written, as a RecordSet's Update writes them.
+TEST(SchemaStatements, AColumnAnEarlierBuildNamedWithAReservedWordIsStillWritten)
+{
+    SQLDatabase sql;
+    ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE m (a integer)"));
+    sql.db->Schema()->AddSchemaRow(string("m"), 2, string("date"), kTypeDate, 0, true, string(""));
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    sql.Reopen();
+    EXPECT_EQ(kSuccess, sql.Exec("INSERT INTO m (a, date) VALUES (1, '2020-01-02')"));
+    EXPECT_EQ(kSuccess, sql.Exec("UPDATE m SET date = '2021-03-04' WHERE a = 1"));
+    EXPECT_EQ(kSuccess, sql.Exec("CREATE INDEX md ON m (date)"));
+    EXPECT_EQ("1,DATE 2021-03-04", sql.Query("SELECT a, m.date FROM m"));
+    // The word must still name a column.
+    EXPECT_EQ("42S22 Error: Column order not found.", sql.Exec("UPDATE m SET order = 1"));
+    EXPECT_EQ("42S22 Error: Column where not found.", sql.Exec("INSERT INTO m (where) VALUES (1)"));
+}
+
 TEST(SchemaStatements, AlterTableAddsAndDropsColumns)
 {
     SQLDatabase sql;

@@ -107,7 +107,9 @@ UPDATE t SET a = ;
 UPDATE t SET = 1;
 ! 07000 SQL Error: column name expected
 UPDATE t SET WHERE a = 1;
-! 07000 SQL Error: column name expected
+! 07000 SQL Error: equals sign expected
+UPDATE t SET WHERE = 1;
+! 42S22 Error: Column WHERE not found.
 UPDATE 5 SET a = 1;
 ! 07000 SQL Error: table name expected
 UPDATE t SET a = 1 b = 2;
