@@ -396,6 +396,20 @@ void OffsetsAndEncodings(Fixture& f)
     FolderItemImpUnix at(string((folder / "at.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
     PaneOf(multi)->loadFromFile(&at);
     EXPECT_EQ(TextOf(multi).size(), (size_t)kMostFileLineBytes + 1);
+    // A field that does not wrap its lines takes only short ones: a line a
+    // byte longer than kMostUnwrappedLineBytes leaves it as it was, while a
+    // field that wraps takes the file.
+    RuntimeControl* unwrapped = NewControl(*f.cls, f.w, f.windowObject, "unwrapped", R(240, 130, 440, 230), NotWrapping);
+    for (size_t line : {(size_t)kMostUnwrappedLineBytes, (size_t)kMostUnwrappedLineBytes + 1}) {
+        SetText(unwrapped, string("as before"));
+        const std::string bytes = std::string(line, 'z') + "\n";
+        ASSERT_TRUE(WriteTestFile(folder / "wide.txt", bytes));
+        FolderItemImpUnix wide(string((folder / "wide.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
+        PaneOf(unwrapped)->loadFromFile(&wide);
+        EXPECT_EQ(TextOf(unwrapped), line <= (size_t)kMostUnwrappedLineBytes ? bytes : "as before") << line;
+        PaneOf(multi)->loadFromFile(&wide);
+        EXPECT_EQ(TextOf(multi), bytes) << line;
+    }
     // A FIFO no program writes to, or a folder, leaves the field as it was
     // at once: the open of the FIFO would wait for a writer.
     const std::string pipe = folder / "pipe.txt", inner = folder / "folder.txt";
