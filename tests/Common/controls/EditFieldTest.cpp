@@ -27,6 +27,7 @@
 #include "support/GtkChecks.h"
 #include "support/ProgramRun.h"
 #include "support/Screenshot.h"
+#include "support/WordText.h"
 
 #include <gdk/gdkkeysyms.h>
 #define GTK_TEXT_USE_INTERNAL_UNSUPPORTED_API
@@ -869,17 +870,6 @@ void AddMeasured(GtkTextLayout* layout, gint y, gint, gint newHeight, gpointer m
     }
 }
 
-// `lines` lines of `length` letters and spaces, each ending in a line feed.
-std::string Lines(int lines, size_t length)
-{
-    std::string text;
-    for (int i = 0; i < lines; ++i) {
-        for (size_t j = 0; j < length; ++j) text += j % 7 == 6 ? ' ' : (char)('a' + (i + j) % 26);
-        text += '\n';
-    }
-    return text;
-}
-
 // Gives the field `text`, then runs the main loop one iteration at a time
 // (each runs the sources of one priority), as long as a loaded machine
 // needs, until the field's view has measured every line; what was measured
@@ -918,8 +908,7 @@ void LinesMeasuredInSteps(Fixture& f)
     const struct {
         const char* name;
         bool wraps;
-        int lines;
-        size_t length;
+        size_t lines, length;
     } cases[] = {
         {"long lines, not wrapping", false, 400, 2048},
         {"short lines, wrapping", true, 4000, 30},
@@ -929,7 +918,7 @@ void LinesMeasuredInSteps(Fixture& f)
             NewControl(*f.cls, f.w, f.windowObject, c.name, R(450, 20, 650, 120), c.wraps ? Wrapping : NotWrapping);
         Settle();
         Measured all, most;
-        MeasureTurnByTurn(field, Lines(c.lines, c.length), all, most);
+        MeasureTurnByTurn(field, WordLines(c.lines, c.length), all, most);
         EXPECT_GT(most.lines, 0u) << c.name;
         EXPECT_LE(most.cost, kTextLayoutStepBytes + c.length + 1 + kTextLayoutLineBytes)
             << c.name << ": the most measured in one turn, " << most.lines << " lines";
@@ -962,7 +951,7 @@ void ScrollBarBeforeLongText(Fixture& f)
     const gulong looking = g_signal_connect_swapped(
         layout, "changed", G_CALLBACK(+[](Look* l) { l->widths.push_back(l->layout->screen_width); }), &look);
     Measured all, most;
-    MeasureTurnByTurn(field, Lines(300, 40), all, most);
+    MeasureTurnByTurn(field, WordLines(300, 40), all, most);
     g_signal_handler_disconnect(layout, looking);
     ASSERT_FALSE(look.widths.empty());
     EXPECT_EQ(std::count(look.widths.begin(), look.widths.end(), layout->screen_width), (long)look.widths.size())
