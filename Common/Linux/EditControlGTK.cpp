@@ -4,6 +4,7 @@
 
 #include "Common/Linux/GTKHelper.h"
 #include "Common/Linux/GTKText.h"
+#include "Common/Linux/LongTextScrollBar.h"
 #include "Common/Linux/ScrollBarGTK.h"
 #include "Common/Linux/TextLayoutSteps.h"
 #include "Common/framework/StyledTextObjects.h"
@@ -59,6 +60,7 @@ EditControlGTK::EditControlGTK(EditControlDelegate* delegate, ContainerPane* par
       mUnderlineTag(nullptr),
       mTextView(nullptr),
       mLayoutSteps(nullptr),
+      mLongTextBar(nullptr),
       mEditDelegate(delegate)
 {
     mMultiline = multiline ? 1 : 0;
@@ -75,6 +77,7 @@ EditControlGTK::EditControlGTK(EditControlDelegate* delegate, ContainerPane* par
         gtk_text_view_set_right_margin(GTK_TEXT_VIEW(mTextView), 2);
         if (!hScroll) gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(mTextView), GTK_WRAP_WORD);
         mLayoutSteps = new TextLayoutSteps(GTK_TEXT_VIEW(mTextView));
+        if (vScroll) mLongTextBar = new LongTextScrollBar(GTK_SCROLLED_WINDOW(scrolled), GTK_TEXT_VIEW(mTextView));
         if (styled) {
             mBoldTag = gtk_text_buffer_create_tag(mBuffer, "bold", "weight", 700, nullptr);
             mItalicTag = gtk_text_buffer_create_tag(mBuffer, "italic", "style", PANGO_STYLE_ITALIC, nullptr);
@@ -106,6 +109,7 @@ EditControlGTK::EditControlGTK(EditControlDelegate* delegate, ContainerPane* par
 
 EditControlGTK::~EditControlGTK()
 {
+    delete mLongTextBar;
     delete mLayoutSteps;
     ReleaseStyleRuns();
 }

@@ -17,6 +17,7 @@
 #include "Common/controls/EditControl.h"
 #include "Universal/SimpleVector.h"
 
+class LongTextScrollBar;
 class TextLayoutSteps;
 
 class EditControlGTK : public EditControl {
@@ -179,6 +180,10 @@ public:
     // Multi-line only: measures the view's lines in small steps, so that no
     // step of GTK's holds the main loop (TextLayoutSteps.h).
     TextLayoutSteps* mLayoutSteps;
+    // Multi-line with a vertical scroll bar only: shows the bar before a
+    // text of more lines than rows is measured, so that no change of width
+    // has the view measure its lines again (LongTextScrollBar.h).
+    LongTextScrollBar* mLongTextBar;
     SimpleVector<StyleRunData*> mStyleRuns;  // each holding one reference
     EditControlDelegate* mEditDelegate;      // not owned
 

@@ -272,9 +272,14 @@ void EditControlGTK::loadFromFile(FolderItemImpUnix* item)
         utf8 = StringFromBytes(bytes.get(), length, kEncodingUTF8);
     }
     // What the widget would hold (bytes that are no UTF-8 become U+FFFD,
-    // three bytes each) is held to the bounds before the widget takes it.
+    // three bytes each) is held to the bounds before the widget takes it:
+    // those of a field that wraps its lines, or those of a multi-line field
+    // with a horizontal scroll bar, which does not. (A single-line field's
+    // entry keeps the first 65,534 bytes as one line, whatever the file's
+    // lines.)
     utf8 = GtkUTF8(utf8);
-    if (!WithinFileTextBounds((size_t)utf8.Length(), MeasureFileText(utf8.CString(), (size_t)utf8.Length())))
+    const bool wraps = !mMultiline || !mHasHScrollBar;
+    if (!WithinFileTextBounds((size_t)utf8.Length(), MeasureFileText(utf8.CString(), (size_t)utf8.Length()), wraps))
         return;
     SetText(utf8);
 }

@@ -14,7 +14,7 @@ GtkTextLayout* LayoutOf(GtkTextView* view)
 }  // namespace
 
 TextLayoutSteps::TextLayoutSteps(GtkTextView* view)
-    : mView(GTK_TEXT_VIEW(g_object_ref(view))), mLayout(nullptr), mInvalidated(0), mIdle(0), mStepBytes(0), mLinesMeasured(0)
+    : mView(GTK_TEXT_VIEW(g_object_ref(view))), mLayout(nullptr), mInvalidated(0), mIdle(0), mStepCost(0), mLinesMeasured(0)
 {
     // Asking where the start of the text lies makes the view build its
     // layout, which lives as long as the view.
@@ -57,7 +57,7 @@ void TextLayoutSteps::OnChanged(GtkTextLayout* layout, gint y, gint, gint, gpoin
     gint top = 0;
     gtk_text_layout_get_line_at_y(layout, &line, y, &top);
     TextLayoutSteps* steps = static_cast<TextLayoutSteps*>(data);
-    steps->mStepBytes += (size_t)gtk_text_iter_get_bytes_in_line(&line);
+    steps->mStepCost += (size_t)gtk_text_iter_get_bytes_in_line(&line) + kTextLayoutLineBytes;
     ++steps->mLinesMeasured;
 }
 
@@ -69,14 +69,14 @@ gboolean TextLayoutSteps::Step(gpointer data)
         steps->mIdle = 0;
         return FALSE;
     }
-    steps->mStepBytes = 0;
+    steps->mStepCost = 0;
     const gulong changed = g_signal_connect(layout, "changed", G_CALLBACK(OnChanged), steps);
     bool measuredOne;
     do {
         const unsigned long before = steps->mLinesMeasured;
         gtk_text_layout_validate(layout, 1);
         measuredOne = steps->mLinesMeasured != before;
-    } while (measuredOne && steps->mStepBytes < kTextLayoutStepBytes && !gtk_text_layout_is_valid(layout));
+    } while (measuredOne && steps->mStepCost < kTextLayoutStepBytes && !gtk_text_layout_is_valid(layout));
     g_signal_handler_disconnect(layout, changed);
     // Done, or nothing more to measure this way: GTK's own step has the
     // rest (this one, ahead of it, would otherwise keep it from running).

@@ -7,9 +7,13 @@
 // lines, however long, and holds the main loop for as long as that takes:
 // seconds for a file of long lines. These steps run just before GTK's, one
 // line at a time, and end once they have laid out kTextLayoutStepBytes of
-// text, so that GTK's own step finds every line measured and the loop
-// answers between two of them. How long a single line may be is bounded
-// where text comes in (FileTextBounds.h).
+// text, each line counting kTextLayoutLineBytes more for what laying out
+// any line costs (a short line costs Pango about as much as a hundred
+// bytes more of a long one, and a step of 16 KiB of short lines, over five
+// hundred of them, held the loop a quarter of a second and more where
+// programs run emulated), so that GTK's own step finds every line measured
+// and the loop answers between two of them. How long a single line may be
+// is bounded where text comes in (FileTextBounds.h).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -18,9 +22,11 @@
 // The layout of a text view (gtk/gtktextlayout.h), used in the .cpp only.
 typedef struct _GtkTextLayout GtkTextLayout;
 
-// A step lays out lines until their bytes reach this (so at most this and
-// one line more); it always lays out one line at least.
+// A step lays out lines until their cost reaches kTextLayoutStepBytes (so
+// at most that and one line more), a line costing its bytes and
+// kTextLayoutLineBytes; it always lays out one line at least.
 const size_t kTextLayoutStepBytes = 16 << 10;
+const size_t kTextLayoutLineBytes = 256;
 
 class TextLayoutSteps {
 public:
@@ -40,7 +46,7 @@ private:
     GtkTextLayout* mLayout;  // the view's, referenced
     gulong mInvalidated;
     guint mIdle;
-    // Bytes of the lines laid out in the step under way; lines laid out.
-    size_t mStepBytes;
+    // The cost of the lines laid out in the step under way; lines laid out.
+    size_t mStepCost;
     unsigned long mLinesMeasured;
 };

@@ -38,8 +38,8 @@ FileTextShape MeasureFileText(const char* utf8, size_t length)
     return shape;
 }
 
-bool WithinFileTextBounds(size_t length, const FileTextShape& shape)
+bool WithinFileTextBounds(size_t length, const FileTextShape& shape, bool wraps)
 {
     return length <= (size_t)kMostFileTextBytes && shape.lines <= (size_t)kMostFileTextLines &&
-           shape.longestLine <= (size_t)kMostFileLineBytes;
+           shape.longestLine <= (size_t)(wraps ? kMostFileLineBytes : kMostUnwrappedLineBytes);
 }

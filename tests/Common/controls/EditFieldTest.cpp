@@ -4,8 +4,9 @@
 // characters whatever the encoding, the clipboard, read-only fields,
 // lines and files of multi-line fields, the Mask and the Format on a
 // field, text tags and style runs of styled fields, the style stream, and
-// a screenshot of styled text in two fonts and colours, long lines
-// measured in small steps; fields bound to a source commit on losing the
+// a screenshot of styled text in two fonts and colours, long and short
+// lines measured in small steps, the vertical scroll bar shown before a
+// long text is measured; fields bound to a source commit on losing the
 // focus, or on each change with LiveUpdate.
 #include "Common/Linux/EditControlGTK.h"
 #include "Common/Linux/FolderItemImpUnix.h"
@@ -26,6 +27,7 @@
 #include "support/GtkChecks.h"
 #include "support/ProgramRun.h"
 #include "support/Screenshot.h"
+#include "support/WordText.h"
 
 #include <gdk/gdkkeysyms.h>
 #define GTK_TEXT_USE_INTERNAL_UNSUPPORTED_API
@@ -189,6 +191,20 @@ EditControlGTK* PaneOf(RuntimeControl* c)
 void White(RuntimeObject* o)
 {
     Field(reinterpret_cast<RuntimeControl*>(o))->backColor = 0xFFFFFF;
+}
+
+// A multi-line field, which wraps its lines; one with a horizontal scroll
+// bar, which does not.
+void Wrapping(RuntimeObject* o)
+{
+    White(o);
+    Field(reinterpret_cast<RuntimeControl*>(o))->multiLine = 1;
+}
+
+void NotWrapping(RuntimeObject* o)
+{
+    Wrapping(o);
+    Field(reinterpret_cast<RuntimeControl*>(o))->scrollBarHorizontal = 1;
 }
 
 void SetText(RuntimeControl* c, const string& text)
@@ -381,6 +397,20 @@ void OffsetsAndEncodings(Fixture& f)
     FolderItemImpUnix at(string((folder / "at.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
     PaneOf(multi)->loadFromFile(&at);
     EXPECT_EQ(TextOf(multi).size(), (size_t)kMostFileLineBytes + 1);
+    // A field that does not wrap its lines takes only short ones: a line a
+    // byte longer than kMostUnwrappedLineBytes leaves it as it was, while a
+    // field that wraps takes the file.
+    RuntimeControl* unwrapped = NewControl(*f.cls, f.w, f.windowObject, "unwrapped", R(240, 130, 440, 230), NotWrapping);
+    for (size_t line : {(size_t)kMostUnwrappedLineBytes, (size_t)kMostUnwrappedLineBytes + 1}) {
+        SetText(unwrapped, string("as before"));
+        const std::string bytes = std::string(line, 'z') + "\n";
+        ASSERT_TRUE(WriteTestFile(folder / "wide.txt", bytes));
+        FolderItemImpUnix wide(string((folder / "wide.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
+        PaneOf(unwrapped)->loadFromFile(&wide);
+        EXPECT_EQ(TextOf(unwrapped), line <= (size_t)kMostUnwrappedLineBytes ? bytes : "as before") << line;
+        PaneOf(multi)->loadFromFile(&wide);
+        EXPECT_EQ(TextOf(multi), bytes) << line;
+    }
     // A FIFO no program writes to, or a folder, leaves the field as it was
     // at once: the open of the FIFO would wait for a writer.
     const std::string pipe = folder / "pipe.txt", inner = folder / "folder.txt";
@@ -820,55 +850,117 @@ void DrawingALongText(Fixture& f)
     picture->removeReference();
 }
 
-// The bytes of the lines a text view's layout measured in one turn: those
-// of each range that the layout reports changed as it measures.
-void AddMeasuredBytes(GtkTextLayout* layout, gint y, gint, gint newHeight, gpointer bytes)
+// What the lines a text view's layout measured cost: the lines of each
+// range that the layout reports changed as it measures, each line its
+// bytes and kTextLayoutLineBytes (TextLayoutSteps.h).
+struct Measured {
+    size_t lines = 0, cost = 0;
+};
+
+void AddMeasured(GtkTextLayout* layout, gint y, gint, gint newHeight, gpointer measured)
 {
+    Measured* m = static_cast<Measured*>(measured);
     GtkTextIter line;
     gint top = 0;
     for (gtk_text_layout_get_line_at_y(layout, &line, y, &top); top < y + std::max(newHeight, 1);) {
-        *static_cast<size_t*>(bytes) += (size_t)gtk_text_iter_get_bytes_in_line(&line);
+        ++m->lines;
+        m->cost += (size_t)gtk_text_iter_get_bytes_in_line(&line) + kTextLayoutLineBytes;
         if (!gtk_text_iter_forward_line(&line)) break;
         gtk_text_layout_get_line_yrange(layout, &line, &top, nullptr);
     }
 }
 
-// A field that does not wrap, given 400 lines of 2 KiB: each line is one
-// row, and GTK measures a screenful of rows at once between two events, a
-// hundred lines and more; the field measures them in steps of no more than
-// kTextLayoutStepBytes and one line, so that the main loop answers between
-// two of them. Every line gets measured.
-void LongLinesMeasuredInSteps(Fixture& f)
+// Gives the field `text`, then runs the main loop one iteration at a time
+// (each runs the sources of one priority), as long as a loaded machine
+// needs, until the field's view has measured every line; what was measured
+// in all, and the most in one turn (the assignment one of them).
+void MeasureTurnByTurn(RuntimeControl* field, const std::string& text, Measured& all, Measured& most)
 {
-    RuntimeControl* field = NewControl(*f.cls, f.w, f.windowObject, "lines", R(450, 20, 650, 120), [](RuntimeObject* o) {
-        White(o);
-        Field(reinterpret_cast<RuntimeControl*>(o))->multiLine = 1;
-        Field(reinterpret_cast<RuntimeControl*>(o))->scrollBarHorizontal = 1;
-    });
-    Settle();
-    const size_t kLine = 2048;
-    std::string text;
-    for (int i = 0; i < 400; ++i) {
-        for (size_t j = 0; j < kLine; ++j) text += j % 7 == 6 ? ' ' : (char)('a' + (i + j) % 26);
-        text += '\n';
-    }
-    SetText(field, string(text.c_str()));
     GtkTextLayout* layout = GTK_TEXT_VIEW(PaneOf(field)->mTextView)->layout;
     ASSERT_NE(layout, nullptr);
-    size_t bytes = 0, most = 0;
-    const gulong counting = g_signal_connect(layout, "changed", G_CALLBACK(AddMeasuredBytes), &bytes);
-    // One iteration at a time (each runs the sources of one priority), as
-    // long as a loaded machine needs.
+    Measured turn;
+    const gulong counting = g_signal_connect(layout, "changed", G_CALLBACK(AddMeasured), &turn);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    while (!gtk_text_layout_is_valid(layout) && std::chrono::steady_clock::now() < deadline) {
-        bytes = 0;
-        g_main_context_iteration(nullptr, FALSE);
-        most = std::max(most, bytes);
+    for (bool first = true; first || (!gtk_text_layout_is_valid(layout) && std::chrono::steady_clock::now() < deadline);
+         first = false) {
+        turn = Measured();
+        if (first)
+            SetText(field, string(text.c_str()));
+        else
+            g_main_context_iteration(nullptr, FALSE);
+        all.lines += turn.lines;
+        all.cost += turn.cost;
+        if (turn.cost > most.cost) most = turn;
     }
     g_signal_handler_disconnect(layout, counting);
     EXPECT_TRUE(gtk_text_layout_is_valid(layout)) << "every line measured";
-    EXPECT_GT(most, 0u);
-    EXPECT_LE(most, kTextLayoutStepBytes + kLine + 1) << "the most bytes of lines measured in one turn";
+}
+
+// GTK measures a screenful of rows at once between two events: in a field
+// that does not wrap, a hundred lines and more, however long; and laying
+// out any line costs Pango about as much as a hundred bytes of a long one.
+// The field measures its lines first, in steps that cost no more than
+// kTextLayoutStepBytes and one line, so that the main loop answers between
+// two of them, whether its lines are long or short. Every line gets
+// measured.
+void LinesMeasuredInSteps(Fixture& f)
+{
+    const struct {
+        const char* name;
+        bool wraps;
+        size_t lines, length;
+    } cases[] = {
+        {"long lines, not wrapping", false, 400, 2048},
+        {"short lines, wrapping", true, 4000, 30},
+    };
+    for (const auto& c : cases) {
+        RuntimeControl* field =
+            NewControl(*f.cls, f.w, f.windowObject, c.name, R(450, 20, 650, 120), c.wraps ? Wrapping : NotWrapping);
+        Settle();
+        Measured all, most;
+        MeasureTurnByTurn(field, WordLines(c.lines, c.length), all, most);
+        EXPECT_GT(most.lines, 0u) << c.name;
+        EXPECT_LE(most.cost, kTextLayoutStepBytes + c.length + 1 + kTextLayoutLineBytes)
+            << c.name << ": the most measured in one turn, " << most.lines << " lines";
+    }
+}
+
+// A field whose vertical scroll bar comes when needed, given more lines
+// than it has rows, shows the bar before it measures a line: the bar would
+// otherwise come once the lines on screen were measured and make the view
+// narrower, and GTK would measure every line again (and those on screen at
+// once). So each line is measured once. Given a short text again, the bar
+// goes.
+void ScrollBarBeforeLongText(Fixture& f)
+{
+    RuntimeControl* field = NewControl(*f.cls, f.w, f.windowObject, "bar", R(450, 130, 650, 230), [](RuntimeObject* o) {
+        White(o);
+        Field(reinterpret_cast<RuntimeControl*>(o))->multiLine = 1;
+        Field(reinterpret_cast<RuntimeControl*>(o))->scrollBarVertical = 1;
+    });
+    GtkWidget* bar = GTK_SCROLLED_WINDOW(PaneOf(field)->mWidget)->vscrollbar;
+    SetText(field, string("short"));
+    Settle();
+    EXPECT_FALSE(gtk_widget_get_visible(bar)) << "one line fits";
+    // The widths the view measures lines at.
+    struct Look {
+        GtkTextLayout* layout;
+        std::vector<int> widths;
+    } look = {GTK_TEXT_VIEW(PaneOf(field)->mTextView)->layout, {}};
+    GtkTextLayout* layout = look.layout;
+    const gulong looking = g_signal_connect_swapped(
+        layout, "changed", G_CALLBACK(+[](Look* l) { l->widths.push_back(l->layout->screen_width); }), &look);
+    Measured all, most;
+    MeasureTurnByTurn(field, WordLines(300, 40), all, most);
+    g_signal_handler_disconnect(layout, looking);
+    ASSERT_FALSE(look.widths.empty());
+    EXPECT_EQ(std::count(look.widths.begin(), look.widths.end(), layout->screen_width), (long)look.widths.size())
+        << "lines measured at the width the view keeps, " << layout->screen_width << " pixels";
+    EXPECT_EQ(all.lines, (size_t)gtk_text_buffer_get_line_count(PaneOf(field)->mBuffer))
+        << "lines measured (each once)";
+    SetText(field, string("short"));
+    Settle();
+    EXPECT_FALSE(gtk_widget_get_visible(bar)) << "one line fits again";
 }
 
 // What the fields' bound sources were given: "<source> <text>;".
@@ -948,7 +1040,8 @@ void EditFieldsUnderX()
     StyledFields(f);
     MenuCommandsSettingsAndDrawing(f);
     DrawingALongText(f);
-    LongLinesMeasuredInSteps(f);
+    LinesMeasuredInSteps(f);
+    ScrollBarBeforeLongText(f);
     BoundFields(f);
     w->Close();
     Settle();

@@ -2,12 +2,15 @@
 // an application opens the document it is given: OpenStyledEditField into
 // a styled multi-line field of a window, which is then drawn on the window
 // and into a picture. A file at every bound at once opens whole within the
-// stated memory; a file one step past any single bound leaves the field as
-// it was. While GTK measures the lines of the file at every bound in the
-// background, the main loop keeps answering, and a quit asked meanwhile
-// ends the loop soon.
+// stated memory, in a field that wraps its lines and, at its own bound on
+// a line, in one as large as the screen that does not; a file one step
+// past any single bound leaves the field as it was. While GTK measures the
+// lines of a file it shows, in the first seconds after the open (when the
+// lines on screen are measured and drawn and the scroll bars come), the
+// main loop keeps answering, and a quit asked meanwhile ends the loop soon.
 #include "Common/controls/FileTextBounds.h"
 #include "support/ProgramRun.h"
+#include "support/WordText.h"
 
 #include <gtest/gtest.h>
 
@@ -23,41 +26,20 @@ namespace {
 // What the peak of a process that opens and draws a file at the bounds
 // stays under (docs/gui.md).
 const long kMostPeakKilobytes = 300 * 1024;
-// Guards against the loop being held for a whole file's layout, far above
-// what a loaded machine under an emulator needs; the gaps themselves are
-// measured by editfield_bench (docs/benchmarks.md), and the size of each
-// step of the layout by EditFieldDeathTest.
-const long kLongestGapMilliseconds = 30 * 1000;
+// The most work the main loop may do between two ticks of a 50 ms timer,
+// in the processor time of its thread, so that other programs on a busy
+// machine do not count: the half second the loop answers within, as
+// programs run here (the sanitizer build runs them about three times
+// slower). A screenful of lines too long for the field took seconds. How
+// long the gaps are on the clock is measured by styledfile_bench
+// (docs/benchmarks.md); the size of each step of the measuring by
+// EditFieldDeathTest.
+#ifdef QZ_SANITIZE
+const long kMostProcessorGapMilliseconds = 1500;
+#else
+const long kMostProcessorGapMilliseconds = 500;
+#endif
 const long kQuitMilliseconds = 30 * 1000;
-
-// Text of `length` bytes made of words and spaces, no line end in it.
-std::string Words(size_t length, size_t& next)
-{
-    static const char* const kWords[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "theta"};
-    std::string text;
-    text.reserve(length + 8);
-    while (text.size() < length) {
-        text += kWords[next++ % 7];
-        text += ' ';
-    }
-    text.resize(length);
-    return text;
-}
-
-// The file at every bound at once: kMostFileTextBytes bytes in
-// kMostFileTextLines lines (each ending in a line feed), the first of them
-// kMostFileLineBytes long, the others about 31 bytes.
-std::string AtEveryBound()
-{
-    size_t next = 0;
-    std::string file = Words(kMostFileLineBytes, next) + "\n";
-    const size_t others = kMostFileTextLines - 1;
-    const size_t rest = kMostFileTextBytes - file.size();
-    const size_t shortLine = rest / others, longer = rest % others;
-    file.reserve(kMostFileTextBytes);
-    for (size_t i = 0; i < others; ++i) file += Words(shortLine - 1 + (i < longer ? 1 : 0), next) + "\n";
-    return file;
-}
 
 // True once the program has ended (a zombie waiting to be reaped).
 bool Ended(int pid)
@@ -81,37 +63,52 @@ long NumberAfter(const std::string& out, const std::string& label)
 TEST(StyledFileImage, FilesAtTheBoundsOpenWithinTheirMemoryAndFilesPastThemAreRefused)
 {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    ScratchFolder folder;
-    std::string file = AtEveryBound();
-    ASSERT_EQ(file.size(), (size_t)kMostFileTextBytes);
-    const FileTextShape shape = MeasureFileText(file.data(), file.size());
+    // The fields: one that wraps, 400 x 300; one that does not, as large as
+    // the screen, whose every row shows a line laid out whole.
+    ScratchFolder wrapping, notWrapping;
+    ASSERT_TRUE(WriteTestFile(notWrapping / "no wrap", ""));
+    ASSERT_TRUE(WriteTestFile(notWrapping / "large", ""));
+    std::string atEveryBound = AtEveryFileTextBound(kMostFileLineBytes);
+    struct {
+        const char* name;
+        const ScratchFolder* field;
+        std::string text;
+        bool taken;
+    } files[] = {
+        {"at every bound", &wrapping, atEveryBound, true},
+        {"at every bound of a field that does not wrap", &notWrapping, AtEveryFileTextBound(kMostUnwrappedLineBytes),
+         true},
+        // Each past one bound only.
+        {"one byte more", &wrapping, atEveryBound + "x", false},
+        {"one line more", &wrapping, std::string(kMostFileTextLines + 1, '\n'), false},
+        {"one line longer", &wrapping, WordLines(1, kMostFileLineBytes + 1), false},
+        {"one line longer for a field that does not wrap", &notWrapping, WordLines(1, kMostUnwrappedLineBytes + 1),
+         false},
+        // A screenful of lines as long as a field that wraps takes.
+        {"long lines in a field that does not wrap", &notWrapping, WordLines(64, kMostFileLineBytes), false},
+    };
+    ASSERT_EQ(atEveryBound.size(), (size_t)kMostFileTextBytes);
+    const FileTextShape shape = MeasureFileText(atEveryBound.data(), atEveryBound.size());
     ASSERT_EQ(shape.lines, (size_t)kMostFileTextLines);
     ASSERT_EQ(shape.longestLine, (size_t)kMostFileLineBytes);
-    const size_t secondLine = kMostFileLineBytes + 1;
-    ASSERT_TRUE(WriteTestFile(folder / "at every bound.txt", file));
-    // Each differs from the file at the bounds in one measure only.
-    ASSERT_TRUE(WriteTestFile(folder / "one byte more.txt",
-                              file.substr(0, secondLine) + "x" + file.substr(secondLine)));
-    std::string split = file;
-    split[secondLine + 5] = '\n';
-    ASSERT_TRUE(WriteTestFile(folder / "one line more.txt", split));
-    // A byte moves from the second line to the end of the first.
-    ASSERT_TRUE(WriteTestFile(folder / "one line longer.txt",
-                              file.substr(0, kMostFileLineBytes) + "x\n" + file.substr(secondLine + 1)));
-    file.clear();
-    file.shrink_to_fit();
+    for (auto& file : files) {
+        ASSERT_TRUE(WriteTestFile(*file.field / file.name, file.text)) << file.name;
+        file.text.clear();
+        file.text.shrink_to_fit();
+    }
+    atEveryBound.clear();
+    atEveryBound.shrink_to_fit();
 
-    const std::vector<std::string> names = {"at every bound.txt", "one byte more.txt", "one line more.txt",
-                                            "one line longer.txt"};
     // Side by side, each in a process of its own: the peak is the process's.
     std::vector<StartedProgram> started;
-    for (const std::string& name : names)
-        started.push_back(StartProgram(STYLED_FILE_IMAGE, STYLED_FILE_IMAGE, {folder / name}, folder.path()));
+    for (const auto& file : files)
+        started.push_back(
+            StartProgram(STYLED_FILE_IMAGE, STYLED_FILE_IMAGE, {*file.field / file.name}, file.field->path()));
     // The file at every bound once more, the program quitting while GTK
     // measures its lines.
     ScratchFolder quitting;
     ASSERT_TRUE(WriteTestFile(quitting / "quit early", ""));
-    started.push_back(StartProgram(STYLED_FILE_IMAGE, STYLED_FILE_IMAGE, {folder / names[0]}, quitting.path()));
+    started.push_back(StartProgram(STYLED_FILE_IMAGE, STYLED_FILE_IMAGE, {wrapping / files[0].name}, quitting.path()));
     // A deadline against a hang only: the machine may be loaded, and the
     // programs run under an emulator.
     const bool ended = WaitUntil(
@@ -126,27 +123,31 @@ TEST(StyledFileImage, FilesAtTheBoundsOpenWithinTheirMemoryAndFilesPastThemAreRe
     std::vector<ProgramResult> results;
     for (const StartedProgram& p : started) results.push_back(FinishProgram(p));
     EXPECT_TRUE(ended) << "still running after half an hour";
-    for (size_t i = 0; i < names.size(); ++i) {
+    for (size_t i = 0; i < sizeof files / sizeof files[0]; ++i) {
+        const auto& file = files[i];
         const ProgramResult& result = results[i];
-        EXPECT_TRUE(result.exited) << names[i] << ": " << result.err;
-        EXPECT_EQ(result.status, 0) << names[i] << ": " << result.err;
-        EXPECT_NE(result.out.find("drawn into a picture\n"), std::string::npos) << names[i] << ": " << result.out;
-        if (i == 0) {
-            EXPECT_NE(result.out.find("text: 33554432 bytes, 1048577 lines\n"), std::string::npos) << result.out;
-            const long gap = NumberAfter(result.out, "longest gap: ");
-            RecordProperty("longest_gap_ms", std::to_string(gap));
-            EXPECT_GE(gap, 0) << result.out;
-            EXPECT_LT(gap, kLongestGapMilliseconds) << result.out;
+        EXPECT_TRUE(result.exited) << file.name << ": " << result.err;
+        EXPECT_EQ(result.status, 0) << file.name << ": " << result.err;
+        EXPECT_NE(result.out.find("drawn into a picture\n"), std::string::npos) << file.name << ": " << result.out;
+        // Whatever the field shows, the loop answered.
+        const long gap = NumberAfter(result.out, "longest gap: "), work = NumberAfter(result.out, "processor: ");
+        RecordProperty(std::string(file.name) + " longest_gap_ms", std::to_string(gap));
+        RecordProperty(std::string(file.name) + " processor_gap_ms", std::to_string(work));
+        EXPECT_GE(work, 0) << file.name << ": " << result.out;
+        EXPECT_LT(work, kMostProcessorGapMilliseconds) << file.name << ": " << result.out;
+        if (file.taken) {
+            EXPECT_NE(result.out.find("text: 33554432 bytes, 1048577 lines\n"), std::string::npos)
+                << file.name << ": " << result.out;
             const long peak = NumberAfter(result.out, "peak: ");
-            RecordProperty("peak_kB", std::to_string(peak));
+            RecordProperty(std::string(file.name) + " peak_kB", std::to_string(peak));
 #ifndef QZ_SANITIZE
             // (The sanitizer build keeps what is freed a while, and its
             // allocations carry red zones.)
             EXPECT_GT(peak, 0) << result.out;
-            EXPECT_LT(peak, kMostPeakKilobytes) << result.out;
+            EXPECT_LT(peak, kMostPeakKilobytes) << file.name << ": " << result.out;
 #endif
         } else {
-            EXPECT_NE(result.out.find("text: as before\n"), std::string::npos) << names[i] << ": " << result.out;
+            EXPECT_NE(result.out.find("text: as before\n"), std::string::npos) << file.name << ": " << result.out;
         }
     }
     const ProgramResult& quit = results.back();

@@ -4,15 +4,22 @@
  * window, then into a picture (DrawInto). It prints the process's peak
  * memory (VmHWM) once both are drawn, then the text the field holds: its
  * length in bytes and its number of lines (line feeds + 1), or "as before"
- * when the field kept the text it had. Then it waits, its 50 ms timer
- * ticking, until GTK has measured every line of the field (in the
- * background, between events: an idle call of the lowest priority runs only
- * once GTK's have ended), and prints the longest time the main loop took
- * between two ticks meanwhile; and quits. In a folder holding a file
- * "no wrap" the field has a horizontal scroll bar and does not wrap its
- * lines. In a folder holding a file "quit early" it asks to quit as soon as the field is drawn instead, while
- * GTK is still at work, and prints how long after that ask the main loop
- * ended. */
+ * when the field kept the text it had. Then it lets GTK measure the lines
+ * of the field (in the background, between events: an idle call of the
+ * lowest priority runs only once GTK's have ended) while its 50 ms timer
+ * ticks, until every line is measured or four seconds have passed, and
+ * quits. From the open's return to then, less the program's own drawing
+ * into the picture and reading of the text, it notes the longest time the
+ * main loop took between two ticks, on the clock and in the processor time
+ * of the main thread (what the loop did, however busy the machine was with
+ * other programs), and prints both.
+ *
+ * In a folder holding a file "no wrap" the field has a horizontal scroll
+ * bar and does not wrap its lines; one holding a file "large" makes the
+ * field 1240 x 960, about as large as a 1280 x 1024 screen allows, instead
+ * of 400 x 300. In a folder holding a file "quit early" it asks to quit as
+ * soon as the field is drawn instead, while GTK is still at work, and
+ * prints how long after that ask the main loop ended. */
 #include "runtime_image.h"
 #include "window_controls.h"
 
@@ -24,6 +31,10 @@ char* fgets(char*, int, void*);
 int fclose(void*);
 long atol(const char*);
 int access(const char*, int);
+struct Clock {
+  long seconds, nanoseconds;
+};
+int clock_gettime(int clock, struct Clock* now);
 unsigned g_idle_add_full(int priority, int (*function)(void*), void* data, void* destroy);
 void* gtk_bin_get_child(void* bin);
 void gtk_widget_queue_draw(void* widget);
@@ -51,20 +62,37 @@ QZ_STRING(kBefore, "before");
 
 enum { kLayout = 0, kCreateControls = 1, kPaint = 10 };
 enum { kControlName = 36, kControlIndex = 40, kScrollBarHorizontal = 126, kStyled = 151 };
-enum { kWidth = 400, kHeight = 300 };
+enum { kWatchMicroseconds = 4000000, kThreadProcessorClock = 3 /* CLOCK_THREAD_CPUTIME_ID */ };
 
+static int sWidth = 400, sHeight = 300;
 static RuntimeObject* sWindow;
 static RuntimeObject* sField;
 static RuntimeObject* sDocument;
 static int sPainted;
 static int sExposed;
 static int sStep;
-/* RuntimeMicroseconds of the last tick and of the ask to quit; the longest
- * time between two ticks while GTK was measuring lines. */
-static double sLastTick;
+/* RuntimeMicroseconds and the main thread's processor time (also in
+ * microseconds) at the last tick, when the field was drawn and when the
+ * program asked to quit; the longest time between two ticks since the open,
+ * of each. */
+static double sLastTick, sLastTickProcessor;
+static double sDrawnAt;
 static double sQuitAskedAt;
-static double sLongestGap;
+static double sLongestGap, sLongestProcessorGap;
 static int sMeasured;
+
+static double ProcessorMicroseconds(void) {
+  struct Clock now;
+  if (clock_gettime(kThreadProcessorClock, &now) != 0) return -1;
+  return now.seconds * 1e6 + now.nanoseconds / 1e3;
+}
+
+/* The loop's time is counted from here: what the program itself did up to
+ * now is not. */
+static void CountFromNow(void) {
+  sLastTick = RuntimeMicroseconds();
+  sLastTickProcessor = ProcessorMicroseconds();
+}
 
 static long PeakKilobytes(void) {
   char line[256];
@@ -84,10 +112,14 @@ static void OpenDocument(RuntimeObject* app, RuntimeObject* item) {
 }
 
 static void Layout(RuntimeObject* window) {
-  windowPosSetter(window, 0, 40);
-  windowPosSetter(window, 1, 40);
-  windowPosSetter(window, 2, kWidth + 20);
-  windowPosSetter(window, 3, kHeight + 20);
+  if (access("large", 0) == 0) {
+    sWidth = 1240;
+    sHeight = 960;
+  }
+  windowPosSetter(window, 0, 10);
+  windowPosSetter(window, 1, 30);
+  windowPosSetter(window, 2, sWidth + 20);
+  windowPosSetter(window, 3, sHeight + 20);
   WindowVisibleSetter(window, 0, 1);
 }
 
@@ -97,8 +129,8 @@ static void CreateControls(RuntimeObject* window) {
   intSetter(field, kControlIndex, (int)0x80000000);
   ctlPosSetter(field, 0, 10);
   ctlPosSetter(field, 1, 10);
-  ctlPosSetter(field, 2, kWidth);
-  ctlPosSetter(field, 3, kHeight);
+  ctlPosSetter(field, 2, sWidth);
+  ctlPosSetter(field, 3, sHeight);
   ControlVisibleSetter(field, 0, 1);
   controlEnabledSetter(field, 0, 1);
   editMultiLineSetter(field, 0, 1);
@@ -146,10 +178,14 @@ static int Measured(void* data) {
 
 static void Tick(RuntimeObject* timer) {
   void* view;
-  const double now = RuntimeMicroseconds();
+  const double now = RuntimeMicroseconds(), processor = ProcessorMicroseconds();
   (void)timer;
-  if (sStep > 0 && now - sLastTick > sLongestGap) sLongestGap = now - sLastTick;
+  if (sStep > 0) {
+    if (now - sLastTick > sLongestGap) sLongestGap = now - sLastTick;
+    if (processor - sLastTickProcessor > sLongestProcessorGap) sLongestProcessorGap = processor - sLastTickProcessor;
+  }
   sLastTick = now;
+  sLastTickProcessor = processor;
   switch (sStep) {
   case 0:
     if (!sPainted || !sDocument) return;
@@ -164,12 +200,15 @@ static void Tick(RuntimeObject* timer) {
     /* Drawn again whether its text changed or not. */
     gtk_widget_queue_draw(view);
     ++sStep;
+    /* The open is the program's call, which takes as long as the file
+     * needs. */
+    CountFromNow();
     break;
   case 1: {
     RuntimeObject* picture;
     if (!sExposed) return;
     printf("drawn on the window\n");
-    picture = newPicture(kWidth, kHeight, 32);
+    picture = newPicture(sWidth, sHeight, 32);
     RuntimeControlDrawInto(sField, pictureGraphicsGetter(picture, 0), 0, 0);
     RuntimeUnlockObject(picture);
     printf("drawn into a picture\n");
@@ -181,13 +220,14 @@ static void Tick(RuntimeObject* timer) {
       sQuitAskedAt = RuntimeMicroseconds();
       ApplicationQuit(0, 0);
     }
-    /* The draws and the text are the program's own work, not the loop's. */
-    sLastTick = RuntimeMicroseconds();
+    sDrawnAt = RuntimeMicroseconds();
+    CountFromNow();
     break;
   }
   case 2:
-    if (!sMeasured) return;
-    printf("lines measured; longest gap: %ld ms\n", (long)(sLongestGap / 1000));
+    if (!sMeasured && now - sDrawnAt < kWatchMicroseconds) return;
+    printf("%s; longest gap: %ld ms, processor: %ld ms\n", sMeasured ? "lines measured" : "watched",
+           (long)(sLongestGap / 1000), (long)(sLongestProcessorGap / 1000));
     ++sStep;
     ApplicationQuit(0, 0);
     break;
