@@ -905,13 +905,20 @@ void MeasureTurnByTurn(RuntimeControl* field, const std::string& text, Measured&
 // measured.
 void LinesMeasuredInSteps(Fixture& f)
 {
+    // A step of short lines holds the loop as long as one of long lines
+    // only if every line counts for what laying any line out costs: 16 KiB
+    // of 30-byte lines, over five hundred of them, took a quarter of a
+    // second and more where programs run emulated, some sixty of them a
+    // few hundredths.
+    const size_t kMostShortLinesATurn = 64;
     const struct {
         const char* name;
         bool wraps;
         size_t lines, length;
+        size_t mostLines;  // in one turn; 0: bounded by their bytes alone
     } cases[] = {
-        {"long lines, not wrapping", false, 400, 2048},
-        {"short lines, wrapping", true, 4000, 30},
+        {"long lines, not wrapping", false, 400, 2048, 0},
+        {"short lines, wrapping", true, 4000, 30, kMostShortLinesATurn},
     };
     for (const auto& c : cases) {
         RuntimeControl* field =
@@ -922,6 +929,7 @@ void LinesMeasuredInSteps(Fixture& f)
         EXPECT_GT(most.lines, 0u) << c.name;
         EXPECT_LE(most.cost, kTextLayoutStepBytes + c.length + 1 + kTextLayoutLineBytes)
             << c.name << ": the most measured in one turn, " << most.lines << " lines";
+        if (c.mostLines) EXPECT_LE(most.lines, c.mostLines) << c.name << ": lines measured in one turn";
     }
 }
 
