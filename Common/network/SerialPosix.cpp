@@ -366,6 +366,7 @@ void serialXmitWait(RuntimeObject* object)
 {
     SerialControl* control = CheckedSerial(object, __LINE__, kSerialPosixSource);
     if (!control) return;
+    bool drained = false;
     while (control->pendingWrite) {
         const string pending(control->pendingWrite);
         const long taken = control->WriteData(pending.CString(), pending.Length());
@@ -376,7 +377,14 @@ void serialXmitWait(RuntimeObject* object)
             control->Fail(errno);
             return;
         }
+        drained = true;
     }
+    // Bytes a Write handed to the system at once wait in the terminal's
+    // output queue, not here: they are drained all the same, or XmitWait
+    // would return before they are on the line.
+    if (!drained && control->isOpen && control->lineState == kLineUp &&
+        gSerialFunctions.v_tcdrain(control->descriptor) != 0)
+        control->Fail(errno);
 }
 
 int32_t LineStateGetter(RuntimeObject* object, int32_t selector)

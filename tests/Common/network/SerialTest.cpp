@@ -379,6 +379,15 @@ TEST_F(SerialTest, WritesGoOutAndWaitWhileTheDeviceIsFull)
     EXPECT_EQ(drains, 1);
     EXPECT_TRUE(Until([&] { return Waiting(mMaster) >= 5; }));
     EXPECT_EQ(Received(), "hello");
+    // A Write the terminal took at once leaves nothing waiting here, and
+    // XmitWait still waits for the line to send it.
+    const string again("again");
+    serialWrite(serial, again.GetStringStorage());
+    ASSERT_EQ(AsSerial(serial)->pendingWrite, nullptr);
+    serialXmitWait(serial);
+    EXPECT_EQ(drains, 2);
+    EXPECT_TRUE(Until([&] { return Waiting(mMaster) >= 5; }));
+    EXPECT_EQ(Received(), "again");
 }
 
 TEST_F(SerialTest, FailuresFireErrorWithTheSystemsNumber)
@@ -451,6 +460,11 @@ TEST_F(SerialTest, APortOnWhatIsNoTerminalReportsOneErrorAndLosesNoBytes)
             << "one Error";
         EXPECT_TRUE(AsSerial(serial)->isOpen);
         EXPECT_EQ(AsSerial(serial)->pendingWrite, nullptr) << "the write was taken";
+        // Nothing waits here, but the system holds what was written: such a
+        // port cannot be drained, and XmitWait says so.
+        Log().clear();
+        serialXmitWait(serial);
+        EXPECT_EQ(Log(), std::vector<std::string>{"Error " + std::to_string(ENOTTY)}) << "XmitWait";
         serialClose(serial);
     }
     EXPECT_EQ(ReadTestFile(file), "file bytes" "written");
