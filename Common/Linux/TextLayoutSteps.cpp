@@ -3,6 +3,9 @@
 // The layout's own interface: GTK 2 installs it for uses like this one.
 #define GTK_TEXT_USE_INTERNAL_UNSUPPORTED_API
 #include <gtk/gtktextlayout.h>
+#include <string.h>
+
+#include "Common/controls/FileTextBounds.h"
 
 namespace {
 
@@ -41,6 +44,16 @@ TextLayoutSteps::~TextLayoutSteps()
     g_object_unref(mView);
 }
 
+size_t TextLayoutLineCost(const GtkTextIter& start)
+{
+    GtkTextIter end = start;
+    if (!gtk_text_iter_ends_line(&end)) gtk_text_iter_forward_to_line_end(&end);
+    gchar* text = gtk_text_iter_get_slice(&start, &end);
+    const size_t bytes = strlen(text), run = LongestUnbrokenRun(text, bytes);
+    g_free(text);
+    return bytes + kTextLayoutLineBytes + run * run / kTextLayoutRunScale;
+}
+
 void TextLayoutSteps::OnInvalidated(GtkTextLayout*, gpointer data)
 {
     TextLayoutSteps* steps = static_cast<TextLayoutSteps*>(data);
@@ -57,7 +70,7 @@ void TextLayoutSteps::OnChanged(GtkTextLayout* layout, gint y, gint, gint, gpoin
     gint top = 0;
     gtk_text_layout_get_line_at_y(layout, &line, y, &top);
     TextLayoutSteps* steps = static_cast<TextLayoutSteps*>(data);
-    steps->mStepCost += (size_t)gtk_text_iter_get_bytes_in_line(&line) + kTextLayoutLineBytes;
+    steps->mStepCost += TextLayoutLineCost(line);
     ++steps->mLinesMeasured;
 }
 

@@ -24,9 +24,18 @@ typedef struct _GtkTextLayout GtkTextLayout;
 
 // A step lays out lines until their cost reaches kTextLayoutStepBytes (so
 // at most that and one line more), a line costing its bytes and
-// kTextLayoutLineBytes; it always lays out one line at least.
+// kTextLayoutLineBytes, and more for a long run it cannot wrap in; it
+// always lays out one line at least.
 const size_t kTextLayoutStepBytes = 16 << 10;
 const size_t kTextLayoutLineBytes = 256;
+// A line with a long run of bytes it has no place to wrap in costs the
+// square of the run over this more (FileTextBounds.h): Pango searches each
+// row of such a run from the run's start again, so that a run of 2 KiB
+// costs about what 6 KiB of words do.
+const size_t kTextLayoutRunScale = 1024;
+
+// What laying out the line that starts at `start` costs, as above.
+size_t TextLayoutLineCost(const GtkTextIter& start);
 
 class TextLayoutSteps {
 public:

@@ -39,12 +39,49 @@ const int32_t kMostFileLineBytes = 16 << 10;
 // machine (docs/benchmarks.md).
 const int32_t kMostUnwrappedLineBytes = 512;
 
-// The lines of UTF-8 text, counted as above, and the longest line's bytes.
+// The most bytes of UTF-8 in a field that wraps its lines with no place to
+// wrap between them. A line the view must wrap where it has no word to
+// wrap at (a long number, an encoded block, text run together) is laid out
+// row by row, each row searched from the run's start again, in time
+// growing with the square of the run: where programs run emulated, a line
+// of 2 KiB so made takes Pango some 30 ms, one of 4 KiB a tenth of a
+// second, one of 16 KiB a second and a half (of words, some hundredths);
+// and the view lays out the lines it shows in one go, a screenful of them
+// 0.16 s at 2 KiB and 0.5 s at 4 KiB.
+const int32_t kMostUnbrokenRunBytes = 2 << 10;
+
+// The lines of UTF-8 text, counted as above, the longest line's bytes and
+// the longest run of bytes with no place to wrap (UnbrokenRuns).
 struct FileTextShape {
     size_t lines;
     size_t longestLine;
+    size_t longestRun;
 };
 FileTextShape MeasureFileText(const char* utf8, size_t length);
+
+// The runs of UTF-8 text with no place to wrap, given byte by byte. A run
+// ends at a space or a tab, where the view wraps words, at a line end, and
+// at a character of three or four bytes, not counted: the scripts written
+// without spaces, such as Chinese and Japanese, which the view wraps
+// between any two characters, are among those, and never make a run
+// (U+2029, a line end, is one too).
+struct UnbrokenRuns {
+    size_t run = 0, longest = 0;
+    bool inWide = false;  // within a character of three or four bytes
+    void Add(unsigned char byte)
+    {
+        if (byte >= 0x80 && byte < 0xC0 && inWide) return;
+        inWide = byte >= 0xE0;
+        if (inWide || byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r') {
+            run = 0;
+            return;
+        }
+        if (++run > longest) longest = run;
+    }
+};
+
+// The longest run of the text's bytes with no place to wrap.
+size_t LongestUnbrokenRun(const char* utf8, size_t length);
 
 // Whether UTF-8 text of this length and shape fits every bound of a field
 // that wraps its lines, or of one that does not.

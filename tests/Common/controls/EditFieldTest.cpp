@@ -393,7 +393,7 @@ void OffsetsAndEncodings(Fixture& f)
         EXPECT_TRUE(many == "loaded\nl\xC3\xAF" "ne") << c.name << ": took " << many.size() << " bytes";
     }
     // At them, the file is taken.
-    ASSERT_TRUE(WriteTestFile(folder / "at.txt", std::string(kMostFileLineBytes, 'y') + "\n"));
+    ASSERT_TRUE(WriteTestFile(folder / "at.txt", WordLines(1, kMostFileLineBytes)));
     FolderItemImpUnix at(string((folder / "at.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
     PaneOf(multi)->loadFromFile(&at);
     EXPECT_EQ(TextOf(multi).size(), (size_t)kMostFileLineBytes + 1);
@@ -852,7 +852,7 @@ void DrawingALongText(Fixture& f)
 
 // What the lines a text view's layout measured cost: the lines of each
 // range that the layout reports changed as it measures, each line its
-// bytes and kTextLayoutLineBytes (TextLayoutSteps.h).
+// cost as the steps count it (TextLayoutLineCost).
 struct Measured {
     size_t lines = 0, cost = 0;
 };
@@ -864,7 +864,7 @@ void AddMeasured(GtkTextLayout* layout, gint y, gint, gint newHeight, gpointer m
     gint top = 0;
     for (gtk_text_layout_get_line_at_y(layout, &line, y, &top); top < y + std::max(newHeight, 1);) {
         ++m->lines;
-        m->cost += (size_t)gtk_text_iter_get_bytes_in_line(&line) + kTextLayoutLineBytes;
+        m->cost += TextLayoutLineCost(line);
         if (!gtk_text_iter_forward_line(&line)) break;
         gtk_text_layout_get_line_yrange(layout, &line, &top, nullptr);
     }
@@ -915,7 +915,7 @@ void LinesMeasuredInSteps(Fixture& f)
         const char* name;
         bool wraps;
         size_t lines, length;
-        size_t mostLines;  // in one turn; 0: bounded by their bytes alone
+        size_t mostLines;  // in one turn; 0: bounded by their cost alone
     } cases[] = {
         {"long lines, not wrapping", false, 400, 2048, 0},
         {"short lines, wrapping", true, 4000, 30, kMostShortLinesATurn},

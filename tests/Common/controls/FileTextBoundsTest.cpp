@@ -53,4 +53,36 @@ TEST(FileTextBounds, LinesAreTheTextWidgetsParagraphs)
     }
 }
 
+// A field that wraps takes no run of more than kMostUnbrokenRunBytes with
+// no place to wrap; spaces, tabs, line ends and characters of three or four
+// bytes end a run.
+TEST(FileTextBounds, RunsWithNoPlaceToWrapAreBoundedWhereTheFieldWraps)
+{
+    const size_t most = (size_t)kMostUnbrokenRunBytes;
+    const std::string ideograph = "\xE4\xB8\x80";  // U+4E00
+    const struct {
+        std::string text;
+        size_t run;
+        bool wraps;  // taken by a field that wraps
+    } cases[] = {
+        {"", 0, true},
+        {"ab cd\tefg", 3, true},
+        {std::string(most, 'x'), most, true},
+        {std::string(most + 1, 'x'), most + 1, false},
+        {std::string(most, 'x') + " " + std::string(most, 'y'), most, true},
+        {std::string(most, 'x') + "\n" + std::string(most, 'y'), most, true},
+        {std::string(most / 2, 'x') + "\xC3\xA9" + std::string(most / 2, 'y'), most + 2, false},
+        {std::string(most, 'x') + ideograph + std::string(most, 'y'), most, true},
+    };
+    for (const auto& c : cases) {
+        const FileTextShape shape = MeasureFileText(c.text.data(), c.text.size());
+        EXPECT_EQ(shape.longestRun, c.run) << c.text.size();
+        EXPECT_EQ(LongestUnbrokenRun(c.text.data(), c.text.size()), c.run) << c.text.size();
+        EXPECT_EQ(WithinFileTextBounds(c.text.size(), shape, true), c.wraps) << c.text.size();
+    }
+    // A field that does not wrap bounds its lines only.
+    const std::string unwrapped(kMostUnwrappedLineBytes, 'x');
+    EXPECT_TRUE(WithinFileTextBounds(unwrapped.size(), MeasureFileText(unwrapped.data(), unwrapped.size()), false));
+}
+
 }  // namespace

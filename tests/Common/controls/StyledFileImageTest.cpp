@@ -54,6 +54,13 @@ bool Ended(int pid)
 }
 
 // The number the program printed after `label`; -1 when it printed none.
+std::string Repeated(const std::string& piece, size_t times)
+{
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
 long NumberAfter(const std::string& out, const std::string& label)
 {
     const size_t at = out.find(label);
@@ -74,18 +81,24 @@ TEST(StyledFileImage, FilesAtTheBoundsOpenWithinTheirMemoryAndFilesPastThemAreRe
         const ScratchFolder* field;
         std::string text;
         bool taken;
+        const char* shown;  // what the program prints of a text taken
     } files[] = {
-        {"at every bound", &wrapping, atEveryBound, true},
+        {"at every bound", &wrapping, atEveryBound, true, "text: 33554432 bytes, 1048577 lines\n"},
         {"at every bound of a field that does not wrap", &notWrapping, AtEveryFileTextBound(kMostUnwrappedLineBytes),
-         true},
+         true, "text: 33554432 bytes, 1048577 lines\n"},
+        // Lines with no place to wrap, each as long as such a run may be,
+        // more than a screenful.
+        {"runs with no place to wrap", &wrapping, Repeated(std::string(kMostUnbrokenRunBytes, 'x') + "\n", 200), true,
+         "text: 409800 bytes, 201 lines\n"},
         // Each past one bound only.
-        {"one byte more", &wrapping, atEveryBound + "x", false},
-        {"one line more", &wrapping, std::string(kMostFileTextLines + 1, '\n'), false},
-        {"one line longer", &wrapping, WordLines(1, kMostFileLineBytes + 1), false},
+        {"one byte more", &wrapping, atEveryBound + "x", false, nullptr},
+        {"one line more", &wrapping, std::string(kMostFileTextLines + 1, '\n'), false, nullptr},
+        {"one line longer", &wrapping, WordLines(1, kMostFileLineBytes + 1), false, nullptr},
+        {"one run longer", &wrapping, Repeated(std::string(kMostUnbrokenRunBytes + 1, 'x') + "\n", 2), false, nullptr},
         {"one line longer for a field that does not wrap", &notWrapping, WordLines(1, kMostUnwrappedLineBytes + 1),
-         false},
+         false, nullptr},
         // A screenful of lines as long as a field that wraps takes.
-        {"long lines in a field that does not wrap", &notWrapping, WordLines(64, kMostFileLineBytes), false},
+        {"long lines in a field that does not wrap", &notWrapping, WordLines(64, kMostFileLineBytes), false, nullptr},
     };
     ASSERT_EQ(atEveryBound.size(), (size_t)kMostFileTextBytes);
     const FileTextShape shape = MeasureFileText(atEveryBound.data(), atEveryBound.size());
@@ -136,7 +149,7 @@ TEST(StyledFileImage, FilesAtTheBoundsOpenWithinTheirMemoryAndFilesPastThemAreRe
         EXPECT_GE(work, 0) << file.name << ": " << result.out;
         EXPECT_LT(work, kMostProcessorGapMilliseconds) << file.name << ": " << result.out;
         if (file.taken) {
-            EXPECT_NE(result.out.find("text: 33554432 bytes, 1048577 lines\n"), std::string::npos)
+            EXPECT_NE(result.out.find(file.shown), std::string::npos)
                 << file.name << ": " << result.out;
             const long peak = NumberAfter(result.out, "peak: ");
             RecordProperty(std::string(file.name) + " peak_kB", std::to_string(peak));
