@@ -21,6 +21,30 @@ private:
     int& mQuiet;
 };
 
+// Holds the drawing of a shown list while its rows change. GtkTreeView
+// draws its rows at once, before the call returns, whenever its scroll
+// position moves, as it does when a row above the top row shown goes: a
+// row removed would draw the whole list each time (some 50 ms where
+// programs run emulated). Held, the list is drawn once, when the main loop
+// next draws.
+class HeldDrawing {
+public:
+    explicit HeldDrawing(GtkTreeView* view)
+        : mWindow(gtk_widget_get_realized(GTK_WIDGET(view)) ? gtk_tree_view_get_bin_window(view) : nullptr)
+    {
+        if (mWindow) gdk_window_freeze_updates(mWindow);
+    }
+    ~HeldDrawing()
+    {
+        if (mWindow) gdk_window_thaw_updates(mWindow);
+    }
+    HeldDrawing(const HeldDrawing&) = delete;
+    HeldDrawing& operator=(const HeldDrawing&) = delete;
+
+private:
+    GdkWindow* mWindow;
+};
+
 DropDownListGTK* Self(gpointer list)
 {
     return static_cast<DropDownListGTK*>(list);
@@ -166,6 +190,7 @@ void DropDownListGTK::Change(long row, const char* text)
 void DropDownListGTK::Remove(long row)
 {
     Quiet quiet(mQuiet);
+    HeldDrawing held(View());
     GtkTreeIter iter = Row(row);
     gtk_list_store_remove(mStore, &iter);
 }
@@ -192,6 +217,7 @@ void DropDownListGTK::Select(long row)
     if (row == Selected()) return;
     Quiet quiet(mQuiet);
     GtkTreeView* view = View();
+    HeldDrawing held(view);
     if (row < 0 || row >= gtk_tree_model_iter_n_children(GTK_TREE_MODEL(mStore), nullptr)) {
         gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
         return;

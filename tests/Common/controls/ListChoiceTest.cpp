@@ -570,6 +570,32 @@ bool ListShown()
     return FindShownPopUp(&list);
 }
 
+// The tree view of the list shown, or nil.
+GtkWidget* ShownListView()
+{
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item && !found; item = item->next) {
+        GtkWidget* window = GTK_WIDGET(item->data);
+        if (gtk_widget_get_visible(window) && GTK_WINDOW(window)->type == GTK_WINDOW_POPUP) {
+            std::vector<GtkWidget*> widgets{window};
+            while (!widgets.empty() && !found) {
+                GtkWidget* widget = widgets.back();
+                widgets.pop_back();
+                if (GTK_IS_TREE_VIEW(widget)) found = widget;
+                else if (GTK_IS_CONTAINER(widget))
+                    gtk_container_forall(GTK_CONTAINER(widget),
+                                         [](GtkWidget* child, gpointer list) {
+                                             static_cast<std::vector<GtkWidget*>*>(list)->push_back(child);
+                                         },
+                                         &widgets);
+            }
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
 bool ListClosed()
 {
     return WaitFor([] { return !ListShown(); });
@@ -623,8 +649,40 @@ void ChosenWithThePointerAndKeys(NativeWindow* w, WindowObject* windowObject)
     Settle();
     EXPECT_EQ(Events(), "Change 3 D;") << "the row chosen once";
 
+    for (int i = 0; i < 200; ++i) {
+        string row(("Row " + std::to_string(i)).c_str());
+        RuntimeComboBoxInsertRow(o, 0, row.GetStringStorage());
+    }
+    RuntimeComboBoxSelectionSetter(o, 0, 0);
+    Settle();
+    Events().clear();
     KeyInEntry(entry, GDK_Return);
     EXPECT_TRUE(ListShown()) << "Return in the entry opened the list";
+    // Rows that change while the list is shown are drawn when the main loop
+    // next draws, not each as it changes: with rows inserted above those
+    // shown, GtkTreeView drew its whole list at once (twice) for every
+    // chosen row removed (some 50 ms a row where programs run emulated).
+    GtkWidget* view = ShownListView();
+    ASSERT_NE(view, nullptr);
+    static int sDrawings;
+    sDrawings = 0;
+    const gulong drawing = g_signal_connect(view, "expose-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) {
+                                                ++sDrawings;
+                                                return FALSE;
+                                            }),
+                                            nullptr);
+    for (int i = 0; i < 20; ++i) {
+        string row(("New " + std::to_string(i)).c_str());
+        RuntimeComboBoxInsertRow(o, 0, row.GetStringStorage());
+    }
+    Settle();
+    sDrawings = 0;
+    for (int i = 0; i < 20; ++i) RuntimeComboBoxRemoveRow(o, 0);
+    EXPECT_EQ(sDrawings, 0) << "drawings while the chosen row was removed 20 times";
+    Settle();
+    EXPECT_GT(sDrawings, 0) << "the list drawn once the main loop ran";
+    g_signal_handler_disconnect(view, drawing);
+    EXPECT_TRUE(ListShown()) << "the list stays open";
     FakeKey(XK_Escape);
     EXPECT_TRUE(ListClosed()) << "Escape closed the list";
     ReleaseControl(control);
