@@ -307,6 +307,10 @@ bool ResolveColumns(DatabaseObject* database, ParsedSelect& parsed, selectTable*
 {
     for (selectColumn** link = &parsed.columns; *link; link = &(*link)->next) {
         selectColumn* c = *link;
+        // COUNT(*) counts the joined rows: the column it was given at the
+        // first table only carries them, and is no name to match again in
+        // a later table (that would make it ambiguous there).
+        if (c->aggregate == kAggregateCount && c->resolved) continue;
         const bool unqualified = c->qualifier.IsEmpty();
         if (!unqualified && c->qualifier.Compare(table->alias) != 0) continue;
         if (c->name == "*") {

@@ -225,6 +225,9 @@ TEST_F(OldEngine, AggregatesSkipNullAndCompareAsTheirColumnCompares)
         {"SELECT MIN(s), MAX(s) FROM g", {"|pear"}},
         {"SELECT MIN(s), MAX(s) FROM g WHERE grp = 2", {"Zed|Zed"}},
         {"SELECT grp, MAX(s), MIN(d) FROM g GROUP BY grp", {"1|pear|1999-12-31", "2|Zed|2010-01-01", "3||"}},
+        // COUNT(*) counts the rows of a join (it was refused as ambiguous).
+        {"SELECT COUNT(*) FROM g x, g y WHERE x.id = y.grp", {"10"}},
+        {"SELECT x.grp, COUNT(*) FROM g x, g y WHERE x.grp = y.grp GROUP BY x.grp", {"1|9", "2|9", "3|16"}},
         // Over no value: NULL, and COUNT 0 over no row.
         {"SELECT COUNT(*), SUM(n), AVG(n), MIN(s), MAX(d) FROM g WHERE grp = 9", {"0||||"}},
         {"SELECT SUM(n), MIN(n), MAX(s), COUNT(*) FROM g WHERE id = 6", {"|||1"}},
