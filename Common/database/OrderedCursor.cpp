@@ -8,11 +8,13 @@
 // merged a logarithmic number of times and the whole sort takes O(n log n);
 // the runs left at the end and the last batch are merged in one pass. The order: by the
 // keys, then by every column in turn, ascending; numbers by value, texts by
-// the collation map's weights (a proper prefix first), numbers before texts
-// before every other value (dates, times, booleans, binary data, NULL), and
-// those others in the order the source delivered them (reversed under a
-// descending key); rows equal in every column come out in the reverse of
-// the source's order.
+// the collation map's weights (a proper prefix first), dates and times field
+// by field, booleans false first, as comparisons in WHERE order them. Numbers
+// come before texts, dates, times and booleans, then any other value (binary
+// data, which the SQL layer does not let a key name), and NULL after all of
+// them; those two in the order the source delivered them (reversed under a
+// descending key). Rows equal in every column come out in the reverse of the
+// source's order.
 #include <math.h>
 #include <string.h>
 
@@ -22,6 +24,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Common/database/ColumnTypeCodes.h"
+#include "Common/database/ConditionValues.h"
 #include "Common/database/ListChunk.h"
 #include "Common/database/RecordSetMembers.h"
 #include "Common/database/RuntimeSQLCursors.h"
@@ -42,14 +46,15 @@ namespace {
 // the bookkeeping of a batch stays bounded as well.
 enum : long { kMaxBatchRows = 32768 };
 
-enum ValueClass : int32_t { kNumber, kText, kOther };
+// In the order the kinds sort in; kOther and kNull keep the source's order.
+enum ValueClass : int32_t { kNumber, kText, kDate, kTime, kBoolean, kOther, kNull };
 
 struct LoadedValue {
     uint8_t* data;  // inside the record's block; none when the length is 0
     int32_t type;
     int32_t length;
     int32_t kind;   // how the value sorts (ValueClass)
-    double number;  // the value of a number
+    double number;  // the value of a number, date, time or boolean, as it sorts
 };
 
 // One row of the source: its values in column order, and its place in the
@@ -73,11 +78,33 @@ uint8_t* RecordBytes(LoadedRecord* record)
     return (uint8_t*)record + RecordHeaderSize(record->count);
 }
 
+// A date's or time's three fields as one number that sorts as they do:
+// each signed 16-bit field moved to 0..65535 and packed into 48 bits, which
+// a double holds exactly.
+double PackedFields(const long fields[3])
+{
+    double packed = 0;
+    for (int i = 0; i < 3; ++i) packed = packed * 65536 + (double)(fields[i] + 32768);
+    return packed;
+}
+
 void Classify(LoadedValue& v)
 {
-    v.kind = kOther;
+    v.kind = v.type == kColumnNone ? kNull : kOther;
     v.number = 0;
+    long fields[3];
     switch (v.type) {
+    case kColumnDate:
+    case kColumnTime:
+        if (!StoredDateFields(v.data, v.length, fields)) return;
+        v.number = PackedFields(fields);
+        v.kind = v.type == kColumnDate ? kDate : kTime;
+        return;
+    case kColumnBoolean:
+        if (v.length < 1) return;
+        v.number = v.data[0] != 0 ? 1 : 0;
+        v.kind = kBoolean;
+        return;
     case 2:
         if (v.length < 2) return;
         int16_t s;
@@ -268,17 +295,16 @@ int CompareTexts(const LoadedValue& a, const LoadedValue& b)
 inline int CompareValues(const LoadedValue& a, const LoadedValue& b, bool aLater)
 {
     if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
-    if (a.kind == kNumber) {
-        const double x = a.number, y = b.number;
-        if (x < y) return -1;
-        if (x > y) return 1;
-        if (x == y) return 0;
-        // NaN after every number, equal to itself.
-        const bool nx = isnan(x), ny = isnan(y);
-        return nx == ny ? 0 : nx ? 1 : -1;
-    }
     if (a.kind == kText) return CompareTexts(a, b);
-    return aLater ? 1 : -1;
+    if (a.kind == kOther || a.kind == kNull) return aLater ? 1 : -1;
+    // Numbers, and dates, times and booleans as the numbers they sort as.
+    const double x = a.number, y = b.number;
+    if (x < y) return -1;
+    if (x > y) return 1;
+    if (x == y) return 0;
+    // NaN after every number, equal to itself.
+    const bool nx = isnan(x), ny = isnan(y);
+    return nx == ny ? 0 : nx ? 1 : -1;
 }
 
 int CompareRecords(const LoadedRecord* a, const LoadedRecord* b, bool aLater, int32_t keyCount, const sortSpec* keys)
@@ -573,7 +599,7 @@ struct UnsortedGroups {
             if (bytes.size() != (size_t)v.length || memcmp(bytes.data(), v.data, (size_t)v.length) != 0) return -1;
             return found.first->second;
         }
-        if (v.kind != kText && v.length == 0) {
+        if (v.kind == kNull) {
             if (nothing < 0) {
                 nothing = (int32_t)firsts.size();
                 NewGroup("");

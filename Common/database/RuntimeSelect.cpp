@@ -10,6 +10,7 @@
 // an error (206), and so is an ORDER BY number naming no selected column:
 // an ORDER BY that cannot be honoured never gives unsorted or no rows as a
 // success.
+#include "Common/database/ColumnTypeCodes.h"
 #include "Common/database/ConditionValues.h"
 #include "Common/database/DatabaseMembers.h"
 #include "Common/database/RecordSetMembers.h"
@@ -307,6 +308,10 @@ bool ResolveColumns(DatabaseObject* database, ParsedSelect& parsed, selectTable*
 {
     for (selectColumn** link = &parsed.columns; *link; link = &(*link)->next) {
         selectColumn* c = *link;
+        // COUNT(*) counts the joined rows: the column it was given at the
+        // first table only carries them, and is no name to match again in
+        // a later table (that would make it ambiguous there).
+        if (c->aggregate == kAggregateCount && c->resolved) continue;
         const bool unqualified = c->qualifier.IsEmpty();
         if (!unqualified && c->qualifier.Compare(table->alias) != 0) continue;
         if (c->name == "*") {
@@ -355,6 +360,22 @@ bool SumsNumbers(DatabaseObject* database, const selectColumn* columns)
         sqlSetError(database, kSQLWrongToken,
                     string(c->aggregate == kAggregateSum ? "SUM" : "AVG") + string(" takes a number column, not ") +
                         c->name);
+        return false;
+    }
+    return true;
+}
+
+// Long binary values have no order: a key over such a column is refused
+// rather than answered with rows left as they came.
+bool KeysOrderable(DatabaseObject* database, const ParsedSelect& parsed)
+{
+    for (int32_t k = 0; k < parsed.keyCount; ++k) {
+        const selectColumn* c = parsed.columns;
+        for (int32_t i = 0; c && i < parsed.keys[k].column; ++i) c = c->next;
+        if (!c || c->columnType != kColumnLongVarBinary) continue;
+        sqlSetError(database, kSQLWrongToken,
+                    string(parsed.grouped ? "GROUP BY" : "ORDER BY") +
+                        string(" cannot order the long varbinary column ") + c->name);
         return false;
     }
     return true;
@@ -455,6 +476,7 @@ RuntimeObject* Select(DatabaseObject* database, stringStorage* textStorage, bool
     }
     for (int32_t k = 0; k < parsed.keyCount; ++k)
         if (parsed.keys[k].column == -1) parsed.keys[k].column = next++;
+    if (!KeysOrderable(database, parsed)) return nullptr;
     for (selectTable* table = parsed.tables; table; table = table->next) {
         RuntimeLockObject(&database->header);
         table->database = database;

@@ -225,6 +225,14 @@ TEST_F(OldEngine, AggregatesSkipNullAndCompareAsTheirColumnCompares)
         {"SELECT MIN(s), MAX(s) FROM g", {"|pear"}},
         {"SELECT MIN(s), MAX(s) FROM g WHERE grp = 2", {"Zed|Zed"}},
         {"SELECT grp, MAX(s), MIN(d) FROM g GROUP BY grp", {"1|pear|1999-12-31", "2|Zed|2010-01-01", "3||"}},
+        // Groups of dates and booleans come in the order of their values,
+        // NULL last, one row each (they came in the order the rows did).
+        {"SELECT b, COUNT(*) FROM g GROUP BY b", {"false|1", "true|2", "|7"}},
+        {"SELECT b, COUNT(*) FROM g ORDER BY b", {"false|1", "true|2", "|7"}},
+        {"SELECT d, COUNT(*) FROM g GROUP BY d", {"1999-12-31|1", "2004-03-01|1", "2010-01-01|1", "|7"}},
+        // COUNT(*) counts the rows of a join (it was refused as ambiguous).
+        {"SELECT COUNT(*) FROM g x, g y WHERE x.id = y.grp", {"10"}},
+        {"SELECT x.grp, COUNT(*) FROM g x, g y WHERE x.grp = y.grp GROUP BY x.grp", {"1|9", "2|9", "3|16"}},
         // Over no value: NULL, and COUNT 0 over no row.
         {"SELECT COUNT(*), SUM(n), AVG(n), MIN(s), MAX(d) FROM g WHERE grp = 9", {"0||||"}},
         {"SELECT SUM(n), MIN(n), MAX(s), COUNT(*) FROM g WHERE id = 6", {"|||1"}},
@@ -245,6 +253,36 @@ TEST_F(OldEngine, AggregatesSkipNullAndCompareAsTheirColumnCompares)
         none.rs()->cursorTable->valueOp(none.rs()->dbCursor, column, &data, &type, &length);
         EXPECT_EQ(0, type) << column;
     }
+}
+
+// ORDER BY sorts dates and times field by field and booleans false first,
+// as WHERE compares them, NULL after every value (they kept the order of the
+// table, or its reverse); long binary values have no order to sort by.
+TEST_F(OldEngine, OrdersDatesTimesAndBooleansByTheirValues)
+{
+    ASSERT_EQ("0 ", Exec("CREATE TABLE t (n integer, d date, b boolean, tm time, lb long varbinary)"));
+    const char* rows[] = {
+        "(1, '2004-03-01', 'true', '10:00', 'x2')", "(2, '1999-12-31', 'false', '09:00', 'x1')",
+        "(3, '2004-02-29', 'true', '11:00', 'x3')", "(4, NULL, NULL, NULL, NULL)",
+        "(5, '2004-3-1', '0', '9:00:01', 'x0')",
+    };
+    for (const char* row : rows) ASSERT_EQ("0 ", Exec(std::string("INSERT INTO t (n, d, b, tm, lb) VALUES ") + row));
+    struct Case {
+        const char* sql;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"SELECT n, d FROM t ORDER BY d",
+         {"2|1999-12-31", "3|2004-02-29", "1|2004-03-01", "5|2004-03-01", "4|"}},
+        {"SELECT n FROM t ORDER BY d DESC, n DESC", {"4", "5", "1", "3", "2"}},
+        {"SELECT n, tm FROM t ORDER BY tm", {"2|09:00:00", "5|09:00:01", "1|10:00:00", "3|11:00:00", "4|"}},
+        {"SELECT n, b FROM t ORDER BY b, n", {"2|false", "5|false", "1|true", "3|true", "4|"}},
+        {"SELECT n FROM t ORDER BY b DESC, tm", {"4", "1", "3", "2", "5"}},
+        {"SELECT n, lb FROM t ORDER BY lb", {"none: 201 ORDER BY cannot order the long varbinary column lb"}},
+        {"SELECT lb, n FROM t ORDER BY n, 1", {"none: 201 ORDER BY cannot order the long varbinary column lb"}},
+        {"SELECT lb, COUNT(*) FROM t GROUP BY lb", {"none: 201 GROUP BY cannot order the long varbinary column lb"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.rows, Query(c.sql)) << c.sql;
 }
 
 TEST_F(OldEngine, GivesRowKeysThatSelectTheirRowAgain)

@@ -124,20 +124,51 @@ TEST_F(Ordering, EqualsAPlainSortInMemoryAndThroughMergedRuns)
     }
 }
 
-TEST_F(Ordering, KeepsTheSourceOrderOfValuesThatAreNoNumbersOrTexts)
+// Dates and times sort field by field and booleans false first, as WHERE
+// compares them (they kept the order they came in, or its reverse), and
+// NULL after every value, in one group.
+TEST_F(Ordering, SortsDatesTimesAndBooleansByTheirValues)
 {
     std::vector<std::vector<fake::Value>> values;
     const int days[] = {5, 1, 3, 1, 2};
-    for (int i = 0; i < 5; ++i) values.push_back({Integer(i), fake::Date(2004, 1, days[i]), fake::Boolean(i % 2)});
-    engine.Add("d", {"id", "day", "flag"}, {3, 8, 12}, values);
-    EXPECT_EQ((std::vector<std::string>{"0", "1", "2", "3", "4"}), Rows("SELECT id FROM d ORDER BY day"));
-    EXPECT_EQ((std::vector<std::string>{"4", "3", "2", "1", "0"}), Rows("SELECT id FROM d ORDER BY day DESC"));
-    EXPECT_EQ((std::vector<std::string>{"4", "3", "2", "1", "0"}), Rows("SELECT id FROM d ORDER BY flag DESC, id"));
-    // Numbers first, then texts, then everything else, NULL among them.
+    for (int i = 0; i < 5; ++i)
+        values.push_back({Integer(i), fake::Date(i == 2 ? 1999 : 2004, 1, days[i]), fake::Boolean(i % 2 == 0),
+                          fake::Time(days[i], i, 0)});
+    values.push_back({Integer(5), Null(), Null(), Null()});
+    engine.Add("d", {"id", "day", "flag", "at"}, {3, 8, 12, 9}, values);
+    using Ids = std::vector<std::string>;
+    struct Case {
+        const char* orderBy;
+        Ids ids;
+    };
+    const Case cases[] = {
+        {"day", {"2", "1", "3", "4", "0", "5"}},
+        {"day DESC", {"5", "0", "4", "1", "3", "2"}},
+        {"flag, id", {"1", "3", "0", "2", "4", "5"}},
+        {"flag DESC, id", {"5", "0", "2", "4", "1", "3"}},
+        {"at", {"1", "3", "4", "2", "0", "5"}},
+        {"at DESC", {"5", "0", "2", "4", "3", "1"}},
+    };
+    for (const Case& c : cases) {
+        // In memory, and through runs merged from temporary files.
+        for (long budget : {(long)kOrderedCursorMemoryBudget, 40L}) {
+            gOrderedCursorMemoryBudget = budget;
+            EXPECT_EQ(c.ids, Rows(std::string("SELECT id FROM d ORDER BY ") + c.orderBy))
+                << c.orderBy << " with a budget of " << budget;
+        }
+    }
+    gOrderedCursorMemoryBudget = kOrderedCursorMemoryBudget;
+    for (bool unsorted : {true, false}) {
+        gGroupWithoutSorting = unsorted;
+        EXPECT_EQ((Ids{"false|2", "true|3", "|1"}), Rows("SELECT flag, COUNT(*) FROM d GROUP BY flag"));
+        EXPECT_EQ((Ids{"1999-01-03|1", "2004-01-01|2", "2004-01-02|1", "2004-01-05|1", "|1"}),
+                  Rows("SELECT day, COUNT(*) FROM d GROUP BY day"));
+    }
+    // Numbers first, then texts, dates, and NULL last.
     engine.Add("m", {"v"}, {3}, {{Null()}, {Text("t")}, {Integer(2)}, {fake::Date(1, 1, 1)}, {Integer(1)}});
-    EXPECT_EQ((std::vector<std::string>{"1", "2", "t", "", "1-01-01"}), Rows("SELECT v FROM m ORDER BY v"));
+    EXPECT_EQ((Ids{"1", "2", "t", "1-01-01", ""}), Rows("SELECT v FROM m ORDER BY v"));
     engine.Add("e", {"v"}, {3}, {});
-    EXPECT_EQ(std::vector<std::string>{}, Rows("SELECT v FROM e ORDER BY v"));
+    EXPECT_EQ(Ids{}, Rows("SELECT v FROM e ORDER BY v"));
 }
 
 TEST_F(Ordering, EmptiesAValueLongerThanTheWholeBudget)

@@ -107,7 +107,6 @@ TEST_F(RuntimeSelect, RefusesWhatItCannotReadWithTheErrorOfThatStep)
         {"SELECT x FROM t GROUP BY x, y", "201 Only single GROUP BY columns currently supported"},
         {"SELECT x FROM nosuch", "202 Invalid table nosuch"},
         {"SELECT * FROM a, b", "205 Ambiguous column reference: id"},
-        {"SELECT COUNT(*) FROM a, b", "205 Ambiguous column reference: id"},
         {"SELECT x FROM t WHERE nosuch = 1", "206 Unknown column: nosuch"},
         {"SELECT x FROM t WHERE x LIKE abc", "201 Quotes expected after LIKE operation"},
         {"SELECT nosuch FROM t", "206 Unknown column: nosuch"},
@@ -232,6 +231,12 @@ TEST_F(RuntimeSelect, AggregatesWithAndWithoutGroups)
         {"SELECT SUM(y), MIN(y), MAX(y), AVG(y) FROM t", {"|||", "9|1|3|1.8"}},
         {"SELECT dept, COUNT(*), SUM(z) FROM t GROUP BY dept", {"||", "blue|1|9", "green|1|8", "red|3|23"}},
         {"SELECT dept, COUNT(*) FROM t ORDER BY 1", {"|", "blue|1", "green|1", "red|3"}},
+        // Over a join COUNT(*) counts the joined rows, whichever tables
+        // have a column of the same name (it was refused as ambiguous).
+        {"SELECT COUNT(*) FROM a, b WHERE a.id = b.aid", {"", "3"}},
+        {"SELECT COUNT(*) FROM a, b", {"", "9"}},
+        {"SELECT COUNT(*) FROM a u, a v WHERE u.n < v.n", {"", "3"}},
+        {"SELECT a.n, COUNT(*) FROM a, b WHERE a.id = b.aid GROUP BY a.n", {"|", "10|2", "30|1"}},
         // Texts compare as texts, byte by byte.
         {"SELECT MIN(x), MAX(x) FROM t", {"|", "B|c"}},
         {"SELECT dept, MIN(x), MAX(x) FROM t GROUP BY dept", {"||", "blue|a|a", "green|B|B", "red|a|c"}},

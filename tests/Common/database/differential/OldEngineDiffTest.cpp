@@ -3,9 +3,11 @@
 // comparisons with constants and of two columns of a row (a number column
 // with a text column too, whose texts are numbers or words, either side),
 // LIKE (case-sensitive in both), IS NULL, UPPER and LOWER, joins on key
-// columns with conditions on either table (ORed across both too), ORDER BY,
-// COUNT, SUM, MIN, MAX, AVG and GROUP BY (over columns holding NULL, over
-// texts, and over no rows at all), UPDATE and DELETE with conditions of
+// columns with conditions on either table (ORed across both too), COUNT(*)
+// over such joins, ORDER BY and GROUP BY (over numbers, dates and booleans,
+// groups in the order of their keys), COUNT, SUM, MIN, MAX, AVG (over
+// columns holding NULL, over texts, and over no rows at all), UPDATE and
+// DELETE with conditions of
 // every kind, NULL written as a value of INSERT and SET. SQLite sorts text
 // through the same collation map, registered as a collation; MIN and MAX of
 // texts compare bytes in both.
@@ -112,10 +114,12 @@ public:
 
     void Run(int statements)
     {
+        // SQLite keeps a date as its text, written so that it sorts as a
+        // date, and a boolean as 0 or 1.
         Both({"CREATE TABLE t (id integer, a integer NOT NULL, b integer NOT NULL, s varchar(8), n integer, "
-              "PRIMARY KEY (id))",
+              "d date, f boolean, PRIMARY KEY (id))",
               "CREATE TABLE t (id INTEGER PRIMARY KEY, a INTEGER NOT NULL, b INTEGER NOT NULL, s TEXT COLLATE LEXO, "
-              "n INTEGER)"});
+              "n INTEGER, d TEXT, f INTEGER)"});
         Both({"CREATE TABLE u (id integer, tid integer NOT NULL, c integer NOT NULL, PRIMARY KEY (id))",
               "CREATE TABLE u (id INTEGER PRIMARY KEY, tid INTEGER NOT NULL, c INTEGER NOT NULL)"});
         for (int i = 1; i <= 40; ++i) InsertT(i);
@@ -125,10 +129,10 @@ public:
         for (int i = 0; i < statements && !::testing::Test::HasFailure(); ++i) {
             switch (Pick(8)) {
             case 0: CompareSet(Select()); break;
-            case 1: CompareSet(Join()); break;
+            case 1: CompareSet(Pick(4) ? Join() : CountedSelfJoin()); break;
             case 2: CompareOrdered(Ordered()); break;
             case 3: CompareAggregate(); break;
-            case 4: CompareSet(Grouped()); break;
+            case 4: CompareOrdered(Grouped()); break;
             case 5: Change(true); break;
             case 6: Change(false); break;
             default: InsertT(100 + mNextId++); break;
@@ -172,7 +176,21 @@ private:
             columns += ", n";
             values += Pick(8) ? ", " + std::to_string(Pick(9) - 4) : std::string(", null");
         }
-        Both(Same("INSERT INTO t (" + columns + ") VALUES (" + values + ")"));
+        if (Pick(4)) {
+            static const char* dates[] = {"2004-03-01", "1999-12-31", "2004-02-29", "2004-10-02", "0987-01-20"};
+            columns += ", d";
+            values += Pick(8) ? std::string(", '") + dates[Pick(5)] + "'" : std::string(", NULL");
+        }
+        // A boolean is a word for the one, 1 or 0 for the other.
+        std::string ourValues = values, liteValues = values;
+        if (Pick(4)) {
+            const int flag = Pick(3);
+            columns += ", f";
+            ourValues += flag == 2 ? ", NULL" : flag ? ", 'true'" : ", false";
+            liteValues += flag == 2 ? ", NULL" : flag ? ", 1" : ", 0";
+        }
+        Both({"INSERT INTO t (" + columns + ") VALUES (" + ourValues + ")",
+              "INSERT INTO t (" + columns + ") VALUES (" + liteValues + ")"});
     }
 
     // One comparison of a column of t (named with `prefix`) with a
@@ -270,8 +288,26 @@ private:
             ands.push_back(Pick(2));
         }
         const Pair where = Chain(parts, ands);
-        return {"SELECT x.id, x.a, y.id, y.c FROM t x, u y WHERE " + where.ours,
-                "SELECT x.id, x.a, y.id, y.c FROM t x, u y WHERE " + where.lite};
+        // Its rows, their count, or their count per value of a column.
+        const int items = Pick(4);
+        const std::string select = items == 0   ? "SELECT COUNT(*)"
+                                   : items == 1 ? "SELECT x.a, COUNT(*)"
+                                                : "SELECT x.id, x.a, y.id, y.c";
+        const std::string group = items == 1 ? " GROUP BY x.a" : "";
+        return {select + " FROM t x, u y WHERE " + where.ours + group,
+                select + " FROM t x, u y WHERE " + where.lite + group};
+    }
+
+    // t joined with itself, both sides having every column of the same
+    // name: its rows counted, or counted per value of a column.
+    Pair CountedSelfJoin()
+    {
+        const Pair c = Condition("x.", false);
+        const bool grouped = Pick(2);
+        const std::string select = grouped ? "SELECT x.b, COUNT(*)" : "SELECT COUNT(*)";
+        const std::string group = grouped ? " GROUP BY x.b" : "";
+        return {select + " FROM t x, t z WHERE x.a = z.b AND " + c.ours + group,
+                select + " FROM t x, t z WHERE x.a = z.b AND (" + c.lite + ")" + group};
     }
 
     Pair Ordered()
@@ -281,12 +317,12 @@ private:
         // selected column, ascending, NULL last. NULL keys come in the
         // order the table gave the rows (its key, id), reversed under DESC,
         // whatever follows.
-        const char* keys[] = {"a", "s", "n", "2", "3", "b"};
-        const char* named[] = {"a", "s", "n", "a", "s", "b"};
+        const char* keys[] = {"a", "s", "n", "2", "3", "b", "d", "f"};
+        const char* named[] = {"a", "s", "n", "a", "s", "b", "d", "f"};
         std::string ours, lite;
         const int count = 1 + Pick(2);
         for (int i = 0; i < count; ++i) {
-            const int k = Pick(6);
+            const int k = Pick(8);
             const std::string key = keys[k];
             const bool descending = Pick(2);
             ours += (i ? ", " : "") + key + (descending ? " DESC" : "");
@@ -301,10 +337,13 @@ private:
     Pair Grouped()
     {
         const Pair c = Condition("", true);
-        const std::string group = Pick(2) ? "a" : "b";
+        // One row per key, in the key's order, NULL last.
+        static const char* groups[] = {"a", "b", "d", "f"};
+        const std::string group = groups[Pick(4)];
         const std::string select = "SELECT " + group + ", COUNT(*), SUM(a), MAX(b), MIN(a), AVG(n), SUM(n), ";
         return {select + "MAX(s) FROM t WHERE " + c.ours + " GROUP BY " + group,
-                select + "MAX(s COLLATE BINARY) FROM t WHERE " + c.lite + " GROUP BY " + group};
+                select + "MAX(s COLLATE BINARY) FROM t WHERE " + c.lite + " GROUP BY " + group + " ORDER BY " +
+                    group + " NULLS LAST"};
     }
 
     void Change(bool update)
@@ -384,6 +423,15 @@ private:
                     cell = Number(value);
                 }
                 if (type == 5) cell = std::string(static_cast<const char*>(data), length);
+                // Dates as SQLite keeps them, booleans as 0 and 1.
+                if (type == 8 && length >= 6) {
+                    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+                    char text[32];
+                    snprintf(text, sizeof text, "%04d-%02d-%02d", (int16_t)(bytes[0] << 8 | bytes[1]),
+                             (int16_t)(bytes[2] << 8 | bytes[3]), (int16_t)(bytes[4] << 8 | bytes[5]));
+                    cell = text;
+                }
+                if (type == 12 && length >= 1) cell = *static_cast<const uint8_t*>(data) ? "1" : "0";
                 if (cursor->cursorTable->releaseValueOp) cursor->cursorTable->releaseValueOp(cursor->dbCursor);
                 row.push_back(cell);
             }
