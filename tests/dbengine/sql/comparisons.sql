@@ -54,3 +54,17 @@ SELECT g FROM w GROUP BY g HAVING MAX(ts) < '2005';
 | 1
 SELECT MIN(day) = MIN(day), MIN(day) < MAX(day), MAX(day) > '2010-10-09' FROM w;
 | 1 | 1 | 1
+
+-- A DATE, TIME or TIMESTAMP literal reads as its plain string would: it
+-- stores and compares as the column's values do.
+CREATE TABLE lit (id integer, day date, tm time);
+INSERT INTO lit VALUES (1, '2004-9-30', '9:5:0'), (2, DATE '2004-9-30', TIME '9:5:0'), (3, DATE 'garbage', TIME 'noon');
+SELECT id, day, tm FROM lit ORDER BY id;
+| 1 | 2004-09-30 | 09:05:00
+| 2 | 2004-09-30 | 09:05:00
+| 3 | 0000-00-00 | 00:00:00
+SELECT id FROM lit WHERE day = DATE '2004-09-30' AND tm < TIME '10:00:00' ORDER BY id;
+| 1
+| 2
+SELECT DATE '2004-9-30' < DATE '2004-10-01';
+| 1
