@@ -67,6 +67,15 @@ bool HasExponent(const string& text)
     return (next >= '0' && next <= '9') || next == '+' || next == '-';
 }
 
+// A DATE, TIME or TIMESTAMP literal's value: its string read as a column of
+// that type reads the plain string, so that DATE '2004-9-30' is 2004-09-30
+// and an unreadable one the zero date or time, never the text as written.
+void DateTimeLiteral(const string& quoted, TovikDataType type, TovikValue& value)
+{
+    value.SetText(StringLiteralValue(quoted, 0), kTypeString);
+    value.CoerceToType(type);
+}
+
 }  // namespace
 
 string DescriptionOf(const SQLSyntaxNode* node)
@@ -84,11 +93,11 @@ TovikValue SQLLiteralNode::Value() const
     } else if (text.Length() > 0 && text.CString()[0] == '\'') {
         value.SetText(StringLiteralValue(text, escapeChar), kTypeString);
     } else if (StartsWithWord(text, "DATE ")) {
-        value.SetText(StringLiteralValue(mid(text, 5), 0), kTypeDate);
+        DateTimeLiteral(mid(text, 5), kTypeDate, value);
     } else if (StartsWithWord(text, "TIME ")) {
-        value.SetText(StringLiteralValue(mid(text, 5), 0), kTypeTime);
+        DateTimeLiteral(mid(text, 5), kTypeTime, value);
     } else if (StartsWithWord(text, "TIMESTAMP ")) {
-        value.SetText(StringLiteralValue(mid(text, 10), 0), kTypeTimestamp);
+        DateTimeLiteral(mid(text, 10), kTypeTimestamp, value);
     } else if (IsWord(text, "LEADING") || IsWord(text, "TRAILING") || IsWord(text, "BOTH")) {
         value.SetText(text, kTypeString);
     } else {

@@ -783,7 +783,9 @@ void TExprAggregate::TakeValue(const TovikValue& value, TovikDataType type, Tovi
             double a = value.GetDouble(), b = state.best.GetDouble();
             replaces = wantGreater ? a > b : a < b;
         } else if (!replaces) {
-            int sign = value.GetString().Compare(state.best.GetString());
+            // As < compares two values of one such type: byte by byte,
+            // letter case counting.
+            int sign = value.GetString().CompareWithCase(state.best.GetString());
             replaces = wantGreater ? sign > 0 : sign < 0;
         }
         if (replaces)
@@ -823,8 +825,14 @@ bool TExprAggregate::Finish(const TovikAggregateState& state, const TovikTableLi
             result.SetInteger(state.best.GetInteger());
         else if (type == kTypeDouble)
             result.SetDouble(state.best.GetDouble());
-        else
+        else {
             result.SetText(state.rows > 0 ? state.best.GetString() : string(""), kTypeString);
+            // Of a date or time, a value of its type, which compares and
+            // shows as the column's values do (not a text with the type
+            // word); a NULL among them reads as its text does.
+            if (state.rows > 0 && type != kTypeString && IsComparedAsText(type))
+                result.CoerceToType(type);
+        }
     } else if (kind == kAggregateCount) {
         result.SetInteger((long)state.rows);
     } else if (kind == kAggregateAvg) {

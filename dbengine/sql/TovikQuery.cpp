@@ -72,17 +72,14 @@ unsigned long UnboundCount(const TovikRecSet* recordSet, unsigned long count)
 // No record: the end of a chain of records.
 const unsigned long kNoRecord = ~0UL;
 
-// Group keys equal without regard to case.
-bool SameGroupKey(const std::string& a, const std::string& b)
-{
-    return ustrcmpi(a.data(), (long)a.size(), b.data(), (long)b.size()) == 0;
-}
-
 // One GROUP BY column's part of a group key. An Integer is its four bytes in
 // host order; any other value its text, each NUL byte in it written as NUL
 // 0xFF, ended by two NULs. The end mark keeps ('ab', 'c') and ('a', 'bc')
-// apart and still sorts a text before every longer text it begins.
-void AppendKeyPart(const TovikValue& value, std::string& key)
+// apart and still sorts a text before every longer text it begins. Folded,
+// a text's bytes go through the upper-case table texts compare by, so that
+// two keys whose texts differ only in letter case fold alike, and an
+// Integer's bytes stay as they are (65 and 97 are two groups).
+void AppendKeyPart(const TovikValue& value, bool folded, std::string& key)
 {
     if (value.GetType() == kTypeInteger) {
         long number = value.GetInteger();
@@ -90,9 +87,9 @@ void AppendKeyPart(const TovikValue& value, std::string& key)
         return;
     }
     string text = value.GetString();
-    const char* bytes = text.CString();
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.CString());
     for (long i = 0; i < text.Length(); ++i) {
-        key.push_back(bytes[i]);
+        key.push_back((char)(folded ? gMacRomanUpperCase[bytes[i]] : bytes[i]));
         if (bytes[i] == 0)
             key.push_back('\xFF');
     }
@@ -386,6 +383,7 @@ TovikTempTable* TovikQuery::RunQuery()
     mGatheredTypes.clear();
     mKeyNumbers.clear();
     mKeys.clear();
+    mFoldedKeys.clear();
     mFirstOfKey.clear();
     mLastOfKey.clear();
     mNextOfKey.clear();
@@ -510,10 +508,10 @@ void TovikQuery::GatherGroupRow(unsigned long index, const TovikRecSet* recordSe
         return;
     }
     mKey.clear();
+    mKeyParts.resize(groupBy.count);
     for (unsigned long f = 0; f < groupBy.count; ++f) {
-        TovikValue value;
-        groupBy.items[f]->Evaluate(rowContext, value);
-        AppendKeyPart(value, mKey);
+        groupBy.items[f]->Evaluate(rowContext, mKeyParts[f]);
+        AppendKeyPart(mKeyParts[f], false, mKey);
     }
     mNextOfKey.push_back(kNoRecord);
     unsigned long number;
@@ -525,6 +523,9 @@ void TovikQuery::GatherGroupRow(unsigned long index, const TovikRecSet* recordSe
     } else {
         number = (unsigned long)mKeys.size();
         mKeys.push_back(&mKeyNumbers.emplace(mKey, number).first->first);
+        mFoldedKeys.emplace_back();
+        for (unsigned long f = 0; f < groupBy.count; ++f)
+            AppendKeyPart(mKeyParts[f], true, mFoldedKeys.back());
         mFirstOfKey.push_back(index);
         mLastOfKey.push_back(index);
         mStates.emplace_back(mGathered.count > 0 ? new TovikAggregateState[mGathered.count] : nullptr);
@@ -605,16 +606,19 @@ void TovikQuery::SortIntoGroups(TovikRecSetList& list, SimpleVector<unsigned lon
     std::vector<unsigned long> order(mKeys.size());
     for (unsigned long k = 0; k < order.size(); ++k)
         order[k] = k;
-    // Case-sensitive order of the group keys: byte by byte, unsigned, a text
-    // before every longer text it begins.
+    // The keys that fold alike stand together, each run in case-sensitive
+    // order: byte by byte, unsigned, a text before every longer text it
+    // begins. A group is such a run; its first key is the one it shows.
     const std::vector<const std::string*>& keys = mKeys;
-    std::sort(order.begin(), order.end(),
-              [&keys](unsigned long a, unsigned long b) { return keys[a]->compare(*keys[b]) < 0; });
-    // A group runs while the keys equal its first key without regard to case.
+    const std::vector<std::string>& folded = mFoldedKeys;
+    std::sort(order.begin(), order.end(), [&keys, &folded](unsigned long a, unsigned long b) {
+        const int sign = folded[a].compare(folded[b]);
+        return sign != 0 ? sign < 0 : keys[a]->compare(*keys[b]) < 0;
+    });
     SimpleVector<TovikRecSet*> sorted;
     unsigned long firstKey = 0;
     for (unsigned long k = 0; k < order.size(); ++k) {
-        if (k == 0 || !SameGroupKey(*keys[order[k]], *keys[firstKey])) {
+        if (k == 0 || folded[order[k]] != folded[firstKey]) {
             groupStarts.push_back(sorted.count);
             groupKeys.push_back(order[k]);
             firstKey = order[k];

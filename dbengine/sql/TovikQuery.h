@@ -106,6 +106,9 @@ private:
     void TakeGathered(const TovikEvalContext& rowContext, TovikAggregateState* states);
     std::unordered_map<std::string, unsigned long> mKeyNumbers;  // key -> its number
     std::vector<const std::string*> mKeys;                       // by key number
+    // By key number: the key with its texts folded to upper case; keys
+    // that fold alike are one group.
+    std::vector<std::string> mFoldedKeys;
     std::vector<unsigned long> mFirstOfKey, mLastOfKey;          // by key number
     std::vector<unsigned long> mNextOfKey;                       // by record
     SimpleVector<const TExprAggregate*> mGathered;
@@ -113,6 +116,7 @@ private:
     // By key number: a state per aggregate of mGathered.
     std::vector<std::unique_ptr<TovikAggregateState[]>> mStates;
     std::string mKey;
+    std::vector<TovikValue> mKeyParts;  // the GROUP BY values of the record at hand
     // Records that qualified so far while aggregating.
     unsigned long mRowsTaken = 0;
     // Without GROUP BY, when every aggregate gathers row by row, only the

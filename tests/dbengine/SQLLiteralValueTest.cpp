@@ -72,6 +72,12 @@ TEST(SQLLiteralNode, LiteralsBecomeTypedValues)
         {"TIME '12:34:56'", 0, kTypeTime, "TIME 12:34:56"},
         {"TIMESTAMP '1984-12-23 12:34:56'", 0, kTypeTimestamp,
          "TIMESTAMP 1984-12-23 12:34:56"},
+        // Read as the plain string would be stored in such a column.
+        {"DATE '2004-9-30'", 0, kTypeDate, "DATE 2004-09-30"},
+        {"DATE 'garbage'", 0, kTypeDate, "DATE 0000-00-00"},
+        {"TIME '9:5'", 0, kTypeTime, "TIME 09:05:00"},
+        {"TIME 'noon'", 0, kTypeTime, "TIME 00:00:00"},
+        {"TIMESTAMP '1984-2-3 4:5:6'", 0, kTypeTimestamp, "TIMESTAMP 1984-02-03 04:05:06"},
         {"Leading", 0, kTypeString, "Leading"},
         {"TRAILING", 0, kTypeString, "TRAILING"},
         {"both", 0, kTypeString, "both"},

@@ -400,12 +400,14 @@ TEST(TovikExpr, AggregatesOverAGroup)
         {Agg(kAggregateMax, F(0, 1)), empty, "3:0"},
         {Agg(kAggregateMax, F(0, 3)), all, "7:4"},
         {Agg(kAggregateMin, F(0, 3)), empty, "7:0"},
-        // Texts by case-insensitive order; the first of equal ones stays.
+        // Texts in the order of <: byte by byte, letter case counting.
         {Agg(kAggregateMax, F(0, 2)), firstThree, "5:b"},
-        {Agg(kAggregateMin, F(0, 2)), firstThree, "5:a"},
-        {Agg(kAggregateMax, F(0, 2)), all, "5:NULL"},
-        {Agg(kAggregateMax, F(0, 4), true), all, "5:NULL"},
-        {Agg(kAggregateMin, F(0, 4)), firstThree, "5:DATE 1999-12-31"},
+        {Agg(kAggregateMin, F(0, 2)), firstThree, "5:A"},
+        {Agg(kAggregateMax, F(0, 2)), all, "5:b"},
+        // Dates give a Date; the NULL reads as its text, which < puts after
+        // every date, and as a date is 0000-00-00.
+        {Agg(kAggregateMax, F(0, 4), true), all, "8:DATE 0000-00-00"},
+        {Agg(kAggregateMin, F(0, 4)), firstThree, "8:DATE 1999-12-31"},
         {Agg(kAggregateMin, F(0, 2)), empty, "5:"},
         // Arithmetic over aggregates, and a plain column reads the group's
         // first row.

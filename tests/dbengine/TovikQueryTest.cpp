@@ -99,10 +99,10 @@ TEST(TovikQuery, JoinsWhereGroupsAndOrder)
         {"SELECT name FROM t ORDER BY name DESC", "dee;cy;bob;ann"},
         {"SELECT name, last FROM t ORDER BY last", "dee,0;bob,3;ann,9;cy,12"},
         {"SELECT n, name FROM t ORDER BY n, name DESC", "1,dee;1,ann;2,cy;2,bob"},
-        // 'a' and 'A' meet in one group; 'B', 'a', 'b' make three, because
-        // the case-sensitive sort puts a between B and b.
+        // 'a' and 'A' meet in one group, and so do 'B' and 'b' though 'a'
+        // sorts between them.
         {"SELECT COUNT(*) FROM g WHERE k = 256 OR s = 'A' GROUP BY s", "2;1"},
-        {"SELECT MIN(s), COUNT(*) FROM h GROUP BY s", "B,1;a,1;b,1"},
+        {"SELECT MIN(s), COUNT(*) FROM h GROUP BY s", "a,1;B,2"},
         // Integer keys sort by their little-endian bytes: 256 before 1.
         {"SELECT k, COUNT(*) FROM g GROUP BY k", "256,2;1,2"},
         // ('a', 'bc') and ('ab', 'c') stay apart over two columns.

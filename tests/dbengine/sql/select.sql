@@ -192,8 +192,8 @@ SELECT who, pay FROM rich ORDER BY who;
 | cid | 500
 | top | 500
 
--- Texts: = keeps case, LIKE ignores it; DISTINCT, MIN and MAX and the
--- grouping ignore case too.
+-- Texts: = and < keep case, and so do MIN and MAX; LIKE ignores it, and
+-- so do DISTINCT and the grouping.
 SELECT name FROM emp WHERE name = 'bob';
 ! 02000
 SELECT name FROM emp WHERE name LIKE 'b%' OR name LIKE '%E';
@@ -201,28 +201,43 @@ SELECT name FROM emp WHERE name LIKE 'b%' OR name LIKE '%E';
 | Dee
 | eve
 SELECT MIN(name), MAX(name) FROM emp;
-| ann | Fay
+| Bob | eve
 CREATE TABLE g (k varchar, n integer);
 INSERT INTO g VALUES ('a', 1);
 INSERT INTO g VALUES ('A', 256);
 INSERT INTO g VALUES ('b', 1);
+INSERT INTO g VALUES ('B', 97);
+INSERT INTO g VALUES ('c', 65);
 SELECT DISTINCT k FROM g;
 | a
 | b
+| c
 SELECT COUNT(DISTINCT k) FROM g;
-| 2
+| 3
+-- Case-sensitively 'a' sorts between 'B' and 'b': the groups still gather
+-- every key that differs only in case.
 SELECT k, COUNT(*) FROM g GROUP BY k;
 | A | 2
-| b | 1
+| B | 2
+| c | 1
+SELECT k, SUM(n) FROM g GROUP BY k HAVING SUM(n) > 97;
+| A | 257
+| B | 98
 -- Their rows come in the order of their keys ('A' before 'a'), not in the
--- order they were read, as MIN and MAX of equal texts show.
+-- order they were read; MIN and MAX of texts order them as < does.
 SELECT k, SUM(n), MIN(n), MAX(n), AVG(n), MIN(k), MAX(k), COUNT(DISTINCT n) FROM g GROUP BY k;
-| A | 257 | 1 | 256 | 128.5 | A | A | 2
-| b | 1 | 1 | 1 | 1 | b | b | 1
--- Integer group keys go by their bytes in memory: 256 before 1.
+| A | 257 | 1 | 256 | 128.5 | A | a | 2
+| B | 98 | 1 | 97 | 49 | B | b | 2
+| c | 65 | 65 | 65 | 65 | c | c | 1
+SELECT MIN(k), MAX(k) FROM g;
+| A | c
+-- Integer group keys go by their bytes in memory: 256 before 1, and 65 and
+-- 97 (the codes of 'A' and 'a') are two groups.
 SELECT n, COUNT(*) FROM g GROUP BY n;
 | 256 | 1
 | 1 | 2
+| 65 | 1
+| 97 | 1
 
 -- NULL is never stored (every column is NOT NULL); in an expression it is
 -- an ordinary value: 0 as a number, the text NULL as a text.
