@@ -51,6 +51,7 @@ TovikStorage::TovikStorage(TovikStream* recordFile, TovikStream* mapFile, bool f
       mWalkCursor(0),
       mDamaged(false),
       mReadFailed(false),
+      mLargestRowIDSeen(0),
       mHeldBelow(0),
       mRebuilding(false),
       mMovedRecords(0),
@@ -132,6 +133,10 @@ TovikStorage::HeaderResult TovikStorage::ReadHeader(bool skipDeleted)
         }
         if (mCurrentEnd > length && !mRebuilding)
             mDamaged = true;
+        // A record cut short at the end may be an append that never
+        // finished, whose row ID was never handed out for good.
+        if (mCurrentEnd <= length)
+            NoteRowID(mCurrentRowID);
         mCurrentValid = true;
         mCurrentDeleted = !live;
         if (live || !skipDeleted)
@@ -593,9 +598,16 @@ bool TovikStorage::LoadRowPosMap()
     long count = (long)(int32_t)nloadlong(head + 4);
     if (count < 0 || (int64_t)count * 8 + 12 > length)
         return false;
-    unsigned char tail[4];
-    if (!mMapFile->SeekFromStart(8 + 8 * count) || !mMapFile->ReadData(tail, 4, nullptr) || !HasTag(tail, kMapEndTag))
+    // The last pair comes with the end tag: the row appended last, which
+    // costs the opening no further read.
+    unsigned char tail[12];
+    const long tailAt = count > 0 ? 8 * count : 8;
+    const long tailLength = count > 0 ? 12 : 4;
+    if (!mMapFile->SeekFromStart(tailAt) || !mMapFile->ReadData(tail, tailLength, nullptr) ||
+        !HasTag(tail + tailLength - 4, kMapEndTag))
         return false;
+    if (count > 0)
+        NoteRowID(nloadlong(tail));
     // The pairs stay in the file until a row is looked up, and are filed
     // only once more than a few are (FileStoredPairs): most openings look
     // up a few rows, or none, before anything needs every row.
@@ -648,6 +660,7 @@ void TovikStorage::FileStoredPairs()
         const long position = (long)(int32_t)nloadlong(pair + 4);
         if (position < kMetadataSize || (int64_t)position + kHeaderSize > length)
             mDamaged = true;
+        NoteRowID(nloadlong(pair));
         mRowPositions.SetItem(nloadlong(pair), position);
     }
     // Rows appended since come after, as they were listed.

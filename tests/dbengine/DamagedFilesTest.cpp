@@ -4,6 +4,7 @@
 // under a dirty map) reads as before.
 #include <gtest/gtest.h>
 
+#include <string.h>
 #include <unistd.h>
 
 #include <functional>
@@ -45,11 +46,30 @@ void Change(const std::string& folder, const char* name, const std::function<voi
 
 const char kAllRows[] = "1;2;3;4;5;6;7;8;9;10";
 
-// Gives the first record of the table's record file the row ID `rowID`;
-// its map is marked dirty unless `keepMap`.
+// The table's last row ID, the first word of its record file, in the
+// machine's byte order as the engine keeps it.
+uint32_t LastRowID(const std::string& records)
+{
+    uint32_t last = 0;
+    memcpy(&last, records.data(), 4);
+    return last;
+}
+
+void SetLastRowID(std::string& records, uint32_t last)
+{
+    memcpy(&records[0], &last, 4);
+}
+
+// Gives the first record of the table's record file the row ID `rowID`,
+// and the table a last row ID no lower; its map is marked dirty unless
+// `keepMap`.
 void ChangeFirstRowID(const std::string& folder, const std::string& table, uint32_t rowID, bool keepMap)
 {
-    Change(folder, (table + ".dat").c_str(), [rowID](std::string& b) { PutBigLong(b, RecordStart(b, 0) + 4, rowID); });
+    Change(folder, (table + ".dat").c_str(), [rowID](std::string& b) {
+        PutBigLong(b, RecordStart(b, 0) + 4, rowID);
+        if (rowID != 0xFFFFFFFF && LastRowID(b) < rowID)
+            SetLastRowID(b, rowID);
+    });
     if (!keepMap)
         Change(folder, (table + ".map").c_str(), [](std::string& b) { b.replace(0, 4, "Drty"); });
 }
@@ -97,6 +117,16 @@ TEST(DamagedFiles, DamageIsReportedWhereTheFilesShowIt)
         {"row ID 0xFFFFFFFF under a dirty map",
          [](const std::string& db) { ChangeFirstRowID(db, "t", 0xFFFFFFFF, false); }, nullptr},
         {"row ID 0xFFFFFFFF under the map", [](const std::string& db) { ChangeFirstRowID(db, "t", 0xFFFFFFFF, true); },
+         nullptr},
+        // A last row ID below a row's: the next row would be given that
+        // row's ID and take its place.
+        {"a last row ID below the rows' under the map",
+         [](const std::string& db) { Change(db, "t.dat", [](std::string& b) { SetLastRowID(b, 1); }); }, nullptr},
+        {"a last row ID below the rows' under a dirty map",
+         [](const std::string& db) {
+             Change(db, "t.dat", [](std::string& b) { SetLastRowID(b, 9); });
+             Change(db, "t.map", [](std::string& b) { b.replace(0, 4, "Drty"); });
+         },
          nullptr},
         {"an append cut short under a dirty map",
          [](const std::string& db) {
