@@ -634,6 +634,17 @@ void TovikStorage::ReadStoredPairs()
         mStoredPairs.reset();
         mStoredCount = 0;
     }
+    for (long i = 0; i < mStoredCount; ++i)
+        NoteRowID(nloadlong(reinterpret_cast<const unsigned char*>(&mStoredPairs[2 * (size_t)i])));
+}
+
+unsigned long TovikStorage::LargestRowID()
+{
+    // Filed or rebuilt, the positions were made from every pair or every
+    // record, each noted.
+    if (mPairsUnfiled)
+        ReadStoredPairs();
+    return mLargestRowIDSeen;
 }
 
 void TovikStorage::DropStoredPairs()
@@ -660,7 +671,6 @@ void TovikStorage::FileStoredPairs()
         const long position = (long)(int32_t)nloadlong(pair + 4);
         if (position < kMetadataSize || (int64_t)position + kHeaderSize > length)
             mDamaged = true;
-        NoteRowID(nloadlong(pair));
         mRowPositions.SetItem(nloadlong(pair), position);
     }
     // Rows appended since come after, as they were listed.

@@ -148,10 +148,13 @@ public:
     // first walked or read, and kept from then on.
     bool IsDamaged() const { return mDamaged; }
     // The largest row ID the files have shown so far (0 when none): every
-    // whole record header read, every map pair filed, and the map's last
+    // whole record header read, every map pair read, and the map's last
     // listing, read at opening with its end tag. Its owner holds the last
     // row ID handed out, which no row of the files may pass.
     unsigned long LargestRowIDSeen() const { return mLargestRowIDSeen; }
+    // The largest row ID the files hold: the map's pairs are read for it
+    // when they lie unread (once; the lookups that follow use them).
+    unsigned long LargestRowID();
     // A read of the files failed (the system reported an error); kept.
     bool ReadFailed() const { return mReadFailed; }
 

@@ -465,6 +465,15 @@ long TovikTrans::AddRow(TovikRow& values, bool takeOwnership)
             explicitID = true;
         }
     }
+    // An ID handed out must be past every row the files hold, the ones no
+    // statement has read yet too.
+    if (!explicitID && mStorage) {
+        mStorage->LargestRowID();
+        if (!CheckFiles()) {
+            DeleteRowValues(own);
+            return -1;
+        }
+    }
     // An ID handed out past the largest would read as a negative number.
     if ((explicitID && ContainsRow(rowID)) || (!explicitID && rowID > kLargestRowID) || rowID == kInvalidRowID) {
         DeleteRowValues(own);

@@ -198,6 +198,42 @@ TEST(DamagedFiles, ARowIDAtTheEndOfItsRangeInTheSchemaIsReported)
     }
 }
 
+// A last row ID below a row that nothing has read yet: the rows ahead of it
+// in the record file and the map's last listing (the map's pairs reordered,
+// each still where its record is) lie at or below it. An INSERT, the first
+// statement, hands out no ID before every row's is known: it reports the
+// damage and the record file stays as it was.
+TEST(DamagedFiles, AnInsertTakesNoIDOfARowNotYetRead)
+{
+    SQLDatabase sql;
+    ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE t (a integer, s varchar)"));
+    for (int i = 1; i <= 10; ++i) {
+        const std::string insert = "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row')";
+        ASSERT_EQ(kSuccess, sql.Exec(insert.c_str()));
+    }
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    sql.db.reset();
+    const std::string db = sql.Folder() + "/db";
+    Change(db, "t.map", [](std::string& b) {
+        ASSERT_EQ(10u, BigLong(b, 4));
+        const std::string first = b.substr(8, 8);
+        b.replace(8, 8, b.substr(8 + 8 * 9, 8));
+        b.replace(8 + 8 * 9, 8, first);
+    });
+    Change(db, "t.dat", [](std::string& b) { SetLastRowID(b, 5); });
+    const std::string records = ReadTestFile(db + "/t.dat");
+    sql.Reopen();
+    EXPECT_EQ("72000", sql.Exec("INSERT INTO t VALUES (11, 'new')").substr(0, 5));
+    EXPECT_EQ(kSuccess, sql.Exec("COMMIT"));
+    std::string status;
+    sql.Query("SELECT a FROM t", &status);
+    EXPECT_EQ("72000", status.substr(0, 5)) << status;
+    sql.db.reset();
+    const std::string after = ReadTestFile(db + "/t.dat");
+    EXPECT_EQ(records.size(), after.size());
+    EXPECT_TRUE(records == after) << "the record file was written";
+}
+
 // One flipped bit in a volume file: the root folder's length read as
 // negative, so its list of files cannot be read. The database is damaged,
 // says so without an alert, and is not taken for one without its tables.
