@@ -59,6 +59,7 @@ TovikStorage::TovikStorage(TovikStream* recordFile, TovikStream* mapFile, bool f
       mFindsRows(findsRows || mapFile),
       mPairsUnfiled(false),
       mPairsUnread(false),
+      mPairsWeighed(false),
       mStoredCount(0),
       mUnfiledLookups(0)
 {
@@ -613,6 +614,7 @@ bool TovikStorage::LoadRowPosMap()
     // up a few rows, or none, before anything needs every row.
     mPairsUnfiled = true;
     mPairsUnread = true;
+    mPairsWeighed = false;
     mStoredCount = count;
     mUnfiledLookups = 0;
     mMapDirty = false;
@@ -641,9 +643,23 @@ void TovikStorage::ReadStoredPairs()
 unsigned long TovikStorage::LargestRowID()
 {
     // Filed or rebuilt, the positions were made from every pair or every
-    // record, each noted.
-    if (mPairsUnfiled)
-        ReadStoredPairs();
+    // record, each noted; pairs read were noted as they were read. Pairs
+    // still in the file are weighed a piece at a time and not kept, so the
+    // lookups that follow probe the file as before.
+    if (!mPairsUnfiled || !mPairsUnread || mPairsWeighed)
+        return mLargestRowIDSeen;
+    mPairsWeighed = true;
+    unsigned char piece[8 * 1024];
+    const long perPiece = (long)sizeof piece / 8;
+    for (long at = 0; at < mStoredCount; at += perPiece) {
+        const long count = mStoredCount - at < perPiece ? mStoredCount - at : perPiece;
+        if (!mMapFile->SeekFromStart(8 + 8 * at) || !mMapFile->ReadData(piece, 8 * count, nullptr)) {
+            mReadFailed = true;
+            break;
+        }
+        for (long i = 0; i < count; ++i)
+            NoteRowID(nloadlong(piece + 8 * i));
+    }
     return mLargestRowIDSeen;
 }
 

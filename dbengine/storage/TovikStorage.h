@@ -153,7 +153,7 @@ public:
     // row ID handed out, which no row of the files may pass.
     unsigned long LargestRowIDSeen() const { return mLargestRowIDSeen; }
     // The largest row ID the files hold: the map's pairs are read for it
-    // when they lie unread (once; the lookups that follow use them).
+    // once when nothing has read them since the map was loaded.
     unsigned long LargestRowID();
     // A read of the files failed (the system reported an error); kept.
     bool ReadFailed() const { return mReadFailed; }
@@ -276,6 +276,8 @@ private:
     std::unique_ptr<uint32_t[]> mStoredPairs;
     bool mPairsUnfiled;
     bool mPairsUnread;
+    // LargestRowID has noted every pair while they lay unread.
+    bool mPairsWeighed;
     long mStoredCount;
     long mUnfiledLookups;
     // While the pairs are unfiled, the rows appended since (row ID, record
