@@ -51,6 +51,7 @@ TovikStorage::TovikStorage(TovikStream* recordFile, TovikStream* mapFile, bool f
       mWalkCursor(0),
       mDamaged(false),
       mReadFailed(false),
+      mLargestRowIDSeen(0),
       mHeldBelow(0),
       mRebuilding(false),
       mMovedRecords(0),
@@ -58,6 +59,7 @@ TovikStorage::TovikStorage(TovikStream* recordFile, TovikStream* mapFile, bool f
       mFindsRows(findsRows || mapFile),
       mPairsUnfiled(false),
       mPairsUnread(false),
+      mPairsWeighed(false),
       mStoredCount(0),
       mUnfiledLookups(0)
 {
@@ -132,6 +134,10 @@ TovikStorage::HeaderResult TovikStorage::ReadHeader(bool skipDeleted)
         }
         if (mCurrentEnd > length && !mRebuilding)
             mDamaged = true;
+        // A record cut short at the end may be an append that never
+        // finished, whose row ID was never handed out for good.
+        if (mCurrentEnd <= length)
+            NoteRowID(mCurrentRowID);
         mCurrentValid = true;
         mCurrentDeleted = !live;
         if (live || !skipDeleted)
@@ -593,14 +599,22 @@ bool TovikStorage::LoadRowPosMap()
     long count = (long)(int32_t)nloadlong(head + 4);
     if (count < 0 || (int64_t)count * 8 + 12 > length)
         return false;
-    unsigned char tail[4];
-    if (!mMapFile->SeekFromStart(8 + 8 * count) || !mMapFile->ReadData(tail, 4, nullptr) || !HasTag(tail, kMapEndTag))
+    // The last pair comes with the end tag: the row appended last, which
+    // costs the opening no further read.
+    unsigned char tail[12];
+    const long tailAt = count > 0 ? 8 * count : 8;
+    const long tailLength = count > 0 ? 12 : 4;
+    if (!mMapFile->SeekFromStart(tailAt) || !mMapFile->ReadData(tail, tailLength, nullptr) ||
+        !HasTag(tail + tailLength - 4, kMapEndTag))
         return false;
+    if (count > 0)
+        NoteRowID(nloadlong(tail));
     // The pairs stay in the file until a row is looked up, and are filed
     // only once more than a few are (FileStoredPairs): most openings look
     // up a few rows, or none, before anything needs every row.
     mPairsUnfiled = true;
     mPairsUnread = true;
+    mPairsWeighed = false;
     mStoredCount = count;
     mUnfiledLookups = 0;
     mMapDirty = false;
@@ -622,6 +636,31 @@ void TovikStorage::ReadStoredPairs()
         mStoredPairs.reset();
         mStoredCount = 0;
     }
+    for (long i = 0; i < mStoredCount; ++i)
+        NoteRowID(nloadlong(reinterpret_cast<const unsigned char*>(&mStoredPairs[2 * (size_t)i])));
+}
+
+unsigned long TovikStorage::LargestRowID()
+{
+    // Filed or rebuilt, the positions were made from every pair or every
+    // record, each noted; pairs read were noted as they were read. Pairs
+    // still in the file are weighed a piece at a time and not kept, so the
+    // lookups that follow probe the file as before.
+    if (!mPairsUnfiled || !mPairsUnread || mPairsWeighed)
+        return mLargestRowIDSeen;
+    mPairsWeighed = true;
+    unsigned char piece[8 * 1024];
+    const long perPiece = (long)sizeof piece / 8;
+    for (long at = 0; at < mStoredCount; at += perPiece) {
+        const long count = mStoredCount - at < perPiece ? mStoredCount - at : perPiece;
+        if (!mMapFile->SeekFromStart(8 + 8 * at) || !mMapFile->ReadData(piece, 8 * count, nullptr)) {
+            mReadFailed = true;
+            break;
+        }
+        for (long i = 0; i < count; ++i)
+            NoteRowID(nloadlong(piece + 8 * i));
+    }
+    return mLargestRowIDSeen;
 }
 
 void TovikStorage::DropStoredPairs()

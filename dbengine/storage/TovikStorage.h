@@ -147,6 +147,14 @@ public:
     // The files show damage (see above); found when they are opened or
     // first walked or read, and kept from then on.
     bool IsDamaged() const { return mDamaged; }
+    // The largest row ID the files have shown so far (0 when none): every
+    // whole record header read, every map pair read, and the map's last
+    // listing, read at opening with its end tag. Its owner holds the last
+    // row ID handed out, which no row of the files may pass.
+    unsigned long LargestRowIDSeen() const { return mLargestRowIDSeen; }
+    // The largest row ID the files hold: the map's pairs are read for it
+    // once when nothing has read them since the map was loaded.
+    unsigned long LargestRowID();
     // A read of the files failed (the system reported an error); kept.
     bool ReadFailed() const { return mReadFailed; }
 
@@ -206,6 +214,11 @@ private:
     // True when a record tag lies anywhere from `from` to the end of the
     // record file (or the file cannot be read).
     bool TagFollows(int64_t from);
+    void NoteRowID(unsigned long rowID)
+    {
+        if (rowID > mLargestRowIDSeen)
+            mLargestRowIDSeen = rowID;
+    }
 
     TovikStream* mRecordFile;
     int64_t mCurrentStart;
@@ -242,6 +255,7 @@ private:
     size_t mWalkCursor;
     bool mDamaged;
     bool mReadFailed;
+    unsigned long mLargestRowIDSeen;
     // Writes below mHeldBelow are held back while it is not 0.
     int64_t mHeldBelow;
     std::vector<HeldWrite> mHeldWrites;
@@ -262,6 +276,8 @@ private:
     std::unique_ptr<uint32_t[]> mStoredPairs;
     bool mPairsUnfiled;
     bool mPairsUnread;
+    // LargestRowID has noted every pair while they lay unread.
+    bool mPairsWeighed;
     long mStoredCount;
     long mUnfiledLookups;
     // While the pairs are unfiled, the rows appended since (row ID, record

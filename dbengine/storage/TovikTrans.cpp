@@ -177,16 +177,24 @@ TovikStatus TovikTrans::FilesProblem() const
         problem = "Error: Unable to finish writing table ";
     else if (mStorage && mStorage->ReadFailed())
         problem = "Error: Unable to read table ";
-    else if (mStorage && mStorage->IsDamaged())
+    else if (FilesDamaged())
         problem = "Error: Damaged files of table ";
     if (!problem)
         return TovikStatus();
     return TovikStatus(kTEInternalSQLError, string(problem) + mName + string("."));
 }
 
+bool TovikTrans::FilesDamaged() const
+{
+    // Every row ID the files hold was handed out, so none passes the last
+    // one: a last row ID below a row's would hand that row's ID out again,
+    // and the new row would take the old one's place.
+    return mStorage && (mStorage->IsDamaged() || mStorage->LargestRowIDSeen() > mLastRowIDUsed);
+}
+
 bool TovikTrans::CheckFiles() const
 {
-    if ((mStorage || mNewTable) && !mWriteFailed && !(mStorage && (mStorage->ReadFailed() || mStorage->IsDamaged())))
+    if ((mStorage || mNewTable) && !mWriteFailed && !(mStorage && mStorage->ReadFailed()) && !FilesDamaged())
         return true;
     NoteReadProblem(FilesProblem());
     return false;
@@ -257,12 +265,14 @@ void TovikTrans::LoadMetadata()
         mStoredLastRowID = mLastRowIDUsed;
         mStoredLastColumnID = mLastColumnIDUsed;
     }
-    if (mLastRowIDUsed == 0) {
-        SimpleVector<unsigned long> rowIDs;
-        GetRowIDs(rowIDs);
-        for (unsigned long i = 0; i < rowIDs.count; ++i)
-            if ((uint32_t)rowIDs.items[i] > mLastRowIDUsed)
-                mLastRowIDUsed = (uint32_t)rowIDs.items[i];
+    // Without one, the last row ID is the largest the files hold, deleted
+    // records and the map's listings of them included, so that no later
+    // reading finds a row past it. (Walked here, not through GetRowIDs,
+    // whose check of the files would judge them against a last row ID of 0.)
+    if (mLastRowIDUsed == 0 && mStorage) {
+        ForgetCache();
+        mStorage->LiveRowIDs();
+        mLastRowIDUsed = (uint32_t)mStorage->LargestRowIDSeen();
     }
     if (mLastColumnIDUsed == 0) {
         for (unsigned long i = 0; i < columns.count; ++i)
@@ -453,6 +463,15 @@ long TovikTrans::AddRow(TovikRow& values, bool takeOwnership)
         if (own.items[i]->ColumnID() == 0) {
             rowID = (uint32_t)own.items[i]->GetInteger();
             explicitID = true;
+        }
+    }
+    // An ID handed out must be past every row the files hold, the ones no
+    // statement has read yet too.
+    if (!explicitID && mStorage) {
+        mStorage->LargestRowID();
+        if (!CheckFiles()) {
+            DeleteRowValues(own);
+            return -1;
         }
     }
     // An ID handed out past the largest would read as a negative number.

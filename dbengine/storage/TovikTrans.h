@@ -245,6 +245,8 @@ private:
     // True when the files can be used; otherwise notes the problem for the
     // statement that uses the table.
     bool CheckFiles() const;
+    // The storage shows damage, or a row ID past the last one handed out.
+    bool FilesDamaged() const;
     void ForgetCache() const;
     // A change to the rows' order drops the lookups (other changes are
     // handed to them). None is made while the indexes await repair.

@@ -4,6 +4,7 @@
 // under a dirty map) reads as before.
 #include <gtest/gtest.h>
 
+#include <string.h>
 #include <unistd.h>
 
 #include <functional>
@@ -45,11 +46,30 @@ void Change(const std::string& folder, const char* name, const std::function<voi
 
 const char kAllRows[] = "1;2;3;4;5;6;7;8;9;10";
 
-// Gives the first record of the table's record file the row ID `rowID`;
-// its map is marked dirty unless `keepMap`.
+// The table's last row ID, the first word of its record file, in the
+// machine's byte order as the engine keeps it.
+uint32_t LastRowID(const std::string& records)
+{
+    uint32_t last = 0;
+    memcpy(&last, records.data(), 4);
+    return last;
+}
+
+void SetLastRowID(std::string& records, uint32_t last)
+{
+    memcpy(&records[0], &last, 4);
+}
+
+// Gives the first record of the table's record file the row ID `rowID`,
+// and the table a last row ID no lower; its map is marked dirty unless
+// `keepMap`.
 void ChangeFirstRowID(const std::string& folder, const std::string& table, uint32_t rowID, bool keepMap)
 {
-    Change(folder, (table + ".dat").c_str(), [rowID](std::string& b) { PutBigLong(b, RecordStart(b, 0) + 4, rowID); });
+    Change(folder, (table + ".dat").c_str(), [rowID](std::string& b) {
+        PutBigLong(b, RecordStart(b, 0) + 4, rowID);
+        if (rowID != 0xFFFFFFFF && LastRowID(b) < rowID)
+            SetLastRowID(b, rowID);
+    });
     if (!keepMap)
         Change(folder, (table + ".map").c_str(), [](std::string& b) { b.replace(0, 4, "Drty"); });
 }
@@ -97,6 +117,16 @@ TEST(DamagedFiles, DamageIsReportedWhereTheFilesShowIt)
         {"row ID 0xFFFFFFFF under a dirty map",
          [](const std::string& db) { ChangeFirstRowID(db, "t", 0xFFFFFFFF, false); }, nullptr},
         {"row ID 0xFFFFFFFF under the map", [](const std::string& db) { ChangeFirstRowID(db, "t", 0xFFFFFFFF, true); },
+         nullptr},
+        // A last row ID below a row's: the next row would be given that
+        // row's ID and take its place.
+        {"a last row ID below the rows' under the map",
+         [](const std::string& db) { Change(db, "t.dat", [](std::string& b) { SetLastRowID(b, 1); }); }, nullptr},
+        {"a last row ID below the rows' under a dirty map",
+         [](const std::string& db) {
+             Change(db, "t.dat", [](std::string& b) { SetLastRowID(b, 9); });
+             Change(db, "t.map", [](std::string& b) { b.replace(0, 4, "Drty"); });
+         },
          nullptr},
         {"an append cut short under a dirty map",
          [](const std::string& db) {
@@ -166,6 +196,42 @@ TEST(DamagedFiles, ARowIDAtTheEndOfItsRangeInTheSchemaIsReported)
             EXPECT_EQ("72000", status.substr(0, 5)) << status << " with rows " << rows;
         }
     }
+}
+
+// A last row ID below a row that nothing has read yet: the rows ahead of it
+// in the record file and the map's last listing (the map's pairs reordered,
+// each still where its record is) lie at or below it. An INSERT, the first
+// statement, hands out no ID before every row's is known: it reports the
+// damage and the record file stays as it was.
+TEST(DamagedFiles, AnInsertTakesNoIDOfARowNotYetRead)
+{
+    SQLDatabase sql;
+    ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE t (a integer, s varchar)"));
+    for (int i = 1; i <= 10; ++i) {
+        const std::string insert = "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row')";
+        ASSERT_EQ(kSuccess, sql.Exec(insert.c_str()));
+    }
+    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+    sql.db.reset();
+    const std::string db = sql.Folder() + "/db";
+    Change(db, "t.map", [](std::string& b) {
+        ASSERT_EQ(10u, BigLong(b, 4));
+        const std::string first = b.substr(8, 8);
+        b.replace(8, 8, b.substr(8 + 8 * 9, 8));
+        b.replace(8 + 8 * 9, 8, first);
+    });
+    Change(db, "t.dat", [](std::string& b) { SetLastRowID(b, 5); });
+    const std::string records = ReadTestFile(db + "/t.dat");
+    sql.Reopen();
+    EXPECT_EQ("72000", sql.Exec("INSERT INTO t VALUES (11, 'new')").substr(0, 5));
+    EXPECT_EQ(kSuccess, sql.Exec("COMMIT"));
+    std::string status;
+    sql.Query("SELECT a FROM t", &status);
+    EXPECT_EQ("72000", status.substr(0, 5)) << status;
+    sql.db.reset();
+    const std::string after = ReadTestFile(db + "/t.dat");
+    EXPECT_EQ(records.size(), after.size());
+    EXPECT_TRUE(records == after) << "the record file was written";
 }
 
 // One flipped bit in a volume file: the root folder's length read as
