@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BestOfRounds.h"
+#include "GtkBench.h"
 #include "Common/Linux/GTKHelper.h"
 #include "Common/graphics/Drawable.h"
 #include "Common/graphics/Graphics.h"
@@ -255,11 +256,7 @@ void SurfacePixels(long calls)
 
 int main(int argc, char** argv)
 {
-    if (!gtk_init_check(&argc, &argv)) {
-        fputs("drawing_bench: no X display\n", stderr);
-        return 1;
-    }
-    GTKHelper::Init();
+    if (!StartGtk("drawing_bench", &argc, &argv)) return 1;
     const long calls = argc > 1 ? atol(argv[1]) : 10000;
     DrawablePane* surface = new DrawablePane(QZ::Rect{0, 0, 400, 400}, 32, 0);
     DrawablePane* straightSurface = new DrawablePane(QZ::Rect{0, 0, 400, 400}, 32, 0);

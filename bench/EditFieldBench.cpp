@@ -18,6 +18,7 @@
 #include <string>
 
 #include "BestOfRounds.h"
+#include "GtkBench.h"
 #include "Common/Linux/GTKHelper.h"
 #include "Common/Linux/EditControlGTK.h"
 #include "Common/controls/EditControl.h"
@@ -28,12 +29,6 @@ namespace {
 const unsigned long kColours[8] = {0xFF0000, 0x00FF00, 0x0000FF, 0x808000,
                                    0x008080, 0x800080, 0x404040, 0xC06000};
 const long kRunStart = 5, kRunLength = 5;
-
-void Settle()
-{
-    gdk_display_sync(gdk_display_get_default());
-    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-}
 
 // The tag name the field gives a colour: four hex digits per 16-bit channel.
 void ColourName(unsigned long colour, char (&name)[32])
@@ -77,11 +72,7 @@ std::string Contents(GtkTextBuffer* buffer)
 
 int main(int argc, char** argv)
 {
-    if (!gtk_init_check(&argc, &argv)) {
-        fputs("editfield_bench: no X display\n", stderr);
-        return 1;
-    }
-    GTKHelper::Init();
+    if (!StartGtk("editfield_bench", &argc, &argv)) return 1;
     const long lines = argc > 1 ? atol(argv[1]) : 10000;
     const QZ::Rect bounds = {10, 10, 410, 510};
     Window* window = new Window(string("edit field bench"), QZ::Rect{100, 100, 520, 620}, Window::kDocumentWindow, true);

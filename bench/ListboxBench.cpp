@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "BestOfRounds.h"
+#include "GtkBench.h"
 #include "Common/Linux/GTKHelper.h"
 #include "Common/Linux/PopupMenuGTK.h"
 #include "Common/controls/ComboBoxControl.h"
@@ -44,12 +45,6 @@
 namespace {
 
 const int kColumns = 3, kSortColumn = 1;
-
-void Settle()
-{
-    gdk_display_sync(gdk_display_get_default());
-    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-}
 
 // The texts of row i: its number, a word that puts the rows in another
 // order, a size.
@@ -313,11 +308,7 @@ bool TimePopups(Window* window)
 
 int main(int argc, char** argv)
 {
-    if (!gtk_init_check(&argc, &argv)) {
-        fputs("listbox_bench: no X display\n", stderr);
-        return 1;
-    }
-    GTKHelper::Init();
+    if (!StartGtk("listbox_bench", &argc, &argv)) return 1;
     const long rows = argc > 1 ? atol(argv[1]) : 100000;
     const char* only = argc > 2 ? argv[2] : "";
     const bool all = !*only;

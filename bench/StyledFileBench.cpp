@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "BestOfRounds.h"
+#include "GtkBench.h"
 #include "ProgramTiming.h"
 #include "Common/Linux/EditControlGTK.h"
 #include "Common/Linux/FolderItemImpUnix.h"
@@ -76,12 +77,6 @@ const Case kCases[] = {
     {"the file at every bound, not wrapping, 1240 x 960", 0, (size_t)kMostUnwrappedLineBytes, false, kLargeWidth,
      kLargeHeight},
 };
-
-void Settle()
-{
-    gdk_display_sync(gdk_display_get_default());
-    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-}
 
 // The ticks of a 50 ms timer: the longest time between two of them since
 // `Start`.
@@ -169,11 +164,7 @@ std::string Describe(const Outcome& o)
 
 int main(int argc, char** argv)
 {
-    if (!gtk_init_check(&argc, &argv)) {
-        fputs("styledfile_bench: no X display\n", stderr);
-        return 1;
-    }
-    GTKHelper::Init();
+    if (!StartGtk("styledfile_bench", &argc, &argv)) return 1;
     const double seconds = argc > 1 ? atof(argv[1]) : 20;
     const int rounds = argc > 2 ? atoi(argv[2]) : 3;
     const char* only = argc > 3 ? argv[3] : nullptr;
