@@ -355,7 +355,8 @@ void TovikQuery::EvaluateOutputs(const TovikEvalContext& context, TovikRow& row)
         // Each starts from a NULL of no type, as a new value does.
         TovikValue& value = *row.items[i];
         value.SetNull(kTypeNone);
-        outputs.items[i]->Evaluate(context, value);
+        if (!outputs.items[i]->Evaluate(context, value) && uncomputedOutput < 0)
+            uncomputedOutput = (long)i;
     }
 }
 
@@ -392,6 +393,7 @@ TovikTempTable* TovikQuery::RunQuery()
     mRowsTaken = 0;
     mKeepFirstOnly = false;
     outOfRange = false;
+    uncomputedOutput = -1;
     if (aggregateMode) {
         SimpleVector<const TExprAggregate*> found;
         for (unsigned long i = 0; i < outputs.count; ++i)

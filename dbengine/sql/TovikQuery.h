@@ -91,6 +91,11 @@ public:
     bool distinct;
     // Set by RunQuery when an Integer result did not fit 32 bits.
     bool outOfRange = false;
+    // Set by RunQuery to the first output that could not be computed (a
+    // division by zero) for a row or group it evaluated, or -1. Such a
+    // value shows as NULL, which a statement that stores it must not take
+    // for a NULL written as such.
+    long uncomputedOutput = -1;
 
     static const unsigned long kNoKey = ~0UL;
 

@@ -239,14 +239,15 @@ SELECT n, COUNT(*) FROM g GROUP BY n;
 | 65 | 1
 | 97 | 1
 
--- NULL is never stored (every column is NOT NULL); in an expression it is
--- an ordinary value: 0 as a number, the text NULL as a text.
+-- NULL is an ordinary value, in an expression and stored (every column is
+-- NOT NULL): 0 as a number, the text NULL as a text (null.sql has more).
 INSERT INTO g VALUES (NULL, NULL);
-! 22000 Error: Column k cannot hold NULL.
 INSERT INTO g VALUES ('c', NULL);
-! 22000 Error: Column n cannot hold NULL.
-SELECT COUNT(*) FROM g WHERE k = 'NULL' OR n = 0;
-| 0
+SELECT k, n FROM g WHERE k = 'NULL' OR n = 0 ORDER BY k;
+| NULL | 0
+| c | 0
+SELECT COUNT(*) FROM g WHERE k = NULL AND n = NULL;
+| 1
 SELECT NULL = 0, 'a' + NULL, NULL + 1, 'a' + 1, 1 + 'a', 'NULL' = NULL;
 | 1 | aNULL | 1 | a1 | 1 | 1
 
