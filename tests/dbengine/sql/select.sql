@@ -119,9 +119,12 @@ SELECT title FROM proj WHERE budget = 0 ORDER BY _rowid;
 DELETE FROM proj WHERE budget = 0;
 SELECT COUNT(DISTINCT salary), COUNT(salary), AVG(salary) FROM emp WHERE dept = 1;
 | 2 | 2 | 250
--- Over no rows: one row of zeros; with GROUP BY no row at all.
+-- Over no rows: one row of zeros (MIN and MAX of a column that holds no
+-- numbers give the empty text, AVG NaN); with GROUP BY no row at all.
 SELECT COUNT(*), SUM(salary), MAX(salary) FROM emp WHERE salary > 1000;
 | 0 | 0 | 0
+SELECT MIN(name), MAX(name), MIN(salary), AVG(salary) FROM emp WHERE salary > 1000;
+|  |  | 0 | nan
 -- Without GROUP BY the rows are one group, whether every aggregate is
 -- gathered as the rows are read or one goes through the rows again
 -- (DISTINCT), over one table and over a join; a column outside the
