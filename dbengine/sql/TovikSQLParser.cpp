@@ -529,7 +529,9 @@ void TovikSQLParser::EvalDelete(SQLSyntaxNode** out)
     SQLDeleteNode* deletion = NewStoredNamed<SQLDeleteNode>(kErrTableNameExpected, out);
     if (!deletion)
         return;
-    if (AcceptKeyword("WHERE"))
+    // Only a word: at the end the token keeps the table's name, and a table
+    // an earlier build named WHERE is emptied by DELETE FROM where.
+    if (AcceptWord("WHERE"))
         EvalScalarExp(&deletion->where);
 }
 

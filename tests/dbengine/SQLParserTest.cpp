@@ -165,9 +165,7 @@ TEST(SQLParser, FirstErrorOfEachBadStatement)
         {"UPDATE t SET", P::kErrColumnNameExpected},
         {"DELETE t", P::kErrFromExpected},
         {"DELETE FROM 1", P::kErrTableNameExpected},
-        // The table WHERE, then a WHERE without its condition (at the end
-        // the token keeps the last token's text, below).
-        {"DELETE FROM WHERE", P::kErrSyntax},
+        {"DELETE FROM t WHERE", P::kErrSyntax},
         {"DELETE FROM t x", P::kErrKeywordExpected},
         // At the end the token keeps the last token's text, and a keyword
         // matches whatever the token's kind: a statement ending in a name
@@ -240,6 +238,7 @@ TEST(SQLParser, AnyWordNamesAStoredTableOrColumn)
         {"UPDATE date SET x = 1 WHERE x = 2", "UPDATE date SET x=1 WHERE (x=2)"},
         {"DELETE FROM order WHERE a = 1", "DELETE FROM order WHERE (a=1)"},
         {"DELETE FROM date", "DELETE FROM date"},
+        {"DELETE FROM where", "DELETE FROM where"},
         {"ALTER TABLE order ADD b integer", "ALTER TABLE order ADD b integer"},
         {"ALTER TABLE order DROP date RESTRICT", "ALTER TABLE order DROP date RESTRICT"},
         {"DROP TABLE order CASCADE", "DROP TABLE order CASCADE"},

@@ -78,7 +78,7 @@ TEST(StoredReservedNames, EveryStatementReachesTablesAnEarlierBuildNamedSo)
         {"CREATE TABLE order (a integer)", "! 07000 SQL Error: table name expected\n"},
         {"CREATE TABLE t (date date)", "! 07000 SQL Error: column name expected\n"},
         {"SELECT * FROM select", "! 42S02 Error: Table select not found.\n"},
-        {"DELETE FROM where WHERE 1 = 1", "! 42S02 Error: Table where not found.\n"},
+        {"DELETE FROM where", "! 42S02 Error: Table where not found.\n"},
     };
     RunSteps(*database, after, sizeof after / sizeof after[0]);
 }
