@@ -5,8 +5,6 @@
 #include <gtk/gtktextlayout.h>
 #include <string.h>
 
-#include "Common/controls/FileTextBounds.h"
-
 namespace {
 
 GtkTextLayout* LayoutOf(GtkTextView* view)
@@ -42,6 +40,22 @@ TextLayoutSteps::~TextLayoutSteps()
         g_object_unref(mLayout);
     }
     g_object_unref(mView);
+}
+
+size_t LongestUnbrokenRun(const char* utf8, size_t length)
+{
+    size_t run = 0, longest = 0;
+    bool inWide = false;  // within a character of three or four bytes
+    for (size_t at = 0; at < length; ++at) {
+        const unsigned char byte = (unsigned char)utf8[at];
+        if (byte >= 0x80 && byte < 0xC0 && inWide) continue;
+        inWide = byte >= 0xE0;
+        if (inWide || byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r')
+            run = 0;
+        else if (++run > longest)
+            longest = run;
+    }
+    return longest;
 }
 
 size_t TextLayoutLineCost(const GtkTextIter& start)

@@ -29,10 +29,18 @@ typedef struct _GtkTextLayout GtkTextLayout;
 const size_t kTextLayoutStepBytes = 16 << 10;
 const size_t kTextLayoutLineBytes = 256;
 // A line with a long run of bytes it has no place to wrap in costs the
-// square of the run over this more (FileTextBounds.h): Pango searches each
-// row of such a run from the run's start again, so that a run of 2 KiB
-// costs about what 6 KiB of words do.
+// square of the run over this more: Pango searches each row of such a run
+// from the run's start again, so that a run of 2 KiB costs about what 6 KiB
+// of words do.
 const size_t kTextLayoutRunScale = 1024;
+
+// The longest run of the UTF-8 text's bytes with no place to wrap. A run
+// ends at a space or a tab, where the view wraps words, at a line end, and
+// at a character of three or four bytes, not counted: the scripts written
+// without spaces, such as Chinese and Japanese, which the view wraps
+// between any two characters, are among those, and never make a run
+// (U+2029, a line end, is one too).
+size_t LongestUnbrokenRun(const char* utf8, size_t length);
 
 // What laying out the line that starts at `start` costs, as above.
 size_t TextLayoutLineCost(const GtkTextIter& start);
