@@ -891,18 +891,23 @@ void DrawingALongText(Fixture& f)
 // What the lines a text view's layout measured cost: the lines of each
 // range that the layout reports changed as it measures, each line its
 // cost as the steps count it (TextLayoutLineCost).
+// Their height in pixels too, and the tallest line's.
 struct Measured {
     size_t lines = 0, cost = 0;
+    int height = 0, tallest = 0;
 };
 
 void AddMeasured(GtkTextLayout* layout, gint y, gint, gint newHeight, gpointer measured)
 {
     Measured* m = static_cast<Measured*>(measured);
+    m->height += newHeight;
     GtkTextIter line;
-    gint top = 0;
+    gint top = 0, height = 0;
     for (gtk_text_layout_get_line_at_y(layout, &line, y, &top); top < y + std::max(newHeight, 1);) {
         ++m->lines;
         m->cost += TextLayoutLineCost(line);
+        gtk_text_layout_get_line_yrange(layout, &line, nullptr, &height);
+        m->tallest = std::max(m->tallest, height);
         if (!gtk_text_iter_forward_line(&line)) break;
         gtk_text_layout_get_line_yrange(layout, &line, &top, nullptr);
     }
@@ -928,6 +933,8 @@ void MeasureTurnByTurn(RuntimeControl* field, const std::string& text, Measured&
             g_main_context_iteration(nullptr, FALSE);
         all.lines += turn.lines;
         all.cost += turn.cost;
+        all.height += turn.height;
+        all.tallest = std::max(all.tallest, turn.tallest);
         if (turn.cost > most.cost) most = turn;
     }
     g_signal_handler_disconnect(layout, counting);
@@ -939,8 +946,9 @@ void MeasureTurnByTurn(RuntimeControl* field, const std::string& text, Measured&
 // out any line costs Pango about as much as a hundred bytes of a long one.
 // The field measures its lines first, in steps that cost no more than
 // kTextLayoutStepBytes and one line, so that the main loop answers between
-// two of them, whether its lines are long or short. Every line gets
-// measured.
+// two of them, whether its lines are long or short; nor more pixels of
+// lines than GTK's own step (in a field that wraps, a long line is many
+// rows high). Every line gets measured.
 void LinesMeasuredInSteps(Fixture& f)
 {
     // A step of short lines holds the loop as long as one of long lines
@@ -957,6 +965,9 @@ void LinesMeasuredInSteps(Fixture& f)
     } cases[] = {
         {"long lines, not wrapping", false, 400, 2048, 0},
         {"short lines, wrapping", true, 4000, 30, kMostShortLinesATurn},
+        // Each some 80 rows high: a step of 16 KiB of them held the loop
+        // four times as long as GTK's step of 2000 pixels.
+        {"long lines, wrapping", true, 60, 2200, 0},
     };
     for (const auto& c : cases) {
         RuntimeControl* field =
@@ -967,7 +978,11 @@ void LinesMeasuredInSteps(Fixture& f)
         EXPECT_GT(most.lines, 0u) << c.name;
         EXPECT_LE(most.cost, kTextLayoutStepBytes + c.length + 1 + kTextLayoutLineBytes)
             << c.name << ": the most measured in one turn, " << most.lines << " lines";
-        if (c.mostLines) EXPECT_LE(most.lines, c.mostLines) << c.name << ": lines measured in one turn";
+        if (c.mostLines) {
+            EXPECT_LE(most.lines, c.mostLines) << c.name << ": lines measured in one turn";
+        }
+        EXPECT_LT(most.height, kTextLayoutStepPixels + all.tallest)
+            << c.name << ": pixels of lines measured in one turn, " << most.lines << " lines";
     }
 }
 
