@@ -21,14 +21,15 @@ TEST(SerialImage, ASlowReaderGetsEveryByteOfWriteXmitWaitClose)
     ASSERT_TRUE(line.IsOpen());
     ScratchFolder folder;
     setenv("QZ_SERIAL_LINE", line.terminal().c_str(), 1);
-    const StartedProgram program = StartProgram(SERIAL_DRAIN_IMAGE, SERIAL_DRAIN_IMAGE, {}, folder.path());
+    // A program that never ends is ended by the session's deadline.
+    ProgramSession program(SERIAL_DRAIN_IMAGE, SERIAL_DRAIN_IMAGE, {}, folder.path());
     unsetenv("QZ_SERIAL_LINE");
     const size_t size = 1 << 20;
     // One byte of room more than the program sends: a byte too many shows.
     std::vector<char> got(size + 1);
     // Until the program closes the port and everything it sent was read.
     const size_t count = ReadSlowly(line.device(), got.data(), got.size(), 16 << 10, 2, 60);
-    const ProgramResult result = FinishProgram(program);
+    const ProgramResult result = program.Finish();
     const std::string transcript = "output:\n" + result.out + "errors:\n" + result.err;
     ASSERT_TRUE(result.exited) << "signal " << result.status << "\n" << transcript;
     EXPECT_EQ(result.status, 0) << transcript;
