@@ -233,6 +233,10 @@ void TCPSocketPosix::Connect(const string& address, long port)
     // connection ends here rather than staying open, unreachable.
     CloseDescriptor();
     Reset(true);
+    if (!mLocalMode && !IsPeerPort(port)) {
+        ReportEngineError(InvalidPortError);
+        return;
+    }
     TCPSocket::Connect(address, port);
     // No descriptor: the error is reported, and connecting nothing would
     // only report a second, misleading one.
@@ -285,6 +289,10 @@ void TCPSocketPosix::Listen(unsigned long port)
     SocketBusyGuard busy(this);
     CloseDescriptor();
     Reset(true);
+    if (!mLocalMode && !IsLocalPort(port)) {
+        ReportEngineError(InvalidPortError);
+        return;
+    }
     TCPSocket::Listen(port);
     if (!SetupSocketDescriptor()) return;
 
