@@ -160,8 +160,10 @@ TEST_F(UnsizedStreamTest, AStreamWithoutAnEndIsRefusedPastTheBound)
     ASSERT_NE(stream.object, nullptr);
     EXPECT_EQ(TextInputStreamReadAll(stream, nullptr), nullptr);
     EXPECT_EQ(TextInputStreamLastErrorGetter(stream, 0), EFBIG);
+    // The text at the bound, and the block it last grew from where the
+    // allocator copies as it grows (a sanitizer's does).
     const long grown = PeakResidentKiB() - before;
-    EXPECT_LT(grown, (kMostUnsizedReadBytes >> 10) + (64 << 10)) << "KiB more at the peak";
+    EXPECT_LT(grown, 2 * (kMostUnsizedReadBytes >> 10) + (64 << 10)) << "KiB more at the peak";
 }
 
 // A FIFO that nobody writes opens at once: a reader finds its end (no
