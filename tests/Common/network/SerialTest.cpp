@@ -23,6 +23,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -524,6 +525,45 @@ TEST_F(SerialTest, XmitWaitGivesUpOnALineThatTakesNothingAndKeepsTheRest)
                       }));
     EXPECT_TRUE(got == std::string(bytes.CString(), (size_t)size)) << "every byte, in order";
     EXPECT_EQ(Log().size(), 1u);
+}
+
+// A real line sends what its queue holds at its own speed, and may take
+// longer than the stall to empty it: a queue that shrinks is a line at
+// work, so XmitWait waits for it (here a queue of five bytes that sends
+// one at each look, the clock moving on by more than half the stall at
+// each), and drains the line once it is empty.
+int sQueued;
+
+// The system's ioctl, but for a queue that sends one byte at each look.
+int ShrinkingQueue(int descriptor, unsigned long request, ...)
+{
+    va_list arguments;
+    va_start(arguments, request);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    if (request != TIOCOUTQ) return ioctl(descriptor, request, argument);
+    *static_cast<int*>(argument) = sQueued > 0 ? sQueued-- : 0;
+    return 0;
+}
+
+TEST_F(SerialTest, XmitWaitWaitsForAQueueThatShrinksHoweverSlowly)
+{
+    static int sDrains;
+    static int64_t sNow;
+    sQueued = 5;
+    sDrains = 0;
+    sNow = 0;
+    nettest::SwappedCall<decltype(gSocketFunctions.v_ioctl)> queue(gSocketFunctions.v_ioctl, ShrinkingQueue);
+    nettest::SwappedCall<decltype(gFlushStallClock)> clock(
+        gFlushStallClock, [] { return sNow += (int64_t)kXmitWaitStallMilliseconds * 600; });
+    gSerialFunctions.v_tcdrain = [](int) { return ++sDrains, 0; };
+    HeldObject serial(NewSerial());
+    ASSERT_TRUE(serialOpen(serial));
+    Log().clear();
+    serialXmitWait(serial);
+    EXPECT_TRUE(Log().empty()) << "a line at work is no stalled line";
+    EXPECT_EQ(sQueued, 0) << "the queue emptied first";
+    EXPECT_EQ(sDrains, 1);
 }
 
 // The device side closing while XmitWait waits for it ends the wait: Error
