@@ -324,6 +324,20 @@ bool TovikTrans::ContainsRow(unsigned long rowID) const
     return mStorage && mStorage->GoToRowID(rowID, false);
 }
 
+bool TovikTrans::HoldsRow(unsigned long rowID) const
+{
+    CheckFiles();
+    // A row deleted and added again in the transaction is not listed
+    // before the commit (GetRowIDs).
+    if (mDeletedRows.count > 0 && mDeletedRows.FindNode(rowID))
+        return false;
+    if (const TTChangedRow* changed = mChangedRows.count > 0 ? mChangedRows.GetItem(rowID) : nullptr)
+        if (!changed->update)
+            return true;
+    ForgetCache();
+    return mStorage && mStorage->GoToRowID(rowID, true);
+}
+
 void TovikTrans::ForgetCache() const
 {
     // Without a cached row the values were emptied when it went.

@@ -161,7 +161,12 @@ public:
     void SetLastRowIDUsed(unsigned long id) { mLastRowIDUsed = (uint32_t)id; }
     void SetLastColumnIDUsed(unsigned long id) { mLastColumnIDUsed = (uint32_t)id; }
 
+    // True when the row ID is, or was in the open transaction, one of the
+    // table's (so that no INSERT hands it out again).
     bool ContainsRow(unsigned long rowID) const;
+    // True when the row is one of the table's rows as statements now see
+    // them: not deleted, in the open transaction or before.
+    bool HoldsRow(unsigned long rowID) const;
     void CoerceToCorrectType(TovikValueWithID& value) const;
     // Where the keys an index takes for a row come from: the row's values
     // as they stand (pending changes first), the same for a row new to the
