@@ -1208,12 +1208,23 @@ void OldCursorDelete(void* handle)
     ReleaseValue(cursor);
     if (FromRows(cursor)) GoLive(cursor);
     if (!cursor->engine || !cursor->engine->database || !OldEngineUsable(cursor->engine)) return;
+    // A deletion of no row is refused, not dropped.
+    if (!cursor->cursor) {
+        SetOldError(cursor->engine, kOldErrorUnknown, string("Delete failed: there is no current row"));
+        return;
+    }
     // The row the cursor stands on, or the one its last update wrote, which
     // may be one placed early (which its walk passes over, see
     // StreamCursor.h).
-    if (!cursor->cursor || !FollowRow(cursor) || !OnLiveRecord(cursor->cursor)) return;
+    if (!FollowRow(cursor)) return;
     SetOldError(cursor->engine, 0, string());
     const unsigned long faults = cursor->engine->database->readFaults();
+    // A statement may have deleted the row since the RecordSet read it.
+    if (!OnLiveRecord(cursor->cursor)) {
+        if (!ReportReadFaults(cursor->engine, faults))
+            SetOldError(cursor->engine, kOldErrorUnknown, string("Delete failed: the row is no longer in the table"));
+        return;
+    }
     if (!cursor->cursor->deleteRecord() && !ReportReadFaults(cursor->engine, faults))
         SetOldError(cursor->engine, kOldErrorInternal, string("Delete failed due to an internal error"));
 }

@@ -2,11 +2,11 @@
 // data-entry form makes them: every Update changes the row the RecordSet is
 // on, however often, and afterwards the RecordSet reads that row as now
 // stored; DeleteRecord after an Update deletes it, and a move goes on from
-// where the RecordSet was. A row that is no longer there, or none past the
-// last row, is refused with an error. The engine writes a changed row as a
-// new copy and deletes the old one: the RecordSet once stayed on the
-// deleted copy, so that a second Update (or a DeleteRecord) changed nothing
-// and reported no error.
+// where the RecordSet was. A row that is no longer there is refused with an
+// error, by Update and DeleteRecord alike, and an Update past the last row
+// too. The engine writes a changed row as a new copy and deletes the old
+// one: the RecordSet once stayed on the deleted copy, so that a second
+// Update (or a DeleteRecord) changed nothing and reported no error.
 #include "OldEngineFixture.h"
 
 #include "Common/database/EngineValues.h"
@@ -32,7 +32,7 @@ Step Update(std::vector<std::pair<int32_t, const char*>> edits, const char* row,
 {
     return {Step::kUpdate, std::move(edits), error, row};
 }
-Step Delete() { return {Step::kDelete, {}, "0 ", nullptr}; }
+Step Delete(const char* error = "0 ") { return {Step::kDelete, {}, error, nullptr}; }
 // A statement the application runs on the same Database meanwhile.
 Step Execute(const char* sql, const char* row) { return {Step::kExecute, {}, "0 ", row, sql}; }
 
@@ -168,6 +168,12 @@ const std::vector<Case>& Cases()
          {Update({{2, "x"}}, "1|x|1"), Execute("DELETE FROM t WHERE id = 1", nullptr),
           Update({{2, "y"}}, nullptr, kGone), Next("2|b|2"), Update({{2, "y"}}, "2|y|2")},
          {"2|y|2", "3|c|3"}},
+        // DeleteRecord once reported nothing there, as if it had deleted.
+        {"deleted by a statement, then by the RecordSet",
+         true,
+         {Next("2|b|2"), Execute("DELETE FROM t WHERE id = 2", nullptr),
+          Delete("2003 Delete failed: the row is no longer in the table"), Next("3|c|3")},
+         {"1|a|1", "3|c|3"}},
         {"without a key, twice and more on one row",
          false,
          {Next("2|b|2"), Update({{2, "x"}}, "2|x|2"), Update({{3, "5"}}, "2|x|5"), Update({{1, "20"}}, "20|x|5"),
