@@ -104,7 +104,8 @@ TEST_F(DoEventsInAThread, DoEventsWithoutASleepGivesTheMainThreadItsTurns)
 {
     const std::string line = Line("turns: ");
     int actions = -1, onThread = -1, loops = -1;
-    ASSERT_EQ(3, sscanf(line.c_str(), "turns: the timer's action ran %d times, %d on the thread; the thread looped %d times",
+    ASSERT_EQ(3, sscanf(line.c_str(),
+                        "turns: the timer's action ran %d times, %d on the thread; the thread looped %d times",
                         &actions, &onThread, &loops))
         << Transcript();
     EXPECT_GE(actions, 5) << line;
