@@ -167,4 +167,128 @@ TEST(UserActionsImageDeathTest, TypingReachesTheFieldAfterAWindowIsClosedWithAlt
     WithImageUnderAWindowManager(TypingAfterAltF4);
 }
 
+// ---------------------------------------------------------------------------
+// Message boxes answered from the keyboard
+
+// A MsgBox button set: its buttons from left to right as they take the
+// focus (action, alternate, cancel), the code each answers, the button
+// Escape presses (none: Escape does nothing) and the default for each
+// default choice (buttons 0x000, 0x100, 0x200; none where the set has no
+// such default).
+struct Button {
+    const char* name;
+    int code;
+};
+struct ButtonSet {
+    int set;
+    std::vector<Button> buttons;
+    const char* escape;
+    std::vector<const char*> defaults;
+};
+const ButtonSet kButtonSets[] = {
+    {0, {{"ActionButton", 1}}, nullptr, {"ActionButton"}},
+    {1, {{"ActionButton", 1}, {"CancelButton", 2}}, "CancelButton", {"ActionButton", "CancelButton"}},
+    {2,
+     {{"ActionButton", 4}, {"AlternateActionButton", 5}, {"CancelButton", 3}},
+     "CancelButton",
+     {"CancelButton", "ActionButton", "AlternateActionButton"}},
+    {3,
+     {{"ActionButton", 6}, {"AlternateActionButton", 7}, {"CancelButton", 2}},
+     "CancelButton",
+     {"ActionButton", "AlternateActionButton", "CancelButton"}},
+    {4, {{"ActionButton", 6}, {"AlternateActionButton", 7}}, nullptr, {"ActionButton", "AlternateActionButton"}},
+    {5, {{"ActionButton", 4}, {"CancelButton", 2}}, "CancelButton", {"ActionButton", "CancelButton"}},
+};
+
+int CodeOf(const ButtonSet& set, const std::string& name)
+{
+    for (const Button& button : set.buttons)
+        if (name == button.name) return button.code;
+    return -1;
+}
+
+// The button Tab moves the focus to: the next one, from the last to the
+// first.
+std::string After(const ButtonSet& set, const std::string& name)
+{
+    for (size_t i = 0; i < set.buttons.size(); ++i)
+        if (name == set.buttons[i].name) return set.buttons[(i + 1) % set.buttons.size()].name;
+    return "";
+}
+
+std::string Shows(const std::string& focus)
+{
+    return "message box: active, focus " + focus + ", drawn default " + focus;
+}
+
+enum class Keys { Return, Escape, TabReturn, WindowManagerClose };
+
+void MessageBoxesAnswered(Driver& driver)
+{
+    for (const ButtonSet& set : kButtonSets) {
+        for (size_t choice = 0; choice < set.defaults.size(); ++choice) {
+            const int buttons = set.set | (int)choice << 8;
+            const std::string first = set.defaults[choice];
+            for (Keys keys : {Keys::Return, Keys::Escape, Keys::TabReturn, Keys::WindowManagerClose}) {
+                // The window manager's close once per set.
+                if (keys == Keys::WindowManagerClose && choice > 0) continue;
+                const char* const keyNames[] = {"Return", "Escape", "Tab then Return", "Alt+F4"};
+                SCOPED_TRACE("MsgBox buttons " + std::to_string(buttons) + ", " + keyNames[(int)keys]);
+                const size_t mark = driver.Mark();
+                ASSERT_TRUE(driver.Tell("msgbox " + std::to_string(buttons)));
+                EXPECT_EQ(driver.ActiveMessageBox(), Shows(first))
+                    << "it opens with the focus on the default button, drawn as the default";
+                if (buttons == 0x103 && keys == Keys::Return) {
+                    EXPECT_TRUE(SaveTopLevelPNG(FindTopLevelByTitle("Question"),
+                                                QZ_SCREENSHOT_DIR "/message_box_default_no.png"));
+                }
+                int expected = 0;
+                switch (keys) {
+                case Keys::Return:
+                    ASSERT_TRUE(driver.Xdotool({"key", "Return"}));
+                    expected = CodeOf(set, first);
+                    break;
+                case Keys::Escape:
+                    ASSERT_TRUE(driver.Xdotool({"key", "Escape"}));
+                    if (set.escape) {
+                        expected = CodeOf(set, set.escape);
+                    } else {
+                        // Nothing to press: the box stays as it was.
+                        EXPECT_EQ(driver.ActiveMessageBox(), Shows(first));
+                        ASSERT_TRUE(driver.Xdotool({"key", "Return"}));
+                        expected = CodeOf(set, first);
+                    }
+                    break;
+                case Keys::TabReturn: {
+                    ASSERT_TRUE(driver.Xdotool({"key", "Tab"}));
+                    const std::string next = After(set, first);
+                    std::string shown;
+                    WaitUntil([&] { return (shown = driver.ActiveMessageBox()) == Shows(next); }, 10);
+                    EXPECT_EQ(shown, Shows(next)) << "the focus and the default move together";
+                    if (buttons == 0x003) {
+                        EXPECT_TRUE(SaveTopLevelPNG(FindTopLevelByTitle("Question"),
+                                                    QZ_SCREENSHOT_DIR "/message_box_after_tab.png"));
+                    }
+                    ASSERT_TRUE(driver.Xdotool({"key", "Return"}));
+                    expected = CodeOf(set, next);
+                    break;
+                }
+                case Keys::WindowManagerClose:
+                    ASSERT_TRUE(driver.Xdotool({"key", "alt+F4"}));
+                    expected = set.set == 2 ? 3 : 2;  // as the cancel button, shown or not
+                    break;
+                }
+                const std::string answer = "MsgBox " + std::to_string(buttons) + " answered ";
+                EXPECT_TRUE(WaitUntil([&] { return driver.LastSince(mark, answer) != ""; }));
+                EXPECT_EQ(driver.LastSince(mark, answer), answer + std::to_string(expected));
+            }
+        }
+    }
+}
+
+TEST(UserActionsImageDeathTest, MessageBoxAnswersTheButtonItShowsAsTheDefault)
+{
+    WithImageUnderAWindowManager(MessageBoxesAnswered);
+}
+
 }  // namespace
