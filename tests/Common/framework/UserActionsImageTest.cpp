@@ -291,4 +291,63 @@ TEST(UserActionsImageDeathTest, MessageBoxAnswersTheButtonItShowsAsTheDefault)
     WithImageUnderAWindowManager(MessageBoxesAnswered);
 }
 
+// ---------------------------------------------------------------------------
+// Shortcuts and menus opened from the keyboard
+
+// Waits until the program has done what a key pressed with `letter` does:
+// the focused field hears every key first, and a command handed after that
+// is read at a later turn of the main loop, once the key's handling is
+// over.
+void KeyHandled(Driver& driver, size_t mark, const std::string& letter)
+{
+    EXPECT_TRUE(driver.LoggedSince(mark, "KeyDown first " + letter));
+    ASSERT_TRUE(driver.Tell("probe"));
+}
+
+void ShortcutsAndMenus(Driver& driver)
+{
+    ASSERT_TRUE(driver.Tell("focus first"));
+    for (int condition : {1, 0, 1}) {
+        SCOPED_TRACE("condition " + std::to_string(condition));
+        ASSERT_TRUE(driver.Tell("condition " + std::to_string(condition)));
+        const std::string pass = condition ? "EnableMenuItems: FileB enabled" : "EnableMenuItems: FileB disabled";
+
+        // Control+B does what the menu would show.
+        size_t mark = driver.Mark();
+        ASSERT_TRUE(driver.Xdotool({"key", "ctrl+b"}));
+        KeyHandled(driver, mark, "b");
+        std::vector<std::string> expected = {pass};
+        if (condition) expected.push_back("Action FileB");
+        EXPECT_EQ(Starting(driver.Since(mark), {"EnableMenuItems", "Action"}), expected)
+            << "the enabling pass runs before the shortcut is matched";
+
+        // Alt+F opens the File menu with FileB as the handler left it;
+        // Return chooses FileB, which the menu opened from the keyboard
+        // has selected.
+        mark = driver.Mark();
+        ASSERT_TRUE(driver.Xdotool({"key", "alt+f"}));
+        KeyHandled(driver, mark, "f");
+        EXPECT_EQ(Starting(driver.Since(mark), {"EnableMenuItems"}), std::vector<std::string>(1, pass))
+            << "the enabling pass runs before the menu is shown";
+        PopUpPlace menu;
+        ASSERT_TRUE(WaitUntil([&] { return FindSettledPopUp(&menu); })) << "the File menu opened";
+        EXPECT_TRUE(SaveTopLevelPNG(menu.window, condition ? QZ_SCREENSHOT_DIR "/menu_opened_with_alt_f_enabled.png"
+                                                           : QZ_SCREENSHOT_DIR "/menu_opened_with_alt_f_disabled.png"));
+        mark = driver.Mark();
+        ASSERT_TRUE(driver.Xdotool({"key", "Return"}));
+        // The menu holds the keyboard: the field hears nothing of Return.
+        EXPECT_TRUE(WaitUntil([&] { return !FindShownPopUp(&menu); })) << "Return closed the menu";
+        ASSERT_TRUE(driver.Tell("probe"));
+        expected.clear();
+        if (condition) expected.push_back("Action FileB");
+        EXPECT_EQ(Starting(driver.Since(mark), {"EnableMenuItems", "Action"}), expected)
+            << "Return chose FileB as the menu showed it";
+    }
+}
+
+TEST(UserActionsImageDeathTest, ShortcutsAndKeyboardMenusFollowTheEnablingPass)
+{
+    WithImageUnderAWindowManager(ShortcutsAndMenus);
+}
+
 }  // namespace
