@@ -7,6 +7,7 @@
 // through a file of its folder; what it logs is checked, and the message
 // box and the open menu are saved as PNGs.
 #include "Common/controls/ImageApplication.h"
+#include "FakeButton.h"
 #include "ServerWithWindowManager.h"
 #include "XQueries.h"
 
@@ -348,6 +349,90 @@ void ShortcutsAndMenus(Driver& driver)
 TEST(UserActionsImageDeathTest, ShortcutsAndKeyboardMenusFollowTheEnablingPass)
 {
     WithImageUnderAWindowManager(ShortcutsAndMenus);
+}
+
+// ---------------------------------------------------------------------------
+// Text dragged in from another program
+
+// Each square of the other program offers the text under these targets;
+// the drop asks for the first target the application takes, and the text
+// arrives as it was sent.
+// The image logs line ends as \n and \r.
+struct Offer {
+    const char* targets;
+    const char* asked;
+    const char* dropped;
+    int characters;
+};
+const char kDragged[] = "é ünï\nzwei";
+const Offer kOffers[] = {
+    // A GTK program's text: GTK offers these first.
+    {"UTF8_STRING,text/plain", "UTF8_STRING", "é ünï\\nzwei", 10},
+    {"UTF8_STRING", "UTF8_STRING", "é ünï\\nzwei", 10},
+    // Sent with CR LF line ends, as text/plain goes.
+    {"text/plain;charset=utf-8", "text/plain;charset=utf-8", "é ünï\\nzwei", 10},
+    // Latin-1.
+    {"STRING", "STRING", "é ünï\\nzwei", 10},
+    // What GTK sends as "text/plain" is ASCII, with escapes for the rest,
+    // and CR LF line ends: it arrives so.
+    {"text/plain", "text/plain", "\\u00e9 \\u00fcn\\u00ef\\r\\nzwei", 26},
+};
+
+void DropsFromAnotherProgram(Driver& driver)
+{
+    ScratchFolder folder;
+    std::vector<std::string> arguments = {kDragged};
+    for (const Offer& offer : kOffers) arguments.push_back(offer.targets);
+    ProgramSession source(DRAG_SOURCE, DRAG_SOURCE, arguments, folder.path());
+    ASSERT_TRUE(source.WaitForLines(1)) << source.Out();
+    unsigned long sourceWindow = 0, target = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (sourceWindow = FindTopLevelByTitle("Drag source")) != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return (target = FindTopLevelByTitle("User actions")) != 0; }));
+    int sx = 0, sy = 0, tx = 0, ty = 0;
+    ASSERT_TRUE(TopLevelOrigin(sourceWindow, &sx, &sy));
+    ASSERT_TRUE(TopLevelOrigin(target, &tx, &ty));
+    // The canvas "drop" (20, 90, 200 x 80) below the menu bar.
+    const int toX = tx + 120, toY = ty + 150;
+    auto said = [&](const std::string& line) { return Contains(SplitLines(source.Out()), line); };
+
+    for (size_t i = 0; i < sizeof kOffers / sizeof *kOffers; ++i) {
+        const Offer& offer = kOffers[i];
+        const std::string n = std::to_string(i + 1);
+        SCOPED_TRACE(std::string("offered as ") + offer.targets);
+        const size_t mark = driver.Mark();
+        const int fromX = sx + 100 * (int)i + 50, fromY = sy + 50;
+        FakePointerTo(fromX, fromY);
+        FakeButton1(true);
+        // The drag starts once the pointer has moved past GTK's threshold
+        // (8 pixels).
+        for (int step = 1; step <= 3 && !said("begun " + n); ++step) {
+            FakePointerTo(fromX + 10 * step, fromY + 10 * step);
+            WaitUntil([&] { return said("begun " + n); }, 2);
+        }
+        ASSERT_TRUE(said("begun " + n)) << source.Out();
+        // To the canvas in steps, until the application has answered
+        // whether it takes the drag there.
+        for (int step = 1; step <= 8; ++step) FakePointerTo(fromX + (toX - fromX) * step / 8, fromY + (toY - fromY) * step / 8);
+        bool answered = false;
+        for (int moves = 0; moves < 10 && !answered; ++moves) {
+            FakePointerTo(toX + moves % 2, toY);
+            answered = WaitUntil([&] { return said("accepted " + n); }, 2);
+        }
+        EXPECT_TRUE(answered) << "the application takes the drag: " << source.Out();
+        FakeButton1(false);
+        ASSERT_TRUE(WaitUntil([&] { return said("ended " + n); })) << source.Out();
+        if (!answered) continue;
+        EXPECT_TRUE(said("asked " + n + " " + offer.asked)) << source.Out();
+        const std::string dropped =
+            "dropped " + std::to_string(offer.characters) + " characters: \"" + offer.dropped + "\"";
+        EXPECT_TRUE(driver.LoggedSince(mark, dropped)) << driver.LastSince(mark, "dropped");
+    }
+    source.Finish();
+}
+
+TEST(UserActionsImageDeathTest, TextDroppedFromAnotherProgramArrivesAsSent)
+{
+    WithImageUnderAWindowManager(DropsFromAnotherProgram);
 }
 
 }  // namespace
