@@ -405,16 +405,15 @@ void DropsFromAnotherProgram(Driver& driver)
         FakeButton1(true);
         // The drag starts once the pointer has moved past GTK's threshold
         // (8 pixels).
-        for (int step = 1; step <= 3 && !said("begun " + n); ++step) {
-            FakePointerTo(fromX + 10 * step, fromY + 10 * step);
-            WaitUntil([&] { return said("begun " + n); }, 2);
-        }
-        ASSERT_TRUE(said("begun " + n)) << source.Out();
-        // To the canvas in steps, until the application has answered
-        // whether it takes the drag there.
-        for (int step = 1; step <= 8; ++step) FakePointerTo(fromX + (toX - fromX) * step / 8, fromY + (toY - fromY) * step / 8);
+        FakePointerTo(fromX + 12, fromY + 12);
+        ASSERT_TRUE(WaitUntil([&] { return said("begun " + n); })) << source.Out();
+        // To the canvas in steps; then a pixel on and back now and then,
+        // as a hand does, until the application takes the drag there (a
+        // refusal says nothing new: the source refused it too).
+        for (int step = 1; step <= 8; ++step)
+            FakePointerTo(fromX + (toX - fromX) * step / 8, fromY + (toY - fromY) * step / 8);
         bool answered = false;
-        for (int moves = 0; moves < 10 && !answered; ++moves) {
+        for (int moves = 0; moves < 15 && !answered; ++moves) {
             FakePointerTo(toX + moves % 2, toY);
             answered = WaitUntil([&] { return said("accepted " + n); }, 2);
         }
