@@ -22,7 +22,8 @@
 
 namespace {
 
-// The image's log, read from a mark on.
+// The test's hands on the image: its commands, xdotool on the server, and
+// its log, read from a mark on.
 class Driver {
 public:
     Driver(const ServerWithWindowManager& server, ImageApplication& app) : mServer(server), mApp(app) {}
