@@ -425,7 +425,8 @@ void DropsFromAnotherProgram(Driver& driver)
         EXPECT_TRUE(said("asked " + n + " " + offer.asked)) << source.Out();
         const std::string dropped =
             "dropped " + std::to_string(offer.characters) + " characters: \"" + offer.dropped + "\"";
-        EXPECT_TRUE(driver.LoggedSince(mark, dropped)) << driver.LastSince(mark, "dropped");
+        EXPECT_TRUE(WaitUntil([&] { return driver.LastSince(mark, "dropped ") != ""; }));
+        EXPECT_EQ(driver.LastSince(mark, "dropped "), dropped);
     }
     source.Finish();
 }
