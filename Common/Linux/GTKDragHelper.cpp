@@ -2,6 +2,7 @@
 
 #include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/Linux/GTKHelper.h"
+#include "Common/builtins/StringFields.h"
 #include "Common/files/FolderItemObject.h"
 #include "Common/framework/DragItem.h"
 #include "Common/framework/MouseCursor.h"
@@ -242,6 +243,33 @@ void Deliver(DragItemObject* item, SubPane* pane, int x, int y)
 const char kRegisteredTargets[] = "qz-drop-targets";
 enum { kFileTargets = 1, kTextTargets = 2 };
 
+// The targets a drop is asked for, as GTK's info numbers; GTK asks for the
+// first of a pane's targets that the other program offers. The forms that
+// carry any text as it is (UTF-8) come before the older ones: GTK writes
+// "text/plain" as ASCII, other characters as \uXXXX escapes, and "STRING"
+// holds Latin-1 only; a program that offers nothing else is still heard.
+enum { kURIList, kUTF8String, kPlainUTF8, kPlain, kLatin1String, kTargetCount };
+GtkTargetEntry kDropTargets[kTargetCount] = {
+    {const_cast<gchar*>("text/uri-list"), 0, kURIList},
+    {const_cast<gchar*>("UTF8_STRING"), 0, kUTF8String},
+    {const_cast<gchar*>("text/plain;charset=utf-8"), 0, kPlainUTF8},
+    {const_cast<gchar*>("text/plain"), 0, kPlain},
+    {const_cast<gchar*>("STRING"), 0, kLatin1String},
+};
+
+// The dropped bytes as the text they stand for.
+string DroppedText(GtkSelectionData* selection, guint info)
+{
+    const gint length = selection ? gtk_selection_data_get_length(selection) : -1;
+    string text;
+    if (length > 0) text.ConstructFromBuffer(gtk_selection_data_get_data(selection), length);
+    text.SetEncoding(info == kLatin1String ? kEncodingISOLatin1 : kEncodingUTF8);
+    // A "text/plain" form ends its lines in CR LF on the way (as MIME
+    // text does); they come back as this platform's line ends.
+    if (info == kPlainUTF8) text = replaceAll(text, string("\r\n"), string("\n"));
+    return text;
+}
+
 // The pane's widget accepts the union of everything it was registered for,
 // and the drop reaches the pane once, however often it was registered.
 void RegisterPane(SubPane* pane, int kind)
@@ -250,13 +278,8 @@ void RegisterPane(SubPane* pane, int kind)
     if (!widget) return;
     const int before = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kRegisteredTargets));
     const int kinds = before | kind;
-    static GtkTargetEntry targets[3] = {
-        {const_cast<gchar*>("text/uri-list"), 0, 0},
-        {const_cast<gchar*>("text/plain"), 0, 1},
-        {const_cast<gchar*>("STRING"), 0, 2},
-    };
-    GtkTargetEntry* first = kinds & kFileTargets ? &targets[0] : &targets[1];
-    const int count = (kinds & kFileTargets ? 1 : 0) + (kinds & kTextTargets ? 2 : 0);
+    GtkTargetEntry* first = kinds & kFileTargets ? &kDropTargets[kURIList] : &kDropTargets[kUTF8String];
+    const int count = (kinds & kFileTargets ? 1 : 0) + (kinds & kTextTargets ? kTargetCount - 1 : 0);
     gtk_drag_dest_set(widget, GTK_DEST_DEFAULT_ALL, first, count,
                       (GdkDragAction)(GDK_ACTION_COPY | GDK_ACTION_MOVE));
     g_object_set_data(G_OBJECT(widget), kRegisteredTargets, GINT_TO_POINTER(kinds));
@@ -370,11 +393,8 @@ void GTKDragHelper::DragDataReceivedCallBack(GtkWidget*, GdkDragContext* context
                                              GtkSelectionData* selection, guint info, guint time, gpointer data)
 {
     SubPane* pane = static_cast<SubPane*>(data);
-    if (info > 2) return;
-    const gint length = selection ? gtk_selection_data_get_length(selection) : -1;
-    string text;
-    if (length > 0) text.ConstructFromBuffer(gtk_selection_data_get_data(selection), length);
-    text.SetEncoding(kEncodingUTF8);
+    if (info >= kTargetCount) return;
+    const string text = DroppedText(selection, info);
     if (mDragObject) {
         // An in-application drag is running: its own drop delivers it.
         mDragObject->mCurrentItem = 0;
@@ -384,7 +404,7 @@ void GTKDragHelper::DragDataReceivedCallBack(GtkWidget*, GdkDragContext* context
     DragItemObject* item = CreateNewDragItem(0, 0, 0, 0);
     if (item) {
         FileDrop drop = {item, false};
-        if (info != 0 || !ReadDroppedURIList(text, AddDroppedFile, &drop))
+        if (info != kURIList || !ReadDroppedURIList(text, AddDroppedFile, &drop))
             dragItemTextSetter(&item->header, 0, text.GetStringStorage());
         pane->Protect();
         Deliver(item, pane, x, y);

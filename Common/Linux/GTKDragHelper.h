@@ -17,7 +17,8 @@ class DragItemObject;
 
 class GTKDragHelper {
 public:
-    // Lets text ("text/plain", "STRING") be dropped on the pane's widget.
+    // Lets text ("UTF8_STRING", "text/plain;charset=utf-8", "text/plain",
+    // "STRING", taken in that order) be dropped on the pane's widget.
     static void RegisterPaneForTextDrop(SubPane* pane);
     // Lets files ("text/uri-list") be dropped on the pane's widget.
     static void RegisterPaneForFileDrop(SubPane* pane);

@@ -6,6 +6,12 @@
 #include "Common/framework/Window.h"
 #include "Universal/FailedAssertion.h"
 
+// Xlib's own `Window` type is renamed on the way in, so that it does not
+// meet the runtime's Window class.
+#define Window XlibWindow
+#include <gdk/gdkx.h>
+#undef Window
+
 uint16_t gLastModifiers;
 
 SimpleVector<int32_t> GTKHelper::mKeysPressed;
@@ -166,6 +172,28 @@ bool GTKHelper::IsKeyDown(long code)
     // A letter key is down whichever case GDK reported it in.
     const int32_t other = code >= 0 && code <= 127 ? OtherCase(value) : 0;
     return other && IndexOfKey(other) >= 0;
+}
+
+void GTKHelper::ForgetKeysReleasedElsewhere()
+{
+    if (mKeysPressed.count == 0) return;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return;
+    char down[32];
+    XQueryKeymap(GDK_DISPLAY_XDISPLAY(display), down);
+    GdkKeymap* keymap = gdk_keymap_get_for_display(display);
+    for (unsigned long i = mKeysPressed.count; i-- > 0;) {
+        // Held while any key that gives this value is down.
+        GdkKeymapKey* keys = nullptr;
+        gint count = 0;
+        bool held = false;
+        if (gdk_keymap_get_entries_for_keyval(keymap, (guint)mKeysPressed.items[i], &keys, &count)) {
+            for (gint k = 0; k < count && !held; ++k)
+                held = keys[k].keycode < 256 && (down[keys[k].keycode / 8] >> (keys[k].keycode % 8) & 1);
+            g_free(keys);
+        }
+        if (!held) mKeysPressed.deleteIdx(i);
+    }
 }
 
 unsigned char GTKHelper::GetCharCodeFromKeyCode(unsigned long keyValue, short)

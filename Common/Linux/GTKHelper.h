@@ -56,6 +56,13 @@ public:
     // Whether a key is held: codes 0-127 are the runtime's key codes (53 is
     // Escape), anything else a GDK key value.
     static bool IsKeyDown(long code);
+    // Lets go of the keys held that the keyboard no longer holds: a key's
+    // release goes to the window that has the focus, and is lost to the
+    // program when that window is gone (closed from the keyboard, Alt+F4)
+    // or when another program holds the keyboard (a window manager keeps
+    // it until the keys of its shortcut are released). Called when one of
+    // the program's windows gains or loses the focus.
+    static void ForgetKeysReleasedElsewhere();
     // The character code of a GDK key value: 3 keypad Enter, 9 Tab (also
     // Shift-Tab), 13 Return, the runtime's codes of the cursor and editing
     // keys, else the value's low byte.

@@ -7,9 +7,7 @@
 #include "Common/Linux/XMenuGTK.h"
 #include "Common/framework/MenuItemClass.h"
 #include "Common/framework/Window.h"
-#include "Common/kernel/CompiledCodeBarrier.h"
 #include "Common/kernel/RelocEntry.h"
-#include "Common/kernel/RuntimeMain.h"
 #include "Common/kernel/ShutdownTask.h"
 
 namespace {
@@ -17,17 +15,6 @@ namespace {
 XMenuGTK* Imp(RunMenuItem* item)
 {
     return item ? static_cast<XMenuGTK*>(item->mImp) : nullptr;
-}
-
-// A press on a window's menu bar: its items are brought up to date before
-// a menu opens.
-gboolean OnMenuBarPress(GtkWidget*, GdkEventButton*, gpointer data)
-{
-    // Handlers of the enabling pass run here on the runtime's own account.
-    CompiledCodeBarrier barrier(__builtin_frame_address(0));
-    Window* window = static_cast<Window*>(data);
-    EnableMenus(window->IsModal(), window);
-    return FALSE;
 }
 
 // Every item of a copy stops following its master.
@@ -101,7 +88,6 @@ RunMenuItem* InstallMenuBarCopy(RunMenuItem* bar, Window* window)
     gtk_box_pack_start(GTK_BOX(window->mGtkBox), widget, FALSE, FALSE, 0);
     gtk_box_reorder_child(GTK_BOX(window->mGtkBox), widget, 0);
     gtk_widget_show(widget);
-    g_signal_connect(widget, "button-press-event", G_CALLBACK(OnMenuBarPress), window);
     // A bar hidden for the front window stays hidden in a window that
     // comes to the front.
     if (sHidden && window == GTKHelper::GetMenuWindow()) gtk_widget_hide(widget);
@@ -119,7 +105,6 @@ void UninstallMenuBarCopy(RunMenuItem* copy)
     XMenuGTK* copyImp = Imp(copy);
     if (!copyImp || !copyImp->GetOwnerWindow()) return;  // a bar no window shows
     GtkWidget* widget = copyImp->mMenuBarWidget;
-    g_signal_handlers_disconnect_by_func(widget, (gpointer)OnMenuBarPress, copyImp->GetOwnerWindow());
     if (GtkWidget* parent = gtk_widget_get_parent(widget)) gtk_container_remove(GTK_CONTAINER(parent), widget);
     copyImp->SetOwnerWindow(nullptr);
     LeaveMasters(copyImp);

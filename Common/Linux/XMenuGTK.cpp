@@ -11,6 +11,7 @@
 #include "Common/framework/MenuItemClass.h"
 #include "Common/framework/Window.h"
 #include "Common/kernel/CompiledCodeBarrier.h"
+#include "Common/kernel/RuntimeMain.h"
 #include "Universal/FailedAssertion.h"
 
 GtkAccelGroup* XMenuGTK::sAccelGroup = nullptr;
@@ -41,6 +42,40 @@ void Drop(GtkWidget* widget)
     g_object_unref(widget);
 }
 
+// The enabling pass of a window's menus: what a menu shows and what a
+// shortcut does are what the window's, the application's and the items'
+// handlers decide at that moment.
+void EnableWindowMenus(Window* window)
+{
+    // The pass's handlers run here on the runtime's own account.
+    CompiledCodeBarrier barrier(__builtin_frame_address(0));
+    window->Protect();
+    EnableMenus(window->IsModal(), window);
+    window->UnprotectCausesDeath();
+}
+
+// A menu of a window's bar is about to be shown, however it was opened: a
+// click on its title, its mnemonic (Alt and a letter), F10 or the arrow
+// keys. Its submenus open only while it is open, after the pass.
+void MenuShowing(GtkWidget*, gpointer data)
+{
+    XMenuGTK* menu = static_cast<XMenuGTK*>(data);
+    XMenuGTK* bar = menu->mParent;
+    if (!bar || bar->mParent || !bar->mOwnerWindow) return;  // not the menu of a bar's title
+    EnableWindowMenus(bar->mOwnerWindow);
+}
+
+// A shortcut of the window's bar has been pressed: the pass runs before
+// the shortcut reaches its item, so that it does what the item's menu
+// would show. Nothing is handled here; the item's accelerator comes next.
+gboolean ShortcutPressed(GtkAccelGroup*, GObject* acceleratable, guint, GdkModifierType, gpointer)
+{
+    if (GTK_IS_WIDGET(acceleratable)) {
+        if (Window* window = Window::WindowOfWidget(GTK_WIDGET(acceleratable))) EnableWindowMenus(window);
+    }
+    return FALSE;
+}
+
 // Takes the widget out of `a` or `b` when one of them holds it.
 void TakeOutOf(GtkWidget* widget, GtkWidget* a, GtkWidget* b)
 {
@@ -65,9 +100,14 @@ XMenuGTK::XMenuGTK()
       mAccelKey(0),
       mAccelMods((GdkModifierType)0)
 {
-    if (!sAccelGroup) sAccelGroup = gtk_accel_group_new();
+    if (!sAccelGroup) {
+        sAccelGroup = gtk_accel_group_new();
+        // Connected before any item's accelerator, so it runs first.
+        g_signal_connect(sAccelGroup, "accel-activate", G_CALLBACK(ShortcutPressed), nullptr);
+    }
     mMenuBarWidget = Own(gtk_menu_bar_new());
     mMenuWidget = Own(gtk_menu_new());
+    g_signal_connect(mMenuWidget, "show", G_CALLBACK(MenuShowing), this);
     mItemWidget = Own(gtk_menu_item_new_with_label(""));
     ConnectItemWidget();
     gtk_menu_set_accel_group(GTK_MENU(mMenuWidget), sAccelGroup);

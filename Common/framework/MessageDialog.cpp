@@ -8,6 +8,7 @@
 #include "Common/framework/Screen.h"
 #include "Common/framework/Window.h"
 #include "Common/graphics/Graphics.h"
+#include "Common/kernel/RuntimeMain.h"
 #include "Universal/FailedAssertion.h"
 
 namespace {
@@ -31,9 +32,11 @@ public:
     void Redraw(Graphics* g) override;
     bool CloseBoxClicked() override;
     void PushButtonClicked(PushButton* pane) override;
+    SubPane* getDefaultPane() override;
 
 private:
     PushButton* AddButton(const string& caption, QZ::Rect bounds, const char* name);
+    static void FocusDefaultOnShow(GtkWidget* window, gpointer imp);
 
     MessageDialog* mDialog;
     PushButton* mActionButton;     // null when not shown
@@ -45,6 +48,8 @@ private:
     FontStructure mMessageFont;
     FontStructure mExplanationFont;
     FontStructure mButtonFont;
+    // The button that has the focus when the dialog opens: the default one.
+    PushButton* mFirstFocus;
     // The answer of this showing: -1 until a button or the close box ends
     // it. Kept per window, so a dialog opened while another one waits (by
     // a timer, say) cannot overwrite the answer of the one below it.
@@ -110,6 +115,7 @@ MessageDialog::Imp::Imp(MessageDialog* dialog, QZ::Rect bounds)
       mMessageFont("System", 0),
       mExplanationFont("SmallSystem", 0),
       mButtonFont("System", 0),
+      mFirstFocus(nullptr),
       mResponse(-1)
 {
     if (mGtkWindow) {
@@ -117,6 +123,8 @@ MessageDialog::Imp::Imp(MessageDialog* dialog, QZ::Rect bounds)
         // name and what it shows through its record.
         gtk_widget_set_name(GTK_WIDGET(mGtkWindow), "MessageDialog");
         g_object_set_data(G_OBJECT(mGtkWindow), "qz-message-dialog", dialog);
+        // After the window's own "show", which focuses the first button.
+        g_signal_connect(mGtkWindow, "show", G_CALLBACK(FocusDefaultOnShow), this);
     }
     const int S = mIconSize;
     Graphics measure(this);
@@ -196,6 +204,7 @@ MessageDialog::Imp::Imp(MessageDialog* dialog, QZ::Rect bounds)
     if (defaultButton) {
         defaultButton->setDefault(true);
         defaultButton->SetFocus();
+        mFirstFocus = defaultButton;
     }
     PushButton* cancelButton = nullptr;
     switch (dialog->cancelButtonIndex) {
@@ -218,7 +227,11 @@ PushButton* MessageDialog::Imp::AddButton(const string& caption, QZ::Rect bounds
     // The standard button font; the caption keeps its ampersands, so GTK
     // shows the mnemonic.
     PushButton* button = newPushButton(this, FontStructure("System", 12), this, 0, bounds, caption);
-    if (button->mWidget) gtk_widget_set_name(button->mWidget, name);
+    if (button->mWidget) {
+        gtk_widget_set_name(button->mWidget, name);
+        // Any button may be the default: GTK draws the one with the focus so.
+        gtk_widget_set_can_default(button->mWidget, TRUE);
+    }
     return button;
 }
 
@@ -246,6 +259,25 @@ bool MessageDialog::Imp::CloseBoxClicked()
     mResponse = kCancelButton;
     HideWindow();
     return false;
+}
+
+void MessageDialog::Imp::FocusDefaultOnShow(GtkWidget*, gpointer imp)
+{
+    Imp* self = static_cast<Imp*>(imp);
+    if (self->mFirstFocus && !self->mClosing) self->mFirstFocus->SetFocus();
+}
+
+SubPane* MessageDialog::Imp::getDefaultPane()
+{
+    // Return presses the default button, and the default is the button
+    // that has the focus: GTK draws the focused button as the default (each
+    // button can be one), so Return answers what the screen shows, also
+    // once Tab has moved the focus on.
+    SubPane* focus = GetFocusPane();
+    if (focus && (focus == mActionButton || focus == mAlternateButton || focus == mCancelButton) &&
+        focus->mEnabled && focus->mVisible)
+        return focus;
+    return Window::getDefaultPane();
 }
 
 void MessageDialog::Imp::PushButtonClicked(PushButton* pane)

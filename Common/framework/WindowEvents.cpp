@@ -295,6 +295,7 @@ gboolean Window::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data)
     // the window and gives it back: the focus pane stays as it is.
     if (FocusChangeIsPassing()) return FALSE;
     Window* window = static_cast<Window*>(data);
+    GTKHelper::ForgetKeysReleasedElsewhere();
     GTKHelper::AdjustWindowZOrder(window, GTKHelper::kBringToFront);
     Held(window, &Window::Activate);
     return FALSE;
@@ -303,6 +304,7 @@ gboolean Window::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data)
 gboolean Window::OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data)
 {
     if (FocusChangeIsPassing()) return FALSE;
+    GTKHelper::ForgetKeysReleasedElsewhere();
     Held(static_cast<Window*>(data), &Window::Deactivate);
     return FALSE;
 }

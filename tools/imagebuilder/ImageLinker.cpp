@@ -148,6 +148,7 @@ private:
   std::map<std::pair<std::string, std::string>, std::vector<uint32_t>> libraryChains_;  // (library, name)
   std::vector<Fixup> fixups_;
   bool endByteNeeded_ = false;  // a code word holds the address of the end of the code
+  uint32_t dataSize_ = 0;       // once laid out
 };
 
 void Linker::CollectGlobals() {
@@ -341,10 +342,20 @@ void Linker::Relocate(size_t o, const ElfRelocationTable& table, const ElfReloca
         fixups_.push_back(Fixup{site, kImportCodeWord});
         return;
       }
-      case Target::Kind::Data:
-        WriteU32(word, target.value + addend);
+      case Target::Kind::Data: {
+        // The loader binds data words only to places in the data, its end
+        // included (the end of an array). A constant index folded into the
+        // address can take it outside: sets[count - 1] refers to sets-4,
+        // before the start when sets comes first.
+        const int64_t offset = int64_t(target.value) + addend;
+        if (offset < 0 || offset > int64_t(dataSize_))
+          Fail(where + ": the address of " + symbolName + (addend < 0 ? "" : "+") + std::to_string(addend) +
+               " lies outside the data section (offset " + std::to_string(offset) + " of " +
+               std::to_string(dataSize_) + " bytes)");
+        WriteU32(word, uint32_t(offset));
         fixups_.push_back(Fixup{site, kImportDataWord});
         return;
+      }
       case Target::Kind::String:
         if (!stringRecords_.count(target.value + addend))
           Fail(where + ": reference to " + symbolName + "+" + std::to_string(addend) +
@@ -463,6 +474,7 @@ void Linker::Run(ImageSections& image) {
   }
   if (image.code.empty()) Fail("the image has no code");
   CheckStringRecords(image.data);
+  dataSize_ = uint32_t(image.data.size());
   Relocate(image.code);
   if (endByteNeeded_) image.code.push_back(0xCC);  // int3: nothing jumps there
   image.imports = ImportRecords(image.code);

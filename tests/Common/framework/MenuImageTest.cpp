@@ -79,6 +79,10 @@ void DispatchOrderEnablingAndCommandKey()
                   "window EnableMenuItems",
                   "application EnableMenuItems",
                   "enabled: FileNew 1, EditCopy 1, FileIdle 0, FileManual 1, FileQuit 1, FileMenu 1",
+                  // The command key: the enabling pass first, as before a
+                  // menu is shown.
+                  "window EnableMenuItems",
+                  "application EnableMenuItems",
                   "Action of FileNew",
                   "command key taken: 1",
                   "quitting",

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,4 +168,20 @@ bool ServerWithWindowManager::Xdotool(const std::vector<std::string>& arguments)
     const pid_t pid = Spawn(command, mDisplay, false);
     int status = 0;
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+DisplayOfServer::DisplayOfServer(const ServerWithWindowManager& server)
+{
+    const char* given = getenv("DISPLAY");
+    mHadOne = given != nullptr;
+    mGiven = given ? given : "";
+    setenv("DISPLAY", server.DisplayName().c_str(), 1);
+}
+
+DisplayOfServer::~DisplayOfServer()
+{
+    if (mHadOne)
+        setenv("DISPLAY", mGiven.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }

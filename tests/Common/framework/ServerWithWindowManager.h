@@ -39,3 +39,18 @@ private:
     pid_t mServer = -1;
     pid_t mManager = -1;
 };
+
+// While one lives, DISPLAY names the server: the test's own GTK and the
+// programs it starts use the server of the test's own. DISPLAY is as it
+// was afterwards.
+class DisplayOfServer {
+public:
+    explicit DisplayOfServer(const ServerWithWindowManager& server);
+    ~DisplayOfServer();
+    DisplayOfServer(const DisplayOfServer&) = delete;
+    DisplayOfServer& operator=(const DisplayOfServer&) = delete;
+
+private:
+    bool mHadOne;
+    std::string mGiven;
+};

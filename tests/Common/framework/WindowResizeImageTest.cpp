@@ -327,17 +327,9 @@ TEST(WindowResizeImageDeathTest, SizedUnderAWindowManager)
 {
     ServerWithWindowManager server;
     if (!server.Ready()) GTEST_SKIP() << server.Why();
-    const char* given = getenv("DISPLAY");
-    const std::string display = given ? given : "";
-    // The test's own GTK and the application both use the server of its
-    // own.
-    setenv("DISPLAY", server.DisplayName().c_str(), 1);
+    const DisplayOfServer display(server);
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(RunGtkChecksInChild([&] { UnderAWindowManager(server); }), ::testing::ExitedWithCode(0), "");
-    if (given)
-        setenv("DISPLAY", display.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
 }
 
 }  // namespace

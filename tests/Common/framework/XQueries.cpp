@@ -184,6 +184,12 @@ bool FindShownPopUp(PopUpPlace* place)
         if (!XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &place->x, &place->y,
                                    &child))
             continue;
+        // Wholly off the screen it shows nothing: a window manager keeps
+        // such a window of its own mapped (openbox at -100, -100).
+        if (place->x + attributes.width <= 0 || place->y + attributes.height <= 0 ||
+            place->x >= DisplayWidth(display, DefaultScreen(display)) ||
+            place->y >= DisplayHeight(display, DefaultScreen(display)))
+            continue;
         place->window = children[i];
         place->width = attributes.width;
         place->height = attributes.height;

@@ -63,7 +63,8 @@ bool SaveTopLevelPNG(unsigned long xWindow, const char* path);
 
 // Where a pop-up window (a menu) of any program lies on the screen: the
 // viewable override-redirect top-level window that shows something (GTK's
-// input-only helper windows are left out).
+// input-only helper windows, and windows wholly off the screen, are left
+// out).
 struct PopUpPlace {
     unsigned long window;
     int x, y, width, height;

@@ -352,6 +352,30 @@ TEST(ImageBuilder, TheEndOfTheCodeGetsAByteToPointAt) {
   EXPECT_EQ(Word(image.code, 1), 6u);
 }
 
+// A data word may hold any address in the data, its end included, also
+// one that a constant index folded in has moved from its symbol (gMore-4,
+// the last word of the array before it).
+TEST(ImageBuilder, DataAddressesMovedByAConstantStayInTheData) {
+  const TemporaryFolder temporary;
+  const std::string& folder = temporary.path;
+  ASSERT_FALSE(folder.empty());
+  std::string error;
+  ASSERT_TRUE(RunImageBuilder({"--parts", folder, "--entry", "DataBounds", Object("data_bounds", "data_bounds.S")},
+                              error))
+      << error;
+  const Sections image = ReadParts(folder);
+  ASSERT_EQ(image.data.size(), 20u);
+  const ImportRecords imports = DecodeImports(image.imports);
+  ASSERT_TRUE(imports.ok);
+  ASSERT_EQ(imports.records.size(), 2u);
+  EXPECT_EQ(imports.records[0].op, 2);
+  EXPECT_EQ(imports.records[0].site, 3u);
+  EXPECT_EQ(Word(image.code, 3), 12u) << "gMore-4";
+  EXPECT_EQ(imports.records[1].op, 2);
+  EXPECT_EQ(imports.records[1].site, 8u);
+  EXPECT_EQ(Word(image.code, 8), 20u) << "the end of the data";
+}
+
 struct RefusedInput {
   const char* what;
   std::vector<std::string> arguments;
@@ -374,6 +398,13 @@ TEST(ImageBuilder, RefusesWhatTheFormatCannotExpress) {
       {"code calling data", {error("pc_to_data.S")}, "PC-relative reference from code to 'gData'"},
       {"code address past the end of the code", {"--entry", "CodeEnd", Object("past_code_end", "code_end.S")},
        "lies past the end of the code"},
+      // The loader would refuse the image: "a data fix-up lies outside the
+      // data section".
+      {"data address before the start of the data",
+       {"--entry", "DataBounds", Object("data_before_start", "data_bounds.S")},
+       ".text+0x3: the address of 'gSets'-4 lies outside the data section (offset -4 of 20 bytes)"},
+      {"data address past the end of the data", {"--entry", "DataBounds", Object("data_past_end", "data_bounds.S")},
+       ".text+0x3: the address of 'gSets'+24 lies outside the data section (offset 24 of 20 bytes)"},
       {"position-independent code", {error("gotoff.S")}, "relocation type 9 R_386_GOTOFF against '.data'"},
       {"text of a string record", {error("inner_string.c")}, "does not point at the start of a string record"},
       {"constructor", {error("constructor.c")}, "section .init_array cannot be placed in an image"},

@@ -11,6 +11,7 @@
  * working folder; in the dispatch case it then waits (at most 20 s) for
  * the file "seen" before it quits, so that its window can be looked at. */
 #include "runtime_image.h"
+#include "menu_items.h"
 
 int printf(const char*, ...);
 char* getenv(const char*);
@@ -38,13 +39,10 @@ void ControlAddMenuHandler(RuntimeObject*, void*, void*);
 void RuntimeSetFocus(RuntimeObject*);
 void ApplicationAddMenuHandler(RuntimeObject*, void*, void*);
 
-void RuntimeMenuItemNameSetter(RuntimeObject*, int, void*);
-void RuntimeMenuItemTextSetter(RuntimeObject*, int, void*);
 void RuntimeMenuItemCommandKeySetter(RuntimeObject*, int, void*);
 void RuntimeMenuItemAutoEnableSetter(RuntimeObject*, int, int);
 int RuntimeMenuItemEnabledGetter(RuntimeObject*, int);
 void RuntimeMenuItemEnabledSetter(RuntimeObject*, int, int);
-void RuntimeMenuItemAppend(RuntimeObject*, RuntimeObject*);
 RuntimeObject* RuntimeMenuItemLookup(RuntimeObject*, void*);
 int RuntimeMenuItemClick(RuntimeObject*, int, void*);
 void enableMenuItems(void);
@@ -132,40 +130,21 @@ static void AppEnableMenuItems(RuntimeObject* app) {
   if (sPainted) printf("application EnableMenuItems\n");
 }
 
-/* A new item of a subclass of `className` whose event `event` is
- * `handler` (none: the class itself), named, captioned and appended to
- * `parent`. The parent holds it. */
-static RuntimeObject* AddItem(RuntimeObject* parent, void* className, int event, void* handler, void* name,
-                              void* text) {
-  RuntimeClass* cls = RuntimeLookupClass(className);
-  RuntimeObject* item;
-  if (handler) {
-    cls = Subclass(cls, 0);
-    cls->eventTable[event].function = handler;
-  }
-  item = RuntimeNewObject(cls);
-  RuntimeMenuItemNameSetter(item, 0, name);
-  RuntimeMenuItemTextSetter(item, 0, text);
-  RuntimeMenuItemAppend(parent, item);
-  RuntimeUnlockObject(item);
-  return item;
-}
-
 static RuntimeObject* BuildBar(void) {
   RuntimeObject* bar = RuntimeNewObject(RuntimeLookupClass(QZ_STR(kMenuBarName)));
-  RuntimeObject* file = AddItem(bar, QZ_STR(kMenuItemName), 0, 0, QZ_STR(kFileMenu), QZ_STR(kFileText));
-  RuntimeObject* item = AddItem(file, QZ_STR(kMenuItemName), kItemAction, (void*)NewAction, QZ_STR(kNew),
+  RuntimeObject* file = AddMenuItem(bar, QZ_STR(kMenuItemName), 0, 0, QZ_STR(kFileMenu), QZ_STR(kFileText));
+  RuntimeObject* item = AddMenuItem(file, QZ_STR(kMenuItemName), kItemAction, (void*)NewAction, QZ_STR(kNew),
                                 QZ_STR(kNewText));
   RuntimeMenuItemCommandKeySetter(item, 0, QZ_STR(kShiftN));
-  AddItem(file, QZ_STR(kMenuItemName), kItemAction, (void*)CopyAction, QZ_STR(kCopy), QZ_STR(kCopyText));
-  AddItem(file, QZ_STR(kMenuItemName), 0, 0, QZ_STR(kIdle), QZ_STR(kIdleText));
-  item = AddItem(file, QZ_STR(kMenuItemName), kItemEnableMenu, (void*)ManualEnableMenu, QZ_STR(kManual),
+  AddMenuItem(file, QZ_STR(kMenuItemName), kItemAction, (void*)CopyAction, QZ_STR(kCopy), QZ_STR(kCopyText));
+  AddMenuItem(file, QZ_STR(kMenuItemName), 0, 0, QZ_STR(kIdle), QZ_STR(kIdleText));
+  item = AddMenuItem(file, QZ_STR(kMenuItemName), kItemEnableMenu, (void*)ManualEnableMenu, QZ_STR(kManual),
                  QZ_STR(kManualText));
   RuntimeMenuItemAutoEnableSetter(item, 0, 0);
   if (strcmp(sCase, "quit-kept") == 0)
-    AddItem(file, QZ_STR(kQuitMenuItemName), kQuitOwnAction, (void*)QuitAction, QZ_STR(kQuit), QZ_STR(kQuitText));
+    AddMenuItem(file, QZ_STR(kQuitMenuItemName), kQuitOwnAction, (void*)QuitAction, QZ_STR(kQuit), QZ_STR(kQuitText));
   else
-    AddItem(file, QZ_STR(kQuitMenuItemName), 0, 0, QZ_STR(kQuit), QZ_STR(kQuitText));
+    AddMenuItem(file, QZ_STR(kQuitMenuItemName), 0, 0, QZ_STR(kQuit), QZ_STR(kQuitText));
   return bar;
 }
 

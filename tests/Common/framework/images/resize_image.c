@@ -15,6 +15,7 @@
 #include "runtime_image.h"
 #include "window_controls.h"
 #include "events_log.h"
+#include "command_file.h"
 
 int windowPosGetter(RuntimeObject*, int);
 void windowMinMaxWidthHeightSetter(RuntimeObject*, int, int);
@@ -27,10 +28,7 @@ void controlLockBottomSetter(RuntimeObject*, int, int);
 void pushButtonTitleSetter(RuntimeObject*, int, void*);
 void graphicsForeColorSetter(RuntimeObject*, int, int);
 void RuntimeGraphicsFillRect(RuntimeObject*, int, int, int, int);
-long read(int, void*, unsigned long);
-int unlink(const char*);
 int sscanf(const char*, const char*, ...);
-char* strchr(const char*, int);
 
 QZ_STRING(kApplicationName, "Application");
 QZ_STRING(kTimerName, "Timer");
@@ -47,7 +45,6 @@ QZ_STRING(kCancelCaption, "Cancel");
 /* Window events; control fields and properties, as the classes pass them. */
 enum { kLayout = 0, kCreateControls = 1, kWOpen = 3, kWResized = 15 };
 enum { kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3 };
-enum { kName = 36, kIndex = 40, kNoIndex = (int)0x80000000 };
 
 static RuntimeObject* sWindow;
 static RuntimeObject* sCanvas;
@@ -92,34 +89,19 @@ static void Resized(RuntimeObject* window) {
       ctlPosGetter(sCanvas, kWidth), ctlPosGetter(sCanvas, kHeight));
 }
 
-/* Does what the file "command" says, if there is one, and removes it. */
-static void ObeyCommand(void) {
-  char text[512];
-  char* line;
-  long length;
-  int file = open("command", 0 /* O_RDONLY */);
-  if (file < 0) return;
-  length = read(file, text, sizeof text - 1);
-  close(file);
-  unlink("command");
-  text[length > 0 ? length : 0] = 0;
-  for (line = text; *line;) {
-    char* end = strchr(line, '\n');
-    int a = 0, b = 0, c = 0, d = 0;
-    if (end) *end = 0;
-    if (sscanf(line, "limits %d %d %d %d", &a, &b, &c, &d) == 4) {
-      windowMinMaxWidthHeightSetter(sWindow, 0, a);
-      windowMinMaxWidthHeightSetter(sWindow, 1, b);
-      windowMinMaxWidthHeightSetter(sWindow, 2, c);
-      windowMinMaxWidthHeightSetter(sWindow, 3, d);
-    } else if (sscanf(line, "size %d %d", &a, &b) == 2) {
-      windowPosSetter(sWindow, kWidth, a);
-      windowPosSetter(sWindow, kHeight, b);
-    }
-    LOG("program did: %s\n", line);
-    if (!end) break;
-    line = end + 1;
+/* Does one line of the file "command". */
+static void Obey(char* line) {
+  int a = 0, b = 0, c = 0, d = 0;
+  if (sscanf(line, "limits %d %d %d %d", &a, &b, &c, &d) == 4) {
+    windowMinMaxWidthHeightSetter(sWindow, 0, a);
+    windowMinMaxWidthHeightSetter(sWindow, 1, b);
+    windowMinMaxWidthHeightSetter(sWindow, 2, c);
+    windowMinMaxWidthHeightSetter(sWindow, 3, d);
+  } else if (sscanf(line, "size %d %d", &a, &b) == 2) {
+    windowPosSetter(sWindow, kWidth, a);
+    windowPosSetter(sWindow, kHeight, b);
   }
+  LOG("program did: %s\n", line);
 }
 
 /* A control of a subclass of `className` whose own events (the last
@@ -132,18 +114,11 @@ static RuntimeObject* Add(void* className, void* name, int left, int top, int wi
   for (i = 0; i < ownEvents; ++i)
     if (handlers[i]) cls->eventTable[cls->eventCount - ownEvents + i].function = handlers[i];
   control = WindowAllocateObject(sWindow, cls);
-  stringSetter(control, kName, name);
-  intSetter(control, kIndex, kNoIndex);
-  ctlPosSetter(control, kLeft, left);
-  ctlPosSetter(control, kTop, top);
-  ctlPosSetter(control, kWidth, width);
-  ctlPosSetter(control, kHeight, height);
+  SetUpControl(control, name, left, top, width, height);
   controlLockLeftSetter(control, 0, lockLeft);
   controlLockTopSetter(control, 0, lockTop);
   controlLockRightSetter(control, 0, 1);
   controlLockBottomSetter(control, 0, 1);
-  ControlVisibleSetter(control, 0, 1);
-  controlEnabledSetter(control, 0, 1);
   WindowAddControl(sWindow, name, control);
   return control;
 }
@@ -189,7 +164,7 @@ static void Tick(RuntimeObject* timer) {
     sLastResizedAt = 0;
     ApplicationQuit(0, 0);
   }
-  ObeyCommand();
+  ObeyCommandFile(Obey);
   if (!sPaintedWidth || sSizedByProgram) return;
   sSizedByProgram = 1;
   LOG("program sets 700x520\n");
