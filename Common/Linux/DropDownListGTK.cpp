@@ -74,6 +74,26 @@ void ArrowCursor(GtkWidget* widget, gpointer)
     gdk_cursor_unref(cursor);
 }
 
+// Whether a button event happened over the widget on the screen. While the
+// list holds the pointer, GDK hands an event over another of the
+// program's windows to the list's own window, with the coordinates of the
+// window it happened in, whenever it has taken the pointer to be in the
+// list (as it does once the list has taken it): only the root coordinates
+// tell where it was.
+bool Over(GtkWidget* widget, const GdkEventButton* event)
+{
+    if (!gtk_widget_get_mapped(widget)) return false;
+    int x = 0, y = 0;
+    gdk_window_get_origin(widget->window, &x, &y);
+    const GtkAllocation& area = widget->allocation;
+    if (!gtk_widget_get_has_window(widget)) {
+        x += area.x;
+        y += area.y;
+    }
+    return event->x_root >= x && event->x_root < x + area.width && event->y_root >= y &&
+           event->y_root < y + area.height;
+}
+
 long IndexOf(GtkTreeModel* model, GtkTreeIter* iter)
 {
     GtkTreePath* path = gtk_tree_model_get_path(model, iter);
@@ -403,7 +423,7 @@ gboolean DropDownListGTK::WindowReleased(GtkWidget*, GdkEventButton* event, gpoi
     if (self->mOpeningPress && event->button == 1) {
         self->mOpeningPress = false;
         // A click on the arrow leaves the list open.
-        if (Within(gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event)), self->mCombo->button)) {
+        if (Over(self->mCombo->button, event)) {
             GrabOn(self->mWindow->window, event->time);
             return TRUE;
         }

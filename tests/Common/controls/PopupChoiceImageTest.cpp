@@ -1,0 +1,221 @@
+// What a pop-up menu or a combo box chooses and shows as the user and the
+// program change it, case by case: an image appended to apphost makes a
+// new control for every case of the table below and does what the test
+// tells it through a file (rows added, inserted and removed, ListIndex,
+// the window hidden); the test opens and uses the control's list through
+// the X server (clicks and keys through XTest), as a person does, and
+// compares what the program then reads (the Changes it got, ListIndex,
+// Text) and what the control shows (its entry, and the row its list shows
+// selected when it opens) with the table. Screenshots of the open list and
+// of the window are saved under build/tests/screenshots/.
+#include "Common/framework/FakeButton.h"
+#include "Common/framework/XQueries.h"
+#include "ImageApplication.h"
+#include "ListOpening.h"
+#include "support/GtkChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kFruit = "Apple|Banana|Cherry|Blueberry";
+
+// The application and its control as the test sees them: what the program
+// is told, what it reports, and the control's list under the pointer and
+// the keys.
+class Choice {
+public:
+    Choice() : mApp(POPUP_CHOICE_IMAGE) {}
+
+    bool Ready()
+    {
+        return mApp.Logged("ready") && WaitUntil([&] { return (mWindow = FindTopLevelByTitle("Popup choice")) != 0; });
+    }
+
+    // Has the program do the lines, and answers its report once they are
+    // done and every event the X server sent it before is handled:
+    // "changes C, ListIndex I, Text "T", shows "S", list L"; "" when none
+    // came.
+    std::string Run(const std::string& lines)
+    {
+        const std::string tag = std::to_string(++mReports);
+        if (!mApp.Hand("command", lines + "\nreport " + tag + "\n"))
+            return Failed("the command was not handed (" + std::string(strerror(errno)) + ")");
+        // The report is whole once the program has logged the line done.
+        if (!mApp.Logged("did: report " + tag)) return Failed("no report " + tag);
+        const std::string start = "report " + tag + ": ";
+        for (const std::string& line : mApp.Log())
+            if (line.compare(0, start.size(), start) == 0) return line.substr(start.size());
+        return Failed("no report " + tag);
+    }
+
+    // Makes the case's control, as the lines say, and counts Changes from
+    // then on.
+    void Start(const std::string& lines)
+    {
+        mOpenings.clear();
+        EXPECT_NE(Run(lines + "\ncount"), "") << "the starting state";
+        TopLevelOrigin(mWindow, &mX, &mY);
+    }
+
+    // A press on the arrow, let go once the list is up: the list stays
+    // open, showing the row it shows selected.
+    bool OpenWithArrow()
+    {
+        if (!PressOpensList(mX + 200, mY + 23, &mList)) return false;
+        return Opened();
+    }
+
+    // A click in the entry, then Alt+Down.
+    bool OpenWithAltDown()
+    {
+        FakeClickAt(mX + 60, mY + 23);
+        FakeKeyWith(XK_Alt_L, XK_Down);
+        if (!WaitUntil([&] { return FindShownPopUp(&mList) && PointerHeldByAnotherClient(); })) return false;
+        return Opened();
+    }
+
+    bool Escape()
+    {
+        FakeKey(XK_Escape);
+        return Closed();
+    }
+
+    bool ClickRow(int row, int rows)
+    {
+        int x = 0, y = 0;
+        RowCentre(mList, row, rows, &x, &y);
+        FakeClickAt(x, y);
+        return Closed();
+    }
+
+    // A press on the arrow, let go as soon as the list holds the pointer,
+    // and at once a click on a row, as a quick hand does while the program
+    // is still busy opening the list.
+    bool QuicklyClickRow(int row, int rows)
+    {
+        FakePointerTo(mX + 200, mY + 23);
+        FakeButton1(true);
+        const bool opened = WaitUntil([&] { return FindShownPopUp(&mList) && PointerHeldByAnotherClient(); });
+        FakeButton1(false);
+        return opened && ClickRow(row, rows);
+    }
+
+    bool SaveList(const char* name)
+    {
+        return SaveTopLevelPNG(mList.window, (std::string(QZ_SCREENSHOT_DIR "/") + name).c_str());
+    }
+
+    bool SaveWindow(const char* name)
+    {
+        return SaveTopLevelPNG(mWindow, (std::string(QZ_SCREENSHOT_DIR "/") + name).c_str());
+    }
+
+    // The row each opening showed selected ("row N", -1 for none).
+    const std::vector<std::string>& Openings() const { return mOpenings; }
+    ImageApplication& App() { return mApp; }
+
+private:
+    // No report, said with the end of the program's log.
+    std::string Failed(const std::string& what)
+    {
+        const std::vector<std::string> log = mApp.Log();
+        std::string tail;
+        for (size_t i = log.size() > 8 ? log.size() - 8 : 0; i < log.size(); ++i) tail += "\n  " + log[i];
+        ADD_FAILURE() << what << (mApp.Done() ? ", the program has ended" : "") << "; its log ends:" << tail;
+        return "";
+    }
+
+    // The list is open once what opened it is handled.
+    bool Opened()
+    {
+        const std::string report = Run("");
+        const size_t list = report.rfind(", list ");
+        mOpenings.push_back(list == std::string::npos ? report : report.substr(list + 7));
+        return mOpenings.back().compare(0, 4, "row ") == 0;
+    }
+
+    // The list is gone and has let the pointer go.
+    bool Closed()
+    {
+        PopUpPlace shown = {};
+        return WaitUntil([&] { return !FindShownPopUp(&shown) && !PointerHeldByAnotherClient(); });
+    }
+
+    ImageApplication mApp;
+    unsigned long mWindow = 0;
+    int mX = 0, mY = 0;
+    PopUpPlace mList = {};
+    int mReports = 0;
+    std::vector<std::string> mOpenings;
+};
+
+struct Case {
+    const char* name;
+    // The lines that make the control and its starting state.
+    std::string start;
+    // What the user and the program do then; false when a step failed.
+    std::function<bool(Choice&)> action;
+    // What the program then reads and the control shows.
+    int changes;
+    int listIndex;
+    std::string text;
+    std::string shows;
+    // The row the list showed selected when it opened ("row -1": none),
+    // for the cases that open it; empty otherwise.
+    std::string onOpening;
+};
+
+std::string Quoted(const std::string& text)
+{
+    return text.size() > 40 || text[0] == '<' ? text : "\"" + text + "\"";
+}
+
+void EveryCase()
+{
+    const Case cases[] = {
+        {"a row clicked in a list just opened", "new popup " + kFruit + "\nlistindex 1",
+         [](Choice& c) { return c.OpenWithArrow() && c.ClickRow(3, 4); }, 1, 3, "Blueberry", "Blueberry", "row 1"},
+        {"a row clicked at once while the program is still busy opening the list",
+         "new popup " + kFruit + "\nlistindex 1\nstall 500", [](Choice& c) { return c.QuicklyClickRow(3, 4); }, 1, 3,
+         "Blueberry", "Blueberry", ""},
+    };
+
+    Choice choice;
+    ASSERT_TRUE(choice.Ready()) << "the window opened";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        choice.Start(c.start);
+        EXPECT_TRUE(c.action(choice)) << "a step of the case failed";
+        std::string openings;
+        for (const std::string& opening : choice.Openings()) openings += (openings.empty() ? "" : ", ") + opening;
+        EXPECT_EQ(openings, c.onOpening);
+        const std::string expected = "changes " + std::to_string(c.changes) + ", ListIndex " +
+                                     std::to_string(c.listIndex) + ", Text " + Quoted(c.text) + ", shows " +
+                                     Quoted(c.shows) + ", list closed";
+        EXPECT_EQ(choice.Run(""), expected);
+    }
+    choice.Run("quit");
+    const ProgramResult& result = choice.App().Finish();
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ(SplitLines(result.out).back(), "main loop ended") << result.out << result.err;
+}
+
+TEST(PopupChoiceImageDeathTest, EveryCaseChoosesAndShowsTheRightRow)
+{
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(RunGtkChecksInChild(EveryCase), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
