@@ -331,12 +331,15 @@ bool DropDownListGTK::Open(guint button, guint32 time)
     gtk_window_set_screen(GTK_WINDOW(mWindow), gtk_widget_get_screen(combo));
     gtk_widget_set_size_request(mWindow, width, height);
     gtk_window_move(GTK_WINDOW(mWindow), x, y);
-    gtk_widget_show(mWindow);
     {
-        // Focusing the tree view puts its cursor on the first row when it
-        // has none, which selects it.
+        // Opening chooses nothing. The first time the window is shown, GTK
+        // moves the focus into it; focusing the tree view puts its cursor on
+        // the first row when it has none, which selects it. The list then
+        // shows the row chosen, or none.
         Quiet quiet(mQuiet);
+        gtk_widget_show(mWindow);
         gtk_widget_grab_focus(mView);
+        Select(mChooser->ChosenRow());
         const long shown = Selected();
         if (shown >= 0) {
             GtkTreePath* path = gtk_tree_path_new_from_indices((gint)shown, -1);

@@ -237,6 +237,11 @@ void PopupMenuGTK::SetSelection(long row, unsigned char notify)
     if (notify) Change();
 }
 
+long PopupMenuGTK::ChosenRow()
+{
+    return Selection();
+}
+
 void PopupMenuGTK::RowChosen(long row)
 {
     if (row < 0 || row >= GetCount()) return;

@@ -67,6 +67,7 @@ private:
     // The entry shows the row's text, and the list the row selected.
     void ShowRow(long row);
     void RowChosen(long row) override;
+    long ChosenRow() override;
     // Alt+Tab in a combo box's entry: the text before the cursor completed
     // as far as the rows that begin with it agree.
     void Complete();

@@ -183,6 +183,17 @@ std::string Quoted(const std::string& text)
 void EveryCase()
 {
     const Case cases[] = {
+        {"first opening of a combo box whose text is no row, with Alt+Down",
+         "new combo " + kFruit + "\ntext Zebra",
+         [](Choice& c) { return c.OpenWithAltDown() && c.Escape(); }, 0, -1, "Zebra", "Zebra", "row -1"},
+        {"first opening of a combo box whose text is no row, with the arrow",
+         "new combo " + kFruit + "\ntext Zebra", [](Choice& c) { return c.OpenWithArrow() && c.Escape(); }, 0, -1,
+         "Zebra", "Zebra", "row -1"},
+        {"first opening of a combo box whose text is a row in another case",
+         "new combo " + kFruit + "\ntext banana", [](Choice& c) { return c.OpenWithArrow() && c.Escape(); }, 0, 1,
+         "banana", "banana", "row 1"},
+        {"first opening of a pop-up menu at a row", "new popup " + kFruit + "\nlistindex 2",
+         [](Choice& c) { return c.OpenWithArrow() && c.Escape(); }, 0, 2, "Cherry", "Cherry", "row 2"},
         {"a row clicked in a list just opened", "new popup " + kFruit + "\nlistindex 1",
          [](Choice& c) { return c.OpenWithArrow() && c.ClickRow(3, 4); }, 1, 3, "Blueberry", "Blueberry", "row 1"},
         {"a row clicked at once while the program is still busy opening the list",
