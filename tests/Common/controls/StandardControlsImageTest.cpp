@@ -179,7 +179,10 @@ void DriveEveryControl()
         "Maximum 60: enabled 1, Value 55",
         "window MouseDown 580,394",
         "step: rows",
+        // The chosen row moved up a place, and then went with the others.
+        "popup Change ListIndex 2, tag \"tag of the other Green\"",
         "RemoveRow(1) let its tag go 1",
+        "popup Change ListIndex -1, tag \"\"",
         "DeleteAllRows let the tags go 1, rows 0",
         "window MouseDown 580,394",
         "quit",
