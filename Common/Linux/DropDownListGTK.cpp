@@ -105,7 +105,13 @@ long IndexOf(GtkTreeModel* model, GtkTreeIter* iter)
 }  // namespace
 
 DropDownListGTK::DropDownListGTK(Chooser* chooser, GtkCombo* combo)
-    : mChooser(chooser), mCombo(combo), mOpen(false), mOpeningPress(false), mTracking(false), mQuiet(0)
+    : mChooser(chooser),
+      mCombo(combo),
+      mToplevel(nullptr),
+      mOpen(false),
+      mOpeningPress(false),
+      mTracking(false),
+      mQuiet(0)
 {
     g_object_ref(combo);
     // GtkCombo's handlers open its own list (and step through it with the
@@ -115,7 +121,7 @@ DropDownListGTK::DropDownListGTK(Chooser* chooser, GtkCombo* combo)
     g_signal_handlers_block_matched(combo->button, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, combo);
     g_signal_connect(combo->button, "button-press-event", G_CALLBACK(ArrowPressed), this);
     g_signal_connect(combo->button, "leave-notify-event", G_CALLBACK(ArrowLeft), this);
-    g_signal_connect(combo, "unmap", G_CALLBACK(ComboUnmapped), this);
+    g_signal_connect(combo, "unmap", G_CALLBACK(Unmapped), this);
 
     // The window as GtkCombo builds its own, so that a theme draws both
     // alike.
@@ -353,6 +359,12 @@ bool DropDownListGTK::Open(guint button, guint32 time)
         return false;
     }
     gtk_grab_add(mWindow);
+    // Hiding a window does not unmap the widgets in it: the list follows
+    // the window as well as the combo.
+    if (GTK_IS_WINDOW(toplevel)) {
+        mToplevel = GTK_WIDGET(g_object_ref(toplevel));
+        g_signal_connect(mToplevel, "unmap", G_CALLBACK(Unmapped), this);
+    }
     mOpen = true;
     mOpeningPress = button != 0;
     mTracking = false;
@@ -364,6 +376,11 @@ void DropDownListGTK::Close()
 {
     if (!mOpen) return;
     mOpen = mOpeningPress = mTracking = false;
+    if (mToplevel) {
+        g_signal_handlers_disconnect_matched(mToplevel, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+        g_object_unref(mToplevel);
+        mToplevel = nullptr;
+    }
     gtk_grab_remove(mWindow);
     GdkDisplay* display = gtk_widget_get_display(mWindow);
     gdk_display_pointer_ungrab(display, GDK_CURRENT_TIME);
@@ -401,7 +418,7 @@ gboolean DropDownListGTK::ArrowLeft(GtkWidget*, GdkEventCrossing*, gpointer list
     return Self(list)->mOpeningPress;
 }
 
-void DropDownListGTK::ComboUnmapped(GtkWidget*, gpointer list)
+void DropDownListGTK::Unmapped(GtkWidget*, gpointer list)
 {
     Self(list)->Close();
 }

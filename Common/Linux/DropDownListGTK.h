@@ -17,9 +17,9 @@
 // through Open. A click on a row, an arrow key (or Page Up, Page Down,
 // Home, End) in the open list, Return or the space bar chooses a row and
 // tells the chooser; Return, a click, Escape, Alt+Up, a press outside the
-// list or a grab taken by another program closes it. Opening and closing
-// choose nothing: the list opens showing the chooser's row selected, or
-// none.
+// list, a grab taken by another program, or the combo or its window hidden
+// closes it. Opening and closing choose nothing: the list opens showing the
+// chooser's row selected, or none.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -86,7 +86,7 @@ private:
 
     static gboolean ArrowPressed(GtkWidget* arrow, GdkEventButton* event, gpointer list);
     static gboolean ArrowLeft(GtkWidget* arrow, GdkEventCrossing* event, gpointer list);
-    static void ComboUnmapped(GtkWidget* combo, gpointer list);
+    static void Unmapped(GtkWidget* widget, gpointer list);
     static gboolean WindowPressed(GtkWidget* window, GdkEventButton* event, gpointer list);
     static gboolean WindowReleased(GtkWidget* window, GdkEventButton* event, gpointer list);
     static gboolean WindowKey(GtkWidget* window, GdkEventKey* event, gpointer list);
@@ -98,6 +98,8 @@ private:
 
     Chooser* mChooser;
     GtkCombo* mCombo;  // held
+    // The window the combo was in when the list opened, while it is open.
+    GtkWidget* mToplevel;
     GtkWidget* mWindow;
     GtkWidget* mView;
     GtkListStore* mStore;  // held

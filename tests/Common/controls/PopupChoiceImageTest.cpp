@@ -159,6 +159,23 @@ private:
     std::vector<std::string> mOpenings;
 };
 
+// The window hidden by the program while its list is open: the list goes
+// and lets the pointer and the keyboard go, so that the keys that follow
+// reach nothing of the program.
+bool HiddenWithTheListOpen(Choice& choice)
+{
+    if (!choice.OpenWithArrow()) return false;
+    choice.Run("hide");
+    PopUpPlace shown = {};
+    const bool listGone = !FindShownPopUp(&shown);
+    const bool pointerFree = !PointerHeldByAnotherClient();
+    FakeKey(XK_Down);
+    FakeKey(XK_Down);
+    EXPECT_TRUE(listGone) << "the list stayed on screen over nothing";
+    EXPECT_TRUE(pointerFree) << "the hidden window's list kept the pointer";
+    return listGone && pointerFree;
+}
+
 struct Case {
     const char* name;
     // The lines that make the control and its starting state.
@@ -240,6 +257,8 @@ void EveryCase()
                     c.SaveWindow("popup_choice_long_row_chosen.png");
          },
          1, 2, "<70000 characters>", "<65534 characters>", "row 0"},
+        {"the window hidden with the list open, then Down twice", "new popup " + kFruit + "\nlistindex 1",
+         HiddenWithTheListOpen, 0, 1, "Banana", "Banana", "row 1"},
     };
 
     Choice choice;
