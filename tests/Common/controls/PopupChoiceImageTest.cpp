@@ -115,9 +115,10 @@ public:
         return SaveTopLevelPNG(mList.window, (std::string(QZ_SCREENSHOT_DIR "/") + name).c_str());
     }
 
+    // Once the program has handled what came before, and drawn it.
     bool SaveWindow(const char* name)
     {
-        return SaveTopLevelPNG(mWindow, (std::string(QZ_SCREENSHOT_DIR "/") + name).c_str());
+        return Run("") != "" && SaveTopLevelPNG(mWindow, (std::string(QZ_SCREENSHOT_DIR "/") + name).c_str());
     }
 
     // The row each opening showed selected ("row N", -1 for none).
