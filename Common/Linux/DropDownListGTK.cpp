@@ -74,6 +74,26 @@ void ArrowCursor(GtkWidget* widget, gpointer)
     gdk_cursor_unref(cursor);
 }
 
+// Whether a button event happened over the widget on the screen. While the
+// list holds the pointer, GDK hands an event over another of the
+// program's windows to the list's own window, with the coordinates of the
+// window it happened in, whenever it has taken the pointer to be in the
+// list (as it does once the list has taken it): only the root coordinates
+// tell where it was.
+bool Over(GtkWidget* widget, const GdkEventButton* event)
+{
+    if (!gtk_widget_get_mapped(widget)) return false;
+    int x = 0, y = 0;
+    gdk_window_get_origin(widget->window, &x, &y);
+    const GtkAllocation& area = widget->allocation;
+    if (!gtk_widget_get_has_window(widget)) {
+        x += area.x;
+        y += area.y;
+    }
+    return event->x_root >= x && event->x_root < x + area.width && event->y_root >= y &&
+           event->y_root < y + area.height;
+}
+
 long IndexOf(GtkTreeModel* model, GtkTreeIter* iter)
 {
     GtkTreePath* path = gtk_tree_model_get_path(model, iter);
@@ -85,7 +105,13 @@ long IndexOf(GtkTreeModel* model, GtkTreeIter* iter)
 }  // namespace
 
 DropDownListGTK::DropDownListGTK(Chooser* chooser, GtkCombo* combo)
-    : mChooser(chooser), mCombo(combo), mOpen(false), mOpeningPress(false), mTracking(false), mQuiet(0)
+    : mChooser(chooser),
+      mCombo(combo),
+      mToplevel(nullptr),
+      mOpen(false),
+      mOpeningPress(false),
+      mTracking(false),
+      mQuiet(0)
 {
     g_object_ref(combo);
     // GtkCombo's handlers open its own list (and step through it with the
@@ -95,7 +121,7 @@ DropDownListGTK::DropDownListGTK(Chooser* chooser, GtkCombo* combo)
     g_signal_handlers_block_matched(combo->button, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, combo);
     g_signal_connect(combo->button, "button-press-event", G_CALLBACK(ArrowPressed), this);
     g_signal_connect(combo->button, "leave-notify-event", G_CALLBACK(ArrowLeft), this);
-    g_signal_connect(combo, "unmap", G_CALLBACK(ComboUnmapped), this);
+    g_signal_connect(combo, "unmap", G_CALLBACK(Unmapped), this);
 
     // The window as GtkCombo builds its own, so that a theme draws both
     // alike.
@@ -311,12 +337,15 @@ bool DropDownListGTK::Open(guint button, guint32 time)
     gtk_window_set_screen(GTK_WINDOW(mWindow), gtk_widget_get_screen(combo));
     gtk_widget_set_size_request(mWindow, width, height);
     gtk_window_move(GTK_WINDOW(mWindow), x, y);
-    gtk_widget_show(mWindow);
     {
-        // Focusing the tree view puts its cursor on the first row when it
-        // has none, which selects it.
+        // Opening chooses nothing. The first time the window is shown, GTK
+        // moves the focus into it; focusing the tree view puts its cursor on
+        // the first row when it has none, which selects it. The list then
+        // shows the row chosen, or none.
         Quiet quiet(mQuiet);
+        gtk_widget_show(mWindow);
         gtk_widget_grab_focus(mView);
+        Select(mChooser->ChosenRow());
         const long shown = Selected();
         if (shown >= 0) {
             GtkTreePath* path = gtk_tree_path_new_from_indices((gint)shown, -1);
@@ -330,6 +359,12 @@ bool DropDownListGTK::Open(guint button, guint32 time)
         return false;
     }
     gtk_grab_add(mWindow);
+    // Hiding a window does not unmap the widgets in it: the list follows
+    // the window as well as the combo.
+    if (GTK_IS_WINDOW(toplevel)) {
+        mToplevel = GTK_WIDGET(g_object_ref(toplevel));
+        g_signal_connect(mToplevel, "unmap", G_CALLBACK(Unmapped), this);
+    }
     mOpen = true;
     mOpeningPress = button != 0;
     mTracking = false;
@@ -341,6 +376,11 @@ void DropDownListGTK::Close()
 {
     if (!mOpen) return;
     mOpen = mOpeningPress = mTracking = false;
+    if (mToplevel) {
+        g_signal_handlers_disconnect_matched(mToplevel, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+        g_object_unref(mToplevel);
+        mToplevel = nullptr;
+    }
     gtk_grab_remove(mWindow);
     GdkDisplay* display = gtk_widget_get_display(mWindow);
     gdk_display_pointer_ungrab(display, GDK_CURRENT_TIME);
@@ -378,7 +418,7 @@ gboolean DropDownListGTK::ArrowLeft(GtkWidget*, GdkEventCrossing*, gpointer list
     return Self(list)->mOpeningPress;
 }
 
-void DropDownListGTK::ComboUnmapped(GtkWidget*, gpointer list)
+void DropDownListGTK::Unmapped(GtkWidget*, gpointer list)
 {
     Self(list)->Close();
 }
@@ -403,7 +443,7 @@ gboolean DropDownListGTK::WindowReleased(GtkWidget*, GdkEventButton* event, gpoi
     if (self->mOpeningPress && event->button == 1) {
         self->mOpeningPress = false;
         // A click on the arrow leaves the list open.
-        if (Within(gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event)), self->mCombo->button)) {
+        if (Over(self->mCombo->button, event)) {
             GrabOn(self->mWindow->window, event->time);
             return TRUE;
         }

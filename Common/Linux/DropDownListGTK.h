@@ -17,7 +17,9 @@
 // through Open. A click on a row, an arrow key (or Page Up, Page Down,
 // Home, End) in the open list, Return or the space bar chooses a row and
 // tells the chooser; Return, a click, Escape, Alt+Up, a press outside the
-// list or a grab taken by another program closes it.
+// list, a grab taken by another program, or the combo or its window hidden
+// closes it. Opening and closing choose nothing: the list opens showing the
+// chooser's row selected, or none.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -31,6 +33,8 @@ public:
         // The user chose the row; called while GTK is still handling the
         // press or key that chose it.
         virtual void RowChosen(long row) = 0;
+        // The row chosen now, -1 for none: the list opens showing it.
+        virtual long ChosenRow() = 0;
 
     protected:
         ~Chooser() = default;
@@ -82,7 +86,7 @@ private:
 
     static gboolean ArrowPressed(GtkWidget* arrow, GdkEventButton* event, gpointer list);
     static gboolean ArrowLeft(GtkWidget* arrow, GdkEventCrossing* event, gpointer list);
-    static void ComboUnmapped(GtkWidget* combo, gpointer list);
+    static void Unmapped(GtkWidget* widget, gpointer list);
     static gboolean WindowPressed(GtkWidget* window, GdkEventButton* event, gpointer list);
     static gboolean WindowReleased(GtkWidget* window, GdkEventButton* event, gpointer list);
     static gboolean WindowKey(GtkWidget* window, GdkEventKey* event, gpointer list);
@@ -94,6 +98,8 @@ private:
 
     Chooser* mChooser;
     GtkCombo* mCombo;  // held
+    // The window the combo was in when the list opened, while it is open.
+    GtkWidget* mToplevel;
     GtkWidget* mWindow;
     GtkWidget* mView;
     GtkListStore* mStore;  // held

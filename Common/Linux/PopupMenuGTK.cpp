@@ -34,7 +34,10 @@ PopupMenuGTK* PaneOf(gpointer data)
 
 PopupMenuGTK::PopupMenuGTK(ComboBoxControl* control, PopupMenuDelegate* delegate, const FontStructure& font,
                            SubPane* parent, int id, QZ::Rect bounds, bool editable)
-    : PopupMenu(control, delegate, font, parent, id, bounds, editable), mShownRow(-1), mChoiceReport(0)
+    : PopupMenu(control, delegate, font, parent, id, bounds, editable),
+      mShownRow(-1),
+      mShownText(g_strdup("")),
+      mChoiceReport(0)
 {
     GtkWidget* combo = gtk_combo_new();
     SetWidget(combo);
@@ -62,6 +65,7 @@ PopupMenuGTK::~PopupMenuGTK()
     if (mChoiceReport) g_source_remove(mChoiceReport);
     delete mList;
     for (unsigned long row = 0; row < mTexts.count; ++row) g_free(mTexts.items[row]);
+    g_free(mShownText);
 }
 
 GtkWidget* PopupMenuGTK::Entry()
@@ -90,31 +94,26 @@ void PopupMenuGTK::ApplyFont()
     mList->SetFont(mFont);
 }
 
-PopupMenuGTK::Shown PopupMenuGTK::Capture()
+void PopupMenuGTK::ReportMove(long before)
 {
-    return Shown{Selection(), GetEditText()};
-}
-
-void PopupMenuGTK::ShowAgain(const Shown& before)
-{
-    if (before.row >= 0 && before.row < GetCount()) {
-        ShowRow(before.row);
-    } else if (!mEditable && before.text.IsEmpty() && GetCount()) {
-        // A pop-up menu that showed nothing shows the first row, as GTK
-        // starts a list; a combo box keeps the text typed, or none.
-        ShowRow(0);
-    }
+    // The rows a closing pane lets go are no news.
+    if (mClosing || mClosingRows) return;
+    if (Selection() != before) Change();
 }
 
 void PopupMenuGTK::ShowRow(long row)
 {
+    if (row < 0 || row >= GetCount()) row = -1;
     mShownRow = (int32_t)row;
-    if (row < 0 || row >= GetCount()) return;
-    const char* text = mTexts.items[row];
     GtkEntry* entry = GTK_ENTRY(Entry());
-    BlockChanged();
-    if (strcmp(gtk_entry_get_text(entry), text) != 0) gtk_entry_set_text(entry, text);
-    UnblockChanged();
+    if (row >= 0 || !mEditable) {
+        const char* text = row >= 0 ? mTexts.items[row] : "";
+        BlockChanged();
+        if (strcmp(gtk_entry_get_text(entry), text) != 0) gtk_entry_set_text(entry, text);
+        UnblockChanged();
+    }
+    g_free(mShownText);
+    mShownText = g_strdup(gtk_entry_get_text(entry));
     mList->Select(row);
 }
 
@@ -130,7 +129,17 @@ void PopupMenuGTK::AddItem(const string& text, void* data)
     mTexts.push_back(GtkText(text));
     mData.push_back(data);
     mList->Append(mTexts.items[mTexts.count - 1]);
-    if (first) ShowAgain(Shown{-1, GetEditText()});
+    if (!mEditable) {
+        // A pop-up menu given its first row shows it, as a new one does:
+        // its starting choice, whether it never had rows or lost them all,
+        // and no Change.
+        if (first) ShowRow(0);
+        return;
+    }
+    // A combo box whose text is the new row's, and no row's before it, is
+    // now on that row.
+    const long added = GetCount() - 1;
+    if (GetPopupItem(added) == GetEditText() && Selection() == added) ReportMove(-1);
 }
 
 void PopupMenuGTK::AddSeparator()
@@ -140,54 +149,66 @@ void PopupMenuGTK::AddSeparator()
 
 void PopupMenuGTK::InsertItem(long row, const string& text, void* data)
 {
-    const Shown before = Capture();
+    const long before = Selection();
     Retain(data);
     // A position past the end (or below 0) is the end.
     const unsigned long at = row >= 0 && (unsigned long)row < mTexts.count ? (unsigned long)row : mTexts.count;
     mTexts.insert(GtkText(text), at);
     mData.insert(data, at);
     mList->Insert((long)at, mTexts.items[at]);
-    ShowAgain(before);
-    SetSelection(before.row, true);
+    // The selected index is selected again, whichever row now has it.
+    SetSelection(before, true);
 }
 
 void PopupMenuGTK::ChangeItem(long row, const string& text)
 {
     if (row < 0 || row >= GetCount()) return;
-    const Shown before = Capture();
+    const long before = Selection();
     g_free(mTexts.items[row]);
     mTexts.items[row] = GtkText(text);
     mList->Change(row, mTexts.items[row]);
-    ShowAgain(before);
+    // The row shown stays shown by its place, with its new text.
+    if (before >= 0) ShowRow(before);
+    ReportMove(before);
 }
 
 void PopupMenuGTK::RemoveItem(long row)
 {
     if (row < 0 || row >= GetCount()) return;
-    const Shown before = Capture();
+    const long before = Selection();
     DisposeItemData(row);
     g_free(mTexts.items[row]);
     mTexts.deleteIdx((unsigned long)row);
     mData.deleteIdx((unsigned long)row);
     mList->Remove(row);
-    if (!mTexts.count) {
+    if (mShownRow == row)
         mShownRow = -1;
+    else if (mShownRow > row)
+        --mShownRow;
+    // While the selected index (or none) is still a place in the rows, it
+    // is selected again, whichever row now has it.
+    if (GetCount() && before < GetCount()) {
+        SetSelection(before, true);
         return;
     }
-    ShowAgain(before);
-    if (before.row < GetCount()) SetSelection(before.row, true);
+    // Otherwise the row shown stays shown where it moved to, and a pop-up
+    // menu whose row went shows nothing.
+    ShowRow(mShownRow);
+    ReportMove(before);
 }
 
 void PopupMenuGTK::ResetContent()
 {
     if (!mTexts.count) return;
+    const long before = Selection();
     for (long row = 0; row < GetCount(); ++row) DisposeItemData(row);
     for (unsigned long row = 0; row < mTexts.count; ++row) g_free(mTexts.items[row]);
     mTexts.count = 0;
     mData.count = 0;
-    mShownRow = -1;
-    // The entry keeps its text.
     mList->Clear();
+    // A pop-up menu shows nothing; a combo box keeps its text.
+    ShowRow(-1);
+    ReportMove(before);
 }
 
 void PopupMenuGTK::SetItemData(long row, void* data)
@@ -220,28 +241,35 @@ long PopupMenuGTK::GetCount()
 
 long PopupMenuGTK::Selection()
 {
-    const string entry = GetEditText();
-    // The row shown last, while the entry still shows its text.
-    if (mShownRow >= 0 && mShownRow < GetCount() && GetPopupItem(mShownRow) == entry) return mShownRow;
+    const char* entry = gtk_entry_get_text(GTK_ENTRY(Entry()));
+    // The row shown last, while the entry still holds what it held for it.
+    if (mShownRow >= 0 && mShownRow < GetCount() && strcmp(entry, mShownText) == 0) return mShownRow;
+    if (!mEditable) return -1;
+    const string typed = Utf8(entry);
     for (long row = 0; row < GetCount(); ++row) {
-        if (Utf8(mTexts.items[row]) == entry) return row;
+        if (Utf8(mTexts.items[row]) == typed) return row;
     }
     return -1;
 }
 
 void PopupMenuGTK::SetSelection(long row, unsigned char notify)
 {
-    // Selecting the row already selected changes nothing: the entry shows
-    // the row's text either way.
-    if (row >= 0 && row < GetCount()) ShowRow(row);
+    // No row (below 0) shows none; a row past the end leaves the selection
+    // as it is.
+    if (row < GetCount()) ShowRow(row);
     if (notify) Change();
+}
+
+long PopupMenuGTK::ChosenRow()
+{
+    return Selection();
 }
 
 void PopupMenuGTK::RowChosen(long row)
 {
     if (row < 0 || row >= GetCount()) return;
-    // Choosing the row shown again is no choice.
-    const bool again = row == mShownRow && GetEditText() == GetPopupItem(row);
+    // Choosing the row selected again is no choice.
+    const bool again = row == Selection();
     ShowRow(row);
     if (again || mChoiceReport) return;
     // GTK is in the middle of the press or key that chose the row, and its

@@ -2,8 +2,10 @@
 // box) with a drop-down list of rows (DropDownListGTK, in place of
 // GtkCombo's own). The rows and their data are the pane's own lists; each
 // change of a row hands the drop-down list that row alone. The selected row
-// is the row the pane last showed while the entry shows its text, else the
-// first row whose text equals the entry's (in any letter case).
+// is the row the pane last showed, while the entry still shows what it
+// showed for it (the entry holds no more than 65,534 bytes of a row);
+// else, in a combo box, the first row whose text equals the entry's (in any
+// letter case). A pop-up menu shows its selected row, or nothing.
 #pragma once
 
 #include <glib.h>
@@ -45,28 +47,27 @@ public:
     SimpleVector<gchar*> mTexts;  // UTF-8 copies, owned
     SimpleVector<void*> mData;    // parallel to the texts
     gulong mChangedHandler;
-    int32_t mShownRow;  // the row the pane last showed selected
+    int32_t mShownRow;  // the row the pane last showed selected, -1 for none
+    gchar* mShownText;  // what the entry held once it showed that row, owned
     // The idle source that reports a row chosen in the list, or 0.
     guint mChoiceReport;
 
 private:
     GtkWidget* Entry();
-    // What the pane shows: the selected row, and the entry's text.
-    struct Shown {
-        long row;
-        string text;
-    };
-    Shown Capture();
-    // After the rows changed: the row shown before stays shown by its
-    // place; a pop-up menu that showed no row and no text shows the first.
-    void ShowAgain(const Shown& before);
+    // After a change of the rows that was to leave the selection alone:
+    // Change once when the selection moved all the same, the selected row
+    // gone or another row's text now the combo box's.
+    void ReportMove(long before);
     void BlockChanged();
     void UnblockChanged();
     // The object-mode reference of data stored in a row.
     void Retain(void* data);
-    // The entry shows the row's text, and the list the row selected.
+    // The entry shows the row's text, and the list the row selected; for
+    // no row (-1), the list shows none and a pop-up menu's entry nothing (a
+    // combo box keeps its text).
     void ShowRow(long row);
     void RowChosen(long row) override;
+    long ChosenRow() override;
     // Alt+Tab in a combo box's entry: the text before the cursor completed
     // as far as the rows that begin with it agree.
     void Complete();

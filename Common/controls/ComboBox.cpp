@@ -111,7 +111,8 @@ PopupMenu::PopupMenu(ComboBoxControl* control, PopupMenuDelegate* delegate, cons
       mPopupDelegate(delegate),
       mItemDataMode(1),
       mLastSelection(-1),
-      mEditable(editable ? 1 : 0)
+      mEditable(editable ? 1 : 0),
+      mClosingRows(0)
 {
 }
 
@@ -183,6 +184,7 @@ bool PopupMenu::GetBaseline(int& baseline)
 
 void PopupMenu::Close()
 {
+    mClosingRows = 1;
     ResetContent();
     SubPane::Close();
 }

@@ -119,6 +119,8 @@ public:
     int32_t mItemDataMode;  // 1: the row data are language objects, one reference each
     int32_t mLastSelection;
     uint8_t mEditable;
+    // Set while Close lets the rows go: the pane reports nothing of them.
+    uint8_t mClosingRows;
 };
 
 // The baseline of a combo box pane's text in `font`: the text centred in

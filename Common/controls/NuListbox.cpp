@@ -309,10 +309,10 @@ void NuListbox::RemoveRows(long at, long n)
 void NuListbox::NoteRowsChanged(long at, long n, bool inserted)
 {
     mVScrollerStale = 1;
-    if (mContentInvalid) return;
     QZ::Rect span;
     bool visible = false;
-    GetVisibleSpanBounds(at, n, span, visible);
+    // Content to be drawn whole anyway has no span to redraw.
+    if (!mContentInvalid) GetVisibleSpanBounds(at, n, span, visible);
     if (visible) {
         const int32_t height = inserted ? span.bottom - span.top : -(span.bottom - span.top);
         if (!mPendingUpdate) {
@@ -330,6 +330,9 @@ void NuListbox::NoteRowsChanged(long at, long n, bool inserted)
             }
         }
     }
+    // The update comes at the end of the turn whatever was in sight: the
+    // list then scrolls back to its rows if they no longer reach where it
+    // stands.
     if (!mPendingUpdate) {
         mPendingUpdate = new NuListboxUpdate{0, 0};
         if (!HasDeferredUpdate(this)) addDeferredUpdate(this);
@@ -339,6 +342,8 @@ void NuListbox::NoteRowsChanged(long at, long n, bool inserted)
 void NuListbox::DeferredUpdateApply()
 {
     if (!mPendingUpdate) return;
+    // Before the rows are drawn from where the list stands.
+    ScrollBackToRows();
     mVScrollerStale = 1;
     InvalidateCell(-1, -1);
     delete mPendingUpdate;
@@ -431,6 +436,15 @@ void NuListbox::ScrollContentVertically(long oldRow, long newRow)
         if (mListDelegate) mListDelegate->ListboxScrolled(this, (oldRow - newRow) * RowHeightOf(-1));
     }
     mVScrollerStale = 1;
+}
+
+void NuListbox::ScrollBackToRows()
+{
+    // A scroll bar brings the list back with its value; without one (or
+    // with one that had no room to move) the list goes back itself.
+    AdjustVScroller();
+    const long last = LastScrollRow();
+    if (mScrollRow > last) ScrollContentVertically(mScrollRow, last);
 }
 
 void NuListbox::SetScrollRow(long row)

@@ -110,6 +110,9 @@ public:
     // Scrolling.
     long GetScrollRow() { return mScrollRow; }
     void SetScrollRow(long row);
+    // After the rows or the list's height changed: a list whose rows no
+    // longer reach its scroll position scrolls back so that they fill it.
+    void ScrollBackToRows();
     void revealRow(long row);
     void ScrollContentVertically(long oldRow, long newRow);
 

@@ -73,6 +73,9 @@ void RuntimeListbox::Redraw(Graphics* g)
     g->TextFont(mFontName);
     g->TextSize(mFontSize);
     g->TextFace((unsigned char)mTextStyle);
+    // A list grown taller than its rows from where it stands scrolls back
+    // before its rows are drawn.
+    if (mVScrollerStale) ScrollBackToRows();
     const QZ::Rect content = GetContentRect();
     HandleDrawEnvironment(g, content);
     const long height = GetRowHeight(-1);

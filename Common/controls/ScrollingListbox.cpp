@@ -182,21 +182,31 @@ void ScrollingListbox::AdjustHScroller()
     mHeadersStale = 0;
 }
 
-void ScrollingListbox::AdjustVScroller()
+long ScrollingListbox::RowsInSight()
 {
     QZ::Rect r = mBounds;
     AdjustListBounds(&r, true, true);
     long rowHeight = GetRowHeight(-1);
     if (rowHeight <= 0) rowHeight = 12;
     if (mHScrollerWanted) r.bottom -= mScrollerWidth;
+    return (r.bottom - r.top) / rowHeight;
+}
+
+long ScrollingListbox::LastScrollRow()
+{
+    const long last = GetRowCount() - RowsInSight();
+    return last > 0 ? last : 0;
+}
+
+void ScrollingListbox::AdjustVScroller()
+{
     if (mVScroller) {
-        const long visibleRows = (r.bottom - r.top) / rowHeight;
-        const long rows = GetRowCount();
-        long maximum = rows - visibleRows;
-        const long value = mVScroller->GetValue();
-        // A position still inside the rows stays valid.
-        if (value < rows && value > maximum) maximum = value;
-        if (maximum < 1) maximum = 0;
+        const long visibleRows = RowsInSight();
+        const long maximum = LastScrollRow();
+        // A list whose rows no longer reach its scroll position scrolls
+        // back so that its rows fill it; the value comes back before the
+        // range shrinks, as a scroll bar with no room keeps its value.
+        if (mVScroller->GetValue() > maximum) mVScroller->SetValue(maximum);
         mVScroller->SetMaximum(maximum);
         if (visibleRows > 1) {
             mVScroller->SetPageStep(visibleRows - 1);

@@ -33,6 +33,11 @@ public:
     virtual void InvalidateRowHeight() { mRowHeightKnown = 0; }
     virtual long GetRowCount() = 0;
 
+    // The rows the content shows whole in the font's line height, and the
+    // highest first row from which the rows still fill it (0 when they all
+    // fit).
+    long RowsInSight();
+    long LastScrollRow();
     Scroller* AddVScroller();
     Scroller* AddHScroller();
     void RemoveVScroller();

@@ -360,11 +360,12 @@ void ScrollerRanges(NativeWindow* w)
     v->SetValue(20);
     list->rows = 22;
     list->AdjustVScroller();
-    EXPECT_EQ(v->GetMaximum(), 20) << "the position stays valid";
+    EXPECT_EQ((std::vector<long>{v->GetMaximum(), v->GetValue()}), (std::vector<long>{12, 12}))
+        << "rows that no longer reach the position: back to where they fill the list";
     list->rows = 5;
-    v->SetValue(0);
     list->AdjustVScroller();
-    EXPECT_EQ(v->GetMaximum(), 0);
+    EXPECT_EQ((std::vector<long>{v->GetMaximum(), v->GetValue()}), (std::vector<long>{0, 0}))
+        << "every row fits: back to the first, though the bar has no room";
     // Every row fits: the scroll bar's thumb fills its trough, as on a bar
     // that cannot scroll; rows beyond the frame give it room again.
     GtkAdjustment* shown = gtk_range_get_adjustment(GTK_RANGE(v->mWidget));

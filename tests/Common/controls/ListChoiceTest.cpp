@@ -734,7 +734,8 @@ void RefilledAfterAnOpening(NativeWindow* w, WindowObject* windowObject)
     Events().clear();
     RuntimeComboBoxEmpty(o);
     const double opened = FillAndEmpty(o, kRows);
-    EXPECT_EQ(Events(), "") << "Escape chose nothing, nor did filling";
+    EXPECT_EQ(Events(), "Change -1 ;Change -1 ;")
+        << "Escape chose nothing, nor did filling; emptying rows of which one was shown left none chosen";
     EXPECT_LT(opened, 3 * fresh) << kRows << " rows added and removed in " << opened
                                  << " s after the list was opened, " << fresh << " s before";
     ReleaseControl(control);

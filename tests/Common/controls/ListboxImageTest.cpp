@@ -3,10 +3,13 @@
 // heading and reads it back, fills a 1,000-row list of two columns; this
 // test saves a picture of the window, then clicks the long list and moves
 // through it with the keyboard as a person would, clicks its second
-// column's heading twice, and reads what the application logged.
+// column's heading twice, scrolls it down with Page Down and has the
+// application empty and refill it with fewer rows, and reads what the
+// application logged.
 #include "Common/framework/FakeButton.h"
 #include "Common/framework/XQueries.h"
 #include "ImageApplication.h"
+#include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,17 @@ bool LastBigChange(const std::vector<std::string>& log, int* row, int* scroll)
     for (auto line = log.rbegin(); line != log.rend(); ++line)
         if (sscanf(line->c_str(), "big Change ListIndex %d, ScrollPosition %d", row, scroll) == 2) return true;
     return false;
+}
+
+// How many pixels of that rectangle of the screen are dark (text).
+int DarkPixelsOnScreen(int x, int y, int width, int height)
+{
+    GdkPixbuf* picture =
+        gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, x, y, 0, 0, width, height);
+    if (!picture) return 0;
+    const int dark = DarkPixels(PixelsIn(picture, 0, 0, width, height));
+    g_object_unref(picture);
+    return dark;
 }
 
 // The last line that starts with `prefix`, or "".
@@ -73,6 +87,32 @@ void DriveTheLists()
     FakeClickAt(ox + 290 + 180, oy + 10 + 10);
     EXPECT_TRUE(WaitUntil([&] { return LastLine(app.Log(), sorted).find("direction -1") != std::string::npos; }));
     EXPECT_EQ(LastLine(app.Log(), sorted), sorted + ", direction -1: descending, rows whole");
+
+    // Scrolled down with Page Down, emptied and given rows that reach just
+    // past where it stood: it scrolls back so that its rows fill it. Given
+    // fewer rows than it shows, it shows them all from the first.
+    for (int i = 0; i < 3; ++i) FakeKey(XK_Page_Down);
+    const std::string refilled = "big refilled at ScrollPosition ", after = "big after refill: ";
+    FakeKey(XK_r);
+    EXPECT_TRUE(WaitUntil([&] { return !LastLine(app.Log(), after).empty(); }));
+    int at = 0, rows = 0, inSight = 0;
+    ASSERT_EQ(sscanf(LastLine(app.Log(), refilled).c_str(), "big refilled at ScrollPosition %d: rows %d, %d in sight",
+                     &at, &rows, &inSight),
+              3)
+        << LastLine(app.Log(), refilled);
+    EXPECT_GT(at, inSight) << "scrolled down by more than a page";
+    EXPECT_EQ(rows, at + 2);
+    EXPECT_EQ(LastLine(app.Log(), after), after + "rows " + std::to_string(rows) +
+                                              ", ScrollPosition " + std::to_string(rows - inSight));
+    EXPECT_TRUE(WaitUntil([&] { return DarkPixelsOnScreen(ox + 292, oy + 10 + 270 - 20, 100, 16) > 0; }))
+        << "a row at the bottom of the list";
+    EXPECT_TRUE(SaveTopLevelPNG(window, QZ_SCREENSHOT_DIR "/listbox_refilled.png"));
+    const size_t linesBefore = app.Log().size();
+    FakeKey(XK_f);
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<std::string> log = app.Log();
+        return log.size() > linesBefore && LastLine(log, after) == after + "rows 5, ScrollPosition 0";
+    })) << LastLine(app.Log(), after);
     FakeKey(XK_q);
 
     const ProgramResult& result = app.Finish();

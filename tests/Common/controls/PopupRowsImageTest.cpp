@@ -20,10 +20,13 @@
 
 namespace {
 
+// The rows the window opens with, before the Timer logs any.
+const int kFirstRows = 3;
+
 // The rows the application had when it last logged them.
 int RowsLogged(const std::vector<std::string>& log)
 {
-    int rows = 0;
+    int rows = kFirstRows;
     for (const std::string& line : log)
         if (line.compare(0, 5, "rows ") == 0) rows = atoi(line.c_str() + 5);
     return rows;

@@ -62,7 +62,9 @@ void DriveEveryControl()
     FakePointerTo(ox + 600, oy + 300);
     PopUpPlace list = {};
     ASSERT_TRUE(PressOpensList(ox + 150, oy + 23, &list)) << "the list of rows opened";
-    FakeClickAt(list.x + list.width / 2, list.y + list.height * 7 / 8);
+    int rowX = 0, rowY = 0;
+    RowCentre(list, 3, 4, &rowX, &rowY);
+    FakeClickAt(rowX, rowY);
     EXPECT_TRUE(app.Logged("popup Change ListIndex 3, tag \"tag of the other Green\""));
 
     // ComboBox: typing a row's text in another case chooses it.
@@ -177,7 +179,10 @@ void DriveEveryControl()
         "Maximum 60: enabled 1, Value 55",
         "window MouseDown 580,394",
         "step: rows",
+        // The chosen row moved up a place, and then went with the others.
+        "popup Change ListIndex 2, tag \"tag of the other Green\"",
         "RemoveRow(1) let its tag go 1",
+        "popup Change ListIndex -1, tag \"\"",
         "DeleteAllRows let the tags go 1, rows 0",
         "window MouseDown 580,394",
         "quit",

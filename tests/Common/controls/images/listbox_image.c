@@ -5,7 +5,10 @@
  * list of two columns that the test selects and scrolls with the keyboard
  * and sorts by clicking a column's heading. Every line
  * goes to standard output and to the file "events.log" of the working
- * folder. The key "q" typed into a list ends the application. */
+ * folder. The key "r" typed into a list empties the big list and fills it
+ * with as many rows as reach two rows past its scroll position, "f" scrolls
+ * it to row 3 and fills it with 5 rows, fewer than it shows; a Timer then
+ * logs where the list stands. The key "q" ends the application. */
 #include "runtime_image.h"
 #include "window_controls.h"
 #include "events_log.h"
@@ -40,6 +43,7 @@ int listScrollPositionGetter(RuntimeObject*, int);
 int listSortedColumnGetter(RuntimeObject*, int);
 int listColumnSortDirectionGetter(RuntimeObject*, int);
 void listScrollPositionSetter(RuntimeObject*, int, int);
+void RuntimeListEmpty(RuntimeObject*);
 
 QZ_STRING(kApplicationName, "Application");
 QZ_STRING(kWindowName, "Window");
@@ -72,6 +76,7 @@ static RuntimeObject* sWindow;
 static RuntimeObject *sSmall, *sBig;
 static int sSmallChanges;
 static RuntimeObject* sOrderCheck;
+static RuntimeObject* sRefillCheck;
 
 static const char* TextOf(void* s) { return s ? QZ_TEXT(s) : ""; }
 
@@ -88,9 +93,47 @@ static void BigChange(RuntimeObject* list) {
       listScrollPositionGetter(list, 0));
 }
 
+/* The big list emptied and given `rows` rows "row n". */
+static void FillBig(int rows) {
+  int row;
+  RuntimeListEmpty(sBig);
+  for (row = 0; row < rows; ++row) {
+    void* number = StringStr(row);
+    void* text = RuntimeAddString(QZ_STR(kRow), number);
+    RuntimeListAddRow(sBig, text);
+    RuntimeUnlockString(text);
+    RuntimeUnlockString(number);
+  }
+}
+
+/* Where the big list stands once the main loop has turned. */
+static void CheckRefill(RuntimeObject* timer) {
+  (void)timer;
+  LOG("big after refill: rows %d, ScrollPosition %d\n", listCountGetter(sBig, 0), listScrollPositionGetter(sBig, 0));
+}
+
+static void Refill(char key) {
+  int at, inSight;
+  if (key == 'f') listScrollPositionSetter(sBig, 0, 3);
+  at = listScrollPositionGetter(sBig, 0);
+  /* The rows it shows: scrolled as far as it goes, the rows below its
+   * first row. */
+  listScrollPositionSetter(sBig, 0, listCountGetter(sBig, 0));
+  inSight = listCountGetter(sBig, 0) - listScrollPositionGetter(sBig, 0);
+  listScrollPositionSetter(sBig, 0, at);
+  FillBig(key == 'f' ? 5 : at + 2);
+  LOG("big refilled at ScrollPosition %d: rows %d, %d in sight\n", at, listCountGetter(sBig, 0), inSight);
+  timerModeSetter(sRefillCheck, kTimerMode, 1);
+}
+
 static int ListKeyDown(RuntimeObject* list, void* key) {
+  const char c = QZ_TEXT(key)[0];
   (void)list;
-  if (QZ_TEXT(key)[0] != 'q') return 0;
+  if (c == 'r' || c == 'f') {
+    Refill(c);
+    return 1;
+  }
+  if (c != 'q') return 0;
   LOG("quit\n");
   ApplicationQuit(0, 0);
   return 1;
@@ -241,6 +284,7 @@ void ImageMain(void) {
   RuntimeRegisterAppObject(app);
   RuntimeUnlockObject(app);
   sOrderCheck = NewTimer(RuntimeLookupClass(QZ_STR(kTimerName)), CheckOrder, 1, 0);
+  sRefillCheck = NewTimer(RuntimeLookupClass(QZ_STR(kTimerName)), CheckRefill, 1, 0);
   windowClass = Subclass(RuntimeLookupClass(QZ_STR(kWindowName)), 0);
   windowClass->eventTable[kLayout].function = (void*)Layout;
   windowClass->eventTable[kCreateControls].function = (void*)CreateControls;
@@ -250,6 +294,7 @@ void ImageMain(void) {
   RuntimeRun();
   LOG("main loop ended\n");
   RuntimeUnlockObject(sOrderCheck);
+  RuntimeUnlockObject(sRefillCheck);
   RuntimeExit();
   CloseEventsLog();
 }

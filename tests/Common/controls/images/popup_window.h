@@ -1,8 +1,9 @@
 /* What the pop-up test images share: a window of 320 x 240 holding one
- * PopupMenu, rows "Row n" added as compiled code adds them, a Change that
- * logs the row chosen and quits, and a main that runs the window with a
- * Timer ticking every 100 ms. Each image gives its title, what its window
- * does when it opens, and what its timer does. */
+ * PopupMenu (200 x 26 at 10,10), rows "Row n" added as compiled code adds
+ * them, a Change that logs the row chosen and quits, and a main that runs
+ * the window with a Timer ticking every 100 ms. Each image gives its
+ * title, what its window does when it opens, and what its timer does; an
+ * image may put other list-choice controls in the pop-up menu's place. */
 #ifndef POPUP_WINDOW_H
 #define POPUP_WINDOW_H
 
@@ -57,20 +58,30 @@ static void Layout(RuntimeObject* window) {
   WindowVisibleSetter(window, 0, 1);
 }
 
+/* A control of a subclass of `className` whose Change is `change`, at the
+ * pop-up menu's place: Change is the first of the pop-up menu's five
+ * events, which are the last `ownEvents` of the class's table (6 for a
+ * ComboBox, whose own event follows them). The caller adds it to the
+ * window and holds the reference returned. */
+static RuntimeObject* NewChoiceControl(void* className, int ownEvents, void (*change)(RuntimeObject*)) {
+  RuntimeClass* cls = Subclass(RuntimeLookupClass(className), 0);
+  RuntimeObject* control;
+  cls->eventTable[cls->eventCount - ownEvents].function = (void*)change;
+  control = WindowAllocateObject(sWindow, cls);
+  stringSetter(control, kName, QZ_STR(kPopup));
+  intSetter(control, kIndex, kNoIndex);
+  ctlPosSetter(control, kLeft, 10);
+  ctlPosSetter(control, kTop, 10);
+  ctlPosSetter(control, kWidth, 200);
+  ctlPosSetter(control, kHeight, 26);
+  ControlVisibleSetter(control, 0, 1);
+  controlEnabledSetter(control, 0, 1);
+  return control;
+}
+
 static void CreateControls(RuntimeObject* window) {
-  RuntimeClass* cls = Subclass(RuntimeLookupClass(QZ_STR(kPopupMenu)), 0);
   sWindow = window; /* being made: its object is not returned yet */
-  /* Change is the first of the pop-up menu's five events. */
-  cls->eventTable[cls->eventCount - 5].function = (void*)PopupChange;
-  sPopup = WindowAllocateObject(sWindow, cls);
-  stringSetter(sPopup, kName, QZ_STR(kPopup));
-  intSetter(sPopup, kIndex, kNoIndex);
-  ctlPosSetter(sPopup, kLeft, 10);
-  ctlPosSetter(sPopup, kTop, 10);
-  ctlPosSetter(sPopup, kWidth, 200);
-  ctlPosSetter(sPopup, kHeight, 26);
-  ControlVisibleSetter(sPopup, 0, 1);
-  controlEnabledSetter(sPopup, 0, 1);
+  sPopup = NewChoiceControl(QZ_STR(kPopupMenu), 5, PopupChange);
   WindowAddControl(sWindow, QZ_STR(kPopup), sPopup);
 }
 
