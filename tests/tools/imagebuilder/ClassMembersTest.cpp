@@ -244,4 +244,79 @@ TEST(ClassMembersDeathTest, WhatItListsIsWhereTheRuntimeHasIt)
     });
 }
 
+// A program of docs/applications.md, as a newcomer copies it from the page:
+// the first block indented as code after the paragraph that names it.
+std::string GuideProgram(const std::string& paragraph)
+{
+    std::ifstream in(IB_APPLICATIONS_GUIDE);
+    std::string program;
+    bool found = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!found) {
+            found = line.compare(0, paragraph.size(), paragraph) == 0;
+        } else if (line.compare(0, 4, "    ") == 0 || (line.empty() && !program.empty())) {
+            program += (line.empty() ? "" : line.substr(4)) + "\n";
+        } else if (!program.empty()) {
+            break;
+        }
+    }
+    return program;
+}
+
+// The applications of the guide compile with the image flags, without a
+// warning; every function they declare is declared as the listing gives
+// it, and is an entry point of the runtime (but printf, bound to the C
+// library): what the page shows is what the runtime has.
+TEST(ClassMembersDeathTest, TheGuidesApplicationsDeclareWhatTheRuntimeHas)
+{
+    const std::string listed = Listing({"--declarations", "Application", "Window", "PushButton", "EditField",
+                                        "Listbox", "Database", "DatabaseRecord", "RecordSet", "DatabaseField"});
+    std::map<std::string, std::string> shapes;
+    for (const std::string& declaration : Lines(listed)) {
+        std::string name;
+        const std::string shape = Shape(declaration, &name);
+        shapes[name] = shape;
+    }
+    std::vector<std::string> entryPoints;
+    ScratchFolder folder;
+    for (const char* program : {"hello.c", "notes.c"}) {
+        SCOPED_TRACE(program);
+        const std::string source = GuideProgram(std::string("`") + program + "`, in a folder of your own");
+        ASSERT_NE(std::string::npos, source.find("void ImageMain(void)"));
+        {
+            std::ofstream out(folder / program);
+            out << source;
+        }
+        const ProgramResult compiled = RunCommand(
+            IB_IMAGE_CC,
+            {"gcc", "-m32", "-fno-pic", "-fno-omit-frame-pointer", "-O1", "-ffreestanding",
+             "-fno-asynchronous-unwind-tables", "-fno-stack-protector", "-Wall", "-Wextra", "-Werror", "-I",
+             IB_IMAGE_HEADERS, "-c", program, "-o", "program.o"},
+            folder.path());
+        EXPECT_TRUE(compiled.exited && compiled.status == 0) << compiled.out << compiled.err;
+        // Declarations stand alone on their lines at the left margin.
+        for (const std::string& line : Lines(source)) {
+            if (line.empty() || !isalpha((unsigned char)line[0]) || line.back() != ';' ||
+                line.find('(') == std::string::npos || line.find('=') != std::string::npos ||
+                line.compare(0, 9, "QZ_STRING") == 0)
+                continue;
+            std::string name;
+            const std::string shape = Shape(line.substr(0, line.size() - 1), &name);
+            if (name == "printf") continue;
+            if (shapes.count(name)) {
+                EXPECT_EQ(shapes[name], shape) << line;
+            }
+            entryPoints.push_back(name);
+        }
+    }
+    EXPECT_GT(entryPoints.size(), 40u);
+    RunInFreshProcess([&entryPoints] {
+        CreateApplicationClass();
+        CreateControlClasses();
+        CreateIntrinsicFunctions();
+        for (const std::string& name : entryPoints)
+            EXPECT_NE(nullptr, resolveRelocEntry(string(name.c_str()))) << name << " is no entry point";
+    });
+}
+
 }  // namespace
