@@ -32,6 +32,27 @@ stringStorage* stringStorage::Allocate(long length, long extra)
     return s;
 }
 
+bool stringStorage::Resize(stringStorage*& s, long length)
+{
+    unsigned char* buffer = length >= 0 && length <= 0x7FFFFFFF - 2
+                                ? (unsigned char*)OSrealloclen(s->buffer, s->bufferSize, length + 2, kMemFullReturnNil)
+                                : nullptr;
+    if (!buffer) {
+        RemoveReference(s);
+        s = nullptr;
+        return false;
+    }
+    // The room remembered for it no longer holds.
+    if (s == gGrownText.record)
+        gGrownText.record = nullptr;
+    s->buffer = buffer;
+    s->bufferSize = (int32_t)(length + 2);
+    s->length = (int32_t)length;
+    buffer[0] = StringLengthByte(length);
+    buffer[length + 1] = 0;
+    return true;
+}
+
 void stringStorage::AddReference(stringStorage* s)
 {
     if (s && !IsImmortalString(s))

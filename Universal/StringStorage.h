@@ -37,6 +37,13 @@ struct stringStorage {
     // cleared, encoding unknown. Nil when the buffer cannot be allocated;
     // the record itself is allocated with the fatal handling.
     static stringStorage* Allocate(long length, long extra = 0);
+    // Gives a private record made by Allocate (no extra bytes) room for
+    // `length` text bytes exactly: its block grows or shrinks where it can,
+    // the first bytes are kept, and the length, the length byte and the NUL
+    // say the new length. For a text filled as it arrives: give it room,
+    // fill it, then give it the size of what came. False, with the record
+    // released and `s` nil, when memory runs out.
+    static bool Resize(stringStorage*& s, long length);
 };
 
 static_assert(sizeof(stringStorage) == 20, "string record is 20 bytes");

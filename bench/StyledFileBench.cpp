@@ -1,24 +1,32 @@
 // How long the main loop is held while a styled multi-line field shows a
-// file, against a GtkTextView given the same text straight. For each case
-// (a file, whether the field wraps, the field's size) each side gets a new
-// field in a shown window, a 50 ms timer starts, and the file is opened:
-// through OpenStyledEditField's own call (EditControl::loadFromFile) on our
-// side, read and given to gtk_text_buffer_set_text on the other. The main
-// loop then runs until the view has measured every line, or for the time
-// given; the longest time between two ticks of the timer after the open
-// returned is that side's gap. Then the field is made 40 pixels narrower,
-// as a window made narrower by hand makes a field locked to both its sides
-// (the view lays its lines out again for the new width), and the longest
-// gap of the next two seconds is the second figure. The open itself is the
-// application's call,
-// which holds the loop for as long as it takes: its time is printed beside
-// the gap. Both views must then hold the same text (its characters and
-// lines) before a ratio is printed; a file our side refuses (past a bound
-// of FileTextBounds.h) prints "refused" and the straight side's gap alone.
-// Each side's least gaps over its rounds count (a gap the work itself makes
-// comes back every round, one a busy machine makes does not), the sides
-// taking turns. Needs an X display as large as 1280 x 1024 (xvfb-run -a -s
-// "-screen 0 1280x1024x24").
+// file, against a GtkTextView given the same text straight. The files are
+// those people open (EverydayTextFiles.h: source code, minified JavaScript,
+// JSON, CSV with an encoded field, a log, prose, URLs), single lines of
+// words and runs of base64 of 16, 64 and 256 KiB, a screenful of long
+// lines, and the file at every bound (FileTextBounds.h); each in a field
+// that wraps, 400 x 300, and in one that does not, as large as a 1280 x
+// 1024 screen allows. For each case each side gets a new field in a shown
+// window, a 50 ms timer starts, and the file is opened: through
+// OpenStyledEditField's own call (EditControl::loadFromFile) on our side,
+// read and given to gtk_text_buffer_set_text on the other. The main loop
+// then runs until the view has measured every line, or for the time given;
+// the longest time between two ticks of the timer after the open returned
+// is that side's gap. The open itself is the application's call, which
+// holds the loop for as long as it takes (our field lays out the lines it
+// shows there when the text needs its vertical scroll bar; the straight
+// view does so in its first gap): the longer of the open and the gap is
+// the longest the loop was held. Then the field is made 40 pixels
+// narrower, as a window made narrower by hand makes a field locked to both
+// its sides (the view lays its lines out again for the new width), and the
+// longest gap of the next two seconds is the last figure. Both views must
+// then hold the same text (its characters and lines) before the ratios
+// (ours / straight) are printed: of the longest holds, of the gaps, and of
+// the gaps once made narrower. A file our side refuses prints "refused"
+// with the LastErrorCode it set, and the straight side's figures alone.
+// Each side's least figures over its rounds count (a gap the work itself
+// makes comes back every round, one a busy machine makes does not), the
+// sides taking turns. Needs an X display as large as 1280 x 1024
+// (xvfb-run -a -s "-screen 0 1280x1024x24").
 //
 //   styledfile_bench [seconds [rounds [case]]]
 //
@@ -34,6 +42,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,37 +55,55 @@
 #include "Common/controls/EditControl.h"
 #include "Common/controls/FileTextBounds.h"
 #include "Common/framework/Window.h"
+#include "tests/support/EverydayTextFiles.h"
 #include "tests/support/WordText.h"
 
 namespace {
 
+// The field of the window the tests open files in, and one as large as a
+// 1280 x 1024 screen leaves room for.
+const int kSmallWidth = 400, kSmallHeight = 300, kLargeWidth = 1240, kLargeHeight = 960;
+// How much narrower a field is made once it has shown its file, as a window
+// made narrower by hand makes a field locked to both its sides.
+const int kNarrower = 40;
+
 struct Case {
-    const char* name;
-    size_t lines;      // 0: the file at every bound
-    size_t lineBytes;  // each line's, or the first line's of the file at every bound
+    std::string name;
+    std::function<std::string()> text;
     bool wraps;
     int width, height;
 };
 
-// The field of the window the tests open files in, and one as large as a
-// 1280 x 1024 screen leaves room for.
-// How much narrower a field is made once it has shown its file, as a window
-// made narrower by hand makes a field locked to both its sides.
-const int kNarrower = 40;
-const int kSmallWidth = 400, kSmallHeight = 300, kLargeWidth = 1240, kLargeHeight = 960;
-
-const Case kCases[] = {
-    {"64 lines of 16 KiB, not wrapping, 400 x 300", 64, 16 << 10, false, kSmallWidth, kSmallHeight},
-    {"600 lines of 2 KiB, not wrapping, 400 x 300", 600, 2 << 10, false, kSmallWidth, kSmallHeight},
-    {"the file at every bound, wrapping, 400 x 300", 0, (size_t)kMostFileLineBytes, true, kSmallWidth,
-     kSmallHeight},
-    {"64 lines of 16 KiB, wrapping, 1240 x 960", 64, 16 << 10, true, kLargeWidth, kLargeHeight},
-    {"600 lines of 512 B, not wrapping, 1240 x 960", 600, (size_t)kMostUnwrappedLineBytes, false, kLargeWidth,
-     kLargeHeight},
-    {"600 lines of 1 KiB, not wrapping, 1240 x 960", 600, 1 << 10, false, kLargeWidth, kLargeHeight},
-    {"the file at every bound, not wrapping, 1240 x 960", 0, (size_t)kMostUnwrappedLineBytes, false, kLargeWidth,
-     kLargeHeight},
-};
+// Every file in both kinds of field: wrapping, 400 x 300, and not
+// wrapping, as large as the screen, where every row shows a line laid out
+// whole.
+std::vector<Case> Cases()
+{
+    std::vector<std::pair<std::string, std::function<std::string()>>> files;
+    for (const everyday::EverydayFile& file : everyday::EverydayFiles()) {
+        const std::string text = file.text;
+        files.push_back({file.name, [text] { return text; }});
+    }
+    for (size_t kib : {16, 64, 256}) {
+        const size_t bytes = kib << 10;
+        files.push_back({"a line of " + std::to_string(kib) + " KiB of words",
+                         [bytes] { return everyday::WordLine(bytes) + "\n"; }});
+        files.push_back({"a run of " + std::to_string(kib) + " KiB of base64",
+                         [bytes] { return everyday::Base64Run(bytes) + "\n"; }});
+    }
+    // A screenful of long lines, each laid out whole where the field does
+    // not wrap.
+    for (size_t kib : {16, 64})
+        files.push_back({"64 lines of " + std::to_string(kib) + " KiB of words",
+                         [kib] { return WordLines(64, kib << 10); }});
+    files.push_back({"the file at every bound", [] { return AtEveryFileTextBound((size_t)kMostFileLineBytes); }});
+    std::vector<Case> cases;
+    for (const auto& file : files) {
+        cases.push_back({file.first + ", wrapping, 400 x 300", file.second, true, kSmallWidth, kSmallHeight});
+        cases.push_back({file.first + ", not wrapping, 1240 x 960", file.second, false, kLargeWidth, kLargeHeight});
+    }
+    return cases;
+}
 
 // The ticks of a 50 ms timer: the longest time between two of them since
 // `Start`.
@@ -107,6 +134,12 @@ struct Outcome {
     bool measured = false;
     double narrowedGap = 0;  // the longest gap in the seconds after the field was made narrower
     long characters = -1, lines = -1;  // what the view holds after the open
+    int error = 0;                     // the item's LastErrorCode after the open (our side)
+
+    // The longest the loop was held from the open on: the open itself (the
+    // application's call, in which a field may lay out the lines it shows
+    // at once) or a gap after it.
+    double LongestHold() const { return std::max(open, gap); }
 };
 
 // Runs the loop until `done` or until `seconds` have passed (0: no limit);
@@ -176,11 +209,11 @@ int main(int argc, char** argv)
     }
     printf("load %s\n", LoadAverage().c_str());
     bool allSame = true;
-    for (const Case& c : kCases) {
-        if (only && !strstr(c.name, only)) continue;
+    for (const Case& c : Cases()) {
+        if (only && !strstr(c.name.c_str(), only)) continue;
         const std::string path = std::string(folder) + "/file.txt";
         {
-            const std::string text = c.lines ? WordLines(c.lines, c.lineBytes) : AtEveryFileTextBound(c.lineBytes);
+            const std::string text = c.text();
             FILE* file = fopen(path.c_str(), "wb");
             if (!file || fwrite(text.data(), 1, text.size(), file) != text.size() || fclose(file) != 0) {
                 perror("styledfile_bench: writing the file");
@@ -206,6 +239,7 @@ int main(int argc, char** argv)
                     outcome = Watch(GTK_TEXT_VIEW(static_cast<EditControlGTK*>(field)->mTextView), seconds,
                                     [&] { field->loadFromFile(&item); },
                                     [&] { gtk_widget_set_size_request(scrolled, c.width - kNarrower, c.height); });
+                    outcome.error = item.mLastErrorCode;
                     field->Close();
                 } else {
                     GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
@@ -235,7 +269,7 @@ int main(int argc, char** argv)
                 Settle();
                 // The least of each figure over the rounds.
                 const double narrowed = std::min(best[side].narrowedGap, outcome.narrowedGap);
-                if (outcome.gap < best[side].gap) best[side] = outcome;
+                if (outcome.LongestHold() < best[side].LongestHold()) best[side] = outcome;
                 best[side].narrowedGap = narrowed;
             }
         }
@@ -245,12 +279,16 @@ int main(int argc, char** argv)
         const bool refused = best[0].characters == 0;
         const bool same = refused || (best[0].characters == best[1].characters && best[0].lines == best[1].lines);
         allSame = allSame && same;
-        printf("%s\n  ours:     %s\n  straight: %s\n", c.name, refused ? "refused" : Describe(best[0]).c_str(),
+        char refusal[64];
+        snprintf(refusal, sizeof refusal, "refused, LastErrorCode %d", best[0].error);
+        printf("%s\n  ours:     %s\n  straight: %s\n", c.name.c_str(), refused ? refusal : Describe(best[0]).c_str(),
                Describe(best[1]).c_str());
         if (refused)
             printf("  (the field keeps its text; past a bound)\n");
         else if (same)
-            printf("  ratio of the gaps %.2f\n", best[0].gap / best[1].gap);
+            printf("  ratio of the longest holds %.2f (the gaps %.2f), made narrower %.2f\n",
+                   best[0].LongestHold() / best[1].LongestHold(), best[0].gap / best[1].gap,
+                   best[0].narrowedGap / best[1].narrowedGap);
         else
             printf("  the views hold different text: no ratio\n");
         fflush(stdout);

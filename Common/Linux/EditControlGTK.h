@@ -129,8 +129,8 @@ public:
     long GetAlignmentRange(long start, long length) override;
     void SetAlignmentRange(long start, long length, long alignment) override;
 
-    void loadFromFile(FolderItemImpUnix* item) override;
-    void saveToFile(FolderItemImpUnix* item) override;
+    bool loadFromFile(FolderItemImpUnix* item) override;
+    bool saveToFile(FolderItemImpUnix* item) override;
     RuntimeObject* getPrintingObject(RuntimeGraphics* g, int width) override;
 
     // Reports a moved selection (EnableMenuOptions, then SelChange) and

@@ -6,14 +6,17 @@
 
 #include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/Linux/GTKText.h"
+#include "Common/controls/FileTextBounds.h"
+#include "Universal/FileIO/FileReplacement.h"
 #include "Universal/FileIO/RandomAccessMechanism.h"
-#include "Universal/FileIO/RegularFile.h"
 #include "Universal/TextEncodingConversion.h"
 
 #include <memory>
 #include <new>
 
+#include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -250,46 +253,63 @@ void EditControlGTK::ScrollToCursor()
 
 // ---------------------------------------------------------------------------
 // Files: the bytes as they are (UTF-8 text), no styles, within the
-// bounds of FileTextBounds.h.
+// bounds of FileTextBounds.h. A file refused or not saved leaves the field,
+// or the file, as it was and says why in the item's LastErrorCode.
 
-void EditControlGTK::loadFromFile(FolderItemImpUnix* item)
+bool EditControlGTK::loadFromFile(FolderItemImpUnix* item)
 {
+    if (!item) return false;
     // Only a regular file is loaded: the open of a FIFO would wait for a
     // writer.
-    if (!item || IsNonRegularFile(item->GetAbsolutePath().CString())) return;
+    struct stat status;
+    if (stat(item->GetAbsolutePath().CString(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        item->MapError(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+        return false;
+    }
+    // The open says why it failed.
     std::unique_ptr<RandomAccessMechanism> stream(item->OpenFile(true, false));
-    if (!stream) return;
+    if (!stream) return false;
     // The length of a file of 2 GiB or more reads as the largest int.
     const int length = stream->GetLength();
-    if (length < 0 || length > kMostFileTextBytes) return;
+    if (length < 0 || length > kMostFileTextBytes) {
+        item->MapError(EFBIG);
+        return false;
+    }
     string utf8;
     {
         std::unique_ptr<char[]> bytes(new (std::nothrow) char[length + 1]);
-        if (!bytes) return;
+        if (!bytes) {
+            item->MapError(ENOMEM);
+            return false;
+        }
         int read = 0;
-        if (!stream->ReadData(bytes.get(), length, &read) || read != length) return;
+        if (!stream->ReadData(bytes.get(), length, &read) || read != length) {
+            item->MapError(stream->lastError ? stream->lastError : EIO);
+            return false;
+        }
         stream.reset();
         utf8 = StringFromBytes(bytes.get(), length, kEncodingUTF8);
     }
     // What the widget would hold (bytes that are no UTF-8 become U+FFFD,
-    // three bytes each) is held to the bounds before the widget takes it:
-    // those of a field that wraps its lines, or those of a multi-line field
-    // with a horizontal scroll bar, which does not. (A single-line field's
-    // entry keeps the first 65,534 bytes as one line, whatever the file's
-    // lines.)
+    // three bytes each) is held to the bounds before the widget takes it.
+    // (A single-line field's entry keeps the first 65,534 bytes as one
+    // line, whatever the file's lines.)
     utf8 = GtkUTF8(utf8);
-    const bool wraps = !mMultiline || !mHasHScrollBar;
-    if (!WithinFileTextBounds((size_t)utf8.Length(), MeasureFileText(utf8.CString(), (size_t)utf8.Length()), wraps))
-        return;
+    if (const int error = FileTextBoundsError((size_t)utf8.Length(), MeasureFileText(utf8.CString(), (size_t)utf8.Length()))) {
+        item->MapError(error);
+        return false;
+    }
     SetText(utf8);
+    return true;
 }
 
-void EditControlGTK::saveToFile(FolderItemImpUnix* item)
+bool EditControlGTK::saveToFile(FolderItemImpUnix* item)
 {
-    if (!item) return;
-    std::unique_ptr<RandomAccessMechanism> stream(item->CreateFile(string("text")));
-    if (!stream) return;
+    if (!item) return false;
     const string text = GetText(kEncodingUTF8);
-    if (text.Length()) stream->WriteData(text.CString(), (int)text.Length());
-    stream->Close();
+    if (const int error = ReplaceFileBytes(item->GetAbsolutePath().CString(), text.CString(), (size_t)text.Length())) {
+        item->MapError(error);
+        return false;
+    }
+    return true;
 }

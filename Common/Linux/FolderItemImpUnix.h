@@ -97,7 +97,9 @@ public:
     RuntimeObject* OpenAsImage(eOpenPictureFormat format) override;
     // A Sound object over this file when it begins with "RIFF" or "FORM".
     RuntimeObject* OpenAsSound() override;
-    // The field's pane loads or saves its text (false without a pane).
+    // The field's pane loads or saves its text: false without a pane, or
+    // when the pane refused the file or could not save (LastErrorCode then
+    // says why).
     bool OpenAsStyledEditField(EditControlObject* field) override;
     bool SaveAsStyledEditField(EditControlObject* field) override;
     // 150 PNG, 151 JPEG, 400 XPM, 401 XBM, 402 GIF, 403 TIFF by the name's

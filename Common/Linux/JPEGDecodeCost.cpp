@@ -7,7 +7,7 @@
 namespace {
 
 struct Component {
-    int h, v;
+    int id, h, v;
 };
 
 // What the frame header declares, and the scans that follow it.
@@ -16,8 +16,79 @@ struct JPEGFrame {
     int height;
     int components;
     bool progressive;
-    int scans;
+    uint64_t scans;
 };
+
+// What the reader's time follows, in pixel passes: the time it takes to
+// draw one pixel of a grey picture once. Weights in sixteenths of one,
+// measured against the reader natively and under qemu-i386, the larger of
+// the two (bench/JPEGCostBench.cpp): no file whose count stays within the
+// budget takes the reader longer than a grey progressive picture of as
+// many pixels times scans as the budget has passes.
+namespace work {
+// Each scan: reading its header and setting up, then each block it covers
+// (its bits decoded, or passed over where they are missing).
+const uint64_t kScan = 500 * 16;
+const uint64_t kScanBlock = 25 * 16;
+// Each drawing of the picture (a progressive file is drawn after every
+// scan, any other file once): setting it up, and each row of pixels (the
+// reader hands them out a row at a time, and each component's row is
+// upsampled and converted on its own).
+const uint64_t kDrawing = 300 * 16;
+const uint64_t kRow = 120 * 16;
+const uint64_t kComponentRow = 15 * 16;
+// A picture drawn again and again, from coefficients it keeps, counts each
+// sample of every component's blocks (whole blocks, however narrow the
+// picture: a block is transformed whole, and its coefficients may all be
+// set) and each pixel's colour: more for three components, more again for
+// four, and more for each component upsampled from a third or a quarter
+// of the width.
+const uint64_t kSample = 24;
+const uint64_t kGreyPixel = 4;
+const uint64_t kColourPixel = 30;
+const uint64_t kFourComponentPixel = 72;
+const uint64_t kWideUpsampling = 18;
+// A picture drawn once counts its pixels' colour and this besides.
+const uint64_t kOnceDrawnPixel = 32;
+}  // namespace work
+
+// Sums that stop growing far past any budget instead of wrapping.
+uint64_t Add(uint64_t a, uint64_t b)
+{
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+uint64_t Times(uint64_t a, uint64_t b)
+{
+    return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+}
+
+// The blocks of a component with these factors: its own width and height
+// in samples (the picture's, scaled by its factors against the largest),
+// in whole blocks.
+uint64_t ComponentBlocks(const JPEGFrame& frame, const Component& c, int hMax, int vMax)
+{
+    const uint64_t columns = ((uint64_t)frame.width * c.h + hMax - 1) / hMax;
+    const uint64_t rows = ((uint64_t)frame.height * c.v + vMax - 1) / vMax;
+    return (columns + 7) / 8 * ((rows + 7) / 8);
+}
+
+// The blocks a scan covers: a scan of one component covers that
+// component's blocks, one of several covers whole units of every
+// component it holds (padded at the right and the bottom).
+uint64_t ScanBlocks(const JPEGFrame& frame, const Component* components, const Component* const* scanned, int count)
+{
+    int hMax = 1, vMax = 1;
+    for (int i = 0; i < frame.components && i < 4; ++i) {
+        if (components[i].h > hMax) hMax = components[i].h;
+        if (components[i].v > vMax) vMax = components[i].v;
+    }
+    if (count == 1) return ComponentBlocks(frame, *scanned[0], hMax, vMax);
+    const uint64_t units = ((uint64_t)frame.width + 8 * hMax - 1) / (8 * hMax) *
+                           (((uint64_t)frame.height + 8 * vMax - 1) / (8 * vMax));
+    uint64_t blocks = 0;
+    for (int i = 0; i < count; ++i) blocks += units * (uint64_t)(scanned[i]->h * scanned[i]->v);
+    return blocks;
+}
 
 // The reader saves these markers whole (application data 1 and 2, and
 // comments) as it meets them, each in a block of its own.
@@ -56,6 +127,8 @@ int PassScanData(PictureBytes& in)
 bool JPEGDecodeCost(RandomAccessMechanism* file, const PictureLimits& limits, PictureCost* cost)
 {
     JPEGFrame frame = {0, 0, 0, false, 0};
+    // The reader's work, in sixteenths of a pixel pass, scan by scan.
+    uint64_t work = 0;
     *cost = kNoPictureCost;
     PictureBytes in(file, limits.mostBytes);
     if (in.Next() != 0xFF || in.Next() != 0xD8) return false;
@@ -86,10 +159,10 @@ bool JPEGDecodeCost(RandomAccessMechanism* file, const PictureLimits& limits, Pi
             frame.progressive = marker == 0xC2 || marker == 0xCA;
             if (frame.height <= 0 || frame.width <= 0 || frame.components <= 0) return false;
             for (int i = 0; i < frame.components && i < 4; ++i) {
-                in.Next();  // identifier
+                const int id = in.Next();
                 const int sampling = in.Next();
                 in.Next();  // quantisation table
-                components[i] = Component{sampling >> 4, sampling & 15};
+                components[i] = Component{id, sampling >> 4, sampling & 15};
             }
             const long rest = body - 6 - 3L * (frame.components < 4 ? frame.components : 4);
             if (rest > 0 && !in.Skip((uint64_t)rest)) return false;
@@ -109,13 +182,25 @@ bool JPEGDecodeCost(RandomAccessMechanism* file, const PictureLimits& limits, Pi
             continue;
         }
         if (marker == 0xDA) {
-            // The reader refuses a scan before the frame header, and a scan
-            // header without its list of components.
+            // The reader refuses a scan before the frame header, a scan
+            // header whose length is not that of its list of one to four
+            // components, and a component the frame does not have.
             if (!sawFrame || body < 1) return false;
             const int inScan = in.Next();
+            if (inScan < 1 || inScan > 4 || body != 2L * inScan + 4) return false;
             if (frame.scans == 0 && inScan < frame.components) multiScan = true;
             ++frame.scans;
-            if (!in.Skip((uint64_t)(body - 1))) return false;
+            const Component* scanned[4];
+            for (int i = 0; i < inScan; ++i) {
+                const int id = in.Next();
+                in.Next();  // tables
+                scanned[i] = nullptr;
+                for (int c = 0; c < frame.components && c < 4 && !scanned[i]; ++c)
+                    if (components[c].id == id) scanned[i] = &components[c];
+                if (!scanned[i]) return false;
+            }
+            if (!in.Skip(3)) return false;
+            work = Add(work, Add(work::kScan, Times(work::kScanBlock, ScanBlocks(frame, components, scanned, inScan))));
             marker = PassScanData(in);
             continue;
         }
@@ -153,7 +238,31 @@ bool JPEGDecodeCost(RandomAccessMechanism* file, const PictureLimits& limits, Pi
     // A progressive file, or one whose first scan does not hold every
     // component, is read into a buffer of every coefficient first.
     if (frame.progressive || multiScan) cost->heldBytes += coefficients;
-    const uint64_t pixels = width * height;
-    cost->pixelPasses = frame.progressive ? pixels * (uint64_t)(frame.scans > 0 ? frame.scans : 1) : pixels;
+    // A progressive file is drawn after every scan, any other once, at the
+    // end: each drawing transforms every block of every component, upsamples
+    // and converts every row, and hands the rows out one at a time.
+    uint64_t samples = 0, rowWork = work::kRow, pixelWork = frame.components == 1 ? work::kGreyPixel
+                                                              : frame.components == 3 ? work::kColourPixel
+                                                                                      : work::kFourComponentPixel;
+    for (int i = 0; i < frame.components; ++i) {
+        samples += 64 * ComponentBlocks(frame, components[i], hMax, vMax);
+        rowWork += work::kComponentRow;
+        if (hMax / components[i].h >= 3) pixelWork += work::kWideUpsampling;
+    }
+    const uint64_t drawings = frame.progressive && frame.scans > 1 ? frame.scans : 1;
+    uint64_t drawing = Add(work::kDrawing, Times(rowWork, height));
+    if (drawings == 1) {
+        // Drawn once, a picture transforms each coefficient once, and every
+        // coefficient it sets came with bits of its own in the data, whose
+        // decoding takes longer than the transform and follows the file's
+        // length: its blocks count as a photograph's hold them, in its
+        // pixels' weight, so that the largest photographs the memory
+        // budget admits stay within the passes.
+        drawing = Add(drawing, Times(pixelWork + work::kOnceDrawnPixel, width * height));
+    } else {
+        drawing = Add(drawing, Add(Times(work::kSample, samples), Times(pixelWork, width * height)));
+    }
+    work = Add(work, Times(drawing, drawings));
+    cost->pixelPasses = work / 16 + (work % 16 != 0);
     return true;
 }

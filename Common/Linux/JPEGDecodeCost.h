@@ -2,7 +2,12 @@
 // file's markers: the reader allocates the pixels, and for a progressive
 // file a buffer of every coefficient, as soon as it has read the frame's
 // header, and draws the whole picture again after every scan, so neither
-// its memory nor its time can be bounded while it reads.
+// its memory nor its time can be bounded while it reads. Its time is
+// counted in pixel passes (what drawing one pixel of a grey picture once
+// takes): each scan's set-up and the blocks it covers, and each drawing's
+// set-up, rows, blocks and pixels, weighed by the picture's components and
+// their sampling. The entropy-coded data the scans hold take a time of
+// their own that follows the file's length, which is not counted here.
 #pragma once
 
 #include "Common/graphics/PictureSizeLimits.h"

@@ -331,13 +331,14 @@ bool GIFDecodeCost(RandomAccessMechanism* file, const PictureLimits& limits, Pic
         if (block == ',') {
             const long x = in.Word(), y = in.Word(), width = in.Word(), height = in.Word();
             const int flags = in.Next();
+            // The reader fails on a frame of no pixels, once GdkPixbuf has
+            // warned that a picture cannot be made of them (a warning that
+            // ends a program run with fatal warnings): none is read.
+            if (width == 0 || height == 0) return false;
             if (flags < 0) break;
-            // A frame of no pixels takes no memory.
-            if (width > 0 && height > 0 &&
-                (!FitsSurface(width, height, limits) || x + width > maxSide || y + height > maxSide))
-                return false;
+            if (!FitsSurface(width, height, limits) || x + width > maxSide || y + height > maxSide) return false;
             if (cost->frames == 0) {
-                firstFrame = (uint64_t)(width > 0 ? width : 0) * (uint64_t)(height > 0 ? height : 0);
+                firstFrame = (uint64_t)width * (uint64_t)height;
                 firstDisposal = disposal;
                 // The first frame again at 4 bytes a pixel, when what it
                 // covers is to be restored after it.

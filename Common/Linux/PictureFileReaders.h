@@ -69,8 +69,9 @@ bool XBMSizeFits(RandomAccessMechanism* file, const PictureLimits& limits = kPic
 // frame's data, kept until the end, the whole screen at 4 bytes a pixel,
 // and the first frame (the picture shows it) once more for its indexes and,
 // when it is to be restored afterwards, at 4 bytes a pixel. False when the
-// screen or a frame does not fit a surface, or a frame does not lie within
-// the largest side of the screen's corner, its place added to its size; a
+// screen or a frame does not fit a surface, a frame has no pixels (a side
+// of 0, which the reader fails on), or a frame does not lie within the
+// largest side of the screen's corner, its place added to its size; a
 // file that ends early, or holds something else, is judged by what it
 // holds: its reader refuses what is no GIF.
 bool GIFDecodeCost(RandomAccessMechanism* file, const PictureLimits& limits, PictureCost* cost);

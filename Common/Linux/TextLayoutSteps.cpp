@@ -5,8 +5,6 @@
 #include <gtk/gtktextlayout.h>
 #include <string.h>
 
-#include "Common/controls/FileTextBounds.h"
-
 namespace {
 
 GtkTextLayout* LayoutOf(GtkTextView* view)
@@ -17,7 +15,7 @@ GtkTextLayout* LayoutOf(GtkTextView* view)
 }  // namespace
 
 TextLayoutSteps::TextLayoutSteps(GtkTextView* view)
-    : mView(GTK_TEXT_VIEW(g_object_ref(view))), mLayout(nullptr), mInvalidated(0), mIdle(0), mStepCost(0), mLinesMeasured(0)
+    : mView(GTK_TEXT_VIEW(g_object_ref(view))), mLayout(nullptr), mInvalidated(0), mIdle(0), mStepCost(0), mStepHeight(0), mLinesMeasured(0)
 {
     // Asking where the start of the text lies makes the view build its
     // layout, which lives as long as the view.
@@ -44,6 +42,22 @@ TextLayoutSteps::~TextLayoutSteps()
     g_object_unref(mView);
 }
 
+size_t LongestUnbrokenRun(const char* utf8, size_t length)
+{
+    size_t run = 0, longest = 0;
+    bool inWide = false;  // within a character of three or four bytes
+    for (size_t at = 0; at < length; ++at) {
+        const unsigned char byte = (unsigned char)utf8[at];
+        if (byte >= 0x80 && byte < 0xC0 && inWide) continue;
+        inWide = byte >= 0xE0;
+        if (inWide || byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r')
+            run = 0;
+        else if (++run > longest)
+            longest = run;
+    }
+    return longest;
+}
+
 size_t TextLayoutLineCost(const GtkTextIter& start)
 {
     GtkTextIter end = start;
@@ -62,7 +76,7 @@ void TextLayoutSteps::OnInvalidated(GtkTextLayout*, gpointer data)
         steps->mIdle = gdk_threads_add_idle_full(GTK_TEXT_VIEW_PRIORITY_VALIDATE - 1, Step, steps, nullptr);
 }
 
-void TextLayoutSteps::OnChanged(GtkTextLayout* layout, gint y, gint, gint, gpointer data)
+void TextLayoutSteps::OnChanged(GtkTextLayout* layout, gint y, gint, gint newHeight, gpointer data)
 {
     // One line was measured (the step asks for one pixel of lines): the
     // line at the top of the range that changed.
@@ -71,6 +85,7 @@ void TextLayoutSteps::OnChanged(GtkTextLayout* layout, gint y, gint, gint, gpoin
     gtk_text_layout_get_line_at_y(layout, &line, y, &top);
     TextLayoutSteps* steps = static_cast<TextLayoutSteps*>(data);
     steps->mStepCost += TextLayoutLineCost(line);
+    steps->mStepHeight += newHeight;
     ++steps->mLinesMeasured;
 }
 
@@ -83,13 +98,15 @@ gboolean TextLayoutSteps::Step(gpointer data)
         return FALSE;
     }
     steps->mStepCost = 0;
+    steps->mStepHeight = 0;
     const gulong changed = g_signal_connect(layout, "changed", G_CALLBACK(OnChanged), steps);
     bool measuredOne;
     do {
         const unsigned long before = steps->mLinesMeasured;
         gtk_text_layout_validate(layout, 1);
         measuredOne = steps->mLinesMeasured != before;
-    } while (measuredOne && steps->mStepCost < kTextLayoutStepBytes && !gtk_text_layout_is_valid(layout));
+    } while (measuredOne && steps->mStepCost < kTextLayoutStepBytes && steps->mStepHeight < kTextLayoutStepPixels &&
+             !gtk_text_layout_is_valid(layout));
     g_signal_handler_disconnect(layout, changed);
     // Done, or nothing more to measure this way: GTK's own step has the
     // rest (this one, ahead of it, would otherwise keep it from running).

@@ -249,14 +249,12 @@ bool FolderItemImpUnix::OpenAsStyledEditField(EditControlObject* field)
 {
     EditControl* pane = FieldPane(field);
     if (!pane) return false;
-    pane->loadFromFile(this);
-    return true;
+    return pane->loadFromFile(this);
 }
 
 bool FolderItemImpUnix::SaveAsStyledEditField(EditControlObject* field)
 {
     EditControl* pane = FieldPane(field);
     if (!pane) return false;
-    pane->saveToFile(this);
-    return true;
+    return pane->saveToFile(this);
 }

@@ -154,10 +154,13 @@ public:
     virtual long GetSelAlignment();
     // (The twenty StyledTextDelegate operations come here in the
     // platform's table.)
-    // The text from a file's bytes, and to a new file. A file past the
-    // bounds of FileTextBounds.h leaves the text as it was.
-    virtual void loadFromFile(FolderItemImpUnix* item) = 0;
-    virtual void saveToFile(FolderItemImpUnix* item) = 0;
+    // The text from a file's bytes, and to the file in their place
+    // (FileReplacement.h). False when nothing changed: a file past the
+    // bounds of FileTextBounds.h, or one that cannot be read, leaves the
+    // text as it was, a save that fails the file as it was where it can,
+    // and the item's last error says why.
+    virtual bool loadFromFile(FolderItemImpUnix* item) = 0;
+    virtual bool saveToFile(FolderItemImpUnix* item) = 0;
     // A StyledTextPrinter for the text; nil where the platform has none.
     virtual RuntimeObject* getPrintingObject(RuntimeGraphics* g, int width) = 0;
     // The EditField's binding to a DataControl of its window (kind 0).

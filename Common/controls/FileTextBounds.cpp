@@ -1,5 +1,7 @@
 #include "Common/controls/FileTextBounds.h"
 
+#include <errno.h>
+
 namespace {
 
 // The bytes of the line end at `at`, or 0 where no line ends.
@@ -18,19 +20,16 @@ size_t LineEndAt(const unsigned char* text, size_t at, size_t length)
 FileTextShape MeasureFileText(const char* utf8, size_t length)
 {
     const unsigned char* text = reinterpret_cast<const unsigned char*>(utf8);
-    FileTextShape shape = {0, 0, 0};
-    UnbrokenRuns runs;
+    FileTextShape shape = {0, 0};
     size_t start = 0;
     for (size_t at = 0; at < length;) {
         const size_t end = LineEndAt(text, at, length);
         if (!end) {
-            runs.Add(text[at]);
             ++at;
             continue;
         }
         ++shape.lines;
         if (at - start > shape.longestLine) shape.longestLine = at - start;
-        for (size_t i = 0; i < end; ++i) runs.Add(text[at + i]);
         at += end;
         start = at;
     }
@@ -38,20 +37,12 @@ FileTextShape MeasureFileText(const char* utf8, size_t length)
         ++shape.lines;
         if (length - start > shape.longestLine) shape.longestLine = length - start;
     }
-    shape.longestRun = runs.longest;
     return shape;
 }
 
-size_t LongestUnbrokenRun(const char* utf8, size_t length)
+int FileTextBoundsError(size_t length, const FileTextShape& shape)
 {
-    UnbrokenRuns runs;
-    for (size_t at = 0; at < length; ++at) runs.Add((unsigned char)utf8[at]);
-    return runs.longest;
-}
-
-bool WithinFileTextBounds(size_t length, const FileTextShape& shape, bool wraps)
-{
-    return length <= (size_t)kMostFileTextBytes && shape.lines <= (size_t)kMostFileTextLines &&
-           shape.longestLine <= (size_t)(wraps ? kMostFileLineBytes : kMostUnwrappedLineBytes) &&
-           (!wraps || shape.longestRun <= (size_t)kMostUnbrokenRunBytes);
+    if (length > (size_t)kMostFileTextBytes || shape.lines > (size_t)kMostFileTextLines) return EFBIG;
+    if (shape.longestLine > (size_t)kMostFileLineBytes) return EOVERFLOW;
+    return 0;
 }

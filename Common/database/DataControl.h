@@ -143,7 +143,9 @@ public:
     string GetColumnValue(const string& column, bool& missing);
     void PopulateDataForControls();
     bool IsRecordModified();
-    void CheckIfRecordModified();
+    // Saves the edits of the bound controls to the current row; false when
+    // the save was refused (the edits then stay, see the definition).
+    bool CheckIfRecordModified();
     void ClearBoundControls();
     void AddNewRecord();
     void DeleteRecord();

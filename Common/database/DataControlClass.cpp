@@ -125,7 +125,8 @@ void RefillAndReopen(RuntimeObject* object)
 }
 
 // The row changes: nothing without a pane or while ReadOnly.
-void WhenWritable(RuntimeObject* object, void (DataControlRecords::*operation)())
+template <class Result>
+void WhenWritable(RuntimeObject* object, Result (DataControlRecords::*operation)())
 {
     Held held(object);
     if (Records(object) && !AsDataControl(object)->readOnly) (Records(object)->*operation)();
@@ -475,7 +476,7 @@ void DataControlMoveNext(RuntimeObject* object)
     DataControlRecords* r = Records(object);
     if (!r || !r->mCursor) return;
     const int32_t count = r->GetRowCount();
-    r->CheckIfRecordModified();
+    if (!r->CheckIfRecordModified()) return;
     if (r != Records(object) || !r->mCursor || r->mCurrentRow >= count - 1) return;
     r->mCurrentRow += 1;
     r->UnlockRecord();
@@ -489,8 +490,7 @@ void DataControlMovePrev(RuntimeObject* object)
     Held held(object);
     DataControlRecords* r = Records(object);
     if (!r || !r->mCursor || r->mCurrentRow <= 0) return;
-    r->CheckIfRecordModified();
-    if (r != Records(object)) return;
+    if (!r->CheckIfRecordModified() || r != Records(object)) return;
     r->mCurrentRow -= 1;
     r->ReInitializeCursor();
     for (int32_t i = 0; i < r->mCurrentRow; ++i) r->Advance();
@@ -503,8 +503,7 @@ void DataControlMoveFirst(RuntimeObject* object)
     Held held(object);
     DataControlRecords* r = Records(object);
     if (!r || !r->mCursor || r->mCurrentRow <= 0) return;
-    r->CheckIfRecordModified();
-    if (r != Records(object)) return;
+    if (!r->CheckIfRecordModified() || r != Records(object)) return;
     r->mCurrentRow = 0;
     r->ReInitializeCursor();
     r->HandleRecordChange(0);
@@ -518,8 +517,7 @@ void DataControlMoveLast(RuntimeObject* object)
     if (!r || !r->mCursor) return;
     const int32_t last = r->GetRowCount() - 1;
     if (r->mCurrentRow >= last) return;
-    r->CheckIfRecordModified();
-    if (r != Records(object)) return;
+    if (!r->CheckIfRecordModified() || r != Records(object)) return;
     for (int32_t i = r->mCurrentRow; i < last; ++i) r->Advance();
     r->mCurrentRow = last;
     r->HandleRecordChange(last);
@@ -532,8 +530,7 @@ void DataControlMoveTo(RuntimeObject* object, int32_t row)
     DataControlRecords* r = Records(object);
     if (!r || row < 1 || row - 1 == r->mCurrentRow) return;
     r->GetRowCount();
-    r->CheckIfRecordModified();
-    if (r != Records(object)) return;
+    if (!r->CheckIfRecordModified() || r != Records(object)) return;
     r->MoveTo(row - 1);
     r->HandleRecordChange(r->mCurrentRow);
 }

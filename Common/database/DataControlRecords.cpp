@@ -366,11 +366,11 @@ bool DataControlRecords::IsRecordModified()
     return false;
 }
 
-void DataControlRecords::CheckIfRecordModified()
+bool DataControlRecords::CheckIfRecordModified()
 {
-    if (!mCursor || ReadOnly() || !IsRecordModified()) return;
-    if (mRowDelegate && mRuntime && mRowDelegate->DataControlValidate(mRuntime, kValidUpdate)) return;
-    if (!mCursor) return;
+    if (!mCursor || ReadOnly() || !IsRecordModified()) return true;
+    if (mRowDelegate && mRuntime && mRowDelegate->DataControlValidate(mRuntime, kValidUpdate)) return true;
+    if (!mCursor) return true;
     const uint32_t target = TargetEncoding(mRuntime);
     cursorEdit(mCursor);
     {
@@ -397,14 +397,31 @@ void DataControlRecords::CheckIfRecordModified()
             RuntimeUnlockObject(fieldObject);
         }
     }
+    // The Update sets the Database's error afresh: it says how this save went.
     cursorUpdate(mCursor);
-    if (mRuntime && mRuntime->commit && mDatabase) databaseCommit(mDatabase);
+    bool saved = !mDatabase || databaseErrorCodeGetter(mDatabase, 0) == 0;
+    if (saved && mRuntime && mRuntime->commit && mDatabase) {
+        databaseCommit(mDatabase);
+        saved = databaseErrorCodeGetter(mDatabase, 0) == 0;
+    }
+    if (!saved && mCursor) {
+        // Refused (a row the engine cannot write back, a value its column
+        // cannot hold, a commit that failed): the edits stay in the bound
+        // controls, the row stays current and the error stays on the
+        // Database, where the application reads it. The RecordSet lets go
+        // of the edits, so that the row reads as stored and the next save
+        // writes them again.
+        DiscardEdits(mCursor);
+        LockRecord();
+        return false;
+    }
     MoveTo(mCurrentRow);
     // An engine may return the written row elsewhere in the result, so the
     // row now current is shown: left showing the edits, the controls would
     // be compared with, and written over, another row at the next save.
     PopulateDataForControls();
     if (mRowDelegate && mRuntime) mRowDelegate->DataControlUpdate(mRuntime);
+    return true;
 }
 
 void DataControlRecords::ClearBoundControls()

@@ -16,6 +16,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Common/database/ConditionValues.h"
@@ -351,6 +352,21 @@ uint8_t OldCursorRowKey(void* cursor, int32_t index, const char** name, int32_t*
                         int32_t* conditionLength);
 void OldCursorUpdate(void* cursor, editedField* edits);
 int32_t OldCursorColumnType(void* cursor, int32_t index);
+
+// A row found again after its cursor has gone on (the rows of a sorted
+// result are read to their end before one is served): by its place, the
+// key of its record in the table's stream. A live row's key is its own
+// (its primary key, or its row id where the table has no key columns),
+// and an Update of the row gives the key it is then stored under.
+// The current row's place; false without one.
+bool OldCursorRowPlace(OldCursorHandle* cursor, std::string& place);
+// Writes the edits (each a column of the table by name, and its text) to
+// the live row at `place`, as OldCursorUpdate writes a cursor's current
+// row, and puts in `place` where the row is now stored. False, with the
+// engine's error set, when it is not written: a row no longer there is
+// refused with 2003 "Update failed: the row is no longer in the table".
+bool OldUpdateRowAt(OldEngineHandle* handle, const string& table, std::string& place,
+                    const std::vector<std::pair<string, stringStorage*>>& edits);
 
 // The two cursor operation tables: table rows (and the table listing), and
 // the column listing.

@@ -1208,12 +1208,23 @@ void OldCursorDelete(void* handle)
     ReleaseValue(cursor);
     if (FromRows(cursor)) GoLive(cursor);
     if (!cursor->engine || !cursor->engine->database || !OldEngineUsable(cursor->engine)) return;
+    // A deletion of no row is refused, not dropped.
+    if (!cursor->cursor) {
+        SetOldError(cursor->engine, kOldErrorUnknown, string("Delete failed: there is no current row"));
+        return;
+    }
     // The row the cursor stands on, or the one its last update wrote, which
     // may be one placed early (which its walk passes over, see
     // StreamCursor.h).
-    if (!cursor->cursor || !FollowRow(cursor) || !OnLiveRecord(cursor->cursor)) return;
+    if (!FollowRow(cursor)) return;
     SetOldError(cursor->engine, 0, string());
     const unsigned long faults = cursor->engine->database->readFaults();
+    // A statement may have deleted the row since the RecordSet read it.
+    if (!OnLiveRecord(cursor->cursor)) {
+        if (!ReportReadFaults(cursor->engine, faults))
+            SetOldError(cursor->engine, kOldErrorUnknown, string("Delete failed: the row is no longer in the table"));
+        return;
+    }
     if (!cursor->cursor->deleteRecord() && !ReportReadFaults(cursor->engine, faults))
         SetOldError(cursor->engine, kOldErrorInternal, string("Delete failed due to an internal error"));
 }
@@ -1482,4 +1493,76 @@ void OldCursorUpdate(void* handle, editedField* edits)
     delete[] oldBlob;
     delete[] tuples;
     delete[] slots;
+}
+
+// ---------------------------------------------------------------------------
+// Rows found again by their place.
+
+bool OldCursorRowPlace(OldCursorHandle* cursor, std::string& place)
+{
+    place.clear();
+    ReleaseValue(cursor);
+    // A join's inner table read once has no stream standing on its rows.
+    if (!cursor->table || FromRows(cursor) || !cursor->cursor) return false;
+    qzdbCursor* rows = cursor->cursor;
+    qzdbDatabase* database = DatabaseOf(cursor);
+    const uint8_t* record = nullptr;
+    bool held = false;
+    if (cursor->rowCopied && database && database->changeCount() == cursor->rowChanges) {
+        record = (const uint8_t*)cursor->row.data();
+    } else {
+        if (!FollowRow(cursor)) return false;
+        record = rows->lockEntireRecordData();
+        held = record != nullptr;
+    }
+    long length = 0;
+    const uint8_t* key = record ? rows->comparableKey(record, kTableLeafBlock, &length) : nullptr;
+    if (key) place.assign((const char*)key, (size_t)length);
+    if (held) rows->unlockRecordData();
+    return key != nullptr;
+}
+
+bool OldUpdateRowAt(OldEngineHandle* handle, const string& table, std::string& place,
+                    const std::vector<std::pair<string, stringStorage*>>& edits)
+{
+    if (!handle || !handle->database) return false;
+    if (edits.empty()) {
+        SetOldError(handle, 0, string());
+        return true;
+    }
+    // A cursor on the table with the edited columns, in the edits' order.
+    std::vector<string> names;
+    for (const auto& edit : edits) names.push_back(edit.first);
+    std::vector<WantedColumn> wanted(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        wanted[i] = WantedColumn{i + 1 < names.size() ? &wanted[i + 1] : nullptr, names[i].GetStringStorage()};
+    OldCursorHandle* cursor = OpenOldTableCursor(handle, table, wanted.data(), nullptr);
+    if (!cursor) {
+        // The table, or a column, is not there any more.
+        if (handle->error.code == 0)
+            SetOldError(handle, kOldErrorUnknown, string("Update failed: the row is no longer in the table"));
+        return false;
+    }
+    const unsigned long faults = handle->database->readFaults();
+    cursor->started = true;
+    const int at = SeekRow(cursor->cursor, place, nullptr);
+    bool written = false;
+    if (at == 1) {
+        editedField* list = nullptr;
+        for (size_t i = edits.size(); i-- > 0;) list = new editedField{list, (int32_t)i, edits[i].second};
+        OldCursorUpdate(cursor, list);
+        while (editedField* edit = list) {
+            list = edit->next;
+            delete edit;
+        }
+        written = handle->error.code == 0;
+        if (written) place = cursor->movedKey;
+    } else if (!ReportReadFaults(handle, faults)) {
+        SetOldError(handle, at < 0 ? kOldErrorInternal : kOldErrorUnknown,
+                    string(at < 0 ? "Update failed due to an internal error"
+                                  : "Update failed: the row is no longer in the table"));
+    }
+    // Closing the cursor places the row where its new key goes.
+    OldCursorClose(cursor);
+    return written;
 }

@@ -60,11 +60,15 @@ struct LoadedValue {
 // One row of the source: its values in column order, and its place in the
 // order the source delivered the rows. One block holds the record, its
 // values and the row as a chunk holds it (the values' bytes lie in it), so
-// that the row is written to a run or read from one in a single piece.
+// that the row is written to a run or read from one in a single piece. A
+// writable cursor's row ends with its place in its table (the bytes after
+// the values), which travels with the row through the sort and is never
+// compared.
 struct LoadedRecord {
     uint32_t arrival;
     int32_t count;
     int32_t length;         // the row's bytes in the chunk format
+    int32_t valuesEnd;      // where its values end in them: the row's place follows
     LoadedValue values[1];  // `count` of them, then the row's bytes
 };
 
@@ -145,6 +149,8 @@ struct RowScratch {
     SimpleVector<LoadedValue> values;  // data holds the offset into `bytes`
     uint8_t* bytes = nullptr;
     long used = 0, capacity = 0;
+    long valuesEnd = 0;
+    std::string place;  // the row's place, filled by the caller
     ~RowScratch()
     {
         if (bytes) OSfree(bytes);
@@ -153,6 +159,7 @@ struct RowScratch {
     {
         values.count = 0;
         used = 0;
+        valuesEnd = 0;
     }
     uint8_t* Room(long length)
     {
@@ -179,6 +186,12 @@ struct RowScratch {
         const long at = used;
         if (length > 0) memcpy(Room(length), data, (size_t)length);
         values.push_back(LoadedValue{(uint8_t*)(uintptr_t)at, type, length, kOther, 0});
+        valuesEnd = used;
+    }
+    // Appends the row's place, after its values.
+    void AddPlace()
+    {
+        if (!place.empty()) memcpy(Room((long)place.size()), place.data(), place.size());
     }
     LoadedRecord* Make(uint32_t arrival) const
     {
@@ -188,6 +201,7 @@ struct RowScratch {
         record->arrival = arrival;
         record->count = count;
         record->length = (int32_t)used;
+        record->valuesEnd = (int32_t)valuesEnd;
         uint8_t* row = (uint8_t*)record + header;
         if (used) memcpy(row, bytes, (size_t)used);
         for (int32_t i = 0; i < count; ++i) {
@@ -201,9 +215,9 @@ struct RowScratch {
 };
 
 // Reads the values of `count` columns from `length` bytes in the chunk
-// format into `values`, their data pointing into the bytes; false when
-// they are not all there.
-bool ParseRow(const uint8_t* bytes, long length, int32_t count, LoadedValue* values)
+// format into `values`, their data pointing into the bytes, and where they
+// end into `end`; false when they are not all there.
+bool ParseRow(const uint8_t* bytes, long length, int32_t count, LoadedValue* values, int32_t* end)
 {
     long at = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -221,6 +235,7 @@ bool ParseRow(const uint8_t* bytes, long length, int32_t count, LoadedValue* val
         Classify(v);
         at += n;
     }
+    *end = (int32_t)at;
     return true;
 }
 
@@ -259,16 +274,27 @@ struct RecordReader {
         int got = 0;
         if (length > 0 && (!storage->SeekFromStart(start) || !storage->ReadData(row, (int)length, &got) || got != length))
             return nullptr;
-        return ParseRow(row, length, count, record->values) ? record : nullptr;
+        return ParseRow(row, length, count, record->values, &record->valuesEnd) ? record : nullptr;
     }
 };
+
+// What a row's place of that many bytes takes from the budget: a place of
+// a few bytes (a number key, a row id) goes with the bookkeeping every row
+// has beyond its values; a longer key (up to kMaxRecordKeyLength) counts.
+enum : long { kUncountedPlaceBytes = 8 };
+long PlaceCost(long length)
+{
+    return length > kUncountedPlaceBytes ? length - kUncountedPlaceBytes : 0;
+}
 
 // Frees the record, giving its bytes back to the budget.
 void DisposeRecord(LoadedRecord* record, long* budget)
 {
     if (!record) return;
-    if (budget)
+    if (budget) {
         for (int32_t i = 0; i < record->count; ++i) *budget += record->values[i].length;
+        *budget += PlaceCost(record->length - record->valuesEnd);
+    }
     OSfree(record);
 }
 
@@ -520,9 +546,10 @@ struct Sorter {
 
 // One source row, or nil when a value does not fit the budget and the load
 // is not forced; a forced row keeps every column, a value too big for what
-// is left of the budget arriving empty.
+// is left of the budget arriving empty. A `placed` row ends with its place
+// in its table (none where the source has none).
 LoadedRecord* LoadCursorRow(DatabaseCursorObject* source, int32_t columns, long* budget, bool forced,
-                            uint32_t arrival, RowScratch& scratch)
+                            uint32_t arrival, RowScratch& scratch, bool placed = false)
 {
     scratch.Clear();
     ZIRUzaCursorDefinition* table = source->cursorTable;
@@ -547,6 +574,11 @@ LoadedRecord* LoadCursorRow(DatabaseCursorObject* source, int32_t columns, long*
         if (!tooBig) taken += length;
         if (table->releaseValueOp) table->releaseValueOp(source->dbCursor);
         if (tooBig && !forced) return nullptr;
+    }
+    if (placed) {
+        selectRowPlace(source, scratch.place);
+        scratch.AddPlace();
+        taken += PlaceCost((long)scratch.place.size());
     }
     *budget -= taken;
     return scratch.Make(arrival);
@@ -669,6 +701,11 @@ struct OrderedCursorState {
     int32_t cachedRow;
     LoadedRecord* cached;
     RecordReader* reader;
+    // The join cursor the rows came from (counted), through which an
+    // Update reaches the table; and the places where this cursor's updates
+    // left rows, which take over from the places sorted with them.
+    DatabaseCursorObject* source;
+    std::unordered_map<int32_t, std::string> written;
 };
 
 OrderedCursorState* State(void* handle)
@@ -694,6 +731,7 @@ void OrderedClose(void* handle)
     delete state->reader;
     disposeListChunk(state->chunks);
     delete[] state->names;
+    if (state->source) RuntimeUnlockObject(&state->source->header);
     delete state;
 }
 
@@ -709,18 +747,27 @@ stringStorage* OrderedColumnName(void* handle, int32_t index)
     return state->names[index].ExtractStringStorage();
 }
 
-void OrderedValue(void* handle, int32_t index, const void** data, uint8_t* type, int32_t* length)
+bool OnRow(OrderedCursorState* state)
 {
-    OrderedCursorState* state = State(handle);
-    if (state->currentRow < 0 || state->currentRow >= listChunkCount(state->chunks) || index < 0 ||
-        index >= Visible(state))
-        return;
+    return state->currentRow >= 0 && state->currentRow < listChunkCount(state->chunks);
+}
+
+// The current row read whole; nil when it cannot be read.
+LoadedRecord* CurrentRecord(OrderedCursorState* state)
+{
     if (state->cachedRow != state->currentRow) {
         ForgetRow(state);
         state->cached = state->reader->Read(state->chunks, state->currentRow, state->columnCount, 0);
-        if (!state->cached) return;
+        if (!state->cached) return nullptr;
         state->cachedRow = state->currentRow;
     }
+    return state->cached;
+}
+
+void OrderedValue(void* handle, int32_t index, const void** data, uint8_t* type, int32_t* length)
+{
+    OrderedCursorState* state = State(handle);
+    if (!OnRow(state) || index < 0 || index >= Visible(state) || !CurrentRecord(state)) return;
     const LoadedValue& v = state->cached->values[index];
     *data = v.data;
     *type = (uint8_t)(v.type & 0xFF);
@@ -759,30 +806,53 @@ uint8_t OrderedLast(void* handle)
     return (uint8_t)state->currentRow;
 }
 
+// The edits go to the current row where it lies in its table: its place
+// as sorted, or where this cursor's last update of it left it.
+void OrderedUpdate(void* handle, editedField* edits)
+{
+    OrderedCursorState* state = State(handle);
+    std::string place;
+    const bool onRow = OnRow(state);
+    if (onRow) {
+        const auto written = state->written.find(state->currentRow);
+        if (written != state->written.end()) {
+            place = written->second;
+        } else if (LoadedRecord* record = CurrentRecord(state)) {
+            const uint8_t* bytes = RecordBytes(record);
+            place.assign((const char*)bytes + record->valuesEnd, (size_t)(record->length - record->valuesEnd));
+        }
+    }
+    std::string now;
+    if (selectUpdateAtPlace(state->source, onRow ? &place : nullptr, edits, now))
+        state->written[state->currentRow] = now;
+}
+
 }  // namespace
 
 ZIRUzaCursorDefinition orderedCursorDefinition = {
     4,       0,       OrderedClose, OrderedColumnCount, OrderedColumnName, nullptr, OrderedValue,
-    OrderedReleaseValue, OrderedNext, nullptr, nullptr, nullptr, nullptr, nullptr, OrderedPrevious,
+    OrderedReleaseValue, OrderedNext, nullptr, nullptr, nullptr, OrderedUpdate, nullptr, OrderedPrevious,
     OrderedFirst, OrderedLast, nullptr,
 };
 
 RuntimeObject* buildOrderedCursor(RuntimeObject* sourceObject, int32_t keyCount, const sortSpec* keys,
-                                  int32_t hiddenCount)
+                                  int32_t hiddenCount, bool writable)
 {
     DatabaseCursorObject* source = reinterpret_cast<DatabaseCursorObject*>(sourceObject);
     if (!source) return nullptr;
     RuntimeLockObject(sourceObject);
     const int32_t columns = cursorFieldCount(source, 0);
-    OrderedCursorState* state = new OrderedCursorState{
-        columns, new string[columns > 0 ? columns : 1], nullptr, -1, hiddenCount, -1, nullptr, new RecordReader};
+    OrderedCursorState* state =
+        new OrderedCursorState{columns, new string[columns > 0 ? columns : 1], nullptr, -1, hiddenCount, -1, nullptr,
+                               new RecordReader, source, {}};
     for (int32_t i = 0; i < columns; ++i) state->names[i] = CursorColumnName(source, i);
 
     Sorter sorter{columns, keyCount, keys, {}, {}, {}, gOrderedCursorMemoryBudget, 0, false};
     RowScratch scratch;
     while (!cursorEOFGetter(source, 0) && !sorter.failed) {
         const bool forced = sorter.batch.count == 0;
-        LoadedRecord* record = LoadCursorRow(source, columns, &sorter.budget, forced, sorter.arrivals, scratch);
+        LoadedRecord* record =
+            LoadCursorRow(source, columns, &sorter.budget, forced, sorter.arrivals, scratch, writable);
         if (record) {
             ++sorter.arrivals;
             sorter.batch.push_back(record);
@@ -795,7 +865,6 @@ RuntimeObject* buildOrderedCursor(RuntimeObject* sourceObject, int32_t keyCount,
     }
     // Without the temporary files the sort needs, no rows are served.
     state->chunks = sorter.failed ? nullptr : sorter.Finish();
-    RuntimeUnlockObject(sourceObject);
     RuntimeObject* result = ZIRUzaCursorFromDBCursor(state, &orderedCursorDefinition);
     if (!result) OrderedClose(state);
     return result;

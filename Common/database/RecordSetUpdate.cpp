@@ -141,6 +141,9 @@ extern "C" void cursorUpdate(DatabaseCursorObject* cursor)
     RuntimeLockObject(&cursor->header);
     DatabaseObject* database = cursor->owningDatabase;
     if (database) RuntimeLockObject(&database->header);
+    // The Database's error is then this Update's, as after a statement:
+    // an earlier refusal is not taken for this one's.
+    if (database) ZEFADatabaseSetError(database, 0, nullptr);
     if (cursor->edits && cursor->dbCursor) {
         if (cursor->cursorTable && cursor->cursorTable->updateOp)
             cursor->cursorTable->updateOp(cursor->dbCursor, cursor->edits);

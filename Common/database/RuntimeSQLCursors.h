@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "Common/database/DatabaseObject.h"
 #include "Common/database/SQLParseRecords.h"
 
@@ -20,9 +22,26 @@ RuntimeObject* newSelectCursor(selectColumn* columns, selectTable* tables, selec
 // for every outer row (tests compare the two).
 extern long gJoinLookupBudget;
 enum : long { kJoinLookupBudget = 8 << 20 };
-// Reads the source from its current row to its end, sorts the rows by the
-// keys and serves them from temporary files. The caller keeps its source.
-RuntimeObject* buildOrderedCursor(RuntimeObject* source, int32_t keyCount, const sortSpec* keys, int32_t hiddenCount);
+// Where a row of a join cursor over one table of the older built-in engine
+// lies in that table (OldCursorRowPlace): the current row's place, false
+// for a join of several tables, another engine's table or no current row.
+bool selectRowPlace(DatabaseCursorObject* select, std::string& place);
+// Writes the edits (of the join cursor's columns) to the row at `place` of
+// its one table, as the table's own cursor writes its current row, and
+// puts in `written` where the row is then stored; true when it was
+// written. Otherwise the refusal is the Database's error: without a place
+// (`place` empty: a join of several tables, another engine) 201 "Cannot
+// locate the row or column to update", as a join refuses its row; with no
+// row at all (`place` null) 2003 "Update failed: there is no current row".
+bool selectUpdateAtPlace(DatabaseCursorObject* select, const std::string* place, editedField* edits,
+                         std::string& written);
+// Reads the source (a join cursor) from its current row to its end, sorts
+// the rows by the keys and serves them from temporary files; it holds the
+// source. A `writable` result keeps each row's place in its table, where
+// the source has one, and an Update of its row writes there
+// (selectUpdateAtPlace); otherwise the Update is refused as a join's is.
+RuntimeObject* buildOrderedCursor(RuntimeObject* source, int32_t keyCount, const sortSpec* keys, int32_t hiddenCount,
+                                  bool writable);
 // One row per group of consecutive source rows with equal values in the
 // first key's column (`grouped`), or one row over every remaining row;
 // takes a reference to the source.

@@ -505,7 +505,7 @@ RuntimeObject* Select(DatabaseObject* database, stringStorage* textStorage, bool
                 return Select(database, textStorage, true);
             }
         } else if (parsed.keyCount > 0) {
-            RuntimeObject* ordered = buildOrderedCursor(join, parsed.keyCount, parsed.keys, 0);
+            RuntimeObject* ordered = buildOrderedCursor(join, parsed.keyCount, parsed.keys, 0, false);
             Record(ordered, database, textStorage, true);
             result = buildAggregateCursor(ordered, columns, parsed.keyCount, parsed.keys, parsed.hiddenCount);
             if (ordered) RuntimeUnlockObject(ordered);
@@ -520,7 +520,7 @@ RuntimeObject* Select(DatabaseObject* database, stringStorage* textStorage, bool
         RuntimeObject* join = newSelectCursor(columns, tables, condition, 0);
         if (!join) return nullptr;
         Record(FirstTableCursor(tables), database, textStorage, false);
-        result = buildOrderedCursor(join, parsed.keyCount, parsed.keys, parsed.hiddenCount);
+        result = buildOrderedCursor(join, parsed.keyCount, parsed.keys, parsed.hiddenCount, true);
         RuntimeUnlockObject(join);
     } else {
         result = newSelectCursor(columns, tables, condition, parsed.hiddenCount);

@@ -799,6 +799,46 @@ int32_t SelectColumnType(void* handle, int32_t index)
 
 long gJoinLookupBudget = kJoinLookupBudget;
 
+bool selectRowPlace(DatabaseCursorObject* select, std::string& place)
+{
+    place.clear();
+    if (!select || select->cursorTable != &structureSelectCursor || !select->dbCursor) return false;
+    SelectCursorState* state = State(select->dbCursor);
+    if (!SingleTable(state)) return false;
+    DatabaseCursorObject* rows = state->tables->cursor;
+    if (rows->cursorTable != &gOldTableCursorDefinition || !rows->dbCursor) return false;
+    return OldCursorRowPlace(static_cast<OldCursorHandle*>(rows->dbCursor), place);
+}
+
+bool selectUpdateAtPlace(DatabaseCursorObject* select, const std::string* place, editedField* edits,
+                         std::string& written)
+{
+    if (!select || select->cursorTable != &structureSelectCursor || !select->dbCursor) return false;
+    SelectCursorState* state = State(select->dbCursor);
+    selectTable* table = state->tables;
+    DatabaseObject* database = table ? table->database : nullptr;
+    if (!database) return false;
+    if (!place) {
+        ZEFADatabaseSetError(database, kOldErrorUnknown, "Update failed: there is no current row");
+        return false;
+    }
+    const std::vector<string>* names = ColumnNames(state, table);
+    if (place->empty() || table->next || !names || ConnectedEngine(database) != &gOldEngineDefinition ||
+        !database->dbDatabase) {
+        ZEFADatabaseSetError(database, kRefusedStatement, "Cannot locate the row or column to update");
+        return false;
+    }
+    // The edits by the names of the table's own columns.
+    std::vector<std::pair<string, stringStorage*>> named;
+    for (editedField* edit = edits; edit; edit = edit->next) {
+        selectColumn* column = ColumnAt(state, edit->column);
+        if (!column || column->table != table || column->index < 0 || (size_t)column->index >= names->size()) continue;
+        named.push_back({(*names)[(size_t)column->index], edit->value});
+    }
+    written = *place;
+    return OldUpdateRowAt(static_cast<OldEngineHandle*>(database->dbDatabase), table->name, written, named);
+}
+
 ZIRUzaCursorDefinition structureSelectCursor = {
     4,       0, SelectClose, SelectColumnCount, SelectColumnName, SelectRowCount, SelectValue, SelectReleaseValue,
     SelectNext, SelectDelete, nullptr, SelectRowKey, SelectUpdate, SelectEdit, SelectPrevious, SelectFirst,

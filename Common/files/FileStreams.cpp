@@ -23,18 +23,70 @@ namespace {
 // larger ones are first held to what the file still has.
 const long kReadWithoutSizing = 64 * 1024;
 
+// Reads up to `count` bytes (the first `have` of them in hand at `first`)
+// from a stream that reports no length, into a text that grows with what
+// comes, until the count or the stream's end. A stream may have no end
+// (/dev/zero): a read that would hold more than kMostUnsizedReadBytes is
+// refused with EFBIG, one byte past the bound telling such a stream from
+// one that ends there.
+stringStorage* ReadUnsized(RandomAccessMechanism* handle, const uint8_t* first, long have, long count,
+                           RuntimeObject* encoding)
+{
+    const long most = count > kMostUnsizedReadBytes ? kMostUnsizedReadBytes + 1 : count;
+    long room = have + kReadWithoutSizing < most ? have + kReadWithoutSizing : most;
+    stringStorage* text = stringStorage::Allocate(room);
+    if (!text) {
+        handle->lastError = ENOMEM;
+        return nullptr;
+    }
+    if (have > 0) memcpy(text->buffer + 1, first, (size_t)have);
+    long total = have;
+    while (total < most) {
+        if (total == room) {
+            room = room < most / 2 ? 2 * room : most;
+            if (!stringStorage::Resize(text, room)) {
+                handle->lastError = ENOMEM;
+                return nullptr;
+            }
+        }
+        const int wanted = (int)(room - total);
+        int got = 0;
+        handle->ReadData(text->buffer + 1 + total, wanted, &got);
+        if (got > 0) total += got;
+        // A stream's read waits until it has all it was asked for: fewer
+        // bytes mean the end (or a failure, in the handle's last error).
+        if (got < wanted) break;
+    }
+    if (total > kMostUnsizedReadBytes) {
+        stringStorage::RemoveReference(text);
+        handle->lastError = EFBIG;
+        return nullptr;
+    }
+    if (total == 0) {
+        stringStorage::RemoveReference(text);
+        return nullptr;
+    }
+    if (total < room && !stringStorage::Resize(text, total)) {
+        handle->lastError = ENOMEM;
+        return nullptr;
+    }
+    text->encoding = GetEncodingFromTEObject(encoding);
+    return text;
+}
+
 }  // namespace
 
 stringStorage* ReadString(RandomAccessMechanism* handle, const uint8_t* first, long have, long count,
                           RuntimeObject* encoding)
 {
     if (count > kReadWithoutSizing) {
+        // A FIFO, a device or a file of /proc reports no length (nor does
+        // an empty file, which reads the same): it is read until it ends.
         const long length = handle->GetLength();
-        if (length >= 0) {
-            const long left = length - handle->GetPosition();
-            const long available = have + (left > 0 ? left : 0);
-            if (available < count) count = available;
-        }
+        if (length <= 0) return ReadUnsized(handle, first, have, count, encoding);
+        const long left = length - handle->GetPosition();
+        const long available = have + (left > 0 ? left : 0);
+        if (available < count) count = available;
     }
     if (count <= 0) return nullptr;
     stringStorage* text = stringStorage::Allocate(count);

@@ -19,6 +19,12 @@ struct ObjectParameterTemplate;
 
 const int32_t kTextInputBufferSize = 1024;
 
+// The most one read of a stream that reports no length may hold: such a
+// stream may have no end (/dev/zero, /dev/urandom).
+const long kMostUnsizedReadBytes = 256L << 20;
+// The count of a read that takes everything up to the end.
+const long kReadToTheEnd = 0x7FFFFFFF;
+
 struct TextInputStreamObject {
     RuntimeObject header;
     RandomAccessMechanism* mechanism;  // owned; nil once closed
@@ -89,6 +95,10 @@ stringStorage* TaggedBytes(const void* bytes, long length, RuntimeObject* encodi
 // `first` (what a stream's own buffer held), the rest from the handle: a
 // new string record of the bytes that came, tagged as TaggedBytes does.
 // A count far beyond the file never asks for memory the file cannot fill.
+// A stream that reports no length (a FIFO, a device, a file of /proc) is
+// read until the count or its end, the memory growing with what came; a
+// read of such a stream that would hold more than kMostUnsizedReadBytes
+// gives nil, with EFBIG as the handle's last error.
 stringStorage* ReadString(RandomAccessMechanism* handle, const uint8_t* first, long have, long count,
                           RuntimeObject* encoding);
 

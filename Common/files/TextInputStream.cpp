@@ -295,7 +295,9 @@ stringStorage* TextInputStreamReadAll(RuntimeObject* object, RuntimeObject* enco
     QZ_ENTRY_FRAME();
     TextInputStreamObject* stream = OpenInput(object);
     if (!stream) return nullptr;
-    const long left = (long)stream->mechanism->GetLength() - TextInputStreamGetPosition(object, 0);
+    // A stream that reports no length is read until its end.
+    const long length = stream->mechanism->GetLength();
+    const long left = length > 0 ? length - TextInputStreamGetPosition(object, 0) : kReadToTheEnd;
     if (left <= 0) return nullptr;
     return Read(stream, left, EncodingOrDefault(stream, encoding));
 }

@@ -25,7 +25,9 @@ enum { kPictureMostFrames = 10000 };
 
 // The most pixels a reader may make over all its passes over a picture: a
 // progressive JPEG is drawn once for every scan. 2^29: ten passes over a
-// picture of 53 million pixels.
+// picture of 53 million pixels. A JPEG file's passes count what its reader
+// does, in pixels of a grey picture drawn once (JPEGDecodeCost.h): its
+// rows, blocks, colours and scans.
 const uint64_t kPictureMostPixelPasses = 1ull << 29;
 
 // The bounds one picture is read within. Readers take them as an argument,

@@ -261,6 +261,18 @@ int32_t getUserCancelled()
 void RuntimeDoEvents(RuntimeObject*, int32_t milliseconds)
 {
     QZ_ENTRY_FRAME();
+    // Event handlers run on the main thread only. A turn of the loop taken
+    // here by another thread would run them on that thread's stack and as
+    // that thread: a Timer's Action would wait for a semaphore the thread
+    // holds (for ever, the thread being stuck under it), or enter a section
+    // the thread is inside as if it were the thread entering again. So
+    // another thread only sleeps, the other threads running meanwhile, the
+    // main thread's loop among them.
+    RuntimeThread* current = CurrentThread();
+    if (current && current != MainThread()) {
+        ThreadSleep(milliseconds > 0 ? milliseconds : 0);
+        return;
+    }
     ModalEvents(false);
     if (milliseconds >= 0) ThreadSleep(milliseconds);
 }

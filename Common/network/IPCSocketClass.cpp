@@ -116,6 +116,14 @@ void DestroyIPCSocket(RuntimeObject* object)
     control->manager = nullptr;
 }
 
+// Refuses what the socket cannot do as it stands (106): the engine keeps
+// the code too, so that LastErrorCode, which reads the engine's, says it.
+void RefuseInThisState(IPCSocketControl* control)
+{
+    control->mImp->mEngine->mLastError = InvalidStateError;
+    control->manager->IPCSocketError(control->mImp, InvalidStateError);
+}
+
 // Connect and Listen: an empty Path is an error (106); otherwise the path
 // is set again each time, since a shutdown forgets it.
 void Open(RuntimeObject* object, long line, bool listen)
@@ -124,7 +132,7 @@ void Open(RuntimeObject* object, long line, bool listen)
     if (!control) return;
     RuntimeLockObject(object);
     if (stringStorage::Length(control->path) == 0) {
-        control->manager->IPCSocketError(control->mImp, InvalidStateError);
+        RefuseInThisState(control);
     } else {
         control->mImp->SetPipeName(string(control->path));
         if (listen)
@@ -185,7 +193,17 @@ stringStorage* IPCSocketReadAll(RuntimeObject* object, RuntimeObject* encoding)
 void IPCSocketWrite(RuntimeObject* object, stringStorage* text)
 {
     QZ_ENTRY_FRAME();
-    if (IPCSocketControl* control = Checked(object, 260)) control->mImp->SendData(string(text));
+    IPCSocketControl* control = Checked(object, 260);
+    if (!control) return;
+    if (control->mImp->mEngine->IsOpen()) {
+        control->mImp->SendData(string(text));
+        return;
+    }
+    // Bytes with no connection on its way would be lost to the next
+    // Connect, as a TCPSocket's would.
+    RuntimeLockObject(object);
+    RefuseInThisState(control);
+    RuntimeUnlockObject(object);
 }
 
 stringStorage* IPCSocketLookahead(RuntimeObject* object, RuntimeObject* encoding)

@@ -58,7 +58,12 @@ struct SerialControl {
     // own flow control holds the rest). A line that went away is reported
     // here, once.
     string ReadData();
+    // What the device takes of the range; 0 when it takes nothing now (its
+    // output queue is full: the system only postpones the write, which is
+    // no failure). A write that fails loses the line (reported).
     long WriteData(const void* bytes, long length);
+    // The same without reporting: -1 after a failure, errno saying why.
+    long TryWrite(const void* bytes, long length);
     void Tick();
     // Stores the system's error number and fires Error.
     void Fail(int error);
@@ -106,6 +111,11 @@ static_assert(offsetof(SerialPortObject, name) == 24 && offsetof(SerialPortObjec
                   offsetof(SerialPortObject, outputDriverName) == 32 && offsetof(SerialPortObject, ratedSpeed) == 36 &&
                   offsetof(SerialPortObject, maximumSpeed) == 40,
               "SerialPort: Name, InputDriverName, OutputDriverName, RatedSpeed, MaximumSpeed");
+
+// How long XmitWait waits on a line that takes nothing (no byte written,
+// its output queue not shrinking) before it gives up with ETIMEDOUT: a peer
+// that never reads, or flow control that holds the line for good.
+const long kXmitWaitStallMilliseconds = 10000;
 
 // The events of Serial, in hook order.
 enum SerialEvent { kSerialDataAvailable = 0, kSerialError = 1 };

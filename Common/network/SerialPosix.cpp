@@ -3,12 +3,14 @@
 // Serial object's settings, restoring the device's own settings at Close,
 // and the reads, writes, breaks and drains of the polling step. Every
 // failure stores the system's error number in LastErrorCode and fires Error
-// from inside the operation that met it. A read or write that fails for
-// good (the line hung up, the device went away) marks the line lost: it is
+// from inside the operation that met it; a write the device only puts off
+// (its output queue is full) is none. A read or write that fails for good
+// (the line hung up, the device went away) marks the line lost: it is
 // reported once, and the polling step leaves the port alone until it is
 // closed.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -22,6 +24,7 @@
 #include "Common/network/SerialControl.h"
 #include "Common/network/SerialPorts.h"
 #include "Common/network/SocketCore.h"
+#include "Common/network/SocketEntryPoints.h"
 #include "Universal/FailedAssertion.h"
 #include "Universal/ValueStrings.h"
 
@@ -154,6 +157,42 @@ ssize_t AppendToFile(int descriptor, const void* bytes, long length)
     return pwrite(descriptor, bytes, (size_t)length, status.st_size);
 }
 
+// What the device still holds to send (its output queue), in `queued`; 0
+// for something that cannot say (a file, a FIFO, /dev/null), which has no
+// queue of its own. False when the line is gone (errno says why).
+bool QueuedOutput(int descriptor, long& queued)
+{
+    int count = 0;
+    queued = 0;
+    if (gSocketFunctions.v_ioctl(descriptor, TIOCOUTQ, &count) == 0) {
+        queued = count;
+        return true;
+    }
+    return errno == ENOTTY || errno == EINVAL;
+}
+
+// How often XmitWait looks at a queue that drains: the device tells nobody
+// when it is empty, and a line may send for a long time.
+const long kDrainLook = 100;
+
+// Sleeps until the device takes bytes again (when `writing`), the line
+// hangs up, or `milliseconds` pass; true when the line hung up.
+bool WaitForLine(int descriptor, bool writing, long milliseconds)
+{
+    struct pollfd one = {descriptor, (short)(writing ? POLLOUT : 0), 0};
+    if (gSocketFunctions.v_poll(&one, 1, (int)milliseconds) <= 0) return false;
+    return (one.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// Drops from the pending-write buffer the bytes XmitWait handed to the
+// device: `pending` is what the buffer held when it began.
+void KeepUnsent(SerialControl* control, const string& pending, long sent)
+{
+    if (sent == 0) return;
+    stringStorage::RemoveReference(control->pendingWrite);
+    control->pendingWrite = sent < pending.Length() ? mid(pending, sent).ExtractStringStorage() : nullptr;
+}
+
 bool DeviceExists(long number)
 {
     return access(SerialDevicePath(number).CString(), F_OK) == 0;
@@ -279,23 +318,28 @@ string SerialControl::ReadData()
     return left(bytes, (long)got);
 }
 
-long SerialControl::WriteData(const void* bytes, long length)
+long SerialControl::TryWrite(const void* bytes, long length)
 {
     // A lost line takes nothing more and was reported once: what waits to
     // be sent stays until Close.
     if (!isOpen || lineState == kLineLost) return 0;
     const ssize_t written =
         isFile ? AppendToFile(descriptor, bytes, length) : gSerialFunctions.v_write(descriptor, bytes, (size_t)length);
-    if (written == -1) {
-        // A full output queue is a failure of this write only; any other
-        // means the line is gone and would fail every write from now on.
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-            Fail(errno);
-        else
-            LoseLine(errno);
-        return 0;
-    }
-    return (long)written;
+    if (written >= 0) return (long)written;
+    // A full output queue (or a signal) only postpones the write: its bytes
+    // stay queued and go out later.
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+    return -1;
+}
+
+long SerialControl::WriteData(const void* bytes, long length)
+{
+    const long taken = TryWrite(bytes, length);
+    if (taken >= 0) return taken;
+    // Any other failure means the line is gone and would fail every write
+    // from now on.
+    LoseLine(errno);
+    return 0;
 }
 
 void SerialControl::Tick()
@@ -365,26 +409,67 @@ void serialLeaveDTROnClose(RuntimeObject* object)
 void serialXmitWait(RuntimeObject* object)
 {
     SerialControl* control = CheckedSerial(object, __LINE__, kSerialPosixSource);
-    if (!control) return;
-    bool drained = false;
-    while (control->pendingWrite) {
-        const string pending(control->pendingWrite);
-        const long taken = control->WriteData(pending.CString(), pending.Length());
-        if (taken < 1) return;
-        stringStorage::RemoveReference(control->pendingWrite);
-        control->pendingWrite = mid(pending, taken).ExtractStringStorage();
-        if (gSerialFunctions.v_tcdrain(control->descriptor) != 0) {
-            control->Fail(errno);
+    // A lost line was reported once; a closed port keeps its bytes for the
+    // next Open.
+    if (!control || !control->isOpen || control->lineState == kLineLost) return;
+    const int descriptor = control->descriptor;
+    // The buffer is written from an offset and cut once, at the end: cutting
+    // it at every write would copy what is left each time.
+    const string pending(control->pendingWrite);
+    const long length = pending.Length();
+    long sent = 0;
+    long queued = 0;
+    if (!QueuedOutput(descriptor, queued)) {
+        control->LoseLine(errno);
+        return;
+    }
+    int64_t movedAt = gFlushStallClock();
+    for (;;) {
+        bool moved = false;
+        if (sent < length) {
+            const long taken = control->TryWrite(pending.CString() + sent, length - sent);
+            if (taken < 0) {
+                const int error = errno;
+                KeepUnsent(control, pending, sent);
+                control->LoseLine(error);
+                return;
+            }
+            sent += taken;
+            moved = taken > 0;
+        }
+        long now = 0;
+        if (!QueuedOutput(descriptor, now)) {
+            const int error = errno;
+            KeepUnsent(control, pending, sent);
+            control->LoseLine(error);
             return;
         }
-        drained = true;
+        if (sent == length && now == 0) break;
+        // A line sends what it holds at its own speed: a queue that shrinks
+        // is a line at work, however long it takes.
+        if (now < queued) moved = true;
+        queued = now;
+        const int64_t clock = gFlushStallClock();
+        if (moved) {
+            movedAt = clock;
+            if (sent < length) continue;
+        }
+        const int64_t waited = (clock - movedAt) / 1000;
+        if (waited >= kXmitWaitStallMilliseconds) {
+            KeepUnsent(control, pending, sent);
+            control->Fail(ETIMEDOUT);
+            return;
+        }
+        const long left = kXmitWaitStallMilliseconds - (long)waited;
+        if (WaitForLine(descriptor, sent < length, sent < length || left < kDrainLook ? left : kDrainLook)) {
+            KeepUnsent(control, pending, sent);
+            control->LoseLine(EIO);
+            return;
+        }
     }
-    // Bytes a Write handed to the system at once wait in the terminal's
-    // output queue, not here: they are drained all the same, or XmitWait
-    // would return before they are on the line.
-    if (!drained && control->isOpen && control->lineState == kLineUp &&
-        gSerialFunctions.v_tcdrain(control->descriptor) != 0)
-        control->Fail(errno);
+    KeepUnsent(control, pending, sent);
+    // What the queue no longer holds may still be in the device itself.
+    if (gSerialFunctions.v_tcdrain(descriptor) != 0) control->Fail(errno);
 }
 
 int32_t LineStateGetter(RuntimeObject* object, int32_t selector)

@@ -35,6 +35,22 @@ enum : int32_t {
     OutOfMemoryError = 108,
 };
 
+// The highest port number: the system keeps 16 bits of a port, so a larger
+// number, or a negative one, would be cut to another port.
+const long kHighestPort = 65535;
+// A port a connection or a datagram can go to: 1 to 65535.
+inline bool IsPeerPort(long port)
+{
+    return port >= 1 && port <= kHighestPort;
+}
+// A port a socket can listen on or be bound to: 1 to 65535, or 0 for any
+// port the system chooses. The language's Integer comes as unsigned here:
+// a negative one lies far beyond.
+inline bool IsLocalPort(unsigned long port)
+{
+    return port <= (unsigned long)kHighestPort;
+}
+
 // One row of a back end's table from error numbers to socket error codes.
 struct SocketErrorMapping {
     long error;

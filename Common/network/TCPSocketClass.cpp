@@ -174,7 +174,19 @@ stringStorage* socketLookahead(RuntimeObject* object, RuntimeObject* encoding)
 void SocketWrite(RuntimeObject* object, stringStorage* text)
 {
     QZ_ENTRY_FRAME();
-    if (TCPSocket* socket = TCPEngineOf(object)) socket->SendData(string(text));
+    TCPSocket* socket = TCPEngineOf(object);
+    if (!socket) return;
+    if (static_cast<TCPSocketPosix*>(socket)->IsOpen()) {
+        socket->SendData(string(text));
+        return;
+    }
+    // No connection, and none on its way (before Connect, after Disconnect
+    // or an error): the bytes would wait for a Connect, which empties the
+    // buffer first. Refused, as UDP's Write on a closed socket is.
+    RuntimeLockObject(object);
+    socket->mLastError = InvalidStateError;
+    socketFireErrorEvent(AsSocketObject(object));
+    RuntimeUnlockObject(object);
 }
 
 void SocketDisconnect(RuntimeObject* object)

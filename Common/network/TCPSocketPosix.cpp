@@ -17,7 +17,6 @@
 #include "Common/network/ServerSocketPackage.h"
 #include "Common/network/SocketControls.h"
 #include "Common/network/SocketEntryPoints.h"
-#include "Universal/MemoryAllocator.h"
 
 namespace {
 
@@ -26,26 +25,6 @@ namespace {
 const long kGatherAreaSize = 256 * 1024;
 const long kGatherBelow = 64 * 1024;
 unsigned char* sGatherArea;
-
-// Gives a record that received fewer bytes than it had room for the size of
-// what it holds (its block shrinks where it is); false, with the record
-// released, when that fails.
-bool FitRecord(stringStorage*& record, long length)
-{
-    unsigned char* buffer =
-        static_cast<unsigned char*>(OSrealloclen(record->buffer, record->bufferSize, length + 2, kMemFullReturnNil));
-    if (!buffer) {
-        stringStorage::RemoveReference(record);
-        record = nullptr;
-        return false;
-    }
-    record->buffer = buffer;
-    record->bufferSize = (int32_t)(length + 2);
-    record->length = (int32_t)length;
-    buffer[0] = StringLengthByte(length);
-    buffer[length + 1] = 0;
-    return true;
-}
 
 bool WouldBlock(int error)
 {
@@ -254,6 +233,10 @@ void TCPSocketPosix::Connect(const string& address, long port)
     // connection ends here rather than staying open, unreachable.
     CloseDescriptor();
     Reset(true);
+    if (!mLocalMode && !IsPeerPort(port)) {
+        ReportEngineError(InvalidPortError);
+        return;
+    }
     TCPSocket::Connect(address, port);
     // No descriptor: the error is reported, and connecting nothing would
     // only report a second, misleading one.
@@ -306,6 +289,10 @@ void TCPSocketPosix::Listen(unsigned long port)
     SocketBusyGuard busy(this);
     CloseDescriptor();
     Reset(true);
+    if (!mLocalMode && !IsLocalPort(port)) {
+        ReportEngineError(InvalidPortError);
+        return;
+    }
     TCPSocket::Listen(port);
     if (!SetupSocketDescriptor()) return;
 
@@ -541,7 +528,7 @@ bool TCPSocketPosix::RecvToBuffer()
     }
     const long received = (long)gSocketFunctions.v_recv(mDescriptor, record->buffer + 1, (size_t)wanted, 0);
     if (received > 0) {
-        if (received < wanted && !FitRecord(record, received)) {
+        if (received < wanted && !stringStorage::Resize(record, received)) {
             SocketError(ENOMEM);
             return false;
         }

@@ -42,8 +42,11 @@ public:
     // holds nothing more. False as RecvToBuffer.
     bool ReceiveWaiting();
     void DoAccept();
-    // Reports one of the engine's own codes (102, 103), unmapped.
+    // Reports one of the engine's own codes (102, 103, 107), unmapped.
     void ReportEngineError(long code);
+    // Connecting, connected, or listening for a connection: what is written
+    // goes to a peer, now or once it is there.
+    bool IsOpen() const { return mDescriptor >= 0; }
 
     int mDescriptor;
     // The socket buffer size in effect; one receive takes at most this

@@ -1,6 +1,5 @@
 // The UDPSocket class (datagrams to and from any address, broadcast and
 // multicast) and the Datagram class it reads and writes.
-#include <stdlib.h>
 #include <string.h>
 
 #include "Common/controls/CaptionAndFont.h"
@@ -57,14 +56,29 @@ void DestroyDatagram(RuntimeObject* object)
     datagram->data = nullptr;
 }
 
+// The port a text of decimal digits names; -1, a port the socket refuses,
+// for any other text and for a number past the highest port.
+int32_t PortOfText(const char* digits, const char* end)
+{
+    if (digits == end) return -1;
+    long port = 0;
+    for (const char* at = digits; at < end; ++at) {
+        if (*at < '0' || *at > '9') return -1;
+        port = port * 10 + (*at - '0');
+        if (port > kHighestPort) return -1;
+    }
+    return (int32_t)port;
+}
+
 // "host:port" split at its one colon; false for any other text.
 bool SplitHostAndPort(const string& text, string& host, int32_t& port)
 {
     const char* all = text.CString();
+    const char* end = all + text.Length();
     const char* colon = strchr(all, ':');
     if (!colon || strchr(colon + 1, ':')) return false;
     host = left(text, colon - all);
-    port = (int32_t)strtod(colon + 1, nullptr);
+    port = PortOfText(colon + 1, end);
     return true;
 }
 

@@ -82,6 +82,10 @@ void UDPSocketPosix::Open(unsigned long port)
 {
     SocketBusyGuard busy(this);
     Reset(true);
+    if (!IsLocalPort(port)) {
+        FireEngineError(InvalidPortError);
+        return;
+    }
     UDPSocket::Open(port);
     if (NetInit() != 0) {
         FireEngineError(OpenDriverError);
@@ -118,6 +122,11 @@ void UDPSocketPosix::Send(Datagram* datagram)
     if (!mConnected) {
         delete datagram;
         FireEngineError(InvalidStateError);
+        return;
+    }
+    if (!IsPeerPort(datagram->port)) {
+        delete datagram;
+        FireEngineError(InvalidPortError);
         return;
     }
     UDPSocket::Send(datagram);

@@ -72,10 +72,24 @@ bool UnixDataFile::Failed()
 bool UnixDataFile::OpenWithMode(const char* path, const char* mode)
 {
     Close();
+    // The open flags fopen gives these modes. A FIFO that no program writes
+    // would hold a reader's open (and the application with it) until one
+    // came, and a terminal one that waits for its carrier: the file is
+    // opened without waiting, and then waits as any stream's does, in its
+    // reads and writes. A FIFO opened so with no writer yet reads its end.
+    const int flags = strcmp(mode, "r") == 0    ? O_RDONLY
+                      : strcmp(mode, "r+") == 0 ? O_RDWR
+                                                : O_RDWR | O_CREAT | O_TRUNC;
     errno = 0;
-    file = fopen(path, mode);
-    if (!file) {
+    const int fd = open(path, flags | O_NONBLOCK, 0666);
+    if (fd < 0) {
         lastError = errno;
+        return false;
+    }
+    const int status = fcntl(fd, F_GETFL);
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 || !(file = fdopen(fd, mode))) {
+        lastError = errno;
+        close(fd);
         return false;
     }
     Opened();
@@ -269,7 +283,19 @@ bool UnixDataFile::IsEOF()
     if (!file) return DataFile::IsEOF();
     const long long position = GetPosition();
     if (mLengthKnown && position < mLength) return false;
-    return position >= GetLength();
+    const int length = GetLength();
+    if (length > 0) return position >= length;
+    // The system gives no length for a FIFO, a device or a file of /proc
+    // (nor for an empty file): such a stream ends where a read finds its
+    // end. One byte is read ahead and given back, waiting, as a read would,
+    // until a byte or the end comes.
+    const int next = getc(file);
+    if (next != EOF) {
+        ungetc(next, file);
+        return false;
+    }
+    if (!Failed()) clearerr(file);
+    return true;
 }
 
 void UnixDataFile::FlushToDisk()

@@ -170,7 +170,7 @@ bool ComputeValuesRow(const SQLValueRow& values, const TovikTable& table, const 
         const SQLScalarExpNode* node = values.items[i];
         TovikValue value = column->defaultValue;
         if (!node->IsKeywordDefault()) {
-            const string failure = string("Couldn't evaluate value for ") + column->name;
+            const string failure = UncomputedValueText(column->name);
             std::unique_ptr<TovikExpr> bound(node->ConvertToTovikExpr(noRangeNames, noTables, status));
             if (!bound) {
                 // The binding's own report stands; a value lost without one
@@ -190,8 +190,9 @@ bool ComputeValuesRow(const SQLValueRow& values, const TovikTable& table, const 
                 SetStatus(status, kTEDataException, failure);
                 return false;
             }
-            if (!RefuseNull(value, *column, status))
-                return false;
+            // A NULL written as such is stored as the column's type reads
+            // it (0, the text NULL, ...); only the NULL of a value that
+            // could not be computed is refused, above.
             value.CoerceToType(column->defaultValue.GetType());
         }
         row.values.push_back(new TovikValueWithID(value, column->columnID));
@@ -233,13 +234,21 @@ void ExecuteInsertSelect(const SQLInsertNode& insert, TovikDatabase& database,
         return;
     }
     TovikStatus selected;
-    std::unique_ptr<TovikTempTable> result(RunSelectStatement(select, database, &selected));
+    long uncomputed = -1;
+    std::unique_ptr<TovikTempTable> result(
+        RunSelectStatement(select, database, &selected, nullptr, nullptr, nullptr, &uncomputed));
     if (selected.State() != kTEStateSuccess)
         SetStatus(status, selected.State(), selected.Description());
     // A SELECT that lost a select item still gives rows, but they lack the
     // values of that item: adding them would store values nobody chose.
     if (!result || (selected.State() != kTEStateSuccess && selected.State() != kTEStateNoData))
         return;
+    // A value the SELECT could not compute is refused, as in VALUES: its
+    // NULL is no value anybody wrote.
+    if (uncomputed >= 0 && (unsigned long)uncomputed < targets.count) {
+        SetStatus(status, kTEDataException, UncomputedValueText(table->Column(targets.items[uncomputed])->name));
+        return;
+    }
     SimpleVector<unsigned long> rowIDs;
     result->GetRowIDs(rowIDs);
     // No row is added unless every value fits its column and every row gets
@@ -251,8 +260,6 @@ void ExecuteInsertSelect(const SQLInsertNode& insert, TovikDatabase& database,
             const TovikColumnInfo* column = table->Column(targets.items[i]);
             TovikValue value;
             result->GetValue(rowIDs.items[r], (long)i, value);
-            if (!RefuseNull(value, *column, status))
-                return;
             if (!StoresAsGiven(value, *column)) {
                 SetStatus(status, kTENumericValueOutOfRange);
                 return;

@@ -281,6 +281,14 @@ void ExecuteDropTable(const SQLDropTableNode& drop, TovikDatabase& database, Tov
     TovikSchema* schema = SchemaOf(database, status);
     if (!schema)
         return;
+    // A schema whose files show damage takes no change: it would go on
+    // describing the table whose files the commit deletes.
+    const TovikStatus schemaProblem = schema->FilesProblem();
+    if (schemaProblem.State() != kTEStateSuccess) {
+        if (status)
+            *status = schemaProblem;
+        return;
+    }
     // Every row that describes the table goes, whatever letter case its
     // statement wrote the name in: tables load without regard to case, so
     // a row left behind would bring the table back at the next load. The

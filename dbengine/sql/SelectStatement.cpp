@@ -223,7 +223,7 @@ TovikTable* FindDatabaseTable(const void* database, const string& name)
 TovikTempTable* RunSelectStatement(const SQLSelectNode& select, TovikDatabase& database,
                                    TovikStatus* status, SimpleVector<string>* tableNames,
                                    SimpleVector<string>* columnNames,
-                                   SimpleVector<long>* columnTables)
+                                   SimpleVector<long>* columnTables, long* uncomputedColumn)
 {
     TovikQuery query;
     query.database = &database;
@@ -231,6 +231,8 @@ TovikTempTable* RunSelectStatement(const SQLSelectNode& select, TovikDatabase& d
                              columnNames, columnTables))
         return nullptr;
     TovikTempTable* result = query.RunQuery();
+    if (uncomputedColumn)
+        *uncomputedColumn = query.uncomputedOutput;
     if (query.outOfRange) {
         delete result;
         SetStatus(status, kTENumericValueOutOfRange);

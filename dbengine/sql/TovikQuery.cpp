@@ -9,9 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Universal/ByteStrings.h"
-#include "Universal/TextEncodings.h"
 #include "dbengine/storage/RowMap.h"
+#include "dbengine/storage/TovikCaseFolding.h"
 #include "dbengine/storage/TovikKeyLookup.h"
 
 namespace {
@@ -76,9 +75,9 @@ const unsigned long kNoRecord = ~0UL;
 // host order; any other value its text, each NUL byte in it written as NUL
 // 0xFF, ended by two NULs. The end mark keeps ('ab', 'c') and ('a', 'bc')
 // apart and still sorts a text before every longer text it begins. Folded,
-// a text's bytes go through the upper-case table texts compare by, so that
-// two keys whose texts differ only in letter case fold alike, and an
-// Integer's bytes stay as they are (65 and 97 are two groups).
+// a text is its case-folded form (TovikCaseFolding.h), so that two keys
+// whose texts differ only in letter case fold alike, and an Integer's
+// bytes stay as they are (65 and 97 are two groups).
 void AppendKeyPart(const TovikValue& value, bool folded, std::string& key)
 {
     if (value.GetType() == kTypeInteger) {
@@ -86,10 +85,14 @@ void AppendKeyPart(const TovikValue& value, bool folded, std::string& key)
         key.append(reinterpret_cast<const char*>(&number), sizeof number);
         return;
     }
-    string text = value.GetString();
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.CString());
-    for (long i = 0; i < text.Length(); ++i) {
-        key.push_back((char)(folded ? gMacRomanUpperCase[bytes[i]] : bytes[i]));
+    const string text = value.GetString();
+    std::string foldedText;
+    if (folded)
+        AppendCaseFolded(text, foldedText);
+    const char* bytes = folded ? foldedText.data() : text.CString();
+    const size_t length = folded ? foldedText.size() : (size_t)text.Length();
+    for (size_t i = 0; i < length; ++i) {
+        key.push_back(bytes[i]);
         if (bytes[i] == 0)
             key.push_back('\xFF');
     }
@@ -355,7 +358,8 @@ void TovikQuery::EvaluateOutputs(const TovikEvalContext& context, TovikRow& row)
         // Each starts from a NULL of no type, as a new value does.
         TovikValue& value = *row.items[i];
         value.SetNull(kTypeNone);
-        outputs.items[i]->Evaluate(context, value);
+        if (!outputs.items[i]->Evaluate(context, value) && uncomputedOutput < 0)
+            uncomputedOutput = (long)i;
     }
 }
 
@@ -392,6 +396,7 @@ TovikTempTable* TovikQuery::RunQuery()
     mRowsTaken = 0;
     mKeepFirstOnly = false;
     outOfRange = false;
+    uncomputedOutput = -1;
     if (aggregateMode) {
         SimpleVector<const TExprAggregate*> found;
         for (unsigned long i = 0; i < outputs.count; ++i)
@@ -644,10 +649,8 @@ uint64_t Mix(uint64_t hash, uint64_t word)
 
 bool TovikDistinctRows::Hash(const TovikRow& row, uint64_t& hash)
 {
-    if (mKinds.size() < row.count) {
+    if (mKinds.size() < row.count)
         mKinds.resize(row.count, kKindUnset);
-        mEncodings.resize(row.count, kEncodingUnknown);
-    }
     hash = 0;
     for (unsigned long c = 0; c < row.count; ++c) {
         const TovikValue& value = *row.items[c];
@@ -680,22 +683,14 @@ bool TovikDistinctRows::Hash(const TovikRow& row, uint64_t& hash)
             memcpy(&bits, &number, sizeof bits);
             hash = Mix(hash, bits);
         } else {
-            // Texts compare byte by byte, each folded, when their encodings
-            // agree or one is unknown; texts of two known encodings are
-            // converted first, which no one hash follows.
-            const string text = value.GetSaveString();
-            const unsigned long encoding = text.GetEncoding();
-            if (encoding != kEncodingUnknown) {
-                if (mEncodings[c] == kEncodingUnknown)
-                    mEncodings[c] = encoding;
-                if (encoding != mEncodings[c])
-                    return false;
-            }
-            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.CString());
+            // Texts are equal when their case-folded forms are, whatever
+            // their encodings (TovikValue::Equals).
+            mFolded.clear();
+            AppendCaseFolded(value.GetSaveString(), mFolded);
             uint64_t textHash = 14695981039346656037ULL;
-            for (long i = 0; i < text.Length(); ++i)
-                textHash = (textHash ^ gMacRomanUpperCase[bytes[i]]) * 1099511628211ULL;
-            hash = Mix(hash, textHash ^ (uint64_t)text.Length());
+            for (const char byte : mFolded)
+                textHash = (textHash ^ (unsigned char)byte) * 1099511628211ULL;
+            hash = Mix(hash, textHash ^ (uint64_t)mFolded.size());
         }
     }
     return true;

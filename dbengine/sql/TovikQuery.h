@@ -20,14 +20,14 @@ class TovikDatabase;
 
 // The rows a DISTINCT result keeps: a row is added unless an earlier row
 // equals it in every column (TovikValue::Equals of the earlier value with
-// the new one: texts without regard to case, a NULL equal to a NULL). Rows
-// are found by a hash that equal values share, so each new row is compared
-// with the few that share its hash, not with every earlier row. A value the
-// hash cannot place (a column whose values are of kinds that compare
-// across kinds, such as an Integer and a Double, or texts in encodings
-// that compare only once converted) makes its row "loose": a loose row is
-// compared with every earlier row, and every later row with it, as all
-// rows once were. The rows kept are exactly those of comparing all rows.
+// the new one: texts that differ in letter case only, TovikCaseFolding.h,
+// a NULL equal to a NULL). Rows are found by a hash that equal values
+// share, so each new row is compared with the few that share its hash, not
+// with every earlier row. A value the hash cannot place (a column whose
+// values are of kinds that compare across kinds, such as an Integer and a
+// Double) makes its row "loose": a loose row is compared with every
+// earlier row, and every later row with it, as all rows once were. The
+// rows kept are exactly those of comparing all rows.
 class TovikDistinctRows {
 public:
     // Adds the row unless it is a duplicate; the result takes the record set
@@ -41,10 +41,9 @@ private:
     // True when the result's row `r` equals the row in every column.
     static bool Equal(const TovikTempTable* result, unsigned long r, const TovikRow& row);
 
-    // Per column: the kind of its values, and the encoding of its texts
-    // (kEncodingUnknown until a text of a known encoding comes).
+    // Per column: the kind of its values.
     std::vector<Kind> mKinds;
-    std::vector<unsigned long> mEncodings;
+    std::string mFolded;  // a text's folded form, while it is hashed
     std::unordered_multimap<uint64_t, unsigned long> mRowsByHash;  // hash, result row
     std::vector<unsigned long> mLooseRows;
 };
@@ -91,6 +90,11 @@ public:
     bool distinct;
     // Set by RunQuery when an Integer result did not fit 32 bits.
     bool outOfRange = false;
+    // Set by RunQuery to the first output that could not be computed (a
+    // division by zero) for a row or group it evaluated, or -1. Such a
+    // value shows as NULL, which a statement that stores it must not take
+    // for a NULL written as such.
+    long uncomputedOutput = -1;
 
     static const unsigned long kNoKey = ~0UL;
 
@@ -106,8 +110,8 @@ private:
     void TakeGathered(const TovikEvalContext& rowContext, TovikAggregateState* states);
     std::unordered_map<std::string, unsigned long> mKeyNumbers;  // key -> its number
     std::vector<const std::string*> mKeys;                       // by key number
-    // By key number: the key with its texts folded to upper case; keys
-    // that fold alike are one group.
+    // By key number: the key with its texts case-folded
+    // (TovikCaseFolding.h); keys that fold alike are one group.
     std::vector<std::string> mFoldedKeys;
     std::vector<unsigned long> mFirstOfKey, mLastOfKey;          // by key number
     std::vector<unsigned long> mNextOfKey;                       // by record

@@ -265,12 +265,9 @@ bool NamedOnce(const SimpleVector<long>& earlier, long column, const string& nam
     return true;
 }
 
-bool RefuseNull(const TovikValue& value, const TovikColumnInfo& column, TovikStatus* status)
+string UncomputedValueText(const string& columnName)
 {
-    if (!value.IsNull())
-        return true;
-    SetStatus(status, kTEDataException, string("Error: Column ") + column.name + string(" cannot hold NULL."));
-    return false;
+    return string("Couldn't evaluate value for ") + columnName;
 }
 
 void ReportAmbiguousName(TovikStatus* status, const string& name)

@@ -62,12 +62,15 @@ bool BindSelectStatement(const SQLSelectNode& select, SelectTableFinder findTabl
                          SimpleVector<long>* columnTables = nullptr);
 
 // Binds the SELECT to the database's tables and runs it; nil when the
-// statement cannot run (the status says why).
+// statement cannot run (the status says why). `uncomputedColumn` (may be
+// nil) receives the first result column that could not be computed for a
+// row (TovikQuery::uncomputedOutput), or -1.
 TovikTempTable* RunSelectStatement(const SQLSelectNode& select, TovikDatabase& database,
                                    TovikStatus* status,
                                    SimpleVector<string>* tableNames = nullptr,
                                    SimpleVector<string>* columnNames = nullptr,
-                                   SimpleVector<long>* columnTables = nullptr);
+                                   SimpleVector<long>* columnTables = nullptr,
+                                   long* uncomputedColumn = nullptr);
 
 void ExecuteInsert(const SQLInsertNode& insert, TovikDatabase& database, TovikStatus* status);
 void InsertDefaultValues(const SQLInsertNode& insert, TovikDatabase& database,
@@ -123,11 +126,9 @@ bool SplitAtDot(const string& name, string* before, string* after);
 // SET: which of the two values would be stored is no one's to guess.
 bool NamedOnce(const SimpleVector<long>& earlier, long column, const string& name, TovikStatus* status);
 
-// Every column is NOT NULL, and the engine would store a NULL as 0, 0.0,
-// an empty date or the text "NULL", which read back as values nobody
-// wrote: false, with 22000 "Error: Column NAME cannot hold NULL." in the
-// status, for a NULL value headed for the column (INSERT, UPDATE).
-bool RefuseNull(const TovikValue& value, const TovikColumnInfo& column, TovikStatus* status);
+// "Couldn't evaluate value for NAME": the value an INSERT or UPDATE would
+// store in the column could not be computed (a division by zero), 22000.
+string UncomputedValueText(const string& columnName);
 
 // "Error: Table NAME not found." and its kin.
 void ReportTableNotFound(TovikStatus* status, const string& name);

@@ -144,9 +144,9 @@ bool TovikSQLParser::ExpectName(ErrorType error, string* name)
     return ExpectAnyWord(error, name);
 }
 
-bool TovikSQLParser::ExpectStoredColumn(string* name)
+bool TovikSQLParser::ExpectStoredName(ErrorType error, string* name)
 {
-    return ExpectAnyWord(kErrColumnNameExpected, name);
+    return ExpectAnyWord(error, name);
 }
 
 bool TovikSQLParser::IsReservedWord() const
@@ -155,12 +155,27 @@ bool TovikSQLParser::IsReservedWord() const
 }
 
 template <class Node, class Holder>
+Node* TovikSQLParser::NamedNode(bool read, const string& name, Holder** out)
+{
+    Node* node = read ? new Node(name) : nullptr;
+    *out = node;
+    return node;
+}
+
+template <class Node, class Holder>
 Node* TovikSQLParser::NewNamed(ErrorType error, Holder** out)
 {
     string name;
-    Node* node = ExpectName(error, &name) ? new Node(name) : nullptr;
-    *out = node;
-    return node;
+    const bool read = ExpectName(error, &name);
+    return NamedNode<Node>(read, name, out);
+}
+
+template <class Node, class Holder>
+Node* TovikSQLParser::NewStoredNamed(ErrorType error, Holder** out)
+{
+    string name;
+    const bool read = ExpectStoredName(error, &name);
+    return NamedNode<Node>(read, name, out);
 }
 
 bool TovikSQLParser::ExpectEnd()
@@ -207,7 +222,7 @@ bool TovikSQLParser::EvalNameList(SimpleVector<string>* names)
 {
     return EvalParenList([this, names] {
         string name;
-        if (!ExpectStoredColumn(&name))
+        if (!ExpectStoredName(kErrColumnNameExpected, &name))
             return false;
         names->push_back(name);
         return true;
@@ -402,7 +417,7 @@ void TovikSQLParser::EvalSelectItem(SQLSelectItemNode** out)
 
 void TovikSQLParser::EvalTableRef(SQLTableRefNode** out)
 {
-    SQLTableRefNode* table = NewNamed<SQLTableRefNode>(kErrTableNameExpected, out);
+    SQLTableRefNode* table = NewStoredNamed<SQLTableRefNode>(kErrTableNameExpected, out);
     if (!table)
         return;
     // A keyword after the table begins what follows (WHERE, a misplaced AND
@@ -420,7 +435,7 @@ void TovikSQLParser::EvalInsert(SQLSyntaxNode** out)
     GetToken();
     if (!ExpectKeyword("INTO", kErrIntoExpected))
         return;
-    SQLInsertNode* insert = NewNamed<SQLInsertNode>(kErrTableNameExpected, out);
+    SQLInsertNode* insert = NewStoredNamed<SQLInsertNode>(kErrTableNameExpected, out);
     if (!insert)
         return;
 
@@ -470,7 +485,7 @@ void TovikSQLParser::EvalInsert(SQLSyntaxNode** out)
 void TovikSQLParser::EvalUpdate(SQLSyntaxNode** out)
 {
     GetToken();
-    SQLUpdateNode* update = NewNamed<SQLUpdateNode>(kErrTableNameExpected, out);
+    SQLUpdateNode* update = NewStoredNamed<SQLUpdateNode>(kErrTableNameExpected, out);
     if (!update)
         return;
     if (!EvalAssignments(update)) {
@@ -492,7 +507,7 @@ bool TovikSQLParser::EvalAssignments(SQLUpdateNode* update)
         return false;
     return EvalList([this, update] {
         string column;
-        if (!ExpectStoredColumn(&column))
+        if (!ExpectStoredName(kErrColumnNameExpected, &column))
             return false;
         if (!AcceptDelimiter("="))
             return Fail(kErrEqualsExpected);
@@ -511,10 +526,12 @@ void TovikSQLParser::EvalDelete(SQLSyntaxNode** out)
     GetToken();
     if (!ExpectKeyword("FROM", kErrFromExpected))
         return;
-    SQLDeleteNode* deletion = NewNamed<SQLDeleteNode>(kErrTableNameExpected, out);
+    SQLDeleteNode* deletion = NewStoredNamed<SQLDeleteNode>(kErrTableNameExpected, out);
     if (!deletion)
         return;
-    if (AcceptKeyword("WHERE"))
+    // Only a word: at the end the token keeps the table's name, and a table
+    // an earlier build named WHERE is emptied by DELETE FROM where.
+    if (AcceptWord("WHERE"))
         EvalScalarExp(&deletion->where);
 }
 
@@ -594,7 +611,7 @@ void TovikSQLParser::EvalCreateIndex(SQLSyntaxNode** out)
     if (!create)
         return;
     if (!ExpectWord("ON", kErrKeywordExpected) ||
-        !ExpectName(kErrTableNameExpected, &create->tableName) ||
+        !ExpectStoredName(kErrTableNameExpected, &create->tableName) ||
         !EvalNameList(&create->columnNames))
         Drop(out);
     else
@@ -604,7 +621,7 @@ void TovikSQLParser::EvalCreateIndex(SQLSyntaxNode** out)
 void TovikSQLParser::EvalAlterTable(SQLSyntaxNode** out)
 {
     GetToken();
-    SQLAlterTableNode* alter = NewNamed<SQLAlterTableNode>(kErrTableNameExpected, out);
+    SQLAlterTableNode* alter = NewStoredNamed<SQLAlterTableNode>(kErrTableNameExpected, out);
     if (!alter)
         return;
     if (Is("ADD")) {
@@ -616,7 +633,7 @@ void TovikSQLParser::EvalAlterTable(SQLSyntaxNode** out)
         alter->action = kAlterDropColumn;
         GetToken();
         AcceptKeyword("COLUMN");
-        if (!NewNamed<SQLColumnDefNode>(kErrDataTypeExpected, &alter->column)) {
+        if (!NewStoredNamed<SQLColumnDefNode>(kErrDataTypeExpected, &alter->column)) {
             Drop(out);
             return;
         }
@@ -644,7 +661,7 @@ void TovikSQLParser::EvalAlterTable(SQLSyntaxNode** out)
 void TovikSQLParser::EvalDropTable(SQLSyntaxNode** out)
 {
     GetToken();
-    SQLDropTableNode* drop = NewNamed<SQLDropTableNode>(kErrTableNameExpected, out);
+    SQLDropTableNode* drop = NewStoredNamed<SQLDropTableNode>(kErrTableNameExpected, out);
     if (!drop)
         return;
     // Only a word is the keyword (a table named CASCADE is dropped

@@ -118,21 +118,31 @@ private:
     // Any word; it is copied to `text`.
     bool ExpectAnyWord(ErrorType error, string* text);
     // A name: a word that is no reserved word (SQLReservedWords.h); it is
-    // copied to `name`.
+    // copied to `name`. What a statement makes (a table, a column, an
+    // index) and what it names besides (range names, aliases) is read so.
     bool ExpectName(ErrorType error, string* name);
-    // A column of the statement's table where nothing but a column can
-    // stand (an INSERT's or CREATE INDEX's column list, the left of a SET
-    // assignment): any word, reserved or not, since earlier builds stored
-    // columns named DATE or ORDER that applications (and the cursor's own
-    // updates) must still write; binding refuses a word that names no
-    // column, and CREATE TABLE makes no such name any more.
-    bool ExpectStoredColumn(string* name);
+    // The name of a table or column that is already stored, where nothing
+    // but such a name can stand (a table after FROM, INTO, UPDATE, DELETE
+    // FROM, ALTER TABLE, DROP TABLE or ON; a column in an INSERT's or
+    // CREATE INDEX's column list, on the left of a SET assignment, after
+    // ALTER TABLE ... DROP): any word, reserved or not, since earlier
+    // builds stored tables and columns named ORDER or DATE that
+    // applications (and the cursor's own updates) must still reach. The
+    // statement refuses a word that names nothing stored (42S02, 42S22),
+    // and CREATE TABLE and ALTER TABLE ADD make no such name any more.
+    bool ExpectStoredName(ErrorType error, string* name);
     // The token is a word reserved by the dialect.
     bool IsReservedWord() const;
-    // Reads a name and makes *out the new node of type Node named so; nil,
-    // with `error` reported, when no name is there.
+    // Reads a name (ExpectName; ExpectStoredName for NewStoredNamed) and
+    // makes *out the new node of type Node named so; nil, with `error`
+    // reported, when no name is there.
     template <class Node, class Holder>
     Node* NewNamed(ErrorType error, Holder** out);
+    template <class Node, class Holder>
+    Node* NewStoredNamed(ErrorType error, Holder** out);
+    // *out becomes a new Node named `name` when `read`, else nil.
+    template <class Node, class Holder>
+    static Node* NamedNode(bool read, const string& name, Holder** out);
     // The statement ends here: the token is the end (else
     // kErrKeywordExpected), and past a ";" come only more of them, blanks
     // and comments (else kErrSyntax).

@@ -116,13 +116,10 @@ void TovikUpdate::FindRowIDs(SimpleVector<unsigned long>& rowIDs)
 
 bool TovikUpdate::Fits(const TovikRow& row)
 {
-    for (unsigned long i = 0; i < setColumns.count; ++i) {
-        if (!RefuseNull(*row.items[i], *setColumns.items[i], &refusal))
-            break;
+    for (unsigned long i = 0; i < setColumns.count; ++i)
         if (!row.items[i]->FitsType(setColumns.items[i]->defaultValue.GetType()))
             outOfRange = true;
-    }
-    return !outOfRange && !Refused();
+    return !outOfRange;
 }
 
 bool TovikUpdate::RunUpdate()
@@ -143,13 +140,8 @@ bool TovikUpdate::RunUpdate()
         const TovikExpr* expr = setExpressions.items[i];
         TovikValueWithID* value = new TovikValueWithID(column->defaultValue, column->columnID);
         row.push_back(value);
-        if (expr && !expr->EvaluateInIsolation(*value, database)) {
+        if (expr && !expr->EvaluateInIsolation(*value, database))
             perRow.push_back(i);
-        } else if (!RefuseNull(*value, *column, &refusal)) {
-            // Refused whether or not a row matches.
-            DeleteRowValues(row);
-            return false;
-        }
     }
 
     SimpleVector<unsigned long> rowIDs;
@@ -167,25 +159,25 @@ bool TovikUpdate::RunUpdate()
     }
 
     // Every row's values are computed, and each checked against its column,
-    // before a row is rewritten, so each sees the rows as they were, and a
-    // number out of range changes no row. A value that cannot be computed
-    // ends the run there, the rows before it rewritten.
+    // before a row is rewritten, so each sees the rows as they were; a
+    // number out of range, or a value that cannot be computed, changes no
+    // row.
     TovikTableList tables;
     tables.push_back(table);
     // The rows computed: their IDs, and row.count values for each in turn.
     std::vector<unsigned long> computedIDs;
     std::vector<TovikValueWithID*> computedValues;
-    bool rewritten = true;
-    for (unsigned long r = 0; r < rowIDs.count && rewritten && !outOfRange && !Refused(); ++r) {
+    for (unsigned long r = 0; r < rowIDs.count && !outOfRange && !Refused(); ++r) {
         unsigned long* ids = new unsigned long[1];
         ids[0] = rowIDs.items[r];
         TovikRecSet recordSet(ids);
         TovikEvalContext context(&recordSet, nullptr, &tables, database, &outOfRange);
-        for (unsigned long i = 0; i < perRow.count && rewritten; ++i) {
+        for (unsigned long i = 0; i < perRow.count && !Refused(); ++i) {
             unsigned long at = perRow.items[i];
-            rewritten = setExpressions.items[at]->Evaluate(context, *row.items[at]);
+            if (!setExpressions.items[at]->Evaluate(context, *row.items[at]))
+                refusal = TovikStatus(kTEDataException, UncomputedValueText(setColumns.items[at]->name));
         }
-        if (rewritten && Fits(row)) {
+        if (!Refused() && Fits(row)) {
             computedIDs.push_back(rowIDs.items[r]);
             for (unsigned long i = 0; i < row.count; ++i)
                 computedValues.push_back(new TovikValueWithID(*row.items[i]));
@@ -201,7 +193,7 @@ bool TovikUpdate::RunUpdate()
         else
             table->UpdateRow(computedIDs[r], values, true);
     }
-    return rewritten && !outOfRange && !Refused();
+    return !outOfRange && !Refused();
 }
 
 void ExecuteUpdate(const SQLUpdateNode& node, TovikDatabase& database, TovikStatus* status)

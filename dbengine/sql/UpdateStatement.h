@@ -21,11 +21,11 @@ public:
     TovikUpdate(const TovikUpdate&) = delete;
     TovikUpdate& operator=(const TovikUpdate&) = delete;
 
-    // True when every matching row was rewritten. A value that cannot be
-    // computed for a row ends the run there; rows rewritten before it keep
-    // their (pending) changes. A number that its column (or an Integer
-    // result, 32 bits) cannot hold, for any row, changes no row: false,
-    // with outOfRange set; so does a NULL, with `refusal` set.
+    // True when every matching row was rewritten. A number that its column
+    // (or an Integer result, 32 bits) cannot hold, for any row, changes no
+    // row: false, with outOfRange set; so does a value that cannot be
+    // computed for a row (a division by zero), with `refusal` set. A NULL
+    // is stored as its column's type reads it.
     bool RunUpdate();
 
     TovikDatabase* database;
@@ -37,8 +37,8 @@ public:
     TovikExpr* where;  // or nil
     // Set by RunUpdate when a number was out of range.
     bool outOfRange = false;
-    // Set by RunUpdate when a value was refused for its column (a NULL):
-    // no row is changed, and this says why. Success otherwise.
+    // Set by RunUpdate when a value for a column could not be computed: no
+    // row is changed, and this says why (22000). Success otherwise.
     TovikStatus refusal;
     bool Refused() const { return refusal.State() != kTEStateSuccess; }
 

@@ -12,6 +12,7 @@
 #include "dbengine/storage/TovikEngineOperations.h"
 #include "dbengine/storage/TovikServices.h"
 #include "dbengine/storage/TovikTempTable.h"
+#include "dbengine/storage/TovikTrans.h"
 
 namespace {
 
@@ -108,14 +109,6 @@ bool ShowsStoredColumns(const dbCursor* cursor)
     return false;
 }
 
-// The cursor's current source row IDs, when it may change stored rows.
-const TovikRecSet* WritableSourceRows(const dbCursor* cursor)
-{
-    if (!OnRow(cursor) || !cursor->handle || !cursor->handle->database || !ShowsStoredColumns(cursor))
-        return nullptr;
-    return cursor->result->GetSourceRecSet(cursor->rowIDs.items[cursor->position]);
-}
-
 // The source row of FROM table `table`; kInvalidRowID when the row has none
 // there (an outer join that found nothing), which no statement may name.
 unsigned long SourceRowID(const dbCursor* cursor, const TovikRecSet* rows, long table)
@@ -143,6 +136,36 @@ void Run(const dbCursor* cursor, const string& sql)
 string KeyCondition(unsigned long rowID)
 {
     return string(" WHERE _rowid=") + ultoa((long)rowID);
+}
+
+// The cursor's current source row IDs, when it may change stored rows; nil
+// when it cannot. A cursor of an open database that is not on a row (past
+// its last one) says so in the status: the change has no row to go to.
+const TovikRecSet* SourceRowsToChange(const dbCursor* cursor, const char* change)
+{
+    if (!cursor || !cursor->result || !cursor->handle || !cursor->handle->database) return nullptr;
+    if (!OnRow(cursor)) {
+        cursor->handle->status =
+            TovikStatus(kTEInvalidCursorState, string("Error: There is no current row to ") + string(change) + string("."));
+        return nullptr;
+    }
+    if (!ShowsStoredColumns(cursor)) return nullptr;
+    return cursor->result->GetSourceRecSet(cursor->rowIDs.items[cursor->position]);
+}
+
+// True when the source row of FROM table `table` is still in its table (a
+// statement may have deleted it since the query ran); otherwise the status
+// says so. A table the database no longer has, or one whose files cannot
+// tell, is left to the statement to report.
+bool SourceRowRemains(const dbCursor* cursor, long table, unsigned long rowID, const char* change)
+{
+    const TovikTrans* stored =
+        dynamic_cast<const TovikTrans*>(FindTable(*cursor->handle->database, cursor->tableNames.items[table]));
+    if (!stored || stored->HoldsRow(rowID) || stored->FilesProblem().State() != kTEStateSuccess) return true;
+    cursor->handle->status = TovikStatus(kTEInvalidCursorState, string("Error: The row to ") + string(change) +
+                                                                     string(" is no longer in table ") +
+                                                                     cursor->tableNames.items[table] + string("."));
+    return false;
 }
 
 }  // namespace
@@ -303,19 +326,22 @@ uint8_t TovikCursorLast(void* c)
 void TovikCursorUpdate(void* c, editedField* edits)
 {
     const dbCursor* cursor = AsCursor(c);
-    const TovikRecSet* rows = WritableSourceRows(cursor);
+    // A failure stays in the status: the statements after it leave it alone
+    // when they succeed.
+    if (cursor && cursor->handle) cursor->handle->status = TovikStatus();
+    const TovikRecSet* rows = SourceRowsToChange(cursor, "update");
     if (!rows) return;
     TovikDatabase& database = *cursor->handle->database;
     database.UpdateClock();
-    // A failure stays in the status: the statements after it leave it alone
-    // when they succeed.
-    cursor->handle->status = TovikStatus();
     const unsigned char escape = database.EscapeCharacter();
 
     SimpleVector<const editedField*> pending;
     for (const editedField* edit = edits; edit; edit = edit->next) {
         if (ColumnTable(cursor, edit->column) >= 0) pending.push_back(edit);
     }
+    // Every statement is made, and every row it changes found still there,
+    // before the first runs: an edit of a row that has gone changes nothing.
+    SimpleVector<string> statements;
     for (unsigned long first = 0; first < pending.count; ++first) {
         if (!pending.items[first]) continue;
         const long table = ColumnTable(cursor, pending.items[first]->column);
@@ -329,21 +355,28 @@ void TovikCursorUpdate(void* c, editedField* edits)
         }
         const unsigned long rowID = SourceRowID(cursor, rows, table);
         if (rowID == kInvalidRowID) continue;
-        Run(cursor, sql + KeyCondition(rowID));
+        if (!SourceRowRemains(cursor, table, rowID, "update")) return;
+        statements.push_back(sql + KeyCondition(rowID));
     }
+    for (unsigned long i = 0; i < statements.count; ++i) Run(cursor, statements.items[i]);
 }
 
 void TovikCursorDelete(void* c)
 {
     const dbCursor* cursor = AsCursor(c);
-    const TovikRecSet* rows = WritableSourceRows(cursor);
+    if (cursor && cursor->handle) cursor->handle->status = TovikStatus();
+    const TovikRecSet* rows = SourceRowsToChange(cursor, "delete");
     if (!rows) return;
-    cursor->handle->status = TovikStatus();
+    SimpleVector<long> tables;
     for (unsigned long table = 0; table < cursor->tableNames.count; ++table) {
         const unsigned long rowID = SourceRowID(cursor, rows, (long)table);
         if (rowID == kInvalidRowID) continue;
-        Run(cursor, string("DELETE FROM ") + cursor->tableNames.items[table] + KeyCondition(rowID));
+        if (!SourceRowRemains(cursor, (long)table, rowID, "delete")) return;
+        tables.push_back((long)table);
     }
+    for (unsigned long i = 0; i < tables.count; ++i)
+        Run(cursor, string("DELETE FROM ") + cursor->tableNames.items[tables.items[i]] +
+                        KeyCondition(SourceRowID(cursor, rows, tables.items[i])));
 }
 
 string DoubleCharInText(const string& text, unsigned char c, unsigned char e)

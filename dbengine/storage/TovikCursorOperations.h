@@ -61,9 +61,13 @@ uint8_t TovikCursorPrevious(void* cursor);
 uint8_t TovikCursorFirst(void* cursor);
 uint8_t TovikCursorLast(void* cursor);
 // One UPDATE per source table the edits touch, in the order the edit list
-// first names them; edits of computed columns are left out.
+// first names them; edits of computed columns are left out. A cursor past
+// its last row, or one of whose source rows a statement has deleted since,
+// changes nothing and sets the status to 24000 ("Error: There is no current
+// row to update.", "Error: The row to update is no longer in table t.").
 void TovikCursorUpdate(void* cursor, editedField* edits);
-// Deletes the row's source row in every FROM table.
+// Deletes the row's source row in every FROM table; refused as an update
+// is ("... to delete ...") when there is no such row.
 void TovikCursorDelete(void* cursor);
 
 // The text with `e` inserted before every `c`; the text itself when no `c`

@@ -37,23 +37,42 @@ TovikStatus DamagedVolumeStatus()
     return TovikStatus(kTEInternalSQLError, string("Error: The database volume is damaged."));
 }
 
+string DatabasePlaceName(const string& hostPath)
+{
+    return hostPath.IsEmpty() ? string("The item") : hostPath;
+}
+
+TovikStatus ContainerProblem(const TovikFileAccess& access)
+{
+    // The container holds the lock; a second opening got none and has no
+    // files.
+    if (access.HeldElsewhere())
+        return TovikStatus(kTEInvalidTransactionState, string("The database is already open elsewhere."));
+    // Refused rather than opened for reading: it could take no commit, nor
+    // undo one cut short.
+    if (access.UnwritableError() != 0)
+        return TovikStatus(kTEInternalSQLError, string("Unable to write the database ") + access.UnwritablePath() +
+                                                    string(": ") + string(strerror(access.UnwritableError())) +
+                                                    string("."));
+    if (access.GetFolder())
+        return TovikStatus();
+    const string place = DatabasePlaceName(access.HostPath());
+    if (access.CreateError() != 0)
+        return TovikStatus(kTEInternalSQLError, string("cannot create the volume file ") + place + string(": ") +
+                                                    string(strerror(access.CreateError())));
+    return TovikStatus(kTEInvalidParameter, place + string(" is neither a database folder nor a volume file"));
+}
+
 TovikDatabase::TovikDatabase() : mFileAccess(nullptr) {}
 
 TovikDatabase::TovikDatabase(TovikFileAccess* fileAccess) : mFileAccess(fileAccess)
 {
-    // The container holds the lock; a second opening got none and has no
-    // files.
-    if (mFileAccess && mFileAccess->HeldElsewhere()) {
-        mOpenStatus = TovikStatus(kTEInvalidTransactionState, string("The database is already open elsewhere."));
-        return;
-    }
-    // Refused rather than opened for reading: it could take no commit, nor
-    // undo one cut short.
-    if (mFileAccess && mFileAccess->UnwritableError() != 0) {
-        mOpenStatus = TovikStatus(kTEInternalSQLError, string("Unable to write the database ") +
-                                                           mFileAccess->UnwritablePath() + string(": ") +
-                                                           string(strerror(mFileAccess->UnwritableError())) +
-                                                           string("."));
+    // Another opening holds the place, or this program may not write it: no
+    // file there is read or written. (A container without a folder for
+    // other reasons is its opener's to report: this database then has a
+    // schema without files, and no tables.)
+    if (mFileAccess && (mFileAccess->HeldElsewhere() || mFileAccess->UnwritableError() != 0)) {
+        mOpenStatus = ContainerProblem(*mFileAccess);
         return;
     }
     // A commit cut short is undone, one that reached its end completed,

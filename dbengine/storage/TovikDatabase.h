@@ -32,6 +32,19 @@ class TovikTrans;
 // rather than files or tables not found.
 TovikStatus DamagedVolumeStatus();
 
+// Why no database can be opened in the container, the statuses its
+// openers (dbshell, Connect) report: the place is held by another opening
+// (25000 "The database is already open elsewhere."), this program may not
+// write it (72000 "Unable to write the database PATH: REASON."), a volume
+// file could not be made there (72000 "cannot create the volume file PATH:
+// REASON"), or it is neither a folder nor a volume file (22023 "PATH is
+// neither a database folder nor a volume file"). Success when the
+// container has its folder.
+TovikStatus ContainerProblem(const TovikFileAccess& access);
+// The place as those statuses name it: its path in the host's file system,
+// or "The item" for one that has none (an item of a virtual volume).
+string DatabasePlaceName(const string& hostPath);
+
 class TovikDatabase {
 public:
     // A database without files: only the clock and the escape text.
@@ -48,9 +61,10 @@ public:
 
     // The schema has at least one column and one row (pending rows count).
     bool IsValid() const;
-    // Why the database cannot be used: open elsewhere, not to be made or
-    // written, its last commit not to be undone, its volume damaged, or
-    // (Lost) its folder gone; success while it can be used.
+    // Why the database cannot be used: its place held by another opening
+    // or not to be written (ContainerProblem), its last commit not to be
+    // undone, its volume damaged, or (Lost) its folder gone; success while
+    // it can be used.
     const TovikStatus& OpenStatus() const { return mOpenStatus; }
     // True when the database cannot be used (OpenStatus), after checking
     // that its folder is still where it was opened.

@@ -287,25 +287,42 @@ bool TovikDatabaseCreateOrConnect(RuntimeObject* object, bool create)
     dbDatabase* handle = static_cast<dbDatabase*>(ZEFAGetDBFromZIRUzaDatabase(object));
     if (!handle) return false;
     if (handle->database) return true;
+    // Each attempt says why it failed; one that succeeds leaves no error of
+    // an earlier one behind.
+    handle->status = TovikStatus(nullptr);
     RuntimeObject* file = InstanceData(object)->databaseFile;
     FolderItemImp* item = file ? GetFolderItemImp(file) : nullptr;
     FolderItemImp* clone = item ? item->Clone() : nullptr;
-    if (!clone) return false;
+    if (!clone) {
+        handle->status = TovikStatus(kTEInvalidParameter, string("A Database file was not specified"));
+        return false;
+    }
     TovikCoreFolderItem place(clone);
+    const string placeName = DatabasePlaceName(place.HostPath());
+    // Connecting makes nothing: a missing place is no database.
+    if (!create && !clone->Exists()) {
+        handle->status = TovikStatus(kTEInvalidParameter, placeName + string(" does not exist."));
+        return false;
+    }
     TovikFileAccess* access = new TovikFileAccess(&place, create);
+    TovikStatus problem = ContainerProblem(*access);
     // A folder or volume without a schema is not a database to connect to;
     // one whose volume hides its files is damaged, and says so.
-    if (!create && !access->ContainsFile(string("_schema.dat"))) {
-        if (access->VolumeDamaged())
-            handle->status = DamagedVolumeStatus();
+    if (problem.State() == kTEStateSuccess && !create && !access->ContainsFile(string("_schema.dat")))
+        problem = access->VolumeDamaged() ? DamagedVolumeStatus()
+                                          : TovikStatus(kTEInvalidParameter, placeName + string(" holds no database."));
+    if (problem.State() != kTEStateSuccess) {
+        handle->status = problem;
         delete access;
         return false;
     }
     TovikDatabase* database = new TovikDatabase(access);
     if (!database->IsValid()) {
         // Why, where the opening knows (damage met while it read).
-        if (database->OpenStatus().State() != kTEStateSuccess)
-            handle->status = database->OpenStatus();
+        handle->status = database->OpenStatus().State() != kTEStateSuccess
+                             ? database->OpenStatus()
+                             : TovikStatus(kTEInternalSQLError,
+                                           string("Unable to open the database ") + placeName + string("."));
         delete database;
         return false;
     }

@@ -1,6 +1,9 @@
 #include "dbengine/storage/TovikSchema.h"
 
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "dbengine/storage/TovikValue.h"
 
@@ -47,6 +50,37 @@ TovikValue DefaultFromText(const string& text, long typeCode)
         break;
     }
     return value;
+}
+
+// The type codes a column of a table can have.
+bool IsColumnType(long typeCode)
+{
+    switch (typeCode) {
+    case kTypeInteger:
+    case kTypeString:
+    case kTypeDouble:
+    case kTypeDate:
+    case kTypeTime:
+    case kTypeTimestamp:
+    case kTypeBoolean:
+    case kTypeBinary:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A table's name as a schema row holds it; false when the row has none or
+// (checked with `wholeRecord`, as it costs a reading of the record) its
+// record cannot be read, so that the row may be any table's.
+bool RowTableName(const TovikSchema& schema, unsigned long rowID, bool wholeRecord, string* name)
+{
+    TovikValue value;
+    if ((wholeRecord && !schema.RowRecordReads(rowID)) ||
+        !schema.GetValue(rowID, TovikSchema::kTableNameColumn, value) || value.IsNull())
+        return false;
+    *name = value.GetString();
+    return !name->IsEmpty();
 }
 
 }  // namespace
@@ -100,6 +134,57 @@ long TovikSchema::AddSchemaRow(const string& tableName,
     return AddRow(row, true);
 }
 
+bool TovikSchema::RowsShowDamage() const
+{
+    SimpleVector<unsigned long> rowIDs;
+    GetRowIDs(rowIDs);
+    // A row the listing could not see may be any table's.
+    if (RowsMayBeMissing())
+        return true;
+    std::unordered_set<unsigned long> listed;
+    // Each table's column IDs, by its name with its letters folded (names
+    // compare without regard to case).
+    std::unordered_map<std::string, std::unordered_set<unsigned long>> columnIDs;
+    for (unsigned long i = 0; i < rowIDs.count; ++i) {
+        const unsigned long rowID = rowIDs.items[i];
+        string tableName;
+        // Of two records that give one row ID only one is ever read.
+        if (!listed.insert(rowID).second || !RowTableName(*this, rowID, true, &tableName))
+            return true;
+        TovikValue columnID, columnName, typeCode, length, notNull, defaultText;
+        const bool whole = GetValue(rowID, kColumnIDColumn, columnID) && !columnID.IsNull() &&
+                           GetValue(rowID, kColumnNameColumn, columnName) && !columnName.IsNull() &&
+                           GetValue(rowID, kTypeCodeColumn, typeCode) && !typeCode.IsNull() &&
+                           GetValue(rowID, kLengthColumn, length) && !length.IsNull() &&
+                           GetValue(rowID, kNotNullColumn, notNull) && !notNull.IsNull() &&
+                           GetValue(rowID, kDefaultValueColumn, defaultText) && !defaultText.IsNull();
+        if (!whole || columnID.GetInteger() < 1 || columnName.GetString().IsEmpty() ||
+            !IsColumnType(typeCode.GetInteger()) || (notNull.GetInteger() != 0 && notNull.GetInteger() != 1))
+            return true;
+        std::string folded(tableName.CString(), (size_t)tableName.Length());
+        for (char& c : folded)
+            if (c >= 'a' && c <= 'z')
+                c = (char)(c - 'a' + 'A');
+        if (!columnIDs[folded].insert((unsigned long)columnID.GetInteger()).second)
+            return true;
+    }
+    return false;
+}
+
+void TovikSchema::MarkRowsDamaged()
+{
+    string text = string("Error: Damaged files of table ") + string(kSchemaTableName);
+    const unsigned long named = mDamagedTables.count;
+    for (unsigned long i = 0; i < named; ++i) {
+        if (i == 0)
+            text += string(named == 1 ? ", which describes table " : ", which describes tables ");
+        else
+            text += string(i + 1 == named ? " and " : ", ");
+        text += mDamagedTables.items[i];
+    }
+    MarkDescriptionDamaged(text + string("."));
+}
+
 TovikTrans* TovikSchema::LoadTable(const string& name, bool newTable)
 {
     std::unique_ptr<TovikTrans> table(new TovikTrans(FileAccess(), name, newTable));
@@ -107,9 +192,12 @@ TovikTrans* TovikSchema::LoadTable(const string& name, bool newTable)
     GetRowIDs(rowIDs);
     for (unsigned long i = 0; i < rowIDs.count; ++i) {
         const unsigned long rowID = rowIDs.items[i];
-        TovikValue tableName, columnID, columnName, typeCode, defaultText;
-        if (!GetValue(rowID, kTableNameColumn, tableName) || tableName.GetString().Compare(name) != 0)
+        string tableName;
+        // (Damage the rows show was judged by LoadAllTables: a row whose
+        // record cannot be read then names no table.)
+        if (!RowTableName(*this, rowID, DescriptionDamaged(), &tableName) || tableName.Compare(name) != 0)
             continue;
+        TovikValue columnID, columnName, typeCode, defaultText;
         GetValue(rowID, kColumnIDColumn, columnID);
         GetValue(rowID, kColumnNameColumn, columnName);
         GetValue(rowID, kTypeCodeColumn, typeCode);
@@ -124,6 +212,18 @@ TovikTrans* TovikSchema::LoadTable(const string& name, bool newTable)
     }
     if (table->columns.count == 0)
         return nullptr;
+    // Before the indexes are repaired: nothing is written from columns a
+    // damaged schema may describe wrongly.
+    if (DescriptionDamaged()) {
+        table->MarkDescriptionDamaged(string("Error: Damaged files of table ") + string(kSchemaTableName) +
+                                      string(", which describes table ") + table->Name() + string("."));
+        bool named = false;
+        for (unsigned long i = 0; i < mDamagedTables.count && !named; ++i)
+            named = mDamagedTables.items[i].Compare(table->Name()) == 0;
+        if (!named)
+            mDamagedTables.push_back(table->Name());
+        MarkRowsDamaged();
+    }
     table->RepairIndexes();
     return table.release();
 }
@@ -148,15 +248,18 @@ void TovikSchema::ReloadTable(TovikTrans** place)
 
 void TovikSchema::LoadAllTables(SimpleVector<TovikTable*>& tables)
 {
+    mDamagedTables.resize(0);
+    MarkDescriptionDamaged(string());
+    if (RowsShowDamage())
+        MarkRowsDamaged();
     SimpleVector<string> seen;
     seen.push_back(string(kSchemaTableName));
     SimpleVector<unsigned long> rowIDs;
     GetRowIDs(rowIDs);
     for (unsigned long i = 0; i < rowIDs.count; ++i) {
-        TovikValue value;
-        if (!GetValue(rowIDs.items[i], kTableNameColumn, value))
+        string name;
+        if (!RowTableName(*this, rowIDs.items[i], DescriptionDamaged(), &name))
             continue;
-        const string name = value.GetString();
         bool known = false;
         for (unsigned long k = 0; k < seen.count && !known; ++k)
             known = seen.items[k].Compare(name) == 0;

@@ -18,6 +18,7 @@ const char* const kTEInvalidParameter = "22023";
 const char* const kTEIntegrityConstraintViolation = "23000";
 const char* const kTEInvalidTransactionState = "25000";
 const char* const kTETransactionInProgress = "25S02";
+const char* const kTEInvalidCursorState = "24000";
 const char* const kTEFeatureNotSupported = "0A000";
 const char* const kTEInternalSQLError = "72000";
 
@@ -47,6 +48,7 @@ const StateText kStateTexts[] = {
     {&kTEIntegrityConstraintViolation, "Error: Integrity constraint violation."},
     {&kTEInvalidTransactionState, "Error: Invalid transaction state."},
     {&kTETransactionInProgress, "Error: Transaction in progress."},
+    {&kTEInvalidCursorState, "Error: Invalid cursor state."},
     {&kTEFeatureNotSupported, "Error: Unsupported SQL feature."},
     {&kTEInternalSQLError, "Error: Internal SQL processor error."},
 };

@@ -28,6 +28,9 @@ extern const char* const kTEInvalidParameter;
 extern const char* const kTEIntegrityConstraintViolation;
 extern const char* const kTEInvalidTransactionState;
 extern const char* const kTETransactionInProgress;
+// A RecordSet's change that has no row to change: it is past its last row,
+// or its row is no longer in the table.
+extern const char* const kTEInvalidCursorState;
 extern const char* const kTEFeatureNotSupported;
 extern const char* const kTEInternalSQLError;
 

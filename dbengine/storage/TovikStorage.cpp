@@ -188,7 +188,9 @@ const SimpleVector<unsigned long>& TovikStorage::LiveRowIDs()
         mWalked.clear();
         mWalked.reserve((size_t)QtyRows());
         mWalkedAgrees = mMapFile != nullptr;
-        for (bool more = GoToFirstRecord(); more; more = NextRecord()) {
+        // As GoToFirstRecord and NextRecord walk, keeping how the walk ends.
+        HeaderResult walk = MoveTo(kMetadataSize) ? ReadHeader(true) : kHeaderBroken;
+        for (; walk == kHeaderRead; walk = MoveTo(mCurrentEnd) ? ReadHeader(true) : kHeaderBroken) {
             mLiveRowIDs.push_back(mCurrentRowID);
             mWalked.push_back(WalkedRecord{mCurrentRowID, (long)mCurrentStart,
                                            (long)(mCurrentEnd - mCurrentStart - kHeaderSize)});
@@ -201,6 +203,9 @@ const SimpleVector<unsigned long>& TovikStorage::LiveRowIDs()
                 }
             }
         }
+        // A last record running past the end of the file may hold the
+        // headers of the records after it.
+        mWalkStoppedShort = walk != kHeaderAtEnd || (mCurrentValid && mCurrentEnd > mRecordFile->GetLength());
         mLiveRowIDsKept = true;
         mWalkedKept = true;
         mWalkCursor = 0;

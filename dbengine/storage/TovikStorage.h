@@ -157,6 +157,9 @@ public:
     unsigned long LargestRowID();
     // A read of the files failed (the system reported an error); kept.
     bool ReadFailed() const { return mReadFailed; }
+    // The last walk of the live rows (LiveRowIDs) stopped at damage before
+    // the end of the record file: live rows after it were not seen.
+    bool WalkStoppedShort() const { return mWalkStoppedShort && mDamaged; }
 
 private:
     enum HeaderResult { kHeaderRead, kHeaderAtEnd, kHeaderBroken, kHeaderCut };
@@ -255,6 +258,7 @@ private:
     size_t mWalkCursor;
     bool mDamaged;
     bool mReadFailed;
+    bool mWalkStoppedShort = false;
     unsigned long mLargestRowIDSeen;
     // Writes below mHeldBelow are held back while it is not 0.
     int64_t mHeldBelow;

@@ -170,6 +170,8 @@ bool TovikTrans::CanHoldFiles(const TovikFileAccess& fileAccess, const string& t
 
 TovikStatus TovikTrans::FilesProblem() const
 {
+    if (DescriptionDamaged())
+        return TovikStatus(kTEInternalSQLError, mDescriptionProblem);
     const char* problem = nullptr;
     if (!mStorage && !mNewTable)
         problem = "Error: Unable to open the record file of table ";
@@ -194,7 +196,8 @@ bool TovikTrans::FilesDamaged() const
 
 bool TovikTrans::CheckFiles() const
 {
-    if ((mStorage || mNewTable) && !mWriteFailed && !(mStorage && mStorage->ReadFailed()) && !FilesDamaged())
+    if ((mStorage || mNewTable) && !mWriteFailed && !(mStorage && mStorage->ReadFailed()) && !FilesDamaged() &&
+        !DescriptionDamaged())
         return true;
     NoteReadProblem(FilesProblem());
     return false;
@@ -243,6 +246,7 @@ void TovikTrans::RepairIndexes()
 
 const TovikColumnInfo* TovikTrans::Column(long number) const
 {
+    NoteDescriptionDamage();
     if (number == 0)
         return &RowIDColumn();
     if (number < 0 || (unsigned long)number > columns.count)
@@ -322,6 +326,39 @@ bool TovikTrans::ContainsRow(unsigned long rowID) const
             return true;
     ForgetCache();
     return mStorage && mStorage->GoToRowID(rowID, false);
+}
+
+bool TovikTrans::HoldsRow(unsigned long rowID) const
+{
+    CheckFiles();
+    // A row deleted and added again in the transaction is not listed
+    // before the commit (GetRowIDs).
+    if (mDeletedRows.count > 0 && mDeletedRows.FindNode(rowID))
+        return false;
+    if (const TTChangedRow* changed = mChangedRows.count > 0 ? mChangedRows.GetItem(rowID) : nullptr)
+        if (!changed->update)
+            return true;
+    ForgetCache();
+    return mStorage && mStorage->GoToRowID(rowID, true);
+}
+
+bool TovikTrans::RowsMayBeMissing() const
+{
+    return mStorage && mStorage->WalkStoppedShort();
+}
+
+bool TovikTrans::RowRecordReads(unsigned long rowID) const
+{
+    const TTChangedRow* changed = mChangedRows.count > 0 ? mChangedRows.GetItem(rowID) : nullptr;
+    if (changed && !changed->update)
+        return true;
+    if (!mStorage)
+        return false;
+    ForgetCache();
+    TovikRow values;
+    const bool read = mStorage->GoToRowID(rowID, true) && mStorage->ReadRecordValues(values);
+    DeleteRowValues(values);
+    return read;
 }
 
 void TovikTrans::ForgetCache() const

@@ -40,8 +40,9 @@
 // ever takes another's files for its own.
 //
 // A table whose files would not open, read or be written, or show damage,
-// says so through ReadProblem whenever it is used, takes no changes, and
-// writes nothing at a commit: it never passes for empty or unchanged.
+// or whose description in the schema shows damage, says so through
+// ReadProblem whenever it is used, takes no changes, and writes nothing at a
+// commit: it never passes for empty or unchanged.
 //
 // The table's part in a commit is in TovikTransCommit.cpp, in the order of
 // its steps; its indexes and key lookups are in TovikTransIndexes.cpp.
@@ -101,7 +102,14 @@ public:
     // the files.
     ~TovikTrans() override;
 
-    long QtyColumns() const override { return (long)columns.count + 1; }
+    // Reading the columns of a table whose description shows damage notes
+    // it, so that a statement that only names them (and does not find
+    // one) reports the damage too.
+    long QtyColumns() const override
+    {
+        NoteDescriptionDamage();
+        return (long)columns.count + 1;
+    }
     const TovikColumnInfo* Column(long number) const override;
     long QtyRows() const override;
     void GetRowIDs(SimpleVector<unsigned long>& rowIDs) const override;
@@ -161,7 +169,19 @@ public:
     void SetLastRowIDUsed(unsigned long id) { mLastRowIDUsed = (uint32_t)id; }
     void SetLastColumnIDUsed(unsigned long id) { mLastColumnIDUsed = (uint32_t)id; }
 
+    // True when the row ID is, or was in the open transaction, one of the
+    // table's (so that no INSERT hands it out again).
     bool ContainsRow(unsigned long rowID) const;
+    // True when the row is one of the table's rows as statements now see
+    // them: not deleted, in the open transaction or before.
+    bool HoldsRow(unsigned long rowID) const;
+    // False when the row's stored record shows damage: the files list the
+    // row but hold no live record of it, or its record cannot be read whole.
+    // A row added in the open transaction has no record yet and reads.
+    bool RowRecordReads(unsigned long rowID) const;
+    // Damage kept the last listing of the rows (GetRowIDs) from seeing
+    // every record: a row may be missing from it.
+    bool RowsMayBeMissing() const;
     void CoerceToCorrectType(TovikValueWithID& value) const;
     // Where the keys an index takes for a row come from: the row's values
     // as they stand (pending changes first), the same for a row new to the
@@ -193,6 +213,12 @@ public:
     // Why the table's files cannot give or take its rows (see above);
     // success when nothing stands in the way.
     TovikStatus FilesProblem() const;
+    // The schema rows that describe the table show damage: its columns may
+    // not be the ones its rows were written with, so it takes no statement,
+    // as if its own files showed damage. `problem` is what statements that
+    // use it report.
+    void MarkDescriptionDamaged(const string& problem) { mDescriptionProblem = problem; }
+    bool DescriptionDamaged() const { return !mDescriptionProblem.IsEmpty(); }
 
     // Made for a table created in the open transaction and not committed.
     bool IsNewTable() const { return mNewTable; }
@@ -208,6 +234,11 @@ private:
     // The rows the maps of pending changes are sized for while empty.
     static constexpr long kPreparedRows = 1000;
 
+    void NoteDescriptionDamage() const
+    {
+        if (!mDescriptionProblem.IsEmpty())
+            NoteReadProblem(TovikStatus(kTEInternalSQLError, mDescriptionProblem));
+    }
     // True when the index's columns include the column.
     static bool Covers(const TovikIndex* index, unsigned long columnID);
     // GetValue's work, inlined into both of its forms; without `pending`,
@@ -275,6 +306,8 @@ private:
     bool mStoredMetadataKnown;
     uint32_t mStoredLastRowID;
     uint32_t mStoredLastColumnID;
+    // Set by MarkDescriptionDamaged; empty while the description is whole.
+    string mDescriptionProblem;
     // The files of a dropped table that SetAside renames.
     SimpleVector<string> mAsideFiles;
     // The row whose stored values are cached; kInvalidRowID for none.

@@ -8,6 +8,7 @@
 #include "Universal/NumberFormatting.h"
 #include "Universal/NumberText.h"
 #include "Universal/ValueStrings.h"
+#include "dbengine/storage/TovikCaseFolding.h"
 
 void TovikValue::CheckLayout()
 {
@@ -198,7 +199,7 @@ bool TovikValue::Equals(const TovikValue& other) const
     if (mType == kTypeInteger || mType == kTypeBoolean)
         return other.GetInteger() == mData.integer;
     if (IsTextLikeType(mType))
-        return string(mData.text).Compare(other.GetSaveString()) == 0;
+        return CaseFoldedEqual(string(mData.text), other.GetSaveString());
     if (mType == kTypeDouble)
         return other.GetDouble() == mData.number;
     return false;

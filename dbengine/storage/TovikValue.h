@@ -61,6 +61,10 @@ public:
     string GetString() const;
     // The text written to record files: text-like values without prefix.
     string GetSaveString() const;
+    // Whether the values are alike as DISTINCT and GROUP BY take them: a
+    // NULL equals a NULL only; an Integer or Boolean equals what reads as
+    // its number; a text the other's text when they differ in letter case
+    // only (TovikCaseFolding.h).
     bool Equals(const TovikValue& other) const;
     // Converts in place; a value already of that type is left as it is.
     void CoerceToType(TovikDataType target);

@@ -77,11 +77,10 @@ std::unique_ptr<TovikDatabase> OpenShellDatabase(const std::string& path, bool n
     // an existing file that holds no volume aside and start a new one.
     TovikPlainFolderItem item{string(path.c_str())};
     std::unique_ptr<TovikFileAccess> access(new TovikFileAccess(&item, !exists && !newFolder));
-    if (!access->GetFolder() && !access->HeldElsewhere() && access->UnwritableError() == 0) {
+    const TovikStatus problem = ContainerProblem(*access);
+    if (problem.State() != kTEStateSuccess) {
         if (error)
-            *error = access->CreateError() != 0
-                         ? "cannot create the volume file " + path + ": " + strerror(access->CreateError())
-                         : path + " is neither a database folder nor a volume file";
+            *error = std::string(problem.Description().CString());
         return nullptr;
     }
     std::unique_ptr<TovikDatabase> database(new TovikDatabase(access.release()));

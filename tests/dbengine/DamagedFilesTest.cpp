@@ -10,30 +10,12 @@
 #include <functional>
 #include <string>
 
+#include "dbengine/RecordFileBytes.h"
 #include "dbengine/SQLTesting.h"
 #include "dbengine/storage/TovikFileAccess.h"
 #include "dbengine/storage/TovikIndex.h"
 
 namespace {
-
-uint32_t BigLong(const std::string& bytes, size_t at)
-{
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
-    return (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
-}
-
-void PutBigLong(std::string& bytes, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) bytes[at + (size_t)i] = (char)(value >> (24 - 8 * i));
-}
-
-// Where record `n` (from 0) of a record file starts.
-size_t RecordStart(const std::string& records, int n)
-{
-    size_t at = 256;
-    for (int i = 0; i < n; ++i) at += 12 + BigLong(records, at + 8);
-    return at;
-}
 
 // Changes the file `name` of the database folder.
 void Change(const std::string& folder, const char* name, const std::function<void(std::string&)>& change)

@@ -95,9 +95,9 @@ TEST(SQLParser, FirstErrorOfEachBadStatement)
         {"SELECT a FROM t WHERE SELECT = 1", P::kErrSyntax},
         {"SELECT a FROM t GROUP BY NULL", P::kErrColumnNameExpected},
         {"SELECT a FROM t ORDER BY null", P::kErrColumnNameExpected},
-        {"SELECT a FROM select", P::kErrTableNameExpected},
-        // Where only a column can stand any word is read as one (binding
-        // refuses a word that names none); a number or a mark is no name.
+        // Where only a stored table or column can stand any word is read as
+        // one (the statement refuses a word that names none); a number or a
+        // mark is no name.
         {"INSERT INTO t (a, 5) VALUES (1, 2)", P::kErrColumnNameExpected},
         {"UPDATE t SET 'x' = 1", P::kErrColumnNameExpected},
         {"UPDATE t SET WHERE a = 1", P::kErrEqualsExpected},
@@ -165,7 +165,7 @@ TEST(SQLParser, FirstErrorOfEachBadStatement)
         {"UPDATE t SET", P::kErrColumnNameExpected},
         {"DELETE t", P::kErrFromExpected},
         {"DELETE FROM 1", P::kErrTableNameExpected},
-        {"DELETE FROM WHERE", P::kErrTableNameExpected},
+        {"DELETE FROM t WHERE", P::kErrSyntax},
         {"DELETE FROM t x", P::kErrKeywordExpected},
         // At the end the token keeps the last token's text, and a keyword
         // matches whatever the token's kind: a statement ending in a name
@@ -216,6 +216,47 @@ TEST(SQLParser, FirstErrorOfEachBadStatement)
         SCOPED_TRACE(c.sql);
         Parsed parsed(c.sql);
         EXPECT_EQ(c.error, parsed.parser.mLastError);
+    }
+}
+
+// CREATE TABLE and ALTER TABLE ADD take no reserved word for what they
+// make, but earlier builds stored tables and columns named so: wherever
+// nothing but a stored table or column can stand, any word is read as its
+// name.
+TEST(SQLParser, AnyWordNamesAStoredTableOrColumn)
+{
+    const struct {
+        const char* sql;
+        const char* canonical;
+    } cases[] = {
+        {"SELECT * FROM order", "SELECT * FROM order"},
+        {"SELECT o.a, date.x FROM order o, date WHERE o.a = date.x",
+         "SELECT o.a, date.x FROM order AS o, date WHERE (o.a=date.x)"},
+        {"SELECT * FROM select AS s", "SELECT * FROM select AS s"},
+        {"INSERT INTO order (a, date) VALUES (1, 2)", "INSERT INTO order (a, date) VALUES (1, 2)"},
+        {"INSERT INTO where SELECT x FROM date", "INSERT INTO where SELECT x FROM date"},
+        {"UPDATE date SET x = 1 WHERE x = 2", "UPDATE date SET x=1 WHERE (x=2)"},
+        {"DELETE FROM order WHERE a = 1", "DELETE FROM order WHERE (a=1)"},
+        {"DELETE FROM date", "DELETE FROM date"},
+        {"DELETE FROM where", "DELETE FROM where"},
+        {"ALTER TABLE order ADD b integer", "ALTER TABLE order ADD b integer"},
+        {"ALTER TABLE order DROP date RESTRICT", "ALTER TABLE order DROP date RESTRICT"},
+        {"DROP TABLE order CASCADE", "DROP TABLE order CASCADE"},
+        {"CREATE INDEX byday ON order (date)", "CREATE INDEX byday ON order (date)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        Parsed parsed(c.sql);
+        EXPECT_EQ(P::kNoError, parsed.parser.mLastError);
+        ASSERT_NE(nullptr, parsed.root);
+        EXPECT_STREQ(c.canonical, parsed.root->Description().CString());
+    }
+    // What a statement makes takes no such word.
+    for (const char* sql : {"CREATE TABLE order (a integer)", "CREATE TABLE t (order integer)",
+                            "ALTER TABLE t ADD date date", "CREATE INDEX order ON t (a)"}) {
+        SCOPED_TRACE(sql);
+        Parsed parsed(sql);
+        EXPECT_NE(P::kNoError, parsed.parser.mLastError);
     }
 }
 

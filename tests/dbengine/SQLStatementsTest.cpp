@@ -40,12 +40,13 @@ TEST(SQLStatements, ExecuteFailuresReportTheirStateAndChangeNothing)
         {"INSERT INTO t (a) VALUES (1, 2)", "21S01 Error: Insert value list does not match column list."},
         {"INSERT INTO t (a) VALUES (b)", "42S22 Error: Column b not found."},
         {"INSERT INTO t (a) VALUES (7 / 0)", "22000 Couldn't evaluate value for a"},
-        // Every column is NOT NULL: a NULL is refused as the NULL of 7 / 0
-        // is, never stored as 0 or the text NULL.
-        {"INSERT INTO t VALUES (1, NULL, 2)", "22000 Error: Column b cannot hold NULL."},
-        {"INSERT INTO t (c) SELECT NULL FROM t", "22000 Error: Column c cannot hold NULL."},
-        {"UPDATE t SET b = 'z', a = NULL", "22000 Error: Column a cannot hold NULL."},
-        {"UPDATE t SET a = NULL WHERE a > 100", "22000 Error: Column a cannot hold NULL."},
+        // The NULL of a value that cannot be computed is no value anybody
+        // wrote: refused by every statement that would store it, for one
+        // row as for all.
+        {"INSERT INTO t (c) SELECT 1 / 0 FROM t", "22000 Couldn't evaluate value for c"},
+        {"INSERT INTO t (a, c) SELECT a, a / (a - 2) FROM t", "22000 Couldn't evaluate value for c"},
+        {"UPDATE t SET b = 'z', a = 7 / 0", "22000 Couldn't evaluate value for a"},
+        {"UPDATE t SET b = 'z', c = 3 / (a - 2)", "22000 Couldn't evaluate value for c"},
         // A column named twice: which value it would get is no one's guess.
         {"INSERT INTO t (a, b, A) VALUES (1, 'z', 2)", "07000 Error: Column A is named twice."},
         {"INSERT INTO t (_rowid, a, _ROWID) VALUES (5, 1, 6)", "07000 Error: Column _ROWID is named twice."},
@@ -174,6 +175,9 @@ TEST(SQLStatements, InsertValuesConvertsAndFillsDefaults)
         {"INSERT INTO v (s) VALUES ('only')", "0,only,0,FALSE,DATE "},
         {"INSERT INTO v (d, i) VALUES (DEFAULT, 6 * 7)", "42,,0,FALSE,DATE "},
         {"INSERT INTO v (s, d, f) VALUES ('a' + 'b', -1.25, FALSE)", "0,ab,-1.25,FALSE,DATE "},
+        // A NULL is stored as each type reads it: 0, the text NULL, 0.0,
+        // TRUE (as the text NULL) and the date 0000-00-00.
+        {"INSERT INTO v VALUES (NULL, NULL, NULL, NULL, NULL)", "0,NULL,0,TRUE,DATE 0000-00-00"},
         {"INSERT INTO v DEFAULT VALUES", "0,,0,FALSE,DATE "},
     };
     for (const auto& c : cases) {

@@ -32,6 +32,7 @@ const StateCase kStates[] = {
     {&kTEIntegrityConstraintViolation, "23000", "Error: Integrity constraint violation."},
     {&kTEInvalidTransactionState, "25000", "Error: Invalid transaction state."},
     {&kTETransactionInProgress, "25S02", "Error: Transaction in progress."},
+    {&kTEInvalidCursorState, "24000", "Error: Invalid cursor state."},
     {&kTEFeatureNotSupported, "0A000", "Error: Unsupported SQL feature."},
     {&kTEInternalSQLError, "72000", "Error: Internal SQL processor error."},
 };
@@ -40,7 +41,7 @@ const StateCase kStates[] = {
 
 TEST(TovikStatus, EveryStateHasItsCodeAndDefaultText)
 {
-    EXPECT_EQ(19u, sizeof(kStates) / sizeof(kStates[0]));
+    EXPECT_EQ(20u, sizeof(kStates) / sizeof(kStates[0]));
     for (const StateCase& c : kStates) {
         SCOPED_TRACE(c.code);
         EXPECT_STREQ(c.code, *c.state);

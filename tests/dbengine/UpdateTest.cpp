@@ -126,12 +126,14 @@ const Refusal kRefusals[] = {
     {"UPDATE t SET a = 1 WHERE nosuch = 1", kTEColumnNotFound, "Error: Column nosuch not found.",
      kUnchanged},
     {"UPDATE t SET a = 1 WHERE x.a = 1", kTETableNotFound, "Error: Table x not found.", kUnchanged},
-    // No row can compute an aggregate: the first one stops the statement.
-    {"UPDATE t SET a = COUNT(*)", kTEDynamicSQLError, "Error: UPDATE failed.", kUnchanged},
-    // Row 1 is rewritten (1 / -4 is 0), row 2 divides by zero; nothing is
-    // undone.
-    {"UPDATE t SET a = 1 / (a - 5)", kTEDynamicSQLError, "Error: UPDATE failed.",
-     "1:0:x 2:5:y 3:7:z 4:9:w"},
+    // A value that cannot be computed is refused as an INSERT refuses it,
+    // and changes no row: no row can compute an aggregate; a division by
+    // zero, even one that needs no row, or in the second row only (row 1
+    // would have had 1 / -4, 0).
+    {"UPDATE t SET a = COUNT(*)", kTEDataException, "Couldn't evaluate value for a", kUnchanged},
+    {"UPDATE t SET b = 'v', a = 5 / 0", kTEDataException, "Couldn't evaluate value for a", kUnchanged},
+    {"UPDATE t SET a = 1 / (a - 5), b = 'v'", kTEDataException, "Couldn't evaluate value for a",
+     kUnchanged},
 };
 
 TEST_F(Update, RefusalsReportTheirStateAndText)

@@ -76,3 +76,79 @@ TEST(JPEGDecodeCost, SegmentsOfNoLengthCostAsTheFileWithoutThem)
 }
 
 }  // namespace
+
+// The reader draws a progressive picture again after every scan, a row at
+// a time and a whole block of every component at a time, and sets each
+// scan up: the walk counts rows, blocks, pixels by how many components
+// they have, and scans, so that no file it admits takes the reader longer
+// than the grey progressive picture whose pixels times scans made the
+// budget's pixel passes before (its coefficients count as if every one was
+// set, so that very file is now past them). A narrow picture of many scans,
+// a tiny one of a million, and a sequential file of millions of scans were
+// admitted and held the application for minutes; ordinary photographs,
+// progressive ones in ten scans too, stay within the budget.
+TEST(JPEGDecodeCost, ScansRowsAndBlocksCountWhatTheReaderDoes)
+{
+    using picturebytes::Jpeg;
+    using picturebytes::JpegFile;
+    using picturebytes::JpegScan;
+    const struct {
+        const char* what;
+        std::string file;
+        bool fits;
+    } files[] = {
+        {"grey 1 x 8192, 1,024 scans", Jpeg(1, 8192, 1, true, 1024), false},
+        {"grey 1 x 8192, 400 scans", Jpeg(1, 8192, 1, true, 400), true},
+        {"grey 1 x 32767, 2,048 scans", Jpeg(1, 32767, 1, true, 2048), false},
+        {"grey 1 x 32767, 16,384 scans (2^29 pixel passes)", Jpeg(1, 32767, 1, true, 16384), false},
+        {"grey 8 x 8, 1,000,000 scans", Jpeg(8, 8, 1, true, 1000000), false},
+        {"grey 8 x 8, 3,000,000 scans", Jpeg(8, 8, 1, true, 3000000), false},
+        {"sequential 8 x 8, 3,000,000 scans of one component of three",
+         JpegFile(8, 8, false, {{1, 1}, {1, 1}, {1, 1}},
+                  std::vector<JpegScan>(3000000, JpegScan{{1}, 0, 63, JpegScan::kNoData})),
+         false},
+        {"grey 1024 x 1024, 512 scans (2^29 pixel passes)", Jpeg(1024, 1024, 1, true, 512), false},
+        {"grey 1024 x 1024, 200 scans", Jpeg(1024, 1024, 1, true, 200), true},
+        {"colour 1024 x 1024, 512 scans (2^29 pixel passes)", Jpeg(1024, 1024, 3, true, 512), false},
+        {"a progressive photograph of 4000 x 3000, 10 scans", Jpeg(4000, 3000, 3, true, 10, 2, 2), true},
+        {"a photograph of 12000 x 8000", Jpeg(12000, 8000, 3, false, 1, 2, 2), true},
+        {"a photograph of 12000 x 8000 sampled 2 x 1", Jpeg(12000, 8000, 3, false, 1, 2, 1), true},
+        {"a photograph of 11648 x 8736 sampled 2 x 1", Jpeg(11648, 8736, 3, false, 1, 2, 1), true},
+        {"CMYK of 7000 x 7000", Jpeg(7000, 7000, 4, false), true},
+        // Four components, three of them upsampled from a quarter of the
+        // width: twice as slow a pixel as a photograph's, and the memory
+        // budget admits as many.
+        {"CMYK of 9000 x 9000 sampled 4 x 1", Jpeg(9000, 9000, 4, false, 1, 4, 1), false},
+    };
+    for (const auto& f : files) {
+        FilePtr in(f.file.data(), (int)f.file.size());
+        PictureCost cost;
+        ASSERT_TRUE(JPEGDecodeCost(&in, kPictureLimits, &cost)) << f.what;
+        EXPECT_EQ(CostFits(cost, kPictureLimits), f.fits)
+            << f.what << ": " << (double)cost.pixelPasses / kPictureMostPixelPasses << " of the passes";
+    }
+}
+
+// A scan header the reader refuses (one naming a component the frame lacks,
+// one whose length is not that of its list) makes the file one the walk
+// does not cost, and the reader makes no picture of it either.
+TEST(JPEGDecodeCost, ScanHeadersTheReaderRefusesAreRefused)
+{
+    const std::string file = picturebytes::Jpeg(16, 16, 3, true, 3);
+    const size_t scan = file.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    std::string unknown = file, longer = file;
+    unknown[scan + 5] = 9;  // the first component's identifier
+    longer[scan + 3] += 1;  // the length, one byte too long
+    for (const std::string& damaged : {unknown, longer}) {
+        FilePtr in(damaged.data(), (int)damaged.size());
+        PictureCost cost;
+        EXPECT_FALSE(JPEGDecodeCost(&in, kPictureLimits, &cost));
+        int width = 0, height = 0;
+        EXPECT_FALSE(picturebytes::GdkReads("jpeg", reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size(),
+                                            &width, &height));
+    }
+    FilePtr in(file.data(), (int)file.size());
+    PictureCost cost;
+    EXPECT_TRUE(JPEGDecodeCost(&in, kPictureLimits, &cost));
+}

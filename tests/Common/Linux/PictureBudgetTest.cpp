@@ -29,6 +29,10 @@ const long kMostPeakKilobytes = 600 * 1000 * 1000 / 1024;
 // Far beyond what opening any of these files takes on a loaded machine;
 // the faults took many minutes.
 const int kKillSeconds = 300;
+// What opening one of them may take: several times what the slowest of
+// them takes under the emulator on a loaded machine (some 10 s), and far
+// less than the faults took.
+const long long kMostMilliseconds = 60000;
 
 struct Opened {
     bool ended = false;  // before the kill
@@ -97,6 +101,17 @@ TEST(PictureBudget, HostileFilesStayWithinTheBudget)
         {"progressive rgb.jpg", Jpeg(10000, 10000, 3, true, 30), 0, "nil"},
         // Within the memory, but drawn a thousand times.
         {"many scans.jpg", Jpeg(2000, 2000, 3, true, 1000), 0, "nil"},
+        // Drawn after every scan: a row at a time, a whole block at a time
+        // however narrow the picture, with a cost for each scan besides.
+        // The first two made the most pixel passes the budget takes.
+        {"grey at the passes.jpg", Jpeg(1024, 1024, 1, true, 512), 0, "nil"},
+        {"narrow at the passes.jpg", Jpeg(1, 32767, 1, true, 16384), 0, "nil"},
+        {"narrow.jpg", Jpeg(1, 32767, 1, true, 2048), 0, "nil"},
+        {"tall.jpg", Jpeg(1, 8192, 1, true, 1024), 0, "nil"},
+        {"a million scans.jpg", Jpeg(8, 8, 1, true, 1000000), 0, "nil"},
+        {"three million scans.jpg", Jpeg(8, 8, 1, true, 3000000), 0, "nil"},
+        // A photograph in ten progressive scans still opens.
+        {"progressive photograph.jpg", Jpeg(2000, 1500, 3, true, 10, 2, 2), 0, "picture 2000 1500"},
         // Three whole-screen frames, each restoring what it covered.
         {"restoring frames.gif", Gif(10000, 10000, {{0, 0, 10000, 10000, 1}, {0, 0, 10000, 10000, 1},
                                                    {0, 0, 10000, 10000, 1}}, 3), 0, "nil"},
@@ -122,10 +137,10 @@ TEST(PictureBudget, HostileFilesStayWithinTheBudget)
         EXPECT_EQ(opened.made, file.made) << file.name;
         EXPECT_GT(opened.peak, 0) << file.name;
         EXPECT_LE(opened.peak, kMostPeakKilobytes) << file.name;
-        // Refusing is a matter of reading headers.
-        if (std::string(file.made) == "nil") {
-            EXPECT_LT(opened.milliseconds, 60000) << file.name;
-        }
+        // Refusing is a matter of reading headers, and what is opened
+        // takes no longer than the largest file the budget admits.
+        EXPECT_GE(opened.milliseconds, 0) << file.name;
+        EXPECT_LT(opened.milliseconds, kMostMilliseconds) << file.name;
         printf("%s: %s, peak %ld kB, %lld ms\n", file.name, opened.made.c_str(), opened.peak, opened.milliseconds);
         unlink(path.c_str());
     }

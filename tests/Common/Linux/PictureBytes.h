@@ -13,6 +13,7 @@
 #include "Common/Linux/PictureFileReaders.h"
 #include "Universal/FileIO/MemoryStreams.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string.h>
 #include <string>
@@ -151,6 +152,74 @@ inline std::string Jpeg(int width, int height, int components, bool progressive,
     } else {
         scan(0, components, 0, 0);
         for (int i = 1; i < scans; ++i) scan((i - 1) % components, 1, 1, 63);
+    }
+    return file + std::string("\xFF\xD9", 2);
+}
+
+// A JPEG file of any layout and any list of scans, for what the decoder's
+// time follows: each component sampled as given, and scans that hold the
+// components they name, for the coefficients `start` to `end`, with data for
+// every block they cover or none. The tables are those of Jpeg(), with a
+// second AC table whose one code, a bit 0, is a coefficient of size 1: a
+// scan coded with it sets every coefficient it holds (to -1), two bits
+// each, which the inverse transform cannot pass over as it does blocks of
+// zeros.
+struct JpegComponent {
+    int h, v;
+};
+struct JpegScan {
+    std::vector<int> components;  // indexes into the frame's
+    int start, end;
+    enum Data { kNoData, kEndOfBlock, kEveryCoefficient } data;
+    // The successive approximation byte: 0x10 refines, a bit at a time,
+    // what scans before it set.
+    int approximation = 0;
+};
+inline std::string JpegFile(int width, int height, bool progressive, const std::vector<JpegComponent>& components,
+                            const std::vector<JpegScan>& scans)
+{
+    std::string file("\xFF\xD8\xFF\xDB\x00\x43\x00", 7);
+    file += std::string(64, '\x01');
+    file += std::string("\xFF", 1) + (progressive ? '\xC2' : '\xC0') + Big(8 + 3 * (uint32_t)components.size(), 2) +
+            '\x08' + Big((uint32_t)height, 2) + Big((uint32_t)width, 2) + (char)components.size();
+    int hMax = 1, vMax = 1;
+    for (size_t c = 0; c < components.size(); ++c) {
+        file += std::string(1, (char)(c + 1)) + (char)(components[c].h << 4 | components[c].v) + '\0';
+        hMax = std::max(hMax, components[c].h);
+        vMax = std::max(vMax, components[c].v);
+    }
+    // DC 0: a difference of 0; AC 0: the end of the block; AC 1: a
+    // coefficient of size 1, its one bit following.
+    for (const char table : {'\x00', '\x10', '\x11'})
+        file += std::string("\xFF\xC4\x00\x14", 4) + table + '\x01' + std::string(15, '\0') +
+                (table == '\x11' ? '\x01' : '\0');
+    const uint64_t mcuColumns = ((uint64_t)width + 8 * hMax - 1) / (8 * hMax);
+    const uint64_t mcuRows = ((uint64_t)height + 8 * vMax - 1) / (8 * vMax);
+    for (const JpegScan& scan : scans) {
+        const bool every = scan.data == JpegScan::kEveryCoefficient;
+        file += std::string("\xFF\xDA", 2) + Big(6 + 2 * (uint32_t)scan.components.size(), 2) +
+                (char)scan.components.size();
+        for (int c : scan.components) file += std::string(1, (char)(c + 1)) + (every ? '\x01' : '\0');
+        file += std::string(1, (char)scan.start) + (char)scan.end + (char)scan.approximation;
+        if (scan.data == JpegScan::kNoData) continue;
+        // A scan of one component covers its own blocks; one of several
+        // covers whole units of every component it holds.
+        uint64_t blocks = 0;
+        if (scan.components.size() == 1) {
+            const JpegComponent& one = components[(size_t)scan.components[0]];
+            const uint64_t columns = ((uint64_t)width * one.h + hMax - 1) / hMax;
+            const uint64_t rows = ((uint64_t)height * one.v + vMax - 1) / vMax;
+            blocks = (columns + 7) / 8 * ((rows + 7) / 8);
+        } else {
+            for (int c : scan.components)
+                blocks += mcuColumns * mcuRows * (uint64_t)(components[(size_t)c].h * components[(size_t)c].v);
+        }
+        // A bit for the DC coefficient; the AC ones end the block in a bit,
+        // or take two each.
+        const int firstAC = std::max(scan.start, 1);
+        const uint64_t acCount = scan.end >= firstAC ? (uint64_t)(scan.end - firstAC + 1) : 0;
+        const uint64_t bits = blocks * ((scan.start == 0 ? 1 : 0) + (acCount == 0 ? 0 : every ? 2 * acCount : 1));
+        file += std::string((size_t)((bits + 7) / 8), '\0');
     }
     return file + std::string("\xFF\xD9", 2);
 }

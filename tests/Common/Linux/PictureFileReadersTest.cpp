@@ -149,9 +149,25 @@ TEST(PictureFileReaders, PicturesPastTheBudgetAreRefusedAtTheirSize)
     free(bytes);
 }
 
+// Counts the critical warnings GdkPixbuf gives while it lives (a program
+// run with fatal warnings would end at the first).
+class PixbufCriticals {
+public:
+    PixbufCriticals() : mHandler(g_log_set_handler("GdkPixbuf", G_LOG_LEVEL_CRITICAL, Count, &mCount)) {}
+    ~PixbufCriticals() { g_log_remove_handler("GdkPixbuf", mHandler); }
+    int count() const { return mCount; }
+
+private:
+    static void Count(const gchar*, GLogLevelFlags, const gchar*, gpointer count) { ++*static_cast<int*>(count); }
+    int mCount = 0;
+    guint mHandler;
+};
+
 // GDK's GIF reader announces the screen's size, and makes each frame's
 // pixels at the frame's own size: every frame is checked first, its size
-// and its place on the screen.
+// and its place on the screen. A frame with a side of 0 is refused before
+// the reader, which fails on it only after GdkPixbuf has warned that no
+// picture can be made of it.
 TEST(PictureFileReaders, EveryGIFFrameIsCheckedBeforeTheReaderGetsIt)
 {
     using picturebytes::Gif;
@@ -169,7 +185,11 @@ TEST(PictureFileReaders, EveryGIFFrameIsCheckedBeforeTheReaderGetsIt)
     } cases[] = {
         {"a frame filling the screen", Gif(4, 4, {{0, 0, 4, 4, 16}}), kPictureMaxSide, true},
         {"two frames on the screen", Gif(4, 4, {{0, 0, 4, 4, 16}, {2, 2, 2, 2, 4}}), kPictureMaxSide, true},
-        {"a frame of no pixels", Gif(4, 4, {{1, 1, 0, 0, 0}}), kPictureMaxSide, true},
+        {"a frame of no pixels", Gif(4, 4, {{1, 1, 0, 0, 0}}), kPictureMaxSide, false},
+        {"a frame of no width", Gif(4, 4, {{1, 1, 0, 4, 0}}), kPictureMaxSide, false},
+        {"a frame of no height", Gif(4, 4, {{1, 1, 4, 0, 0}}), kPictureMaxSide, false},
+        {"a second frame of no pixels", Gif(4, 4, {{0, 0, 4, 4, 16}, {0, 0, 0, 0, 0}}), kPictureMaxSide, false},
+        {"cut short after a frame of no pixels", Gif(4, 4, {{0, 0, 0, 0, 0}}).substr(0, 30), kPictureMaxSide, false},
         {"a huge frame far off a small screen", Gif(59, 1, {{30551, 25640, 29761, 8296, 4}}), kPictureMaxSide, false},
         {"a frame past the budget", Gif(10, 1, {{0, 0, 21589, 11590, 4}}), kPictureMaxSide, false},
         {"a frame placed past the side", Gif(10, 1, {{32700, 0, 100, 1, 4}}), kPictureMaxSide, false},
@@ -184,8 +204,10 @@ TEST(PictureFileReaders, EveryGIFFrameIsCheckedBeforeTheReaderGetsIt)
         PictureCost cost;
         EXPECT_EQ(GIFDecodeCost(&file, WithSide(c.side), &cost), c.fits) << c.what;
         if (c.fits) continue;
+        PixbufCriticals criticals;
         GdkPixbuf* pixbuf = ReadPictureBytes("gif", c.file, WithSide(c.side));
         EXPECT_EQ(pixbuf, nullptr) << c.what;
+        EXPECT_EQ(criticals.count(), 0) << c.what;
         if (pixbuf) g_object_unref(pixbuf);
     }
     // Frames that fit are read as before: a picture of the screen's size.

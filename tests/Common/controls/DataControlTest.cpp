@@ -1,11 +1,11 @@
 // The DataControl: the navigator's layout as a table of cases; under X, in
 // one child process, a DataControl over a table of the older built-in
 // database with edit fields, a check box and a list of our own bound to it:
-// the button groups, moves and saves, Validate vetoes, deletes, inserts and
-// new records, encodings, the ReadOnly guard, bound controls and action
-// parts outliving or outlived by the control, a screenshot, and clicks on
-// the pane's buttons; then a real list box bound to a DataControl, and one
-// bound to a DatabaseQuery through a list binder.
+// the button groups, moves and saves, Validate vetoes, refused saves,
+// deletes, inserts and new records, encodings, the ReadOnly guard, bound
+// controls and action parts outliving or outlived by the control, a
+// screenshot, and clicks on the pane's buttons; then a real list box bound
+// to a DataControl, and one bound to a DatabaseQuery through a list binder.
 #include "Common/builtins/TextEncodingClass.h"
 #include "Common/controls/CheckBoxControl.h"
 #include "Common/controls/ControlClasses.h"
@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -353,6 +354,66 @@ void SavesAndVetoes(Scene& s)
     checkBoxValueSetter(&s.active->header, 0, 0);  // Ann's "true" becomes "false"
     DataControlUpdateRecord(s.o());
     EXPECT_EQ(s.data->Rows(), "Ann,Oslo,false,Ann;BOB,Nowhere,1,Dee;Cy,Rome,false,Cy;");
+}
+
+std::string ErrorOf(Scene& s)
+{
+    return std::to_string(databaseErrorCodeGetter(s.data->db(), 0)) + " " +
+           TakeText(databaseErrorStringGetter(s.data->db(), 0));
+}
+
+// A save the engine refuses (a number column given "abc") is no save: no
+// Update, no commit, and no move, so that the edits stay in the controls
+// for the user to put right or take back, and the error stays on the
+// Database. Each move and Update tries the save again.
+void RefusedSaves(Scene& s)
+{
+    DataControlMoveFirst(s.o());
+    ASSERT_EQ(TextOf(s.name), "Ann");
+    const std::string stored = s.data->Rows();
+    SetText(s.id, "abc");
+    SetText(s.city, "Paris");
+    const std::vector<std::pair<const char*, std::function<void()>>> tries = {
+        {"MoveNext", [&] { DataControlMoveNext(s.o()); }},
+        {"MoveLast", [&] { DataControlMoveLast(s.o()); }},
+        {"MoveTo", [&] { DataControlMoveTo(s.o(), 3); }},
+        {"Update", [&] { DataControlUpdateRecord(s.o()); }},
+        {"the update part", [&] {
+             RuntimeObject* part = DataControlGetBoundPart(s.o(), string("getUpdateAction").GetStringStorage());
+             DataControlActionPerformAction(part);
+             RuntimeUnlockObject(part);
+         }},
+    };
+    for (const auto& attempt : tries) {
+        SCOPED_TRACE(attempt.first);
+        Events().clear();
+        attempt.second();
+        EXPECT_EQ(Events(), "Validate 1;");
+        EXPECT_EQ(ErrorOf(s), "2003 Invalid number format");
+        EXPECT_EQ(DataControlRow(s.o()), 1);
+        EXPECT_EQ(TextOf(s.name), "Ann");
+        EXPECT_EQ(TextOf(s.city), "Paris");
+        EXPECT_EQ(TextOf(s.id), "abc");
+        EXPECT_EQ(s.data->Rows(), stored);
+    }
+    // Put right, the edit is saved whole (the refused one left nothing
+    // pending in the RecordSet), and the move goes on.
+    SetText(s.id, "1");
+    Events().clear();
+    DataControlMoveNext(s.o());
+    EXPECT_EQ(Events(), "Validate 1;Update;Reposition 2;");
+    EXPECT_EQ(ErrorOf(s), "0 ");
+    EXPECT_EQ(s.data->Rows(), "Ann,Paris,false,Ann;BOB,Nowhere,1,Dee;Cy,Rome,false,Cy;");
+    // Taken back, nothing is left to save.
+    DataControlMoveFirst(s.o());
+    SetText(s.city, "Oslo");
+    SetText(s.id, "abc");
+    SetText(s.id, "1");
+    DataControlUpdateRecord(s.o());
+    EXPECT_EQ(s.data->Rows(), stored);
+    Events().clear();
+    DataControlMoveNext(s.o());
+    EXPECT_EQ(Events(), "Reposition 2;");
 }
 
 void Encodings(Scene& s)
@@ -736,6 +797,7 @@ void DataControlUnderX()
     Scene s{w, &windowObject, &data, dc, name, city, active, list, id};
     MovesAndGroups(s);
     SavesAndVetoes(s);
+    RefusedSaves(s);
     Encodings(s);
     ReadOnlyGuard(s);
     InsertsAndNewRecords(s);

@@ -24,6 +24,7 @@
 #include "Common/Linux/SurfacePixels.h"
 #include "ControlFixtures.h"
 #include "support/FifoRescue.h"
+#include "support/FileSizeLimit.h"
 #include "support/GtkChecks.h"
 #include "support/ProgramRun.h"
 #include "support/Screenshot.h"
@@ -33,6 +34,8 @@
 #define GTK_TEXT_USE_INTERNAL_UNSUPPORTED_API
 #include <gtk/gtktextlayout.h>
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -334,35 +337,46 @@ void OffsetsAndEncodings(Fixture& f)
     // The multi-line text as a file: its bytes, no styles.
     ScratchFolder folder;
     FolderItemImpUnix out(string((folder / "saved.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
-    PaneOf(multi)->saveToFile(&out);
+    EXPECT_TRUE(PaneOf(multi)->saveToFile(&out));
     EXPECT_EQ(ReadTestFile(folder / "saved.txt"), "ab\ncd");
     SetText(multi, string(""));
     FolderItemImpUnix empty(string((folder / "empty.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
-    PaneOf(multi)->saveToFile(&empty);
+    EXPECT_TRUE(PaneOf(multi)->saveToFile(&empty));
     EXPECT_EQ(ReadTestFile(folder / "empty.txt"), "") << "an empty field makes an empty file";
     ASSERT_TRUE(WriteTestFile(folder / "in.txt", "loaded\nl\xC3\xAF" "ne"));
     FolderItemImpUnix in(string((folder / "in.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
-    PaneOf(multi)->loadFromFile(&in);
+    EXPECT_TRUE(PaneOf(multi)->loadFromFile(&in));
     EXPECT_EQ(TextOf(multi), "loaded\nl\xC3\xAF" "ne");
     ASSERT_TRUE(WriteTestFile(folder / "one.txt", "abc"));
     FolderItemImpUnix one(string((folder / "one.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
     PaneOf(single)->loadFromFile(&one);
     EXPECT_EQ(TextOf(single), "abc") << "exactly the file's bytes";
+    EXPECT_EQ(one.mLastErrorCode, 0);
     FolderItemImpUnix missing(string((folder / "missing.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
-    PaneOf(single)->loadFromFile(&missing);
+    EXPECT_FALSE(PaneOf(single)->loadFromFile(&missing));
     EXPECT_EQ(TextOf(single), "abc") << "no file, no change";
-    // A file past the bound leaves each field as it was, one of 2 GiB or
-    // more too (its length reads as the largest int). Sparse files: they
-    // take no room on the disk.
+    EXPECT_EQ(missing.mLastErrorCode, ENOENT);
+    // A file refused leaves each field as it was and says why in the item's
+    // last error (0 before each open), so that the application knows.
+    const auto expectRefused = [&](const std::string& path, int error, const std::string& name) {
+        FolderItemImpUnix item(string(path.c_str()), FolderItemImpUnix::kPathAsGiven);
+        EXPECT_FALSE(PaneOf(single)->loadFromFile(&item)) << name;
+        const std::string one = TextOf(single);
+        EXPECT_TRUE(one == "abc") << name << ": took " << one.size() << " bytes";
+        EXPECT_EQ(item.mLastErrorCode, error) << name << ", single-line";
+        item.mLastErrorCode = 0;
+        EXPECT_FALSE(PaneOf(multi)->loadFromFile(&item)) << name;
+        const std::string many = TextOf(multi);
+        EXPECT_TRUE(many == "loaded\nl\xC3\xAF" "ne") << name << ": took " << many.size() << " bytes";
+        EXPECT_EQ(item.mLastErrorCode, error) << name << ", multi-line";
+    };
+    // A file past the bound, one of 2 GiB or more too (its length reads as
+    // the largest int). Sparse files: they take no room on the disk.
     for (long long size : {(long long)kMostFileTextBytes + 1, 1LL << 31, (1LL << 32) + 3}) {
         const std::string path = folder / "long.txt";
         ASSERT_TRUE(WriteTestFile(path, "x"));
         ASSERT_EQ(truncate(path.c_str(), (off_t)size), 0) << size;
-        FolderItemImpUnix item(string(path.c_str()), FolderItemImpUnix::kPathAsGiven);
-        PaneOf(single)->loadFromFile(&item);
-        EXPECT_EQ(TextOf(single), "abc") << size;
-        PaneOf(multi)->loadFromFile(&item);
-        EXPECT_EQ(TextOf(multi), "loaded\nl\xC3\xAF" "ne") << size;
+        expectRefused(path, EFBIG, std::to_string(size) + " bytes");
     }
     // Past the other bounds too: one line more than the field takes, a line
     // one byte longer, and text that passes them only as the widget would
@@ -370,57 +384,81 @@ void OffsetsAndEncodings(Fixture& f)
     const struct {
         const char* name;
         std::string bytes;
+        int error;
     } past[] = {
-        {"lines", std::string(kMostFileTextLines + 1, '\n')},
-        {"line", std::string(kMostFileLineBytes + 1, 'x')},
-        {"line as UTF-8", std::string(kMostFileLineBytes / 3 + 1, '\xFF')},
+        {"lines", std::string(kMostFileTextLines + 1, '\n'), EFBIG},
+        {"line", std::string(kMostFileLineBytes + 1, 'x'), EOVERFLOW},
+        {"line as UTF-8", std::string(kMostFileLineBytes / 3 + 1, '\xFF'), EOVERFLOW},
         {"bytes as UTF-8", [] {
              // 11,200 lines of 999 such bytes: 32 MiB and 23,168 bytes.
              std::string lines(11200 * 1000, '\xFF');
              for (size_t end = 999; end < lines.size(); end += 1000) lines[end] = '\n';
              return lines;
-         }()},
+         }(), EFBIG},
     };
     for (const auto& c : past) {
-        const std::string path = folder / "past.txt";
-        ASSERT_TRUE(WriteTestFile(path, c.bytes));
-        FolderItemImpUnix item(string(path.c_str()), FolderItemImpUnix::kPathAsGiven);
-        PaneOf(single)->loadFromFile(&item);
-        const std::string one = TextOf(single);
-        EXPECT_TRUE(one == "abc") << c.name << ": took " << one.size() << " bytes";
-        PaneOf(multi)->loadFromFile(&item);
-        const std::string many = TextOf(multi);
-        EXPECT_TRUE(many == "loaded\nl\xC3\xAF" "ne") << c.name << ": took " << many.size() << " bytes";
-    }
-    // At them, the file is taken.
-    ASSERT_TRUE(WriteTestFile(folder / "at.txt", WordLines(1, kMostFileLineBytes)));
-    FolderItemImpUnix at(string((folder / "at.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
-    PaneOf(multi)->loadFromFile(&at);
-    EXPECT_EQ(TextOf(multi).size(), (size_t)kMostFileLineBytes + 1);
-    // A field that does not wrap its lines takes only short ones: a line a
-    // byte longer than kMostUnwrappedLineBytes leaves it as it was, while a
-    // field that wraps takes the file.
-    RuntimeControl* unwrapped = NewControl(*f.cls, f.w, f.windowObject, "unwrapped", R(240, 130, 440, 230), NotWrapping);
-    for (size_t line : {(size_t)kMostUnwrappedLineBytes, (size_t)kMostUnwrappedLineBytes + 1}) {
-        SetText(unwrapped, string("as before"));
-        const std::string bytes = std::string(line, 'z') + "\n";
-        ASSERT_TRUE(WriteTestFile(folder / "wide.txt", bytes));
-        FolderItemImpUnix wide(string((folder / "wide.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
-        PaneOf(unwrapped)->loadFromFile(&wide);
-        EXPECT_EQ(TextOf(unwrapped), line <= (size_t)kMostUnwrappedLineBytes ? bytes : "as before") << line;
-        PaneOf(multi)->loadFromFile(&wide);
-        EXPECT_EQ(TextOf(multi), bytes) << line;
+        ASSERT_TRUE(WriteTestFile(folder / "past.txt", c.bytes));
+        expectRefused(folder / "past.txt", c.error, c.name);
     }
     // A FIFO no program writes to, or a folder, leaves the field as it was
     // at once: the open of the FIFO would wait for a writer.
     const std::string pipe = folder / "pipe.txt", inner = folder / "folder.txt";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     ASSERT_EQ(mkdir(inner.c_str(), 0700), 0);
-    for (const std::string& path : {pipe, inner}) {
-        FolderItemImpUnix item(string(path.c_str()), FolderItemImpUnix::kPathAsGiven);
-        EXPECT_FALSE(CallNeededFifoRescue(pipe, [&] { PaneOf(single)->loadFromFile(&item); }))
+    for (const std::string& path : {pipe, inner})
+        EXPECT_FALSE(CallNeededFifoRescue(pipe, [&] { expectRefused(path, path == pipe ? EINVAL : EISDIR, path); }))
             << path << ": the field waited for a writer";
-        EXPECT_EQ(TextOf(single), "abc") << path;
+    // At the bound of a line the file is taken, in a field that wraps and in
+    // one with a horizontal scroll bar that does not, a line of words or of
+    // bytes with no place to wrap (an encoded block) alike.
+    RuntimeControl* unwrapped = NewControl(*f.cls, f.w, f.windowObject, "unwrapped", R(240, 130, 440, 230), NotWrapping);
+    std::string encoded(kMostFileLineBytes, 'Q');
+    encoded[100] = '/';
+    for (const std::string& line : {WordLines(1, kMostFileLineBytes), encoded + "\n"}) {
+        ASSERT_TRUE(WriteTestFile(folder / "at.txt", line));
+        FolderItemImpUnix at(string((folder / "at.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
+        for (RuntimeControl* field : {multi, unwrapped}) {
+            SetText(field, string("as before"));
+            EXPECT_TRUE(PaneOf(field)->loadFromFile(&at));
+            EXPECT_TRUE(TextOf(field) == line) << (field == multi ? "wrapping" : "not wrapping") << ": "
+                                               << TextOf(field).size() << " bytes";
+        }
+        EXPECT_EQ(at.mLastErrorCode, 0);
+    }
+
+    // A save that fails says why and leaves the file as it was, the field's
+    // text whole: here the process may write no file longer than 64 KiB (a
+    // full disk fails the same way).
+    {
+        ASSERT_TRUE(WriteTestFile(folder / "document.txt", "the document as it was\n"));
+        SetText(multi, string(WordLines(100, 1000).c_str()));
+        FolderItemImpUnix document(string((folder / "document.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
+        bool written;
+        {
+            FileSizeLimit limit(64 << 10);
+            written = PaneOf(multi)->saveToFile(&document);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(document.mLastErrorCode, EFBIG);
+        EXPECT_EQ(ReadTestFile(folder / "document.txt"), "the document as it was\n");
+        EXPECT_EQ(TextOf(multi).size(), 100u * 1001);
+        DIR* names = opendir(folder.path().c_str());
+        ASSERT_NE(names, nullptr);
+        while (const dirent* entry = readdir(names))
+            EXPECT_TRUE(entry->d_name[0] != '.' || !strcmp(entry->d_name, ".") || !strcmp(entry->d_name, ".."))
+                << entry->d_name << " left beside the document";
+        closedir(names);
+        // Without the limit the same save is made.
+        document.mLastErrorCode = 0;
+        EXPECT_TRUE(PaneOf(multi)->saveToFile(&document));
+        EXPECT_EQ(ReadTestFile(folder / "document.txt").size(), 100u * 1001);
+        EXPECT_EQ(document.mLastErrorCode, 0);
+        // A folder, or a file in a folder that is not there, is not saved to.
+        for (const std::string& path : {inner, folder / "nowhere/x.txt"}) {
+            FolderItemImpUnix item(string(path.c_str()), FolderItemImpUnix::kPathAsGiven);
+            EXPECT_FALSE(PaneOf(multi)->saveToFile(&item)) << path;
+            EXPECT_EQ(item.mLastErrorCode, path == inner ? EISDIR : ENOENT) << path;
+        }
     }
 }
 
@@ -853,18 +891,23 @@ void DrawingALongText(Fixture& f)
 // What the lines a text view's layout measured cost: the lines of each
 // range that the layout reports changed as it measures, each line its
 // cost as the steps count it (TextLayoutLineCost).
+// Their height in pixels too, and the tallest line's.
 struct Measured {
     size_t lines = 0, cost = 0;
+    int height = 0, tallest = 0;
 };
 
 void AddMeasured(GtkTextLayout* layout, gint y, gint, gint newHeight, gpointer measured)
 {
     Measured* m = static_cast<Measured*>(measured);
+    m->height += newHeight;
     GtkTextIter line;
-    gint top = 0;
+    gint top = 0, height = 0;
     for (gtk_text_layout_get_line_at_y(layout, &line, y, &top); top < y + std::max(newHeight, 1);) {
         ++m->lines;
         m->cost += TextLayoutLineCost(line);
+        gtk_text_layout_get_line_yrange(layout, &line, nullptr, &height);
+        m->tallest = std::max(m->tallest, height);
         if (!gtk_text_iter_forward_line(&line)) break;
         gtk_text_layout_get_line_yrange(layout, &line, &top, nullptr);
     }
@@ -890,6 +933,8 @@ void MeasureTurnByTurn(RuntimeControl* field, const std::string& text, Measured&
             g_main_context_iteration(nullptr, FALSE);
         all.lines += turn.lines;
         all.cost += turn.cost;
+        all.height += turn.height;
+        all.tallest = std::max(all.tallest, turn.tallest);
         if (turn.cost > most.cost) most = turn;
     }
     g_signal_handler_disconnect(layout, counting);
@@ -901,8 +946,9 @@ void MeasureTurnByTurn(RuntimeControl* field, const std::string& text, Measured&
 // out any line costs Pango about as much as a hundred bytes of a long one.
 // The field measures its lines first, in steps that cost no more than
 // kTextLayoutStepBytes and one line, so that the main loop answers between
-// two of them, whether its lines are long or short. Every line gets
-// measured.
+// two of them, whether its lines are long or short; nor more pixels of
+// lines than GTK's own step (in a field that wraps, a long line is many
+// rows high). Every line gets measured.
 void LinesMeasuredInSteps(Fixture& f)
 {
     // A step of short lines holds the loop as long as one of long lines
@@ -919,6 +965,9 @@ void LinesMeasuredInSteps(Fixture& f)
     } cases[] = {
         {"long lines, not wrapping", false, 400, 2048, 0},
         {"short lines, wrapping", true, 4000, 30, kMostShortLinesATurn},
+        // Each some 80 rows high: a step of 16 KiB of them held the loop
+        // four times as long as GTK's step of 2000 pixels.
+        {"long lines, wrapping", true, 60, 2200, 0},
     };
     for (const auto& c : cases) {
         RuntimeControl* field =
@@ -929,7 +978,11 @@ void LinesMeasuredInSteps(Fixture& f)
         EXPECT_GT(most.lines, 0u) << c.name;
         EXPECT_LE(most.cost, kTextLayoutStepBytes + c.length + 1 + kTextLayoutLineBytes)
             << c.name << ": the most measured in one turn, " << most.lines << " lines";
-        if (c.mostLines) EXPECT_LE(most.lines, c.mostLines) << c.name << ": lines measured in one turn";
+        if (c.mostLines) {
+            EXPECT_LE(most.lines, c.mostLines) << c.name << ": lines measured in one turn";
+        }
+        EXPECT_LT(most.height, kTextLayoutStepPixels + all.tallest)
+            << c.name << ": pixels of lines measured in one turn, " << most.lines << " lines";
     }
 }
 

@@ -1,12 +1,16 @@
 // Lines of a file's text are counted where the text widget breaks them:
 // the count and the longest line agree with Pango's paragraphs (which the
 // widget's lines are) on every kind of line end, and an empty end after
-// the last line is no line.
+// the last line is no line. Past a bound, the text is refused with the
+// bound's own error.
 #include "Common/controls/FileTextBounds.h"
 #include "PangoParagraphs.h"
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
+
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -53,36 +57,37 @@ TEST(FileTextBounds, LinesAreTheTextWidgetsParagraphs)
     }
 }
 
-// A field that wraps takes no run of more than kMostUnbrokenRunBytes with
-// no place to wrap; spaces, tabs, line ends and characters of three or four
-// bytes end a run.
-TEST(FileTextBounds, RunsWithNoPlaceToWrapAreBoundedWhereTheFieldWraps)
+// Each bound refuses with the error the folder item reports, one step past
+// it and not at it; a line with no place to wrap (an encoded block, a long
+// URL) is held to the bound of any line, in a field that wraps or not.
+TEST(FileTextBounds, EachBoundRefusesWithItsOwnError)
 {
-    const size_t most = (size_t)kMostUnbrokenRunBytes;
-    const std::string ideograph = "\xE4\xB8\x80";  // U+4E00
+    const size_t most = (size_t)kMostFileLineBytes;
     const struct {
-        std::string text;
-        size_t run;
-        bool wraps;  // taken by a field that wraps
+        const char* name;
+        size_t length;
+        FileTextShape shape;
+        int error;
     } cases[] = {
-        {"", 0, true},
-        {"ab cd\tefg", 3, true},
-        {std::string(most, 'x'), most, true},
-        {std::string(most + 1, 'x'), most + 1, false},
-        {std::string(most, 'x') + " " + std::string(most, 'y'), most, true},
-        {std::string(most, 'x') + "\n" + std::string(most, 'y'), most, true},
-        {std::string(most / 2, 'x') + "\xC3\xA9" + std::string(most / 2, 'y'), most + 2, false},
-        {std::string(most, 'x') + ideograph + std::string(most, 'y'), most, true},
+        {"nothing", 0, {0, 0}, 0},
+        {"every bound", (size_t)kMostFileTextBytes, {(size_t)kMostFileTextLines, most}, 0},
+        {"a byte more", (size_t)kMostFileTextBytes + 1, {1, 1}, EFBIG},
+        {"a line more", 2 << 20, {(size_t)kMostFileTextLines + 1, 1}, EFBIG},
+        {"a longer line", most + 1, {1, most + 1}, EOVERFLOW},
+        {"a byte more and a longer line", (size_t)kMostFileTextBytes + 1, {1, most + 1}, EFBIG},
     };
-    for (const auto& c : cases) {
-        const FileTextShape shape = MeasureFileText(c.text.data(), c.text.size());
-        EXPECT_EQ(shape.longestRun, c.run) << c.text.size();
-        EXPECT_EQ(LongestUnbrokenRun(c.text.data(), c.text.size()), c.run) << c.text.size();
-        EXPECT_EQ(WithinFileTextBounds(c.text.size(), shape, true), c.wraps) << c.text.size();
+    for (const auto& c : cases) EXPECT_EQ(FileTextBoundsError(c.length, c.shape), c.error) << c.name;
+
+    std::string run(most, 'x');
+    run[most / 2] = '/';
+    const std::string texts[] = {run, run + "\n" + run};
+    for (const std::string& text : texts) {
+        const FileTextShape shape = MeasureFileText(text.data(), text.size());
+        EXPECT_EQ(shape.longestLine, std::min(text.size(), most)) << text.size();
+        EXPECT_EQ(FileTextBoundsError(text.size(), shape), 0) << text.size();
     }
-    // A field that does not wrap bounds its lines only.
-    const std::string unwrapped(kMostUnwrappedLineBytes, 'x');
-    EXPECT_TRUE(WithinFileTextBounds(unwrapped.size(), MeasureFileText(unwrapped.data(), unwrapped.size()), false));
+    const std::string longer = run + "y";
+    EXPECT_EQ(FileTextBoundsError(longer.size(), MeasureFileText(longer.data(), longer.size())), EOVERFLOW);
 }
 
 }  // namespace

@@ -2,18 +2,20 @@
 // an application opens the document it is given: OpenStyledEditField into
 // a styled multi-line field of a window, which is then drawn on the window
 // and into a picture. A file at every bound at once opens whole within the
-// stated memory, in a field that wraps its lines and, at its own bound on
-// a line, in one as large as the screen that does not; a file one step
-// past any single bound leaves the field as it was. While GTK measures the
+// stated memory, in a field that wraps its lines and in one as large as the
+// screen that does not; a file one step past any single bound leaves the
+// field as it was and sets the item's LastErrorCode. While GTK measures the
 // lines of a file it shows, in the first seconds after the open (when the
 // lines on screen are measured and drawn and the scroll bars come), the
 // main loop keeps answering, and a quit asked meanwhile ends the loop soon.
 #include "Common/controls/FileTextBounds.h"
 #include "support/ProgramRun.h"
+#include "support/EverydayTextFiles.h"
 #include "support/WordText.h"
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -28,17 +30,24 @@ namespace {
 const long kMostPeakKilobytes = 300 * 1024;
 // The most work the main loop may do between two ticks of a 50 ms timer,
 // in the processor time of its thread, so that other programs on a busy
-// machine do not count: the half second the loop answers within, as
-// programs run here (the sanitizer build runs them about three times
-// slower). A screenful of lines too long for the field took seconds. How
-// long the gaps are on the clock is measured by styledfile_bench
+// machine do not count: a second (a screenful of a log's lines of 2 KiB in
+// a field that does not wrap, which GTK lays out whole to draw them, took
+// half of it where programs run emulated), and three times what Pango
+// takes to lay out the file's longest line once in the same process, as
+// the view does (a line at the bound, wrapped, took up to a second and a
+// half there; GTK may lay it out to measure it and again to draw it
+// between two events). The sanitizer build runs the runtime about three
+// times slower. Measuring every line at once, or a screenful of lines
+// again and again, took many seconds. How long the gaps are on the clock,
+// against a plain GtkTextView, is measured by styledfile_bench
 // (docs/benchmarks.md); the size of each step of the measuring by
 // EditFieldDeathTest.
 #ifdef QZ_SANITIZE
-const long kMostProcessorGapMilliseconds = 1500;
+const long kMostProcessorGapMilliseconds = 3000;
 #else
-const long kMostProcessorGapMilliseconds = 500;
+const long kMostProcessorGapMilliseconds = 1000;
 #endif
+const long kLongestLineTimes = 3;
 const long kQuitMilliseconds = 30 * 1000;
 
 // True once the program has ended (a zombie waiting to be reaped).
@@ -53,7 +62,7 @@ bool Ended(int pid)
     return !read || state == 'Z';
 }
 
-// The number the program printed after `label`; -1 when it printed none.
+// The piece, `times` over.
 std::string Repeated(const std::string& piece, size_t times)
 {
     std::string text;
@@ -61,6 +70,7 @@ std::string Repeated(const std::string& piece, size_t times)
     return text;
 }
 
+// The number the program printed after `label`; -1 when it printed none.
 long NumberAfter(const std::string& out, const std::string& label)
 {
     const size_t at = out.find(label);
@@ -80,25 +90,26 @@ TEST(StyledFileImage, FilesAtTheBoundsOpenWithinTheirMemoryAndFilesPastThemAreRe
         const char* name;
         const ScratchFolder* field;
         std::string text;
-        bool taken;
+        int error;          // the LastErrorCode after the open; 0: taken
         const char* shown;  // what the program prints of a text taken
     } files[] = {
-        {"at every bound", &wrapping, atEveryBound, true, "text: 33554432 bytes, 1048577 lines\n"},
-        {"at every bound of a field that does not wrap", &notWrapping, AtEveryFileTextBound(kMostUnwrappedLineBytes),
-         true, "text: 33554432 bytes, 1048577 lines\n"},
-        // Lines with no place to wrap, each as long as such a run may be,
-        // more than a screenful.
-        {"runs with no place to wrap", &wrapping, Repeated(std::string(kMostUnbrokenRunBytes, 'x') + "\n", 200), true,
-         "text: 409800 bytes, 201 lines\n"},
+        {"at every bound", &wrapping, atEveryBound, 0, "text: 33554432 bytes, 1048577 lines\n"},
+        {"at every bound, in a field that does not wrap", &notWrapping, atEveryBound, 0,
+         "text: 33554432 bytes, 1048577 lines\n"},
+        // Lines with no place to wrap (encoded blocks), each as long as a
+        // line may be, more than a screenful.
+        {"runs with no place to wrap", &wrapping, Repeated(everyday::Base64Run(kMostFileLineBytes) + "\n", 8), 0,
+         "text: 524296 bytes, 9 lines\n"},
+        // A screenful of a log's long lines in a field that does not wrap,
+        // which lays out whole every line it shows.
+        {"log lines in a field that does not wrap", &notWrapping, everyday::LogLines(70, 2200), 0,
+         "text: 154070 bytes, 71 lines\n"},
         // Each past one bound only.
-        {"one byte more", &wrapping, atEveryBound + "x", false, nullptr},
-        {"one line more", &wrapping, std::string(kMostFileTextLines + 1, '\n'), false, nullptr},
-        {"one line longer", &wrapping, WordLines(1, kMostFileLineBytes + 1), false, nullptr},
-        {"one run longer", &wrapping, Repeated(std::string(kMostUnbrokenRunBytes + 1, 'x') + "\n", 2), false, nullptr},
-        {"one line longer for a field that does not wrap", &notWrapping, WordLines(1, kMostUnwrappedLineBytes + 1),
-         false, nullptr},
-        // A screenful of lines as long as a field that wraps takes.
-        {"long lines in a field that does not wrap", &notWrapping, WordLines(64, kMostFileLineBytes), false, nullptr},
+        {"one byte more", &wrapping, atEveryBound + "x", EFBIG, nullptr},
+        {"one line more", &wrapping, std::string(kMostFileTextLines + 1, '\n'), EFBIG, nullptr},
+        {"one line longer", &wrapping, WordLines(1, kMostFileLineBytes + 1), EOVERFLOW, nullptr},
+        {"one line longer, in a field that does not wrap", &notWrapping, WordLines(1, kMostFileLineBytes + 1),
+         EOVERFLOW, nullptr},
     };
     ASSERT_EQ(atEveryBound.size(), (size_t)kMostFileTextBytes);
     const FileTextShape shape = MeasureFileText(atEveryBound.data(), atEveryBound.size());
@@ -146,9 +157,15 @@ TEST(StyledFileImage, FilesAtTheBoundsOpenWithinTheirMemoryAndFilesPastThemAreRe
         const long gap = NumberAfter(result.out, "longest gap: "), work = NumberAfter(result.out, "processor: ");
         RecordProperty(std::string(file.name) + " longest_gap_ms", std::to_string(gap));
         RecordProperty(std::string(file.name) + " processor_gap_ms", std::to_string(work));
+        const long longestLine = NumberAfter(result.out, "longest line laid out once: ");
+        RecordProperty(std::string(file.name) + " longest_line_ms", std::to_string(longestLine));
         EXPECT_GE(work, 0) << file.name << ": " << result.out;
-        EXPECT_LT(work, kMostProcessorGapMilliseconds) << file.name << ": " << result.out;
-        if (file.taken) {
+        EXPECT_GE(longestLine, 0) << file.name << ": " << result.out;
+        EXPECT_LT(work, kMostProcessorGapMilliseconds + kLongestLineTimes * longestLine)
+            << file.name << ": " << result.out;
+        EXPECT_NE(result.out.find("opened, LastErrorCode " + std::to_string(file.error) + "\n"), std::string::npos)
+            << file.name << ": " << result.out;
+        if (!file.error) {
             EXPECT_NE(result.out.find(file.shown), std::string::npos)
                 << file.name << ": " << result.out;
             const long peak = NumberAfter(result.out, "peak: ");

@@ -2,11 +2,11 @@
 // data-entry form makes them: every Update changes the row the RecordSet is
 // on, however often, and afterwards the RecordSet reads that row as now
 // stored; DeleteRecord after an Update deletes it, and a move goes on from
-// where the RecordSet was. A row that is no longer there, or none past the
-// last row, is refused with an error. The engine writes a changed row as a
-// new copy and deletes the old one: the RecordSet once stayed on the
-// deleted copy, so that a second Update (or a DeleteRecord) changed nothing
-// and reported no error.
+// where the RecordSet was. A row that is no longer there is refused with an
+// error, by Update and DeleteRecord alike, and an Update past the last row
+// too. The engine writes a changed row as a new copy and deletes the old
+// one: the RecordSet once stayed on the deleted copy, so that a second
+// Update (or a DeleteRecord) changed nothing and reported no error.
 #include "OldEngineFixture.h"
 
 #include "Common/database/EngineValues.h"
@@ -14,6 +14,36 @@
 #include <utility>
 
 namespace {
+
+// One thing the application does with the RecordSet, the error it leaves
+// (a move leaves the last one as it was) and the row the RecordSet then
+// stands on.
+struct Step {
+    enum Kind { kNext, kPrevious, kUpdate, kDelete, kExecute } kind;
+    std::vector<std::pair<int32_t, const char*>> edits;  // 1-based field and text, for kUpdate
+    const char* error;
+    const char* row;
+    const char* sql = nullptr;  // for kExecute
+};
+
+Step Next(const char* row) { return {Step::kNext, {}, nullptr, row}; }
+Step Previous(const char* row) { return {Step::kPrevious, {}, nullptr, row}; }
+Step Update(std::vector<std::pair<int32_t, const char*>> edits, const char* row, const char* error = "0 ")
+{
+    return {Step::kUpdate, std::move(edits), error, row};
+}
+Step Delete(const char* error = "0 ") { return {Step::kDelete, {}, error, nullptr}; }
+// A statement the application runs on the same Database meanwhile.
+Step Execute(const char* sql, const char* row) { return {Step::kExecute, {}, "0 ", row, sql}; }
+
+struct Case {
+    const char* name;
+    bool keyed;
+    std::vector<Step> steps;
+    Rows after;  // SELECT id, s, n FROM t
+    const char* query = "SELECT id, s, n FROM t";
+    std::vector<const char*> setup = {};  // statements before the query
+};
 
 class OldEngineRecordSetEdit : public OldEngine {
 protected:
@@ -43,35 +73,51 @@ protected:
         }
         return row;
     }
+
+    // The case from a new file: its steps on the RecordSet of its query,
+    // then the table, and the same once committed and opened again.
+    void Run(const Case& c)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Recreate());
+        MakeTable(c.keyed);
+        for (const char* sql : c.setup) ASSERT_EQ("0 ", Exec(sql));
+        {
+            Held rs(databaseSQLSelect(db(), S(c.query)));
+            ASSERT_NE(nullptr, rs.object) << Error();
+            int number = 0;
+            for (const Step& step : c.steps) {
+                SCOPED_TRACE("step " + std::to_string(++number));
+                switch (step.kind) {
+                case Step::kNext: cursorMoveNext(rs.rs()); break;
+                case Step::kPrevious: CursorMovePrev(rs.rs()); break;
+                case Step::kDelete: cursorDeleteRecord(rs.rs()); break;
+                case Step::kExecute: databaseSQLExecute(db(), S(step.sql)); break;
+                case Step::kUpdate:
+                    cursorEdit(rs.rs());
+                    for (const auto& edit : step.edits) {
+                        Held field(cursorGetFieldByIndex(rs.rs(), edit.first));
+                        cursorFieldStringValueSetter(field.field(), 0, S(edit.second));
+                    }
+                    cursorUpdate(rs.rs());
+                    break;
+                }
+                if (step.error) {
+                    EXPECT_EQ(step.error, Error());
+                }
+                if (step.row) {
+                    EXPECT_EQ(step.row, StoredRow(rs.rs()));
+                }
+            }
+        }
+        EXPECT_EQ(c.after, Query("SELECT id, s, n FROM t ORDER BY id"));
+        // What the RecordSet wrote is in the file.
+        ASSERT_EQ("0 ", Exec("COMMIT"));
+        ASSERT_TRUE(Reopen());
+        EXPECT_EQ(c.after, Query("SELECT id, s, n FROM t ORDER BY id"));
+    }
 };
 
-// One thing the application does with the RecordSet, the error it leaves
-// (a move leaves the last one as it was) and the row the RecordSet then
-// stands on.
-struct Step {
-    enum Kind { kNext, kPrevious, kUpdate, kDelete, kExecute } kind;
-    std::vector<std::pair<int32_t, const char*>> edits;  // 1-based field and text, for kUpdate
-    const char* error;
-    const char* row;
-    const char* sql = nullptr;  // for kExecute
-};
-
-Step Next(const char* row) { return {Step::kNext, {}, nullptr, row}; }
-Step Previous(const char* row) { return {Step::kPrevious, {}, nullptr, row}; }
-Step Update(std::vector<std::pair<int32_t, const char*>> edits, const char* row, const char* error = "0 ")
-{
-    return {Step::kUpdate, std::move(edits), error, row};
-}
-Step Delete() { return {Step::kDelete, {}, "0 ", nullptr}; }
-// A statement the application runs on the same Database meanwhile.
-Step Execute(const char* sql, const char* row) { return {Step::kExecute, {}, "0 ", row, sql}; }
-
-struct Case {
-    const char* name;
-    bool keyed;
-    std::vector<Step> steps;
-    Rows after;  // SELECT id, s, n FROM t
-};
 
 const char* const kGone = "2003 Update failed: the row is no longer in the table";
 
@@ -122,6 +168,12 @@ const std::vector<Case>& Cases()
          {Update({{2, "x"}}, "1|x|1"), Execute("DELETE FROM t WHERE id = 1", nullptr),
           Update({{2, "y"}}, nullptr, kGone), Next("2|b|2"), Update({{2, "y"}}, "2|y|2")},
          {"2|y|2", "3|c|3"}},
+        // DeleteRecord once reported nothing there, as if it had deleted.
+        {"deleted by a statement, then by the RecordSet",
+         true,
+         {Next("2|b|2"), Execute("DELETE FROM t WHERE id = 2", nullptr),
+          Delete("2003 Delete failed: the row is no longer in the table"), Next("3|c|3")},
+         {"1|a|1", "3|c|3"}},
         {"without a key, twice and more on one row",
          false,
          {Next("2|b|2"), Update({{2, "x"}}, "2|x|2"), Update({{3, "5"}}, "2|x|5"), Update({{1, "20"}}, "20|x|5"),
@@ -150,44 +202,7 @@ const std::vector<Case>& Cases()
 
 TEST_F(OldEngineRecordSetEdit, EveryUpdateChangesTheRowTheRecordSetIsOn)
 {
-    for (const Case& c : Cases()) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(Recreate());
-        MakeTable(c.keyed);
-        {
-            Held rs(databaseSQLSelect(db(), S("SELECT id, s, n FROM t")));
-            ASSERT_NE(nullptr, rs.object);
-            int number = 0;
-            for (const Step& step : c.steps) {
-                SCOPED_TRACE("step " + std::to_string(++number));
-                switch (step.kind) {
-                case Step::kNext: cursorMoveNext(rs.rs()); break;
-                case Step::kPrevious: CursorMovePrev(rs.rs()); break;
-                case Step::kDelete: cursorDeleteRecord(rs.rs()); break;
-                case Step::kExecute: databaseSQLExecute(db(), S(step.sql)); break;
-                case Step::kUpdate:
-                    cursorEdit(rs.rs());
-                    for (const auto& edit : step.edits) {
-                        Held field(cursorGetFieldByIndex(rs.rs(), edit.first));
-                        cursorFieldStringValueSetter(field.field(), 0, S(edit.second));
-                    }
-                    cursorUpdate(rs.rs());
-                    break;
-                }
-                if (step.error) {
-                    EXPECT_EQ(step.error, Error());
-                }
-                if (step.row) {
-                    EXPECT_EQ(step.row, StoredRow(rs.rs()));
-                }
-            }
-        }
-        EXPECT_EQ(c.after, Query("SELECT id, s, n FROM t ORDER BY id"));
-        // What the RecordSet wrote is in the file.
-        ASSERT_EQ("0 ", Exec("COMMIT"));
-        ASSERT_TRUE(Reopen());
-        EXPECT_EQ(c.after, Query("SELECT id, s, n FROM t ORDER BY id"));
-    }
+    for (const Case& c : Cases()) Run(c);
 }
 
 // The field reads the value as the engine stored it once the row is
@@ -210,6 +225,128 @@ TEST_F(OldEngineRecordSetEdit, FieldsReadTheRowAsStoredAfterEachUpdate)
         EXPECT_EQ((int32_t)strlen(text), cursorFieldIntegerValueGetter(n.field(), 0));
         EXPECT_EQ((Rows{std::string(text) + "|" + std::to_string(strlen(text))}),
                   Query("SELECT s, n FROM t WHERE id = 2"));
+    }
+}
+
+// A sorted RecordSet of one table: its rows were read to their end and
+// sorted before the first was served, and each keeps where it lies in the
+// table, so that its Update writes there, as the RecordSet of the table in
+// its own order does. Update once answered 201 "Cannot locate the row or
+// column to update" and wrote nothing. The RecordSet serves the values it
+// sorted; the table holds what was written.
+const std::vector<Case>& SortedCases()
+{
+    // The rows a step expects are not read: they are the ones sorted.
+    static const std::vector<Case> cases = {
+        {"each row its own, a quote in a text",
+         true,
+         {Update({{2, "x"}}, nullptr), Next(nullptr), Update({{2, "it's"}, {3, "5"}}, nullptr), Next(nullptr),
+          Update({{3, "7"}}, nullptr)},
+         {"1|a|7", "2|it's|5", "3|x|3"},
+         "SELECT id, s, n FROM t ORDER BY n DESC"},
+        {"without a key",
+         false,
+         {Update({{2, "x"}}, nullptr), Update({{1, "30"}}, nullptr), Next(nullptr), Update({{3, "8"}}, nullptr)},
+         {"1|a|1", "2|b|8", "30|x|3"},
+         "SELECT id, s, n FROM t ORDER BY s DESC"},
+        // The row an Update moved (its key changed) is where the next
+        // Update of it goes; its old key is free for another row.
+        {"its key changed, twice over",
+         true,
+         {Update({{1, "10"}}, nullptr), Update({{2, "k"}}, nullptr), Update({{1, "11"}}, nullptr), Next(nullptr),
+          Update({{1, "3"}}, nullptr)},
+         {"1|a|1", "3|b|2", "11|k|3"},
+         "SELECT id, s, n FROM t ORDER BY n DESC"},
+        {"a key another row has",
+         true,
+         {Update({{1, "2"}}, nullptr, "2005 Update failed: primary key violation"),
+          Update({{1, "1"}, {2, "x"}}, nullptr)},
+         {"1|x|1", "2|b|2", "3|c|3"},
+         "SELECT id, s, n FROM t ORDER BY id"},
+        {"a value its column cannot hold",
+         true,
+         {Update({{3, "abc"}}, nullptr, "2003 Invalid number format")},
+         {"1|a|1", "2|b|2", "3|c|3"},
+         "SELECT id, s, n FROM t ORDER BY id"},
+        // What a statement did to the row since is the row the Update
+        // changes; a row a statement deleted is gone for it.
+        {"changed by a statement since",
+         true,
+         {Execute("UPDATE t SET n = 9 WHERE id = 1", nullptr), Update({{2, "x"}}, nullptr)},
+         {"1|x|9", "2|b|2", "3|c|3"},
+         "SELECT id, s, n FROM t ORDER BY id"},
+        {"deleted by a statement since",
+         true,
+         {Execute("DELETE FROM t WHERE id = 1", nullptr), Update({{2, "x"}}, nullptr, kGone), Next(nullptr),
+          Update({{2, "y"}}, nullptr)},
+         {"2|y|2", "3|c|3"},
+         "SELECT id, s, n FROM t ORDER BY id"},
+        {"past the last row",
+         true,
+         {Next(nullptr), Next(nullptr), Next(nullptr),
+          Update({{2, "x"}}, nullptr, "2003 Update failed: there is no current row")},
+         {"1|a|1", "2|b|2", "3|c|3"},
+         "SELECT id, s, n FROM t ORDER BY n DESC"},
+        // The sort key need not be selected.
+        {"ordered by a column not selected",
+         true,
+         {Next(nullptr), Update({{1, "y"}}, nullptr)},
+         {"1|a|1", "2|y|2", "3|c|3"},
+         "SELECT s FROM t ORDER BY n DESC"},
+        {"a join, sorted",
+         true,
+         {Update({{1, "x"}}, nullptr, "201 Cannot locate the row or column to update")},
+         {"1|a|1", "2|b|2", "3|c|3"},
+         "SELECT t.s, u.c FROM t, u WHERE t.id = u.tid ORDER BY t.s",
+         {"CREATE TABLE u (tid integer, c varchar)", "INSERT INTO u (tid, c) VALUES (2, 'two')"}},
+    };
+    return cases;
+}
+
+TEST_F(OldEngineRecordSetEdit, ASortedRecordSetWritesToTheRowsItSorted)
+{
+    for (const Case& c : SortedCases()) Run(c);
+}
+
+// The places go with the rows through the runs a sort writes to temporary
+// files and merges: in memory, and with a budget that holds a few rows; a
+// key of a long text (which counts against the budget) or of a number.
+TEST_F(OldEngineRecordSetEdit, ASortedRecordSetFromMergedRunsWritesEveryRow)
+{
+    struct Restore {
+        ~Restore() { gOrderedCursorMemoryBudget = kOrderedCursorMemoryBudget; }
+    } restore;
+    const int kRows = 150;
+    for (const char* keyType : {"varchar", "integer"}) {
+        for (long budget : {(long)kOrderedCursorMemoryBudget, 100L}) {
+            SCOPED_TRACE(std::string(keyType) + " keys, a budget of " + std::to_string(budget));
+            ASSERT_TRUE(Recreate());
+            ASSERT_EQ("0 ", Exec(std::string("CREATE TABLE k (name ") + keyType + ", n integer, PRIMARY KEY (name))"));
+            for (int i = 0; i < kRows; ++i) {
+                const std::string name = keyType[0] == 'v' ? "'a long name, row " + std::to_string(1000 + i) + "'"
+                                                            : std::to_string(1000 + i);
+                ASSERT_EQ("0 ", Exec("INSERT INTO k (name, n) VALUES (" + name + ", " + std::to_string(i * 7 % kRows) +
+                                     ")"));
+            }
+            gOrderedCursorMemoryBudget = budget;
+            Rows expected;
+            {
+                Held rs(databaseSQLSelect(db(), S("SELECT n FROM k ORDER BY n DESC")));
+                ASSERT_NE(nullptr, rs.object) << Error();
+                for (int row = 0; !cursorEOFGetter(rs.rs(), 0); ++row, cursorMoveNext(rs.rs())) {
+                    cursorEdit(rs.rs());
+                    Held field(cursorGetFieldByIndex(rs.rs(), 1));
+                    const int n = cursorFieldIntegerValueGetter(field.field(), 0);
+                    ASSERT_EQ(kRows - 1 - row, n);
+                    cursorFieldStringValueSetter(field.field(), 0, S(std::to_string(n + 1000).c_str()));
+                    cursorUpdate(rs.rs());
+                    ASSERT_EQ("0 ", Error()) << "row " << row;
+                    expected.push_back(std::to_string(n + 1000));
+                }
+            }
+            gOrderedCursorMemoryBudget = kOrderedCursorMemoryBudget;
+            EXPECT_EQ(expected, Query("SELECT n FROM k ORDER BY n DESC"));
+        }
     }
 }
 

@@ -382,13 +382,14 @@ TEST_F(OldEngine, AChangedRowOfATableWithoutKeyKeepsItsPlace)
     EXPECT_EQ((Rows{"Al|Oslo", "Bob|Bergen", "Cy|Lima"}), Query("SELECT name, city FROM people"));
 }
 
-TEST_F(OldEngine, ARowOfASortedResultThatCannotBeChangedSaysSo)
+TEST_F(OldEngine, ARowOfASortedResultIsUpdatedButNotDeleted)
 {
     ASSERT_EQ("0 ", Exec("CREATE TABLE s (id integer, v char, PRIMARY KEY (id))"));
     for (const char* row : {"(1, 'a')", "(2, 'b')", "(3, 'c')"})
         ASSERT_EQ("0 ", Exec(std::string("INSERT INTO s (id, v) VALUES ") + row));
     {
-        // A sorted result's rows have no place to be written back to.
+        // A sorted result's row is updated where it lies in its table
+        // (OldEngineRecordSetEdit.ASorted*); its deletion is refused.
         Held rs(databaseSQLSelect(db(), S("SELECT id, v FROM s ORDER BY v DESC")));
         ASSERT_NE(nullptr, rs.object);
         cursorDeleteRecord(rs.rs());
@@ -397,9 +398,9 @@ TEST_F(OldEngine, ARowOfASortedResultThatCannotBeChangedSaysSo)
         Held field(cursorGetFieldByIndex(rs.rs(), 2));
         cursorFieldStringValueSetter(field.field(), 0, S("z"));
         cursorUpdate(rs.rs());
-        EXPECT_EQ("201 Cannot locate the row or column to update", Error());
+        EXPECT_EQ("0 ", Error());
     }
-    EXPECT_EQ((Rows{"1|a", "2|b", "3|c"}), Query("SELECT id, v FROM s"));
+    EXPECT_EQ((Rows{"1|a", "2|b", "3|z"}), Query("SELECT id, v FROM s"));
     {
         // The table's own rows can.
         Held rs(databaseSQLSelect(db(), S("SELECT id, v FROM s WHERE id = 2")));
@@ -407,7 +408,7 @@ TEST_F(OldEngine, ARowOfASortedResultThatCannotBeChangedSaysSo)
         cursorDeleteRecord(rs.rs());
         EXPECT_EQ("0 ", Error());
     }
-    EXPECT_EQ((Rows{"1|a", "3|c"}), Query("SELECT id, v FROM s"));
+    EXPECT_EQ((Rows{"1|a", "3|z"}), Query("SELECT id, v FROM s"));
 }
 
 TEST_F(OldEngine, ValuesAreReadFromTheFileAgainOnceAnythingChanged)

@@ -2,6 +2,9 @@
 // a scratch folder, and the runtime's strings as the test's bytes.
 #pragma once
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "Common/builtins/TextEncodingClass.h"
@@ -49,6 +52,27 @@ inline RuntimeObject* ItemAt(const std::string& path)
 inline RuntimeObject* Encoding(unsigned long code)
 {
     return GetEncodingObjectFromCode((uint32_t)code);
+}
+
+// Writes `size` bytes to a non-blocking writer (of a FIFO) as fast as its
+// reader takes them; gives up once the reader has taken nothing for
+// `idleSeconds`. Returns how many went. It allocates nothing, so it may run
+// on a thread of its own while the runtime (whose allocator serves one
+// thread) works on the test's.
+inline size_t WriteAsTaken(int writer, const char* bytes, size_t size, int idleSeconds)
+{
+    size_t done = 0;
+    for (int idle = 0; done < size && idle < 10 * idleSeconds;) {
+        const ssize_t n = write(writer, bytes + done, size - done);
+        if (n > 0) {
+            done += (size_t)n;
+            idle = 0;
+            continue;
+        }
+        struct pollfd one = {writer, POLLOUT, 0};
+        if (poll(&one, 1, 100) == 0) ++idle;
+    }
+    return done;
 }
 
 }  // namespace filetest

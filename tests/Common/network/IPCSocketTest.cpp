@@ -27,7 +27,9 @@ enum { kConnected, kDataAvailable, kError };
 
 void OnIPCConnected(RuntimeObject* self) { Note(self, "Connected"); }
 void OnIPCData(RuntimeObject* self) { Note(self, "DataAvailable"); }
-void OnIPCError(RuntimeObject* self) { Note(self, "Error " + std::to_string(intGetter(self, kLastErrorCode))); }
+// LastErrorCode as the application reads it in its handler: through the
+// property's getter.
+void OnIPCError(RuntimeObject* self) { Note(self, "Error " + std::to_string(IPCSocketLastErrorGetter(self, 0))); }
 
 long OpenDescriptors()
 {
@@ -184,6 +186,23 @@ TEST_F(IPCSocketTest, NoListenerIs103AndAnEmptyPathIs106)
     EXPECT_TRUE(Logged("empty Error 106"));
     // ReadError reads what the last Error left.
     EXPECT_TRUE(IPCSocketHadError(empty));
+    EXPECT_EQ(IPCSocketLastErrorGetter(empty, 0), InvalidStateError) << "read after the event too";
+}
+
+// Write with no connection on its way fires Error 106 and keeps nothing,
+// as a TCPSocket's does.
+TEST_F(IPCSocketTest, AWriteWithNoConnectionIs106)
+{
+    HeldObject listener(New("listener", mFolder / "socket"));
+    HeldObject client(New("client", mFolder / "socket"));
+    string early("early");
+    IPCSocketWrite(client, early.GetStringStorage());
+    EXPECT_EQ(Log(), std::vector<std::string>{"client Error 106"});
+    Pair(listener, client);
+    string text("text");
+    IPCSocketWrite(client, text.GetStringStorage());
+    ASSERT_TRUE(PumpUntil([&] { return Logged("listener DataAvailable"); }));
+    EXPECT_EQ(Text(IPCSocketReadAll(listener, nullptr)), "text") << "what was refused is not sent";
 }
 
 TEST_F(IPCSocketTest, APathLongerThanTheAddressHoldsIsRefused)

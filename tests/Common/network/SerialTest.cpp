@@ -8,6 +8,7 @@
 #include "Common/network/SerialControl.h"
 #include "Common/network/SerialPorts.h"
 #include "Common/network/SocketCore.h"
+#include "Common/network/SocketEntryPoints.h"
 #include "Common/network/TCPSocketPosix.h"
 #include "tests/Common/network/NetworkTesting.h"
 #include "tests/Common/network/PseudoTerminal.h"
@@ -22,7 +23,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <stdarg.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <sys/stat.h>
@@ -31,6 +34,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -338,17 +342,17 @@ TEST_F(SerialTest, WritesGoOutAndWaitWhileTheDeviceIsFull)
     EXPECT_TRUE(Until([&] { return Waiting(mMaster) >= 5; }));
     EXPECT_EQ(Received(), "hello");
 
-    // More than the terminal holds: the rest waits, and a write the full
-    // device refuses is an error (EAGAIN) that keeps the bytes.
+    // More than the terminal holds: the rest waits. A write the full device
+    // refuses (EAGAIN) is only put off: its bytes stay queued, and no Error
+    // fires for it.
     std::string big(1 << 20, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = (char)('a' + i % 23);
     const string bytes = StringFromBytes(big.data(), (long)big.size(), kEncodingUnknown);
     serialWrite(serial, bytes.GetStringStorage());
     ASSERT_NE(AsSerial(serial)->pendingWrite, nullptr);
-    // The terminal makes room on its own for a while.
-    ASSERT_TRUE(Until([&] { return !Log().empty(); }, [] { RunFireSerial(); }));
-    EXPECT_EQ(Log().front(), "Error " + std::to_string(EAGAIN));
-    EXPECT_TRUE(SerialError(serial));
+    // Steps while the device is full, then the device reads.
+    for (int step = 0; step < 20; ++step) RunFireSerial();
+    ASSERT_NE(AsSerial(serial)->pendingWrite, nullptr) << "the device never filled";
     std::string got;
     ASSERT_TRUE(Until([&] { return got.size() == big.size(); },
                       [&] {
@@ -356,7 +360,8 @@ TEST_F(SerialTest, WritesGoOutAndWaitWhileTheDeviceIsFull)
                           RunFireSerial();
                       }));
     EXPECT_TRUE(got == big) << "every byte, in order";
-    EXPECT_EQ(AsSerial(serial)->lastErrorCode, EAGAIN) << "the error stays";
+    EXPECT_TRUE(Log().empty()) << "a write put off is no error";
+    EXPECT_FALSE(SerialError(serial));
 
     // Close keeps unsent bytes for the next opening.
     serialClose(serial);
@@ -388,6 +393,199 @@ TEST_F(SerialTest, WritesGoOutAndWaitWhileTheDeviceIsFull)
     EXPECT_EQ(drains, 2);
     EXPECT_TRUE(Until([&] { return Waiting(mMaster) >= 5; }));
     EXPECT_EQ(Received(), "again");
+}
+
+// The flood's first `size` bytes (nettest::FloodByte), as a string to write.
+string FloodText(long size)
+{
+    std::string bytes((size_t)size, '\0');
+    for (long i = 0; i < size; ++i) bytes[(size_t)i] = nettest::FloodByte(i);
+    return StringFromBytes(bytes.data(), size, kEncodingUnknown);
+}
+
+// Hangs the line up (closes the device side) after `seconds` unless let go
+// first: a wait on the line that the code under test would never end then
+// ends, and the test fails instead of hanging.
+class HangUpDeadline {
+public:
+    HangUpDeadline(PseudoTerminal& line, int seconds)
+    {
+        if (pipe(mRelease) != 0) mRelease[0] = mRelease[1] = -1;
+        mThread = std::thread([this, &line, seconds] {
+            struct pollfd one = {mRelease[0], POLLIN, 0};
+            if (poll(&one, 1, seconds * 1000) != 0) return;
+            mFired = true;
+            line.CloseDevice();
+        });
+    }
+    // Lets go; true when the deadline had come.
+    bool Release()
+    {
+        if (mThread.joinable()) {
+            if (write(mRelease[1], "x", 1) != 1) {}
+            mThread.join();
+            close(mRelease[0]);
+            close(mRelease[1]);
+        }
+        return mFired;
+    }
+    ~HangUpDeadline() { Release(); }
+
+private:
+    int mRelease[2];
+    bool mFired = false;
+    std::thread mThread;
+};
+
+// Write, XmitWait, Close: how a program ends a transfer. The device reads
+// far slower than the port writes, so the system makes the port wait again
+// and again: XmitWait returns only once the device took every byte, and
+// none of those waits is an error.
+TEST_F(SerialTest, XmitWaitReturnsOnceASlowReaderHasTakenEveryByte)
+{
+    HeldObject serial(NewSerial());
+    ASSERT_TRUE(serialOpen(serial));
+    const long size = 1 << 20;
+    const string bytes = FloodText(size);
+    // One byte of room more than was sent: a byte too many shows.
+    std::vector<char> got((size_t)size + 1);
+    size_t count = 0;
+    std::thread device([&] { count = ReadSlowly(mMaster, got.data(), got.size(), 16 << 10, 2, 120); });
+    serialWrite(serial, bytes.GetStringStorage());
+    serialXmitWait(serial);
+    const bool leftNothing = AsSerial(serial)->pendingWrite == nullptr;
+    serialClose(serial);
+    device.join();
+    EXPECT_TRUE(leftNothing) << "XmitWait returned with bytes still queued";
+    EXPECT_EQ(count, (size_t)size) << "the device got every byte of Write, XmitWait, Close";
+    EXPECT_EQ(memcmp(got.data(), bytes.CString(), std::min(count, (size_t)size)), 0) << "in order";
+    EXPECT_TRUE(Log().empty()) << "a write put off is no error";
+}
+
+// While the device is full XmitWait sleeps until it can write again: a
+// device that reads a little every tenth of a second sees a few writes
+// for each of its reads, not a loop that tries again and again.
+TEST_F(SerialTest, XmitWaitSleepsWhileTheDeviceIsFull)
+{
+    static long sWrites;
+    sWrites = 0;
+    gSerialFunctions.v_write = [](int descriptor, const void* bytes, size_t length) {
+        ++sWrites;
+        return write(descriptor, bytes, length);
+    };
+    HeldObject serial(NewSerial());
+    ASSERT_TRUE(serialOpen(serial));
+    const long size = 64 << 10;
+    const string bytes = FloodText(size);
+    std::vector<char> got((size_t)size);
+    size_t count = 0;
+    std::thread device([&] { count = ReadSlowly(mMaster, got.data(), got.size(), 16 << 10, 50, 60); });
+    serialWrite(serial, bytes.GetStringStorage());
+    serialXmitWait(serial);
+    device.join();
+    EXPECT_EQ(count, (size_t)size);
+    EXPECT_EQ(AsSerial(serial)->pendingWrite, nullptr);
+    EXPECT_LT(sWrites, 200) << "writes tried while the device read " << count << " bytes in 16 KiB reads";
+    EXPECT_TRUE(Log().empty());
+}
+
+// A device that takes nothing (a peer that never reads) does not hold
+// XmitWait for ever: after kXmitWaitStallMilliseconds without a byte taken
+// it fires Error with ETIMEDOUT and returns. What was not taken stays
+// queued, and the line stays up: later steps send it.
+TEST_F(SerialTest, XmitWaitGivesUpOnALineThatTakesNothingAndKeepsTheRest)
+{
+    HeldObject serial(NewSerial());
+    ASSERT_TRUE(serialOpen(serial));
+    const long size = 256 << 10;
+    const string bytes = FloodText(size);
+    serialWrite(serial, bytes.GetStringStorage());
+    ASSERT_NE(AsSerial(serial)->pendingWrite, nullptr);
+    bool rescued;
+    {
+        // Each look at the clock comes a whole stall after the one before,
+        // so the first wait that no byte cuts short is the last.
+        static int64_t sNow;
+        sNow = 0;
+        nettest::SwappedCall<decltype(gFlushStallClock)> clock(
+            gFlushStallClock, [] { return sNow += (int64_t)kXmitWaitStallMilliseconds * 1000; });
+        HangUpDeadline deadline(mLine, 60);
+        serialXmitWait(serial);
+        rescued = deadline.Release();
+    }
+    ASSERT_FALSE(rescued) << "XmitWait waited on until the line hung up";
+    EXPECT_EQ(Log(), std::vector<std::string>{"Error " + std::to_string(ETIMEDOUT)});
+    EXPECT_EQ(AsSerial(serial)->lineState, kLineUp);
+    ASSERT_NE(AsSerial(serial)->pendingWrite, nullptr) << "what the device did not take stays queued";
+    std::string got;
+    ASSERT_TRUE(Until([&] { return (long)got.size() >= size; },
+                      [&] {
+                          got += Received();
+                          RunFireSerial();
+                      }));
+    EXPECT_TRUE(got == std::string(bytes.CString(), (size_t)size)) << "every byte, in order";
+    EXPECT_EQ(Log().size(), 1u);
+}
+
+// A real line sends what its queue holds at its own speed, and may take
+// longer than the stall to empty it: a queue that shrinks is a line at
+// work, so XmitWait waits for it (here a queue of five bytes that sends
+// one at each look, the clock moving on by more than half the stall at
+// each), and drains the line once it is empty.
+int sQueued;
+
+// The system's ioctl, but for a queue that sends one byte at each look.
+int ShrinkingQueue(int descriptor, unsigned long request, ...)
+{
+    va_list arguments;
+    va_start(arguments, request);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    if (request != TIOCOUTQ) return ioctl(descriptor, request, argument);
+    *static_cast<int*>(argument) = sQueued > 0 ? sQueued-- : 0;
+    return 0;
+}
+
+TEST_F(SerialTest, XmitWaitWaitsForAQueueThatShrinksHoweverSlowly)
+{
+    static int sDrains;
+    static int64_t sNow;
+    sQueued = 5;
+    sDrains = 0;
+    sNow = 0;
+    nettest::SwappedCall<decltype(gSocketFunctions.v_ioctl)> queue(gSocketFunctions.v_ioctl, ShrinkingQueue);
+    nettest::SwappedCall<decltype(gFlushStallClock)> clock(
+        gFlushStallClock, [] { return sNow += (int64_t)kXmitWaitStallMilliseconds * 600; });
+    gSerialFunctions.v_tcdrain = [](int) { return ++sDrains, 0; };
+    HeldObject serial(NewSerial());
+    ASSERT_TRUE(serialOpen(serial));
+    Log().clear();
+    serialXmitWait(serial);
+    EXPECT_TRUE(Log().empty()) << "a line at work is no stalled line";
+    EXPECT_EQ(sQueued, 0) << "the queue emptied first";
+    EXPECT_EQ(sDrains, 1);
+}
+
+// The device side closing while XmitWait waits for it ends the wait: Error
+// fires once, with the system's number for the lost line.
+TEST_F(SerialTest, XmitWaitEndsWhenTheLineHangsUp)
+{
+    HeldObject serial(NewSerial());
+    ASSERT_TRUE(serialOpen(serial));
+    const string bytes = FloodText(1 << 20);
+    std::vector<char> got(64 << 10);
+    std::thread device([&] {
+        ReadSlowly(mMaster, got.data(), got.size(), 16 << 10, 5, 30);
+        mLine.CloseDevice();
+    });
+    serialWrite(serial, bytes.GetStringStorage());
+    serialXmitWait(serial);
+    device.join();
+    EXPECT_EQ(Log(), std::vector<std::string>{"Error " + std::to_string(EIO)});
+    EXPECT_EQ(AsSerial(serial)->lineState, kLineLost);
+    EXPECT_NE(AsSerial(serial)->pendingWrite, nullptr) << "what was not sent stays queued until Close";
+    serialXmitWait(serial);
+    EXPECT_EQ(Log().size(), 1u) << "said once";
 }
 
 TEST_F(SerialTest, FailuresFireErrorWithTheSystemsNumber)

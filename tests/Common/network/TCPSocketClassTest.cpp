@@ -128,6 +128,79 @@ TEST_F(TCPSocketClassTest, DisconnectEndsBothSidesAndTheFlagsFollowTheError)
     EXPECT_EQ(socketLastErrorCode(server, 0), 0);
 }
 
+// A port outside the range would be cut to 16 bits, another port: Connect
+// to one (1-65535) and Listen on one (0, any port, to 65535) fire Error
+// 107 from inside the call, and nothing is connected, listened or even
+// opened.
+TEST_F(TCPSocketClassTest, APortOutsideTheRangeIs107AndNothingConnectsOrListens)
+{
+    static int sDescriptors;
+    sDescriptors = 0;
+    nettest::SwappedCall<decltype(gSocketFunctions.v_socket)> descriptors(
+        gSocketFunctions.v_socket, [](int family, int type, int protocol) noexcept {
+            ++sDescriptors;
+            return socket(family, type, protocol);
+        });
+    const struct {
+        bool listen;
+        int32_t port;
+    } cases[] = {{false, 70000}, {false, 65536}, {false, 0}, {false, -1},
+                 {true, 70000},  {true, 65536},  {true, -5}, {true, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.listen ? "Listen on " : "Connect to ") + std::to_string(c.port));
+        HeldObject socket(NewLabelled(TCPSocketSubclass(), "socket"));
+        SetString(socket, kAddress, "127.0.0.1");
+        SocketPortSetter(socket, 0, c.port);
+        Log().clear();
+        if (c.listen)
+            SocketListen(socket);
+        else
+            SocketConnect(socket);
+        EXPECT_EQ(Log(), std::vector<std::string>{"socket Error 107"});
+        EXPECT_EQ(socketLastErrorCode(socket, 0), InvalidPortError);
+        EXPECT_FALSE(SocketIsConnected(socket, 0));
+        EXPECT_FALSE(IsRegistered(AsSocketObject(socket)->socket));
+    }
+    EXPECT_EQ(sDescriptors, 0) << "descriptors made";
+}
+
+// Write with no connection, and none on its way (before Connect, after
+// Disconnect), fires Error 106 and keeps nothing. While a connection is on
+// its way (just after Connect, or while listening for one) a Write is kept
+// and sent once it is there.
+TEST_F(TCPSocketClassTest, AWriteWithNoConnectionIs106AndKeepsNothing)
+{
+    HeldObject server(NewLabelled(TCPSocketSubclass(), "server"));
+    HeldObject client(NewLabelled(TCPSocketSubclass(), "client"));
+    string early("early");
+    SocketWrite(client, early.GetStringStorage());
+    EXPECT_EQ(Log(), std::vector<std::string>{"client Error 106"});
+    EXPECT_EQ(socketLastErrorCode(client, 0), InvalidStateError);
+    EXPECT_EQ(TCPSocketBytesLeftToSend(client, 0), 0) << "nothing kept";
+
+    Log().clear();
+    SocketPortSetter(server, 0, 0);
+    SocketListen(server);
+    string greeting("greeting ");
+    SocketWrite(server, greeting.GetStringStorage());
+    SetString(client, kAddress, "127.0.0.1");
+    SocketPortSetter(client, 0, SocketPortGetter(server, 0));
+    SocketConnect(client);
+    string request("request");
+    SocketWrite(client, request.GetStringStorage());
+    ASSERT_TRUE(PumpUntil([&] { return SocketBytesAvailable(server, 0) == 7 && SocketBytesAvailable(client, 0) == 9; }));
+    EXPECT_EQ(Text(SocketReadAll(server, nullptr)), "request");
+    EXPECT_EQ(Text(SocketReadAll(client, nullptr)), "greeting ");
+    EXPECT_FALSE(Logged("client Error 106") || Logged("server Error 106"));
+
+    SocketDisconnect(client);
+    Log().clear();
+    string late("late");
+    SocketWrite(client, late.GetStringStorage());
+    EXPECT_EQ(Log(), std::vector<std::string>{"client Error 106"});
+    EXPECT_EQ(TCPSocketBytesLeftToSend(client, 0), 0) << "nothing kept";
+}
+
 TEST_F(TCPSocketClassTest, ASendProgressThatAnswersTrueDropsTheRest)
 {
     HeldObject server(NewLabelled(TCPSocketSubclass(), "server"));
@@ -647,6 +720,21 @@ TEST_F(ServerSocketTest, AnErrorThatEndsTheListenerEndsIsListening)
         EXPECT_EQ(Server()->core.lastErrorCode, c.code) << "LastErrorCode keeps the last error";
         ServerSocketClose(sServer);
     }
+}
+
+TEST_F(ServerSocketTest, APortOutsideTheRangeIs107AndNothingListens)
+{
+    for (int32_t port : {70000, 65536, -5}) {
+        SCOPED_TRACE(port);
+        Log().clear();
+        Server()->core.port = port;
+        ServerSocketListen(sServer);
+        EXPECT_EQ(EventsOf("server"), std::vector<std::string>{"Error 107"});
+        EXPECT_EQ(Server()->core.lastErrorCode, InvalidPortError);
+        EXPECT_FALSE(serverSocketIsListening(sServer, 0));
+        EXPECT_FALSE(IsRegistered(Listener()));
+    }
+    EXPECT_EQ(sAddSocketCalls, 0) << "no socket is asked for a listener that is not there";
 }
 
 TEST_F(ServerSocketTest, StoppingFromInsideAddSocketEndsTheFill)

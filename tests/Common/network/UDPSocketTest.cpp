@@ -150,6 +150,71 @@ TEST_F(UDPSocketTest, AnUnboundSocketReports106)
     EXPECT_EQ(Log(), std::vector<std::string>{"socket Error 106"});
 }
 
+// A port outside 1-65535 would be cut to 16 bits, another port: a Write
+// to one fires Error 107 and sends nothing, whichever way the port is said
+// (and, as after any error, the socket is closed). A bind takes 0, any
+// port the system chooses, to 65535.
+TEST_F(UDPSocketTest, APortOutsideTheRangeIs107AndNothingIsSent)
+{
+    static int sSends, sBinds;
+    sSends = sBinds = 0;
+    nettest::SwappedCall<decltype(gSocketFunctions.v_sendto)> sends(
+        gSocketFunctions.v_sendto,
+        [](int fd, const void* bytes, size_t n, int flags, const struct sockaddr* to, socklen_t length) noexcept {
+            ++sSends;
+            return sendto(fd, bytes, n, flags, to, length);
+        });
+    const struct {
+        const char* address;
+        int32_t datagramPort;
+    } writes[] = {
+        {"127.0.0.1:99999", 0}, {"127.0.0.1:65536", 0}, {"127.0.0.1:-1", 0}, {"127.0.0.1:9x", 0},
+        {"127.0.0.1: 9", 0},    {"127.0.0.1:", 0},      {"127.0.0.1:0", 0},  {"127.0.0.1", 70000},
+        {"127.0.0.1", -1},      {"127.0.0.1", 0},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(std::string(w.address) + " Port " + std::to_string(w.datagramPort));
+        HeldObject socket(NewLabelled(UDPSocketSubclass(), "socket"));
+        // Bound to a port of its own, its Port field 0 (the last case: the
+        // port it falls back on).
+        Bind(socket);
+        AsSocketObject(socket)->port = 0;
+        HeldObject datagram(CreateInstance(DatagramClassLookup()));
+        SetString(datagram, offsetof(DatagramObject, address), w.address);
+        SetString(datagram, offsetof(DatagramObject, data), "x");
+        intSetter(datagram, offsetof(DatagramObject, port), w.datagramPort);
+        Log().clear();
+        UDPSocketWriteDatagram(socket, datagram);
+        EXPECT_EQ(Log(), std::vector<std::string>{"socket Error 107"});
+        EXPECT_EQ(socketLastErrorCode(socket, 0), InvalidPortError);
+    }
+    EXPECT_EQ(sSends, 0) << "datagrams sent";
+    // The highest port is one.
+    RawUDP target;
+    HeldObject socket(NewLabelled(UDPSocketSubclass(), "socket"));
+    Bind(socket);
+    string address(("127.0.0.1:" + std::to_string(target.port)).c_str());
+    string data("in range");
+    UDPSocketWrite(socket, address.GetStringStorage(), data.GetStringStorage());
+    EXPECT_EQ(target.Receive(), "in range");
+
+    nettest::SwappedCall<decltype(gSocketFunctions.v_bind)> binds(
+        gSocketFunctions.v_bind, [](int fd, const struct sockaddr* to, socklen_t length) noexcept {
+            ++sBinds;
+            return bind(fd, to, length);
+        });
+    for (int32_t port : {70000, 65536, -5, -1}) {
+        SCOPED_TRACE("bound to " + std::to_string(port));
+        HeldObject unbound(NewLabelled(UDPSocketSubclass(), "socket"));
+        SocketPortSetter(unbound, 0, port);
+        Log().clear();
+        SocketConnect(unbound);
+        EXPECT_EQ(Log(), std::vector<std::string>{"socket Error 107"});
+        EXPECT_FALSE(SocketIsConnected(unbound, 0));
+    }
+    EXPECT_EQ(sBinds, 0) << "binds made";
+}
+
 TEST_F(UDPSocketTest, APortInUseIs105)
 {
     RawUDP holder;

@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -143,6 +144,24 @@ actors: [8]
 ending
 )";
 
+const char kSQLRun[] = R"(sqldb: create 1
+error 1, code 22, message Couldn't evaluate value for age [22000]
+error 1, code 22, message Couldn't evaluate value for age [22000]
+people: [Ann | 31 | 2.5 | 1970-01-01] [Bob | 0 | 0.25 | 1985-01-09] [NULL | 7 | 1.5 | 2010-07-04] [Cy | 8 | 0 | 0-00-00]
+age = NULL: [Bob]
+over none: [ |  | 0 | 0]
+groups: [A | 2] [Ä | 2] [Ѐ | 1] [Ѓ | 1] [Њ | 1] [Ў | 1]
+distinct: [Њ] [Ѐ] [Ў] [Ѓ] [Ä] [a]
+earlier: connect 1
+joined: [1 | 2020-01-02 | 10] [2 | 2021-03-04 | 20]
+error 0, code 0, message Success [00000]
+error 0, code 0, message Success [00000]
+order: [3 | 3 | 2022-05-06 | new] [1 | 1 | 1999-12-31 | edited]
+date: [1 | 10]
+tables: [order]
+ending
+)";
+
 TEST(TovikPluginImage, AnApplicationKeepsWhatItCommittedAcrossRuns)
 {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -166,6 +185,24 @@ TEST(TovikPluginImage, AnApplicationKeepsWhatItCommittedAcrossRuns)
     ASSERT_TRUE(second.exited) << second.err;
     EXPECT_EQ(0, second.status) << second.err;
     EXPECT_EQ(kSecondRun, second.out) << second.err;
+}
+
+// What applications send the plug-in's SQL, through SQLExecute, SQLSelect
+// and a RecordSet: rows holding a bare NULL are stored (and a value that
+// cannot be computed is refused), texts group by their characters, and the
+// tables an earlier build named order and date (a folder it made) are
+// reached by every statement.
+TEST(TovikPluginImage, AnApplicationsSQLKeepsWorking)
+{
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    ScratchFolder folder;
+    ASSERT_EQ(0, mkdir((folder / "sqldb").c_str(), 0700));
+    std::filesystem::copy(std::string(QZ_FORMATS_DIR) + "/reserved-names", folder / "earlier");
+    const std::string application = BuildApplication(folder);
+    const ProgramResult run = RunApplication(folder, application, "sql");
+    ASSERT_TRUE(run.exited) << run.err;
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(kSQLRun, run.out) << run.err;
 }
 
 // Besides its two entries the plug-in exports only the core library it

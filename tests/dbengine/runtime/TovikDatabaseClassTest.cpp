@@ -231,11 +231,11 @@ TEST_F(ZEFADatabaseClass, AnApplicationsStatementIsDoneOrRefusedWhole)
         {"select k from t and", -1, 7},
         // A bare function name is the column of that name.
         {"select lower, count from f where lower = 7 and count = 8", 1, 0},
-        // A column named twice, a NULL to store.
+        // A column named twice, a value that cannot be computed.
         {"update t set v = 1, v = 2", -1, 7},
         {"insert into t (k, k) values (1, 2)", -1, 7},
-        {"insert into t values (null, 1, 'x')", -1, 22},
-        {"update t set s = null", -1, 22},
+        {"insert into t values (1 / 0, 1, 'x')", -1, 22},
+        {"update t set s = 'x', v = 5 / 0", -1, 22},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);

@@ -119,9 +119,12 @@ SELECT title FROM proj WHERE budget = 0 ORDER BY _rowid;
 DELETE FROM proj WHERE budget = 0;
 SELECT COUNT(DISTINCT salary), COUNT(salary), AVG(salary) FROM emp WHERE dept = 1;
 | 2 | 2 | 250
--- Over no rows: one row of zeros; with GROUP BY no row at all.
+-- Over no rows: one row of zeros (MIN and MAX of a column that holds no
+-- numbers give the empty text, AVG NaN); with GROUP BY no row at all.
 SELECT COUNT(*), SUM(salary), MAX(salary) FROM emp WHERE salary > 1000;
 | 0 | 0 | 0
+SELECT MIN(name), MAX(name), MIN(salary), AVG(salary) FROM emp WHERE salary > 1000;
+|  |  | 0 | nan
 -- Without GROUP BY the rows are one group, whether every aggregate is
 -- gathered as the rows are read or one goes through the rows again
 -- (DISTINCT), over one table and over a join; a column outside the
@@ -239,14 +242,15 @@ SELECT n, COUNT(*) FROM g GROUP BY n;
 | 65 | 1
 | 97 | 1
 
--- NULL is never stored (every column is NOT NULL); in an expression it is
--- an ordinary value: 0 as a number, the text NULL as a text.
+-- NULL is an ordinary value, in an expression and stored (every column is
+-- NOT NULL): 0 as a number, the text NULL as a text (null.sql has more).
 INSERT INTO g VALUES (NULL, NULL);
-! 22000 Error: Column k cannot hold NULL.
 INSERT INTO g VALUES ('c', NULL);
-! 22000 Error: Column n cannot hold NULL.
-SELECT COUNT(*) FROM g WHERE k = 'NULL' OR n = 0;
-| 0
+SELECT k, n FROM g WHERE k = 'NULL' OR n = 0 ORDER BY k;
+| NULL | 0
+| c | 0
+SELECT COUNT(*) FROM g WHERE k = NULL AND n = NULL;
+| 1
 SELECT NULL = 0, 'a' + NULL, NULL + 1, 'a' + 1, 1 + 'a', 'NULL' = NULL;
 | 1 | aNULL | 1 | a1 | 1 | 1
 

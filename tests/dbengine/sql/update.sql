@@ -44,14 +44,12 @@ UPDATE t SET b = DEFAULT, a = DEFAULT, c = DEFAULT WHERE _rowid = 3;
 SELECT a, b, c FROM t WHERE _rowid = 3;
 | 0 |  | 0
 
--- Values take the column's type; a NULL is refused (every column is NOT
--- NULL) and an integer beyond 32 bits changes nothing (a literal of ten
--- digits would be a Double).
+-- Values take the column's type, a NULL too (every column is NOT NULL: a
+-- text column stores the text NULL); an integer beyond 32 bits changes
+-- nothing (a literal of ten digits would be a Double).
 UPDATE t SET a = 65536 * 32768, b = 'big' WHERE _rowid = 1;
 ! 22003 Error: Numeric value out of range.
 UPDATE t SET a = -65536 * 32768, b = NULL WHERE _rowid = 1;
-! 22000 Error: Column b cannot hold NULL.
-UPDATE t SET a = -65536 * 32768, b = 'NULL' WHERE _rowid = 1;
 SELECT a, b FROM t WHERE b = 'NULL';
 | -2147483648 | NULL
 UPDATE t SET a = '12abc', b = 3 + 4 WHERE _rowid = 2;
@@ -97,7 +95,7 @@ UPDATE t SET a = 1 WHERE nosuch = 1;
 UPDATE t SET a = 1 WHERE x.a = 1;
 ! 42S02 Error: Table x not found.
 UPDATE t SET a = COUNT(*);
-! 07000 Error: UPDATE failed.
+! 22000 Couldn't evaluate value for a
 UPDATE t SET a 1;
 ! 07000 SQL Error: equals sign expected
 UPDATE t a = 1;

@@ -4,7 +4,8 @@
  * window, then into a picture (DrawInto). It prints the process's peak
  * memory (VmHWM) once both are drawn, then the text the field holds: its
  * length in bytes and its number of lines (line feeds + 1), or "as before"
- * when the field kept the text it had. Then it lets GTK measure the lines
+ * when the field kept the text it had. The item's LastErrorCode, set to 0
+ * before the open, is printed after it. Then it lets GTK measure the lines
  * of the field (in the background, between events: an idle call of the
  * lowest priority runs only once GTK's have ended) while its 50 ms timer
  * ticks, until every line is measured or four seconds have passed, and
@@ -12,7 +13,9 @@
  * into the picture and reading of the text, it notes the longest time the
  * main loop took between two ticks, on the clock and in the processor time
  * of the main thread (what the loop did, however busy the machine was with
- * other programs), and prints both.
+ * other programs), and prints both; then, for comparison, the processor
+ * time Pango takes to lay out the text's longest line once, as the view
+ * does.
  *
  * In a folder holding a file "no wrap" the field has a horizontal scroll
  * bar and does not wrap its lines; one holding a file "large" makes the
@@ -20,11 +23,8 @@
  * of 400 x 300. In a folder holding a file "quit early" it asks to quit as
  * soon as the field is drawn instead, while GTK is still at work, and
  * prints how long after that ask the main loop ended. */
-#include "runtime_image.h"
-#include "window_controls.h"
+#include "styled_field.h"
 
-int printf(const char*, ...);
-int strcmp(const char*, const char*);
 int strncmp(const char*, const char*, unsigned long);
 void* fopen(const char*, const char*);
 char* fgets(char*, int, void*);
@@ -38,17 +38,24 @@ int clock_gettime(int clock, struct Clock* now);
 unsigned g_idle_add_full(int priority, int (*function)(void*), void* data, void* destroy);
 void* gtk_bin_get_child(void* bin);
 void gtk_widget_queue_draw(void* widget);
+struct Allocation {
+  int x, y, width, height;
+};
+void gtk_widget_get_allocation(void* widget, struct Allocation* allocation);
+void* gtk_widget_get_pango_context(void* widget);
+void* pango_layout_new(void* context);
+void pango_layout_set_text(void* layout, const char* text, int length);
+void pango_layout_set_width(void* layout, int width);
+void pango_layout_set_wrap(void* layout, int wrap);
+void pango_layout_get_pixel_extents(void* layout, void* ink, void* logical);
+void g_object_unref(void* object);
 unsigned long g_signal_connect_data(void* instance, const char* signal, void* handler, void* data, void* destroy,
                                     int flags);
 
 int controlMacControlHandleGetter(RuntimeObject*, int);
-void editMultiLineSetter(RuntimeObject*, int, int);
-void editScrollBarSetter(RuntimeObject*, int, int);
-void boolSetter(RuntimeObject*, int, int);
-void* editTextGetter(RuntimeObject*, int);
-void editTextSetter(RuntimeObject*, int, void*);
-void RuntimeUnlockString(void*);
 void FolderItemOpenStyledEditField(RuntimeObject* item, RuntimeObject* field);
+int FolderItemGetLastError(RuntimeObject*, int);
+void FolderItemSetLastError(RuntimeObject*, int, int);
 void RuntimeControlDrawInto(RuntimeObject*, RuntimeObject*, int, int);
 RuntimeObject* newPicture(int, int, int);
 RuntimeObject* pictureGraphicsGetter(RuntimeObject*, int);
@@ -56,12 +63,10 @@ RuntimeObject* pictureGraphicsGetter(RuntimeObject*, int);
 QZ_STRING(kApplicationName, "Application");
 QZ_STRING(kTimerName, "Timer");
 QZ_STRING(kWindowName, "Window");
-QZ_STRING(kEditFieldName, "EditField");
 QZ_STRING(kFieldName, "document");
 QZ_STRING(kBefore, "before");
 
 enum { kLayout = 0, kCreateControls = 1, kPaint = 10 };
-enum { kControlName = 36, kControlIndex = 40, kScrollBarHorizontal = 126, kStyled = 151 };
 enum { kWatchMicroseconds = 4000000, kThreadProcessorClock = 3 /* CLOCK_THREAD_CPUTIME_ID */ };
 
 static int sWidth = 400, sHeight = 300;
@@ -124,22 +129,8 @@ static void Layout(RuntimeObject* window) {
 }
 
 static void CreateControls(RuntimeObject* window) {
-  RuntimeObject* field = WindowAllocateObject(window, Subclass(RuntimeLookupClass(QZ_STR(kEditFieldName)), 0));
-  stringSetter(field, kControlName, QZ_STR(kFieldName));
-  intSetter(field, kControlIndex, (int)0x80000000);
-  ctlPosSetter(field, 0, 10);
-  ctlPosSetter(field, 1, 10);
-  ctlPosSetter(field, 2, sWidth);
-  ctlPosSetter(field, 3, sHeight);
-  ControlVisibleSetter(field, 0, 1);
-  controlEnabledSetter(field, 0, 1);
-  editMultiLineSetter(field, 0, 1);
-  editScrollBarSetter(field, 0, 1);
-  if (access("no wrap", 0) == 0) boolSetter(field, kScrollBarHorizontal, 1);
-  boolSetter(field, kStyled, 1);
-  WindowAddControl(window, QZ_STR(kFieldName), field);
-  editTextSetter(field, 0, QZ_STR(kBefore));
-  sField = field;
+  sField = NewStyledField(window, QZ_STR(kFieldName), 10, 10, sWidth, sHeight, access("no wrap", 0) != 0);
+  editTextSetter(sField, 0, QZ_STR(kBefore));
 }
 
 static void Paint(RuntimeObject* window, RuntimeObject* g) {
@@ -157,17 +148,47 @@ static int Exposed(void* widget, void* event, void* data) {
 }
 
 static void PrintText(void) {
+  printf("text: ");
+  PrintStyledFieldText(sField, "before");
+  printf("\n");
+}
+
+/* The main thread's processor time Pango takes to lay out the longest line
+ * of the field's text once, as the field's view does (in its font, wrapped
+ * at its width where it wraps): what GTK's own work between two events
+ * costs at least while it shows the text. */
+static double LayOutLongestLine(void) {
+  void* view = gtk_bin_get_child((void*)controlMacControlHandleGetter(sField, 0));
   void* text = editTextGetter(sField, 0);
   const char* bytes = QZ_TEXT(text);
-  long length = 0, lines = 1;
-  if (strcmp(bytes, "before") == 0) {
-    printf("text: as before\n");
-  } else {
-    for (; bytes[length]; ++length)
-      if (bytes[length] == '\n') ++lines;
-    printf("text: %ld bytes, %ld lines\n", length, lines);
+  const char* longest = bytes;
+  long longestLength = 0, at = 0, start = 0;
+  struct Allocation allocation;
+  void* layout;
+  double before;
+  for (;; ++at) {
+    if (bytes[at] == '\n' || bytes[at] == 0) {
+      if (at - start > longestLength) {
+        longestLength = at - start;
+        longest = bytes + start;
+      }
+      if (bytes[at] == 0) break;
+      start = at + 1;
+    }
   }
+  gtk_widget_get_allocation(view, &allocation);
+  layout = pango_layout_new(gtk_widget_get_pango_context(view));
+  pango_layout_set_text(layout, longest, (int)longestLength);
+  if (access("no wrap", 0) != 0) {
+    pango_layout_set_width(layout, (allocation.width - 4) * 1024 /* PANGO_SCALE, less the margins */);
+    pango_layout_set_wrap(layout, 0 /* PANGO_WRAP_WORD */);
+  }
+  before = ProcessorMicroseconds();
+  pango_layout_get_pixel_extents(layout, 0, 0);
+  before = ProcessorMicroseconds() - before;
+  g_object_unref(layout);
   RuntimeUnlockString(text);
+  return before;
 }
 
 static int Measured(void* data) {
@@ -192,8 +213,9 @@ static void Tick(RuntimeObject* timer) {
     view = gtk_bin_get_child((void*)controlMacControlHandleGetter(sField, 0));
     g_signal_connect_data(view, "expose-event", (void*)Exposed, 0, 0, 1 /* after */);
     printf("opening\n");
+    FolderItemSetLastError(sDocument, 0, 0);
     FolderItemOpenStyledEditField(sDocument, sField);
-    printf("opened\n");
+    printf("opened, LastErrorCode %d\n", FolderItemGetLastError(sDocument, 0));
     /* Below GTK's measuring of the lines, which it does at a priority of
      * its own (between redrawing and the default idle). */
     g_idle_add_full(300 /* G_PRIORITY_LOW */, Measured, 0, 0);
@@ -228,6 +250,7 @@ static void Tick(RuntimeObject* timer) {
     if (!sMeasured && now - sDrawnAt < kWatchMicroseconds) return;
     printf("%s; longest gap: %ld ms, processor: %ld ms\n", sMeasured ? "lines measured" : "watched",
            (long)(sLongestGap / 1000), (long)(sLongestProcessorGap / 1000));
+    printf("longest line laid out once: %ld ms\n", (long)(LayOutLongestLine() / 1000));
     ++sStep;
     ApplicationQuit(0, 0);
     break;

@@ -3,18 +3,15 @@
 // resource, and works with the engine's databases from compiled code
 // (images/database_image.c). The image is built at test time from its
 // objects, the plug-in and the resources.
+#include "PluginApplication.h"
 #include "support/ProgramRun.h"
-#include "tools/imagebuilder/ImageBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <stdint.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -29,22 +26,10 @@ TEST(DatabaseImage, ASubclassOfAPluginsDatabaseSelectsEditsAndReadsErrors)
 {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     ScratchFolder folder;
-    const std::string library = "libqzfakedb.so";
-    const std::string plugin = std::string(1, (char)library.size()) + library + ReadTestFile(FAKEDB_PLUGIN);
     const std::string database = LittleEndian32(6) + "fakedb" + LittleEndian32(9) + "people.db";
-    ASSERT_TRUE(WriteTestFile(folder / "plugin", plugin));
     ASSERT_TRUE(WriteTestFile(folder / "database", database));
-
-    std::vector<std::string> arguments;
-    std::stringstream objects(DATABASE_IMAGE_OBJECTS);
-    for (std::string object; std::getline(objects, object, ';');) arguments.push_back(object);
-    const std::string application = folder / "app";
-    arguments.insert(arguments.end(), {"--lib", "libc.so.6:printf", "--resource", "QZPl:128:" + (folder / "plugin"),
-                                       "--resource", "DBAS:128:" + (folder / "database"), "--append-to", APPHOST,
-                                       "-o", application});
-    std::string error;
-    ASSERT_TRUE(RunImageBuilder(arguments, error)) << error;
-    chmod(application.c_str(), 0755);
+    const std::string application = BuildPluginApplication(folder, DATABASE_IMAGE_OBJECTS, "printf", "libqzfakedb.so",
+                                                           FAKEDB_PLUGIN, {"DBAS:128:" + (folder / "database")});
 
     const ProgramResult result = RunProgram(application, application, {}, folder.path());
     ASSERT_TRUE(result.exited) << result.err;

@@ -1,11 +1,12 @@
 // Two applications on one file of the older built-in database
-// (images/olddb_session_image.c, run twice side by side): while one holds
+// (images/database_session_image.c, run twice side by side): while one holds
 // the file, the other's Connect and CreateDatabaseFile are refused with a
 // clear error and its statements report that nothing runs; once the first
 // closes, the second opens the file. A commit reported done is never lost:
 // the second's commit of row 20 once reported success and was then undone
 // by the first's commit.
 #include "support/ProgramRun.h"
+#include "tests/Common/database/images/DatabaseSession.h"
 
 #include <gtest/gtest.h>
 
@@ -16,28 +17,6 @@
 
 namespace {
 
-// One application, answering each command with one line.
-class Application {
-public:
-    Application(const std::string& program, const std::string& folder) : mSession(program, program, {}, folder) {}
-
-    // The answer to the command, or what went wrong.
-    std::string Do(const std::string& command)
-    {
-        if (!mSession.Send(command + "\n")) return "(input refused) " + mSession.Out();
-        ++mAnswers;
-        // "ready" comes first.
-        if (!mSession.WaitForLines(mAnswers + 1)) return "(no answer) " + mSession.Out();
-        return SplitLines(mSession.Out())[mAnswers];
-    }
-    bool Ready() { return mSession.Started() && mSession.WaitForLines(1); }
-    ProgramResult Finish() { return mSession.Finish(); }
-
-private:
-    ProgramSession mSession;
-    size_t mAnswers = 0;
-};
-
 const char kHeldElsewhere[] = " -> 1 The database file is already open: it can be open once at a time";
 const char kNotConnected[] = "exec -> 1 The database is not connected";
 
@@ -46,10 +25,10 @@ TEST(OldDatabaseSecondOpening, IsRefusedToAnotherApplicationAndNoCommitIsLost)
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     ScratchFolder folder;
     const std::string program = folder / "app";
-    ASSERT_TRUE(CopyTestFile(OLDDB_SESSION_IMAGE, program, true));
+    ASSERT_TRUE(CopyTestFile(DATABASE_SESSION_IMAGE, program, true));
     const std::string file = folder / "shared.db";
 
-    Application a(program, folder.path()), b(program, folder.path());
+    DatabaseSession a(program, folder.path()), b(program, folder.path());
     ASSERT_TRUE(a.Ready());
     ASSERT_TRUE(b.Ready());
     EXPECT_EQ("create 1 -> 0 ", a.Do("create " + file));

@@ -8,7 +8,12 @@
  *            through RecordSet; lists
  *            tables, fields and indexes; reads errors; and opens the data
  *            source of its 'DBAS' resource, which fills a new database;
- *   "second" opens all three again and prints what they hold. */
+ *   "second" opens all three again and prints what they hold;
+ *   "sql"    sends the plug-in's SQL what applications send: it stores
+ *            rows with NULLs and values that cannot be computed in a new
+ *            folder database, groups texts of several scripts, and works
+ *            on the folder "earlier", whose tables an earlier build named
+ *            order and date, by statements and through a RecordSet. */
 #include "database_members.h"
 
 char* getenv(const char*);
@@ -59,6 +64,34 @@ QZ_STRING(kSelectNotes, "SELECT body FROM notes");
 QZ_STRING(kCountMovies, "SELECT COUNT(*) FROM Movies");
 QZ_STRING(kCountActors, "SELECT COUNT(*) FROM Actors");
 QZ_STRING(kCast, "SELECT COUNT(*) FROM Actors, Movies WHERE Actors.Movie = Movies._rowid");
+
+QZ_STRING(kSQLFolder, "sqldb");
+QZ_STRING(kCreatePeople, "CREATE TABLE people (name varchar, age integer, score double, born date)");
+QZ_STRING(kPeopleAnn, "INSERT INTO people VALUES ('Ann', 31, 2.5, DATE '1970-01-01')");
+QZ_STRING(kPeopleBob, "INSERT INTO people VALUES ('Bob', NULL, 0.25, DATE '1985-01-09')");
+QZ_STRING(kPeopleNoName, "INSERT INTO people VALUES (NULL, 7, 1.5, DATE '2010-07-04')");
+QZ_STRING(kPeopleCy, "INSERT INTO people VALUES ('Cy', 8, NULL, NULL)");
+QZ_STRING(kPeopleDivided, "INSERT INTO people VALUES ('Dee', 1 / 0, 0, NULL)");
+QZ_STRING(kPeopleAllDivided, "UPDATE people SET age = 5 / 0");
+QZ_STRING(kPeopleRows, "SELECT name, age, score, born FROM people ORDER BY _rowid");
+QZ_STRING(kPeopleAgedNull, "SELECT name FROM people WHERE age = NULL");
+QZ_STRING(kPeopleNone, "SELECT MIN(name), MAX(born), MIN(age), COUNT(*) FROM people WHERE age > 100");
+QZ_STRING(kCreateLetters, "CREATE TABLE letters (a varchar)");
+QZ_STRING_UTF8(kInsertLetters, "INSERT INTO letters VALUES ('Њ'), ('Ѐ'), ('Ў'), ('Ѓ'), ('Ä'), ('ä'), ('a'), ('A')");
+QZ_STRING(kLetterGroups, "SELECT a, COUNT(*) FROM letters GROUP BY a");
+QZ_STRING(kDistinctLetters, "SELECT DISTINCT a FROM letters");
+QZ_STRING(kEarlierFolder, "earlier");
+QZ_STRING(kJoinEarlier, "SELECT o.a, o.date, d.x FROM order o, date d WHERE d.x = o.a * 10 ORDER BY a");
+QZ_STRING(kAlterOrder, "ALTER TABLE order ADD note varchar");
+QZ_STRING(kIndexOrder, "CREATE INDEX bya ON order (a)");
+QZ_STRING(kInsertOrder, "INSERT INTO order (a, date, note) VALUES (3, '2022-05-06', 'new')");
+QZ_STRING(kUpdateOrder, "UPDATE order SET date = '1999-12-31' WHERE a = 1");
+QZ_STRING(kDeleteDate, "DELETE FROM date WHERE x = 20");
+QZ_STRING(kSelectOrder, "SELECT * FROM order");
+QZ_STRING(kSelectDate, "SELECT * FROM date");
+QZ_STRING(kDropDate, "DROP TABLE date");
+QZ_STRING(kNote, "note");
+QZ_STRING(kEdited, "edited");
 
 /* The field DatabaseFile of a ZEFADatabase, as the compiler addresses the
  * plug-in's generic property: the Database's 72 bytes, then the handle's
@@ -236,6 +269,63 @@ static void SecondRun(void) {
   RuntimeUnlockObject(folder);
 }
 
+/* Changes the note of the first row through a RecordSet and deletes the
+ * second, as an application edits rows. */
+static void EditFirstDeleteSecond(RuntimeObject* database) {
+  RuntimeObject* rows = databaseSQLSelect(database, QZ_STR(kSelectOrder));
+  RuntimeObject* note = cursorGetFieldByName(rows, QZ_STR(kNote));
+  cursorEdit(rows);
+  cursorFieldStringValueSetter(note, 0, QZ_STR(kEdited));
+  cursorUpdate(rows);
+  PrintError(database);
+  cursorMoveNext(rows);
+  cursorDeleteRecord(rows);
+  PrintError(database);
+  RuntimeUnlockObject(note);
+  cursorClose(rows);
+  RuntimeUnlockObject(rows);
+}
+
+static void SQLRun(void) {
+  RuntimeObject* people = NewDatabase(QZ_STR(kSQLFolder));
+  RuntimeObject* earlier = NewDatabase(QZ_STR(kEarlierFolder));
+
+  printf("sqldb: create %d\n", sCreate(people));
+  Execute(people, QZ_STR(kCreatePeople));
+  Execute(people, QZ_STR(kPeopleAnn));
+  Execute(people, QZ_STR(kPeopleBob));
+  Execute(people, QZ_STR(kPeopleNoName));
+  Execute(people, QZ_STR(kPeopleCy));
+  Execute(people, QZ_STR(kPeopleDivided));
+  Execute(people, QZ_STR(kPeopleAllDivided));
+  Execute(people, QZ_STR(kCommit));
+  Query(people, "people", QZ_STR(kPeopleRows));
+  Query(people, "age = NULL", QZ_STR(kPeopleAgedNull));
+  Query(people, "over none", QZ_STR(kPeopleNone));
+  Execute(people, QZ_STR(kCreateLetters));
+  Execute(people, QZ_STR(kInsertLetters));
+  Query(people, "groups", QZ_STR(kLetterGroups));
+  Query(people, "distinct", QZ_STR(kDistinctLetters));
+  RuntimeUnlockObject(people);
+
+  printf("earlier: connect %d\n", sConnect(earlier));
+  Query(earlier, "joined", QZ_STR(kJoinEarlier));
+  Execute(earlier, QZ_STR(kAlterOrder));
+  Execute(earlier, QZ_STR(kIndexOrder));
+  Execute(earlier, QZ_STR(kInsertOrder));
+  Execute(earlier, QZ_STR(kUpdateOrder));
+  Execute(earlier, QZ_STR(kDeleteDate));
+  Execute(earlier, QZ_STR(kCommit));
+  EditFirstDeleteSecond(earlier);
+  databaseCommit(earlier);
+  Query(earlier, "order", QZ_STR(kSelectOrder));
+  Query(earlier, "date", QZ_STR(kSelectDate));
+  Execute(earlier, QZ_STR(kDropDate));
+  Execute(earlier, QZ_STR(kCommit));
+  PrintRows("tables", databaseTableSchema(earlier));
+  RuntimeUnlockObject(earlier);
+}
+
 void ImageMain(void) {
   const char* run = getenv("QZ_TOVIK_RUN");
   void** slots;
@@ -249,6 +339,8 @@ void ImageMain(void) {
   sLastRowID = (int (*)(RuntimeObject*, void*))slots[2];
   if (run && strcmp(run, "second") == 0)
     SecondRun();
+  else if (run && strcmp(run, "sql") == 0)
+    SQLRun();
   else
     FirstRun();
   printf("ending\n");

@@ -1,0 +1,29 @@
+// One application of images/database_session_image.c, which a test drives
+// command by command, reading the one line it answers to each.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/ProgramRun.h"
+
+class DatabaseSession {
+public:
+    DatabaseSession(const std::string& program, const std::string& folder) : mSession(program, program, {}, folder) {}
+
+    // The answer to the command, or what went wrong.
+    std::string Do(const std::string& command)
+    {
+        if (!mSession.Send(command + "\n")) return "(input refused) " + mSession.Out();
+        ++mAnswers;
+        // "ready" comes first.
+        if (!mSession.WaitForLines(mAnswers + 1)) return "(no answer) " + mSession.Out();
+        return SplitLines(mSession.Out())[mAnswers];
+    }
+    bool Ready() { return mSession.Started() && mSession.WaitForLines(1); }
+    ProgramResult Finish() { return mSession.Finish(); }
+
+private:
+    ProgramSession mSession;
+    size_t mAnswers = 0;
+};

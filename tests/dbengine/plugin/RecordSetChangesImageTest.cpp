@@ -1,0 +1,115 @@
+// A RecordSet's Update and DeleteRecord with no row to change, on both
+// engines, through an application (images/database_session_image.c, which
+// carries the database plug-in): past the last row, or on a row that a
+// statement deleted after the RecordSet read it. Each is refused with an
+// error on the Database (ErrorCode and ErrorMessage) and the table stays as
+// it was. The plug-in's engine once reported success (0) for each and wrote
+// nothing; the older engine once did so for DeleteRecord.
+#include "support/ProgramRun.h"
+#include "tests/Common/database/images/DatabaseSession.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// What each engine answers, from " -> " on.
+struct Engine {
+    const char* name;
+    const char* file;
+    const char* done;  // a change made
+    const char* noCurrentRow;
+    const char* updatedRowGone;
+    const char* deletedRowGone;
+};
+
+const Engine kEngines[] = {
+    {"old", "m.db", " -> 0 ", " -> 2003 Update failed: there is no current row",
+     " -> 2003 Update failed: the row is no longer in the table",
+     " -> 2003 Delete failed: the row is no longer in the table"},
+    {"plugin", "m.qzd", " -> 0 Success [00000]", " -> 24 Error: There is no current row to update. [24000]",
+     " -> 24 Error: The row to update is no longer in table m. [24000]",
+     " -> 24 Error: The row to delete is no longer in table m. [24000]"},
+};
+
+enum Expect { kDone, kNoCurrentRow, kUpdatedRowGone, kDeletedRowGone, kNone };
+
+struct Step {
+    const char* command;
+    // Up to " -> " (all of it for a command without an error); the row as
+    // the RecordSet reads it, its edits shown until it moves.
+    const char* answer;
+    Expect error;
+};
+
+struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    const char* after;  // the table, committed
+};
+
+// m (id, s) holds 1|a and 2|b; the RecordSet is SELECT id, s FROM m.
+const Case kCases[] = {
+    {"an Update of the row it is on",
+     {{"update 2 x", "update 1|x", kDone}, {"next", "next 2|b", kNone}},
+     "rows 1|x; 2|b"},
+    {"past the last row, Update",
+     {{"next", "next 2|b", kNone}, {"next", "next EOF", kNone}, {"update 2 x", "update EOF", kNoCurrentRow}},
+     "rows 1|a; 2|b"},
+    {"its row deleted by a statement, Update",
+     {{"exec DELETE FROM m WHERE id = 1", "exec", kDone}, {"update 2 x", "update 1|x", kUpdatedRowGone}},
+     "rows 2|b"},
+    {"its row deleted by a statement, DeleteRecord",
+     {{"exec DELETE FROM m WHERE id = 1", "exec", kDone}, {"delete", "delete 1|a", kDeletedRowGone},
+      {"next", "next 2|b", kNone}, {"update 2 y", "update 2|y", kDone}},
+     "rows 2|y"},
+    {"its row deleted by a statement, Update and then DeleteRecord",
+     {{"next", "next 2|b", kNone},
+      {"exec DELETE FROM m WHERE id = 2", "exec", kDone},
+      {"update 2 x", "update 2|x", kUpdatedRowGone},
+      {"delete", "delete 2|x", kDeletedRowGone}},
+     "rows 1|a"},
+};
+
+std::string Expected(const Engine& engine, const Step& step)
+{
+    const char* error[] = {engine.done, engine.noCurrentRow, engine.updatedRowGone, engine.deletedRowGone, ""};
+    return std::string(step.answer) + error[step.error];
+}
+
+TEST(RecordSetChangesImage, AChangeWithNoRowToChangeIsRefusedOnBothEngines)
+{
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    ScratchFolder folder;
+    DatabaseSession app(DATABASE_SESSION_IMAGE, folder.path());
+    ASSERT_TRUE(app.Ready());
+    for (const Engine& engine : kEngines) {
+        SCOPED_TRACE(engine.name);
+        ASSERT_EQ(std::string("engine ") + engine.name, app.Do(std::string("engine ") + engine.name));
+        int number = 0;
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.name);
+            const std::string file = folder / (std::to_string(++number) + engine.file);
+            app.Do("close");
+            ASSERT_EQ(0u, app.Do("create " + file).rfind("create 1 -> 0", 0));
+            for (const char* sql : {"CREATE TABLE m (id integer, s varchar)", "INSERT INTO m (id, s) VALUES (1, 'a')",
+                                    "INSERT INTO m (id, s) VALUES (2, 'b')", "COMMIT"})
+                ASSERT_EQ(std::string("exec") + engine.done, app.Do(std::string("exec ") + sql)) << sql;
+            ASSERT_EQ(std::string("open 1|a") + engine.done, app.Do("open SELECT id, s FROM m"));
+            for (const Step& step : c.steps) EXPECT_EQ(Expected(engine, step), app.Do(step.command)) << step.command;
+            // What the table holds, committed and read by a new opening.
+            ASSERT_EQ(std::string("exec") + engine.done, app.Do("exec COMMIT"));
+            app.Do("close");
+            ASSERT_EQ(0u, app.Do("connect " + file).rfind("connect 1 -> 0", 0));
+            EXPECT_EQ(std::string(c.after) + engine.done, app.Do("select SELECT id, s FROM m"));
+        }
+    }
+    const ProgramResult end = app.Finish();
+    EXPECT_TRUE(end.exited && end.status == 0) << end.err;
+}
+
+}  // namespace
