@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -25,7 +26,8 @@ namespace {
 
 // True when the folder holds a database (its schema, or the journal of a
 // commit cut short) or nothing at all; false for a folder of other files,
-// which the shell does not fill with a database's.
+// which the shell does not fill with a database's. Only files count: a
+// folder that bears one of those names is no part of a database.
 bool HoldsADatabaseOrNothing(const std::string& path)
 {
     DIR* folder = opendir(path.c_str());
@@ -39,8 +41,10 @@ bool HoldsADatabaseOrNothing(const std::string& path)
         if (name == "." || name == "..")
             continue;
         empty = false;
+        struct stat info;
         for (const std::string& schemaFile : schemaFiles)
-            database = database || name == schemaFile;
+            database = database || (name == schemaFile && fstatat(dirfd(folder), entry->d_name, &info, 0) == 0 &&
+                                    S_ISREG(info.st_mode));
     }
     closedir(folder);
     return empty || database;

@@ -181,39 +181,50 @@ TEST(DamagedFiles, ARowIDAtTheEndOfItsRangeInTheSchemaIsReported)
 }
 
 // A last row ID below a row that nothing has read yet: the rows ahead of it
-// in the record file and the map's last listing (the map's pairs reordered,
-// each still where its record is) lie at or below it. An INSERT, the first
-// statement, hands out no ID before every row's is known: it reports the
-// damage and the record file stays as it was.
+// in the record file and the map's last listing (the map's last pair moved
+// to the place of another, each pair still where its record is) lie at or
+// below it. An INSERT, the first statement, hands out no ID before every
+// row's is known: it reports the damage and the record file stays as it
+// was. The map is read a piece at a time: with more rows than a piece
+// holds, the largest ID lies past the first piece.
 TEST(DamagedFiles, AnInsertTakesNoIDOfARowNotYetRead)
 {
-    SQLDatabase sql;
-    ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE t (a integer, s varchar)"));
-    for (int i = 1; i <= 10; ++i) {
-        const std::string insert = "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row')";
+    const struct {
+        int rows;
+        int movedTo;  // the pair whose place the last pair takes
+        uint32_t lastRowID;
+    } cases[] = {{10, 0, 5}, {1100, 1050, 1060}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows, the largest ID's pair at " + std::to_string(c.movedTo));
+        SQLDatabase sql;
+        ASSERT_EQ(kSuccess, sql.Exec("CREATE TABLE t (a integer, s varchar)"));
+        std::string insert = "INSERT INTO t VALUES ";
+        for (int i = 1; i <= c.rows; ++i) insert += (i > 1 ? ", (" : "(") + std::to_string(i) + ", 'row')";
         ASSERT_EQ(kSuccess, sql.Exec(insert.c_str()));
+        ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
+        sql.db.reset();
+        const std::string db = sql.Folder() + "/db";
+        Change(db, "t.map", [&c](std::string& b) {
+            ASSERT_EQ((uint32_t)c.rows, BigLong(b, 4));
+            const size_t last = 8 + 8 * (size_t)(c.rows - 1), moved = 8 + 8 * (size_t)c.movedTo;
+            ASSERT_EQ((uint32_t)c.rows, BigLong(b, last)) << "the largest ID's pair comes last";
+            const std::string pair = b.substr(moved, 8);
+            b.replace(moved, 8, b.substr(last, 8));
+            b.replace(last, 8, pair);
+        });
+        Change(db, "t.dat", [&c](std::string& b) { SetLastRowID(b, c.lastRowID); });
+        const std::string records = ReadTestFile(db + "/t.dat");
+        sql.Reopen();
+        EXPECT_EQ("72000", sql.Exec("INSERT INTO t VALUES (0, 'new')").substr(0, 5));
+        EXPECT_EQ(kSuccess, sql.Exec("COMMIT"));
+        std::string status;
+        sql.Query("SELECT a FROM t", &status);
+        EXPECT_EQ("72000", status.substr(0, 5)) << status;
+        sql.db.reset();
+        const std::string after = ReadTestFile(db + "/t.dat");
+        EXPECT_EQ(records.size(), after.size());
+        EXPECT_TRUE(records == after) << "the record file was written";
     }
-    ASSERT_EQ(kSuccess, sql.Exec("COMMIT"));
-    sql.db.reset();
-    const std::string db = sql.Folder() + "/db";
-    Change(db, "t.map", [](std::string& b) {
-        ASSERT_EQ(10u, BigLong(b, 4));
-        const std::string first = b.substr(8, 8);
-        b.replace(8, 8, b.substr(8 + 8 * 9, 8));
-        b.replace(8 + 8 * 9, 8, first);
-    });
-    Change(db, "t.dat", [](std::string& b) { SetLastRowID(b, 5); });
-    const std::string records = ReadTestFile(db + "/t.dat");
-    sql.Reopen();
-    EXPECT_EQ("72000", sql.Exec("INSERT INTO t VALUES (11, 'new')").substr(0, 5));
-    EXPECT_EQ(kSuccess, sql.Exec("COMMIT"));
-    std::string status;
-    sql.Query("SELECT a FROM t", &status);
-    EXPECT_EQ("72000", status.substr(0, 5)) << status;
-    sql.db.reset();
-    const std::string after = ReadTestFile(db + "/t.dat");
-    EXPECT_EQ(records.size(), after.size());
-    EXPECT_TRUE(records == after) << "the record file was written";
 }
 
 // One flipped bit in a volume file: the root folder's length read as

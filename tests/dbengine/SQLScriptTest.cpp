@@ -4,9 +4,11 @@
 #include <ctype.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,14 @@ std::vector<std::string> ScriptNames()
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The scripts as the binary found them when it started: the tests and their
+// names are made from this one list.
+const std::vector<std::string>& Scripts()
+{
+    static const std::vector<std::string> scripts = ScriptNames();
+    return scripts;
 }
 
 // One statement of a script and what it should give.
@@ -172,15 +182,73 @@ TEST_P(SQLScript, GivesWhatItExpects)
     }
 }
 
-std::string ScriptTestName(const ::testing::TestParamInfo<std::string>& info)
+// The test names of scripts, in the order of their files: letters and
+// digits are kept and every other character becomes '_' (whole-statements.sql
+// is whole_statements). Where that would give two scripts one name
+// (zz-dup.sql and zz_dup.sql), each of them writes every character but a
+// letter or a digit as '_' and its two hex digits (zz_2Ddup, zz_5Fdup)
+// instead: googletest stops the whole binary on a name given twice, and every
+// script's test would drop out of the run with it.
+std::vector<std::string> ScriptTestNames(const std::vector<std::string>& files)
 {
-    std::string name = info.param.substr(0, info.param.size() - 4);
-    for (char& c : name)
-        if (!isalnum((unsigned char)c))
-            c = '_';
-    return name;
+    auto plain = [](std::string name) {
+        for (char& c : name)
+            if (!isalnum((unsigned char)c))
+                c = '_';
+        return name;
+    };
+    auto escaped = [](const std::string& name) {
+        std::string text;
+        for (char c : name) {
+            if (isalnum((unsigned char)c)) {
+                text += c;
+            } else {
+                char hex[4];
+                snprintf(hex, sizeof hex, "_%02X", (unsigned char)c);
+                text += hex;
+            }
+        }
+        return text;
+    };
+    std::vector<std::string> names;
+    for (const std::string& file : files)
+        names.push_back(plain(file.substr(0, file.size() - 4)));
+    // Escaped names differ from one another; a plain name that meets one is
+    // escaped in turn, so this ends once no two names are the same.
+    std::vector<bool> isEscaped(files.size(), false);
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::map<std::string, int> uses;
+        for (const std::string& name : names)
+            ++uses[name];
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (uses[names[i]] > 1 && !isEscaped[i]) {
+                names[i] = escaped(files[i].substr(0, files[i].size() - 4));
+                isEscaped[i] = true;
+                changed = true;
+            }
+        }
+    }
+    return names;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, SQLScript, ::testing::ValuesIn(ScriptNames()), ScriptTestName);
+std::string ScriptTestName(const ::testing::TestParamInfo<std::string>& info)
+{
+    static const std::vector<std::string> names = ScriptTestNames(Scripts());
+    return names[info.index];
+}
+
+TEST(SQLScriptNames, DistinctFilesGiveDistinctTests)
+{
+    const std::vector<std::string> files = {"comparisons.sql", "whole-statements.sql",
+                                            "zz-dup.sql",      "zz_2Ddup.sql",
+                                            "zz_dup.sql",      "zz.dup.sql"};
+    const std::vector<std::string> names = ScriptTestNames(files);
+    const std::vector<std::string> expected = {"comparisons", "whole_statements", "zz_2Ddup",
+                                               "zz_5F2Ddup",  "zz_5Fdup",         "zz_2Edup"};
+    EXPECT_EQ(expected, names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, SQLScript, ::testing::ValuesIn(Scripts()), ScriptTestName);
 
 }  // namespace

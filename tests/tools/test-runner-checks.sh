@@ -8,7 +8,8 @@
 #     test binaries are (cmake/TestListInputs.cmake).
 #   test-runner-checks.sh empty-filter <test binary>
 #     a test binary given a filter that selects none of its tests fails
-#     (tests/support/TestMain.cpp).
+#     (tests/support/TestMain.cpp), also when its tests are sharded; a shard
+#     that holds none of the selected tests passes.
 #   test-runner-checks.sh fuzzers-without-targets [<build folder without fuzz targets>...]
 #     tools/run-fuzzers.sh fails on a missing or empty folder and on each
 #     folder given (the g++ build, which makes no fuzz targets).
@@ -30,6 +31,15 @@ must_fail() {  # <text> <command>...
   [ "$status" -eq 1 ] || { cat "$scratch/out" >&2; fail "$* ended with status $status, not 1"; }
   grep -qF -- "$text" "$scratch/out" || { cat "$scratch/out" >&2; fail "$* did not say: $text"; }
   echo "ok: $* failed, saying: $text"
+}
+
+# Runs a command that must pass.
+must_pass() {  # <what> <command>...
+  local what=$1 status=0
+  shift
+  "$@" >"$scratch/out" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || { cat "$scratch/out" >&2; fail "$what: $* ended with status $status"; }
+  echo "ok: $what"
 }
 
 list_inputs() {
@@ -84,7 +94,19 @@ EOF
 case ${1:-} in
   list-inputs) list_inputs ;;
   empty-filter)
-    must_fail "selects none of the" "$source_dir/tools/run32" "${2:?a test binary}" --gtest_filter='NoSuchSuite.*'
+    binary=${2:?a test binary}
+    must_fail "selects none of the" "$source_dir/tools/run32" "$binary" --gtest_filter='NoSuchSuite.*'
+    # More shards than tests: the last shard holds none.
+    GTEST_TOTAL_SHARDS=100000 GTEST_SHARD_INDEX=99999 \
+      must_fail "selects none of the" "$source_dir/tools/run32" "$binary" --gtest_filter='NoSuchSuite.*'
+    GTEST_TOTAL_SHARDS=100000 GTEST_SHARD_INDEX=99999 \
+      must_pass "a shard holding none of the tests passes" "$source_dir/tools/run32" "$binary"
+    # One test selected, on shard 0 of 2: shard 1 holds none of it.
+    GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=1 \
+      must_pass "a shard holding none of the selected tests passes" \
+      "$source_dir/tools/run32" "$binary" --gtest_filter='SQLScriptNames.*:NoSuchSuite.*-NoSuchSuite.None'
+    GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=1 \
+      must_fail "selects none of the" "$source_dir/tools/run32" "$binary" --gtest_filter='SQLScriptNames.*-SQLScriptNames.Dist*'
     ;;
   fuzzers-without-targets)
     shift

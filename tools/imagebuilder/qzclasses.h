@@ -63,6 +63,53 @@ enum {
 /* The entry of a class's own event `index`, of the `own` it adds last. */
 #define QZ_OWN_EVENT(cls, own, index) ((cls)->eventTable[(cls)->eventCount - (own) + (index)])
 
+/* EditField's own events, after those of its superclasses (QZ_OWN_EVENT
+ * with QZ_EDIT_OWN_EVENTS). `classmembers EditField` prints the parameters
+ * each handler takes after the field. */
+enum {
+  QZ_EDIT_OWN_EVENTS = 9,
+  QZ_EDIT_KEY_DOWN = 0,
+  QZ_EDIT_GOT_FOCUS = 1,
+  QZ_EDIT_LOST_FOCUS = 2,
+  QZ_EDIT_MOUSE_DOWN = 3,
+  QZ_EDIT_MOUSE_UP = 4,
+  QZ_EDIT_SEL_CHANGE = 5,
+  QZ_EDIT_TEXT_CHANGE = 6,
+  QZ_EDIT_ENABLE_MENU_ITEMS = 7,
+  QZ_EDIT_VALIDATION_ERROR = 8
+};
+
+/* Listbox's own events, after those of its superclasses (QZ_OWN_EVENT with
+ * QZ_LIST_OWN_EVENTS). `classmembers Listbox` prints the parameters each
+ * handler takes after the list. */
+enum {
+  QZ_LIST_OWN_EVENTS = 24,
+  QZ_LIST_CHANGE = 0,
+  QZ_LIST_DOUBLE_CLICK = 1,
+  QZ_LIST_KEY_DOWN = 2,
+  QZ_LIST_ENABLE_MENU_ITEMS = 3,
+  QZ_LIST_EXPAND_ROW = 4,
+  QZ_LIST_COLLAPSE_ROW = 5,
+  QZ_LIST_DRAG_ROW = 6,
+  QZ_LIST_SORT_COLUMN = 7,
+  QZ_LIST_CELL_ACTION = 8,
+  QZ_LIST_GOT_FOCUS = 9,
+  QZ_LIST_LOST_FOCUS = 10,
+  QZ_LIST_CELL_BACKGROUND_PAINT = 11,
+  QZ_LIST_CELL_TEXT_PAINT = 12,
+  QZ_LIST_CELL_CLICK = 13,
+  QZ_LIST_CELL_KEY_DOWN = 14,
+  QZ_LIST_CELL_TEXT_CHANGE = 15,
+  QZ_LIST_CELL_GOT_FOCUS = 16,
+  QZ_LIST_CELL_LOST_FOCUS = 17,
+  QZ_LIST_MOUSE_DOWN = 18,
+  QZ_LIST_MOUSE_DRAG = 19,
+  QZ_LIST_MOUSE_UP = 20,
+  QZ_LIST_COMPARE_ROWS = 21,
+  QZ_LIST_DRAG_REORDER_ROWS = 22,
+  QZ_LIST_HEADER_PRESSED = 23
+};
+
 /* A Database object is 72 bytes; ZEFADatabase (the database plug-in's
  * class) keeps its engine handle after it, then its DatabaseFile property
  * (a FolderItem, objSetter). */

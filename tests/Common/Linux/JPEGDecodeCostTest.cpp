@@ -152,3 +152,46 @@ TEST(JPEGDecodeCost, ScanHeadersTheReaderRefusesAreRefused)
     PictureCost cost;
     EXPECT_TRUE(JPEGDecodeCost(&in, kPictureLimits, &cost));
 }
+
+// A baseline file whose first scan holds some of the frame's components
+// only is read into a buffer of every coefficient first, as a progressive
+// one is: the walk counts that buffer. Three components each in a scan of
+// its own cost the buffer more than the same picture in one scan, and under
+// limits between the two only the picture in one scan is read.
+TEST(JPEGDecodeCost, ABaselineFileWhoseFirstScanLacksAComponentHoldsEveryCoefficient)
+{
+    using picturebytes::JpegFile;
+    using picturebytes::JpegScan;
+    const int side = 256;
+    const std::vector<picturebytes::JpegComponent> colour = {{1, 1}, {1, 1}, {1, 1}};
+    const auto scan = [](std::vector<int> components) {
+        return JpegScan{std::move(components), 0, 63, JpegScan::kEndOfBlock};
+    };
+    const std::string oneScan = JpegFile(side, side, false, colour, {scan({0, 1, 2})});
+    const std::string scanEach = JpegFile(side, side, false, colour, {scan({0}), scan({1}), scan({2})});
+    // Three components of 32 x 32 blocks, 64 coefficients of 2 bytes each.
+    const uint64_t coefficients = 3 * (side / 8) * (side / 8) * 64 * 2;
+    const auto costOf = [](const std::string& file, const PictureLimits& limits) {
+        FilePtr in(file.data(), (int)file.size());
+        PictureCost cost = {};
+        EXPECT_TRUE(JPEGDecodeCost(&in, limits, &cost));
+        return cost;
+    };
+    const PictureCost together = costOf(oneScan, kPictureLimits), apart = costOf(scanEach, kPictureLimits);
+    EXPECT_EQ(apart.heldBytes - together.heldBytes, coefficients);
+
+    PictureLimits limits = kPictureLimits;
+    limits.mostBytes = together.heldBytes + coefficients / 2;
+    EXPECT_TRUE(CostFits(costOf(oneScan, limits), limits));
+    EXPECT_FALSE(CostFits(costOf(scanEach, limits), limits));
+    GdkPixbuf* read = picturebytes::ReadPictureBytes("jpeg", oneScan, limits);
+    EXPECT_NE(read, nullptr) << "the picture in one scan";
+    if (read) g_object_unref(read);
+    GdkPixbuf* refused = picturebytes::ReadPictureBytes("jpeg", scanEach, limits);
+    EXPECT_EQ(refused, nullptr) << "a scan for each component";
+    if (refused) g_object_unref(refused);
+    // Read with room for the buffer, it is the same picture.
+    GdkPixbuf* whole = picturebytes::ReadPictureBytes("jpeg", scanEach, kPictureLimits);
+    EXPECT_NE(whole, nullptr);
+    if (whole) g_object_unref(whole);
+}

@@ -310,4 +310,36 @@ TEST(PictureFileReaders, BMPFilesAreReadAsFarAsTheirPicture)
     }
 }
 
+// A BMP file's bytes and its pixels are held together beside the reader's
+// own part (kPictureDecoderBytes), all within the limits: under 4 MiB, a
+// picture whose bytes and pixels leave room for that part is read, and one
+// whose bytes and pixels fit only without it is refused, though its pixels
+// at 4 bytes each fit beside that part.
+TEST(PictureFileReaders, BMPFilesAreHeldWithTheReadersOwnPart)
+{
+    PictureLimits limits = kPictureLimits;
+    limits.mostBytes = 4 << 20;
+    const struct {
+        int width, height;
+        bool read;
+    } cases[] = {
+        {1024, 256, true},   // 1.5 MiB of bytes and pixels, 1 MiB more
+        {1024, 640, false},  // 3.75 MiB, 1 MiB more
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height);
+        ASSERT_TRUE(FitsSurface(c.width, c.height, limits)) << what;
+        const std::string bmp = BmpHead(c.width, c.height) + std::string((size_t)c.width * 3 * c.height, '\x7F');
+        const uint64_t heldWithout = bmp.size() + PixbufBytes(c.width, c.height, 3);
+        ASSERT_LE(heldWithout, limits.mostBytes) << what;
+        ASSERT_EQ(heldWithout + kPictureDecoderBytes <= limits.mostBytes, c.read) << what;
+        FilePtr file(bmp.data(), (int)bmp.size());
+        unsigned long length = 0;
+        uint8_t* bytes = ReadBMPFile(&file, &length, limits);
+        EXPECT_EQ(bytes != nullptr, c.read) << what;
+        EXPECT_EQ(length, c.read ? bmp.size() : 0u) << what;
+        free(bytes);
+    }
+}
+
 }  // namespace

@@ -164,4 +164,42 @@ TEST_F(OldEngineInsert, TheSameNamesMatchWhatTheColumnsAreNow)
     EXPECT_EQ((Rows{"a|3|false|false|0", "id|3|true|true|0", "z|3|false|false|0"}), Columns("c"));
 }
 
+// The engine's own INSERT as any caller of the engine interface reaches it,
+// with pairs it made itself (a DatabaseRecord keeps one pair a name, and
+// SQL refuses such a list before the engine sees it): pairs that name one
+// column twice, in the same case or not, are refused (2005) and store
+// nothing: the row would keep one of the two values and lose the other.
+TEST_F(OldEngineInsert, TheEngineRefusesPairsThatNameAColumnTwice)
+{
+    ASSERT_EQ("0 ", Exec("CREATE TABLE t (id integer NOT NULL, a integer, PRIMARY KEY (id))"));
+    const struct {
+        const char* first;
+        const char* second;
+        const char* error;
+    } cases[] = {
+        {"a", "a", "2005 Insert failed: the column a is named twice"},
+        {"a", "A", "2005 Insert failed: the column a is named twice"},
+        {"id", "ID", "2005 Insert failed: the column id is named twice"},
+    };
+    int id = 1;
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.first) + " and " + c.second;
+        const std::string key = std::to_string(id++);
+        DatabaseRecordColumn second = {nullptr, string(c.second), string("2"), 5};
+        DatabaseRecordColumn first = {&second, string(c.first), string("1"), 5};
+        DatabaseRecordColumn idPair = {&first, string("id"), string(key.c_str()), 5};
+        OldDatabaseInsert(handle(), Literal("t"), &idPair);
+        EXPECT_EQ(c.error, Error()) << what;
+        EXPECT_EQ(Rows{}, Query("SELECT id, a FROM t")) << what;
+    }
+    // The same list without its second name is a row like any other.
+    DatabaseRecordColumn a = {nullptr, string("a"), string("1"), 5};
+    DatabaseRecordColumn idPair = {&a, string("id"), string("9"), 5};
+    OldDatabaseInsert(handle(), Literal("t"), &idPair);
+    EXPECT_EQ("0 ", Error());
+    ASSERT_EQ("0 ", Exec("COMMIT"));
+    ASSERT_TRUE(Reopen());
+    EXPECT_EQ(Rows{"9|1"}, Query("SELECT id, a FROM t"));
+}
+
 }  // namespace

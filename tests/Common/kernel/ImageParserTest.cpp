@@ -215,6 +215,16 @@ TEST(ImageParserTest, DamagedImportRecordsAreCaught)
          SampleData(), "an import record's name is not followed by a NUL"},
         {"entry name holding its NUL", Bytes().Byte(1).Byte(1).Word(0).Byte(5).Text("Name").Byte(0).Byte(0),
          SampleCode(), SampleData(), "an import record's name is not followed by a NUL"},
+        // Only the byte after the name shows these: the length takes in the
+        // next record's op byte (whose site's zero bytes would then be read
+        // as padding, and the record lost), or leaves out the name's last
+        // letter.
+        {"entry name one byte shorter than its length, without its NUL",
+         Bytes().Byte(1).Byte(1).Word(0).Byte(5).Text("Name").Byte(3).Word(14), SampleCode(), SampleData(),
+         "an import record's name is not followed by a NUL"},
+        {"entry name one byte longer than its length",
+         Bytes().Byte(1).Byte(1).Word(0).Byte(3).Text("Name").Byte(0).Byte(3).Word(14), SampleCode(),
+         SampleData(), "an import record's name is not followed by a NUL"},
         {"function name's length one too large",
          Bytes().Byte(4).Word(0).Byte(2).Text("f").Byte(0).Byte(3).Counted("lib").Byte(0), SampleCode(),
          SampleData(), "an import record's name is not followed by a NUL"},

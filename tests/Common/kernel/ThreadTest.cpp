@@ -376,6 +376,59 @@ TEST_F(ThreadTest, CriticalSectionsAndSemaphoresWaitThroughTheBackgroundTasks)
     RuntimeUnlockObject(semaphore);
 }
 
+// A Release or Leave that finds a thread waiting hands the semaphore or
+// section over: it stays held, by the waiter, and whoever asks for it next
+// (the thread that let it go, or one started after) waits until the waiter
+// lets go. Each holder counts itself in while it holds, and gives the other
+// threads their turns meanwhile: two at once would show.
+TEST_F(ThreadTest, WhatWasHandedOverHasOneHolder)
+{
+    for (const bool section : {true, false}) {
+        for (const bool laterThread : {false, true}) {
+            SCOPED_TRACE(std::string(section ? "a critical section" : "a semaphore") +
+                         (laterThread ? ", asked for by a thread started after" : ", asked for again at once"));
+            gLog.clear();
+            RuntimeObject* lock = CreateInstance(section ? CriticalSectionClass() : SemaphoreClass());
+            const auto take = [&] { section ? criticalsection_enter(lock) : Semaphore_Signal(lock); };
+            const auto letGo = [&] { section ? criticalsection_leave(lock) : semaphore_release(lock); };
+            int holders = 0, mostHolders = 0;
+            const auto hold = [&](const char* name) {
+                take();
+                mostHolders = std::max(mostHolders, ++holders);
+                gLog += name;
+                ThreadSleep(30);
+                --holders;
+                letGo();
+            };
+
+            take();
+            RuntimeObject* waiter = NewThread([&](RuntimeObject*) { hold("waiter "); });
+            threadRun(waiter);
+            const auto waiting = [&] {
+                RuntimeThread* record = reinterpret_cast<ThreadObject*>(waiter)->running;
+                return record && record->waitingFor == lock;
+            };
+            for (int turn = 0; turn < 1000 && !waiting(); ++turn) ThreadSleep(0);
+            ASSERT_TRUE(waiting()) << "the waiter waits in line";
+            letGo();
+
+            RuntimeObject* later = nullptr;
+            if (laterThread) {
+                later = NewThread([&](RuntimeObject*) { hold("later "); });
+                threadRun(later);
+            } else {
+                hold("again ");
+            }
+            FinishThreads();
+            EXPECT_EQ(mostHolders, 1) << "one holder at a time";
+            EXPECT_EQ(gLog, laterThread ? "waiter later " : "waiter again ") << "the waiter first";
+            if (later) Release(later);
+            Release(waiter);
+            RuntimeUnlockObject(lock);
+        }
+    }
+}
+
 // A thousand threads wait in line for a semaphore that each holds for 20
 // ms. Each Release hands it to the thread that came first and wakes no
 // other: between hand-overs the process sleeps.

@@ -20,7 +20,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -250,6 +252,67 @@ TEST_F(TCPSocketClassTest, FlushSendsEverythingOrGivesUpOnAPeerThatTakesNothing)
     EXPECT_LT(took, 60.0);
     EXPECT_GT(TCPSocketBytesLeftToSend(client, 0), 0);
     EXPECT_EQ(socketLastErrorCode(client, 0), 0);
+}
+
+// A peer that keeps reading, however slowly: every time bytes go out the
+// stall starts again, so a flush that lasts two stalls in all sends
+// everything. The stall runs on a stand-in clock that moves only as the
+// peer reads, a second for every 4 MiB, so the peer is as slow as that
+// whatever the machine's load; it also pauses after every MiB, so that
+// Flush finds nothing gone at some of its looks, past the first stall too.
+// The system's buffers are kept small on both ends: the system takes more
+// of the flush after the peer has read well under a MiB (a quarter of a
+// second of that clock), while the whole flush takes four seconds of it.
+TEST_F(TCPSocketClassTest, FlushWaitsForAPeerThatKeepsReading)
+{
+    static std::atomic<int64_t> sNow;
+    sNow = 0;
+    const int64_t kMicrosecondsPer4MiB = 1000 * 1000;
+    const long kSize = 16L * 1024 * 1024;
+    const long kPauseEvery = 1024 * 1024;
+    HeldObject client(NewLabelled(TCPSocketSubclass(), "client"));
+    Peer listener;
+    const int port = listener.Listen();
+    const int receiveBuffer = 128 * 1024;
+    ASSERT_EQ(setsockopt(listener.fd(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer), 0);
+    SetString(client, kAddress, "127.0.0.1");
+    SocketPortSetter(client, 0, port);
+    SocketConnect(client);
+    Peer peer = listener.Accept();
+    ASSERT_TRUE(PumpUntil([&] { return Logged("client Connected"); }));
+    const int sendBuffer = 128 * 1024;
+    ASSERT_EQ(setsockopt(static_cast<TCPSocketPosix*>(TCPEngineOf(client))->mDescriptor, SOL_SOCKET, SO_SNDBUF,
+                         &sendBuffer, sizeof sendBuffer),
+              0);
+
+    std::atomic<long> received{0};
+    std::thread reader([&] {
+        std::vector<char> buffer(64 * 1024);
+        for (ssize_t n; received < kSize && (n = recv(peer.fd(), buffer.data(), buffer.size(), 0)) > 0;) {
+            received += (long)n;
+            sNow += (int64_t)n * kMicrosecondsPer4MiB / (4 * 1024 * 1024);
+            // A pause of the peer's, long enough for Flush to look a few
+            // times and find nothing gone: the stand-in clock stands still
+            // meanwhile.
+            if (received / kPauseEvery != (received - (long)n) / kPauseEvery) usleep(50 * 1000);
+        }
+    });
+    std::string big((size_t)kSize, 'f');
+    string text = StringFromBytes(big.data(), (long)big.size(), kEncodingUnknown);
+    SocketWrite(client, text.GetStringStorage());
+    {
+        nettest::SwappedCall<decltype(gFlushStallClock)> clock(gFlushStallClock, [] { return sNow.load(); });
+        TCPSocketFlush(client);
+    }
+    const int64_t flushEnded = sNow;
+    EXPECT_EQ(TCPSocketBytesLeftToSend(client, 0), 0)
+        << "given up after " << flushEnded / 1000 << " ms of the peer's reading";
+    EXPECT_EQ(socketLastErrorCode(client, 0), 0);
+    // What the flush left, if anything, goes with the main loop's turns.
+    const bool whole = PumpUntil([&] { return received >= kSize; }, 60);
+    if (!whole) shutdown(peer.fd(), SHUT_RDWR);
+    reader.join();
+    EXPECT_TRUE(whole) << received << " bytes of " << kSize;
 }
 
 // Flush measures a stall on the monotonic clock, which reads past 2^31

@@ -275,23 +275,31 @@ std::string JournalOfAFirstCommit()
 
 // A folder that holds other files and no database is not made one: the
 // shell refuses it, whether named or the current folder ("."), and writes
-// nothing there. An empty folder is made a database.
+// nothing there. A folder that bears the journal's name is no journal: a
+// folder holding only that holds no database either (no commit cut short
+// to undo). An empty folder is made a database.
 TEST(EngineShellPlaces, RefusesAFolderOfOtherFilesAndLeavesIt)
 {
     ScratchFolder scratch;
     const std::string folder = scratch / "papers";
     ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
     ASSERT_TRUE(WriteTestFile(folder + "/notes.txt", "not a database\n"));
+    const std::string journalFolder = scratch / "journalfolder";
+    ASSERT_EQ(0, mkdir(journalFolder.c_str(), 0700));
+    ASSERT_EQ(0, mkdir((journalFolder + "/_journal").c_str(), 0700));
     const std::string input = scratch / "input.sql";
     ASSERT_TRUE(WriteTestFile(input, "CREATE TABLE t (a integer);\nCOMMIT;\n"));
     const struct {
         std::vector<std::string> arguments;
         std::string directory;
         std::string shown;
+        std::string folder;
+        std::string entry;
     } runs[] = {
-        {{folder}, scratch.path(), folder},
-        {{"."}, folder, "."},
-        {{"--new-folder", folder}, scratch.path(), folder},
+        {{folder}, scratch.path(), folder, folder, "notes.txt"},
+        {{"."}, folder, ".", folder, "notes.txt"},
+        {{"--new-folder", folder}, scratch.path(), folder, folder, "notes.txt"},
+        {{journalFolder}, scratch.path(), journalFolder, journalFolder, "_journal"},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.arguments.back() + " from " + run.directory);
@@ -303,7 +311,7 @@ TEST(EngineShellPlaces, RefusesAFolderOfOtherFilesAndLeavesIt)
                       " is a folder that holds other files and no database; name an empty folder, or a new one "
                       "with --new-folder\n",
                   result.err);
-        EXPECT_EQ(std::vector<std::string>{"notes.txt"}, FolderEntries(folder));
+        EXPECT_EQ(std::vector<std::string>{run.entry}, FolderEntries(run.folder));
     }
 
     const std::string empty = scratch / "empty";

@@ -4,7 +4,9 @@
 // builds them for compiled code.
 #include "tools/imagebuilder/qzclasses.h"
 
+#include "Common/controls/EditFieldControl.h"
 #include "Common/controls/PushButtonControl.h"
+#include "Common/controls/RuntimeListbox.h"
 #include "Common/database/DatabaseObject.h"
 #include "Common/kernel/Application.h"
 #include "Common/kernel/KernelClasses.h"
@@ -53,6 +55,31 @@ static_assert(Is(QZ_BUTTON_OWN_EVENTS, sizeof(PushButtonHooks) / sizeof(PushButt
                   Is(QZ_BUTTON_MOUSE_UP, kButtonMouseUp) && Is(QZ_BUTTON_GOT_FOCUS, kButtonGotFocus) &&
                   Is(QZ_BUTTON_LOST_FOCUS, kButtonLostFocus),
               "PushButton events");
+static_assert(Is(QZ_EDIT_OWN_EVENTS, sizeof(EditHooks) / sizeof(EditHooks[0])) &&
+                  Is(QZ_EDIT_KEY_DOWN, kEditKeyDown) && Is(QZ_EDIT_GOT_FOCUS, kEditGotFocus) &&
+                  Is(QZ_EDIT_LOST_FOCUS, kEditLostFocus) && Is(QZ_EDIT_MOUSE_DOWN, kEditMouseDown) &&
+                  Is(QZ_EDIT_MOUSE_UP, kEditMouseUp) && Is(QZ_EDIT_SEL_CHANGE, kEditSelChange) &&
+                  Is(QZ_EDIT_TEXT_CHANGE, kEditTextChange) &&
+                  Is(QZ_EDIT_ENABLE_MENU_ITEMS, kEditEnableMenuItems) &&
+                  Is(QZ_EDIT_VALIDATION_ERROR, kEditValidationError),
+              "EditField events");
+static_assert(Is(QZ_LIST_OWN_EVENTS, kListEventCount) && Is(QZ_LIST_CHANGE, kListChange) &&
+                  Is(QZ_LIST_DOUBLE_CLICK, kListDoubleClick) && Is(QZ_LIST_KEY_DOWN, kListKeyDown) &&
+                  Is(QZ_LIST_ENABLE_MENU_ITEMS, kListEnableMenuItems) && Is(QZ_LIST_EXPAND_ROW, kListExpandRow) &&
+                  Is(QZ_LIST_COLLAPSE_ROW, kListCollapseRow) && Is(QZ_LIST_DRAG_ROW, kListDragRow) &&
+                  Is(QZ_LIST_SORT_COLUMN, kListSortColumn) && Is(QZ_LIST_CELL_ACTION, kListCellAction) &&
+                  Is(QZ_LIST_GOT_FOCUS, kListGotFocus) && Is(QZ_LIST_LOST_FOCUS, kListLostFocus) &&
+                  Is(QZ_LIST_CELL_BACKGROUND_PAINT, kListCellBackgroundPaint) &&
+                  Is(QZ_LIST_CELL_TEXT_PAINT, kListCellTextPaint) && Is(QZ_LIST_CELL_CLICK, kListCellClick) &&
+                  Is(QZ_LIST_CELL_KEY_DOWN, kListCellKeyDown) &&
+                  Is(QZ_LIST_CELL_TEXT_CHANGE, kListCellTextChange) &&
+                  Is(QZ_LIST_CELL_GOT_FOCUS, kListCellGotFocus) &&
+                  Is(QZ_LIST_CELL_LOST_FOCUS, kListCellLostFocus) && Is(QZ_LIST_MOUSE_DOWN, kListMouseDown) &&
+                  Is(QZ_LIST_MOUSE_DRAG, kListMouseDrag) && Is(QZ_LIST_MOUSE_UP, kListMouseUp) &&
+                  Is(QZ_LIST_COMPARE_ROWS, kListCompareRows) &&
+                  Is(QZ_LIST_DRAG_REORDER_ROWS, kListDragReorderRows) &&
+                  Is(QZ_LIST_HEADER_PRESSED, kListHeaderPressed),
+              "Listbox events");
 static_assert(Is(QZ_DATABASE_SIZE, sizeof(DatabaseObject)), "a Database instance");
 static_assert(Is(QZ_ZEFADATABASE_DATABASE_FILE_FIELD, sizeof(DatabaseObject) + offsetof(TovikDatabaseData, databaseFile)),
               "ZEFADatabase's DatabaseFile follows the Database and the engine handle");
@@ -106,6 +133,15 @@ const Member kMembers[] = {
     {"CheckBox", "MouseUp", true, -QZ_BUTTON_OWN_EVENTS + QZ_BUTTON_MOUSE_UP},
     {"CheckBox", "Name", false, QZ_CONTROL_NAME_FIELD},
     {"CheckBox", "Top", false, QZ_POS_TOP},
+    {"EditField", "KeyDown", true, -QZ_EDIT_OWN_EVENTS + QZ_EDIT_KEY_DOWN},
+    {"EditField", "TextChange", true, -QZ_EDIT_OWN_EVENTS + QZ_EDIT_TEXT_CHANGE},
+    {"EditField", "ValidationError", true, -QZ_EDIT_OWN_EVENTS + QZ_EDIT_VALIDATION_ERROR},
+    {"EditField", "Name", false, QZ_CONTROL_NAME_FIELD},
+    {"Listbox", "Change", true, -QZ_LIST_OWN_EVENTS + QZ_LIST_CHANGE},
+    {"Listbox", "DoubleClick", true, -QZ_LIST_OWN_EVENTS + QZ_LIST_DOUBLE_CLICK},
+    {"Listbox", "CellTextChange", true, -QZ_LIST_OWN_EVENTS + QZ_LIST_CELL_TEXT_CHANGE},
+    {"Listbox", "HeaderPressed", true, -QZ_LIST_OWN_EVENTS + QZ_LIST_HEADER_PRESSED},
+    {"Listbox", "Left", false, QZ_POS_LEFT},
 };
 
 // What compiled code finds at the member's place: the event's name, or the

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Common/database/olddb/BlobStore.h"
+#include "support/BoundedTime.h"
 #include "support/ProgramRun.h"
 #include "tests/Common/database/olddb/OldDbTestSupport.h"
 
@@ -157,46 +158,50 @@ TEST(OldDbBlobs, MissingIdsGiveNothingAndDeletingMarksEveryChunk)
     EXPECT_EQ(small, Read(f.database, keep));
 }
 
+// A list followed without the check would go round and round: the steps
+// get a minute, a thousand times what they need.
 TEST(OldDbBlobs, DamagedListsAreRefusedNotFollowed)
 {
-    BlobFile f;
-    uint32_t data;
-    ASSERT_TRUE(WriteBlobChunk(f.database, &data, "xyz", 3));
-    // A list that names the chunk and then itself (its id is the next key
-    // to be drawn) would loop.
-    uint32_t selfId = f.database->getUniqueKey() + 1;
-    uint8_t entries[16];
-    nstorelong(entries, data);
-    nstorelong(entries + 4, 3);
-    nstorelong(entries + 8, selfId);
-    nstorelong(entries + 12, 3);
-    uint32_t listId;
-    ASSERT_TRUE(WriteBlobList(f.database, &listId, entries, 16));
-    ASSERT_EQ(selfId, listId);
-    EXPECT_EQ(nullptr, readBLOB(f.database, listId));
-    // Deleting it ends too, and takes the chunk with it.
-    EXPECT_TRUE(deleteBLOB(f.database, listId));
-    EXPECT_EQ(nullptr, readBLOB(f.database, data));
+    EndsWithin(60, [] {
+        BlobFile f;
+        uint32_t data;
+        ASSERT_TRUE(WriteBlobChunk(f.database, &data, "xyz", 3));
+        // A list that names the chunk and then itself (its id is the next key
+        // to be drawn) would loop.
+        uint32_t selfId = f.database->getUniqueKey() + 1;
+        uint8_t entries[16];
+        nstorelong(entries, data);
+        nstorelong(entries + 4, 3);
+        nstorelong(entries + 8, selfId);
+        nstorelong(entries + 12, 3);
+        uint32_t listId;
+        ASSERT_TRUE(WriteBlobList(f.database, &listId, entries, 16));
+        ASSERT_EQ(selfId, listId);
+        EXPECT_EQ(nullptr, readBLOB(f.database, listId));
+        // Deleting it ends too, and takes the chunk with it.
+        EXPECT_TRUE(deleteBLOB(f.database, listId));
+        EXPECT_EQ(nullptr, readBLOB(f.database, data));
 
-    // A list naming one chunk twice is refused as well.
-    uint32_t chunk;
-    ASSERT_TRUE(WriteBlobChunk(f.database, &chunk, "q", 1));
-    nstorelong(entries, chunk);
-    nstorelong(entries + 8, chunk);
-    ASSERT_TRUE(WriteBlobList(f.database, &listId, entries, 16));
-    EXPECT_EQ(nullptr, readBLOB(f.database, listId));
-    EXPECT_EQ(Bytes{'q'}, Read(f.database, chunk));
+        // A list naming one chunk twice is refused as well.
+        uint32_t chunk;
+        ASSERT_TRUE(WriteBlobChunk(f.database, &chunk, "q", 1));
+        nstorelong(entries, chunk);
+        nstorelong(entries + 8, chunk);
+        ASSERT_TRUE(WriteBlobList(f.database, &listId, entries, 16));
+        EXPECT_EQ(nullptr, readBLOB(f.database, listId));
+        EXPECT_EQ(Bytes{'q'}, Read(f.database, chunk));
 
-    // A record of an unknown kind gives nothing.
-    qzdbCursor* cursor = getTableCursor(f.database, string(kBlobStreamName), nullptr, nullptr, 0);
-    while (cursor->nextRecord()) {
-        uint8_t* record = cursor->lockEntireRecordData();
-        if (nloadlong(record + 6) == chunk) {
-            ASSERT_TRUE(cursor->markRecordDirty());
-            nstorelong(record + 16, 2);
+        // A record of an unknown kind gives nothing.
+        qzdbCursor* cursor = getTableCursor(f.database, string(kBlobStreamName), nullptr, nullptr, 0);
+        while (cursor->nextRecord()) {
+            uint8_t* record = cursor->lockEntireRecordData();
+            if (nloadlong(record + 6) == chunk) {
+                ASSERT_TRUE(cursor->markRecordDirty());
+                nstorelong(record + 16, 2);
+            }
+            cursor->unlockRecordData();
         }
-        cursor->unlockRecordData();
-    }
-    delete cursor;
-    EXPECT_EQ(nullptr, readBLOB(f.database, chunk));
+        delete cursor;
+        EXPECT_EQ(nullptr, readBLOB(f.database, chunk));
+    });
 }
