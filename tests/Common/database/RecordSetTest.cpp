@@ -190,8 +190,9 @@ TEST_F(RecordSets, AnEmptyResultStartsAtBOFAndEOF)
     EXPECT_EQ(nullptr, CursorFieldValueGetter(field.field(), 0));
     EXPECT_EQ(nullptr, cursorFieldDateValueGetter(field.field(), 0));
     EXPECT_EQ(nullptr, cursorFieldNativeValueGetter(field.field(), 0));
+    // The engine is asked, as for an Update, and says there is no row.
     cursorDeleteRecord(rows.rs());
-    EXPECT_EQ(Log{}, fake::TakeLog()) << "no value read, nothing deleted";
+    EXPECT_EQ(Log{"delete, no row"}, fake::TakeLog()) << "no value read";
     cursorClose(rows.rs());
     databaseClose(database.db());
 }
@@ -293,13 +294,18 @@ TEST_F(RecordSets, DeleteRecordAndEditReachTheEngine)
 {
     Held database;
     Held rows(Select(database, {"a"}, {{fake::Integer(1)}}));
+    // The error is then the deletion's own: an earlier refusal is not
+    // taken for it.
+    ZEFADatabaseSetError(database.db(), 201, "an earlier refusal");
     cursorDeleteRecord(rows.rs());
+    EXPECT_EQ(0, databaseErrorCodeGetter(database.db(), 0));
     engine.cursorTable.editOp = nullptr;
     cursorEdit(rows.rs());
     EXPECT_TRUE(rows.rs()->editing);
     cursorMoveNext(rows.rs());
     cursorDeleteRecord(rows.rs());
-    EXPECT_EQ((Log{"delete row 0", "next"}), fake::TakeLog()) << "nothing is deleted at EOF";
+    EXPECT_EQ((Log{"delete row 0", "next", "delete, no row"}), fake::TakeLog())
+        << "at EOF the engine, which knows its rows, is asked too";
     cursorClose(rows.rs());
     databaseClose(database.db());
 }

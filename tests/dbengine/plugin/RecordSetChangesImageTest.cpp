@@ -4,7 +4,9 @@
 // statement deleted after the RecordSet read it. Each is refused with an
 // error on the Database (ErrorCode and ErrorMessage) and the table stays as
 // it was. The plug-in's engine once reported success (0) for each and wrote
-// nothing; the older engine once did so for DeleteRecord.
+// nothing; the older engine once did so for DeleteRecord, and DeleteRecord
+// past the last row reported nothing on either. A sorted RecordSet's rows
+// are changed on both, the older engine's DeleteRecord of one once refused.
 #include "support/ProgramRun.h"
 #include "tests/Common/database/images/DatabaseSession.h"
 
@@ -23,20 +25,22 @@ struct Engine {
     const char* file;
     const char* done;  // a change made
     const char* noCurrentRow;
+    const char* noRowToDelete;
     const char* updatedRowGone;
     const char* deletedRowGone;
 };
 
 const Engine kEngines[] = {
     {"old", "m.db", " -> 0 ", " -> 2003 Update failed: there is no current row",
-     " -> 2003 Update failed: the row is no longer in the table",
+     " -> 2003 Delete failed: there is no current row", " -> 2003 Update failed: the row is no longer in the table",
      " -> 2003 Delete failed: the row is no longer in the table"},
     {"plugin", "m.qzd", " -> 0 Success [00000]", " -> 24 Error: There is no current row to update. [24000]",
+     " -> 24 Error: There is no current row to delete. [24000]",
      " -> 24 Error: The row to update is no longer in table m. [24000]",
      " -> 24 Error: The row to delete is no longer in table m. [24000]"},
 };
 
-enum Expect { kDone, kNoCurrentRow, kUpdatedRowGone, kDeletedRowGone, kNone };
+enum Expect { kDone, kNoCurrentRow, kNoRowToDelete, kUpdatedRowGone, kDeletedRowGone, kNone };
 
 struct Step {
     const char* command;
@@ -50,15 +54,22 @@ struct Case {
     const char* name;
     std::vector<Step> steps;
     const char* after;  // the table, committed
+    const char* query = "SELECT id, s FROM m";
+    const char* open = "open 1|a";  // its first row
 };
 
-// m (id, s) holds 1|a and 2|b; the RecordSet is SELECT id, s FROM m.
+const char* const kSorted = "SELECT id, s FROM m ORDER BY s DESC";
+
+// m (id, s) holds 1|a and 2|b.
 const Case kCases[] = {
     {"an Update of the row it is on",
      {{"update 2 x", "update 1|x", kDone}, {"next", "next 2|b", kNone}},
      "rows 1|x; 2|b"},
-    {"past the last row, Update",
-     {{"next", "next 2|b", kNone}, {"next", "next EOF", kNone}, {"update 2 x", "update EOF", kNoCurrentRow}},
+    {"past the last row, Update and DeleteRecord",
+     {{"next", "next 2|b", kNone},
+      {"next", "next EOF", kNone},
+      {"update 2 x", "update EOF", kNoCurrentRow},
+      {"delete", "delete EOF", kNoRowToDelete}},
      "rows 1|a; 2|b"},
     {"its row deleted by a statement, Update",
      {{"exec DELETE FROM m WHERE id = 1", "exec", kDone}, {"update 2 x", "update 1|x", kUpdatedRowGone}},
@@ -73,11 +84,39 @@ const Case kCases[] = {
       {"update 2 x", "update 2|x", kUpdatedRowGone},
       {"delete", "delete 2|x", kDeletedRowGone}},
      "rows 1|a"},
+    // A sorted RecordSet serves the rows it sorted: a row it deleted stays
+    // among them, and a further change of it finds it gone.
+    {"sorted, Update and DeleteRecord",
+     {{"update 2 x", "update 2|x", kDone},
+      {"delete", "delete 2|x", kDone},
+      {"update 2 y", "update 2|y", kUpdatedRowGone},
+      {"next", "next 1|a", kNone},
+      {"update 2 z", "update 1|z", kDone}},
+     "rows 1|z",
+     kSorted,
+     "open 2|b"},
+    {"sorted, past the last row",
+     {{"next", "next 1|a", kNone},
+      {"next", "next EOF", kNone},
+      {"delete", "delete EOF", kNoRowToDelete},
+      {"update 2 x", "update EOF", kNoCurrentRow}},
+     "rows 1|a; 2|b",
+     kSorted,
+     "open 2|b"},
+    {"sorted, its row deleted by a statement",
+     {{"exec DELETE FROM m WHERE id = 2", "exec", kDone},
+      {"delete", "delete 2|b", kDeletedRowGone},
+      {"next", "next 1|a", kNone},
+      {"update 2 z", "update 1|z", kDone}},
+     "rows 1|z",
+     kSorted,
+     "open 2|b"},
 };
 
 std::string Expected(const Engine& engine, const Step& step)
 {
-    const char* error[] = {engine.done, engine.noCurrentRow, engine.updatedRowGone, engine.deletedRowGone, ""};
+    const char* error[] = {engine.done,           engine.noCurrentRow,   engine.noRowToDelete,
+                           engine.updatedRowGone, engine.deletedRowGone, ""};
     return std::string(step.answer) + error[step.error];
 }
 
@@ -99,7 +138,7 @@ TEST(RecordSetChangesImage, AChangeWithNoRowToChangeIsRefusedOnBothEngines)
             for (const char* sql : {"CREATE TABLE m (id integer, s varchar)", "INSERT INTO m (id, s) VALUES (1, 'a')",
                                     "INSERT INTO m (id, s) VALUES (2, 'b')", "COMMIT"})
                 ASSERT_EQ(std::string("exec") + engine.done, app.Do(std::string("exec ") + sql)) << sql;
-            ASSERT_EQ(std::string("open 1|a") + engine.done, app.Do("open SELECT id, s FROM m"));
+            ASSERT_EQ(std::string(c.open) + engine.done, app.Do(std::string("open ") + c.query));
             for (const Step& step : c.steps) EXPECT_EQ(Expected(engine, step), app.Do(step.command)) << step.command;
             // What the table holds, committed and read by a new opening.
             ASSERT_EQ(std::string("exec") + engine.done, app.Do("exec COMMIT"));
