@@ -159,10 +159,14 @@ void cursorDeleteRecord(DatabaseCursorObject* cursor)
     // The Database's error is then this deletion's, as after Update: an
     // earlier refusal is not taken for this one's.
     if (database) ZEFADatabaseSetError(database, 0, nullptr);
+    if (cursor->eof) {
+        // No row to delete: refused here, in the older engine's words,
+        // rather than let it look done (engines are not asked, see
+        // kNoCurrentRow).
+        if (database) ZEFADatabaseSetError(database, kNoCurrentRow, "Delete failed: there is no current row");
+        return;
+    }
     if (table->deleteOp)
-        // Past the last row too, as Update hands its edits over there: the
-        // engine, which knows its rows, refuses a deletion of no row in its
-        // own words rather than let it look done.
         table->deleteOp(cursor->dbCursor);
     else if (database)
         // A row of a grouped result has no place to be deleted from: say so

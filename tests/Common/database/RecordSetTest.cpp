@@ -190,9 +190,11 @@ TEST_F(RecordSets, AnEmptyResultStartsAtBOFAndEOF)
     EXPECT_EQ(nullptr, CursorFieldValueGetter(field.field(), 0));
     EXPECT_EQ(nullptr, cursorFieldDateValueGetter(field.field(), 0));
     EXPECT_EQ(nullptr, cursorFieldNativeValueGetter(field.field(), 0));
-    // The engine is asked, as for an Update, and says there is no row.
+    // The engine is not asked to delete past its rows; the runtime refuses.
     cursorDeleteRecord(rows.rs());
-    EXPECT_EQ(Log{"delete, no row"}, fake::TakeLog()) << "no value read";
+    EXPECT_EQ(Log{}, fake::TakeLog()) << "no value read, nothing deleted";
+    EXPECT_EQ(2003, databaseErrorCodeGetter(database.db(), 0));
+    EXPECT_EQ("Delete failed: there is no current row", Take(databaseErrorStringGetter(database.db(), 0)));
     cursorClose(rows.rs());
     databaseClose(database.db());
 }
@@ -304,8 +306,8 @@ TEST_F(RecordSets, DeleteRecordAndEditReachTheEngine)
     EXPECT_TRUE(rows.rs()->editing);
     cursorMoveNext(rows.rs());
     cursorDeleteRecord(rows.rs());
-    EXPECT_EQ((Log{"delete row 0", "next", "delete, no row"}), fake::TakeLog())
-        << "at EOF the engine, which knows its rows, is asked too";
+    EXPECT_EQ((Log{"delete row 0", "next"}), fake::TakeLog()) << "the engine is not asked at EOF";
+    EXPECT_EQ(2003, databaseErrorCodeGetter(database.db(), 0)) << "a deletion of no row is refused";
     cursorClose(rows.rs());
     databaseClose(database.db());
 }

@@ -40,7 +40,7 @@ const Engine kEngines[] = {
      " -> 2003 Delete failed: the row is no longer in the table",
      " -> 201 Cannot locate the row or column to update", " -> 201 Cannot locate the row to delete"},
     {"plugin", "m.qzd", " -> 0 Success [00000]", " -> 24 Error: There is no current row to update. [24000]",
-     " -> 24 Error: There is no current row to delete. [24000]",
+     " -> 2003 Delete failed: there is no current row",  // refused by the runtime, which asks no engine there
      " -> 24 Error: The row to update is no longer in table m. [24000]",
      " -> 24 Error: The row to delete is no longer in table m. [24000]",
      " -> 24 Error: Cannot locate the row or column to update. [24000]",
