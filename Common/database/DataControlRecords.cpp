@@ -474,7 +474,16 @@ void DataControlRecords::DeleteRecord()
     if (!mCursor) return;
     if (mRowDelegate && mRuntime && mRowDelegate->DataControlValidate(mRuntime, kValidDelete)) return;
     if (!mCursor) return;
+    // DeleteRecord sets the Database's error afresh: it says how this
+    // deletion went.
     cursorDeleteRecord(mCursor);
+    if (mDatabase && databaseErrorCodeGetter(mDatabase, 0) != 0) {
+        // Refused (a row the engine cannot delete, one deleted since, no
+        // row at all): nothing changed, so the DataControl stays on the row
+        // as it is shown, fires no Delete and leaves the error on the
+        // Database, where the application reads it.
+        return;
+    }
     // A count not taken yet is taken afresh when next needed.
     if (mRowCount > 0) {
         mRowCount -= 1;

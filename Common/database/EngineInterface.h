@@ -20,6 +20,10 @@ bool IsCursorObject(RuntimeObject* object);
 // The runtime's error for a change it will not make or build: a name the
 // statement cannot carry, a row or column it cannot locate.
 enum : int32_t { kRefusedStatement = 201 };
+// The runtime's error for a deletion past the last row, which it refuses
+// itself: an engine's delete operation is never called there, as engines
+// written for this runtime may rely on.
+enum : int32_t { kNoCurrentRow = 2003 };
 
 extern "C" {
 // Stamp the table with the loading plug-in's marker (always 0 here) and

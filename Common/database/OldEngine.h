@@ -367,6 +367,11 @@ bool OldCursorRowPlace(OldCursorHandle* cursor, std::string& place);
 // refused with 2003 "Update failed: the row is no longer in the table".
 bool OldUpdateRowAt(OldEngineHandle* handle, const string& table, std::string& place,
                     const std::vector<std::pair<string, stringStorage*>>& edits);
+// Deletes the live row at `place`, as OldCursorDelete deletes a cursor's
+// current row. False, with the engine's error set, when it is not deleted:
+// a row no longer there is refused with 2003 "Delete failed: the row is no
+// longer in the table".
+bool OldDeleteRowAt(OldEngineHandle* handle, const string& table, const std::string& place);
 
 // The two cursor operation tables: table rows (and the table listing), and
 // the column listing.

@@ -1522,6 +1522,50 @@ bool OldCursorRowPlace(OldCursorHandle* cursor, std::string& place)
     return key != nullptr;
 }
 
+namespace {
+
+string Failed(const char* change, const char* why)
+{
+    return string(change) + string(" failed") + string(why);
+}
+
+// Stands a cursor of its own, over the named columns of the table, on the
+// live row at `place` and hands it to `act`, which changes the row there
+// as the table's own RecordSet changes its current row and answers whether
+// it did; true when it did. Otherwise the engine's error says why, in the
+// words of the change ("Update", "Delete"): a row no longer there (or a
+// table or column gone) is refused with 2003 "... failed: the row is no
+// longer in the table".
+template <typename Act>
+bool ChangeRowAt(OldEngineHandle* handle, const string& table, const std::string& place,
+                 const std::vector<string>& names, const char* change, Act act)
+{
+    std::vector<WantedColumn> wanted(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        wanted[i] = WantedColumn{i + 1 < names.size() ? &wanted[i + 1] : nullptr, names[i].GetStringStorage()};
+    OldCursorHandle* cursor = OpenOldTableCursor(handle, table, wanted.empty() ? nullptr : wanted.data(), nullptr);
+    if (!cursor) {
+        if (handle->error.code == 0)
+            SetOldError(handle, kOldErrorUnknown, Failed(change, ": the row is no longer in the table"));
+        return false;
+    }
+    const unsigned long faults = handle->database->readFaults();
+    cursor->started = true;
+    const int at = SeekRow(cursor->cursor, place, nullptr);
+    bool changed = false;
+    if (at == 1) {
+        changed = act(cursor);
+    } else if (!ReportReadFaults(handle, faults)) {
+        SetOldError(handle, at < 0 ? kOldErrorInternal : kOldErrorUnknown,
+                    Failed(change, at < 0 ? " due to an internal error" : ": the row is no longer in the table"));
+    }
+    // Closing the cursor places an updated row where its new key goes.
+    OldCursorClose(cursor);
+    return changed;
+}
+
+}  // namespace
+
 bool OldUpdateRowAt(OldEngineHandle* handle, const string& table, std::string& place,
                     const std::vector<std::pair<string, stringStorage*>>& edits)
 {
@@ -1530,24 +1574,10 @@ bool OldUpdateRowAt(OldEngineHandle* handle, const string& table, std::string& p
         SetOldError(handle, 0, string());
         return true;
     }
-    // A cursor on the table with the edited columns, in the edits' order.
+    // The cursor has the edited columns, in the edits' order.
     std::vector<string> names;
     for (const auto& edit : edits) names.push_back(edit.first);
-    std::vector<WantedColumn> wanted(names.size());
-    for (size_t i = 0; i < names.size(); ++i)
-        wanted[i] = WantedColumn{i + 1 < names.size() ? &wanted[i + 1] : nullptr, names[i].GetStringStorage()};
-    OldCursorHandle* cursor = OpenOldTableCursor(handle, table, wanted.data(), nullptr);
-    if (!cursor) {
-        // The table, or a column, is not there any more.
-        if (handle->error.code == 0)
-            SetOldError(handle, kOldErrorUnknown, string("Update failed: the row is no longer in the table"));
-        return false;
-    }
-    const unsigned long faults = handle->database->readFaults();
-    cursor->started = true;
-    const int at = SeekRow(cursor->cursor, place, nullptr);
-    bool written = false;
-    if (at == 1) {
+    return ChangeRowAt(handle, table, place, names, "Update", [&](OldCursorHandle* cursor) {
         editedField* list = nullptr;
         for (size_t i = edits.size(); i-- > 0;) list = new editedField{list, (int32_t)i, edits[i].second};
         OldCursorUpdate(cursor, list);
@@ -1555,14 +1585,17 @@ bool OldUpdateRowAt(OldEngineHandle* handle, const string& table, std::string& p
             list = edit->next;
             delete edit;
         }
-        written = handle->error.code == 0;
+        const bool written = handle->error.code == 0;
         if (written) place = cursor->movedKey;
-    } else if (!ReportReadFaults(handle, faults)) {
-        SetOldError(handle, at < 0 ? kOldErrorInternal : kOldErrorUnknown,
-                    string(at < 0 ? "Update failed due to an internal error"
-                                  : "Update failed: the row is no longer in the table"));
-    }
-    // Closing the cursor places the row where its new key goes.
-    OldCursorClose(cursor);
-    return written;
+        return written;
+    });
+}
+
+bool OldDeleteRowAt(OldEngineHandle* handle, const string& table, const std::string& place)
+{
+    if (!handle || !handle->database) return false;
+    return ChangeRowAt(handle, table, place, {}, "Delete", [&](OldCursorHandle* cursor) {
+        OldCursorDelete(cursor);
+        return handle->error.code == 0;
+    });
 }

@@ -806,32 +806,44 @@ uint8_t OrderedLast(void* handle)
     return (uint8_t)state->currentRow;
 }
 
-// The edits go to the current row where it lies in its table: its place
-// as sorted, or where this cursor's last update of it left it.
+// Where the current row lies in its table: its place as sorted, or where
+// this cursor's last update of it left it. Null past the last row (or
+// before the first); an empty place where the rows have none (a join).
+const std::string* CurrentPlace(OrderedCursorState* state, std::string& place)
+{
+    if (!OnRow(state)) return nullptr;
+    const auto written = state->written.find(state->currentRow);
+    if (written != state->written.end()) {
+        place = written->second;
+    } else if (LoadedRecord* record = CurrentRecord(state)) {
+        const uint8_t* bytes = RecordBytes(record);
+        place.assign((const char*)bytes + record->valuesEnd, (size_t)(record->length - record->valuesEnd));
+    }
+    return &place;
+}
+
 void OrderedUpdate(void* handle, editedField* edits)
 {
     OrderedCursorState* state = State(handle);
-    std::string place;
-    const bool onRow = OnRow(state);
-    if (onRow) {
-        const auto written = state->written.find(state->currentRow);
-        if (written != state->written.end()) {
-            place = written->second;
-        } else if (LoadedRecord* record = CurrentRecord(state)) {
-            const uint8_t* bytes = RecordBytes(record);
-            place.assign((const char*)bytes + record->valuesEnd, (size_t)(record->length - record->valuesEnd));
-        }
-    }
-    std::string now;
-    if (selectUpdateAtPlace(state->source, onRow ? &place : nullptr, edits, now))
+    std::string place, now;
+    if (selectUpdateAtPlace(state->source, CurrentPlace(state, place), edits, now))
         state->written[state->currentRow] = now;
+}
+
+// The row stays among the sorted ones, with the values it was sorted with;
+// a further change of it finds it gone.
+void OrderedDelete(void* handle)
+{
+    OrderedCursorState* state = State(handle);
+    std::string place;
+    selectDeleteAtPlace(state->source, CurrentPlace(state, place));
 }
 
 }  // namespace
 
 ZIRUzaCursorDefinition orderedCursorDefinition = {
     4,       0,       OrderedClose, OrderedColumnCount, OrderedColumnName, nullptr, OrderedValue,
-    OrderedReleaseValue, OrderedNext, nullptr, nullptr, nullptr, OrderedUpdate, nullptr, OrderedPrevious,
+    OrderedReleaseValue, OrderedNext, OrderedDelete, nullptr, nullptr, OrderedUpdate, nullptr, OrderedPrevious,
     OrderedFirst, OrderedLast, nullptr,
 };
 

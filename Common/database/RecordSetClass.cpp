@@ -154,13 +154,24 @@ void cursorDeleteRecord(DatabaseCursorObject* cursor)
 {
     QZ_ENTRY_FRAME();
     ZIRUzaCursorDefinition* table = OpenTable(cursor);
-    if (!table || cursor->eof) return;
+    if (!table) return;
+    DatabaseObject* database = cursor->owningDatabase;
+    // The Database's error is then this deletion's, as after Update: an
+    // earlier refusal is not taken for this one's.
+    if (database) ZEFADatabaseSetError(database, 0, nullptr);
+    if (cursor->eof) {
+        // No row to delete: refused here, in the older engine's words,
+        // rather than let it look done (engines are not asked, see
+        // kNoCurrentRow).
+        if (database) ZEFADatabaseSetError(database, kNoCurrentRow, "Delete failed: there is no current row");
+        return;
+    }
     if (table->deleteOp)
         table->deleteOp(cursor->dbCursor);
-    else if (cursor->owningDatabase)
-        // A row of a sorted or grouped result has no place to be deleted
-        // from: say so rather than let the deletion look done.
-        ZEFADatabaseSetError(cursor->owningDatabase, kRefusedStatement, "Cannot locate the row to delete");
+    else if (database)
+        // A row of a grouped result has no place to be deleted from: say so
+        // rather than let the deletion look done.
+        ZEFADatabaseSetError(database, kRefusedStatement, "Cannot locate the row to delete");
 }
 
 void cursorEdit(DatabaseCursorObject* cursor)

@@ -35,11 +35,19 @@ bool selectRowPlace(DatabaseCursorObject* select, std::string& place);
 // row at all (`place` null) 2003 "Update failed: there is no current row".
 bool selectUpdateAtPlace(DatabaseCursorObject* select, const std::string* place, editedField* edits,
                          std::string& written);
+// Deletes the row at `place` of the join cursor's one table, as the
+// table's own cursor deletes its current row; true when it was deleted.
+// Otherwise the refusal is the Database's error, as for an Update: 201
+// "Cannot locate the row to delete" without a place, 2003 "Delete failed:
+// there is no current row" with no row at all, 2003 "Delete failed: the
+// row is no longer in the table" for a row gone since.
+bool selectDeleteAtPlace(DatabaseCursorObject* select, const std::string* place);
 // Reads the source (a join cursor) from its current row to its end, sorts
 // the rows by the keys and serves them from temporary files; it holds the
 // source. A `writable` result keeps each row's place in its table, where
-// the source has one, and an Update of its row writes there
-// (selectUpdateAtPlace); otherwise the Update is refused as a join's is.
+// the source has one, and an Update or DeleteRecord of its row changes the
+// row there (selectUpdateAtPlace, selectDeleteAtPlace); otherwise they are
+// refused as a join's are.
 RuntimeObject* buildOrderedCursor(RuntimeObject* source, int32_t keyCount, const sortSpec* keys, int32_t hiddenCount,
                                   bool writable);
 // One row per group of consecutive source rows with equal values in the

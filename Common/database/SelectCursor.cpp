@@ -668,9 +668,28 @@ void RefuseJoinRow(SelectCursorState* state, const char* message)
         ZEFADatabaseSetError(state->tables->database, kRefusedStatement, message);
 }
 
+// A change ("Update", "Delete") of no row is refused as the older engine's
+// cursor refuses it, not dropped.
+void RefuseWithoutRow(DatabaseObject* database, const char* change)
+{
+    if (database)
+        ZEFADatabaseSetError(database, kOldErrorUnknown,
+                             (string(change) + string(" failed: there is no current row")).CString());
+}
+
+// Past the last row (or before a first one) the one table's cursor is let
+// go: there is no row to change. True when the change was refused so.
+bool RefuseNoRow(SelectCursorState* state, const char* change)
+{
+    if (!state->tables || state->tables->next || state->tables->cursor) return false;
+    RefuseWithoutRow(state->tables->database, change);
+    return true;
+}
+
 void SelectDelete(void* handle)
 {
     SelectCursorState* state = State(handle);
+    if (RefuseNoRow(state, "Delete")) return;
     if (SingleTable(state))
         cursorDeleteRecord(state->tables->cursor);
     else
@@ -691,14 +710,7 @@ uint8_t SelectRowKey(void* handle, int32_t index, const char** name, int32_t* na
 void SelectUpdate(void* handle, editedField* first)
 {
     SelectCursorState* state = State(handle);
-    if (state->tables && !state->tables->next && !state->tables->cursor) {
-        // Past the last row (or before a first one) there is no row to
-        // change: the edits are refused as the older engine's cursor
-        // refuses them, not dropped.
-        if (state->tables->database)
-            ZEFADatabaseSetError(state->tables->database, kOldErrorUnknown, "Update failed: there is no current row");
-        return;
-    }
+    if (RefuseNoRow(state, "Update")) return;
     if (!SingleTable(state)) {
         RefuseJoinRow(state, "Cannot locate the row or column to update");
         return;
@@ -810,22 +822,49 @@ bool selectRowPlace(DatabaseCursorObject* select, std::string& place)
     return OldCursorRowPlace(static_cast<OldCursorHandle*>(rows->dbCursor), place);
 }
 
+namespace {
+
+// The one table of the older engine in which a row of the join cursor was
+// at `place`; null, with the refusal on the Database, where there is none:
+// without a row (`place` null) 2003 "CHANGE failed: there is no current
+// row"; without a place (`place` empty: a join of several tables, another
+// engine) 201 and `noPlace`, as a join refuses its row.
+selectTable* TableAtPlace(DatabaseCursorObject* select, const std::string* place, const char* change,
+                          const char* noPlace)
+{
+    if (!select || select->cursorTable != &structureSelectCursor || !select->dbCursor) return nullptr;
+    selectTable* table = State(select->dbCursor)->tables;
+    DatabaseObject* database = table ? table->database : nullptr;
+    if (!database) return nullptr;
+    if (!place) {
+        RefuseWithoutRow(database, change);
+        return nullptr;
+    }
+    if (place->empty() || table->next || ConnectedEngine(database) != &gOldEngineDefinition ||
+        !database->dbDatabase) {
+        ZEFADatabaseSetError(database, kRefusedStatement, noPlace);
+        return nullptr;
+    }
+    return table;
+}
+
+OldEngineHandle* EngineOf(selectTable* table)
+{
+    return static_cast<OldEngineHandle*>(table->database->dbDatabase);
+}
+
+}  // namespace
+
 bool selectUpdateAtPlace(DatabaseCursorObject* select, const std::string* place, editedField* edits,
                          std::string& written)
 {
-    if (!select || select->cursorTable != &structureSelectCursor || !select->dbCursor) return false;
+    const char* const noPlace = "Cannot locate the row or column to update";
+    selectTable* table = TableAtPlace(select, place, "Update", noPlace);
+    if (!table) return false;
     SelectCursorState* state = State(select->dbCursor);
-    selectTable* table = state->tables;
-    DatabaseObject* database = table ? table->database : nullptr;
-    if (!database) return false;
-    if (!place) {
-        ZEFADatabaseSetError(database, kOldErrorUnknown, "Update failed: there is no current row");
-        return false;
-    }
     const std::vector<string>* names = ColumnNames(state, table);
-    if (place->empty() || table->next || !names || ConnectedEngine(database) != &gOldEngineDefinition ||
-        !database->dbDatabase) {
-        ZEFADatabaseSetError(database, kRefusedStatement, "Cannot locate the row or column to update");
+    if (!names) {
+        ZEFADatabaseSetError(table->database, kRefusedStatement, noPlace);
         return false;
     }
     // The edits by the names of the table's own columns.
@@ -836,7 +875,13 @@ bool selectUpdateAtPlace(DatabaseCursorObject* select, const std::string* place,
         named.push_back({(*names)[(size_t)column->index], edit->value});
     }
     written = *place;
-    return OldUpdateRowAt(static_cast<OldEngineHandle*>(database->dbDatabase), table->name, written, named);
+    return OldUpdateRowAt(EngineOf(table), table->name, written, named);
+}
+
+bool selectDeleteAtPlace(DatabaseCursorObject* select, const std::string* place)
+{
+    selectTable* table = TableAtPlace(select, place, "Delete", "Cannot locate the row to delete");
+    return table && OldDeleteRowAt(EngineOf(table), table->name, *place);
 }
 
 ZIRUzaCursorDefinition structureSelectCursor = {

@@ -710,19 +710,27 @@ void TovikDistinctRows::Add(TovikTempTable* result, TovikRow& row, TovikRecSet*&
 {
     uint64_t hash = 0;
     const bool placed = Hash(row, hash);
-    bool duplicate = false;
+    const unsigned long kNone = (unsigned long)-1;
+    unsigned long same = kNone;
     if (placed) {
-        auto same = mRowsByHash.equal_range(hash);
-        for (auto at = same.first; at != same.second && !duplicate; ++at)
-            duplicate = Equal(result, at->second, row);
-        for (size_t i = 0; i < mLooseRows.size() && !duplicate; ++i)
-            duplicate = Equal(result, mLooseRows[i], row);
+        auto hashed = mRowsByHash.equal_range(hash);
+        for (auto at = hashed.first; at != hashed.second && same == kNone; ++at)
+            if (Equal(result, at->second, row))
+                same = at->second;
+        for (size_t i = 0; i < mLooseRows.size() && same == kNone; ++i)
+            if (Equal(result, mLooseRows[i], row))
+                same = mLooseRows[i];
     } else {
-        for (unsigned long r = (unsigned long)result->QtyRows(); r-- > 0 && !duplicate;)
-            duplicate = Equal(result, r, row);
+        for (unsigned long r = (unsigned long)result->QtyRows(); r-- > 0 && same == kNone;)
+            if (Equal(result, r, row))
+                same = r;
     }
-    if (duplicate)
+    if (same != kNone) {
+        // The row now stands for several of the tables' rows: no one of
+        // them is its own, for a RecordSet to change.
+        result->DropSourceRecSet(same);
         return;
+    }
     const unsigned long added = (unsigned long)result->AddRow(row, false, recordSet);
     recordSet = nullptr;
     if (placed)

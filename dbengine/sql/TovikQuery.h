@@ -31,7 +31,8 @@ class TovikDatabase;
 class TovikDistinctRows {
 public:
     // Adds the row unless it is a duplicate; the result takes the record set
-    // (which becomes nil) with the row, and a duplicate leaves it.
+    // (which becomes nil) with the row, and a duplicate leaves it and takes
+    // the record set of the row it equals, which then has none.
     void Add(TovikTempTable* result, TovikRow& row, TovikRecSet*& recordSet);
 
 private:

@@ -1,77 +1,83 @@
 #include "dbengine/sql/WildcardMatch.h"
 
-#include "Universal/ByteStrings.h"
-#include "Universal/TextEncodingConversion.h"
-#include "Universal/TextEncodings.h"
+#include <vector>
+
+#include "dbengine/storage/TovikCaseFolding.h"
 
 namespace {
 
-// One element of a pattern after escapes are resolved.
-enum : short { kAnyRun = -1, kAnyByte = -2 };
+// A pattern's wildcards among its folded characters, which never take
+// these values (a code point is at most 0x10FFFF, a lone byte is marked
+// with the top bit and at most 0xFF besides).
+const unsigned long kAnyRun = 0xFFFFFFFFUL;
+const unsigned long kAnyCharacter = 0xFFFFFFFEUL;
 
-bool SameLetter(unsigned char a, unsigned char b)
+// The escape byte as a character written in the pattern's encoding (an
+// ASCII byte is that character in each); none (kAnyRun, which no character
+// is) for 0.
+unsigned long EscapeCharacter(unsigned char escapeChar, const string& pattern)
 {
-    return gMacRomanUpperCase[a] == gMacRomanUpperCase[b];
+    if (!escapeChar)
+        return kAnyRun;
+    if (escapeChar < 0x80)
+        return escapeChar;
+    CaseFoldingReader reader(StringFromBytes(&escapeChar, 1, pattern.GetEncoding()));
+    unsigned long written = kAnyRun;
+    if (!reader.AtEnd())
+        reader.Next(&written);
+    return written;
 }
 
 }  // namespace
 
 // The matcher walks text and pattern once, remembering only the last "%" it
-// passed: on a mismatch it lets that "%" take one more byte and retries from
-// there. This is the usual wildcard matcher; it needs at most
+// passed: on a mismatch it lets that "%" take one more character and
+// retries from there. This is the usual wildcard matcher; it needs at most
 // (text length x pattern length) steps however many "%" the pattern holds,
 // where trying every split recursively grows exponentially with them.
-bool WildcardMatch(const string& text, const string& patternText, unsigned char escapeChar)
+bool WildcardMatch(const string& text, const string& pattern, unsigned char escapeChar)
 {
-    // Texts in different known encodings are compared in the text's one.
-    string pattern = patternText;
-    unsigned long textEncoding = text.GetEncoding(), patternEncoding = pattern.GetEncoding();
-    if (textEncoding != patternEncoding && textEncoding != kEncodingUnknown &&
-        patternEncoding != kEncodingUnknown)
-        pattern = ConvertEncoding(pattern, textEncoding);
-
-    const unsigned char* raw = (const unsigned char*)pattern.CString();
-    long rawLength = pattern.Length();
-    short* elements = new short[rawLength > 0 ? rawLength : 1];
-    long count = 0;
-    for (long i = 0; i < rawLength; ++i) {
-        unsigned char c = raw[i];
-        if (escapeChar && c == escapeChar) {
-            if (i + 1 < rawLength)
-                elements[count++] = raw[++i];
+    const unsigned long escape = EscapeCharacter(escapeChar, pattern);
+    std::vector<unsigned long> elements;
+    elements.reserve((size_t)pattern.Length());
+    for (CaseFoldingReader reader(pattern); !reader.AtEnd();) {
+        unsigned long written;
+        const unsigned long folded = reader.Next(&written);
+        if (written == escape) {
+            if (!reader.AtEnd())
+                elements.push_back(reader.Next());
             // An escape character at the very end is dropped.
-        } else if (c == '%') {
-            elements[count++] = kAnyRun;
-        } else if (c == '_') {
-            elements[count++] = kAnyByte;
+        } else if (written == '%') {
+            elements.push_back(kAnyRun);
+        } else if (written == '_') {
+            elements.push_back(kAnyCharacter);
         } else {
-            elements[count++] = c;
+            elements.push_back(folded);
         }
     }
+    std::vector<unsigned long> characters;
+    characters.reserve((size_t)text.Length());
+    for (CaseFoldingReader reader(text); !reader.AtEnd();)
+        characters.push_back(reader.Next());
 
-    const unsigned char* bytes = (const unsigned char*)text.CString();
-    long length = text.Length();
-    long t = 0, p = 0;
-    long lastRun = -1, resumeAt = 0;  // the last "%" seen and where it resumes
+    const size_t count = elements.size(), length = characters.size();
+    size_t t = 0, p = 0;
+    size_t lastRun = count, resumeAt = 0;  // the last "%" seen (count: none) and where it resumes
     while (t < length) {
-        if (p < count && (elements[p] == kAnyByte ||
-                          (elements[p] >= 0 && SameLetter((unsigned char)elements[p], bytes[t])))) {
+        if (p < count && (elements[p] == kAnyCharacter || elements[p] == characters[t])) {
             ++t;
             ++p;
         } else if (p < count && elements[p] == kAnyRun) {
             lastRun = p++;
             resumeAt = t;
-        } else if (lastRun >= 0) {
+        } else if (lastRun < count) {
             p = lastRun + 1;
             t = ++resumeAt;
         } else {
-            delete[] elements;
             return false;
         }
     }
     while (p < count && elements[p] == kAnyRun)
         ++p;
-    bool matched = p == count;
-    delete[] elements;
-    return matched;
+    return p == count;
 }

@@ -5,10 +5,6 @@
 
 namespace {
 
-// What a step of the walk gives for a byte that starts no well-formed
-// character: the byte with this mark, never a code point.
-const unsigned long kLoneByte = 0x80000000UL;
-
 // The length of the well-formed UTF-8 character at `p` (2 to 4; shortest
 // form, no surrogate, at most U+10FFFF), or 0 when none starts there.
 long WellFormedLength(const unsigned char* p, const unsigned char* end)
@@ -41,28 +37,6 @@ long WellFormedLength(const unsigned char* p, const unsigned char* end)
     return length;
 }
 
-// The folded character at the cursor, which moves past it: a code point,
-// or a lone byte marked kLoneByte.
-unsigned long NextFolded(const unsigned char*& cursor, const unsigned char* end)
-{
-    const unsigned char byte = *cursor;
-    if (byte < 0x80) {
-        ++cursor;
-        return byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte;
-    }
-    const long length = WellFormedLength(cursor, end);
-    if (length == 0) {
-        ++cursor;
-        return kLoneByte | byte;
-    }
-    const unsigned long c = UTF8Decode(cursor, end);
-    cursor += length;
-    // The fold is the lower-case partner, the one character every form of
-    // a letter shares (K, k and the Kelvin sign all fold to k); written in
-    // upper case, as texts once were, so groups keep sorting as they did.
-    return UnicodeCharToUpper(UnicodeCharToLower(c));
-}
-
 // The text whose bytes are walked: itself, or its UTF-8 form when its
 // bytes are not UTF-8's.
 string WalkedForm(const string& text)
@@ -75,14 +49,44 @@ string WalkedForm(const string& text)
 
 }  // namespace
 
+CaseFoldingReader::CaseFoldingReader(const string& text) : mWalked(WalkedForm(text))
+{
+    mCursor = reinterpret_cast<const unsigned char*>(mWalked.CString());
+    mEnd = mCursor + mWalked.Length();
+}
+
+unsigned long CaseFoldingReader::Next(unsigned long* written)
+{
+    const unsigned char byte = *mCursor;
+    if (byte < 0x80) {
+        ++mCursor;
+        if (written)
+            *written = byte;
+        return byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte;
+    }
+    const long length = WellFormedLength(mCursor, mEnd);
+    if (length == 0) {
+        ++mCursor;
+        if (written)
+            *written = kLoneByte | byte;
+        return kLoneByte | byte;
+    }
+    const unsigned long c = UTF8Decode(mCursor, mEnd);
+    mCursor += length;
+    if (written)
+        *written = c;
+    // The fold is the lower-case partner, the one character every form of
+    // a letter shares (K, k and the Kelvin sign all fold to k); written in
+    // upper case, as texts once were, so groups keep sorting as they did.
+    return UnicodeCharToUpper(UnicodeCharToLower(c));
+}
+
 void AppendCaseFolded(const string& text, std::string& out)
 {
-    const string walked = WalkedForm(text);
-    const unsigned char* cursor = reinterpret_cast<const unsigned char*>(walked.CString());
-    const unsigned char* end = cursor + walked.Length();
-    while (cursor < end) {
-        const unsigned long folded = NextFolded(cursor, end);
-        if (folded & kLoneByte) {
+    CaseFoldingReader reader(text);
+    while (!reader.AtEnd()) {
+        const unsigned long folded = reader.Next();
+        if (folded & CaseFoldingReader::kLoneByte) {
             out.push_back((char)(folded & 0xFF));
         } else {
             unsigned char bytes[5];
@@ -94,13 +98,9 @@ void AppendCaseFolded(const string& text, std::string& out)
 
 bool CaseFoldedEqual(const string& a, const string& b)
 {
-    const string walkedA = WalkedForm(a), walkedB = WalkedForm(b);
-    const unsigned char* cursorA = reinterpret_cast<const unsigned char*>(walkedA.CString());
-    const unsigned char* cursorB = reinterpret_cast<const unsigned char*>(walkedB.CString());
-    const unsigned char* endA = cursorA + walkedA.Length();
-    const unsigned char* endB = cursorB + walkedB.Length();
-    while (cursorA < endA && cursorB < endB)
-        if (NextFolded(cursorA, endA) != NextFolded(cursorB, endB))
+    CaseFoldingReader readerA(a), readerB(b);
+    while (!readerA.AtEnd() && !readerB.AtEnd())
+        if (readerA.Next() != readerB.Next())
             return false;
-    return cursorA == endA && cursorB == endB;
+    return readerA.AtEnd() && readerB.AtEnd();
 }

@@ -1,5 +1,5 @@
-// How GROUP BY, DISTINCT and COUNT(DISTINCT) tell texts apart: two texts
-// are one when they differ in letter case only. Each character is folded
+// How GROUP BY, DISTINCT, COUNT(DISTINCT) and LIKE tell texts apart: two
+// texts are one when they differ in letter case only. Each character is folded
 // through the built-in case table (Universal/Unicode.h: Unicode's simple
 // case folding), then written in upper case, so 'a' and 'A', 'ä' and 'Ä',
 // 'њ' and 'Њ' fold alike while 'Њ' (U+040A) and 'Ѐ' (U+0400), whose UTF-8
@@ -15,6 +15,30 @@
 #include <string>
 
 #include "Universal/QZString.h"
+
+// Reads a text's characters in order, each as written and folded. A
+// character as written is its code point, or, for a byte that starts no
+// well-formed UTF-8 character, the byte marked kLoneByte; a folded one is
+// the same with letter case folded (a lone byte stays as it is). Two
+// characters fold alike exactly when they differ in letter case only.
+class CaseFoldingReader {
+public:
+    static const unsigned long kLoneByte = 0x80000000UL;
+
+    explicit CaseFoldingReader(const string& text);
+    CaseFoldingReader(const CaseFoldingReader&) = delete;
+    CaseFoldingReader& operator=(const CaseFoldingReader&) = delete;
+
+    bool AtEnd() const { return mCursor == mEnd; }
+    // The next character folded; the reader moves past it, and puts it as
+    // written in `written` when that is given. Only before the end.
+    unsigned long Next(unsigned long* written = nullptr);
+
+private:
+    string mWalked;  // the text, or its UTF-8 form
+    const unsigned char* mCursor;
+    const unsigned char* mEnd;
+};
 
 // Appends the folded form of the text to `out`: UTF-8, the folded
 // characters in order (each such byte kept as it is). Two texts fold

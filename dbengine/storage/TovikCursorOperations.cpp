@@ -138,31 +138,54 @@ string KeyCondition(unsigned long rowID)
     return string(" WHERE _rowid=") + ultoa((long)rowID);
 }
 
+// A change a cursor hands back to the stored tables: its verb, and what of
+// the result it needs to find there.
+struct Change {
+    const char* verb;    // "update", "delete"
+    const char* target;  // "row or column", "row"
+};
+const Change kUpdate = {"update", "row or column"};
+const Change kDelete = {"delete", "row"};
+
+// Refuses the change with 24000 and "Error: Cannot locate the TARGET to
+// VERB.": a row or column of the result that is no stored one, which the
+// change would otherwise pass over as if done.
+void RefuseUnlocated(const dbCursor* cursor, const Change& change)
+{
+    cursor->handle->status = TovikStatus(kTEInvalidCursorState, string("Error: Cannot locate the ") +
+                                                                   string(change.target) + string(" to ") +
+                                                                   string(change.verb) + string("."));
+}
+
 // The cursor's current source row IDs, when it may change stored rows; nil
 // when it cannot. A cursor of an open database that is not on a row (past
-// its last one) says so in the status: the change has no row to go to.
-const TovikRecSet* SourceRowsToChange(const dbCursor* cursor, const char* change)
+// its last one) says so in the status: the change has no row to go to; so
+// does one whose row is no one row of the tables (a group's, or one of
+// computed values only).
+const TovikRecSet* SourceRowsToChange(const dbCursor* cursor, const Change& change)
 {
     if (!cursor || !cursor->result || !cursor->handle || !cursor->handle->database) return nullptr;
     if (!OnRow(cursor)) {
-        cursor->handle->status =
-            TovikStatus(kTEInvalidCursorState, string("Error: There is no current row to ") + string(change) + string("."));
+        cursor->handle->status = TovikStatus(kTEInvalidCursorState, string("Error: There is no current row to ") +
+                                                                       string(change.verb) + string("."));
         return nullptr;
     }
-    if (!ShowsStoredColumns(cursor)) return nullptr;
-    return cursor->result->GetSourceRecSet(cursor->rowIDs.items[cursor->position]);
+    const TovikRecSet* rows =
+        ShowsStoredColumns(cursor) ? cursor->result->GetSourceRecSet(cursor->rowIDs.items[cursor->position]) : nullptr;
+    if (!rows) RefuseUnlocated(cursor, change);
+    return rows;
 }
 
 // True when the source row of FROM table `table` is still in its table (a
 // statement may have deleted it since the query ran); otherwise the status
 // says so. A table the database no longer has, or one whose files cannot
 // tell, is left to the statement to report.
-bool SourceRowRemains(const dbCursor* cursor, long table, unsigned long rowID, const char* change)
+bool SourceRowRemains(const dbCursor* cursor, long table, unsigned long rowID, const Change& change)
 {
     const TovikTrans* stored =
         dynamic_cast<const TovikTrans*>(FindTable(*cursor->handle->database, cursor->tableNames.items[table]));
     if (!stored || stored->HoldsRow(rowID) || stored->FilesProblem().State() != kTEStateSuccess) return true;
-    cursor->handle->status = TovikStatus(kTEInvalidCursorState, string("Error: The row to ") + string(change) +
+    cursor->handle->status = TovikStatus(kTEInvalidCursorState, string("Error: The row to ") + string(change.verb) +
                                                                      string(" is no longer in table ") +
                                                                      cursor->tableNames.items[table] + string("."));
     return false;
@@ -329,16 +352,23 @@ void TovikCursorUpdate(void* c, editedField* edits)
     // A failure stays in the status: the statements after it leave it alone
     // when they succeed.
     if (cursor && cursor->handle) cursor->handle->status = TovikStatus();
-    const TovikRecSet* rows = SourceRowsToChange(cursor, "update");
+    const TovikRecSet* rows = SourceRowsToChange(cursor, kUpdate);
     if (!rows) return;
+    SimpleVector<const editedField*> pending;
+    for (const editedField* edit = edits; edit; edit = edit->next) {
+        // A computed column (an expression, an aggregate) is stored nowhere:
+        // the Update is refused whole rather than write the other edits and
+        // pass this one over.
+        if (ColumnTable(cursor, edit->column) < 0) {
+            RefuseUnlocated(cursor, kUpdate);
+            return;
+        }
+        pending.push_back(edit);
+    }
     TovikDatabase& database = *cursor->handle->database;
     database.UpdateClock();
     const unsigned char escape = database.EscapeCharacter();
 
-    SimpleVector<const editedField*> pending;
-    for (const editedField* edit = edits; edit; edit = edit->next) {
-        if (ColumnTable(cursor, edit->column) >= 0) pending.push_back(edit);
-    }
     // Every statement is made, and every row it changes found still there,
     // before the first runs: an edit of a row that has gone changes nothing.
     SimpleVector<string> statements;
@@ -355,7 +385,7 @@ void TovikCursorUpdate(void* c, editedField* edits)
         }
         const unsigned long rowID = SourceRowID(cursor, rows, table);
         if (rowID == kInvalidRowID) continue;
-        if (!SourceRowRemains(cursor, table, rowID, "update")) return;
+        if (!SourceRowRemains(cursor, table, rowID, kUpdate)) return;
         statements.push_back(sql + KeyCondition(rowID));
     }
     for (unsigned long i = 0; i < statements.count; ++i) Run(cursor, statements.items[i]);
@@ -365,13 +395,13 @@ void TovikCursorDelete(void* c)
 {
     const dbCursor* cursor = AsCursor(c);
     if (cursor && cursor->handle) cursor->handle->status = TovikStatus();
-    const TovikRecSet* rows = SourceRowsToChange(cursor, "delete");
+    const TovikRecSet* rows = SourceRowsToChange(cursor, kDelete);
     if (!rows) return;
     SimpleVector<long> tables;
     for (unsigned long table = 0; table < cursor->tableNames.count; ++table) {
         const unsigned long rowID = SourceRowID(cursor, rows, (long)table);
         if (rowID == kInvalidRowID) continue;
-        if (!SourceRowRemains(cursor, (long)table, rowID, "delete")) return;
+        if (!SourceRowRemains(cursor, (long)table, rowID, kDelete)) return;
         tables.push_back((long)table);
     }
     for (unsigned long i = 0; i < tables.count; ++i)

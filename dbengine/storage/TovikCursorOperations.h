@@ -61,13 +61,17 @@ uint8_t TovikCursorPrevious(void* cursor);
 uint8_t TovikCursorFirst(void* cursor);
 uint8_t TovikCursorLast(void* cursor);
 // One UPDATE per source table the edits touch, in the order the edit list
-// first names them; edits of computed columns are left out. A cursor past
-// its last row, or one of whose source rows a statement has deleted since,
-// changes nothing and sets the status to 24000 ("Error: There is no current
-// row to update.", "Error: The row to update is no longer in table t.").
+// first names them. A cursor past its last row, or one of whose source rows
+// a statement has deleted since, changes nothing and sets the status to
+// 24000 ("Error: There is no current row to update.", "Error: The row to
+// update is no longer in table t."); so does one whose row is no one row
+// of the tables (a group's, a DISTINCT row standing for several, a row of
+// computed values only) or whose edits name a computed column ("Error:
+// Cannot locate the row or column to update.").
 void TovikCursorUpdate(void* cursor, editedField* edits);
 // Deletes the row's source row in every FROM table; refused as an update
-// is ("... to delete ...") when there is no such row.
+// is ("... to delete ...", "Error: Cannot locate the row to delete.") when
+// there is no such row.
 void TovikCursorDelete(void* cursor);
 
 // The text with `e` inserted before every `c`; the text itself when no `c`

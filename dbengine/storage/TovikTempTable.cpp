@@ -108,6 +108,14 @@ TovikRecSet* TovikTempTable::GetSourceRecSet(unsigned long rowID) const
     return rowID < mRows.count ? mRows.items[rowID]->source : nullptr;
 }
 
+void TovikTempTable::DropSourceRecSet(unsigned long rowID)
+{
+    if (rowID >= mRows.count)
+        return;
+    delete mRows.items[rowID]->source;
+    mRows.items[rowID]->source = nullptr;
+}
+
 void TovikTempTable::Sort(const SimpleVector<long>& keyColumns, const SimpleVector<long>& directions)
 {
     if (mRows.count <= 1 || keyColumns.count == 0)

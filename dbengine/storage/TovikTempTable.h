@@ -92,6 +92,8 @@ public:
 
     // The row's record set, or null for a position outside the rows.
     TovikRecSet* GetSourceRecSet(unsigned long rowID) const;
+    // Deletes the row's record set: the row was computed from several.
+    void DropSourceRecSet(unsigned long rowID);
     // Orders the rows by the key column positions and directions (+1
     // ascending, -1 descending). Rows whose keys are all equal keep the
     // order they had.

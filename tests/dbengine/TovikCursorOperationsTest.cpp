@@ -212,12 +212,10 @@ TEST_F(CursorOperations, EditsBecomeOneUpdatePerSourceTable)
     ASSERT_NE(nullptr, cursor);
     ASSERT_TRUE(TovikCursorNext(cursor));
 
-    // The runtime lists the column edited last first; a computed column
-    // has no statement.
+    // The runtime lists the column edited last first.
     const string it("it's"), lima("Lima"), two("2"), nine("9");
     editedField n{nullptr, 3, two.GetStringStorage()};
-    editedField computed{&n, 2, nine.GetStringStorage()};
-    editedField city{&computed, 1, lima.GetStringStorage()};
+    editedField city{&n, 1, lima.GetStringStorage()};
     editedField name{&city, 0, it.GetStringStorage()};
     TovikCursorUpdate(cursor, &name);
     EXPECT_EQ((std::vector<std::string>{"UPDATE a SET name='it''s', n='2' WHERE _rowid=1",
@@ -229,10 +227,19 @@ TEST_F(CursorOperations, EditsBecomeOneUpdatePerSourceTable)
     // The cursor keeps showing the values it was made with.
     EXPECT_EQ("Ann,Oslo,2,1", RowsText(*cursor->result));
 
-    gStatements.clear();
+    // A computed column is stored nowhere: edits that name one are refused
+    // whole, with or without others (which were once written, the computed
+    // one passed over as if done).
+    editedField computed{&n, 2, nine.GetStringStorage()};
     editedField computedOnly{nullptr, 2, nine.GetStringStorage()};
-    TovikCursorUpdate(cursor, &computedOnly);
-    EXPECT_TRUE(gStatements.empty());
+    for (editedField* edits : {&computed, &computedOnly}) {
+        gStatements.clear();
+        TovikCursorUpdate(cursor, edits);
+        EXPECT_TRUE(gStatements.empty());
+        EXPECT_EQ(24, TovikLastErrorCode(&handle));
+        EXPECT_EQ("24000 Error: Cannot locate the row or column to update.", StatusText(handle.status));
+    }
+    EXPECT_EQ("1,it's,2", Query("select * from a"));
 }
 
 TEST_F(CursorOperations, ValuesAreWrittenAsLiteralsWithTheEscapeCharacterDoubled)
@@ -294,20 +301,50 @@ TEST_F(CursorOperations, RowsWithoutSourceRowsChangeNothing)
     Exec("insert into a values (1)");
     const string one("5");
     editedField edit{nullptr, 0, one.GetStringStorage()};
-    // A row of aggregates and a row of computed outputs have no source rows.
-    for (const char* query : {"select x, count(*) from a group by x", "select count(*) from a", "select x + 1 from a"}) {
+    // A row of aggregates, a DISTINCT row standing for both rows and a row
+    // of computed outputs are no one row of the table: each change is
+    // refused, as once it was passed over as if done.
+    for (const char* query :
+         {"select x, count(*) from a group by x", "select count(*) from a", "select distinct x from a", "select x + 1 from a"}) {
         dbCursor* cursor = Select(query);
         ASSERT_NE(nullptr, cursor) << query;
         ASSERT_TRUE(TovikCursorNext(cursor)) << query;
         TovikCursorUpdate(cursor, &edit);
+        EXPECT_EQ("24000 Error: Cannot locate the row or column to update.", StatusText(handle.status))
+            << query;
         TovikCursorDelete(cursor);
+        EXPECT_EQ("24000 Error: Cannot locate the row to delete.", StatusText(handle.status))
+            << query;
     }
     // Nor does a cursor not on a row.
     dbCursor* cursor = Select("select x from a");
     TovikCursorUpdate(cursor, &edit);
+    EXPECT_EQ("24000 Error: There is no current row to update.", StatusText(handle.status));
     TovikCursorDelete(cursor);
+    EXPECT_EQ("24000 Error: There is no current row to delete.", StatusText(handle.status));
     EXPECT_TRUE(gStatements.empty());
     EXPECT_EQ("1;1", Query("select x from a"));
+}
+
+// A DISTINCT row that stands for one row of the table is that row.
+TEST_F(CursorOperations, ADistinctRowOfOneRowIsThatRow)
+{
+    Exec("create table a (x integer, s varchar)");
+    Exec("insert into a values (1, 'p')");
+    Exec("insert into a values (2, 'q')");
+    Exec("insert into a values (2, 'Q')");
+    dbCursor* cursor = Select("select distinct s from a");
+    ASSERT_NE(nullptr, cursor);
+    ASSERT_TRUE(TovikCursorNext(cursor));
+    const string r("r");
+    editedField edit{nullptr, 0, r.GetStringStorage()};
+    TovikCursorUpdate(cursor, &edit);
+    EXPECT_EQ(0, TovikLastErrorCode(&handle));
+    // 'q' and 'Q' are one DISTINCT row.
+    ASSERT_TRUE(TovikCursorNext(cursor));
+    TovikCursorUpdate(cursor, &edit);
+    EXPECT_EQ(24, TovikLastErrorCode(&handle));
+    EXPECT_EQ("1,r;2,q;2,Q", Query("select x, s from a"));
 }
 
 TEST_F(CursorOperations, ASourceRowThatIsNoRowIsLeftOut)

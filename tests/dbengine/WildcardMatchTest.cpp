@@ -101,6 +101,22 @@ TEST(WildcardMatch, Patterns)
         {"", "^", '^', true},
         // Several "%" in a row at the end still match an empty rest.
         {"abc", "abc%%", 0, true},     {"", "%%", 0, true},         {"ab", "a%%", 0, true},
+        // Characters, not bytes: "_" takes one character of UTF-8 text and
+        // "%" whole ones; letter case folds character by character, so
+        // U+040A and U+0400, whose UTF-8 forms differ in one byte that a
+        // byte table folded alike, differ, while the two cases of a letter
+        // of any script (and K, k and the Kelvin sign) match.
+        {"\xD0\x8A", "\xD0\x80", 0, false},      {"\xD0\x8A", "\xD1\x9A", 0, true},
+        {"\xC3\x84", "\xC3\xA4", 0, true},       {"\xE2\x84\xAA", "k", 0, true},
+        {"\xC3\x9F", "ss", 0, false},              {"\xC3\xA9", "_", 0, true},
+        {"\xC3\xA9", "__", 0, false},              {"\xE2\x82\xAC" "1", "_1", 0, true},
+        {"a\xF0\x9F\x98\x80" "b", "a_b", 0, true},    {"caf\xC3\xA9 noir", "%\xC3\x89%", 0, true},
+        {"\xD0\x8A\xD0\x80", "%\xD0\x80", 0, true}, {"\xD0\x8A\xD0\x80", "%\xD1\x9A", 0, false},
+        // An escaped character is a plain one, of any length.
+        {"_\xC3\xA9", "^__", '^', true},          {"x\xC3\xA9", "^__", '^', false},
+        // A byte that starts no well-formed character is one of its own.
+        {"\xC3", "_", 0, true},                    {"\xC3x", "__", 0, true},
+        {"\xC3\xA9", "\xC3%", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " LIKE " + c.pattern);
@@ -146,26 +162,43 @@ TEST(WildcardMatch, AgreesWithTryingEverySplit)
 
 TEST(WildcardMatch, ManyPercentSignsAgainstLongTextFinishQuickly)
 {
-    // Trying every split would take on the order of length^30 steps here.
-    std::string text(20000, 'a');
-    std::string pattern;
-    for (int i = 0; i < 30; ++i)
-        pattern += "%a";
-    EXPECT_TRUE(Like(text.c_str(), (pattern + "%").c_str()));
-    EXPECT_FALSE(Like(text.c_str(), (pattern + "%b").c_str()));
-    EXPECT_FALSE(Like(text.c_str(), (pattern + "_%b%").c_str()));
-    std::string percents(5000, '%');
-    EXPECT_TRUE(Like(text.c_str(), percents.c_str()));
-    EXPECT_FALSE(Like(text.c_str(), (percents + "b" + percents).c_str()));
+    // Trying every split would take on the order of length^30 steps here;
+    // in ASCII and in characters of two and three bytes.
+    for (const std::string letter : {"a", "\xC3\xA9", "\xE2\x82\xAC"}) {
+        SCOPED_TRACE(letter);
+        std::string text;
+        for (int i = 0; i < 20000; ++i)
+            text += letter;
+        std::string pattern;
+        for (int i = 0; i < 30; ++i)
+            pattern += "%" + letter;
+        EXPECT_TRUE(Like(text.c_str(), (pattern + "%").c_str()));
+        EXPECT_FALSE(Like(text.c_str(), (pattern + "%b").c_str()));
+        EXPECT_FALSE(Like(text.c_str(), (pattern + "_%b%").c_str()));
+        std::string percents(5000, '%');
+        EXPECT_TRUE(Like(text.c_str(), percents.c_str()));
+        EXPECT_FALSE(Like(text.c_str(), (percents + "b" + percents).c_str()));
+    }
 }
 
-TEST(WildcardMatch, TextsInDifferentEncodingsCompareInTheTextsEncoding)
+TEST(WildcardMatch, TextsInDifferentEncodingsCompareAsCharacters)
 {
-    // A UTF-8 column matched against an ASCII pattern.
+    // A UTF-8 column matched against an ASCII pattern: "_" is one
+    // character, not one byte.
     const char* bytes = "caf\xC3\xA9 noir";
     string text = StringFromBytes(bytes, (long)strlen(bytes), kEncodingUTF8);
-    EXPECT_TRUE(WildcardMatch(text, string("caf__ %"), 0));
+    EXPECT_TRUE(WildcardMatch(text, string("caf_ %"), 0));
+    EXPECT_FALSE(WildcardMatch(text, string("caf__ %"), 0));
     EXPECT_TRUE(WildcardMatch(text, string("%NOIR"), 0));
+    // The same in UTF-16, and a capital in ISO Latin-1 against it.
+    const std::string wide = std::string("c\0a\0f\0\xE9\0", 8);
+    EXPECT_TRUE(WildcardMatch(StringFromBytes(wide.data(), (long)wide.size(), kEncodingUTF16), string("caf_"), 0));
+    EXPECT_TRUE(WildcardMatch(StringFromBytes(wide.data(), (long)wide.size(), kEncodingUTF16),
+                              StringFromBytes("%\xC9", 2, kEncodingISOLatin1), 0));
+    // An escape byte above 0x7F is read in the pattern's encoding.
+    const string escaped = StringFromBytes("caf\xA7_%", 6, kEncodingISOLatin1);
+    EXPECT_TRUE(WildcardMatch(StringFromBytes("caf_ noir", 9, kEncodingUTF8), escaped, 0xA7));
+    EXPECT_FALSE(WildcardMatch(text, escaped, 0xA7));
     // The same letter written in ISO Latin-1 becomes the UTF-8 bytes.
     string latin = StringFromBytes("%\xE9 n%", 5, kEncodingISOLatin1);
     EXPECT_TRUE(WildcardMatch(text, latin, 0));

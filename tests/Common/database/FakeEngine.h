@@ -241,7 +241,11 @@ inline Engine::Engine() : table(), cursorTable()
         if (cursor->position < (long)cursor->rows.size()) ++cursor->position;
         return cursor->position < (long)cursor->rows.size();
     };
-    cursorTable.deleteOp = [](void* c) { Log().push_back("delete row " + std::to_string(CU(c)->position)); };
+    cursorTable.deleteOp = [](void* c) {
+        Cursor* cursor = CU(c);
+        Log().push_back(cursor->position < (long)cursor->rows.size() ? "delete row " + std::to_string(cursor->position)
+                                                                      : std::string("delete, no row"));
+    };
     cursorTable.rowKeyOp = [](void* c, int32_t column, const char** name, int32_t* nameLength, const char** condition,
                               int32_t* conditionLength) -> uint8_t {
         Cursor* cursor = CU(c);

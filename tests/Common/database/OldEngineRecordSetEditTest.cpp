@@ -120,6 +120,8 @@ protected:
 
 
 const char* const kGone = "2003 Update failed: the row is no longer in the table";
+const char* const kDeletedGone = "2003 Delete failed: the row is no longer in the table";
+const char* const kNoRowToDelete = "2003 Delete failed: there is no current row";
 
 const std::vector<Case>& Cases()
 {
@@ -172,7 +174,7 @@ const std::vector<Case>& Cases()
         {"deleted by a statement, then by the RecordSet",
          true,
          {Next("2|b|2"), Execute("DELETE FROM t WHERE id = 2", nullptr),
-          Delete("2003 Delete failed: the row is no longer in the table"), Next("3|c|3")},
+          Delete(kDeletedGone), Next("3|c|3")},
          {"1|a|1", "3|c|3"}},
         {"without a key, twice and more on one row",
          false,
@@ -180,17 +182,24 @@ const std::vector<Case>& Cases()
           Next("3|c|3"), Next("EOF")},
          {"1|a|1", "3|c|3", "20|x|5"}},
         // Past the last row the RecordSet stays there (a further move once
-        // started again from the first row), and an Update is refused.
+        // started again from the first row), and an Update or a
+        // DeleteRecord is refused (DeleteRecord once did nothing there and
+        // left the error of the step before).
         {"past the last row",
          true,
          {Next("2|b|2"), Next("3|c|3"), Next("EOF"), Next("EOF"),
-          Update({{2, "x"}}, "EOF", "2003 Update failed: there is no current row"), Next("EOF")},
+          Update({{2, "x"}}, "EOF", "2003 Update failed: there is no current row"), Delete(kNoRowToDelete),
+          Next("EOF")},
          {"1|a|1", "2|b|2", "3|c|3"}},
         {"without a key, past the last row",
          false,
          {Next("2|b|2"), Next("3|c|3"), Next("EOF"), Next("EOF"),
-          Update({{3, "9"}}, "EOF", "2003 Update failed: there is no current row")},
+          Update({{3, "9"}}, "EOF", "2003 Update failed: there is no current row"), Delete(kNoRowToDelete)},
          {"1|a|1", "2|b|2", "3|c|3"}},
+        {"deleted at the last row, then past it",
+         true,
+         {Next("2|b|2"), Next("3|c|3"), Delete(), Next("EOF"), Delete(kNoRowToDelete)},
+         {"1|a|1", "2|b|2"}},
         {"without a key, deleted after an update, and updated after that",
          false,
          {Update({{2, "x"}}, "1|x|1"), Delete(), Update({{2, "y"}}, nullptr, kGone), Next("2|b|2"),
@@ -230,10 +239,12 @@ TEST_F(OldEngineRecordSetEdit, FieldsReadTheRowAsStoredAfterEachUpdate)
 
 // A sorted RecordSet of one table: its rows were read to their end and
 // sorted before the first was served, and each keeps where it lies in the
-// table, so that its Update writes there, as the RecordSet of the table in
-// its own order does. Update once answered 201 "Cannot locate the row or
-// column to update" and wrote nothing. The RecordSet serves the values it
-// sorted; the table holds what was written.
+// table, so that its Update writes there, and its DeleteRecord deletes the
+// row there, as the RecordSet of the table in its own order does. Update
+// once answered 201 "Cannot locate the row or column to update" and wrote
+// nothing; DeleteRecord answered 201 "Cannot locate the row to delete".
+// The RecordSet serves the values it sorted; the table holds what was
+// written.
 const std::vector<Case>& SortedCases()
 {
     // The rows a step expects are not read: they are the ones sorted.
@@ -284,8 +295,31 @@ const std::vector<Case>& SortedCases()
         {"past the last row",
          true,
          {Next(nullptr), Next(nullptr), Next(nullptr),
-          Update({{2, "x"}}, nullptr, "2003 Update failed: there is no current row")},
+          Update({{2, "x"}}, nullptr, "2003 Update failed: there is no current row"), Delete(kNoRowToDelete)},
          {"1|a|1", "2|b|2", "3|c|3"},
+         "SELECT id, s, n FROM t ORDER BY n DESC"},
+        // A deleted row stays among the sorted ones: a further change of it
+        // finds it gone, and the rows after it are each their own.
+        {"deleted, then changed again",
+         true,
+         {Next(nullptr), Delete(), Update({{2, "x"}}, nullptr, kGone), Delete(kDeletedGone), Next(nullptr),
+          Update({{2, "y"}}, nullptr), Delete()},
+         {"3|c|3"},
+         "SELECT id, s, n FROM t ORDER BY n DESC"},
+        {"deleted after its key changed",
+         true,
+         {Update({{1, "10"}}, nullptr), Delete(), Next(nullptr), Update({{1, "1"}}, nullptr)},
+         {"1|b|2", "3|c|3"},
+         "SELECT id, s, n FROM t ORDER BY id"},
+        {"without a key, deleted after an update",
+         false,
+         {Next(nullptr), Update({{1, "20"}}, nullptr), Delete(), Next(nullptr), Delete()},
+         {"3|c|3"},
+         "SELECT id, s, n FROM t ORDER BY s DESC"},
+        {"deleted by a statement since, then by the RecordSet",
+         true,
+         {Execute("DELETE FROM t WHERE id = 3", nullptr), Delete(kDeletedGone), Next(nullptr), Delete()},
+         {"1|a|1"},
          "SELECT id, s, n FROM t ORDER BY n DESC"},
         // The sort key need not be selected.
         {"ordered by a column not selected",
@@ -295,7 +329,8 @@ const std::vector<Case>& SortedCases()
          "SELECT s FROM t ORDER BY n DESC"},
         {"a join, sorted",
          true,
-         {Update({{1, "x"}}, nullptr, "201 Cannot locate the row or column to update")},
+         {Update({{1, "x"}}, nullptr, "201 Cannot locate the row or column to update"),
+          Delete("201 Cannot locate the row to delete")},
          {"1|a|1", "2|b|2", "3|c|3"},
          "SELECT t.s, u.c FROM t, u WHERE t.id = u.tid ORDER BY t.s",
          {"CREATE TABLE u (tid integer, c varchar)", "INSERT INTO u (tid, c) VALUES (2, 'two')"}},
@@ -311,6 +346,7 @@ TEST_F(OldEngineRecordSetEdit, ASortedRecordSetWritesToTheRowsItSorted)
 // The places go with the rows through the runs a sort writes to temporary
 // files and merges: in memory, and with a budget that holds a few rows; a
 // key of a long text (which counts against the budget) or of a number.
+// Every row is written, and every third one then deleted.
 TEST_F(OldEngineRecordSetEdit, ASortedRecordSetFromMergedRunsWritesEveryRow)
 {
     struct Restore {
@@ -341,6 +377,11 @@ TEST_F(OldEngineRecordSetEdit, ASortedRecordSetFromMergedRunsWritesEveryRow)
                     cursorFieldStringValueSetter(field.field(), 0, S(std::to_string(n + 1000).c_str()));
                     cursorUpdate(rs.rs());
                     ASSERT_EQ("0 ", Error()) << "row " << row;
+                    if (row % 3 == 1) {
+                        cursorDeleteRecord(rs.rs());
+                        ASSERT_EQ("0 ", Error()) << "row " << row;
+                        continue;
+                    }
                     expected.push_back(std::to_string(n + 1000));
                 }
             }

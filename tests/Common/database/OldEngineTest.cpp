@@ -382,33 +382,35 @@ TEST_F(OldEngine, AChangedRowOfATableWithoutKeyKeepsItsPlace)
     EXPECT_EQ((Rows{"Al|Oslo", "Bob|Bergen", "Cy|Lima"}), Query("SELECT name, city FROM people"));
 }
 
-TEST_F(OldEngine, ARowOfASortedResultIsUpdatedButNotDeleted)
+TEST_F(OldEngine, ARowOfASortedResultIsUpdatedAndDeleted)
 {
     ASSERT_EQ("0 ", Exec("CREATE TABLE s (id integer, v char, PRIMARY KEY (id))"));
     for (const char* row : {"(1, 'a')", "(2, 'b')", "(3, 'c')"})
         ASSERT_EQ("0 ", Exec(std::string("INSERT INTO s (id, v) VALUES ") + row));
     {
-        // A sorted result's row is updated where it lies in its table
-        // (OldEngineRecordSetEdit.ASorted*); its deletion is refused.
+        // A sorted result's row is updated and deleted where it lies in its
+        // table (OldEngineRecordSetEdit.ASorted*); its deletion was once
+        // refused with 201 "Cannot locate the row to delete".
         Held rs(databaseSQLSelect(db(), S("SELECT id, v FROM s ORDER BY v DESC")));
         ASSERT_NE(nullptr, rs.object);
         cursorDeleteRecord(rs.rs());
-        EXPECT_EQ("201 Cannot locate the row to delete", Error());
+        EXPECT_EQ("0 ", Error());
+        cursorMoveNext(rs.rs());
         cursorEdit(rs.rs());
         Held field(cursorGetFieldByIndex(rs.rs(), 2));
         cursorFieldStringValueSetter(field.field(), 0, S("z"));
         cursorUpdate(rs.rs());
         EXPECT_EQ("0 ", Error());
     }
-    EXPECT_EQ((Rows{"1|a", "2|b", "3|z"}), Query("SELECT id, v FROM s"));
+    EXPECT_EQ((Rows{"1|a", "2|z"}), Query("SELECT id, v FROM s"));
     {
-        // The table's own rows can.
+        // The table's own rows likewise.
         Held rs(databaseSQLSelect(db(), S("SELECT id, v FROM s WHERE id = 2")));
         ASSERT_NE(nullptr, rs.object);
         cursorDeleteRecord(rs.rs());
         EXPECT_EQ("0 ", Error());
     }
-    EXPECT_EQ((Rows{"1|a", "3|z"}), Query("SELECT id, v FROM s"));
+    EXPECT_EQ((Rows{"1|a"}), Query("SELECT id, v FROM s"));
 }
 
 TEST_F(OldEngine, ValuesAreReadFromTheFileAgainOnceAnythingChanged)

@@ -190,8 +190,11 @@ TEST_F(RecordSets, AnEmptyResultStartsAtBOFAndEOF)
     EXPECT_EQ(nullptr, CursorFieldValueGetter(field.field(), 0));
     EXPECT_EQ(nullptr, cursorFieldDateValueGetter(field.field(), 0));
     EXPECT_EQ(nullptr, cursorFieldNativeValueGetter(field.field(), 0));
+    // The engine is not asked to delete past its rows; the runtime refuses.
     cursorDeleteRecord(rows.rs());
     EXPECT_EQ(Log{}, fake::TakeLog()) << "no value read, nothing deleted";
+    EXPECT_EQ(2003, databaseErrorCodeGetter(database.db(), 0));
+    EXPECT_EQ("Delete failed: there is no current row", Take(databaseErrorStringGetter(database.db(), 0)));
     cursorClose(rows.rs());
     databaseClose(database.db());
 }
@@ -293,13 +296,18 @@ TEST_F(RecordSets, DeleteRecordAndEditReachTheEngine)
 {
     Held database;
     Held rows(Select(database, {"a"}, {{fake::Integer(1)}}));
+    // The error is then the deletion's own: an earlier refusal is not
+    // taken for it.
+    ZEFADatabaseSetError(database.db(), 201, "an earlier refusal");
     cursorDeleteRecord(rows.rs());
+    EXPECT_EQ(0, databaseErrorCodeGetter(database.db(), 0));
     engine.cursorTable.editOp = nullptr;
     cursorEdit(rows.rs());
     EXPECT_TRUE(rows.rs()->editing);
     cursorMoveNext(rows.rs());
     cursorDeleteRecord(rows.rs());
-    EXPECT_EQ((Log{"delete row 0", "next"}), fake::TakeLog()) << "nothing is deleted at EOF";
+    EXPECT_EQ((Log{"delete row 0", "next"}), fake::TakeLog()) << "the engine is not asked at EOF";
+    EXPECT_EQ(2003, databaseErrorCodeGetter(database.db(), 0)) << "a deletion of no row is refused";
     cursorClose(rows.rs());
     databaseClose(database.db());
 }

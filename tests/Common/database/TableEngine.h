@@ -227,6 +227,8 @@ inline Engine::Engine() : table(), cursorTable()
     };
     cursorTable.deleteOp = [](void* c) {
         Cursor* cursor = CU(c);
+        // Past the end there is no row to delete.
+        if (cursor->position < 0 || cursor->position >= (long)cursor->rows.size()) return;
         cursor->table->deleted[cursor->rows[cursor->position]] = true;
         cursor->engine->log.push_back("delete " + cursor->table->name);
     };

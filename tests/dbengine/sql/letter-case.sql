@@ -30,3 +30,23 @@ SELECT COUNT(*) FROM g WHERE a = 'Ѐ';
 | 1
 SELECT COUNT(*) FROM g WHERE a = 'ä';
 | 1
+-- LIKE folds letter case as GROUP BY does, character by character: 'Ѐ'
+-- matches itself and not 'Њ', 'њ' matches 'Њ', 'ä' matches 'Ä'. "_" is
+-- one character and "%" a run of whole ones, in any script.
+SELECT a FROM g WHERE a LIKE 'Ѐ';
+| Ѐ
+SELECT a FROM g WHERE a LIKE 'њ';
+| Њ
+| њ
+SELECT a FROM g WHERE a LIKE 'ä';
+| Ä
+| ä
+SELECT a FROM g WHERE a NOT LIKE '_';
+SELECT COUNT(*) FROM g WHERE a LIKE '__';
+| 0
+SELECT 'ЊЀx' LIKE '_Ѐ_', 'ЊЀx' LIKE '%ѐ%', 'ЊЀx' LIKE 'Њ_', 'ЊЀx' LIKE '%Њx';
+| 1 | 1 | 0 | 0
+SELECT 'STRASSE' LIKE 'stra%e', 'Straße' LIKE 'STRASSE', 'Straße' LIKE 'STRA_E', 'K' LIKE 'k';
+| 1 | 0 | 1 | 1
+SELECT 'a_é' LIKE 'A!__' ESCAPE '!', 'abé' LIKE 'A!__' ESCAPE '!';
+| 1 | 0

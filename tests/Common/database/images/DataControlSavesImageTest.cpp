@@ -3,11 +3,17 @@
 // (images/datacontrol_saves_image.c). A person's walk goes through the X
 // server with xdotool: Last, First, Next to Bob (who has no city), "Kyiv"
 // typed into the city field, Previous. A program then makes three edits
-// saved by moving, a name with a quote among them. A save either reaches
-// the table, with the Update event, or is refused where the application
-// sees it: no Update, no move, the edit left in the field and the error on
-// the Database. Both engines once took the walk over a sorted query as
-// saved (Update fired, error 0) while the older engine had refused it.
+// saved by moving, a name with a quote among them, and last a Delete of
+// the second row. A save either reaches the table, with the Update event,
+// or is refused where the application sees it: no Update, no move, the
+// edit left in the field and the error on the Database. Both engines once
+// took the walk over a sorted query as saved (Update fired, error 0) while
+// the older engine had refused it. A Delete likewise deletes the row, with
+// the Delete event, or is refused: no Delete event, the DataControl on the
+// row as it was, the error on the Database. Both engines once fired Delete
+// and moved on over a row they had not deleted (a join's on the older
+// engine, a group's), and the older engine refused the Delete of a sorted
+// query's row.
 #include "Common/framework/XQueries.h"
 #include "PluginApplication.h"
 #include "support/GtkChecks.h"
@@ -34,13 +40,21 @@ struct Outcome {
     const char* shownBefore;
     // The table once the program's three edits are saved.
     const char* edited;
+    // Delete on the second row: its refusal, or none where the engine
+    // deletes the row; what the DataControl then shows; the table.
+    const char* deleteRefusal;
+    const char* shownAfterDelete;
+    const char* deleted;
 };
 
 struct QueryCase {
     const char* name;
     const char* query;
     Outcome old, plugin;
+    bool walks = true;  // the walk and the edits before the Delete
 };
+
+const char* const kLeftAfterBob = "table: Ann,Oslo Cy,Cork";
 
 // Without ORDER BY the plug-in gives a row it changed after the others,
 // so the program's edits after the first go to other rows than on the
@@ -48,23 +62,40 @@ struct QueryCase {
 const QueryCase kCases[] = {
     {"plain",
      "SELECT name, city, id FROM people",
-     {nullptr, "\"Ann\", \"Oslo\"", "table: O'Hara,Oslo Bob,Lviv Cy,Rome"},
-     {nullptr, "\"Ann\", \"Oslo\"", "table: O'Hara,Rome Bob, Cy,Lviv"}},
+     {nullptr, "\"Ann\", \"Oslo\"", "table: O'Hara,Oslo Bob,Lviv Cy,Rome", nullptr, "row 2 of 2: \"Cy\", \"Cork\"",
+      kLeftAfterBob},
+     {nullptr, "\"Ann\", \"Oslo\"", "table: O'Hara,Rome Bob, Cy,Lviv", nullptr, "row 2 of 2: \"Cy\", \"Cork\"",
+      kLeftAfterBob}},
     {"ORDER BY id",
      "SELECT name, city, id FROM people ORDER BY id",
-     {nullptr, "\"Ann\", \"Oslo\"", "table: O'Hara,Oslo Bob,Lviv Cy,Rome"},
-     {nullptr, "\"Ann\", \"Oslo\"", "table: O'Hara,Oslo Bob,Lviv Cy,Rome"}},
+     {nullptr, "\"Ann\", \"Oslo\"", "table: O'Hara,Oslo Bob,Lviv Cy,Rome", nullptr, "row 2 of 2: \"Cy\", \"Cork\"",
+      kLeftAfterBob},
+     {nullptr, "\"Ann\", \"Oslo\"", "table: O'Hara,Oslo Bob,Lviv Cy,Rome", nullptr, "row 2 of 2: \"Cy\", \"Cork\"",
+      kLeftAfterBob}},
     {"ORDER BY name DESC",
      "SELECT name, city, id FROM people ORDER BY name DESC",
-     {nullptr, "\"Cy\", \"Cork\"", "table: Ann,Rome Bob,Lviv O'Hara,Cork"},
-     {nullptr, "\"Cy\", \"Cork\"", "table: Ann,Rome Bob,Lviv O'Hara,Cork"}},
+     {nullptr, "\"Cy\", \"Cork\"", "table: Ann,Rome Bob,Lviv O'Hara,Cork", nullptr, "row 2 of 2: \"Ann\", \"Oslo\"",
+      kLeftAfterBob},
+     {nullptr, "\"Cy\", \"Cork\"", "table: Ann,Rome Bob,Lviv O'Hara,Cork", nullptr, "row 2 of 2: \"Ann\", \"Oslo\"",
+      kLeftAfterBob}},
     // A row of a join is a row of each table: the older engine has no one
-    // row to write it to; the plug-in writes each table's columns to that
-    // table's row.
+    // row to write it to or delete; the plug-in writes each table's
+    // columns to that table's row, and deletes the row of each.
     {"join",
      "SELECT name, city, id, rank FROM people, ranks WHERE id = pid",
-     {"201 \"Cannot locate the row or column to update\"", nullptr, nullptr},
-     {nullptr, "\"Bob\", \"Kyiv\"", "table: Ann,Rome Bob,Lviv O'Hara,Cork"}},
+     {"201 \"Cannot locate the row or column to update\"", nullptr, nullptr,
+      "201 \"Cannot locate the row to delete\"", "row 2 of 3: \"Bob\", \"\"", kUnsaved},
+     {nullptr, "\"Bob\", \"Kyiv\"", "table: Ann,Rome Bob,Lviv O'Hara,Cork", nullptr,
+      "row 2 of 2: \"Ann\", \"Oslo\"", kLeftAfterBob}},
+    // A group's row is no one row of the table, on either engine (the
+    // older engine names no column of a grouped result, so the fields
+    // show nothing there).
+    {"grouped",
+     "SELECT city, COUNT(*) FROM people GROUP BY city",
+     {nullptr, nullptr, nullptr, "201 \"Cannot locate the row to delete\"", "row 2 of 3: \"\", \"\"", kUnsaved},
+     {nullptr, nullptr, nullptr, "24 \"Error: Cannot locate the row to delete. [24000]\"",
+      "row 2 of 3: \"\", \"Cork\"", kUnsaved},
+     false},
 };
 
 // The application, talked to through its standard input: each line it
@@ -153,7 +184,81 @@ std::string TableOf(const std::vector<std::string>& show)
     return show.size() < 2 ? "" : show.back();
 }
 
-// The walk of a person and the program's edits over each query.
+// A person's walk through the X server, then the program's edits saved by
+// moving.
+void WalkAndEdit(SavesApplication& app, unsigned long window, const QueryCase& c, const Outcome& outcome, bool plugin)
+{
+    EXPECT_EQ(app.Do(std::string("query ") + c.query), (std::vector<std::string>{"Reposition 1"}));
+    EXPECT_EQ(Press(app, window, kLast, "MoveLast"), (std::vector<std::string>{"MoveLast", "Reposition 3"}));
+    EXPECT_EQ(Press(app, window, kFirst, "MoveFirst"), (std::vector<std::string>{"MoveFirst", "Reposition 1"}));
+    EXPECT_EQ(Press(app, window, kNext, "MoveNext"), (std::vector<std::string>{"MoveNext", "Reposition 2"}));
+    const std::vector<std::string> onBob = app.Do("show");
+    EXPECT_EQ(Shown(onBob), "shown: row 2 of 3: \"Bob\", \"\"; error 0");
+    ASSERT_TRUE(ClickAt(window, 120, 90));
+    const size_t typed = app.Lines().size();
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "Kyiv"}));
+    ASSERT_TRUE(app.WaitFor("city text \"Kyiv\"", typed));
+
+    const std::vector<std::string> moved = Press(app, window, kPrevious, "MovePrevious");
+    const std::vector<std::string> show = app.Do("show");
+    if (!outcome.refusal) {
+        EXPECT_EQ(moved, (std::vector<std::string>{"MovePrevious", "Update", "Reposition 1"}));
+        EXPECT_EQ(Shown(show), std::string("shown: row 1 of 3: ") + outcome.shownBefore + "; error 0");
+        EXPECT_EQ(TableOf(show), "table: Ann,Oslo Bob,Kyiv Cy,Cork");
+    } else {
+        // Refused: the user stays on the row, the edit in the field,
+        // and nothing is written.
+        EXPECT_EQ(moved, (std::vector<std::string>{"MovePrevious"}));
+        EXPECT_EQ(Shown(show), std::string("shown: row 2 of 3: \"Bob\", \"Kyiv\"; error ") + outcome.refusal);
+        EXPECT_EQ(TableOf(show), kUnsaved);
+        const std::string picture = std::string(QZ_SCREENSHOT_DIR "/datacontrol_refused_") +
+                                    (plugin ? "plugin" : "old") + "_" + c.name + ".png";
+        EXPECT_TRUE(SaveTopLevelPNG(window, picture.c_str()));
+        // Moving again tries the save again.
+        EXPECT_EQ(Press(app, window, kNext, "MoveNext"), (std::vector<std::string>{"MoveNext"}));
+    }
+
+    // The program's edits, each saved by the move after it.
+    EXPECT_EQ(app.Do(std::string("query ") + c.query), (std::vector<std::string>{"Reposition 1"}));
+    std::vector<std::string> events;
+    for (const char* line : {"set name O'Hara", "next", "set city Lviv", "next", "set city Rome", "previous"}) {
+        const std::vector<std::string> did = app.Do(line);
+        events.insert(events.end(), did.begin(), did.end());
+    }
+    const std::vector<std::string> edited = app.Do("show");
+    if (!outcome.refusal) {
+        EXPECT_EQ(events, (std::vector<std::string>{"Update", "Reposition 2", "Update", "Reposition 3", "Update",
+                                                    "Reposition 2"}));
+        EXPECT_EQ(TableOf(edited), outcome.edited);
+        EXPECT_NE(Shown(edited).find("; error 0"), std::string::npos) << Shown(edited);
+    } else {
+        EXPECT_EQ(events, std::vector<std::string>{});
+        EXPECT_EQ(Shown(edited), std::string("shown: row 1 of 3: \"O'Hara\", \"Rome\"; error ") + outcome.refusal);
+        EXPECT_EQ(TableOf(edited), kUnsaved);
+    }
+}
+
+// Delete on the second row of the query's rows, filled afresh.
+void DeleteTheSecondRow(SavesApplication& app, const QueryCase& c, const Outcome& outcome)
+{
+    EXPECT_EQ(app.Do(std::string("query ") + c.query), (std::vector<std::string>{"Reposition 1"}));
+    EXPECT_EQ(app.Do("next"), (std::vector<std::string>{"Reposition 2"}));
+    const std::vector<std::string> deleted = app.Do("delete");
+    const std::vector<std::string> show = app.Do("show");
+    if (!outcome.deleteRefusal) {
+        EXPECT_EQ(deleted, (std::vector<std::string>{"Reposition 2", "Delete"}));
+        EXPECT_EQ(Shown(show), std::string("shown: ") + outcome.shownAfterDelete + "; error 0");
+    } else {
+        // Refused: nothing changed, and the DataControl stays on the row.
+        EXPECT_EQ(deleted, std::vector<std::string>{});
+        EXPECT_EQ(Shown(show),
+                  std::string("shown: ") + outcome.shownAfterDelete + "; error " + outcome.deleteRefusal);
+        EXPECT_EQ(app.Do("next"), (std::vector<std::string>{"Reposition 3"}));
+    }
+    EXPECT_EQ(TableOf(show), outcome.deleted);
+}
+
+// The walk of a person, the program's edits and a Delete over each query.
 void SaveThroughEveryQuery(SavesApplication& app, bool plugin)
 {
     ASSERT_TRUE(app.Ready());
@@ -162,55 +267,8 @@ void SaveThroughEveryQuery(SavesApplication& app, bool plugin)
     for (const QueryCase& c : kCases) {
         SCOPED_TRACE(c.name);
         const Outcome& outcome = plugin ? c.plugin : c.old;
-        EXPECT_EQ(app.Do(std::string("query ") + c.query), (std::vector<std::string>{"Reposition 1"}));
-
-        EXPECT_EQ(Press(app, window, kLast, "MoveLast"), (std::vector<std::string>{"MoveLast", "Reposition 3"}));
-        EXPECT_EQ(Press(app, window, kFirst, "MoveFirst"), (std::vector<std::string>{"MoveFirst", "Reposition 1"}));
-        EXPECT_EQ(Press(app, window, kNext, "MoveNext"), (std::vector<std::string>{"MoveNext", "Reposition 2"}));
-        const std::vector<std::string> onBob = app.Do("show");
-        EXPECT_EQ(Shown(onBob), "shown: row 2 of 3: \"Bob\", \"\"; error 0");
-        ASSERT_TRUE(ClickAt(window, 120, 90));
-        const size_t typed = app.Lines().size();
-        ASSERT_TRUE(Xdotool({"type", "--delay", "20", "Kyiv"}));
-        ASSERT_TRUE(app.WaitFor("city text \"Kyiv\"", typed));
-
-        const std::vector<std::string> moved = Press(app, window, kPrevious, "MovePrevious");
-        const std::vector<std::string> show = app.Do("show");
-        if (!outcome.refusal) {
-            EXPECT_EQ(moved, (std::vector<std::string>{"MovePrevious", "Update", "Reposition 1"}));
-            EXPECT_EQ(Shown(show), std::string("shown: row 1 of 3: ") + outcome.shownBefore + "; error 0");
-            EXPECT_EQ(TableOf(show), "table: Ann,Oslo Bob,Kyiv Cy,Cork");
-        } else {
-            // Refused: the user stays on the row, the edit in the field,
-            // and nothing is written.
-            EXPECT_EQ(moved, (std::vector<std::string>{"MovePrevious"}));
-            EXPECT_EQ(Shown(show), std::string("shown: row 2 of 3: \"Bob\", \"Kyiv\"; error ") + outcome.refusal);
-            EXPECT_EQ(TableOf(show), kUnsaved);
-            const std::string picture = std::string(QZ_SCREENSHOT_DIR "/datacontrol_refused_") +
-                                        (plugin ? "plugin" : "old") + "_" + c.name + ".png";
-            EXPECT_TRUE(SaveTopLevelPNG(window, picture.c_str()));
-            // Moving again tries the save again.
-            EXPECT_EQ(Press(app, window, kNext, "MoveNext"), (std::vector<std::string>{"MoveNext"}));
-        }
-
-        // The program's edits, each saved by the move after it.
-        EXPECT_EQ(app.Do(std::string("query ") + c.query), (std::vector<std::string>{"Reposition 1"}));
-        std::vector<std::string> events;
-        for (const char* line : {"set name O'Hara", "next", "set city Lviv", "next", "set city Rome", "previous"}) {
-            const std::vector<std::string> did = app.Do(line);
-            events.insert(events.end(), did.begin(), did.end());
-        }
-        const std::vector<std::string> edited = app.Do("show");
-        if (!outcome.refusal) {
-            EXPECT_EQ(events, (std::vector<std::string>{"Update", "Reposition 2", "Update", "Reposition 3", "Update",
-                                                        "Reposition 2"}));
-            EXPECT_EQ(TableOf(edited), outcome.edited);
-            EXPECT_NE(Shown(edited).find("; error 0"), std::string::npos) << Shown(edited);
-        } else {
-            EXPECT_EQ(events, std::vector<std::string>{});
-            EXPECT_EQ(Shown(edited), std::string("shown: row 1 of 3: \"O'Hara\", \"Rome\"; error ") + outcome.refusal);
-            EXPECT_EQ(TableOf(edited), kUnsaved);
-        }
+        if (c.walks) WalkAndEdit(app, window, c, outcome, plugin);
+        DeleteTheSecondRow(app, c, outcome);
     }
 }
 

@@ -8,13 +8,15 @@
  *                  city/2, Cy/Cork/3; ranks 1/10, 2/20, 3/30) and
  *                  committed, the DataControl given SQL and RunQuery
  *   set FIELD TEXT the bound field's text, as a program sets it
- *   first, previous, next, last, update   the DataControl's methods
+ *   first, previous, next, last, update, delete   the DataControl's
+ *                  methods (delete: Delete)
  *   show           what it shows, the Database's error and the table
  * Any other line does nothing: a test that sees it done knows that what
  * the application was doing before it (a click's handlers) is over.
  * A person drives the same window from outside: the navigator's buttons
- * fire the Move events, which it logs with Reposition, Update and each
- * change of the city field's text. Everything goes to standard output. */
+ * fire the Move events, which it logs with Reposition, Update, Delete and
+ * each change of the city field's text. Everything goes to standard
+ * output. */
 #include "events_log.h"
 #define DC_PRINT LOG
 #include "datacontrol_window.h"
@@ -84,6 +86,8 @@ static void Obey(char* line) {
     DataControlMoveLast(sDc);
   } else if (strcmp(line, "update") == 0) {
     DataControlUpdateRecord(sDc);
+  } else if (strcmp(line, "delete") == 0) {
+    DataControlDeleteRecord(sDc);
   } else if (strcmp(line, "show") == 0) {
     LogShown();
   }
@@ -127,6 +131,10 @@ static void Updated(RuntimeObject* dc) {
   (void)dc;
   LOG("Update\n");
 }
+static void Deleted(RuntimeObject* dc) {
+  (void)dc;
+  LOG("Delete\n");
+}
 /* The buttons' events, before their moves: each logs its name and cancels
  * nothing. */
 #define MOVE_EVENT(event)                  \
@@ -144,12 +152,13 @@ static void CityChanged(RuntimeObject* field) {
 }
 
 static void CreateControls(RuntimeObject* window) {
-  static const char* const kEvents[] = {"Reposition", "Update", "MoveFirst", "MovePrevious", "MoveNext", "MoveLast"};
-  void* const handlers[] = {(void*)Reposition,   (void*)Updated,  (void*)MoveFirst,
-                            (void*)MovePrevious, (void*)MoveNext, (void*)MoveLast};
+  static const char* const kEvents[] = {"Reposition",   "Update",   "MoveFirst", "MovePrevious",
+                                        "MoveNext", "MoveLast", "Delete"};
+  void* const handlers[] = {(void*)Reposition, (void*)Updated,  (void*)MoveFirst, (void*)MovePrevious,
+                            (void*)MoveNext,   (void*)MoveLast, (void*)Deleted};
   static const char* const kFieldEvents[] = {"TextChange"};
   void* const fieldHandlers[] = {(void*)CityChanged};
-  AddDataControl(window, WithHandlers(QZ_STR(kDataControlName), kEvents, handlers, 6), 0,
+  AddDataControl(window, WithHandlers(QZ_STR(kDataControlName), kEvents, handlers, 7), 0,
                  WithHandlers(QZ_STR(kEditFieldName), kEvents, handlers, 0),
                  WithHandlers(QZ_STR(kEditFieldName), kFieldEvents, fieldHandlers, 1));
 }

@@ -177,8 +177,14 @@ static uint8_t Next(void* c) {
   return cursor->row < kRows;
 }
 
+/* The runtime asks past the last row too: there is no row to delete. */
 static void Delete(void* c) {
-  printf("engine: delete row %d\n", kRows_[((Cursor*)c)->row].id);
+  const Cursor* cursor = c;
+  if (cursor->row < 0 || cursor->row >= kRows) {
+    printf("engine: delete, no row\n");
+    return;
+  }
+  printf("engine: delete row %d\n", kRows_[cursor->row].id);
 }
 
 static void Edit(void* c) {
