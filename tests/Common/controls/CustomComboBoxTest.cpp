@@ -219,6 +219,7 @@ void DropDownList(NativeWindow* w, Pointer pointer)
     Events().clear();
     pane->EditControlHandleKeyPress(pane->mEdit, 31, 0, 0);
     ASSERT_TRUE(ListShown(pane));
+    EXPECT_EQ(GetFocusPane(), pane->mList) << "the keys go to the list each time it opens";
     EXPECT_TRUE(pane->mList->HandleKeyPress(27, 0, 0));
     EXPECT_TRUE(ListHidden(pane));
     EXPECT_EQ(Events(), "");
