@@ -346,6 +346,12 @@ void CustomComboBox::OpenList()
     if (Selection() >= 0) mList->MakeSureRowVisible(Selection());
     mListWindow->ShowWindow();
     mListWindow->SelectWindow();
+    // The list's window was deactivated if the X server gave it the focus
+    // and took it back (the pointer rested where the list opened, a window
+    // manager focused it), and the server need not give it the focus again:
+    // opened from its control, it is part of the control, and the list
+    // takes the keys.
+    mListWindow->Activate();
     SetFocusPane(mList);
     mOpeningOrClosing = 0;
 }

@@ -2,10 +2,14 @@
 // its layout, the rows, text and ListIndex through the control's
 // accessors, Change once per new selection, and the drop-down list in its
 // own window opened by the disclosure button or the down arrow, driven by
-// keys and clicks, and closed again.
+// keys and clicks, and closed again: with the pointer away from the
+// windows, and resting where the list opens while the X server's focus
+// follows the pointer.
 #include "Common/controls/ComboBoxControl.h"
 #include "Common/controls/ControlClasses.h"
 #include "Common/controls/CustomComboBox.h"
+#include "Common/framework/FakeButton.h"
+#include "Common/framework/OutsideWindowManager.h"
 #include "Common/kernel/RuntimeMain.h"
 #include "ControlFixtures.h"
 #include "support/GtkChecks.h"
@@ -112,6 +116,14 @@ bool ListHidden(CustomComboBox* pane)
     return !pane->ListIsOpen() && !GTK_WIDGET_VISIBLE(window);
 }
 
+// The focus in the edit field once the list has gone. Where the X server
+// gave the list's window the focus, the control's window is inactive until
+// the server gives the focus back: the edit field takes it then.
+bool FocusBackInEdit(CustomComboBox* pane)
+{
+    return WaitFor([&] { return GetFocusPane() == pane->mEdit; });
+}
+
 void RowsTextAndChange(NativeWindow* w)
 {
     ComboFixture combo(w, R(20, 60, 180, 82), 12);
@@ -155,12 +167,26 @@ void RowsTextAndChange(NativeWindow* w)
     RuntimeUnlockObject(tag);
 }
 
-void DropDownList(NativeWindow* w)
+// Where the pointer rests while the list is used.
+enum class Pointer { AwayFromTheWindows, WhereTheListOpens };
+
+void DropDownList(NativeWindow* w, Pointer pointer)
 {
     ComboFixture combo(w, R(20, 110, 180, 132), 12);
     RuntimeObject* o = combo.object;
     CustomComboBox* pane = combo.pane;
     AddRows(o, {"Oslo", "Lima", "Rome", "Kyiv"});
+    QZ::Rect content, list;
+    w->GetWindowBounds(content);
+    const long rowHeight = pane->mList->GetRowHeight(-1);
+    if (pointer == Pointer::WhereTheListOpens) {
+        // The list's window takes the server's focus as it appears under
+        // the pointer, and gives it back as it goes.
+        OutsideFocusFollowsPointer();
+        FakePointerTo(content.left + 100, (int)(content.top + 132 + rowHeight * 2));
+    } else {
+        FakePointerTo(gdk_screen_width() - 1, gdk_screen_height() - 1);
+    }
     Settle();
 
     // A click on the disclosure button opens the list below the control.
@@ -169,9 +195,6 @@ void DropDownList(NativeWindow* w)
     pane->mButton->HandleMouseUp(170, 120);
     ASSERT_TRUE(ListShown(pane));
     EXPECT_TRUE(pane->ListIsOpen());
-    QZ::Rect content, list;
-    w->GetWindowBounds(content);
-    const long rowHeight = pane->mList->GetRowHeight(-1);
     const std::vector<int> below = {content.left + 20, content.top + 132, content.left + 180,
                                     (int)(content.top + 132 + rowHeight * 4 + 2)};
     WaitFor([&] {
@@ -190,12 +213,13 @@ void DropDownList(NativeWindow* w)
     EXPECT_TRUE(pane->mList->HandleKeyPress(13, 0, 0));
     EXPECT_EQ(Events(), "Change 1 Lima;");
     EXPECT_TRUE(ListHidden(pane));
-    EXPECT_EQ(GetFocusPane(), pane->mEdit) << "the focus back in the edit field";
+    EXPECT_TRUE(FocusBackInEdit(pane));
 
     // The down arrow in the edit field opens it; Escape closes it unchanged.
     Events().clear();
     pane->EditControlHandleKeyPress(pane->mEdit, 31, 0, 0);
     ASSERT_TRUE(ListShown(pane));
+    EXPECT_EQ(GetFocusPane(), pane->mList) << "the keys go to the list each time it opens";
     EXPECT_TRUE(pane->mList->HandleKeyPress(27, 0, 0));
     EXPECT_TRUE(ListHidden(pane));
     EXPECT_EQ(Events(), "");
@@ -247,7 +271,10 @@ void CustomComboBoxUnderX()
     w->Show();
     Layout(w);
     RowsTextAndChange(w);
-    DropDownList(w);
+    for (Pointer pointer : {Pointer::AwayFromTheWindows, Pointer::WhereTheListOpens}) {
+        SCOPED_TRACE(pointer == Pointer::AwayFromTheWindows ? "pointer away" : "pointer where the list opens");
+        DropDownList(w, pointer);
+    }
     w->Close();
     Settle();
     EXPECT_EQ(gWindowList, nullptr) << "the list windows closed with their panes";

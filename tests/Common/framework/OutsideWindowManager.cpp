@@ -61,6 +61,12 @@ void OutsideFocus(GdkWindow* window)
     XSync(Outside(), False);
 }
 
+void OutsideFocusFollowsPointer()
+{
+    XSetInputFocus(Outside(), PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(Outside(), False);
+}
+
 void OutsideMove(GdkWindow* window, int x, int y)
 {
     XMoveWindow(Outside(), GDK_WINDOW_XID(window), x, y);

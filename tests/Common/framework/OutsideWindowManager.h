@@ -14,6 +14,10 @@ void OutsideUnmap(GdkWindow* window);
 void OutsideMapAndFocus(GdkWindow* window);
 // Gives the window the keyboard focus.
 void OutsideFocus(GdkWindow* window);
+// Lets the keyboard focus follow the pointer, as on an X server that no
+// window manager runs on before a program sets it: the top-level window
+// under the pointer has it, and one mapped under the pointer takes it.
+void OutsideFocusFollowsPointer();
 // Moves the window so that its top-left corner lies at (x, y) on the
 // screen, as a window manager does when the user drags the frame, and
 // waits until the server has done it.
