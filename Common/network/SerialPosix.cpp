@@ -423,7 +423,7 @@ void serialXmitWait(RuntimeObject* object)
         control->LoseLine(errno);
         return;
     }
-    int64_t movedAt = gFlushStallClock();
+    int64_t movedAt = gStallClock();
     for (;;) {
         bool moved = false;
         if (sent < length) {
@@ -449,7 +449,7 @@ void serialXmitWait(RuntimeObject* object)
         // is a line at work, however long it takes.
         if (now < queued) moved = true;
         queued = now;
-        const int64_t clock = gFlushStallClock();
+        const int64_t clock = gStallClock();
         if (moved) {
             movedAt = clock;
             if (sent < length) continue;

@@ -90,9 +90,10 @@ class TCPSocket;
 // kFlushStallMilliseconds (the bytes then stay queued for later polls).
 void FlushSocket(TCPSocket* socket);
 const long kFlushStallMilliseconds = 2000;
-// The clock Flush times a stall on, and so does a connection whose peer has
-// ended its sending while bytes wait to go to it (TCPSocketPosix):
-// microseconds of the monotonic clock, in 64 bits (g_get_monotonic_time). A
-// test swaps it to read the clock as it is weeks after boot, where the test
-// cannot move the clock itself, or to let a stall pass at once.
-extern int64_t (*gFlushStallClock)();
+// The clock a wait on a peer or a line times its stall on: Flush, a
+// connection whose peer has ended its sending while bytes wait to go to it
+// (TCPSocketPosix), and a serial port's XmitWait: microseconds of the
+// monotonic clock, in 64 bits (g_get_monotonic_time). A test swaps it to
+// read the clock as it is weeks after boot, where the test cannot move the
+// clock itself, or to let a stall pass at once.
+extern int64_t (*gStallClock)();

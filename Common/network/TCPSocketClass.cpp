@@ -63,22 +63,22 @@ stringStorage* LabelledText(string text, RuntimeObject* encoding)
     return text.ExtractStringStorage();
 }
 
-int64_t (*gFlushStallClock)() = g_get_monotonic_time;
+int64_t (*gStallClock)() = g_get_monotonic_time;
 
 void FlushSocket(TCPSocket* socket)
 {
     TCPSocketPosix* posix = static_cast<TCPSocketPosix*>(socket);
     long left = (long)socket->BytesLeftToSend();
     // Microseconds of the monotonic clock, in 64 bits: no wrap to survive.
-    int64_t stalledSince = gFlushStallClock();
+    int64_t stalledSince = gStallClock();
     while (socket->GetLastError() == 0 && left > 0 && posix->mDescriptor >= 0) {
         socket->Poll();
         const long now = (long)socket->BytesLeftToSend();
         if (socket->GetLastError() != 0 || now == 0 || posix->mDescriptor < 0) break;
         if (now < left) {
             left = now;
-            stalledSince = gFlushStallClock();
-        } else if (gFlushStallClock() - stalledSince >= (int64_t)kFlushStallMilliseconds * 1000) {
+            stalledSince = gStallClock();
+        } else if (gStallClock() - stalledSince >= (int64_t)kFlushStallMilliseconds * 1000) {
             break;
         }
         // Wait for room in the system's buffer rather than spin.

@@ -360,7 +360,7 @@ long TCPSocketPosix::PeerEndStallLeft() const
 {
     if (!mPeerEnded) return 0;
     const long left =
-        MillisecondsLeft(mSendStalledSince + (int64_t)kPeerEndStallMilliseconds * 1000, gFlushStallClock());
+        MillisecondsLeft(mSendStalledSince + (int64_t)kPeerEndStallMilliseconds * 1000, gStallClock());
     // Passed: the next poll reports the loss.
     return left > 0 ? left : 1;
 }
@@ -432,7 +432,7 @@ bool TCPSocketPosix::PeerEnded()
     // end, then the wait for the answer) still reads: what the application
     // wrote goes to it before the connection ends.
     mPeerEnded = true;
-    mSendStalledSince = gFlushStallClock();
+    mSendStalledSince = gStallClock();
     mSystemUnsent = SystemUnsent();
     return true;
 }
@@ -446,7 +446,7 @@ long TCPSocketPosix::SystemUnsent() const
 
 void TCPSocketPosix::SendToEndedPeer(uint32_t sent)
 {
-    const int64_t now = gFlushStallClock();
+    const int64_t now = gStallClock();
     // The system's queue takes more of the application's bytes only once
     // the peer has emptied a good part of it: a slow reader shows long
     // before that as the queue holding less than at the last look, with

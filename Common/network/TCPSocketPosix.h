@@ -73,7 +73,7 @@ public:
     // Nothing more is read; the bytes go on being sent, and the loss is
     // reported once they have all gone, or once the peer has taken none
     // for kPeerEndStallMilliseconds (timed from mSendStalledSince on
-    // gFlushStallClock). What the peer takes shows first in the system's
+    // gStallClock). What the peer takes shows first in the system's
     // own send queue, which holds megabytes: mSystemUnsent is what that
     // queue held at the last look.
     bool mPeerEnded;

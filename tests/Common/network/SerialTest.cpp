@@ -507,8 +507,8 @@ TEST_F(SerialTest, XmitWaitGivesUpOnALineThatTakesNothingAndKeepsTheRest)
         // so the first wait that no byte cuts short is the last.
         static int64_t sNow;
         sNow = 0;
-        nettest::SwappedCall<decltype(gFlushStallClock)> clock(
-            gFlushStallClock, [] { return sNow += (int64_t)kXmitWaitStallMilliseconds * 1000; });
+        nettest::SwappedCall<decltype(gStallClock)> clock(
+            gStallClock, [] { return sNow += (int64_t)kXmitWaitStallMilliseconds * 1000; });
         HangUpDeadline deadline(mLine, 60);
         serialXmitWait(serial);
         rescued = deadline.Release();
@@ -554,8 +554,8 @@ TEST_F(SerialTest, XmitWaitWaitsForAQueueThatShrinksHoweverSlowly)
     sDrains = 0;
     sNow = 0;
     nettest::SwappedCall<decltype(gSocketFunctions.v_ioctl)> queue(gSocketFunctions.v_ioctl, ShrinkingQueue);
-    nettest::SwappedCall<decltype(gFlushStallClock)> clock(
-        gFlushStallClock, [] { return sNow += (int64_t)kXmitWaitStallMilliseconds * 600; });
+    nettest::SwappedCall<decltype(gStallClock)> clock(
+        gStallClock, [] { return sNow += (int64_t)kXmitWaitStallMilliseconds * 600; });
     gSerialFunctions.v_tcdrain = [](int) { return ++sDrains, 0; };
     HeldObject serial(NewSerial());
     ASSERT_TRUE(serialOpen(serial));

@@ -301,7 +301,7 @@ TEST_F(TCPSocketClassTest, FlushWaitsForAPeerThatKeepsReading)
     string text = StringFromBytes(big.data(), (long)big.size(), kEncodingUnknown);
     SocketWrite(client, text.GetStringStorage());
     {
-        nettest::SwappedCall<decltype(gFlushStallClock)> clock(gFlushStallClock, [] { return sNow.load(); });
+        nettest::SwappedCall<decltype(gStallClock)> clock(gStallClock, [] { return sNow.load(); });
         TCPSocketFlush(client);
     }
     const int64_t flushEnded = sNow;
@@ -336,7 +336,7 @@ protected:
         std::string big(16 * 1024 * 1024, 'y');
         string text = StringFromBytes(big.data(), (long)big.size(), kEncodingUnknown);
         SocketWrite(client, text.GetStringStorage());
-        nettest::SwappedCall<decltype(gFlushStallClock)> clock(gFlushStallClock, StandInClock);
+        nettest::SwappedCall<decltype(gStallClock)> clock(gStallClock, StandInClock);
         TCPSocketFlush(client);
         ASSERT_GT(TCPSocketBytesLeftToSend(client, 0), 0);
     }
@@ -402,7 +402,7 @@ TEST_F(FlushAcrossTheClockMarkTest, AStandInClock)
         const int64_t start = (c.milliseconds - kFlushStallMilliseconds / 2) * 1000;
         sNow = start;
         {
-            nettest::SwappedCall<decltype(gFlushStallClock)> clock(gFlushStallClock, StandInClock);
+            nettest::SwappedCall<decltype(gStallClock)> clock(gStallClock, StandInClock);
             TCPSocketFlush(client);
         }
         const int64_t stalled = sNow - start;

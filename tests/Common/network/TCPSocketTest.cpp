@@ -129,7 +129,7 @@ TEST_F(TCPSocketTest, APeerThatEndsItsSendingGetsTheAnswerWrittenBeforeItsEndWas
         {"a peer reading 4 KiB a turn of 0.125 s", 8 * 1024 * 1024, 4 * 1024, 125 * 1000},
     };
     static int64_t sNow;
-    SwappedCall<decltype(gFlushStallClock)> clock(gFlushStallClock, [] { return sNow; });
+    SwappedCall<decltype(gStallClock)> clock(gStallClock, [] { return sNow; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         sNow = 0;
@@ -195,7 +195,7 @@ TEST_F(TCPSocketTest, APeerThatEndsItsSendingAndReadsNothingIsGivenUpAfterAStall
     static int64_t sNow;
     sNow = 0;
     static constexpr int64_t kStep = 50 * 1000;
-    SwappedCall<decltype(gFlushStallClock)> clock(gFlushStallClock, [] { return sNow += kStep; });
+    SwappedCall<decltype(gStallClock)> clock(gStallClock, [] { return sNow += kStep; });
     Connection connection;
     EngineSocket& application = connection.client;
     Peer& peer = connection.server;
