@@ -118,3 +118,10 @@ RuntimeObject* RuntimeGetDatabaseFromResource(int32_t id)
 }
 
 }  // extern "C"
+
+void RefuseChangeWithoutRow(DatabaseObject* database, const char* change)
+{
+    if (database)
+        ZEFADatabaseSetError(database, kNoCurrentRow,
+                             (string(change) + string(" failed: there is no current row")).CString());
+}

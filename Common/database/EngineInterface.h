@@ -20,10 +20,15 @@ bool IsCursorObject(RuntimeObject* object);
 // The runtime's error for a change it will not make or build: a name the
 // statement cannot carry, a row or column it cannot locate.
 enum : int32_t { kRefusedStatement = 201 };
-// The runtime's error for a deletion past the last row, which it refuses
-// itself: an engine's delete operation is never called there, as engines
-// written for this runtime may rely on.
+// The runtime's error for a change of no row: a deletion past the last
+// row, which it refuses itself (an engine's delete operation is never
+// called there, as engines written for this runtime may rely on), and a
+// change its own cursors find no row for.
 enum : int32_t { kNoCurrentRow = 2003 };
+// Refuses a change ("Update", "Delete") of no row on the Database (when
+// there is one): kNoCurrentRow, "CHANGE failed: there is no current row",
+// the older engine's words for the same.
+void RefuseChangeWithoutRow(DatabaseObject* database, const char* change);
 
 extern "C" {
 // Stamp the table with the loading plug-in's marker (always 0 here) and

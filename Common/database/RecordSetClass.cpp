@@ -160,10 +160,9 @@ void cursorDeleteRecord(DatabaseCursorObject* cursor)
     // earlier refusal is not taken for this one's.
     if (database) ZEFADatabaseSetError(database, 0, nullptr);
     if (cursor->eof) {
-        // No row to delete: refused here, in the older engine's words,
-        // rather than let it look done (engines are not asked, see
-        // kNoCurrentRow).
-        if (database) ZEFADatabaseSetError(database, kNoCurrentRow, "Delete failed: there is no current row");
+        // No row to delete: refused here rather than let it look done
+        // (engines are not asked, see kNoCurrentRow).
+        RefuseChangeWithoutRow(database, "Delete");
         return;
     }
     if (table->deleteOp)

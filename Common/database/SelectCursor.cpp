@@ -668,21 +668,12 @@ void RefuseJoinRow(SelectCursorState* state, const char* message)
         ZEFADatabaseSetError(state->tables->database, kRefusedStatement, message);
 }
 
-// A change ("Update", "Delete") of no row is refused as the older engine's
-// cursor refuses it, not dropped.
-void RefuseWithoutRow(DatabaseObject* database, const char* change)
-{
-    if (database)
-        ZEFADatabaseSetError(database, kOldErrorUnknown,
-                             (string(change) + string(" failed: there is no current row")).CString());
-}
-
 // Past the last row (or before a first one) the one table's cursor is let
 // go: there is no row to change. True when the change was refused so.
 bool RefuseNoRow(SelectCursorState* state, const char* change)
 {
     if (!state->tables || state->tables->next || state->tables->cursor) return false;
-    RefuseWithoutRow(state->tables->database, change);
+    RefuseChangeWithoutRow(state->tables->database, change);
     return true;
 }
 
@@ -837,7 +828,7 @@ selectTable* TableAtPlace(DatabaseCursorObject* select, const std::string* place
     DatabaseObject* database = table ? table->database : nullptr;
     if (!database) return nullptr;
     if (!place) {
-        RefuseWithoutRow(database, change);
+        RefuseChangeWithoutRow(database, change);
         return nullptr;
     }
     if (place->empty() || table->next || ConnectedEngine(database) != &gOldEngineDefinition ||
