@@ -1,6 +1,5 @@
 #include "support/BoundedTime.h"
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -12,6 +11,8 @@
 #include <unistd.h>
 
 #include <string>
+
+#include "support/ChildChecks.h"
 
 namespace {
 
@@ -26,23 +27,13 @@ double MonotonicSeconds()
 // (no destructor or exit handler of the test process runs in the copy).
 [[noreturn]] void RunSteps(const std::function<void()>& steps, int out)
 {
-    ::testing::TestPartResultArray failures;
-    {
-        ::testing::ScopedFakeTestPartResultReporter reporter(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
-        steps();
+    const std::string failed = CheckFailures(steps);
+    for (size_t at = 0; at < failed.size();) {
+        const ssize_t n = write(out, failed.data() + at, failed.size() - at);
+        if (n <= 0) break;
+        at += (size_t)n;
     }
-    for (int i = 0; i < failures.size(); ++i) {
-        const ::testing::TestPartResult& r = failures.GetTestPartResult(i);
-        const std::string line = std::string(r.file_name() ? r.file_name() : "?") + ":" +
-                                 std::to_string(r.line_number()) + ": " + r.summary() + "\n";
-        for (size_t at = 0; at < line.size();) {
-            const ssize_t n = write(out, line.data() + at, line.size() - at);
-            if (n <= 0) break;
-            at += (size_t)n;
-        }
-    }
-    _exit(failures.size() ? 2 : 0);
+    _exit(failed.empty() ? 0 : 2);
 }
 
 }  // namespace

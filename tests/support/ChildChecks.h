@@ -11,8 +11,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <string>
+
+// Runs the checks with their failures caught rather than reported, and
+// gives them as lines "FILE:LINE: SUMMARY"; empty when none failed.
 template <class Checks>
-[[noreturn]] void RunChecksInChild(Checks checks)
+std::string CheckFailures(Checks checks)
 {
     ::testing::TestPartResultArray failures;
     {
@@ -20,9 +24,19 @@ template <class Checks>
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
         checks();
     }
+    std::string lines;
     for (int i = 0; i < failures.size(); ++i) {
         const ::testing::TestPartResult& r = failures.GetTestPartResult(i);
-        fprintf(stderr, "%s:%d: %s\n", r.file_name(), r.line_number(), r.summary());
+        lines += std::string(r.file_name() ? r.file_name() : "?") + ":" + std::to_string(r.line_number()) + ": " +
+                 r.summary() + "\n";
     }
-    exit(failures.size() ? 2 : 0);
+    return lines;
+}
+
+template <class Checks>
+[[noreturn]] void RunChecksInChild(Checks checks)
+{
+    const std::string failed = CheckFailures(checks);
+    fputs(failed.c_str(), stderr);
+    exit(failed.empty() ? 0 : 2);
 }

@@ -19,20 +19,13 @@ int access(const char*, int);
 
 void* RuntimeAddString(void*, void*);
 void* fileNameGetter(RuntimeObject*, int);
-int FolderItemGetLastError(RuntimeObject*, int);
-void FolderItemSetLastError(RuntimeObject*, int, int);
-void FolderItemOpenStyledEditField(RuntimeObject* item, RuntimeObject* field);
 void FolderItemSaveStyledEditField(RuntimeObject* item, RuntimeObject* field);
 
-QZ_STRING(kApplicationName, "Application");
-QZ_STRING(kTimerName, "Timer");
-QZ_STRING(kWindowName, "Window");
 QZ_STRING(kWrappingName, "wrapping");
 QZ_STRING(kNotWrappingName, "notWrapping");
 QZ_STRING(kDocumentA, "document A");
 QZ_STRING(kEdited, " (edited)");
 
-enum { kLayout = 0, kCreateControls = 1, kPaint = 10 };
 enum { kMostDocuments = 32 };
 
 static RuntimeObject* sWindow;
@@ -134,22 +127,10 @@ static void Tick(RuntimeObject* timer) {
 }
 
 void ImageMain(void) {
-  RuntimeClass* cls;
-  RuntimeObject* app;
   RuntimeObject* timer;
   int i;
   RuntimeInit();
-  cls = Subclass(RuntimeLookupClass(QZ_STR(kApplicationName)), 0);
-  cls->eventTable[kOpenDocument].function = (void*)OpenDocument;
-  app = RuntimeNewObject(cls);
-  RuntimeRegisterAppObject(app);
-  RuntimeUnlockObject(app);
-  cls = Subclass(RuntimeLookupClass(QZ_STR(kWindowName)), 0);
-  cls->eventTable[kLayout].function = (void*)Layout;
-  cls->eventTable[kCreateControls].function = (void*)CreateControls;
-  cls->eventTable[kPaint].function = (void*)Paint;
-  sWindow = RuntimeNewObject(cls);
-  WindowDefaultConstructor(sWindow);
+  sWindow = StartEditor(OpenDocument, Layout, CreateControls, Paint);
   timer = NewTimer(RuntimeLookupClass(QZ_STR(kTimerName)), Tick, 50, 2);
   RuntimeRun();
   RuntimeUnlockObject(timer);

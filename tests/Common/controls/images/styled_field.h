@@ -1,7 +1,8 @@
-/* What the test images that open files into styled fields share: a styled
- * multi-line field with a vertical scroll bar, as a text editor's window
- * has, that wraps its lines or has a horizontal scroll bar and does not;
- * and what such a field holds, printed. */
+/* What the test images that open files into styled fields share: an
+ * application started as a text editor is, a styled multi-line field with a
+ * vertical scroll bar, as an editor's window has, that wraps its lines or
+ * has a horizontal scroll bar and does not; and what such a field holds,
+ * printed. */
 #ifndef STYLED_FIELD_H
 #define STYLED_FIELD_H
 
@@ -17,8 +18,16 @@ void boolSetter(RuntimeObject*, int, int);
 void* editTextGetter(RuntimeObject*, int);
 void editTextSetter(RuntimeObject*, int, void*);
 void RuntimeUnlockString(void*);
+void FolderItemOpenStyledEditField(RuntimeObject* item, RuntimeObject* field);
+int FolderItemGetLastError(RuntimeObject*, int);
+void FolderItemSetLastError(RuntimeObject*, int, int);
 
+QZ_STRING(kApplicationName, "Application");
+QZ_STRING(kTimerName, "Timer");
+QZ_STRING(kWindowName, "Window");
 QZ_STRING(kStyledFieldClassName, "EditField");
+
+enum { kLayout = 0, kCreateControls = 1, kPaint = 10 };
 
 enum { kStyledFieldName = 36, kStyledFieldIndex = 40, kStyledFieldScrollBarHorizontal = 126, kStyledFieldStyled = 151 };
 
@@ -41,6 +50,28 @@ static inline RuntimeObject* NewStyledField(RuntimeObject* window, void* name, i
   boolSetter(field, kStyledFieldStyled, 1);
   WindowAddControl(window, name, field);
   return field;
+}
+
+/* Starts the application as a compiled editor starts: its OpenDocument
+ * handler hears of each file the image is started with, and its window is
+ * made with these handlers. The window (one reference) is returned. */
+static inline RuntimeObject* StartEditor(void (*openDocument)(RuntimeObject*, RuntimeObject*),
+                                         void (*layout)(RuntimeObject*), void (*createControls)(RuntimeObject*),
+                                         void (*paint)(RuntimeObject*, RuntimeObject*)) {
+  RuntimeClass* cls = Subclass(RuntimeLookupClass(QZ_STR(kApplicationName)), 0);
+  RuntimeObject* app;
+  RuntimeObject* window;
+  cls->eventTable[kOpenDocument].function = (void*)openDocument;
+  app = RuntimeNewObject(cls);
+  RuntimeRegisterAppObject(app);
+  RuntimeUnlockObject(app);
+  cls = Subclass(RuntimeLookupClass(QZ_STR(kWindowName)), 0);
+  cls->eventTable[kLayout].function = (void*)layout;
+  cls->eventTable[kCreateControls].function = (void*)createControls;
+  cls->eventTable[kPaint].function = (void*)paint;
+  window = RuntimeNewObject(cls);
+  WindowDefaultConstructor(window);
+  return window;
 }
 
 /* Prints the field's text: its length in bytes and its lines (line feeds

@@ -53,20 +53,13 @@ unsigned long g_signal_connect_data(void* instance, const char* signal, void* ha
                                     int flags);
 
 int controlMacControlHandleGetter(RuntimeObject*, int);
-void FolderItemOpenStyledEditField(RuntimeObject* item, RuntimeObject* field);
-int FolderItemGetLastError(RuntimeObject*, int);
-void FolderItemSetLastError(RuntimeObject*, int, int);
 void RuntimeControlDrawInto(RuntimeObject*, RuntimeObject*, int, int);
 RuntimeObject* newPicture(int, int, int);
 RuntimeObject* pictureGraphicsGetter(RuntimeObject*, int);
 
-QZ_STRING(kApplicationName, "Application");
-QZ_STRING(kTimerName, "Timer");
-QZ_STRING(kWindowName, "Window");
 QZ_STRING(kFieldName, "document");
 QZ_STRING(kBefore, "before");
 
-enum { kLayout = 0, kCreateControls = 1, kPaint = 10 };
 enum { kWatchMicroseconds = 4000000, kThreadProcessorClock = 3 /* CLOCK_THREAD_CPUTIME_ID */ };
 
 static int sWidth = 400, sHeight = 300;
@@ -258,21 +251,9 @@ static void Tick(RuntimeObject* timer) {
 }
 
 void ImageMain(void) {
-  RuntimeClass* cls;
-  RuntimeObject* app;
   RuntimeObject* timer;
   RuntimeInit();
-  cls = Subclass(RuntimeLookupClass(QZ_STR(kApplicationName)), 0);
-  cls->eventTable[kOpenDocument].function = (void*)OpenDocument;
-  app = RuntimeNewObject(cls);
-  RuntimeRegisterAppObject(app);
-  RuntimeUnlockObject(app);
-  cls = Subclass(RuntimeLookupClass(QZ_STR(kWindowName)), 0);
-  cls->eventTable[kLayout].function = (void*)Layout;
-  cls->eventTable[kCreateControls].function = (void*)CreateControls;
-  cls->eventTable[kPaint].function = (void*)Paint;
-  sWindow = RuntimeNewObject(cls);
-  WindowDefaultConstructor(sWindow);
+  sWindow = StartEditor(OpenDocument, Layout, CreateControls, Paint);
   timer = NewTimer(RuntimeLookupClass(QZ_STR(kTimerName)), Tick, 50, 2);
   RuntimeRun();
   if (sQuitAskedAt > 0) printf("loop ended %ld ms after the ask\n", (long)((RuntimeMicroseconds() - sQuitAskedAt) / 1000));
