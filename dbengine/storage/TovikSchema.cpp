@@ -83,6 +83,22 @@ bool RowTableName(const TovikSchema& schema, unsigned long rowID, bool wholeReco
     return !name->IsEmpty();
 }
 
+// What a statement that uses a table the damaged schema describes reports:
+// "Error: Damaged files of table _schema, which describes tables A, B and
+// C." (no tables named where none is known yet).
+string SchemaDamageText(const SimpleVector<string>& tables)
+{
+    string text = string("Error: Damaged files of table ") + string(kSchemaTableName);
+    for (unsigned long i = 0; i < tables.count; ++i) {
+        if (i == 0)
+            text += string(tables.count == 1 ? ", which describes table " : ", which describes tables ");
+        else
+            text += string(i + 1 == tables.count ? " and " : ", ");
+        text += tables.items[i];
+    }
+    return text + string(".");
+}
+
 }  // namespace
 
 TovikSchema::TovikSchema(TovikFileAccess* fileAccess) : TovikTrans(fileAccess, string(kSchemaTableName))
@@ -173,16 +189,7 @@ bool TovikSchema::RowsShowDamage() const
 
 void TovikSchema::MarkRowsDamaged()
 {
-    string text = string("Error: Damaged files of table ") + string(kSchemaTableName);
-    const unsigned long named = mDamagedTables.count;
-    for (unsigned long i = 0; i < named; ++i) {
-        if (i == 0)
-            text += string(named == 1 ? ", which describes table " : ", which describes tables ");
-        else
-            text += string(i + 1 == named ? " and " : ", ");
-        text += mDamagedTables.items[i];
-    }
-    MarkDescriptionDamaged(text + string("."));
+    MarkDescriptionDamaged(SchemaDamageText(mDamagedTables));
 }
 
 TovikTrans* TovikSchema::LoadTable(const string& name, bool newTable)
@@ -215,8 +222,9 @@ TovikTrans* TovikSchema::LoadTable(const string& name, bool newTable)
     // Before the indexes are repaired: nothing is written from columns a
     // damaged schema may describe wrongly.
     if (DescriptionDamaged()) {
-        table->MarkDescriptionDamaged(string("Error: Damaged files of table ") + string(kSchemaTableName) +
-                                      string(", which describes table ") + table->Name() + string("."));
+        SimpleVector<string> described;
+        described.push_back(table->Name());
+        table->MarkDescriptionDamaged(SchemaDamageText(described));
         bool named = false;
         for (unsigned long i = 0; i < mDamagedTables.count && !named; ++i)
             named = mDamagedTables.items[i].Compare(table->Name()) == 0;
