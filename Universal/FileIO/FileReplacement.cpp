@@ -121,7 +121,15 @@ Beside ReplaceBeside(const std::string& path, const struct stat& old, const void
         unlink(temporary.c_str());
         return kNotBeside;
     }
-    *error = fchmod(fd, old.st_mode & 07777) != 0 ? errno : WriteAndSync(fd, bytes, length);
+    // The permissions are given once the bytes are written: a write by a
+    // process that may not set the set-ID bits itself (any but the
+    // administrator's) takes them off the file it writes. The file is
+    // synced whole (its permissions too) before it takes the name.
+    errno = 0;
+    if (!WriteAll(fd, bytes, length))
+        *error = LastError();
+    else if (fchmod(fd, old.st_mode & 07777) != 0 || (fsync(fd) != 0 && errno != EINVAL))
+        *error = errno;
     if (close(fd) != 0 && !*error) *error = errno;
     if (!*error && rename(temporary.c_str(), path.c_str()) != 0) *error = errno;
     if (*error) {

@@ -218,6 +218,33 @@ TEST(FileReplacement, AFileTheProcessMayNotWriteIsRefused)
     }
 }
 
+// The set-user-ID, set-group-ID and sticky bits are permissions like the
+// others: a replaced file keeps them, saved by its owner, whom the system
+// lets set them, and by the administrator.
+TEST(FileReplacement, SetIDAndStickyBitsAreKept)
+{
+    const PermissionsStop as;
+    ScratchFolder folder;
+    ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0) << "the user may make files in it";
+    const std::string path = folder / "program";
+    for (const bool byOwner : {true, false}) {
+        if (!byOwner && geteuid() != 0) continue;
+        for (const mode_t mode : {04755, 02755, 06750, 01755, 01644}) {
+            ASSERT_TRUE(WriteTestFile(path, "the old program\n"));
+            if (byOwner) ASSERT_TRUE(as.Give(path));
+            ASSERT_EQ(chmod(path.c_str(), mode), 0);
+            // A file system may not keep the sticky bit of a file.
+            if (ModeOf(path) != mode) continue;
+            const std::string saver = byOwner ? "its owner" : "the administrator";
+            EXPECT_EQ(byOwner ? as.ReplaceAsUser(path, "the new program\n") : Replace(path, "the new program\n"), 0)
+                << std::oct << mode << ", saved by " << saver;
+            EXPECT_EQ(ReadTestFile(path), "the new program\n");
+            EXPECT_EQ(ModeOf(path), mode) << std::oct << mode << ", saved by " << saver;
+            ASSERT_EQ(unlink(path.c_str()), 0);
+        }
+    }
+}
+
 TEST(FileReplacement, TheNewBytesReachTheDiskBeforeTheyTakeTheName)
 {
     ScratchFolder folder;
