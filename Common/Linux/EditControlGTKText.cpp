@@ -252,9 +252,10 @@ void EditControlGTK::ScrollToCursor()
 }
 
 // ---------------------------------------------------------------------------
-// Files: the bytes as they are (UTF-8 text), no styles, within the
-// bounds of FileTextBounds.h. A file refused or not saved leaves the field,
-// or the file, as it was and says why in the item's LastErrorCode.
+// Files: the bytes as they are (UTF-8 text, nothing else), no styles,
+// within the bounds of FileTextBounds.h. A file refused or not saved
+// leaves the field, or the file, as it was and says why in the item's
+// LastErrorCode.
 
 bool EditControlGTK::loadFromFile(FolderItemImpUnix* item)
 {
@@ -288,14 +289,20 @@ bool EditControlGTK::loadFromFile(FolderItemImpUnix* item)
             return false;
         }
         stream.reset();
+        // The widgets hold UTF-8 and nothing else (no NUL either): bytes
+        // that are none (Latin-1, UTF-16, a program's bytes) would become
+        // U+FFFD there, and a save, even unedited, would write that over
+        // the file. So such a file is refused, not converted.
+        if (!g_utf8_validate(bytes.get(), length, nullptr)) {
+            item->MapError(EILSEQ);
+            return false;
+        }
         utf8 = StringFromBytes(bytes.get(), length, kEncodingUTF8);
     }
-    // What the widget would hold (bytes that are no UTF-8 become U+FFFD,
-    // three bytes each) is held to the bounds before the widget takes it.
-    // (A single-line field's entry keeps the first 65,534 bytes as one
-    // line, whatever the file's lines.)
-    utf8 = GtkUTF8(utf8);
-    if (const int error = FileTextBoundsError((size_t)utf8.Length(), MeasureFileText(utf8.CString(), (size_t)utf8.Length()))) {
+    // The text is held to the bounds before the widget takes it: a
+    // single-line field's entry would keep only its first 65,534 bytes.
+    if (const int error = FileTextBoundsError((size_t)utf8.Length(), MeasureFileText(utf8.CString(), (size_t)utf8.Length()),
+                                              mBuffer == nullptr)) {
         item->MapError(error);
         return false;
     }

@@ -40,9 +40,10 @@ FileTextShape MeasureFileText(const char* utf8, size_t length)
     return shape;
 }
 
-int FileTextBoundsError(size_t length, const FileTextShape& shape)
+int FileTextBoundsError(size_t length, const FileTextShape& shape, bool singleLine)
 {
     if (length > (size_t)kMostFileTextBytes || shape.lines > (size_t)kMostFileTextLines) return EFBIG;
     if (shape.longestLine > (size_t)kMostFileLineBytes) return EOVERFLOW;
+    if (singleLine && length > (size_t)kMostSingleLineBytes) return EFBIG;
     return 0;
 }

@@ -19,7 +19,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// The most bytes of text, in the file and as the UTF-8 the widget holds.
+// The most bytes of text in the file (UTF-8, which the widget holds as it
+// is).
 const int32_t kMostFileTextBytes = 32 << 20;
 // The most lines: each ends at a line feed, a carriage return, the two
 // together or a paragraph separator (U+2029), as the text widget breaks
@@ -34,6 +35,11 @@ const int32_t kMostFileTextLines = 1 << 20;
 // more (docs/benchmarks.md).
 const int32_t kMostFileLineBytes = 64 << 10;
 
+// The most bytes of UTF-8 a single-line field holds, its line ends
+// counted: GTK 2's entry keeps no more. A file that holds more is refused
+// rather than cut, since the field would then save the cut over it.
+const int32_t kMostSingleLineBytes = 65534;
+
 // The lines of UTF-8 text, counted as above, and the longest line's bytes.
 struct FileTextShape {
     size_t lines;
@@ -41,8 +47,9 @@ struct FileTextShape {
 };
 FileTextShape MeasureFileText(const char* utf8, size_t length);
 
-// Whether UTF-8 text of this length and shape fits every bound: 0 when it
-// does, otherwise the error the folder item reports (LastErrorCode): EFBIG
-// for more bytes or more lines than the field takes, EOVERFLOW for a line
-// longer than it takes.
-int FileTextBoundsError(size_t length, const FileTextShape& shape);
+// Whether UTF-8 text of this length and shape fits every bound of a
+// multi-line field, or of a single-line one: 0 when it does, otherwise the
+// error the folder item reports (LastErrorCode): EFBIG for more bytes or
+// more lines than the field takes, EOVERFLOW for a line longer than it
+// takes.
+int FileTextBoundsError(size_t length, const FileTextShape& shape, bool singleLine);

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,17 @@ std::string NameOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether a regular file of `length` bytes may be written at all: the
+// process's file size limit stops a write at that length, with EFBIG (or
+// SIGXFSZ), after every byte before it was written. Asked first, so that a
+// file rewritten in place is not left with the new bytes up to the limit
+// and the old ones after them.
+bool WithinFileSizeLimit(size_t length)
+{
+    struct rlimit limit;
+    return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || (rlim_t)length <= limit.rlim_cur;
 }
 
 // A file that did not exist: made only if it still does not, and removed
@@ -109,7 +121,15 @@ Beside ReplaceBeside(const std::string& path, const struct stat& old, const void
         unlink(temporary.c_str());
         return kNotBeside;
     }
-    *error = fchmod(fd, old.st_mode & 07777) != 0 ? errno : WriteAndSync(fd, bytes, length);
+    // The permissions are given once the bytes are written: a write by a
+    // process that may not set the set-ID bits itself (any but the
+    // administrator's) takes them off the file it writes. The file is
+    // synced whole (its permissions too) before it takes the name.
+    errno = 0;
+    if (!WriteAll(fd, bytes, length))
+        *error = LastError();
+    else if (fchmod(fd, old.st_mode & 07777) != 0 || (fsync(fd) != 0 && errno != EINVAL))
+        *error = errno;
     if (close(fd) != 0 && !*error) *error = errno;
     if (!*error && rename(temporary.c_str(), path.c_str()) != 0) *error = errno;
     if (*error) {
@@ -130,18 +150,27 @@ int ReplaceFileBytes(const char* given, const void* bytes, size_t length)
 {
     std::string path = given;
     struct stat status;
-    if (lstat(path.c_str(), &status) != 0) return errno == ENOENT ? WriteNewFile(path, bytes, length) : errno;
+    if (lstat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT) return errno;
+        return WithinFileSizeLimit(length) ? WriteNewFile(path, bytes, length) : EFBIG;
+    }
     if (S_ISLNK(status.st_mode)) {
         // The file the link leads to is replaced, the link kept. A link to
         // nothing is written through, which makes the file it names.
         char* target = realpath(path.c_str(), nullptr);
-        if (!target) return WriteInPlace(path, false, bytes, length);
+        if (!target) return WithinFileSizeLimit(length) ? WriteInPlace(path, false, bytes, length) : EFBIG;
         path = target;
         free(target);
         if (stat(path.c_str(), &status) != 0) return errno;
     }
     if (S_ISDIR(status.st_mode)) return EISDIR;
     if (!S_ISREG(status.st_mode)) return WriteInPlace(path, false, bytes, length);
+    // A file the process may not write (read-only to it, on a file system
+    // mounted read-only, immutable) is not replaced by a new one under its
+    // name: the folder's permission to make files is not the file's to be
+    // written. Nor is one begun that cannot be written whole.
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    if (!WithinFileSizeLimit(length)) return EFBIG;
     // A file with other names keeps them only if it stays the same file.
     if (status.st_nlink == 1) {
         int error = 0;

@@ -15,6 +15,11 @@
 // was), but an error of the disk or a power cut in the middle can then
 // leave a mix. A kill before the new name is taken leaves the new file
 // beside the old one.
+//
+// Either way, nothing is written to a file the process may not write
+// itself (a file it may read only, in a folder it may write, is refused as
+// a write to it would be), nor to a regular file when the new bytes pass
+// the process's file size limit.
 #pragma once
 
 #include <stddef.h>
@@ -22,5 +27,6 @@
 // Makes the file at `path` hold exactly `length` bytes from `bytes`,
 // creating it (with the permissions a new file gets) where there is none.
 // 0 when done and on the disk; otherwise the system's error number (EISDIR
-// for a folder), the file as it was where it could be kept so.
+// for a folder, EACCES for a file the process may not write, EFBIG past its
+// file size limit), the file as it was where it could be kept so.
 int ReplaceFileBytes(const char* path, const void* bytes, size_t length);

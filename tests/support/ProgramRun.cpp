@@ -92,11 +92,8 @@ pid_t StartChild(const std::string& program, std::vector<std::string> words, con
         if (in >= 0 && dup2(in, 0) < 0) _exit(126);
         dup2(out, 1);
         dup2(err, 2);
-        if (user != (uid_t)-1) {
-            const struct passwd* entry = getpwuid(user);
-            const gid_t group = entry ? entry->pw_gid : (gid_t)user;
-            if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0) _exit(126);
-        }
+        if (user != (uid_t)-1 && (setgroups(0, nullptr) != 0 || setgid(GroupOfUser(user)) != 0 || setuid(user) != 0))
+            _exit(126);
         execvp(program.c_str(), argv.data());
         _exit(127);
     }
@@ -123,24 +120,29 @@ std::string TakeOutput(const std::string& file)
 
 StartedProgram StartProgram(const std::string& path, const std::string& argv0,
                             const std::vector<std::string>& arguments, const std::string& directory,
-                            const std::string& inputFile)
+                            const std::string& inputFile, uid_t user)
 {
     std::string program;
     std::vector<std::string> words = Words32(path, argv0, arguments, &program);
-    return StartCommand(program, std::move(words), directory, inputFile);
+    return StartCommand(program, std::move(words), directory, inputFile, user);
 }
 
 StartedProgram StartCommand(const std::string& program, std::vector<std::string> words, const std::string& directory,
-                            const std::string& inputFile)
+                            const std::string& inputFile, uid_t user)
 {
     StartedProgram started;
     int out = -1, err = -1;
     if (!MakeOutputFiles(&started.outFile, &started.errFile, &out, &err)) return started;
+    if (user != (uid_t)-1) {
+        // The program may write its output as another user.
+        fchmod(out, 0666);
+        fchmod(err, 0666);
+    }
     int in = -1;
     if (!inputFile.empty() && (in = open(inputFile.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
         started.inputRefused = true;
     else
-        started.pid = StartChild(program, std::move(words), directory, in, out, err, -1, (uid_t)-1);
+        started.pid = StartChild(program, std::move(words), directory, in, out, err, -1, user);
     if (in >= 0) close(in);
     close(out);
     close(err);
@@ -167,9 +169,9 @@ ProgramResult FinishProgram(const StartedProgram& program)
 
 ProgramResult RunProgram(const std::string& path, const std::string& argv0,
                          const std::vector<std::string>& arguments, const std::string& directory,
-                         const std::string& inputFile)
+                         const std::string& inputFile, uid_t user)
 {
-    return FinishProgram(StartProgram(path, argv0, arguments, directory, inputFile));
+    return FinishProgram(StartProgram(path, argv0, arguments, directory, inputFile, user));
 }
 
 ProgramResult RunCommand(const std::string& program, std::vector<std::string> words, const std::string& directory,
@@ -295,6 +297,17 @@ uid_t UserWhomPermissionsStop()
     if (geteuid() != 0) return (uid_t)-1;
     const struct passwd* nobody = getpwnam("nobody");
     return nobody ? nobody->pw_uid : (uid_t)65534;
+}
+
+gid_t GroupOfUser(uid_t user)
+{
+    const struct passwd* entry = getpwuid(user);
+    return entry ? entry->pw_gid : (gid_t)user;
+}
+
+bool GiveToUser(const std::string& path, uid_t user)
+{
+    return user == (uid_t)-1 || lchown(path.c_str(), user, GroupOfUser(user)) == 0;
 }
 
 ScratchFolder::ScratchFolder(const char* base)

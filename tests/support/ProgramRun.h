@@ -18,10 +18,12 @@ struct ProgramResult {
 };
 
 // Runs `path` with the given argv[0] and further arguments in `directory`;
-// its standard input is the file `inputFile` when one is named.
+// its standard input is the file `inputFile` when one is named. With `user`
+// (not -1), the program runs as that user and the user's group (see
+// UserWhomPermissionsStop).
 ProgramResult RunProgram(const std::string& path, const std::string& argv0,
                          const std::vector<std::string>& arguments, const std::string& directory,
-                         const std::string& inputFile = std::string());
+                         const std::string& inputFile = std::string(), uid_t user = (uid_t)-1);
 
 // Runs `program` (found through PATH when it names no folder) with the
 // argument vector `words` (argv[0] first) in `directory`, as RunProgram.
@@ -46,9 +48,9 @@ struct StartedProgram {
 // allocate at the same time, as RunProgram does, corrupt its lists.)
 StartedProgram StartProgram(const std::string& path, const std::string& argv0,
                             const std::vector<std::string>& arguments, const std::string& directory,
-                            const std::string& inputFile = std::string());
+                            const std::string& inputFile = std::string(), uid_t user = (uid_t)-1);
 StartedProgram StartCommand(const std::string& program, std::vector<std::string> words, const std::string& directory,
-                            const std::string& inputFile = std::string());
+                            const std::string& inputFile = std::string(), uid_t user = (uid_t)-1);
 ProgramResult FinishProgram(const StartedProgram& program);
 
 // A 32-bit test program that runs while the test talks to it: what the
@@ -95,6 +97,13 @@ private:
 // The user a test drops to where it runs as root, since root is let into
 // any folder and file: "nobody"; -1 (stay) otherwise.
 uid_t UserWhomPermissionsStop();
+// The user's own group, which a program run as the user runs with.
+gid_t GroupOfUser(uid_t user);
+// Makes the file or folder at `path` (a link itself, not what it leads to)
+// the user's and the user's group's, so that a program run as the user
+// meets it as its owner does; nothing to do for -1 (the test's own user).
+// False when it could not.
+bool GiveToUser(const std::string& path, uid_t user);
 
 class ScratchFolder {
 public:

@@ -379,8 +379,9 @@ void OffsetsAndEncodings(Fixture& f)
         expectRefused(path, EFBIG, std::to_string(size) + " bytes");
     }
     // Past the other bounds too: one line more than the field takes, a line
-    // one byte longer, and text that passes them only as the widget would
-    // hold it (each byte that is no UTF-8 takes three as U+FFFD).
+    // one byte longer. And bytes that are no UTF-8, which the widget would
+    // hold only as U+FFFD (and save so): a file within every bound as bytes
+    // but past them as U+FFFD, three bytes each, is refused for what it is.
     const struct {
         const char* name;
         std::string bytes;
@@ -388,13 +389,9 @@ void OffsetsAndEncodings(Fixture& f)
     } past[] = {
         {"lines", std::string(kMostFileTextLines + 1, '\n'), EFBIG},
         {"line", std::string(kMostFileLineBytes + 1, 'x'), EOVERFLOW},
-        {"line as UTF-8", std::string(kMostFileLineBytes / 3 + 1, '\xFF'), EOVERFLOW},
-        {"bytes as UTF-8", [] {
-             // 11,200 lines of 999 such bytes: 32 MiB and 23,168 bytes.
-             std::string lines(11200 * 1000, '\xFF');
-             for (size_t end = 999; end < lines.size(); end += 1000) lines[end] = '\n';
-             return lines;
-         }(), EFBIG},
+        {"Latin-1", "caf\xE9\n", EILSEQ},
+        {"a NUL", std::string("a\0b\n", 4), EILSEQ},
+        {"a line of bytes that are no UTF-8", std::string(kMostFileLineBytes / 3 + 1, '\xFF'), EILSEQ},
     };
     for (const auto& c : past) {
         ASSERT_TRUE(WriteTestFile(folder / "past.txt", c.bytes));

@@ -59,24 +59,33 @@ TEST(FileTextBounds, LinesAreTheTextWidgetsParagraphs)
 
 // Each bound refuses with the error the folder item reports, one step past
 // it and not at it; a line with no place to wrap (an encoded block, a long
-// URL) is held to the bound of any line, in a field that wraps or not.
+// URL) is held to the bound of any line, in a field that wraps or not. A
+// single-line field takes no more bytes than its entry holds, however
+// short the lines.
 TEST(FileTextBounds, EachBoundRefusesWithItsOwnError)
 {
-    const size_t most = (size_t)kMostFileLineBytes;
+    const size_t most = (size_t)kMostFileLineBytes, entry = (size_t)kMostSingleLineBytes;
     const struct {
         const char* name;
         size_t length;
         FileTextShape shape;
-        int error;
+        int multiLine, singleLine;  // the error in each kind of field
     } cases[] = {
-        {"nothing", 0, {0, 0}, 0},
-        {"every bound", (size_t)kMostFileTextBytes, {(size_t)kMostFileTextLines, most}, 0},
-        {"a byte more", (size_t)kMostFileTextBytes + 1, {1, 1}, EFBIG},
-        {"a line more", 2 << 20, {(size_t)kMostFileTextLines + 1, 1}, EFBIG},
-        {"a longer line", most + 1, {1, most + 1}, EOVERFLOW},
-        {"a byte more and a longer line", (size_t)kMostFileTextBytes + 1, {1, most + 1}, EFBIG},
+        {"nothing", 0, {0, 0}, 0, 0},
+        {"every bound", (size_t)kMostFileTextBytes, {(size_t)kMostFileTextLines, most}, 0, EFBIG},
+        {"a byte more", (size_t)kMostFileTextBytes + 1, {1, 1}, EFBIG, EFBIG},
+        {"a line more", 2 << 20, {(size_t)kMostFileTextLines + 1, 1}, EFBIG, EFBIG},
+        {"a longer line", most + 1, {1, most + 1}, EOVERFLOW, EOVERFLOW},
+        {"a byte more and a longer line", (size_t)kMostFileTextBytes + 1, {1, most + 1}, EFBIG, EFBIG},
+        {"what an entry holds", entry, {1, entry}, 0, 0},
+        {"a byte more than an entry holds", entry + 1, {1, entry + 1}, 0, EFBIG},
+        {"a line and its end", entry + 2, {1, entry + 1}, 0, EFBIG},
+        {"short lines", 93000, {3000, 30}, 0, EFBIG},
     };
-    for (const auto& c : cases) EXPECT_EQ(FileTextBoundsError(c.length, c.shape), c.error) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileTextBoundsError(c.length, c.shape, false), c.multiLine) << c.name;
+        EXPECT_EQ(FileTextBoundsError(c.length, c.shape, true), c.singleLine) << c.name << ", single-line";
+    }
 
     std::string run(most, 'x');
     run[most / 2] = '/';
@@ -84,10 +93,10 @@ TEST(FileTextBounds, EachBoundRefusesWithItsOwnError)
     for (const std::string& text : texts) {
         const FileTextShape shape = MeasureFileText(text.data(), text.size());
         EXPECT_EQ(shape.longestLine, std::min(text.size(), most)) << text.size();
-        EXPECT_EQ(FileTextBoundsError(text.size(), shape), 0) << text.size();
+        EXPECT_EQ(FileTextBoundsError(text.size(), shape, false), 0) << text.size();
     }
     const std::string longer = run + "y";
-    EXPECT_EQ(FileTextBoundsError(longer.size(), MeasureFileText(longer.data(), longer.size())), EOVERFLOW);
+    EXPECT_EQ(FileTextBoundsError(longer.size(), MeasureFileText(longer.data(), longer.size()), false), EOVERFLOW);
 }
 
 }  // namespace

@@ -1,17 +1,18 @@
 /* A text editor made in the language, as far as its documents go. It opens
  * every document it is given (its arguments) with OpenStyledEditField into
- * a styled multi-line field that wraps its lines and into one with a
- * horizontal scroll bar, which does not; each field holds "document A"
- * before the open and the item's LastErrorCode is set to 0. For each open
- * it prints the document's name, the field, the LastErrorCode after the
- * open and the text the field then holds: its length in bytes and its
- * lines (line feeds + 1), or "as before".
+ * a styled multi-line field that wraps its lines, into one with a
+ * horizontal scroll bar, which does not, and into a styled single-line
+ * field; each field holds "document A" before the open and the item's
+ * LastErrorCode is set to 0. For each open it prints the document's name,
+ * the field, the LastErrorCode after the open and the text the field then
+ * holds: its length in bytes and its lines (line feeds + 1), or "as
+ * before".
  *
  * In a folder holding a file "save" it then edits and saves each document
  * as an editor does: it opens the document into the field that wraps
  * (holding "document A" before), and unless the open said it failed
- * (LastErrorCode not 0) it adds " (edited)" to the text and saves it to
- * the document it opened with SaveStyledEditField, printing the
+ * (LastErrorCode not 0) it puts "(edited) " before the text and saves it
+ * to the document it opened with SaveStyledEditField, printing the
  * LastErrorCode after the save. */
 #include "styled_field.h"
 
@@ -23,14 +24,16 @@ void FolderItemSaveStyledEditField(RuntimeObject* item, RuntimeObject* field);
 
 QZ_STRING(kWrappingName, "wrapping");
 QZ_STRING(kNotWrappingName, "notWrapping");
+QZ_STRING(kSingleLineName, "singleLine");
 QZ_STRING(kDocumentA, "document A");
-QZ_STRING(kEdited, " (edited)");
+QZ_STRING(kEdited, "(edited) ");
 
 enum { kMostDocuments = 32 };
 
 static RuntimeObject* sWindow;
 static RuntimeObject* sWrapping;
 static RuntimeObject* sNotWrapping;
+static RuntimeObject* sSingleLine;
 static RuntimeObject* sDocuments[kMostDocuments];
 static int sDocumentCount;
 static int sPainted;
@@ -47,13 +50,14 @@ static void Layout(RuntimeObject* window) {
   windowPosSetter(window, 0, 10);
   windowPosSetter(window, 1, 30);
   windowPosSetter(window, 2, 840);
-  windowPosSetter(window, 3, 330);
+  windowPosSetter(window, 3, 364);
   WindowVisibleSetter(window, 0, 1);
 }
 
 static void CreateControls(RuntimeObject* window) {
   sWrapping = NewStyledField(window, QZ_STR(kWrappingName), 10, 10, 400, 300, 1);
   sNotWrapping = NewStyledField(window, QZ_STR(kNotWrappingName), 420, 10, 400, 300, 0);
+  sSingleLine = NewFieldOfKind(window, QZ_STR(kSingleLineName), 10, 320, 810, 24, 0, 0);
 }
 
 static void Paint(RuntimeObject* window, RuntimeObject* g) {
@@ -80,12 +84,13 @@ static int Open(RuntimeObject* item, RuntimeObject* field) {
 static void OpenEach(void) {
   int i;
   for (i = 0; i < sDocumentCount; ++i) {
-    RuntimeObject* fields[2];
-    const char* names[2] = {"wrapping", "not wrapping"};
+    RuntimeObject* fields[3];
+    const char* names[3] = {"wrapping", "not wrapping", "single line"};
     int f;
     fields[0] = sWrapping;
     fields[1] = sNotWrapping;
-    for (f = 0; f < 2; ++f) {
+    fields[2] = sSingleLine;
+    for (f = 0; f < 3; ++f) {
       const int error = Open(sDocuments[i], fields[f]);
       PrintName(sDocuments[i]);
       printf(" %s: LastErrorCode %d, ", names[f], error);
@@ -106,7 +111,7 @@ static void EditAndSaveEach(void) {
     }
     {
       void* text = editTextGetter(sWrapping, 0);
-      void* edited = RuntimeAddString(text, QZ_STR(kEdited));
+      void* edited = RuntimeAddString(QZ_STR(kEdited), text);
       editTextSetter(sWrapping, 0, edited);
       RuntimeUnlockString(edited);
       RuntimeUnlockString(text);
@@ -137,6 +142,7 @@ void ImageMain(void) {
   for (i = 0; i < sDocumentCount; ++i) RuntimeUnlockObject(sDocuments[i]);
   RuntimeUnlockObject(sWrapping);
   RuntimeUnlockObject(sNotWrapping);
+  RuntimeUnlockObject(sSingleLine);
   RuntimeUnlockObject(sWindow);
   RuntimeExit();
 }

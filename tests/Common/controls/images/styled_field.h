@@ -1,8 +1,8 @@
 /* What the test images that open files into styled fields share: an
  * application started as a text editor is, a styled multi-line field with a
  * vertical scroll bar, as an editor's window has, that wraps its lines or
- * has a horizontal scroll bar and does not; and what such a field holds,
- * printed. */
+ * has a horizontal scroll bar and does not, or a styled single-line field;
+ * and what such a field holds, printed. */
 #ifndef STYLED_FIELD_H
 #define STYLED_FIELD_H
 
@@ -32,9 +32,10 @@ enum { kLayout = 0, kCreateControls = 1, kPaint = 10 };
 enum { kStyledFieldName = 36, kStyledFieldIndex = 40, kStyledFieldScrollBarHorizontal = 126, kStyledFieldStyled = 151 };
 
 /* A new styled field named `name` (a string record) on the window, at
- * `left`, `top`, `width` x `height`. */
-static inline RuntimeObject* NewStyledField(RuntimeObject* window, void* name, int left, int top, int width,
-                                            int height, int wraps) {
+ * `left`, `top`, `width` x `height`: multi-line, with a vertical scroll
+ * bar, or single-line. */
+static inline RuntimeObject* NewFieldOfKind(RuntimeObject* window, void* name, int left, int top, int width,
+                                            int height, int multiLine, int wraps) {
   RuntimeObject* field = WindowAllocateObject(window, Subclass(RuntimeLookupClass(QZ_STR(kStyledFieldClassName)), 0));
   stringSetter(field, kStyledFieldName, name);
   intSetter(field, kStyledFieldIndex, (int)0x80000000);
@@ -44,12 +45,19 @@ static inline RuntimeObject* NewStyledField(RuntimeObject* window, void* name, i
   ctlPosSetter(field, 3, height);
   ControlVisibleSetter(field, 0, 1);
   controlEnabledSetter(field, 0, 1);
-  editMultiLineSetter(field, 0, 1);
-  editScrollBarSetter(field, 0, 1);
-  if (!wraps) boolSetter(field, kStyledFieldScrollBarHorizontal, 1);
+  if (multiLine) {
+    editMultiLineSetter(field, 0, 1);
+    editScrollBarSetter(field, 0, 1);
+    if (!wraps) boolSetter(field, kStyledFieldScrollBarHorizontal, 1);
+  }
   boolSetter(field, kStyledFieldStyled, 1);
   WindowAddControl(window, name, field);
   return field;
+}
+
+static inline RuntimeObject* NewStyledField(RuntimeObject* window, void* name, int left, int top, int width,
+                                            int height, int wraps) {
+  return NewFieldOfKind(window, name, left, top, width, height, 1, wraps);
 }
 
 /* Starts the application as a compiled editor starts: its OpenDocument
