@@ -1,13 +1,14 @@
 /* An application that a test drives from outside, as a user would, under a
  * window manager: keys typed through the X server, windows closed with the
  * window manager's Alt+F4, message boxes answered from the keyboard, menus
- * opened and shortcuts pressed, text dragged in from another program.
+ * opened and shortcuts pressed, text and files dragged in from another
+ * program.
  *
  * Its window "User actions" holds two edit fields, "first" and "second",
- * a canvas "drop" that accepts dropped text, and a menu bar whose File
- * menu holds "FileB" (shortcut Control+B). The window's EnableMenuItems
- * enables FileB only while the program's condition holds, so a shortcut
- * or a menu shows what that handler decided.
+ * a canvas "drop" that accepts dropped text and files, and a menu bar
+ * whose File menu holds "FileB" (shortcut Control+B). The window's
+ * EnableMenuItems enables FileB only while the program's condition holds,
+ * so a shortcut or a menu shows what that handler decided.
  *
  * The test tells the program what to do through the file "command" of its
  * working folder, read (and removed) at the next tick of a timer; each
@@ -63,7 +64,11 @@ void RuntimeSetFocus(RuntimeObject*);
 void editBackColorSetter(RuntimeObject*, int, int);
 void* editTextGetter(RuntimeObject*, int);
 void controlAcceptTextDrop(RuntimeObject*);
+void controlAcceptFileDrop(RuntimeObject*, void*);
 void* dragItemTextGetter(RuntimeObject*, int);
+RuntimeObject* dragItemFolderItemGetter(RuntimeObject*, int);
+int DragItemNextItem(RuntimeObject*);
+void* fileAbsolutePathGetter(RuntimeObject*, int);
 int StringDBCSLen(void*);
 RuntimeObject* getTextEncoding(int base, int variant, int format);
 void* StringConvertEncoding(void* text, RuntimeObject* encoding);
@@ -94,6 +99,7 @@ QZ_STRING(kFileText, "&File");
 QZ_STRING(kFileB, "FileB");
 QZ_STRING(kFileBText, "&B item");
 QZ_STRING(kKeyB, "B");
+QZ_STRING(kAnyFile, "????");
 QZ_STRING(kMessage, "Save changes?");
 QZ_STRING(kQuestion, "Question");
 
@@ -208,7 +214,8 @@ static void LogOneLine(void* text) {
 }
 
 /* Dropped text, in UTF-8, with its length in characters: a text that
- * arrived in another encoding than it says it has is another text. */
+ * arrived in another encoding than it says it has is another text. Then
+ * the path of every item's folder item, in the items' order. */
 static void CanvasDropObject(RuntimeObject* canvas, RuntimeObject* item) {
   void* text = dragItemTextGetter(item, 0);
   RuntimeObject* utf8 = getTextEncoding(0x100, 0, 2);
@@ -218,6 +225,15 @@ static void CanvasDropObject(RuntimeObject* canvas, RuntimeObject* item) {
   LogOneLine(shown);
   RuntimeUnlockObject(utf8);
   if (text) RuntimeUnlockString(text);
+  do {
+    RuntimeObject* file = dragItemFolderItemGetter(item, 0);
+    if (file) {
+      LOG("dropped file ");
+      LogOneLine(fileAbsolutePathGetter(file, 0));
+      RuntimeUnlockObject(file);
+    }
+  } while (DragItemNextItem(item));
+  LOG("drop delivered\n");
 }
 
 static void AddDrop(RuntimeObject* window) {
@@ -464,6 +480,7 @@ void ImageMain(void) {
   sBar = BuildBar();
   NewWindow("main", kDocumentFrame);
   controlAcceptTextDrop(sDrop);
+  controlAcceptFileDrop(sDrop, QZ_STR(kAnyFile));
   RuntimeSetFocus(sFields[0]);
 
   timer = NewTimer(RuntimeLookupClass(QZ_STR(kTimerName)), Tick, 50, 2);
