@@ -2,7 +2,8 @@
 // window manager (openbox, on an X server of the test's own): keys typed
 // and windows closed with Alt+F4 through xdotool, message boxes answered
 // from the keyboard, menus opened and shortcuts pressed, text and files
-// dragged in from another program. The application is an image appended
+// dragged in from another program, typing while the program that owns the
+// clipboard has stopped answering. The application is an image appended
 // to apphost (tests/Common/framework/images/user_actions_image.c), told
 // what to do through a file of its folder; what it logs is checked, and
 // the message box and the open menu are saved as PNGs.
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -526,6 +529,158 @@ void FilesDroppedFromAnotherProgram(Driver& driver)
 TEST(UserActionsImageDeathTest, FilesDroppedFromAnotherProgramArriveWhole)
 {
     WithImageUnderAWindowManager(FilesDroppedFromAnotherProgram);
+}
+
+// ---------------------------------------------------------------------------
+// Typing while the clipboard's owner does not answer
+
+// Another program stopped (SIGSTOP) while one lives, as a program that hangs
+// is, and let go on when it ends, whatever the test did meanwhile.
+class StoppedProgram {
+public:
+    explicit StoppedProgram(pid_t pid) : mPid(pid), mStopped(pid > 0 && kill(pid, SIGSTOP) == 0) {}
+    ~StoppedProgram() { Resume(); }
+    StoppedProgram(const StoppedProgram&) = delete;
+    StoppedProgram& operator=(const StoppedProgram&) = delete;
+
+    bool Stopped() const { return mStopped; }
+    void Resume()
+    {
+        if (mStopped) kill(mPid, SIGCONT);
+        mStopped = false;
+    }
+
+private:
+    pid_t mPid;
+    bool mStopped;
+};
+
+// The last whole line after the mark in which the program says what a read
+// of the clipboard gave ("clipboard text after N ms: "TEXT"" or "clipboard
+// available B after N ms"), once there is one.
+std::string ClipboardRead(Driver& driver, size_t mark, const std::string& start)
+{
+    std::string line;
+    // Long enough for a read that waits as GTK itself would (three
+    // questions of 30 s each), so that such a read is seen and told.
+    WaitUntil(
+        [&] {
+            line = driver.LastSince(mark, start);
+            return !line.empty() && (line.back() == '"' || start == "clipboard available");
+        },
+        150);
+    return line;
+}
+
+// The milliseconds a read took, as the program logged them; -1 when the line
+// says none.
+long Milliseconds(const std::string& line)
+{
+    const size_t after = line.find(" after ");
+    return after == std::string::npos ? -1 : strtol(line.c_str() + after + 7, nullptr, 10);
+}
+
+// Whether the program's own enabling pass finds Paste enabled (1) or not
+// (0), once it does.
+bool PasteEnabledBecomes(Driver& driver, int enabled)
+{
+    const std::string want = "Paste enabled: " + std::to_string(enabled);
+    return WaitUntil([&] {
+        const size_t mark = driver.Mark();
+        return driver.Tell("menus") && driver.LastSince(mark, "Paste enabled") == want;
+    });
+}
+
+// A key and what it logs in the field "first".
+bool KeyArrivesWithin(Driver& driver, const std::string& key, int seconds)
+{
+    const size_t mark = driver.Mark();
+    if (!driver.Xdotool({"type", key})) return false;
+    return WaitUntil([&] { return Contains(driver.Since(mark), "KeyDown first " + key); }, seconds);
+}
+
+// Seconds within which a key typed reaches the field: far more than a
+// loaded machine takes to handle a key, far less than the half minute for
+// which GTK itself waits for the clipboard's owner to answer one question.
+const int kKeySeconds = 8;
+
+void TypingWhileTheClipboardOwnerIsStopped(Driver& driver)
+{
+    ScratchFolder folder;
+    const std::string offered = "offered by another program";
+    ProgramSession owner(CLIPBOARD_OWNER, CLIPBOARD_OWNER, {offered}, folder.path());
+    ASSERT_TRUE(owner.WaitForLines(1)) << owner.Out();
+    long pid = 0;
+    ASSERT_EQ(sscanf(owner.Out().c_str(), "owner %ld", &pid), 1) << owner.Out();
+    ASSERT_TRUE(driver.Tell("focus first"));
+
+    // While the owner answers, the program reads its text, and the Paste
+    // item follows what it offers.
+    size_t mark = driver.Mark();
+    ASSERT_TRUE(driver.Tell("clipboard text"));
+    std::string read = ClipboardRead(driver, mark, "clipboard text");
+    EXPECT_EQ(read.substr(read.find(':') + 2), "\"" + offered + "\"") << read;
+    EXPECT_TRUE(PasteEnabledBecomes(driver, 1)) << "the clipboard offers text";
+
+    StoppedProgram stopped((pid_t)pid);
+    ASSERT_TRUE(stopped.Stopped());
+    // Every key arrives at once, in order, with its TextChange.
+    mark = driver.Mark();
+    for (const char* key : {"a", "b", "c"})
+        EXPECT_TRUE(KeyArrivesWithin(driver, key, kKeySeconds)) << "the key " << key << " came late or never";
+    EXPECT_TRUE(WaitUntil([&] { return Contains(driver.Since(mark), "TextChange first \"abc\""); }, kKeySeconds));
+    EXPECT_EQ(Starting(driver.Since(mark), {"KeyDown"}),
+              (std::vector<std::string>{"KeyDown first a", "KeyDown first b", "KeyDown first c"}));
+
+    // The Edit menu opened from the keyboard opens at once, with Paste
+    // enabled as the owner's last answer said.
+    mark = driver.Mark();
+    ASSERT_TRUE(driver.Xdotool({"key", "alt+e"}));
+    PopUpPlace menu;
+    EXPECT_TRUE(WaitUntil([&] { return FindSettledPopUp(&menu); }, kKeySeconds)) << "the Edit menu opened";
+    EXPECT_EQ(driver.LastSince(mark, "Paste enabled"), "Paste enabled: 1");
+    ASSERT_TRUE(driver.Xdotool({"key", "Escape"}));
+    EXPECT_TRUE(WaitUntil([&] { return !FindShownPopUp(&menu); })) << "Escape closed the menu";
+
+    // A read the program asks for gives up once the owner has said nothing
+    // for five seconds; a key typed meanwhile waits for it, and then comes.
+    const struct {
+        const char* ask;
+        std::string gave;  // the line, its milliseconds written N
+    } reads[] = {
+        {"clipboard text", "clipboard text after N ms: \"\""},
+        {"clipboard available", "clipboard available 0 after N ms"},
+    };
+    for (const auto& each : reads) {
+        SCOPED_TRACE(each.ask);
+        mark = driver.Mark();
+        ASSERT_TRUE(driver.Tell(each.ask));
+        ASSERT_TRUE(driver.Xdotool({"type", "d"}));
+        read = ClipboardRead(driver, mark, each.ask);
+        std::string expected = each.gave;
+        expected.replace(expected.find(" N "), 3, " " + std::to_string(Milliseconds(read)) + " ");
+        EXPECT_EQ(read, expected);
+        EXPECT_GE(Milliseconds(read), 5000) << read;
+        EXPECT_LT(Milliseconds(read), 20000) << read;
+        EXPECT_TRUE(WaitUntil([&] { return Contains(driver.Since(mark), "KeyDown first d"); }, kKeySeconds));
+        const std::vector<std::string> lines = Starting(driver.Since(mark), {"clipboard", "KeyDown"});
+        EXPECT_EQ(lines, (std::vector<std::string>{read, "KeyDown first d"})) << "the key came after the read";
+    }
+
+    // Going on again, the owner answers again.
+    stopped.Resume();
+    mark = driver.Mark();
+    ASSERT_TRUE(driver.Tell("clipboard text"));
+    read = ClipboardRead(driver, mark, "clipboard text");
+    EXPECT_EQ(read.substr(read.find(':') + 2), "\"" + offered + "\"") << read;
+    // Once it has gone, the clipboard holds nothing, and Paste is off.
+    owner.Finish();
+    EXPECT_TRUE(PasteEnabledBecomes(driver, 0)) << "the clipboard offers nothing";
+}
+
+TEST(UserActionsImageDeathTest, TypingGoesOnWhileTheClipboardOwnerIsStopped)
+{
+    WithImageUnderAWindowManager(TypingWhileTheClipboardOwnerIsStopped);
 }
 
 }  // namespace
