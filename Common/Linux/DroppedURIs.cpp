@@ -1,6 +1,9 @@
 // Reading what other applications drop: URI lists and their percent
 // escapes. Dropped bytes are outside input, read only within their length.
 #include <string.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "Common/Linux/GTKDragHelper.h"
 #include "Common/builtins/StringConversions.h"
@@ -31,29 +34,74 @@ string DecodePercentEscapes(const string& text)
     return result;
 }
 
+namespace {
+
+bool SameText(const unsigned char* bytes, long length, const char* text)
+{
+    return strlen(text) == (size_t)length && strncasecmp(reinterpret_cast<const char*>(bytes), text, length) == 0;
+}
+
+// Whether the host part of a "file:" URI names this machine: none,
+// "localhost" or the machine's own name, in any case.
+bool NamesThisMachine(const unsigned char* host, long length)
+{
+    if (length == 0 || SameText(host, length, "localhost")) return true;
+    char name[256];
+    if (gethostname(name, sizeof name) != 0) return false;
+    name[sizeof name - 1] = 0;
+    return SameText(host, length, name);
+}
+
+// Where the path of a "file:" line begins, or -1 when the line names no
+// file of this machine. "file:/path", "file:///path" (and more slashes:
+// the path starts at the last of them) have no host; "file://HOST/path"
+// names a file of HOST, which another machine's path must not be taken
+// for: a file of the same name here is another file.
+long LocalPathStart(const unsigned char* line, long length)
+{
+    long at = 5;
+    if (at >= length || line[at] != '/') return -1;
+    if (length - at >= 2 && line[at + 1] == '/' && (length - at == 2 || line[at + 2] != '/')) {
+        const long host = at + 2;
+        long end = host;
+        while (end < length && line[end] != '/') ++end;
+        if (end == length || !NamesThisMachine(line + host, end - host)) return -1;
+        return end;
+    }
+    while (at + 1 < length && line[at + 1] == '/') ++at;
+    return at;
+}
+
+}  // namespace
+
 bool ReadDroppedURIList(const string& text, void (*visit)(const string& path, void* data), void* data)
 {
     const unsigned char* bytes = text.PString() + 1;
     const long length = text.Length();
     if (length < 5 || strncasecmp(reinterpret_cast<const char*>(bytes), "file:", 5) != 0) return false;
-    long start = 0;
-    while (start < length) {
-        long end = start;
-        while (end < length && !(bytes[end] == '\r' && end + 1 < length && bytes[end + 1] == '\n')) ++end;
-        const long lineLength = end - start;
+    std::vector<string> paths;
+    for (long start = 0; start < length;) {
+        // A line ends in LF, with or without a CR before it.
+        const unsigned char* newline =
+            static_cast<const unsigned char*>(memchr(bytes + start, '\n', (size_t)(length - start)));
+        const long next = newline ? newline - bytes + 1 : length;
+        long end = newline ? next - 1 : length;
+        if (newline && end > start && bytes[end - 1] == '\r') --end;
         const unsigned char* line = bytes + start;
-        start = end + 2;
+        const long lineLength = end - start;
+        start = next;
         if (lineLength < 6 || strncasecmp(reinterpret_cast<const char*>(line), "file:", 5) != 0) continue;
-        // "file:" and one or more slashes: the path starts at the last one.
-        long slashes = 0;
-        while (5 + slashes < lineLength && line[5 + slashes] == '/') ++slashes;
-        if (slashes == 0) continue;
+        const long pathStart = LocalPathStart(line, lineLength);
+        if (pathStart < 0) continue;
         string encoded;
-        encoded.ConstructFromBuffer(line + 4 + slashes, lineLength - 4 - slashes);
+        encoded.ConstructFromBuffer(line + pathStart, lineLength - pathStart);
         const string path = DecodePercentEscapes(encoded);
         // A NUL would cut the path short where the system reads it.
         if (path.IsEmpty() || memchr(path.PString() + 1, 0, (size_t)path.Length())) continue;
-        visit(path, data);
+        paths.push_back(path);
     }
+    // A list that names no file of this machine is text.
+    if (paths.empty()) return false;
+    for (const string& path : paths) visit(path, data);
     return true;
 }

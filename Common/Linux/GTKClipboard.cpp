@@ -6,9 +6,9 @@
 #include <string.h>
 
 #include "Common/Linux/ClipboardPictureBlock.h"
+#include "Common/Linux/ClipboardWait.h"
 #include "Common/Linux/GTKClipboard.h"
 #include "Common/Linux/GTKHelper.h"
-#include "Common/Linux/UserInputHeldBack.h"
 #include "Common/graphics/Drawable.h"
 #include "Common/graphics/PictureObject.h"
 #include "Common/kernel/RelocEntry.h"
@@ -68,12 +68,12 @@ string TextOf(gchar* text)
     return result;
 }
 
-// The clipboard's text, or nil.
+// The clipboard's text, or nil; empty when its owner did not answer in
+// time (ClipboardWait.h).
 stringStorage* WaitForText(GtkClipboard* clipboard)
 {
     if (!clipboard) return nullptr;
-    UserInputHeldBack held;
-    return TextOf(gtk_clipboard_wait_for_text(clipboard)).ExtractStringStorage();
+    return TextOf(WaitForClipboardText(clipboard)).ExtractStringStorage();
 }
 
 void SetText(GtkClipboard* clipboard, stringStorage* text)
@@ -123,10 +123,7 @@ stringStorage* clipboardTextGetter(RuntimeObject*, int32_t)
 int32_t clipboardTextAvailable(RuntimeObject*)
 {
     QZ_ENTRY_FRAME();
-    GtkClipboard* clipboard = GTKHelper::GetClipboard();
-    if (!clipboard) return 0;
-    UserInputHeldBack held;
-    return gtk_clipboard_wait_is_text_available(clipboard) ? 1 : 0;
+    return WaitForClipboardTextOffer(GTKHelper::GetClipboard()) ? 1 : 0;
 }
 
 int32_t clipboardMacDataAvailable(RuntimeObject*, stringStorage* kind)

@@ -43,9 +43,12 @@ public:
 };
 
 // A dropped URI list read as folder items: `visit` gets the decoded path
-// of every "file:" line in order (lines end in CR LF; empty lines, other
+// of every "file:" line that names a file of this machine, in order (lines
+// end in LF or CR LF; a host part other than none, "localhost" or this
+// machine's name names a file elsewhere; such lines, empty lines, other
 // lines and paths that would hold a NUL byte are left out). False, and no
-// visit, when the text does not begin with "file:": it is text then.
+// visit, when the text does not begin with "file:" or names no file of
+// this machine: it is text then.
 bool ReadDroppedURIList(const string& text, void (*visit)(const string& path, void* data), void* data);
 // "%" and two hexadecimal digits become the byte they name; anything else,
 // also a "%" without two digits after it, stays as it is. Bytes in, bytes

@@ -6,11 +6,14 @@
 
 namespace {
 
-int sDepth;
-// g_main_depth() where the outermost hold began: the wait's own loop
-// dispatches one deeper.
-int sLoopDepth;
-std::vector<GdkEvent*> sHeld;
+// A hold in force: the g_main_depth() its wait's own loop dispatches at
+// (one deeper than where the hold began), and the input held there.
+struct Hold {
+    int loopDepth;
+    std::vector<GdkEvent*> held;
+};
+// Innermost last.
+std::vector<Hold> sHolds;
 
 bool IsUserInput(const GdkEvent* event)
 {
@@ -39,32 +42,43 @@ void Handle(GdkEvent* event, gpointer)
 
 void HoldOrHandle(GdkEvent* event, gpointer data)
 {
-    // A loop run inside the wait dispatches deeper than the wait's own (a
-    // timer's Action showing a modal window or a menu meanwhile): its input
-    // goes on, or it could never end, nor the wait around it.
-    if (IsUserInput(event) && g_main_depth() <= sLoopDepth + 1)
-        sHeld.push_back(gdk_event_copy(event));
-    else
-        Handle(event, data);
+    // Input is held by the wait whose own loop dispatches it, also a wait
+    // begun inside another (a timer's Action reading the clipboard while a
+    // read waits). A loop run inside a wait dispatches deeper than any
+    // wait's own (a timer's Action showing a modal window or a menu
+    // meanwhile): its input goes on, or it could never end, nor the wait
+    // around it.
+    if (IsUserInput(event)) {
+        const int depth = g_main_depth();
+        for (auto hold = sHolds.rbegin(); hold != sHolds.rend(); ++hold) {
+            if (hold->loopDepth == depth) {
+                hold->held.push_back(gdk_event_copy(event));
+                return;
+            }
+        }
+    }
+    Handle(event, data);
 }
 
 }  // namespace
 
 UserInputHeldBack::UserInputHeldBack()
 {
-    if (sDepth++ > 0) return;
-    sLoopDepth = g_main_depth();
-    gdk_event_handler_set(HoldOrHandle, nullptr, nullptr);
+    if (sHolds.empty()) gdk_event_handler_set(HoldOrHandle, nullptr, nullptr);
+    sHolds.push_back(Hold{g_main_depth() + 1, {}});
 }
 
 UserInputHeldBack::~UserInputHeldBack()
 {
-    if (--sDepth > 0) return;
-    while (GdkEvent* later = gdk_event_get()) sHeld.push_back(later);
-    gdk_event_handler_set(Handle, nullptr, nullptr);
-    for (GdkEvent* event : sHeld) {
+    // Holds end innermost first. What this one held goes on before what
+    // GDK has read since; a wait still around it holds it again, after
+    // what that wait held before.
+    std::vector<GdkEvent*> held = std::move(sHolds.back().held);
+    sHolds.pop_back();
+    while (GdkEvent* later = gdk_event_get()) held.push_back(later);
+    if (sHolds.empty()) gdk_event_handler_set(Handle, nullptr, nullptr);
+    for (GdkEvent* event : held) {
         gdk_event_put(event);
         gdk_event_free(event);
     }
-    sHeld.clear();
 }

@@ -1,7 +1,9 @@
 // The Clipboard class on the X clipboard: text (converted to UTF-8), data
 // of a four-character kind, and pictures, within one process and with a
 // second process that reads what the first offered and then offers its
-// own (the user's keys wait while an answer is awaited). Picture blocks
+// own (the user's keys wait while an answer is awaited, also in a read
+// begun inside another). Whether the clipboard offers text, as the edit
+// fields ask, follows every offer without waiting for it. Picture blocks
 // from other programs are outside input: the header reader refuses every
 // block whose sizes do not agree.
 #include "Common/Linux/GTKClipboard.h"
@@ -68,6 +70,19 @@ RuntimeObject* WaitForPicture()
     return nullptr;
 }
 
+// Whether the clipboard offers text, as the edit fields ask, once it says
+// `offered` (the answer follows another program's offer a few events
+// later); the last answer.
+bool TextOnClipboardBecomes(bool offered)
+{
+    const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+    while (IsTextOnClipboard() != offered && g_get_monotonic_time() < deadline) {
+        g_usleep(2000);
+        Pump();
+    }
+    return IsTextOnClipboard();
+}
+
 // Waits for a byte from `fd` while answering the clipboard's requests.
 char ReceiveWhilePumping(int fd)
 {
@@ -104,13 +119,17 @@ void WithinOneProcess()
 
     HeldObject picture(Patterned(5, 3, 0x102030));
     clipboardPictureSetter(nullptr, 0, picture);
+    EXPECT_FALSE(IsTextOnClipboard()) << "a picture alone is no text";
+    EXPECT_EQ(clipboardTextAvailable(nullptr), 0);
     EXPECT_EQ(clipboardPictureAvailable(nullptr), 1);
     HeldObject back(clipboardPictureGetter(nullptr, 0));
     ExpectPatterned(back, 5, 3, 0x102030);
     // Text taken by this process's own text clears the offered picture
     // once the clear callback has run.
     clipboardSetText(nullptr, S("text again"));
+    EXPECT_TRUE(IsTextOnClipboard());
     Pump();
+    EXPECT_TRUE(IsTextOnClipboard());
     EXPECT_EQ(clipboardPictureGetter(nullptr, 0), nullptr);
     clipboardPictureSetter(nullptr, 0, nullptr);
 }
@@ -130,6 +149,15 @@ void PutKeyPress(GtkWidget* window, guint keyValue)
     event->key.time = GDK_CURRENT_TIME;
     gdk_event_put(event);
     gdk_event_free(event);
+}
+
+// A text far larger than one answer of the X server carries: it goes in
+// pieces, which together take longer than a read waits for silence.
+std::string LargeText()
+{
+    std::string text;
+    for (int line = 0; text.size() < 4 * 1024 * 1024; ++line) text += "line " + std::to_string(line) + " of many\n";
+    return text;
 }
 
 // The second process: reads what the first offered, then offers its own,
@@ -154,6 +182,9 @@ void Peer(int fromFirst, int toFirst)
         HeldObject mine(Patterned(2, 6, 0x0A0B0C));
         clipboardPictureSetter(nullptr, 0, mine);
         ASSERT_EQ(write(toFirst, "s", 1), 1);
+        EXPECT_EQ(ReceiveWhilePumping(fromFirst), 'l');
+        clipboardSetText(nullptr, S(LargeText().c_str()));
+        ASSERT_EQ(write(toFirst, "L", 1), 1);
         EXPECT_EQ(ReceiveWhilePumping(fromFirst), 'q');
     });
 }
@@ -182,8 +213,10 @@ void WithASecondProcess()
     EXPECT_EQ(ReceiveWhilePumping(up[0]), 't') << "the second process read the text";
     HeldObject picture(Patterned(7, 4, 0x405060));
     clipboardPictureSetter(nullptr, 0, picture);
+    EXPECT_FALSE(IsTextOnClipboard()) << "this process offers a picture alone";
     ASSERT_EQ(write(down[1], "p", 1), 1);
     EXPECT_EQ(ReceiveWhilePumping(up[0]), 'r') << "the second process read the picture";
+    EXPECT_TRUE(TextOnClipboardBecomes(true)) << "the second process offers text";
     // Keys that come while the answer is awaited are handled after it, in
     // the order they came: none runs inside the handler that asked.
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -220,13 +253,48 @@ void WithASecondProcess()
     EXPECT_TRUE(inner.got) << "the loop inside the wait got its key";
     Pump();
     EXPECT_EQ(keys, "c");
+    // A read begun inside the wait (a timer's Action reading the clipboard
+    // too) holds the keys of its own wait as well: none runs inside that
+    // Action, and they come once the read around it is over.
+    keys.clear();
+    struct Nested {
+        GtkWidget* window;
+        std::string* keys;
+        std::string read;
+        std::string keysInside;
+        bool ran;
+    } nested = {window, &keys, "", "", false};
+    g_timeout_add(
+        0,
+        [](gpointer data) -> gboolean {
+            Nested* in = static_cast<Nested*>(data);
+            PutKeyPress(in->window, GDK_d);
+            in->read = TakeText(clipboardTextGetter(nullptr, 0));
+            in->keysInside = *in->keys;
+            in->ran = true;
+            return FALSE;
+        },
+        &nested);
+    EXPECT_EQ(TakeText(clipboardTextGetter(nullptr, 0)), "from the second");
+    EXPECT_TRUE(nested.ran) << "the timer ran inside the read";
+    EXPECT_EQ(nested.read, "from the second");
+    EXPECT_EQ(nested.keysInside, "") << "no key handled inside the read begun inside the wait";
+    EXPECT_EQ(keys, "") << "nor inside the read around it";
+    Pump();
+    EXPECT_EQ(keys, "d");
     gtk_widget_destroy(window);
     ASSERT_EQ(write(down[1], "n", 1), 1);
     EXPECT_EQ(ReceiveWhilePumping(up[0]), 's');
+    EXPECT_FALSE(TextOnClipboardBecomes(false)) << "the second process offers a picture alone";
     {
         HeldObject theirs(WaitForPicture());
         ExpectPatterned(theirs, 2, 6, 0x0A0B0C);
     }
+    ASSERT_EQ(write(down[1], "l", 1), 1);
+    EXPECT_EQ(ReceiveWhilePumping(up[0]), 'L');
+    const std::string large = TakeText(clipboardTextGetter(nullptr, 0));
+    EXPECT_EQ(large.size(), LargeText().size());
+    EXPECT_TRUE(large == LargeText()) << "the large text arrived whole";
     ASSERT_EQ(write(down[1], "q", 1), 1);
     int status = -1;
     ASSERT_EQ(waitpid(peer, &status, 0), peer);

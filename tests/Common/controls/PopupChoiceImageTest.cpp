@@ -22,6 +22,7 @@
 #include <string.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,16 @@ public:
         FakeKeyWith(XK_Alt_L, XK_Down);
         if (!WaitUntil([&] { return FindShownPopUp(&mList) && PointerHeldByAnotherClient(); })) return false;
         return Opened();
+    }
+
+    // A click in the entry, then the keys, typed at the end of its text;
+    // true once the program has handled them.
+    bool TypeAtTheEnd(std::initializer_list<unsigned long> keys)
+    {
+        FakeClickAt(mX + 60, mY + 23);
+        FakeKey(XK_End);
+        for (unsigned long key : keys) FakeKey(key);
+        return Run("") != "";
     }
 
     bool Escape()
@@ -236,6 +247,8 @@ void EveryCase()
          [](Choice& c) { return c.Run("remove 3\nadd Blueberry") != ""; }, 1, -1, "", "", ""},
         {"a row above the chosen last row removed", "new popup " + kFruit + "\nlistindex 3",
          [](Choice& c) { return c.Run("remove 1") != ""; }, 1, 2, "Blueberry", "Blueberry", ""},
+        {"the chosen middle row removed: the row after it takes its index", "new popup " + kFruit + "\nlistindex 1",
+         [](Choice& c) { return c.Run("remove 1") != ""; }, 1, 1, "Cherry", "Cherry", ""},
         {"a row above the chosen one removed: the index is kept", "new popup " + kFruit + "\nlistindex 1",
          [](Choice& c) { return c.Run("remove 0") != ""; }, 1, 1, "Cherry", "Cherry", ""},
         {"a row inserted above the chosen one: the index is kept", "new popup " + kFruit + "\nlistindex 1",
@@ -250,6 +263,13 @@ void EveryCase()
          [](Choice& c) { return c.Run("add One\nadd Two\nadd Three") != ""; }, 0, 0, "One", "One", ""},
         {"a combo box's chosen last row removed: its text stays", "new combo " + kFruit + "\nlistindex 3",
          [](Choice& c) { return c.Run("remove 3") != ""; }, 1, -1, "Blueberry", "Blueberry", ""},
+        // Typing fires Change only when it leaves the text on a row.
+        {"a combo box's text typed away from its row with Backspace", "new combo " + kFruit + "\nlistindex 2",
+         [](Choice& c) { return c.TypeAtTheEnd({XK_BackSpace}); }, 0, -1, "Cherr", "Cherr", ""},
+        {"a combo box's text typed away from its row and back onto it", "new combo " + kFruit + "\nlistindex 2",
+         [](Choice& c) { return c.TypeAtTheEnd({XK_BackSpace, XK_y}); }, 1, 2, "Cherry", "Cherry", ""},
+        {"a combo box's text typed onto another row", "new combo " + kFruit + "\ntext Blueberr",
+         [](Choice& c) { return c.TypeAtTheEnd({XK_y}); }, 1, 3, "Blueberry", "Blueberry", ""},
         {"a row of a combo box's text added", "new combo Apple|Banana\ntext Cherry",
          [](Choice& c) { return c.Run("add Cherry") != ""; }, 1, 2, "Cherry", "Cherry", ""},
         {"a row longer than the entry holds, chosen in the list", "new popup Apple|Banana\nlong 70000",

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -113,7 +114,24 @@ TEST(DroppedURIListTest, FileLinesBecomeDecodedPaths)
          {"/tmp/end%4", "/tmp/m%-1n", "/tmp/%zz"}},
         // A NUL would cut the path short: the line is left out.
         {"file:///tmp/a%00b\r\nfile:///tmp/ok\r\n", true, {"/tmp/ok"}},
-        {"file:\r\nfile:relative\r\n", true, {}},
+        // Lines ended by LF alone, as several programs send them, and a
+        // last line with no end.
+        {"file:///tmp/a%20b.txt\nfile:///tmp/c.txt\nfile:///tmp/d", true, {"/tmp/a b.txt", "/tmp/c.txt", "/tmp/d"}},
+        {"file:///tmp/one\r\nfile:///tmp/two\nfile:///tmp/three\r\n", true, {"/tmp/one", "/tmp/two", "/tmp/three"}},
+        // A CR alone ends no line.
+        {"file:///tmp/a\rb\n", true, {"/tmp/a\rb"}},
+        // A host part of localhost (in any case), or none, is this machine.
+        {"file://localhost/home/me/notes.txt\r\n", true, {"/home/me/notes.txt"}},
+        {"file://LocalHost/tmp/x\nfile:///tmp/y\n", true, {"/tmp/x", "/tmp/y"}},
+        {"file://localhost//tmp/z\n", true, {"//tmp/z"}},
+        // Another machine's file is none of this one's: the line is left
+        // out, and a list that names no file here is text.
+        {"file://fileserver/home/me/notes.txt\nfile:///tmp/mine\n", true, {"/tmp/mine"}},
+        {"file://fileserver/home/me/notes.txt\r\n", false, {}},
+        {"file://localhost.example.invalid/tmp/a\n", false, {}},
+        {"file://localhost:8080/tmp/a\n", false, {}},
+        {"file://localhost\nfile://\n", false, {}},
+        {"file:\r\nfile:relative\r\n", false, {}},
         {"http://example.invalid/file:///tmp/a", false, {}},
         {"fil", false, {}},
         {"", false, {}},
@@ -123,6 +141,14 @@ TEST(DroppedURIListTest, FileLinesBecomeDecodedPaths)
         EXPECT_EQ(DroppedPaths(c.text, &isList), c.paths) << c.text;
         EXPECT_EQ(isList, c.isList) << c.text;
     }
+    // This machine's own name is this machine.
+    char name[256] = {};
+    ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
+    bool isList = false;
+    EXPECT_EQ(DroppedPaths(std::string("file://") + name + "/tmp/here\n", &isList),
+              std::vector<std::string>{"/tmp/here"})
+        << name;
+    EXPECT_TRUE(isList);
 }
 
 }  // namespace

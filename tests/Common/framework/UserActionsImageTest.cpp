@@ -1,11 +1,12 @@
 // What the user does, done from outside as the user does it, under a real
 // window manager (openbox, on an X server of the test's own): keys typed
 // and windows closed with Alt+F4 through xdotool, message boxes answered
-// from the keyboard, menus opened and shortcuts pressed, text dragged in
-// from another program. The application is an image appended to apphost
-// (tests/Common/framework/images/user_actions_image.c), told what to do
-// through a file of its folder; what it logs is checked, and the message
-// box and the open menu are saved as PNGs.
+// from the keyboard, menus opened and shortcuts pressed, text and files
+// dragged in from another program, typing while the program that owns the
+// clipboard has stopped answering. The application is an image appended
+// to apphost (tests/Common/framework/images/user_actions_image.c), told
+// what to do through a file of its folder; what it logs is checked, and
+// the message box and the open menu are saved as PNGs.
 #include "Common/controls/ImageApplication.h"
 #include "FakeButton.h"
 #include "ServerWithWindowManager.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -379,6 +382,62 @@ const Offer kOffers[] = {
     {"text/plain", "text/plain", "\\u00e9 \\u00fcn\\u00ef\\r\\nzwei", 26},
 };
 
+// The other program's window (drag source) and the application's canvas
+// "drop" on the screen, once both are there.
+struct DragPlaces {
+    int sourceX, sourceY;  // the source's top left corner
+    int toX, toY;          // within the canvas
+};
+
+bool FindDragPlaces(DragPlaces* places)
+{
+    unsigned long sourceWindow = 0, target = 0;
+    int tx = 0, ty = 0;
+    if (!WaitUntil([&] { return (sourceWindow = FindTopLevelByTitle("Drag source")) != 0; }) ||
+        !WaitUntil([&] { return (target = FindTopLevelByTitle("User actions")) != 0; }) ||
+        !TopLevelOrigin(sourceWindow, &places->sourceX, &places->sourceY) || !TopLevelOrigin(target, &tx, &ty))
+        return false;
+    // The canvas (20, 90, 200 x 80) below the menu bar.
+    places->toX = tx + 120;
+    places->toY = ty + 150;
+    return true;
+}
+
+// Drags from the source's square `n` (from 1) to the canvas and drops
+// there, as a hand does; true when the application took the drag and the
+// drag is over.
+bool DragToTheCanvas(ProgramSession& source, const DragPlaces& at, int n)
+{
+    auto said = [&](const std::string& line) { return Contains(SplitLines(source.Out()), line); };
+    const std::string number = std::to_string(n);
+    const int fromX = at.sourceX + 100 * (n - 1) + 50, fromY = at.sourceY + 50;
+    FakePointerTo(fromX, fromY);
+    FakeButton1(true);
+    // The drag starts once the pointer has moved past GTK's threshold (8
+    // pixels).
+    FakePointerTo(fromX + 12, fromY + 12);
+    if (!WaitUntil([&] { return said("begun " + number); })) {
+        FakeButton1(false);
+        ADD_FAILURE() << "the drag did not begin: " << source.Out();
+        return false;
+    }
+    // To the canvas in steps; then a pixel on and back now and then, as a
+    // hand does, until the application takes the drag there (a refusal
+    // says nothing new: the source refused it too).
+    for (int step = 1; step <= 8; ++step)
+        FakePointerTo(fromX + (at.toX - fromX) * step / 8, fromY + (at.toY - fromY) * step / 8);
+    bool answered = false;
+    for (int moves = 0; moves < 15 && !answered; ++moves) {
+        FakePointerTo(at.toX + moves % 2, at.toY);
+        answered = WaitUntil([&] { return said("accepted " + number); }, 2);
+    }
+    EXPECT_TRUE(answered) << "the application takes the drag: " << source.Out();
+    FakeButton1(false);
+    const bool ended = WaitUntil([&] { return said("ended " + number); });
+    EXPECT_TRUE(ended) << source.Out();
+    return answered && ended;
+}
+
 void DropsFromAnotherProgram(Driver& driver)
 {
     ScratchFolder folder;
@@ -386,14 +445,8 @@ void DropsFromAnotherProgram(Driver& driver)
     for (const Offer& offer : kOffers) arguments.push_back(offer.targets);
     ProgramSession source(DRAG_SOURCE, DRAG_SOURCE, arguments, folder.path());
     ASSERT_TRUE(source.WaitForLines(1)) << source.Out();
-    unsigned long sourceWindow = 0, target = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (sourceWindow = FindTopLevelByTitle("Drag source")) != 0; }));
-    ASSERT_TRUE(WaitUntil([&] { return (target = FindTopLevelByTitle("User actions")) != 0; }));
-    int sx = 0, sy = 0, tx = 0, ty = 0;
-    ASSERT_TRUE(TopLevelOrigin(sourceWindow, &sx, &sy));
-    ASSERT_TRUE(TopLevelOrigin(target, &tx, &ty));
-    // The canvas "drop" (20, 90, 200 x 80) below the menu bar.
-    const int toX = tx + 120, toY = ty + 150;
+    DragPlaces places;
+    ASSERT_TRUE(FindDragPlaces(&places));
     auto said = [&](const std::string& line) { return Contains(SplitLines(source.Out()), line); };
 
     for (size_t i = 0; i < sizeof kOffers / sizeof *kOffers; ++i) {
@@ -401,27 +454,7 @@ void DropsFromAnotherProgram(Driver& driver)
         const std::string n = std::to_string(i + 1);
         SCOPED_TRACE(std::string("offered as ") + offer.targets);
         const size_t mark = driver.Mark();
-        const int fromX = sx + 100 * (int)i + 50, fromY = sy + 50;
-        FakePointerTo(fromX, fromY);
-        FakeButton1(true);
-        // The drag starts once the pointer has moved past GTK's threshold
-        // (8 pixels).
-        FakePointerTo(fromX + 12, fromY + 12);
-        ASSERT_TRUE(WaitUntil([&] { return said("begun " + n); })) << source.Out();
-        // To the canvas in steps; then a pixel on and back now and then,
-        // as a hand does, until the application takes the drag there (a
-        // refusal says nothing new: the source refused it too).
-        for (int step = 1; step <= 8; ++step)
-            FakePointerTo(fromX + (toX - fromX) * step / 8, fromY + (toY - fromY) * step / 8);
-        bool answered = false;
-        for (int moves = 0; moves < 15 && !answered; ++moves) {
-            FakePointerTo(toX + moves % 2, toY);
-            answered = WaitUntil([&] { return said("accepted " + n); }, 2);
-        }
-        EXPECT_TRUE(answered) << "the application takes the drag: " << source.Out();
-        FakeButton1(false);
-        ASSERT_TRUE(WaitUntil([&] { return said("ended " + n); })) << source.Out();
-        if (!answered) continue;
+        if (!DragToTheCanvas(source, places, (int)i + 1)) continue;
         EXPECT_TRUE(said("asked " + n + " " + offer.asked)) << source.Out();
         const std::string dropped =
             "dropped " + std::to_string(offer.characters) + " characters: \"" + offer.dropped + "\"";
@@ -434,6 +467,220 @@ void DropsFromAnotherProgram(Driver& driver)
 TEST(UserActionsImageDeathTest, TextDroppedFromAnotherProgramArrivesAsSent)
 {
     WithImageUnderAWindowManager(DropsFromAnotherProgram);
+}
+
+// ---------------------------------------------------------------------------
+// Files dragged in from another program
+
+// Each square of the other program offers a list of files as
+// "text/uri-list", as file managers do; the drop gives a folder item for
+// every file of this machine the list names, in order, and a list that
+// names none arrives as text.
+struct FileList {
+    const char* what;
+    std::string list;
+    std::vector<std::string> files;  // each "dropped file "PATH"", or else
+    std::string text;                // the "dropped N characters" line
+};
+
+void FilesDroppedFromAnotherProgram(Driver& driver)
+{
+    ScratchFolder folder;
+    const std::string a = folder / "a b.txt", c = folder / "c.txt";
+    ASSERT_TRUE(WriteTestFile(a, "a") && WriteTestFile(c, "c"));
+    const std::string escaped = "file://" + folder.path() + "/a%20b.txt";
+    const FileList lists[] = {
+        {"lines ended by LF alone", escaped + "\nfile://" + c + "\n", {a, c}, ""},
+        {"lines ended by CR LF, a host part of localhost",
+         "file://localhost" + folder.path() + "/a%20b.txt\r\nfile://localhost" + c + "\r\n",
+         {a, c},
+         ""},
+        {"a file of another machine among files of this one",
+         "file://fileserver" + c + "\nfile://" + c + "\n", {c}, ""},
+        {"files of another machine only", "file://fileserver" + c + "\n", {},
+         "dropped " + std::to_string(18 + c.size()) + " characters: \"file://fileserver" + c + "\\n\""},
+    };
+    // Each square's list comes before it.
+    std::vector<std::string> arguments = {""};
+    for (const FileList& list : lists) {
+        arguments.push_back("--text");
+        arguments.push_back(list.list);
+        arguments.push_back("text/uri-list");
+    }
+    ProgramSession source(DRAG_SOURCE, DRAG_SOURCE, arguments, folder.path());
+    ASSERT_TRUE(source.WaitForLines(1)) << source.Out();
+    DragPlaces places;
+    ASSERT_TRUE(FindDragPlaces(&places));
+
+    for (size_t i = 0; i < sizeof lists / sizeof *lists; ++i) {
+        const FileList& list = lists[i];
+        SCOPED_TRACE(list.what);
+        const size_t mark = driver.Mark();
+        if (!DragToTheCanvas(source, places, (int)i + 1)) continue;
+        EXPECT_TRUE(driver.LoggedSince(mark, "drop delivered"));
+        std::vector<std::string> expected;
+        expected.push_back(list.text.empty() ? "dropped 0 characters: \"\"" : list.text);
+        for (const std::string& file : list.files) expected.push_back("dropped file \"" + file + "\"");
+        EXPECT_EQ(Starting(driver.Since(mark), {"dropped "}), expected);
+    }
+    source.Finish();
+}
+
+TEST(UserActionsImageDeathTest, FilesDroppedFromAnotherProgramArriveWhole)
+{
+    WithImageUnderAWindowManager(FilesDroppedFromAnotherProgram);
+}
+
+// ---------------------------------------------------------------------------
+// Typing while the clipboard's owner does not answer
+
+// Another program stopped (SIGSTOP) while one lives, as a program that hangs
+// is, and let go on when it ends, whatever the test did meanwhile.
+class StoppedProgram {
+public:
+    explicit StoppedProgram(pid_t pid) : mPid(pid), mStopped(pid > 0 && kill(pid, SIGSTOP) == 0) {}
+    ~StoppedProgram() { Resume(); }
+    StoppedProgram(const StoppedProgram&) = delete;
+    StoppedProgram& operator=(const StoppedProgram&) = delete;
+
+    bool Stopped() const { return mStopped; }
+    void Resume()
+    {
+        if (mStopped) kill(mPid, SIGCONT);
+        mStopped = false;
+    }
+
+private:
+    pid_t mPid;
+    bool mStopped;
+};
+
+// The last whole line after the mark in which the program says what a read
+// of the clipboard gave ("clipboard text after N ms: "TEXT"" or "clipboard
+// available B after N ms"), once there is one.
+std::string ClipboardRead(Driver& driver, size_t mark, const std::string& start)
+{
+    std::string line;
+    // Long enough for a read that waits as GTK itself would (three
+    // questions of 30 s each), so that such a read is seen and told.
+    WaitUntil(
+        [&] {
+            line = driver.LastSince(mark, start);
+            return !line.empty() && (line.back() == '"' || start == "clipboard available");
+        },
+        150);
+    return line;
+}
+
+// The milliseconds a read took, as the program logged them; -1 when the line
+// says none.
+long Milliseconds(const std::string& line)
+{
+    const size_t after = line.find(" after ");
+    return after == std::string::npos ? -1 : strtol(line.c_str() + after + 7, nullptr, 10);
+}
+
+// Whether the program's own enabling pass finds Paste enabled (1) or not
+// (0), once it does.
+bool PasteEnabledBecomes(Driver& driver, int enabled)
+{
+    const std::string want = "Paste enabled: " + std::to_string(enabled);
+    return WaitUntil([&] {
+        const size_t mark = driver.Mark();
+        return driver.Tell("menus") && driver.LastSince(mark, "Paste enabled") == want;
+    });
+}
+
+// A key and what it logs in the field "first".
+bool KeyArrivesWithin(Driver& driver, const std::string& key, int seconds)
+{
+    const size_t mark = driver.Mark();
+    if (!driver.Xdotool({"type", key})) return false;
+    return WaitUntil([&] { return Contains(driver.Since(mark), "KeyDown first " + key); }, seconds);
+}
+
+// Seconds within which a key typed reaches the field: far more than a
+// loaded machine takes to handle a key, far less than the half minute for
+// which GTK itself waits for the clipboard's owner to answer one question.
+const int kKeySeconds = 8;
+
+void TypingWhileTheClipboardOwnerIsStopped(Driver& driver)
+{
+    ScratchFolder folder;
+    const std::string offered = "offered by another program";
+    ProgramSession owner(CLIPBOARD_OWNER, CLIPBOARD_OWNER, {offered}, folder.path());
+    ASSERT_TRUE(owner.WaitForLines(1)) << owner.Out();
+    long pid = 0;
+    ASSERT_EQ(sscanf(owner.Out().c_str(), "owner %ld", &pid), 1) << owner.Out();
+    ASSERT_TRUE(driver.Tell("focus first"));
+
+    // While the owner answers, the program reads its text, and the Paste
+    // item follows what it offers.
+    size_t mark = driver.Mark();
+    ASSERT_TRUE(driver.Tell("clipboard text"));
+    std::string read = ClipboardRead(driver, mark, "clipboard text");
+    EXPECT_EQ(read.substr(read.find(':') + 2), "\"" + offered + "\"") << read;
+    EXPECT_TRUE(PasteEnabledBecomes(driver, 1)) << "the clipboard offers text";
+
+    StoppedProgram stopped((pid_t)pid);
+    ASSERT_TRUE(stopped.Stopped());
+    // Every key arrives at once, in order, with its TextChange.
+    mark = driver.Mark();
+    for (const char* key : {"a", "b", "c"})
+        EXPECT_TRUE(KeyArrivesWithin(driver, key, kKeySeconds)) << "the key " << key << " came late or never";
+    EXPECT_TRUE(WaitUntil([&] { return Contains(driver.Since(mark), "TextChange first \"abc\""); }, kKeySeconds));
+    EXPECT_EQ(Starting(driver.Since(mark), {"KeyDown"}),
+              (std::vector<std::string>{"KeyDown first a", "KeyDown first b", "KeyDown first c"}));
+
+    // The Edit menu opened from the keyboard opens at once, with Paste
+    // enabled as the owner's last answer said.
+    mark = driver.Mark();
+    ASSERT_TRUE(driver.Xdotool({"key", "alt+e"}));
+    PopUpPlace menu;
+    EXPECT_TRUE(WaitUntil([&] { return FindSettledPopUp(&menu); }, kKeySeconds)) << "the Edit menu opened";
+    EXPECT_EQ(driver.LastSince(mark, "Paste enabled"), "Paste enabled: 1");
+    ASSERT_TRUE(driver.Xdotool({"key", "Escape"}));
+    EXPECT_TRUE(WaitUntil([&] { return !FindShownPopUp(&menu); })) << "Escape closed the menu";
+
+    // A read the program asks for gives up once the owner has said nothing
+    // for five seconds; a key typed meanwhile waits for it, and then comes.
+    const struct {
+        const char* ask;
+        std::string gave;  // the line, its milliseconds written N
+    } reads[] = {
+        {"clipboard text", "clipboard text after N ms: \"\""},
+        {"clipboard available", "clipboard available 0 after N ms"},
+    };
+    for (const auto& each : reads) {
+        SCOPED_TRACE(each.ask);
+        mark = driver.Mark();
+        ASSERT_TRUE(driver.Tell(each.ask));
+        ASSERT_TRUE(driver.Xdotool({"type", "d"}));
+        read = ClipboardRead(driver, mark, each.ask);
+        std::string expected = each.gave;
+        expected.replace(expected.find(" N "), 3, " " + std::to_string(Milliseconds(read)) + " ");
+        EXPECT_EQ(read, expected);
+        EXPECT_GE(Milliseconds(read), 5000) << read;
+        EXPECT_LT(Milliseconds(read), 20000) << read;
+        EXPECT_TRUE(WaitUntil([&] { return Contains(driver.Since(mark), "KeyDown first d"); }, kKeySeconds));
+        const std::vector<std::string> lines = Starting(driver.Since(mark), {"clipboard", "KeyDown"});
+        EXPECT_EQ(lines, (std::vector<std::string>{read, "KeyDown first d"})) << "the key came after the read";
+    }
+
+    // Going on again, the owner answers again.
+    stopped.Resume();
+    mark = driver.Mark();
+    ASSERT_TRUE(driver.Tell("clipboard text"));
+    read = ClipboardRead(driver, mark, "clipboard text");
+    EXPECT_EQ(read.substr(read.find(':') + 2), "\"" + offered + "\"") << read;
+    // Once it has gone, the clipboard holds nothing, and Paste is off.
+    owner.Finish();
+    EXPECT_TRUE(PasteEnabledBecomes(driver, 0)) << "the clipboard offers nothing";
+}
+
+TEST(UserActionsImageDeathTest, TypingGoesOnWhileTheClipboardOwnerIsStopped)
+{
+    WithImageUnderAWindowManager(TypingWhileTheClipboardOwnerIsStopped);
 }
 
 }  // namespace

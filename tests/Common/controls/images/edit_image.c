@@ -288,8 +288,8 @@ static void Tick(RuntimeObject* timer) {
   case 4:
     /* Typing starts a moment after the click, two keys in a row, before
      * this program ever used the clipboard: the enabling pass of the first
-     * key's selection change asks another program (or the X server) about
-     * the clipboard while the second key waits. */
+     * key's selection change asks, for the first time, whether the
+     * clipboard offers text, while the second key follows. */
     if (RuntimeTicks() - sClickTicks < 18) return;
     printf("typing xy\n");
     Press(XK_x);

@@ -1,14 +1,17 @@
 // Another program that the user drags text from, as from any GTK program:
 //
-//     dragsource TEXT TARGETS [TARGETS...]
+//     dragsource TEXT TARGETS [TARGETS...] [--text TEXT TARGETS...]...
 //
 // shows the window "Drag source" at (700, 100) of the screen, with one
 // square of 100 x 100 pixels side by side for each TARGETS argument (a
 // comma-separated list of selection targets, offered in that order). A
-// drag from square N offers TEXT under those targets and hands it over as
-// GTK hands text over (gtk_selection_data_set_text: UTF-8 for UTF8_STRING
-// and "text/plain;charset=utf-8", Latin-1 for STRING, ASCII with \uXXXX
-// escapes for "text/plain"). What happens is printed, a line each:
+// drag from square N offers the TEXT before its TARGETS under those
+// targets and hands it over as GTK hands text over
+// (gtk_selection_data_set_text: UTF-8 for UTF8_STRING and
+// "text/plain;charset=utf-8", Latin-1 for STRING, ASCII with \uXXXX
+// escapes for "text/plain"); under a target that is not text, such as
+// "text/uri-list", its bytes as they are. What happens is printed, a line
+// each:
 //   ready                   the window is on screen;
 //   begun N                 the drag from square N started;
 //   accepted N / refused N  the window under the pointer takes the drag
@@ -20,12 +23,13 @@
 #include <stdio.h>
 #include <string.h>
 
-namespace {
+#include "MainUntilInputCloses.h"
 
-const char* sText;
+namespace {
 
 struct Square {
     int number;
+    const char* text;
     GdkDragContext* context;  // while a drag from it runs
     int accepted;             // -1 not yet said, else 0 or 1
 };
@@ -72,10 +76,13 @@ void GiveText(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, g
     gchar* target = gdk_atom_name(selection->target);
     Say("asked %d %s\n", static_cast<Square*>(data)->number, target);
     g_free(target);
-    gtk_selection_data_set_text(selection, sText, -1);
+    const char* text = static_cast<Square*>(data)->text;
+    if (!gtk_selection_data_set_text(selection, text, -1))
+        gtk_selection_data_set(selection, selection->target, 8, reinterpret_cast<const guchar*>(text),
+                               (gint)strlen(text));
 }
 
-GtkWidget* NewSquare(int number, const char* targets)
+GtkWidget* NewSquare(int number, const char* text, const char* targets)
 {
     GtkWidget* box = gtk_event_box_new();
     gtk_widget_set_size_request(box, 100, 100);
@@ -89,19 +96,11 @@ GtkWidget* NewSquare(int number, const char* targets)
     gtk_drag_source_set(box, GDK_BUTTON1_MASK, nullptr, 0, GDK_ACTION_COPY);
     gtk_drag_source_set_target_list(box, list);
     gtk_target_list_unref(list);
-    Square* square = new Square{number, nullptr, -1};
+    Square* square = new Square{number, text, nullptr, -1};
     g_signal_connect(box, "drag-begin", G_CALLBACK(Begun), square);
     g_signal_connect(box, "drag-end", G_CALLBACK(Ended), square);
     g_signal_connect(box, "drag-data-get", G_CALLBACK(GiveText), square);
     return box;
-}
-
-gboolean InputClosed(GIOChannel*, GIOCondition, gpointer)
-{
-    char buffer[256];
-    if (fgets(buffer, sizeof buffer, stdin)) return TRUE;
-    gtk_main_quit();
-    return FALSE;
 }
 
 }  // namespace
@@ -109,23 +108,29 @@ gboolean InputClosed(GIOChannel*, GIOCondition, gpointer)
 int main(int argc, char** argv)
 {
     if (!gtk_init_check(&argc, &argv) || argc < 3) {
-        fprintf(stderr, "usage: dragsource TEXT TARGETS [TARGETS...] (with a display)\n");
+        fprintf(stderr, "usage: dragsource TEXT TARGETS [TARGETS...] [--text TEXT TARGETS...]... (with a display)\n");
         return 2;
     }
-    sText = argv[1];
+    const char* text = argv[1];
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Drag source");
     GtkWidget* row = gtk_hbox_new(FALSE, 0);
     gtk_container_add(GTK_CONTAINER(window), row);
-    for (int i = 2; i < argc; ++i) gtk_box_pack_start(GTK_BOX(row), NewSquare(i - 1, argv[i]), FALSE, FALSE, 0);
+    int squares = 0;
+    for (int i = 2; i < argc; ++i) {
+        if (strcmp(argv[i], "--text") == 0 && i + 1 < argc) {
+            text = argv[++i];
+            continue;
+        }
+        ++squares;
+        gtk_box_pack_start(GTK_BOX(row), NewSquare(squares, text, argv[i]), FALSE, FALSE, 0);
+    }
     gtk_window_move(GTK_WINDOW(window), 700, 100);
     gtk_widget_show_all(window);
     while (!GTK_WIDGET_MAPPED(window)) gtk_main_iteration();
     gdk_display_sync(gdk_display_get_default());
-    GIOChannel* input = g_io_channel_unix_new(0);
-    g_io_add_watch(input, (GIOCondition)(G_IO_IN | G_IO_HUP), InputClosed, nullptr);
     printf("ready\n");
     fflush(stdout);
-    gtk_main();
+    RunMainUntilInputCloses();
     return 0;
 }

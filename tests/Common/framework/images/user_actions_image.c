@@ -1,13 +1,16 @@
 /* An application that a test drives from outside, as a user would, under a
  * window manager: keys typed through the X server, windows closed with the
  * window manager's Alt+F4, message boxes answered from the keyboard, menus
- * opened and shortcuts pressed, text dragged in from another program.
+ * opened and shortcuts pressed, text and files dragged in from another
+ * program, typing while another program holds the clipboard.
  *
  * Its window "User actions" holds two edit fields, "first" and "second",
- * a canvas "drop" that accepts dropped text, and a menu bar whose File
- * menu holds "FileB" (shortcut Control+B). The window's EnableMenuItems
- * enables FileB only while the program's condition holds, so a shortcut
- * or a menu shows what that handler decided.
+ * a canvas "drop" that accepts dropped text and files, and a menu bar
+ * whose File menu holds "FileB" (shortcut Control+B) and whose Edit menu
+ * holds "EditPaste", which the focused field enables. The window's
+ * EnableMenuItems enables FileB only while the program's condition holds,
+ * so a shortcut or a menu shows what that handler decided, and logs
+ * whether EditPaste is enabled.
  *
  * The test tells the program what to do through the file "command" of its
  * working folder, read (and removed) at the next tick of a timer; each
@@ -23,6 +26,10 @@
  *                    has the focus and which is drawn as the default;
  *   keys             whether the program counts Alt as held
  *                    (Keyboard.AsyncOptionKey);
+ *   menus            the program's own enabling pass (EnableMenuItems);
+ *   clipboard text   Clipboard.Text, logged with the milliseconds it took;
+ *   clipboard available
+ *                    Clipboard.TextAvailable, likewise;
  *   quit             quits.
  * ShowModal and MsgBox wait, so each runs from a timer of its own while
  * the commands go on being read. Every event goes to the file "events.log"
@@ -63,7 +70,15 @@ void RuntimeSetFocus(RuntimeObject*);
 void editBackColorSetter(RuntimeObject*, int, int);
 void* editTextGetter(RuntimeObject*, int);
 void controlAcceptTextDrop(RuntimeObject*);
+void controlAcceptFileDrop(RuntimeObject*, void*);
 void* dragItemTextGetter(RuntimeObject*, int);
+RuntimeObject* dragItemFolderItemGetter(RuntimeObject*, int);
+int DragItemNextItem(RuntimeObject*);
+void* fileAbsolutePathGetter(RuntimeObject*, int);
+void* clipboardTextGetter(RuntimeObject*, int);
+int clipboardTextAvailable(RuntimeObject*);
+void enableMenuItems(void);
+double RuntimeMicroseconds(void);
 int StringDBCSLen(void*);
 RuntimeObject* getTextEncoding(int base, int variant, int format);
 void* StringConvertEncoding(void* text, RuntimeObject* encoding);
@@ -72,6 +87,7 @@ RuntimeObject* getKeyboardObject(void);
 int asyncModifierKeyGetter(RuntimeObject*, int mask);
 void RuntimeMenuItemCommandKeySetter(RuntimeObject*, int, void*);
 void RuntimeMenuItemEnabledSetter(RuntimeObject*, int, int);
+int RuntimeMenuItemEnabledGetter(RuntimeObject*, int);
 RuntimeObject* RuntimeMenuItemLookup(RuntimeObject*, void*);
 
 QZ_STRING(kApplicationName, "Application");
@@ -94,6 +110,12 @@ QZ_STRING(kFileText, "&File");
 QZ_STRING(kFileB, "FileB");
 QZ_STRING(kFileBText, "&B item");
 QZ_STRING(kKeyB, "B");
+QZ_STRING(kEditMenu, "EditMenu");
+QZ_STRING(kEditText, "&Edit");
+QZ_STRING(kEditPaste, "EditPaste");
+QZ_STRING(kEditPasteText, "&Paste");
+QZ_STRING(kClipboardName, "Clipboard");
+QZ_STRING(kAnyFile, "????");
 QZ_STRING(kMessage, "Save changes?");
 QZ_STRING(kQuestion, "Question");
 
@@ -208,7 +230,8 @@ static void LogOneLine(void* text) {
 }
 
 /* Dropped text, in UTF-8, with its length in characters: a text that
- * arrived in another encoding than it says it has is another text. */
+ * arrived in another encoding than it says it has is another text. Then
+ * the path of every item's folder item, in the items' order. */
 static void CanvasDropObject(RuntimeObject* canvas, RuntimeObject* item) {
   void* text = dragItemTextGetter(item, 0);
   RuntimeObject* utf8 = getTextEncoding(0x100, 0, 2);
@@ -218,6 +241,15 @@ static void CanvasDropObject(RuntimeObject* canvas, RuntimeObject* item) {
   LogOneLine(shown);
   RuntimeUnlockObject(utf8);
   if (text) RuntimeUnlockString(text);
+  do {
+    RuntimeObject* file = dragItemFolderItemGetter(item, 0);
+    if (file) {
+      LOG("dropped file ");
+      LogOneLine(fileAbsolutePathGetter(file, 0));
+      RuntimeUnlockObject(file);
+    }
+  } while (DragItemNextItem(item));
+  LOG("drop delivered\n");
 }
 
 static void AddDrop(RuntimeObject* window) {
@@ -236,23 +268,47 @@ static RuntimeObject* BuildBar(void) {
   RuntimeObject* file = AddMenuItem(bar, QZ_STR(kMenuItemName), 0, 0, QZ_STR(kFileMenu), QZ_STR(kFileText));
   RuntimeObject* b =
       AddMenuItem(file, QZ_STR(kMenuItemName), kItemAction, (void*)FileBAction, QZ_STR(kFileB), QZ_STR(kFileBText));
+  RuntimeObject* edit = AddMenuItem(bar, QZ_STR(kMenuItemName), 0, 0, QZ_STR(kEditMenu), QZ_STR(kEditText));
   RuntimeMenuItemCommandKeySetter(b, 0, QZ_STR(kKeyB));
+  AddMenuItem(edit, QZ_STR(kMenuItemName), 0, 0, QZ_STR(kEditPaste), QZ_STR(kEditPasteText));
   return bar;
 }
 
-/* The window's copy of FileB. */
-static RuntimeObject* FileB(void) {
+/* The window's copy of the item of that name. */
+static RuntimeObject* MenuItem(void* name) {
   RuntimeObject* bar = WindowMenuBarGetter(sMain, 0);
-  RuntimeObject* item = bar ? RuntimeMenuItemLookup(bar, QZ_STR(kFileB)) : 0;
+  RuntimeObject* item = bar ? RuntimeMenuItemLookup(bar, name) : 0;
   RuntimeUnlockObject(bar);
   RuntimeUnlockObject(item); /* the bar holds it */
   return item;
 }
 
+/* The focused field has enabled its items before this handler runs. */
 static void MainEnableMenuItems(RuntimeObject* window) {
   (void)window;
-  RuntimeMenuItemEnabledSetter(FileB(), 0, sCondition);
+  RuntimeMenuItemEnabledSetter(MenuItem(QZ_STR(kFileB)), 0, sCondition);
   LOG("EnableMenuItems: FileB %s\n", sCondition ? "enabled" : "disabled");
+  LOG("Paste enabled: %d\n", RuntimeMenuItemEnabledGetter(MenuItem(QZ_STR(kEditPaste)), 0));
+}
+
+/* Milliseconds since `start` (RuntimeMicroseconds). */
+static int Since(double start) {
+  return (int)((RuntimeMicroseconds() - start) / 1000);
+}
+
+/* What a read of the clipboard answers, and how long it took. */
+static void ReadClipboard(int text) {
+  RuntimeObject* clipboard = RuntimeNewObject(RuntimeLookupClass(QZ_STR(kClipboardName)));
+  const double start = RuntimeMicroseconds();
+  if (text) {
+    void* read = clipboardTextGetter(clipboard, 0);
+    LOG("clipboard text after %d ms: ", Since(start));
+    LogOneLine(read);
+  } else {
+    const int available = clipboardTextAvailable(clipboard);
+    LOG("clipboard available %d after %d ms\n", available, Since(start));
+  }
+  RuntimeUnlockObject(clipboard);
 }
 
 static void Layout(RuntimeObject* window) {
@@ -432,6 +488,12 @@ static void Obey(char* line) {
     RuntimeObject* keyboard = getKeyboardObject();
     LOG("Alt held: %d\n", asyncModifierKeyGetter(keyboard, kModifierOption));
     RuntimeUnlockObject(keyboard);
+  } else if (strcmp(line, "menus") == 0) {
+    enableMenuItems();
+  } else if (strcmp(line, "clipboard text") == 0) {
+    ReadClipboard(1);
+  } else if (strcmp(line, "clipboard available") == 0) {
+    ReadClipboard(0);
   } else if (strcmp(line, "quit") == 0) {
     sQuitting = 1;
   }
@@ -464,6 +526,7 @@ void ImageMain(void) {
   sBar = BuildBar();
   NewWindow("main", kDocumentFrame);
   controlAcceptTextDrop(sDrop);
+  controlAcceptFileDrop(sDrop, QZ_STR(kAnyFile));
   RuntimeSetFocus(sFields[0]);
 
   timer = NewTimer(RuntimeLookupClass(QZ_STR(kTimerName)), Tick, 50, 2);
