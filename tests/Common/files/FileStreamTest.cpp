@@ -279,6 +279,35 @@ TEST_F(FileStreamTest, EveryTypedValueMakesTheRoundTripInBothByteOrders)
     }
 }
 
+// A value whose bytes the file holds only in part reads as 0, never as
+// the part that came (in either byte order).
+TEST_F(FileStreamTest, AValueCutShortByTheEndReadsAsZero)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        double (*read)(RuntimeObject*);
+    } cases[] = {
+        {"ReadShort of 1 byte", "\x7F", [](RuntimeObject* s) { return (double)BinaryStreamReadShort(s); }},
+        {"ReadLong of 2 bytes", "\x12\x34", [](RuntimeObject* s) { return (double)BinaryStreamReadLong(s); }},
+        {"ReadLong of 3 bytes", "\x12\x34\x56", [](RuntimeObject* s) { return (double)BinaryStreamReadLong(s); }},
+        {"ReadSingle of 3 bytes", "\x3F\x80\x01", BinaryStreamReadFloat},
+        {"ReadDouble of 7 bytes", "\x3F\xF0\x01\x02\x03\x04\x05", BinaryStreamReadDouble},
+    };
+    for (int littleEndian = 0; littleEndian <= 1; ++littleEndian) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (littleEndian ? ", little-endian" : ", big-endian"));
+            ASSERT_TRUE(WriteTestFile(Path("cut.bin"), c.bytes));
+            HeldObject item(ItemAt(Path("cut.bin")));
+            HeldObject stream(FolderItemOpenBinaryFile(item, 0));
+            ASSERT_NE(stream.object, nullptr);
+            boolSetter(stream, offsetof(BinaryStreamObject, littleEndian), littleEndian);
+            EXPECT_EQ(c.read(stream), 0.0);
+            EXPECT_TRUE(BinaryStreamEOF(stream));
+        }
+    }
+}
+
 TEST_F(FileStreamTest, BinaryStringsLengthsAndPositions)
 {
     ASSERT_TRUE(WriteTestFile(Path("b.bin"), std::string("\xFF\xFE", 2)));

@@ -164,6 +164,14 @@ TEST_F(UnsizedStreamTest, AStreamWithoutAnEndIsRefusedPastTheBound)
     // allocator copies as it grows (a sanitizer's does).
     const long grown = PeakResidentKiB() - before;
     EXPECT_LT(grown, 2 * (kMostUnsizedReadBytes >> 10) + (64 << 10)) << "KiB more at the peak";
+
+    // A read of the bound itself is no read past it.
+    HeldObject binary(FolderItemOpenBinaryFile(item, 0));
+    ASSERT_NE(binary.object, nullptr);
+    stringStorage* whole = BinaryStreamRead(binary, (int32_t)kMostUnsizedReadBytes, nullptr);
+    EXPECT_EQ(stringStorage::Length(whole), kMostUnsizedReadBytes);
+    stringStorage::RemoveReference(whole);
+    EXPECT_EQ(BinaryStreamLastErrorGetter(binary, 0), 0);
 }
 
 // A FIFO that nobody writes opens at once: a reader finds its end (no
