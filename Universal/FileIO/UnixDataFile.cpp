@@ -2,9 +2,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio_ext.h>
-#include <limits.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -32,6 +33,7 @@ UnixDataFile::UnixDataFile()
       mLength(0),
       mPositionKnown(false),
       mLengthKnown(false),
+      mSeekFailure(0),
       mWaitsForTheDisk(false),
       mUnsynced(false),
       mLostToTheDisk(0),
@@ -45,6 +47,7 @@ void UnixDataFile::Opened()
     mPosition = 0;
     mPositionKnown = true;
     mLengthKnown = false;
+    mSeekFailure = 0;
     mUnsynced = false;
     mLostToTheDisk = 0;
 }
@@ -154,6 +157,10 @@ bool UnixDataFile::ReadData(void* buffer, int length, int* bytesRead)
         return false;
     }
     if (!file || length < 0) return false;
+    if (mSeekFailure) {
+        lastError = mSeekFailure;
+        return false;
+    }
     const size_t n = fread(buffer, 1, (size_t)length, file);
     if (bytesRead) *bytesRead = (int)n;
     // A read that got every byte met no failure; asking stdio costs a lock.
@@ -175,6 +182,10 @@ bool UnixDataFile::ReadData(void* buffer, int length, int* bytesRead)
 bool UnixDataFile::WriteData(const void* data, int length)
 {
     if (!file || length < 0 || (length > 0 && !data)) return false;
+    if (mSeekFailure) {
+        lastError = mSeekFailure;
+        return false;
+    }
     const size_t n = fwrite(data, 1, (size_t)length, file);
     mUnsynced = true;
     // A write that took every byte met no failure; asking stdio costs a lock.
@@ -215,17 +226,34 @@ bool UnixDataFile::SeekFromStart(long position)
 {
     if (!file) return false;
     errno = 0;
-    if (fseek(file, position, SEEK_SET) != 0) {
-        lastError = errno;
+    if (fseeko(file, (off_t)position, SEEK_SET) != 0) {
+        lastError = errno ? errno : EIO;
+        mSeekFailure = lastError;
         Forget();
         return false;
     }
+    mSeekFailure = 0;
     mPosition = position;
     mPositionKnown = true;
     return true;
 }
 
-int UnixDataFile::GetLength()
+bool UnixDataFile::SeekToEnd()
+{
+    if (!file) return false;
+    errno = 0;
+    if (fseeko(file, 0, SEEK_END) != 0) {
+        lastError = errno ? errno : EIO;
+        mSeekFailure = lastError;
+        Forget();
+        return false;
+    }
+    mSeekFailure = 0;
+    Forget();
+    return true;
+}
+
+long long UnixDataFile::FileLength()
 {
     if (!file) return -1;
     // Asked of the file itself, without seeking: a seek would drop what
@@ -240,7 +268,44 @@ int UnixDataFile::GetLength()
     }
     mLength = status.st_size;
     mLengthKnown = true;
-    return status.st_size > INT32_MAX ? INT32_MAX : (int)status.st_size;
+    return mLength;
+}
+
+long long UnixDataFile::FilePosition()
+{
+    if (!file || mSeekFailure) return -1;
+    if (!mPositionKnown) {
+        errno = 0;
+        const off_t position = ftello(file);
+        if (position < 0) {
+            lastError = errno;
+            return -1;
+        }
+        mPosition = position;
+        mPositionKnown = true;
+    }
+    return mPosition;
+}
+
+namespace {
+
+// A length or a position as a 32-bit slot gives it: -1 for one it cannot
+// hold, with `error` set to EOVERFLOW.
+int InSlot(long long value, int32_t& error)
+{
+    if (value > INT32_MAX) {
+        error = EOVERFLOW;
+        return -1;
+    }
+    return (int)value;
+}
+
+}  // namespace
+
+int UnixDataFile::GetLength()
+{
+    const long long length = FileLength();
+    return length < 0 ? -1 : InSlot(length, lastError);
 }
 
 bool UnixDataFile::SetLength(int length)
@@ -264,26 +329,19 @@ bool UnixDataFile::SetLength(int length)
 
 int UnixDataFile::GetPosition()
 {
-    if (!file) return -1;
-    if (!mPositionKnown) {
-        errno = 0;
-        const long position = ftell(file);
-        if (position < 0) {
-            lastError = errno;
-            return 0;
-        }
-        mPosition = position;
-        mPositionKnown = true;
-    }
-    return mPosition > INT32_MAX ? INT32_MAX : (int)mPosition;
+    if (mSeekFailure) lastError = mSeekFailure;
+    const long long position = FilePosition();
+    return position < 0 ? -1 : InSlot(position, lastError);
 }
 
 bool UnixDataFile::IsEOF()
 {
     if (!file) return DataFile::IsEOF();
-    const long long position = GetPosition();
-    if (mLengthKnown && position < mLength) return false;
-    const int length = GetLength();
+    // A stream at no place has nothing to give.
+    if (mSeekFailure) return true;
+    const long long position = FilePosition();
+    if (mLengthKnown && position >= 0 && position < mLength) return false;
+    const long long length = FileLength();
     if (length > 0) return position >= length;
     // The system gives no length for a FIFO, a device or a file of /proc
     // (nor for an empty file): such a stream ends where a read finds its
@@ -469,7 +527,7 @@ bool UnixDataFile::RewriteAt(long long offset, const void* bytes, size_t count)
     if (!place->base && ++place->writes >= kWritesBeforeMapping) {
         // Only pages the file holds whole: a store past its end would be
         // lost, or fault.
-        if (!mLengthKnown) GetLength();
+        if (!mLengthKnown) FileLength();
         if (mLengthKnown && place->start + (long long)place->size <= mLength) {
             void* base = mmap(nullptr, place->size, PROT_READ | PROT_WRITE, MAP_SHARED, fileno(file), (off_t)place->start);
             if (base != MAP_FAILED) place->base = static_cast<unsigned char*>(base);

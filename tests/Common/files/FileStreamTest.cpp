@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -277,6 +279,41 @@ TEST_F(FileStreamTest, EveryTypedValueMakesTheRoundTripInBothByteOrders)
         EXPECT_EQ(BinaryStreamReadLong(in), 0) << "nothing left to read";
         EXPECT_EQ(BinaryStreamReadBoolean(in), 0);
     }
+}
+
+// A text read past 2 GiB (a sparse file): PositionB holds no such place and
+// reads -1 (EOVERFLOW) instead of another; reads go on at the true place,
+// ReadAll gives what is left, and EOF comes at the file's end.
+TEST_F(FileStreamTest, ATextReadPastTwoGiBKeepsItsTruePlace)
+{
+    const long long size = (1LL << 31) + 10;
+    ASSERT_TRUE(WriteTestFile(Path("large.txt"), ""));
+    ASSERT_EQ(truncate(Path("large.txt").c_str(), (off_t)size), 0);
+    {
+        FILE* file = fopen(Path("large.txt").c_str(), "r+");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(fseeko(file, (off_t)(size - 20), SEEK_SET), 0);
+        ASSERT_EQ(fwrite("0123456789line\nlast!", 1, 20, file), 20u);
+        ASSERT_EQ(fclose(file), 0);
+    }
+    HeldObject item(ItemAt(Path("large.txt")));
+    HeldObject stream(FolderItemOpenTextFile(item));
+    ASSERT_NE(stream.object, nullptr);
+    TextInputStreamSetPosition(stream, 0, (int32_t)(size - 20));
+    EXPECT_EQ(TextInputStreamGetPosition(stream, 0), (int32_t)(size - 20));
+    EXPECT_EQ(Take(TextInputStreamRead(stream, 10, nullptr)), "0123456789");
+    EXPECT_EQ(TextInputStreamGetPosition(stream, 0), -1) << "past what PositionB holds";
+    EXPECT_EQ(TextInputStreamLastErrorGetter(stream, 0), EOVERFLOW);
+    EXPECT_EQ(Take(TextInputStreamReadLine(stream, nullptr)), "line");
+    EXPECT_FALSE(TextInputStreamEOF(stream));
+    EXPECT_EQ(Take(TextInputStreamReadAll(stream, nullptr)), "last!");
+    EXPECT_TRUE(TextInputStreamEOF(stream));
+    // From the start, ReadAll would need a text of more than 2 GiB: it is
+    // refused before anything is read.
+    TextInputStreamSetPosition(stream, 0, 0);
+    EXPECT_EQ(TextInputStreamReadAll(stream, nullptr), nullptr);
+    EXPECT_EQ(TextInputStreamLastErrorGetter(stream, 0), EFBIG);
+    EXPECT_EQ(TextInputStreamGetPosition(stream, 0), 0);
 }
 
 // A value whose bytes the file holds only in part reads as 0, never as
