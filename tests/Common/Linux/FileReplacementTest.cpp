@@ -113,7 +113,7 @@ TEST(FileReplacement, AFailureSaysWhyAndLeavesTheFileAsItWas)
     // fails a write: the new bytes do not fit.
     int error;
     {
-        FileSizeLimit limit(64 << 10);
+        FileSizeLimit limit(64 << 10, FileSizeLimit::kThisProcess);
         error = Replace(path, std::string(100000, 'n'));
     }
     EXPECT_EQ(error, EFBIG);

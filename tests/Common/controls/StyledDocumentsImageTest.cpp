@@ -73,7 +73,7 @@ TEST(StyledDocumentsImage, FilesPeopleOpenAreTakenAndRefusalsAreSaid)
     // The program may write no file longer than kFileSizeLimit.
     ProgramResult result;
     {
-        FileSizeLimit limit(kFileSizeLimit);
+        FileSizeLimit limit(kFileSizeLimit, FileSizeLimit::kStartedPrograms);
         result = RunProgram(STYLED_DOCUMENTS_IMAGE, STYLED_DOCUMENTS_IMAGE, paths, folder.path());
     }
     ASSERT_TRUE(result.exited && result.status == 0) << result.out << result.err;
