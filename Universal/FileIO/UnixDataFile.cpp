@@ -206,11 +206,10 @@ bool UnixDataFile::Close()
     if (!file) return false;
     // A flush that failed (a full disk, or in the mode that waits for the
     // disk a sync) drops what stdio held all the same, and fclose then has
-    // nothing left to fail on: the flush's result, and the stream's error
-    // indicator for a flush that failed before, tell that bytes written
-    // never arrived.
-    const bool flushed = Flush();
-    const bool arrived = flushed && !ferror(file);
+    // nothing left to fail on: the flush's result (which takes in the
+    // stream's error indicator, for a flush that failed before) tells that
+    // bytes written never arrived.
+    const bool arrived = Flush();
     errno = 0;
     const int result = fclose(file);
     file = nullptr;
@@ -369,10 +368,24 @@ void UnixDataFile::WaitForTheDisk()
 bool UnixDataFile::HandOver()
 {
     errno = 0;
-    if (fflush(file) == 0) return true;
-    // The stream drops the bytes it could not write.
-    Lost(errno);
-    return false;
+    if (fflush(file) != 0) {
+        // The stream drops the bytes it could not write. The failure is
+        // told here: the error indicator is cleared, so that it tells only
+        // of failures met elsewhere.
+        Lost(errno);
+        clearerr(file);
+        return false;
+    }
+    // A flush of every stream (fflush(NULL), which code of the
+    // application's own may call) that failed on this one dropped its bytes
+    // as well, and only the stream's error indicator tells of them: why the
+    // write failed is no longer known.
+    if (ferror(file)) {
+        clearerr(file);
+        Lost(EIO);
+        return false;
+    }
+    return true;
 }
 
 void UnixDataFile::Lost(int error)

@@ -1,6 +1,7 @@
 // Writes that fail, from an application run by apphost
 // (images/write_errors_image.c): past a file size limit the application
-// lives and its streams say EFBIG.
+// lives and its streams say EFBIG; an error a flush of every stdio stream
+// met on a stream becomes that stream's LastErrorCode.
 #include "support/FileSizeLimit.h"
 #include "support/ProgramRun.h"
 
@@ -57,6 +58,29 @@ TEST(WriteErrorsImage, AWritePastTheFileSizeLimitFailsWithEFBIGAndTheApplication
     // What fitted was written.
     EXPECT_EQ(SizeOf(folder / "text.out"), (long long)limit);
     EXPECT_EQ(SizeOf(folder / "binary.out"), (long long)limit);
+}
+
+// The application's own code flushes every stdio stream (fflush(NULL)), so
+// the bytes a stream held are written, and fail, before the stream's own
+// Flush or Close: what that flush met is the stream's LastErrorCode at its
+// Flush and Close (EIO, the error being no longer known). Until then the
+// writes themselves, which only filled the stream's buffer, report
+// nothing.
+TEST(WriteErrorsImage, AnErrorAFlushOfEveryStreamMetIsTheStreamsLastError)
+{
+    ScratchFolder folder;
+    ASSERT_TRUE(CopyTestFile(WRITE_ERRORS_IMAGE, folder / "app", true));
+    const ProgramResult result = RunCase(folder, "flushed");
+    const std::string transcript = "output:\n" + result.out + "errors:\n" + result.err;
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.status << "\n" << transcript;
+    EXPECT_EQ(result.status, 0) << transcript;
+    const std::string eio = std::to_string(EIO);
+    EXPECT_EQ(SplitLines(result.out), (std::vector<std::string>{
+                                          "text: writes 0, Flush " + eio + ", Close " + eio,
+                                          "binary: writes 0, Close " + eio,
+                                          "alive",
+                                      }))
+        << transcript;
 }
 
 }  // namespace

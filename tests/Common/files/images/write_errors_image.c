@@ -3,7 +3,12 @@
  *   - "limit": 600 lines of 1,000 bytes through a TextOutputStream
  *     (CreateTextFile "text.out", WriteLine) and a BinaryStream
  *     (CreateBinaryFile "binary.out", Write of each line and its line feed),
- *     under the file size limit the test sets.
+ *     under the file size limit the test sets;
+ *   - "flushed": short lines to /dev/full through a TextOutputStream
+ *     (CreateTextFile, then Flush and Close) and a BinaryStream
+ *     (OpenAsBinaryFile(True), then Close alone), after each of which the
+ *     application's own code flushes every stdio stream (fflush(NULL)), as
+ *     code that logs with printf does.
  * For each stream it prints LastErrorCode after the writes, after Flush
  * (when it flushes) and after Close, then "alive" at the end. apphost runs
  * it. */
@@ -12,10 +17,12 @@
 int printf(const char*, ...);
 char* getenv(const char*);
 int strcmp(const char*, const char*);
+int fflush(void*);
 
 RuntimeObject* RuntimeGetFolderItem(void* path, int mode);
 RuntimeObject* FolderItemCreateTextFile(RuntimeObject*);
 RuntimeObject* FolderItemCreateBinaryFile(RuntimeObject*, void*);
+RuntimeObject* FolderItemOpenBinaryFile(RuntimeObject*, int);
 void TextOutputStreamWriteLine(RuntimeObject*, void*);
 void TextOutputStreamFlush(RuntimeObject*);
 void TextOutputStreamClose(RuntimeObject*);
@@ -28,9 +35,11 @@ int BinaryStreamLastErrorGetter(RuntimeObject*, int);
 #define TEN "0123456789"
 #define HUNDRED TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN
 QZ_STRING(kLine, HUNDRED HUNDRED HUNDRED HUNDRED HUNDRED HUNDRED HUNDRED HUNDRED HUNDRED HUNDRED);
+QZ_STRING(kShort, "a short line");
 QZ_STRING(kLineFeed, "\n");
 QZ_STRING(kTextOut, "text.out");
 QZ_STRING(kBinaryOut, "binary.out");
+QZ_STRING(kFull, "/dev/full");
 
 static RuntimeObject* Item(void* path) { return RuntimeGetFolderItem(path, 0); }
 
@@ -67,10 +76,29 @@ static void Limit(void) {
   Report("binary", binary, BinaryStreamLastErrorGetter, BinaryStreamFlush, BinaryStreamClose);
 }
 
+static void Flushed(void) {
+  RuntimeObject* item = Item(QZ_STR(kFull));
+  RuntimeObject* text = FolderItemCreateTextFile(item);
+  RuntimeObject* binary = FolderItemOpenBinaryFile(item, 1);
+  int i;
+  RuntimeUnlockObject(item);
+  if (!text || !binary) {
+    printf("no stream on /dev/full\n");
+    return;
+  }
+  for (i = 0; i < 10; ++i) TextOutputStreamWriteLine(text, QZ_STR(kShort));
+  fflush(0);
+  Report("text", text, TextOutputStreamLastErrorGetter, TextOutputStreamFlush, TextOutputStreamClose);
+  for (i = 0; i < 10; ++i) BinaryStreamWrite(binary, QZ_STR(kShort));
+  fflush(0);
+  Report("binary", binary, BinaryStreamLastErrorGetter, 0, BinaryStreamClose);
+}
+
 void ImageMain(void) {
   const char* which = getenv("QZ_WRITE_CASE");
   RuntimeInit();
   if (which && strcmp(which, "limit") == 0) Limit();
+  if (which && strcmp(which, "flushed") == 0) Flushed();
   printf("alive\n");
   RuntimeExit();
 }
