@@ -19,6 +19,7 @@
 #include "Common/kernel/RelocEntry.h"
 #include "Universal/FailedAssertion.h"
 #include "Universal/FileIO/FullOffsets.h"
+#include "Universal/FileIO/UnixDataFile.h"
 #include "Universal/TextEncodings.h"
 
 #define QZ_ACCESSOR(function) (void*)function, #function
@@ -37,11 +38,18 @@ TextInputStreamObject* OpenInput(RuntimeObject* object)
     return stream && stream->mechanism ? stream : nullptr;
 }
 
-// Reads the next fill of the buffer; false when nothing came.
+// Reads the next fill of the buffer; false when nothing came. A fill waits
+// for its first byte only: on a FIFO, a pipe, a terminal or a socket, a
+// line is there as soon as its end has come, though the writer sends no
+// more for now.
 bool Refill(TextInputStreamObject* stream)
 {
     int got = 0;
-    stream->mechanism->ReadData(stream->buffer, kTextInputBufferSize, &got);
+    RandomAccessMechanism* handle = stream->mechanism;
+    if (UnixDataFile* file = dynamic_cast<UnixDataFile*>(handle))
+        file->ReadArrived(stream->buffer, kTextInputBufferSize, &got);
+    else
+        handle->ReadData(stream->buffer, kTextInputBufferSize, &got);
     stream->bufferPosition = 0;
     stream->bufferFill = got > 0 ? got : 0;
     return stream->bufferFill > 0;

@@ -179,6 +179,23 @@ bool UnixDataFile::ReadData(void* buffer, int length, int* bytesRead)
     return n > 0;
 }
 
+bool UnixDataFile::ReadArrived(void* buffer, int length, int* bytesRead)
+{
+    if (length <= 1 || !file) return ReadData(buffer, length, bytesRead);
+    int first = 0;
+    const bool came = ReadData(buffer, 1, &first);
+    if (bytesRead) *bytesRead = first;
+    if (!came) return false;
+    // The bytes the stream's buffer holds came with the first: taking them
+    // asks nothing of the system, and so never waits.
+    const ptrdiff_t held = file->_IO_read_end - file->_IO_read_ptr;
+    if (held <= 0) return true;
+    int more = 0;
+    ReadData(static_cast<char*>(buffer) + 1, held < length - 1 ? (int)held : length - 1, &more);
+    if (bytesRead) *bytesRead = 1 + more;
+    return true;
+}
+
 bool UnixDataFile::WriteData(const void* data, int length)
 {
     if (!file || length < 0 || (length > 0 && !data)) return false;

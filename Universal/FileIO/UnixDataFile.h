@@ -14,6 +14,12 @@ public:
     ~UnixDataFile() override;
 
     bool ReadData(void* buffer, int length, int* bytesRead) override;
+    // Like ReadData, but once the first byte has come it takes only what
+    // has arrived with it, up to `length`: a reader of lines on a FIFO, a
+    // pipe, a terminal or a socket gets what the writer sent without
+    // waiting for more. (ReadData waits until it has all it asked for, or
+    // the end.)
+    bool ReadArrived(void* buffer, int length, int* bytesRead);
     bool WriteData(const void* data, int length) override;
     bool Close() override;
     bool IsEOF() override;
