@@ -270,7 +270,7 @@ bool EditControlGTK::loadFromFile(FolderItemImpUnix* item)
     // The open says why it failed.
     std::unique_ptr<RandomAccessMechanism> stream(item->OpenFile(true, false));
     if (!stream) return false;
-    // The length of a file of 2 GiB or more reads as the largest int.
+    // The length of a file past 2 GiB less a byte reads -1.
     const int length = stream->GetLength();
     if (length < 0 || length > kMostFileTextBytes) {
         item->MapError(EFBIG);

@@ -245,9 +245,13 @@ int32_t FolderItemImpUnix::GetLength()
 {
     struct stat status;
     if (!Examine(&status)) return 0;
-    // The length is a 32-bit value: a larger file reads as the largest one
-    // rather than as its size cut to 32 bits.
-    return status.st_size > INT32_MAX ? INT32_MAX : (int32_t)status.st_size;
+    // The length is a 32-bit value: a larger file has none it can hold, and
+    // no other value may stand for its size.
+    if (status.st_size > INT32_MAX) {
+        MapError(EOVERFLOW);
+        return -1;
+    }
+    return (int32_t)status.st_size;
 }
 
 FolderItemImp* FolderItemImpUnix::GetParent()

@@ -1,4 +1,5 @@
 #include "Common/Linux/UnixProcesses.h"
+#include "Common/Linux/FileSizeSignal.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -33,6 +34,7 @@ int RunTool(const char* const* argv)
     const pid_t child = fork();
     if (child < 0) return -1;
     if (child == 0) {
+        RestoreFileSizeSignal();
         execvp(argv[0], const_cast<char* const*>(argv));
         _exit(127);
     }
@@ -62,6 +64,7 @@ int StartDetached(char* const* argv)
         const pid_t program = fork();
         if (program < 0) ReportAndExit(channel[1], errno);
         if (program == 0) {
+            RestoreFileSizeSignal();
             execv(path, argv);
             if (errno == ENOEXEC) {
                 // A script: the shell reads the file, the arguments stay
@@ -128,6 +131,7 @@ string RunShellCommand(const string& commandLine, bool capture)
             dup2(sink, 1);
             dup2(sink, 2);
         }
+        RestoreFileSizeSignal();
         execv("/bin/bash", argv);
         _exit(0);
     }

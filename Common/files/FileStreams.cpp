@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "Common/builtins/TextEncodingClass.h"
+#include "Universal/FileIO/FullOffsets.h"
 
 const char kFileAccessSource[] = "Common/runFileAccess";
 
@@ -82,11 +83,13 @@ stringStorage* ReadString(RandomAccessMechanism* handle, const uint8_t* first, l
     if (count > kReadWithoutSizing) {
         // A FIFO, a device or a file of /proc reports no length (nor does
         // an empty file, which reads the same): it is read until it ends.
-        const long length = handle->GetLength();
+        // A file past 2 GiB is held to what it has like any other.
+        const long long length = StreamLength(handle);
         if (length <= 0) return ReadUnsized(handle, first, have, count, encoding);
-        const long left = length - handle->GetPosition();
-        const long available = have + (left > 0 ? left : 0);
-        if (available < count) count = available;
+        const long long position = StreamPosition(handle);
+        const long long left = position >= 0 ? length - position : length;
+        const long long available = have + (left > 0 ? left : 0);
+        if (available < count) count = (long)available;
     }
     if (count <= 0) return nullptr;
     stringStorage* text = stringStorage::Allocate(count);

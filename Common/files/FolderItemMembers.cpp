@@ -10,6 +10,7 @@
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Common/kernel/RelocEntry.h"
 #include "Universal/FailedAssertion.h"
+#include "Universal/FileIO/FullOffsets.h"
 
 namespace {
 
@@ -105,7 +106,8 @@ RuntimeObject* FolderItemAppendTextFile(RuntimeObject* object)
     if (!item || item->GetLocked()) return nullptr;
     RandomAccessMechanism* handle = item->OpenFile(true, true);
     if (!handle) return NewTextOutputStream(item->CreateFile(string("text")));
-    handle->SeekFromStart(handle->GetLength());
+    // At the file's true end, however long it is.
+    SeekToStreamEnd(handle);
     return NewTextOutputStream(handle);
 }
 

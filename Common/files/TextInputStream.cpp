@@ -18,6 +18,8 @@
 #include "Common/kernel/ObjectDefinitionConverter.h"
 #include "Common/kernel/RelocEntry.h"
 #include "Universal/FailedAssertion.h"
+#include "Universal/FileIO/FullOffsets.h"
+#include "Universal/FileIO/UnixDataFile.h"
 #include "Universal/TextEncodings.h"
 
 #define QZ_ACCESSOR(function) (void*)function, #function
@@ -36,11 +38,18 @@ TextInputStreamObject* OpenInput(RuntimeObject* object)
     return stream && stream->mechanism ? stream : nullptr;
 }
 
-// Reads the next fill of the buffer; false when nothing came.
+// Reads the next fill of the buffer; false when nothing came. A fill waits
+// for its first byte only: on a FIFO, a pipe, a terminal or a socket, a
+// line is there as soon as its end has come, though the writer sends no
+// more for now.
 bool Refill(TextInputStreamObject* stream)
 {
     int got = 0;
-    stream->mechanism->ReadData(stream->buffer, kTextInputBufferSize, &got);
+    RandomAccessMechanism* handle = stream->mechanism;
+    if (UnixDataFile* file = dynamic_cast<UnixDataFile*>(handle))
+        file->ReadArrived(stream->buffer, kTextInputBufferSize, &got);
+    else
+        handle->ReadData(stream->buffer, kTextInputBufferSize, &got);
     stream->bufferPosition = 0;
     stream->bufferFill = got > 0 ? got : 0;
     return stream->bufferFill > 0;
@@ -217,6 +226,14 @@ stringStorage* Read(TextInputStreamObject* stream, long count, RuntimeObject* en
     return text;
 }
 
+// The place of the next unread byte, in full; -1 when the handle's
+// position cannot be found.
+long long NextUnread(TextInputStreamObject* stream)
+{
+    const long long position = StreamPosition(stream->mechanism);
+    return position < 0 ? -1 : position + stream->bufferPosition - stream->bufferFill;
+}
+
 RuntimeObject* EncodingOrDefault(TextInputStreamObject* stream, RuntimeObject* encoding)
 {
     return encoding ? encoding : stream->encoding;
@@ -252,7 +269,14 @@ int32_t TextInputStreamGetPosition(RuntimeObject* object, int32_t)
     QZ_ENTRY_FRAME();
     TextInputStreamObject* stream = OpenInput(object);
     if (!stream) return 0;
-    return stream->mechanism->GetPosition() + stream->bufferPosition - stream->bufferFill;
+    // A place past what the property holds reads -1, as the handle's own
+    // position would.
+    const long long position = NextUnread(stream);
+    if (position > INT32_MAX) {
+        stream->mechanism->lastError = EOVERFLOW;
+        return -1;
+    }
+    return position < 0 ? -1 : (int32_t)position;
 }
 
 void TextInputStreamSetPosition(RuntimeObject* object, int32_t, int32_t position)
@@ -296,10 +320,16 @@ stringStorage* TextInputStreamReadAll(RuntimeObject* object, RuntimeObject* enco
     TextInputStreamObject* stream = OpenInput(object);
     if (!stream) return nullptr;
     // A stream that reports no length is read until its end.
-    const long length = stream->mechanism->GetLength();
-    const long left = length > 0 ? length - TextInputStreamGetPosition(object, 0) : kReadToTheEnd;
+    const long long length = StreamLength(stream->mechanism);
+    const long long position = NextUnread(stream);
+    const long long left = length > 0 ? length - (position >= 0 ? position : 0) : kReadToTheEnd;
     if (left <= 0) return nullptr;
-    return Read(stream, left, EncodingOrDefault(stream, encoding));
+    // No text holds more (nor could the memory of the process).
+    if (left > kReadToTheEnd) {
+        stream->mechanism->lastError = EFBIG;
+        return nullptr;
+    }
+    return Read(stream, (long)left, EncodingOrDefault(stream, encoding));
 }
 
 void TextInputStreamClose(RuntimeObject* object)

@@ -204,32 +204,63 @@ ImageTrailerKind ParseImageTrailer(const uint8_t* tail, uint32_t tailLength, uin
 const char* const kImageSectionNames[6] = {"code", "data", "import records",
                                           "symbols", "resources", "options"};
 
-bool SplitImagePayload(const uint8_t* payload, uint32_t length, uint64_t payloadFileOffset,
+bool SplitImagePayload(PayloadSource& source, uint32_t length, uint64_t payloadFileOffset,
                        ImageSections* sections, ImageDamage* damage)
 {
     ImageBytes* const parts[6] = {&sections->code,      &sections->data,
                                   &sections->imports,   &sections->symbols,
                                   &sections->resources, &sections->options};
-    SectionReader reader(ImageBytes{payload, length});
+    uint64_t at = 0;
     for (int i = 0; i < 6; ++i) {
+        const ImageSectionIndex section = (ImageSectionIndex)i;
         uint32_t size = 0;
-        const uint8_t* bytes = nullptr;
-        if (!reader.Word(&size))
-            return Fail(damage, "the section size is cut short", kImageSectionNames[i], 0);
-        const uint32_t start = reader.Offset();
+        if (length - at < 4) return Fail(damage, "the section size is cut short", kImageSectionNames[i], 0);
+        if (!source.Size(at, section, &size, damage)) return false;
+        at += 4;
         // The fault lies where the image ends, within this section.
-        if (!reader.Bytes(size, &bytes))
-            return Fail(damage, "the section runs past the end of the image", kImageSectionNames[i],
-                        reader.Left());
-        *parts[i] = ImageBytes{bytes, size};
+        const uint64_t left = length - at;
+        if (size > left)
+            return Fail(damage, "the section runs past the end of the image", kImageSectionNames[i], left);
         if (i == kImageResources) {
-            const uint64_t fileOffset = payloadFileOffset + start;
+            const uint64_t fileOffset = payloadFileOffset + at;
             if (fileOffset > 0xFFFFFFFFu)
                 return Fail(damage, "the resources lie beyond 4 GiB in the file", kImageSectionNames[i], 0);
             sections->resourcesFileOffset = (uint32_t)fileOffset;
         }
+        const uint8_t* bytes = source.Contents(at, section, size, damage);
+        if (!bytes) return false;
+        *parts[i] = ImageBytes{bytes, size};
+        at += size;
     }
     return true;
+}
+
+namespace {
+
+class PayloadInMemory : public PayloadSource {
+public:
+    explicit PayloadInMemory(const uint8_t* payload) : mPayload(payload) {}
+    bool Size(uint64_t at, ImageSectionIndex, uint32_t* size, ImageDamage*) override
+    {
+        *size = ReadImageWord(mPayload + at);
+        return true;
+    }
+    const uint8_t* Contents(uint64_t at, ImageSectionIndex, uint32_t, ImageDamage*) override
+    {
+        return mPayload + at;
+    }
+
+private:
+    const uint8_t* mPayload;
+};
+
+}  // namespace
+
+bool SplitImagePayload(const uint8_t* payload, uint32_t length, uint64_t payloadFileOffset,
+                       ImageSections* sections, ImageDamage* damage)
+{
+    PayloadInMemory source(payload);
+    return SplitImagePayload(source, length, payloadFileOffset, sections, damage);
 }
 
 bool ParseImportRecords(const ImageSections& sections, ImportPlan* plan, ImageDamage* damage)

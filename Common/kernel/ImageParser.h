@@ -54,8 +54,28 @@ enum ImageSectionIndex {
 };
 extern const char* const kImageSectionNames[6];
 
-// Splits a payload into its six sized sections (code, data, imports,
-// symbols, resources, options). Bytes after the sixth are ignored.
+// Where the sections of a payload come from as SplitImagePayload walks
+// them: the payload in memory, or the file the loader reads each section
+// of into the place where it keeps it.
+class PayloadSource {
+public:
+    virtual ~PayloadSource() {}
+    // The section's size: the four bytes `at` bytes into the payload.
+    // False when they cannot be had (`damage` says why).
+    virtual bool Size(uint64_t at, ImageSectionIndex section, uint32_t* size, ImageDamage* damage) = 0;
+    // The section's `size` bytes from `at`, where they are kept; null when
+    // they cannot all be had (`damage` says why).
+    virtual const uint8_t* Contents(uint64_t at, ImageSectionIndex section, uint32_t size,
+                                    ImageDamage* damage) = 0;
+};
+
+// Splits a payload of `length` bytes into its six sized sections (code,
+// data, imports, symbols, resources, options), in their order: each size
+// is checked against what the payload has left before the section's bytes
+// are asked for. Bytes after the sixth are ignored.
+bool SplitImagePayload(PayloadSource& source, uint32_t length, uint64_t payloadFileOffset,
+                       ImageSections* sections, ImageDamage* damage);
+// The same for a payload in memory.
 bool SplitImagePayload(const uint8_t* payload, uint32_t length, uint64_t payloadFileOffset,
                        ImageSections* sections, ImageDamage* damage);
 

@@ -74,10 +74,86 @@ void* AllocateOrFail(uint64_t size)
 
 // A file held fewer bytes than its size promised: `read` bytes of `section`
 // came in.
+ImageDamage ShortRead(const char* section, uint64_t read)
+{
+    return ImageDamage{"a read returned fewer bytes than asked", section, read};
+}
+
 [[noreturn]] void FailShortRead(const char* section, uint64_t read)
 {
-    FailDamaged(ImageDamage{"a read returned fewer bytes than asked", section, read});
+    FailDamaged(ShortRead(section, read));
 }
+
+// The pages that hold `size` bytes of code.
+size_t CodePages(uint32_t size)
+{
+    const uint64_t page = (uint64_t)sysconf(_SC_PAGESIZE);
+    const uint64_t mapped = ((uint64_t)size + page - 1) / page * page;
+    if (mapped > SIZE_MAX) FailLoading("not enough memory to load the application image");
+    return mapped ? (size_t)mapped : (size_t)page;
+}
+
+// A block for `size` bytes of a section, where the loader keeps them for
+// the life of the process: the code on pages of its own (writable until
+// the imports are bound), the data aligned for any value the image keeps
+// there, the rest as they are read. Each section is read straight into its
+// block, and so held once.
+uint8_t* SectionBlock(ImageSectionIndex section, uint32_t size)
+{
+    if (section == kImageCode) {
+        void* code = mmap(nullptr, CodePages(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (code == MAP_FAILED) FailLoading("not enough memory to load the application image");
+        return (uint8_t*)code;
+    }
+    if (section == kImageData) {
+        void* data = nullptr;
+        if (posix_memalign(&data, 16, size ? size : 16) != 0)
+            FailLoading("not enough memory to load the application image");
+        return (uint8_t*)data;
+    }
+    return (uint8_t*)AllocateOrFail(size);
+}
+
+// Reads `size` bytes of a section from the descriptor into its block.
+// Null, with the damage, when the file gave fewer.
+const uint8_t* ReadSection(int fd, ImageSectionIndex section, uint32_t size, ImageDamage* damage)
+{
+    uint8_t* bytes = SectionBlock(section, size);
+    const uint64_t read = ReadFully(fd, bytes, size);
+    if (read < size) {
+        *damage = ShortRead(kImageSectionNames[section], read);
+        return nullptr;
+    }
+    return bytes;
+}
+
+// An appended image's sections, read one after another from the file: a
+// section's size is checked against what the payload has left before any
+// of its bytes are read or memory is taken for them, and an image without
+// code is refused before anything else is read.
+class PayloadInFile : public PayloadSource {
+public:
+    explicit PayloadInFile(int fd) : mFd(fd) {}
+    bool Size(uint64_t, ImageSectionIndex section, uint32_t* size, ImageDamage* damage) override
+    {
+        uint8_t word[4];
+        const uint64_t read = ReadFully(mFd, word, 4);
+        if (read < 4) {
+            *damage = ShortRead(kImageSectionNames[section], 0);
+            return false;
+        }
+        *size = ReadImageWord(word);
+        return true;
+    }
+    const uint8_t* Contents(uint64_t, ImageSectionIndex section, uint32_t size, ImageDamage* damage) override
+    {
+        if (section == kImageCode && size == 0) FailLoading("the application image has no code");
+        return ReadSection(mFd, section, size, damage);
+    }
+
+private:
+    int mFd;
+};
 
 // The runtime's executable, as a regular file open for reading, or -1.
 int OpenExecutable(const char* path, struct stat* info)
@@ -117,29 +193,21 @@ bool ReadAppendedImage(const char* path)
     case kAppendedImage:
         break;
     }
-    // Never released: resource data is used in place.
-    uint8_t* payload = (uint8_t*)AllocateOrFail(payloadLength);
-    const uint64_t payloadRead =
-        lseek(fd, (off_t)payloadOffset, SEEK_SET) < 0 ? 0 : ReadFully(fd, payload, payloadLength);
-    if (payloadRead < payloadLength) {
-        // Named by the section the read stopped in: splitting what came in
-        // finds the section that runs past its end.
-        ImageSections partial = {};
-        ImageDamage damage = {nullptr, "payload", payloadRead};
-        SplitImagePayload(payload, (uint32_t)payloadRead, payloadOffset, &partial, &damage);
-        FailShortRead(damage.section, damage.offset);
-    }
+    // The payload lies within the file (the trailer's length was checked
+    // against its size), and so does every section read from it.
+    if (lseek(fd, (off_t)payloadOffset, SEEK_SET) < 0) FailShortRead(kImageSectionNames[kImageCode], 0);
+    PayloadInFile source(fd);
+    if (!SplitImagePayload(source, payloadLength, payloadOffset, &sSections, &damage)) FailDamaged(damage);
     close(fd);
-    if (!SplitImagePayload(payload, payloadLength, payloadOffset, &sSections, &damage))
-        FailDamaged(damage);
     return true;
 }
 
-// A part file of the current folder, whole; `present` says whether there
-// is one. One that exists but cannot be read is an error, and so is
-// anything but a regular file: the open of a FIFO would wait for a writer,
-// and that of a device for the device.
-ImageBytes ReadPartFile(const char* name, const char* section, bool* present)
+// A part file of the current folder, whole, read into the block where its
+// section is kept; `present` says whether there is one. One that exists
+// but cannot be read is an error, and so is anything but a regular file:
+// the open of a FIFO would wait for a writer, and that of a device for the
+// device.
+ImageBytes ReadPartFile(const char* name, ImageSectionIndex section, bool* present)
 {
     *present = false;
     int fd = OpenRegularFileToRead(name);
@@ -154,9 +222,10 @@ ImageBytes ReadPartFile(const char* name, const char* section, bool* present)
     if ((uint64_t)info.st_size > 0xFFFFFFF0u)
         FailLoading("the part file \"%s\" is too large", name);
     const uint32_t size = (uint32_t)info.st_size;
-    uint8_t* bytes = (uint8_t*)AllocateOrFail(size);
-    const uint64_t read = ReadFully(fd, bytes, size);
-    if (read < size) FailShortRead(section, read);
+    if (section == kImageCode && size == 0) FailLoading("the part file \"code.dat\" is empty");
+    ImageDamage damage = {};
+    const uint8_t* bytes = ReadSection(fd, section, size, &damage);
+    if (!bytes) FailDamaged(damage);
     close(fd);
     return ImageBytes{bytes, size};
 }
@@ -185,38 +254,26 @@ void ReadPartFiles()
     for (const PartFile& part : kPartFiles) {
         bool present = false;
         ImageBytes& bytes = *sections[part.section];
-        bytes = ReadPartFile(part.name, kImageSectionNames[part.section], &present);
+        bytes = ReadPartFile(part.name, part.section, &present);
         if (part.section == kImageCode && !present)
             FailLoading("no application image: the executable carries none and there is no "
                         "\"code.dat\" in the current folder");
         if (part.required && !present)
             FailLoading("the part file \"%s\" is missing (an image without %s has it empty)", part.name,
                         kImageSectionNames[part.section]);
-        if (part.section == kImageCode && bytes.size == 0) FailLoading("the part file \"code.dat\" is empty");
     }
     sSections.resourcesFileOffset = 0;
 }
 
-// Code on pages of its own, writable until the imports are bound; data in a
-// block of its own, aligned for any value the image keeps there.
+// The code and the data are where they were read: the code on its pages,
+// the data in its block. String literals are records in the data section:
+// never freed, never changed in place.
 void PlaceCodeAndData()
 {
-    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
-    const size_t mapped = ((size_t)sSections.code.size + page - 1) / page * page;
-    void* code = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (code == MAP_FAILED) FailLoading("not enough memory to load the application image");
-    sCodeBase = (uint8_t*)code;
+    sCodeBase = const_cast<uint8_t*>(sSections.code.bytes);
     sCodeSize = sSections.code.size;
-    memcpy(sCodeBase, sSections.code.bytes, sCodeSize);
-
-    void* data = nullptr;
-    if (posix_memalign(&data, 16, sSections.data.size ? sSections.data.size : 16) != 0)
-        FailLoading("not enough memory to load the application image");
-    sDataBase = (uint8_t*)data;
+    sDataBase = const_cast<uint8_t*>(sSections.data.bytes);
     sDataSize = sSections.data.size;
-    if (sDataSize) memcpy(sDataBase, sSections.data.bytes, sDataSize);
-    // String literals are records in the data section: never freed, never
-    // changed in place.
     if (!RegisterImmortalStringArea(sDataBase, sDataSize))
         FailLoading("cannot register the application's string literals");
 }
@@ -361,9 +418,7 @@ void ApplyOptions(const ParsedImage& image)
 
 void MakeCodeExecutable()
 {
-    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
-    const size_t mapped = ((size_t)sCodeSize + page - 1) / page * page;
-    if (mprotect(sCodeBase, mapped, PROT_READ | PROT_EXEC) != 0)
+    if (mprotect(sCodeBase, CodePages(sCodeSize), PROT_READ | PROT_EXEC) != 0)
         FailLoading("cannot make the application's code executable");
 }
 
@@ -376,11 +431,7 @@ long FindImportEntryPoint(const char* name)
 
 long LoadProgram(const char* path)
 {
-    if (ReadAppendedImage(path)) {
-        if (sSections.code.size == 0) FailLoading("the application image has no code");
-    } else {
-        ReadPartFiles();
-    }
+    if (!ReadAppendedImage(path)) ReadPartFiles();
 
     // Every record is checked before any of it is acted on.
     sParsedImage = new ParsedImage;

@@ -1,5 +1,6 @@
 // apphost: the runtime executable to which an application image is
 // appended.
+#include "Common/Linux/FileSizeSignal.h"
 #include "Common/kernel/RuntimeMain.h"
 
 #include <stdio.h>
@@ -7,6 +8,9 @@
 
 int main(int argc, char** argv)
 {
+    // A write past the file size limit fails (EFBIG) instead of ending the
+    // application.
+    IgnoreFileSizeSignal();
     const int status = RuntimeMain(argc, argv);
     // The application has ended and its shutdown tasks have run. What exit
     // would do besides writing out what stdio holds (destroying the

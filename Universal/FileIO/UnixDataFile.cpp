@@ -2,9 +2,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio_ext.h>
-#include <limits.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -32,6 +33,7 @@ UnixDataFile::UnixDataFile()
       mLength(0),
       mPositionKnown(false),
       mLengthKnown(false),
+      mSeekFailure(0),
       mWaitsForTheDisk(false),
       mUnsynced(false),
       mLostToTheDisk(0),
@@ -45,6 +47,7 @@ void UnixDataFile::Opened()
     mPosition = 0;
     mPositionKnown = true;
     mLengthKnown = false;
+    mSeekFailure = 0;
     mUnsynced = false;
     mLostToTheDisk = 0;
 }
@@ -154,6 +157,10 @@ bool UnixDataFile::ReadData(void* buffer, int length, int* bytesRead)
         return false;
     }
     if (!file || length < 0) return false;
+    if (mSeekFailure) {
+        lastError = mSeekFailure;
+        return false;
+    }
     const size_t n = fread(buffer, 1, (size_t)length, file);
     if (bytesRead) *bytesRead = (int)n;
     // A read that got every byte met no failure; asking stdio costs a lock.
@@ -172,9 +179,30 @@ bool UnixDataFile::ReadData(void* buffer, int length, int* bytesRead)
     return n > 0;
 }
 
+bool UnixDataFile::ReadArrived(void* buffer, int length, int* bytesRead)
+{
+    if (length <= 1 || !file) return ReadData(buffer, length, bytesRead);
+    int first = 0;
+    const bool came = ReadData(buffer, 1, &first);
+    if (bytesRead) *bytesRead = first;
+    if (!came) return false;
+    // The bytes the stream's buffer holds came with the first: taking them
+    // asks nothing of the system, and so never waits.
+    const ptrdiff_t held = file->_IO_read_end - file->_IO_read_ptr;
+    if (held <= 0) return true;
+    int more = 0;
+    ReadData(static_cast<char*>(buffer) + 1, held < length - 1 ? (int)held : length - 1, &more);
+    if (bytesRead) *bytesRead = 1 + more;
+    return true;
+}
+
 bool UnixDataFile::WriteData(const void* data, int length)
 {
     if (!file || length < 0 || (length > 0 && !data)) return false;
+    if (mSeekFailure) {
+        lastError = mSeekFailure;
+        return false;
+    }
     const size_t n = fwrite(data, 1, (size_t)length, file);
     mUnsynced = true;
     // A write that took every byte met no failure; asking stdio costs a lock.
@@ -195,11 +223,10 @@ bool UnixDataFile::Close()
     if (!file) return false;
     // A flush that failed (a full disk, or in the mode that waits for the
     // disk a sync) drops what stdio held all the same, and fclose then has
-    // nothing left to fail on: the flush's result, and the stream's error
-    // indicator for a flush that failed before, tell that bytes written
-    // never arrived.
-    const bool flushed = Flush();
-    const bool arrived = flushed && !ferror(file);
+    // nothing left to fail on: the flush's result (which takes in the
+    // stream's error indicator, for a flush that failed before) tells that
+    // bytes written never arrived.
+    const bool arrived = Flush();
     errno = 0;
     const int result = fclose(file);
     file = nullptr;
@@ -215,17 +242,34 @@ bool UnixDataFile::SeekFromStart(long position)
 {
     if (!file) return false;
     errno = 0;
-    if (fseek(file, position, SEEK_SET) != 0) {
-        lastError = errno;
+    if (fseeko(file, (off_t)position, SEEK_SET) != 0) {
+        lastError = errno ? errno : EIO;
+        mSeekFailure = lastError;
         Forget();
         return false;
     }
+    mSeekFailure = 0;
     mPosition = position;
     mPositionKnown = true;
     return true;
 }
 
-int UnixDataFile::GetLength()
+bool UnixDataFile::SeekToEnd()
+{
+    if (!file) return false;
+    errno = 0;
+    if (fseeko(file, 0, SEEK_END) != 0) {
+        lastError = errno ? errno : EIO;
+        mSeekFailure = lastError;
+        Forget();
+        return false;
+    }
+    mSeekFailure = 0;
+    Forget();
+    return true;
+}
+
+long long UnixDataFile::FileLength()
 {
     if (!file) return -1;
     // Asked of the file itself, without seeking: a seek would drop what
@@ -240,7 +284,44 @@ int UnixDataFile::GetLength()
     }
     mLength = status.st_size;
     mLengthKnown = true;
-    return status.st_size > INT32_MAX ? INT32_MAX : (int)status.st_size;
+    return mLength;
+}
+
+long long UnixDataFile::FilePosition()
+{
+    if (!file || mSeekFailure) return -1;
+    if (!mPositionKnown) {
+        errno = 0;
+        const off_t position = ftello(file);
+        if (position < 0) {
+            lastError = errno;
+            return -1;
+        }
+        mPosition = position;
+        mPositionKnown = true;
+    }
+    return mPosition;
+}
+
+namespace {
+
+// A length or a position as a 32-bit slot gives it: -1 for one it cannot
+// hold, with `error` set to EOVERFLOW.
+int InSlot(long long value, int32_t& error)
+{
+    if (value > INT32_MAX) {
+        error = EOVERFLOW;
+        return -1;
+    }
+    return (int)value;
+}
+
+}  // namespace
+
+int UnixDataFile::GetLength()
+{
+    const long long length = FileLength();
+    return length < 0 ? -1 : InSlot(length, lastError);
 }
 
 bool UnixDataFile::SetLength(int length)
@@ -264,26 +345,19 @@ bool UnixDataFile::SetLength(int length)
 
 int UnixDataFile::GetPosition()
 {
-    if (!file) return -1;
-    if (!mPositionKnown) {
-        errno = 0;
-        const long position = ftell(file);
-        if (position < 0) {
-            lastError = errno;
-            return 0;
-        }
-        mPosition = position;
-        mPositionKnown = true;
-    }
-    return mPosition > INT32_MAX ? INT32_MAX : (int)mPosition;
+    if (mSeekFailure) lastError = mSeekFailure;
+    const long long position = FilePosition();
+    return position < 0 ? -1 : InSlot(position, lastError);
 }
 
 bool UnixDataFile::IsEOF()
 {
     if (!file) return DataFile::IsEOF();
-    const long long position = GetPosition();
-    if (mLengthKnown && position < mLength) return false;
-    const int length = GetLength();
+    // A stream at no place has nothing to give.
+    if (mSeekFailure) return true;
+    const long long position = FilePosition();
+    if (mLengthKnown && position >= 0 && position < mLength) return false;
+    const long long length = FileLength();
     if (length > 0) return position >= length;
     // The system gives no length for a FIFO, a device or a file of /proc
     // (nor for an empty file): such a stream ends where a read finds its
@@ -311,10 +385,24 @@ void UnixDataFile::WaitForTheDisk()
 bool UnixDataFile::HandOver()
 {
     errno = 0;
-    if (fflush(file) == 0) return true;
-    // The stream drops the bytes it could not write.
-    Lost(errno);
-    return false;
+    if (fflush(file) != 0) {
+        // The stream drops the bytes it could not write. The failure is
+        // told here: the error indicator is cleared, so that it tells only
+        // of failures met elsewhere.
+        Lost(errno);
+        clearerr(file);
+        return false;
+    }
+    // A flush of every stream (fflush(NULL), which code of the
+    // application's own may call) that failed on this one dropped its bytes
+    // as well, and only the stream's error indicator tells of them: why the
+    // write failed is no longer known.
+    if (ferror(file)) {
+        clearerr(file);
+        Lost(EIO);
+        return false;
+    }
+    return true;
 }
 
 void UnixDataFile::Lost(int error)
@@ -469,7 +557,7 @@ bool UnixDataFile::RewriteAt(long long offset, const void* bytes, size_t count)
     if (!place->base && ++place->writes >= kWritesBeforeMapping) {
         // Only pages the file holds whole: a store past its end would be
         // lost, or fault.
-        if (!mLengthKnown) GetLength();
+        if (!mLengthKnown) FileLength();
         if (mLengthKnown && place->start + (long long)place->size <= mLength) {
             void* base = mmap(nullptr, place->size, PROT_READ | PROT_WRITE, MAP_SHARED, fileno(file), (off_t)place->start);
             if (base != MAP_FAILED) place->base = static_cast<unsigned char*>(base);

@@ -14,13 +14,34 @@ public:
     ~UnixDataFile() override;
 
     bool ReadData(void* buffer, int length, int* bytesRead) override;
+    // Like ReadData, but once the first byte has come it takes only what
+    // has arrived with it, up to `length`: a reader of lines on a FIFO, a
+    // pipe, a terminal or a socket gets what the writer sent without
+    // waiting for more. (ReadData waits until it has all it asked for, or
+    // the end.)
+    bool ReadArrived(void* buffer, int length, int* bytesRead);
     bool WriteData(const void* data, int length) override;
     bool Close() override;
     bool IsEOF() override;
+    // A seek that fails leaves the stream at no place: until a seek
+    // succeeds, reads and writes fail with the seek's error, the position
+    // reads -1 and the stream is at its end, so that nothing lands at a
+    // place the caller did not ask for (an append to a file whose length
+    // no position can hold would otherwise write over its first bytes).
     bool SeekFromStart(long position) override;
+    // Length and position as the 32-bit slots hold them: -1, with the last
+    // error EOVERFLOW, for a file or a place past 2 GiB less a byte, which
+    // no other value may stand for.
     int GetLength() override;
     bool SetLength(int length) override;
     int GetPosition() override;
+    // The length and the position in full, for a file past what the slots
+    // can say; -1 when they cannot be found (the last error says why), and
+    // the position while the stream stands at no place.
+    long long FileLength();
+    long long FilePosition();
+    // Moves to the end of the file, however long it is.
+    bool SeekToEnd();
     // Hands what the stream's buffer holds to the system; in the mode below
     // it then waits until the disk has what was written.
     void FlushToDisk() override;
@@ -77,6 +98,9 @@ private:
     long long mLength;
     bool mPositionKnown;
     bool mLengthKnown;
+    // The error of the seek that left the stream at no place; 0 while it
+    // stands at one.
+    int32_t mSeekFailure;
     // WaitForTheDisk's mode; something was written or cut since the file
     // last waited for the disk; the error of the flush that failed in that
     // mode (0: none).

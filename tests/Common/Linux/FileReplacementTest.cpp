@@ -158,7 +158,7 @@ TEST(FileReplacement, AFailureSaysWhyAndLeavesTheFileAsItWas)
         const std::vector<std::string> before = Names(folder.path());
         int error;
         {
-            FileSizeLimit limit(50 << 10);
+            FileSizeLimit limit(50 << 10, FileSizeLimit::kThisProcess);
             error = Replace(c.linkToNothing ? link : path, longer);
         }
         EXPECT_EQ(error, EFBIG) << c.name;

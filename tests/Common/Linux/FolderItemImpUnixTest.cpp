@@ -226,7 +226,9 @@ TEST_F(UnixFolderItemTest, PermissionsOwnersAndVisibility)
     EXPECT_FALSE(file->SetCreationDate(0));
 }
 
-TEST_F(UnixFolderItemTest, LengthsAboveTheLargestIntegerReadAsTheLargest)
+// The length is a 32-bit value: a file longer than the largest one has no
+// length it can give, and reads -1 with EOVERFLOW, never another length.
+TEST_F(UnixFolderItemTest, LengthsAboveTheLargestIntegerReadAsMinusOne)
 {
     MakeFile("small", "12345");
     ItemPtr small = Item(At("small"));
@@ -235,15 +237,20 @@ TEST_F(UnixFolderItemTest, LengthsAboveTheLargestIntegerReadAsTheLargest)
     const struct {
         const char* name;
         off_t size;
-    } sparse[] = {{"three", (off_t)3 << 30}, {"five", (off_t)5 << 30}, {"edge", (off_t)INT32_MAX}};
+        int32_t length;
+        int32_t error;
+    } sparse[] = {{"three", (off_t)3 << 30, -1, EOVERFLOW},
+                  {"five", (off_t)5 << 30, -1, EOVERFLOW},
+                  {"past the edge", (off_t)INT32_MAX + 1, -1, EOVERFLOW},
+                  {"edge", (off_t)INT32_MAX, INT32_MAX, 0}};
     for (const auto& s : sparse) {
         const int file = open(At(s.name).c_str(), O_CREAT | O_WRONLY, 0644);
         ASSERT_GE(file, 0);
         ASSERT_EQ(ftruncate(file, s.size), 0) << "sparse files";
         close(file);
         ItemPtr item = Item(At(s.name));
-        EXPECT_EQ(item->GetLength(), INT32_MAX) << s.name;
-        EXPECT_EQ(item->mLastErrorCode, 0) << s.name;
+        EXPECT_EQ(item->GetLength(), s.length) << s.name;
+        EXPECT_EQ(item->mLastErrorCode, s.error) << s.name;
     }
 
     ItemPtr missing = Item(At("missing"));

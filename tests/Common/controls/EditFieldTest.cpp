@@ -432,7 +432,7 @@ void OffsetsAndEncodings(Fixture& f)
         FolderItemImpUnix document(string((folder / "document.txt").c_str()), FolderItemImpUnix::kPathAsGiven);
         bool written;
         {
-            FileSizeLimit limit(64 << 10);
+            FileSizeLimit limit(64 << 10, FileSizeLimit::kThisProcess);
             written = PaneOf(multi)->saveToFile(&document);
         }
         EXPECT_FALSE(written);

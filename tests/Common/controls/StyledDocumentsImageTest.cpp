@@ -156,7 +156,7 @@ TEST(StyledDocumentsImage, FilesPeopleOpenAreTakenAndRefusalsAreSaid)
     ProgramResult result;
     {
         DisplayCookieFor cookie(user, display);
-        FileSizeLimit limit(kFileSizeLimit);
+        FileSizeLimit limit(kFileSizeLimit, FileSizeLimit::kStartedPrograms);
         result = RunProgram(STYLED_DOCUMENTS_IMAGE, STYLED_DOCUMENTS_IMAGE, paths, folder.path(), std::string(), user);
     }
     ASSERT_TRUE(result.exited && result.status == 0) << result.out << result.err;

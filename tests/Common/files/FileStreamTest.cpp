@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -276,6 +278,70 @@ TEST_F(FileStreamTest, EveryTypedValueMakesTheRoundTripInBothByteOrders)
         EXPECT_TRUE(BinaryStreamEOF(in));
         EXPECT_EQ(BinaryStreamReadLong(in), 0) << "nothing left to read";
         EXPECT_EQ(BinaryStreamReadBoolean(in), 0);
+    }
+}
+
+// A text read past 2 GiB (a sparse file): PositionB holds no such place and
+// reads -1 (EOVERFLOW) instead of another; reads go on at the true place,
+// ReadAll gives what is left, and EOF comes at the file's end.
+TEST_F(FileStreamTest, ATextReadPastTwoGiBKeepsItsTruePlace)
+{
+    const long long size = (1LL << 31) + 10;
+    ASSERT_TRUE(WriteTestFile(Path("large.txt"), ""));
+    ASSERT_EQ(truncate(Path("large.txt").c_str(), (off_t)size), 0);
+    {
+        FILE* file = fopen(Path("large.txt").c_str(), "r+");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(fseeko(file, (off_t)(size - 20), SEEK_SET), 0);
+        ASSERT_EQ(fwrite("0123456789line\nlast!", 1, 20, file), 20u);
+        ASSERT_EQ(fclose(file), 0);
+    }
+    HeldObject item(ItemAt(Path("large.txt")));
+    HeldObject stream(FolderItemOpenTextFile(item));
+    ASSERT_NE(stream.object, nullptr);
+    TextInputStreamSetPosition(stream, 0, (int32_t)(size - 20));
+    EXPECT_EQ(TextInputStreamGetPosition(stream, 0), (int32_t)(size - 20));
+    EXPECT_EQ(Take(TextInputStreamRead(stream, 10, nullptr)), "0123456789");
+    EXPECT_EQ(TextInputStreamGetPosition(stream, 0), -1) << "past what PositionB holds";
+    EXPECT_EQ(TextInputStreamLastErrorGetter(stream, 0), EOVERFLOW);
+    EXPECT_EQ(Take(TextInputStreamReadLine(stream, nullptr)), "line");
+    EXPECT_FALSE(TextInputStreamEOF(stream));
+    EXPECT_EQ(Take(TextInputStreamReadAll(stream, nullptr)), "last!");
+    EXPECT_TRUE(TextInputStreamEOF(stream));
+    // From the start, ReadAll would need a text of more than 2 GiB: it is
+    // refused before anything is read.
+    TextInputStreamSetPosition(stream, 0, 0);
+    EXPECT_EQ(TextInputStreamReadAll(stream, nullptr), nullptr);
+    EXPECT_EQ(TextInputStreamLastErrorGetter(stream, 0), EFBIG);
+    EXPECT_EQ(TextInputStreamGetPosition(stream, 0), 0);
+}
+
+// A value whose bytes the file holds only in part reads as 0, never as
+// the part that came (in either byte order).
+TEST_F(FileStreamTest, AValueCutShortByTheEndReadsAsZero)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        double (*read)(RuntimeObject*);
+    } cases[] = {
+        {"ReadShort of 1 byte", "\x7F", [](RuntimeObject* s) { return (double)BinaryStreamReadShort(s); }},
+        {"ReadLong of 2 bytes", "\x12\x34", [](RuntimeObject* s) { return (double)BinaryStreamReadLong(s); }},
+        {"ReadLong of 3 bytes", "\x12\x34\x56", [](RuntimeObject* s) { return (double)BinaryStreamReadLong(s); }},
+        {"ReadSingle of 3 bytes", "\x3F\x80\x01", BinaryStreamReadFloat},
+        {"ReadDouble of 7 bytes", "\x3F\xF0\x01\x02\x03\x04\x05", BinaryStreamReadDouble},
+    };
+    for (int littleEndian = 0; littleEndian <= 1; ++littleEndian) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (littleEndian ? ", little-endian" : ", big-endian"));
+            ASSERT_TRUE(WriteTestFile(Path("cut.bin"), c.bytes));
+            HeldObject item(ItemAt(Path("cut.bin")));
+            HeldObject stream(FolderItemOpenBinaryFile(item, 0));
+            ASSERT_NE(stream.object, nullptr);
+            boolSetter(stream, offsetof(BinaryStreamObject, littleEndian), littleEndian);
+            EXPECT_EQ(c.read(stream), 0.0);
+            EXPECT_TRUE(BinaryStreamEOF(stream));
+        }
     }
 }
 

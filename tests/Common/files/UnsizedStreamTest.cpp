@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -150,6 +151,46 @@ TEST_F(UnsizedStreamTest, ReadByCountTakesWhatComesUpToTheCount)
     mWriter.join();
 }
 
+// A program writes lines into a FIFO and keeps it open, as one that logs
+// does: each line is there as soon as its end has come, not once the
+// stream's buffer is full or the writer gone. Should ReadLine wait for more
+// all the same, a rescuer closes the writer's end after a deadline, which
+// ends the wait, and the test fails.
+TEST_F(UnsizedStreamTest, ReadLineGivesALineAsSoonAsItsEndHasCome)
+{
+    const int writer = ::open(mFifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string sent = "first line\nsecond line\r\nthe third";
+    ASSERT_EQ(write(writer, sent.data(), sent.size()), (ssize_t)sent.size());
+    HeldObject item(ItemAt(mFifo));
+    HeldObject stream(FolderItemOpenTextFile(item));
+    ASSERT_NE(stream.object, nullptr);
+    std::atomic<bool> done(false), rescued(false);
+    // The rescuer allocates nothing (the runtime's allocator serves one
+    // thread).
+    std::thread rescuer([&] {
+        for (int waited = 0; !done && waited < 30000; waited += 10) usleep(10000);
+        if (!done) {
+            rescued = true;
+            close(writer);
+        }
+    });
+    const std::string first = Take(TextInputStreamReadLine(stream, nullptr));
+    const std::string second = Take(TextInputStreamReadLine(stream, nullptr));
+    done = true;
+    rescuer.join();
+    EXPECT_FALSE(rescued) << "ReadLine waited for more than the line";
+    EXPECT_EQ(first, "first line");
+    EXPECT_EQ(second, "second line");
+    if (rescued) return;
+    // The rest of a line is waited for; the writer's end ends the stream.
+    ASSERT_EQ(write(writer, " line\n", 6), 6);
+    EXPECT_EQ(Take(TextInputStreamReadLine(stream, nullptr)), "the third line");
+    close(writer);
+    EXPECT_TRUE(TextInputStreamEOF(stream));
+    EXPECT_EQ(TextInputStreamLastErrorGetter(stream, 0), 0);
+}
+
 // /dev/zero never ends: ReadAll stops at kMostUnsizedReadBytes with EFBIG
 // instead of taking all the memory there is.
 TEST_F(UnsizedStreamTest, AStreamWithoutAnEndIsRefusedPastTheBound)
@@ -164,6 +205,14 @@ TEST_F(UnsizedStreamTest, AStreamWithoutAnEndIsRefusedPastTheBound)
     // allocator copies as it grows (a sanitizer's does).
     const long grown = PeakResidentKiB() - before;
     EXPECT_LT(grown, 2 * (kMostUnsizedReadBytes >> 10) + (64 << 10)) << "KiB more at the peak";
+
+    // A read of the bound itself is no read past it.
+    HeldObject binary(FolderItemOpenBinaryFile(item, 0));
+    ASSERT_NE(binary.object, nullptr);
+    stringStorage* whole = BinaryStreamRead(binary, (int32_t)kMostUnsizedReadBytes, nullptr);
+    EXPECT_EQ(stringStorage::Length(whole), kMostUnsizedReadBytes);
+    stringStorage::RemoveReference(whole);
+    EXPECT_EQ(BinaryStreamLastErrorGetter(binary, 0), 0);
 }
 
 // A FIFO that nobody writes opens at once: a reader finds its end (no

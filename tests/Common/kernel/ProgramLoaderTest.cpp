@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -496,6 +497,66 @@ TEST_F(ProgramLoaderTest, DamagedImagesAreRefusedBeforeAnythingRuns)
                               "asked (data, byte 3)"),
               std::string::npos)
         << result.err;
+}
+
+// The peak memory a run of the host reported ("peak KB: N"), in KiB; -1
+// when it reported none.
+long ReportedPeakKiB(const ProgramResult& result)
+{
+    const size_t at = result.err.rfind("peak KB: ");
+    return at == std::string::npos ? -1 : atol(result.err.c_str() + at + 9);
+}
+
+// What the loader holds follows what the image is, not what its file
+// claims: each size is checked against the file before anything is read
+// for it, and each section is held once, where it is kept. Measured
+// against the same host loading the plain image.
+TEST_F(ProgramLoaderTest, SizesAreCheckedBeforeReadingAndEachSectionIsHeldOnce)
+{
+    const long long kMiB = 1 << 20;
+    setenv("QZ_REPORT_PEAK", "1", 1);
+    const ProgramResult plain = Run(LOADER_PLAIN_IMAGE);
+    const long base = ReportedPeakKiB(plain);
+    ASSERT_GT(base, 0) << plain.err;
+
+    // A trailer that claims 1 GiB of payload, all of it a hole after the
+    // executable: its first section, the code, is empty, and is found so
+    // before the rest is read.
+    const std::string holed = folder / "holed";
+    ASSERT_TRUE(CopyTestFile(LOADER_HOST, holed, true));
+    struct stat status;
+    ASSERT_EQ(stat(holed.c_str(), &status), 0);
+    const long long hole = 1024 * kMiB;
+    ASSERT_EQ(truncate(holed.c_str(), status.st_size + (off_t)hole), 0);
+    std::string trailer(4, '\0');
+    SetFileWord(trailer, 0, (uint32_t)hole);
+    {
+        FILE* file = fopen(holed.c_str(), "a");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(fwrite(trailer.data(), 1, 4, file), 4u);
+        ASSERT_EQ(fwrite("CehNehDeh", 1, 9, file), 9u);
+        ASSERT_EQ(fclose(file), 0);
+    }
+    const ProgramResult empty = Run(holed);
+    ASSERT_TRUE(empty.exited) << "signal " << empty.status;
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_NE(empty.err.find("the application image has no code"), std::string::npos) << empty.err;
+    EXPECT_LT(ReportedPeakKiB(empty), base + 64 * 1024) << "KiB at the peak; " << base << " for the plain image";
+
+    // Part files whose code is padded to 256 MiB: the code is read into its
+    // pages and held there alone, beside the check of the import records
+    // (a bit per byte of code).
+    for (const char* part : {"import.dat", "code.dat", "data.dat"})
+        ASSERT_TRUE(CopyTestFile(std::string(LOADER_PLAIN_PARTS) + "/" + part, folder / part)) << part;
+    const long long code = 256 * kMiB;
+    ASSERT_EQ(truncate((folder / "code.dat").c_str(), (off_t)code), 0);
+    const ProgramResult padded = Run(LOADER_HOST);
+    unsetenv("QZ_REPORT_PEAK");
+    ASSERT_TRUE(padded.exited) << "signal " << padded.status;
+    EXPECT_EQ(padded.status, 0) << padded.err;
+    EXPECT_EQ(SplitLines(padded.out).front(), "plain: ran");
+    EXPECT_LT(ReportedPeakKiB(padded), base + (code + code / 8 + 64 * kMiB) / 1024)
+        << "KiB at the peak; " << base << " for the plain image";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Applications that carry plug-in libraries: each case builds an image
 // (images/plugin_image.c) with the test plug-ins as its 'QZPl' resources,
 // appends it to the runtime executable in a scratch folder and runs it.
+#include "support/FileSizeLimit.h"
 #include "support/ProgramRun.h"
 #include "tools/imagebuilder/ImageBuilder.h"
 
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -128,23 +130,14 @@ protected:
             setenv("QZ_PLUGIN_ALERT", alert, 1);
         else
             unsetenv("QZ_PLUGIN_ALERT");
-        struct rlimit saved;
-        getrlimit(RLIMIT_FSIZE, &saved);
-        void (*savedHandler)(int) = SIG_DFL;
-        if (fileSizeLimit) {
-            struct rlimit limited = saved;
-            limited.rlim_cur = fileSizeLimit;
-            setrlimit(RLIMIT_FSIZE, &limited);
-            savedHandler = signal(SIGXFSZ, SIG_IGN);
-        }
         // Run from another folder: plug-ins are looked for beside the
         // application, not in the working directory.
         const std::string work = folder / "work";
         mkdir(work.c_str(), 0700);
-        result = RunProgram(application, application, {}, work);
-        if (fileSizeLimit) {
-            setrlimit(RLIMIT_FSIZE, &saved);
-            signal(SIGXFSZ, savedHandler);
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (fileSizeLimit) limit.reset(new FileSizeLimit(fileSizeLimit, FileSizeLimit::kStartedPrograms));
+            result = RunProgram(application, application, {}, work);
         }
         unsetenv("QZ_PLUGIN_ALERT");
         lines = SplitLines(result.out);

@@ -1,7 +1,9 @@
 /* An application that reads what reports no length, the way compiled code
- * does, in its own folder (the test makes there a FIFO "lonely"
- * that nobody writes, and a FIFO "fifo" that the test holds open and then
+ * does, in its own folder (the test makes there a FIFO "log" into which it
+ * has written two lines and which it keeps open, a FIFO "lonely" that
+ * nobody writes, and a FIFO "fifo" that the test holds open and then
  * fills, byte i being i mod 251 plus (i / 251) mod 3, and closes):
+ *   - ReadLine twice on "log": each line as soon as it is there;
  *   - OpenAsTextFile of "lonely": it opens at once, finds the end;
  *   - ReadAll of "fifo", /proc/self/status and /proc/cpuinfo;
  *   - BinaryStream.Read(100000) of /dev/urandom and /dev/zero.
@@ -17,12 +19,14 @@ RuntimeObject* RuntimeGetFolderItem(void* path, int mode);
 RuntimeObject* FolderItemOpenTextFile(RuntimeObject*);
 RuntimeObject* FolderItemOpenBinaryFile(RuntimeObject*, int);
 void* TextInputStreamReadAll(RuntimeObject*, RuntimeObject*);
+void* TextInputStreamReadLine(RuntimeObject*, RuntimeObject*);
 int TextInputStreamEOF(RuntimeObject*);
 int TextInputStreamLastErrorGetter(RuntimeObject*, int);
 void* BinaryStreamRead(RuntimeObject*, int, RuntimeObject*);
 int BinaryStreamEOF(RuntimeObject*);
 void HostDone(void);
 
+QZ_STRING(kLog, "log");
 QZ_STRING(kLonely, "lonely");
 QZ_STRING(kFifo, "fifo");
 QZ_STRING(kStatus, "/proc/self/status");
@@ -68,6 +72,22 @@ static int Contains(const char* text, int length, const char* part) {
     if (!part[k]) return 1;
   }
   return 0;
+}
+
+static void Log(void) {
+  RuntimeObject* stream = TextStream(QZ_STR(kLog));
+  void* first;
+  void* second;
+  if (!stream) {
+    printf("log: no stream\n");
+    return;
+  }
+  first = TextInputStreamReadLine(stream, 0);
+  second = TextInputStreamReadLine(stream, 0);
+  printf("log: %s|%s\n", QZ_TEXT(first), QZ_TEXT(second));
+  RuntimeUnlockString(first);
+  RuntimeUnlockString(second);
+  RuntimeUnlockObject(stream);
 }
 
 static void Lonely(void) {
@@ -144,6 +164,7 @@ static void Devices(void) {
 }
 
 void ImageMain(void) {
+  Log();
   Lonely();
   Fifo();
   Proc();

@@ -9,6 +9,9 @@
 // "resource: <type>|<id>|<length>|<file offset>", "icon: <w>x<h>|<RGBA of
 // every pixel in hex, row after row>", "loaded: <result>".
 //
+// With QZ_REPORT_PEAK set, the process's peak memory goes to standard error
+// as it ends, also when the loader ends it: "peak KB: <VmHWM>".
+//
 // With QZ_SHORT_READ_FILE and QZ_SHORT_READ_AT set, reads of that file end
 // at that byte, as if the file had been cut short after the loader learnt
 // its size; the first QZ_SHORT_READ_AFTER reads (0 when unset) still see
@@ -124,11 +127,23 @@ extern "C" void HostDescribeAddresses(const void* code, const void* data)
 extern "C" int HostTwinFirst() { return 1; }
 extern "C" int HostTwinSecond() { return 2; }
 
+void ReportPeak()
+{
+    FILE* status = fopen("/proc/self/status", "r");
+    long peak = -1;
+    char line[128];
+    while (status && fgets(line, sizeof line, status))
+        if (sscanf(line, "VmHWM: %ld kB", &peak) == 1) break;
+    if (status) fclose(status);
+    fprintf(stderr, "peak KB: %ld\n", peak);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
+    if (getenv("QZ_REPORT_PEAK")) atexit(ReportPeak);
     gtk_init_check(&argc, &argv);
     gFailedAssertionSeam = PrintAlert;
 
