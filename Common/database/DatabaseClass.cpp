@@ -13,10 +13,11 @@
 namespace {
 
 // Commit and Rollback of an engine without those operations go as SQL text.
+// Neither connects on demand: a Database not connected has nothing to end.
 void CommitOrRollback(DatabaseObject* database, void (*ZIRUzaEngineDefinition::*operation)(void*),
                       const char* statement)
 {
-    ZIRUzaEngineDefinition* engine = ConnectedEngine(database);
+    ZIRUzaEngineDefinition* engine = EngineForMember(database, false);
     if (!engine) return;
     if (engine->*operation) {
         (engine->*operation)(database->dbDatabase);
@@ -58,6 +59,16 @@ void DatabaseDestructor(RuntimeObject* object)
 ZIRUzaEngineDefinition* ConnectedEngine(const DatabaseObject* database)
 {
     return database && database->connected ? database->engine : nullptr;
+}
+
+ZIRUzaEngineDefinition* EngineForMember(DatabaseObject* database, bool onDemand)
+{
+    if (!database) return nullptr;
+    ZEFADatabaseSetError(database, 0, nullptr);
+    ZIRUzaEngineDefinition* engine =
+        onDemand ? (demandConnectDatabase(database) ? database->engine : nullptr) : ConnectedEngine(database);
+    if (!engine) ZEFADatabaseSetError(database, kNotConnectedError, kNotConnectedMessage);
+    return engine;
 }
 
 bool TakeEngineError(DatabaseObject* database)
@@ -125,15 +136,17 @@ stringStorage* databaseErrorStringGetter(DatabaseObject* database, int32_t)
 RuntimeObject* databaseTableSchema(DatabaseObject* database)
 {
     QZ_ENTRY_FRAME();
-    if (!demandConnectDatabase(database) || !database->engine->tableListOp) return nullptr;
-    return database->engine->tableListOp(database->dbDatabase);
+    ZIRUzaEngineDefinition* engine = EngineForMember(database, true);
+    if (!engine || !engine->tableListOp) return nullptr;
+    return engine->tableListOp(database->dbDatabase);
 }
 
 RuntimeObject* databaseFieldSchema(DatabaseObject* database, stringStorage* table)
 {
     QZ_ENTRY_FRAME();
-    if (!demandConnectDatabase(database) || !database->engine->columnListOp) return nullptr;
-    return database->engine->columnListOp(database->dbDatabase, table);
+    ZIRUzaEngineDefinition* engine = EngineForMember(database, true);
+    if (!engine || !engine->columnListOp) return nullptr;
+    return engine->columnListOp(database->dbDatabase, table);
 }
 
 void databaseCommit(DatabaseObject* database)
@@ -151,8 +164,9 @@ void databaseRollback(DatabaseObject* database)
 stringStorage* getDatabaseProperty(DatabaseObject* database, stringStorage* name)
 {
     QZ_ENTRY_FRAME();
-    if (!demandConnectDatabase(database) || !database->engine->propertyOp) return nullptr;
-    return database->engine->propertyOp(database->dbDatabase, name);
+    ZIRUzaEngineDefinition* engine = EngineForMember(database, true);
+    if (!engine || !engine->propertyOp) return nullptr;
+    return engine->propertyOp(database->dbDatabase, name);
 }
 
 void databaseClose(DatabaseObject* database)

@@ -14,6 +14,12 @@
 bool demandConnectDatabase(DatabaseObject* database);
 // The Database's engine table when it is connected, else null.
 ZIRUzaEngineDefinition* ConnectedEngine(const DatabaseObject* database);
+// Where a member that needs the database begins: the Database's own error
+// cleared, so that it reads as this member's, then its engine table, once
+// connected on demand (`onDemand`; else only when it is connected). A
+// Database that is not connected gets kNotConnectedError, "The database is
+// not connected", and null: the member then does nothing else.
+ZIRUzaEngineDefinition* EngineForMember(DatabaseObject* database, bool onDemand);
 // When the engine reports an error, makes it the Database's own (code and
 // message), so that it stays the error of the statement running whatever
 // the engine is asked next; true then. The runtime's SQL layer calls it

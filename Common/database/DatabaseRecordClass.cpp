@@ -218,10 +218,12 @@ stringStorage* getDatabaseRecordIndString(RuntimeObject* record, int32_t index)
 void databaseInsertRecord(DatabaseObject* database, stringStorage* table, RuntimeObject* record)
 {
     QZ_ENTRY_FRAME();
-    if (!record || !demandConnectDatabase(database)) return;
+    if (!record) return;
+    ZIRUzaEngineDefinition* engine = EngineForMember(database, true);
+    if (!engine) return;
     DatabaseRecordColumn* columns = AsRecord(record)->columns;
-    if (database->engine->insertRowOp) {
-        database->engine->insertRowOp(database->dbDatabase, table, columns);
+    if (engine->insertRowOp) {
+        engine->insertRowOp(database->dbDatabase, table, columns);
         return;
     }
     string statement;

@@ -8,26 +8,13 @@
 #include "Common/database/RuntimeSQL.h"
 #include "Common/kernel/RelocEntry.h"
 
-namespace {
-
-bool ConnectedForStatement(DatabaseObject* database)
-{
-    if (demandConnectDatabase(database)) return true;
-    ZEFADatabaseSetError(database, 1, "The database is not connected");
-    return false;
-}
-
-}  // namespace
-
 extern "C" {
 
 RuntimeObject* databaseSQLSelect(DatabaseObject* database, stringStorage* text)
 {
     QZ_ENTRY_FRAME();
-    if (!database) return nullptr;
-    database->errorCode = 0;
-    if (!ConnectedForStatement(database)) return nullptr;
-    ZIRUzaEngineDefinition* engine = database->engine;
+    ZIRUzaEngineDefinition* engine = EngineForMember(database, true);
+    if (!engine) return nullptr;
     if (!engine->sqlSelectOp) {
         if (!engine->tableCursorOp) return nullptr;
         return runtimeSQLSelect(database, text);
@@ -53,11 +40,10 @@ RuntimeObject* databaseSQLSelect(DatabaseObject* database, stringStorage* text)
 void databaseSQLExecute(DatabaseObject* database, stringStorage* text)
 {
     QZ_ENTRY_FRAME();
-    if (!database) return;
-    database->errorCode = 0;
-    if (!ConnectedForStatement(database)) return;
-    if (database->engine->sqlExecuteOp)
-        database->engine->sqlExecuteOp(database->dbDatabase, text);
+    ZIRUzaEngineDefinition* engine = EngineForMember(database, true);
+    if (!engine) return;
+    if (engine->sqlExecuteOp)
+        engine->sqlExecuteOp(database->dbDatabase, text);
     else
         runtimeSQLExecute(database, text);
 }

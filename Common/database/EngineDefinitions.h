@@ -13,6 +13,11 @@
 #include "Universal/QZString.h"
 #include "Universal/StringStorage.h"
 
+// What a Database that is not connected (never connected, refused, or
+// closed) reports for a member that needs its database, on every engine.
+enum : int32_t { kNotConnectedError = 1 };
+constexpr char kNotConnectedMessage[] = "The database is not connected";
+
 // One value of a DatabaseRecord, and the row format of insertRowOp: the
 // list runs from the newest column to the first. A value without a text
 // record is NULL. The runtime's own SQL layer hands the empty text a

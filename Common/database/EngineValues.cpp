@@ -8,6 +8,7 @@
 #include "Common/database/EngineDefinitions.h"
 #include "Common/database/SQLDateHelpers.h"
 #include "Common/kernel/FieldAccessors.h"
+#include "Universal/DateImp/DateFieldsText.h"
 #include "Universal/NumberFormatting.h"
 #include "Universal/ValueStrings.h"
 
@@ -102,18 +103,13 @@ DateFields FieldsOf(const EngineValue& value)
     return f;
 }
 
-// The last two characters of "0" and the number: 7 gives 07, 12 gives 12.
-string TwoDigits(int32_t number)
-{
-    const string text = string("0") + ultoa(number);
-    return right(text, 2);
-}
-
-string DateFieldsText(const DateFields& f)
+// As the plug-in's engine writes its own dates and times, which dbshell
+// shows: a date left unset reads 0000-00-00 both ways.
+string FieldsText(const DateFields& f)
 {
     string date, time;
-    if (f.hasDate) date = ultoa(f.year) + string("-") + TwoDigits(f.month) + string("-") + TwoDigits(f.day);
-    if (f.hasTime) time = TwoDigits(f.hour) + string(":") + TwoDigits(f.minute) + string(":") + TwoDigits(f.second);
+    if (f.hasDate) date = DateFieldsText(f.year, f.month, f.day);
+    if (f.hasTime) time = TimeFieldsText(f.hour, f.minute, f.second);
     if (f.hasDate && f.hasTime) return date + string(" ") + time;
     return f.hasDate ? date : time;
 }
@@ -154,7 +150,7 @@ string EngineValueText(const EngineValue& value)
     case kFloat: return doubleStr(RealOf(value), -1, 7);
     case kReal: return RealText(RealOf(value));
     case kBytes: return BytesText(value);
-    case kDateFields: return DateFieldsText(FieldsOf(value));
+    case kDateFields: return FieldsText(FieldsOf(value));
     case kTruth: return string(value.data[0] ? "true" : "false");
     case kStringObject: return StringObjectText(value);
     case kEmpty: break;

@@ -62,6 +62,9 @@ void ZEFAConstructDBDatabase(DatabaseObject* database, void* handle, ZIRUzaEngin
     database->dbDatabase = handle;
     database->engine = engine;
     database->connected = 1;
+    // Recorded once, however often the plug-in binds it (a Database that
+    // connects again after Close is bound again).
+    removeDBShutdownContextDatabase(database);
     addDBShutdownContextDatabase(getDBShutdownContext(), database);
 }
 

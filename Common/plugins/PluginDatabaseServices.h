@@ -16,7 +16,7 @@ stringStorage* ZEFAGetDBUserName(DatabaseObject* database);
 void* ZEFAGetDBFromZIRUzaDatabase(DatabaseObject* database);
 void* ZEFAGetCursorFromZIRUzaCursor(DatabaseCursorObject* cursor);
 // Binds the Database to the engine: handle, table, connected, and recorded
-// for closing at shutdown. No reference is taken.
+// (once) for closing at shutdown. No reference is taken.
 void ZEFAConstructDBDatabase(DatabaseObject* database, void* handle, ZIRUzaEngineDefinition* engine);
 // Only the low byte of the flag counts.
 void ZEFASetDBIsConnected(DatabaseObject* database, int32_t flag);

@@ -143,3 +143,13 @@ string TovikCoreFolderItem::HostPath()
 {
     return mItem->IsVirtual() ? string() : mItem->GetAbsolutePath();
 }
+
+bool TovikCoreFolderItem::IsSameItem(TovikFolderItem& other)
+{
+    TovikCoreFolderItem* core = dynamic_cast<TovikCoreFolderItem*>(&other);
+    if (!core) return false;
+    VHFSVolume* volume = VirtualItemVolume(mItem);
+    // A volume finds names without regard to letter case; so does Compare.
+    return volume && volume == VirtualItemVolume(core->mItem) &&
+           mItem->GetAbsolutePath().Compare(core->mItem->GetAbsolutePath()) == 0;
+}

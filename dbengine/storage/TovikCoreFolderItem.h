@@ -36,6 +36,8 @@ public:
     RandomAccessMechanism* CreateVolumeStream(const string& typeText) override;
     VHFSVolume* PluginVolume() override;
     string HostPath() override;
+    // Only with another core item.
+    bool IsSameItem(TovikFolderItem& other) override;
 
     FolderItemImp* Item() const { return mItem; }
 

@@ -57,9 +57,10 @@ TovikFileAccess::TovikFileAccess(TovikFolderItem* item, bool create)
       mHeldElsewhere(false),
       mUnwritableError(0),
       mCreateError(0),
-      mFolderKnown(false),
-      mFolderDevice(0),
-      mFolderInode(0),
+      mPlaceKnown(false),
+      mPlaceDevice(0),
+      mPlaceInode(0),
+      mPlaceItem(nullptr),
       mLongestName(kUsualLongestName),
       mFolderChanged(false)
 {
@@ -70,6 +71,7 @@ TovikFileAccess::~TovikFileAccess()
 {
     // The folder's items lie in the volume: they go first; the lock last.
     delete mFolder;
+    delete mPlaceItem;
     delete mVolume;
 }
 
@@ -77,6 +79,8 @@ bool TovikFileAccess::CreateOrOpenDataFolder(TovikFolderItem* item, bool create)
 {
     delete mFolder;
     mFolder = nullptr;
+    delete mPlaceItem;
+    mPlaceItem = nullptr;
     delete mVolume;
     mVolume = nullptr;
     mHostPath = string();
@@ -84,7 +88,7 @@ bool TovikFileAccess::CreateOrOpenDataFolder(TovikFolderItem* item, bool create)
     mUnwritableError = 0;
     mUnwritablePath = string();
     mCreateError = 0;
-    mFolderKnown = false;
+    mPlaceKnown = false;
     mFolderChanged = false;
     mFreedNames.resize(0);
     mLock.Release();
@@ -94,6 +98,15 @@ bool TovikFileAccess::CreateOrOpenDataFolder(TovikFolderItem* item, bool create)
     if (!SetUp(item, create)) {
         mLock.Release();
         return false;
+    }
+    // What the place is, whatever path reaches it from now on.
+    struct stat place;
+    if (mHostPath.IsEmpty()) {
+        mPlaceItem = item->Clone();
+    } else if (stat(mHostPath.CString(), &place) == 0) {
+        mPlaceKnown = true;
+        mPlaceDevice = (uint64_t)place.st_dev;
+        mPlaceInode = (uint64_t)place.st_ino;
     }
     mLongestName = kUsualLongestName;
     if (mVolume || mFolder->IsVirtual()) {
@@ -130,15 +143,6 @@ bool TovikFileAccess::SetUp(TovikFolderItem* item, bool create)
             mFolder = item->Clone();
             // Such a root hands the volume on.
             mVolume = mFolder ? item->PluginVolume() : nullptr;
-            // A host folder's files are reached by name, in the folder the
-            // path names now.
-            struct stat place;
-            if (mFolder && !mVolume && !mHostPath.IsEmpty() && stat(mHostPath.CString(), &place) == 0 &&
-                S_ISDIR(place.st_mode)) {
-                mFolderKnown = true;
-                mFolderDevice = (uint64_t)place.st_dev;
-                mFolderInode = (uint64_t)place.st_ino;
-            }
             return mFolder != nullptr;
         }
         if (exists && !created) {
@@ -222,9 +226,24 @@ bool TovikFileAccess::MayWritePath(const string& path, int mode)
 
 bool TovikFileAccess::FolderMoved() const
 {
-    struct stat place;
-    return mFolderKnown && (stat(mHostPath.CString(), &place) != 0 || (uint64_t)place.st_dev != mFolderDevice ||
-                            (uint64_t)place.st_ino != mFolderInode);
+    // A host folder's files are reached by name, in the folder the path
+    // names now.
+    return mPlaceKnown && !mVolume && !IsPlacePath(mHostPath);
+}
+
+bool TovikFileAccess::IsPlace(TovikFolderItem* item) const
+{
+    if (!mFolder || !item) return false;
+    const string path = item->HostPath();
+    if (!mHostPath.IsEmpty() || !path.IsEmpty()) return mPlaceKnown && !path.IsEmpty() && IsPlacePath(path);
+    return mPlaceItem && mPlaceItem->IsSameItem(*item);
+}
+
+bool TovikFileAccess::IsPlacePath(const string& path) const
+{
+    struct stat named;
+    return stat(path.CString(), &named) == 0 && (uint64_t)named.st_dev == mPlaceDevice &&
+           (uint64_t)named.st_ino == mPlaceInode;
 }
 
 bool TovikFileAccess::UseVolume(VHFSVolume* volume)

@@ -97,6 +97,12 @@ public:
     // reached by name. False for a volume file, which stays open wherever
     // it goes.
     bool FolderMoved() const;
+    // True when the item names the place the container was made on and
+    // holds: the same folder or volume file of the host's file system
+    // (whatever path reaches it; not another item moved to its path since),
+    // or the same item of the same volume for a place inside a volume the
+    // runtime opened.
+    bool IsPlace(TovikFolderItem* item) const;
 
     // True when the folder has an existing child of that name.
     bool ContainsFile(const string& name);
@@ -139,6 +145,8 @@ private:
     // item naming its former place.
     static bool MoveAside(TovikFolderItem* item);
 
+    // True when the path names the host place the container holds.
+    bool IsPlacePath(const string& path) const;
     // The setup under the lock (when the place has a host path).
     bool SetUp(TovikFolderItem* item, bool create);
     // False, with the reason kept, when the host path names a folder or
@@ -163,11 +171,13 @@ private:
     int mUnwritableError;
     string mUnwritablePath;
     int mCreateError;
-    // The host folder's device and inode when it was opened, while
-    // mFolderKnown.
-    bool mFolderKnown;
-    uint64_t mFolderDevice;
-    uint64_t mFolderInode;
+    // The host place's device and inode (its folder or volume file) once
+    // it was set up, while mPlaceKnown; a place without a host path is
+    // known by its item instead (mPlaceItem, a clone).
+    bool mPlaceKnown;
+    uint64_t mPlaceDevice;
+    uint64_t mPlaceInode;
+    TovikFolderItem* mPlaceItem;
     long mLongestName;  // bytes of the longest file name the folder holds
     // A file was made, deleted or renamed since the folder was last synced.
     bool mFolderChanged;

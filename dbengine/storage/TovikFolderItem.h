@@ -63,6 +63,10 @@ public:
     // The item's path in the host's file system; empty for an item inside a
     // volume or one without a path.
     virtual string HostPath() { return string(); }
+    // True when both are items inside one volume that name the same place
+    // in it (names compared as the volume compares them); false for items
+    // that are not inside a volume.
+    virtual bool IsSameItem(TovikFolderItem&) { return false; }
 };
 
 // A name's bytes as items are named by: UTF-8, and bytes of unknown encoding

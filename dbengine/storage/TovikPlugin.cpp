@@ -34,11 +34,17 @@ TovikDatabaseData* InstanceData(RuntimeObject* object)
     return static_cast<TovikDatabaseData*>(ZEFAGetClassData(object, &TovikDatabaseClass));
 }
 
-// The handle the runtime keeps in the Database, with its database open.
-TovikDatabase* OpenDatabase(RuntimeObject* object)
+// The open database of the handle the runtime keeps in the Database, for
+// a member that needs it: the Database's own error is cleared first, and a
+// Database with none open gets the error every engine's Database reports
+// when it is not connected, and null.
+TovikDatabase* DatabaseForMember(RuntimeObject* object)
 {
+    ZEFADatabaseSetError(object, 0, nullptr);
     const dbDatabase* handle = static_cast<dbDatabase*>(ZEFAGetDBFromZIRUzaDatabase(object));
-    return handle ? handle->database : nullptr;
+    TovikDatabase* database = handle ? handle->database : nullptr;
+    if (!database) ZEFADatabaseSetError(object, kNotConnectedError, kNotConnectedMessage);
+    return database;
 }
 
 // A runtime string of the text's bytes and encoding tag (one reference).
@@ -54,6 +60,10 @@ stringStorage* RuntimeText(const string& text)
 void TovikDatabaseConstructor(RuntimeObject* object)
 {
     ZEFAConstructDBDatabase(object, &InstanceData(object)->handle, &TovikEngine);
+    // Bound to the engine, but with no database open until Connect or
+    // CreateDatabaseFile opens one: not connected, so that what needs a
+    // database is refused as on every Database that is not connected.
+    ZEFASetDBIsConnected(object, 0);
 }
 
 // The runtime closes a Database after its subclasses let go of it; the
@@ -81,14 +91,14 @@ int32_t TovikDatabaseCreateDatabaseFile(RuntimeObject* object)
 
 int32_t TovikDatabaseLastRowID(RuntimeObject* object, stringStorage* tableName)
 {
-    TovikDatabase* database = OpenDatabase(object);
+    TovikDatabase* database = DatabaseForMember(object);
     const TovikTable* table = database ? FindTable(*database, string(tableName)) : nullptr;
     return table ? (int32_t)table->LastRowID() : 0;
 }
 
 stringStorage* TovikDatabaseGetSchemaData(RuntimeObject* object)
 {
-    TovikDatabase* database = OpenDatabase(object);
+    TovikDatabase* database = DatabaseForMember(object);
     if (!database) return nullptr;
     dbDatabase* handle = static_cast<dbDatabase*>(ZEFAGetDBFromZIRUzaDatabase(object));
     return RuntimeText(database->GetSchemaData(&handle->status));
@@ -96,7 +106,7 @@ stringStorage* TovikDatabaseGetSchemaData(RuntimeObject* object)
 
 void TovikDatabaseReplaceSchemaData(RuntimeObject* object, stringStorage* schema)
 {
-    TovikDatabase* database = OpenDatabase(object);
+    TovikDatabase* database = DatabaseForMember(object);
     if (!database) return;
     dbDatabase* handle = static_cast<dbDatabase*>(ZEFAGetDBFromZIRUzaDatabase(object));
     database->ReplaceSchemaData(string(schema), &handle->status);
@@ -217,6 +227,40 @@ TovikDatabase* OpenRoot(TovikCoreFolderItem* rootItem)
     return nullptr;
 }
 
+// Opens (or, with `create`, makes) the database at the place the
+// DatabaseFile names; null with the reason in `status`.
+TovikDatabase* OpenPlace(TovikCoreFolderItem& place, bool create, TovikStatus* status)
+{
+    const string placeName = DatabasePlaceName(place.HostPath());
+    // Connecting makes nothing: a missing place is no database.
+    if (!create && !place.Exists()) {
+        *status = TovikStatus(kTEInvalidParameter, placeName + string(" does not exist."));
+        return nullptr;
+    }
+    TovikFileAccess* access = new TovikFileAccess(&place, create);
+    TovikStatus problem = ContainerProblem(*access);
+    // A folder or volume without a schema is not a database to connect to;
+    // one whose volume hides its files is damaged, and says so.
+    if (problem.State() == kTEStateSuccess && !create && !access->ContainsFile(string("_schema.dat")))
+        problem = access->VolumeDamaged() ? DamagedVolumeStatus()
+                                          : TovikStatus(kTEInvalidParameter, placeName + string(" holds no database."));
+    if (problem.State() != kTEStateSuccess) {
+        *status = problem;
+        delete access;
+        return nullptr;
+    }
+    TovikDatabase* database = new TovikDatabase(access);
+    if (!database->IsValid()) {
+        // Why, where the opening knows (damage met while it read).
+        *status = database->OpenStatus().State() != kTEStateSuccess
+                      ? database->OpenStatus()
+                      : TovikStatus(kTEInternalSQLError, string("Unable to open the database ") + placeName + string("."));
+        delete database;
+        return nullptr;
+    }
+    return database;
+}
+
 }  // namespace
 
 ZIRUzaEngineDefinition TovikEngine = {
@@ -286,9 +330,9 @@ bool TovikDatabaseCreateOrConnect(RuntimeObject* object, bool create)
 {
     dbDatabase* handle = static_cast<dbDatabase*>(ZEFAGetDBFromZIRUzaDatabase(object));
     if (!handle) return false;
-    if (handle->database) return true;
     // Each attempt says why it failed; one that succeeds leaves no error of
     // an earlier one behind.
+    ZEFADatabaseSetError(object, 0, nullptr);
     handle->status = TovikStatus(nullptr);
     RuntimeObject* file = InstanceData(object)->databaseFile;
     FolderItemImp* item = file ? GetFolderItemImp(file) : nullptr;
@@ -298,37 +342,27 @@ bool TovikDatabaseCreateOrConnect(RuntimeObject* object, bool create)
         return false;
     }
     TovikCoreFolderItem place(clone);
-    const string placeName = DatabasePlaceName(place.HostPath());
-    // Connecting makes nothing: a missing place is no database.
-    if (!create && !clone->Exists()) {
-        handle->status = TovikStatus(kTEInvalidParameter, placeName + string(" does not exist."));
-        return false;
-    }
-    TovikFileAccess* access = new TovikFileAccess(&place, create);
-    TovikStatus problem = ContainerProblem(*access);
-    // A folder or volume without a schema is not a database to connect to;
-    // one whose volume hides its files is damaged, and says so.
-    if (problem.State() == kTEStateSuccess && !create && !access->ContainsFile(string("_schema.dat")))
-        problem = access->VolumeDamaged() ? DamagedVolumeStatus()
-                                          : TovikStatus(kTEInvalidParameter, placeName + string(" holds no database."));
-    if (problem.State() != kTEStateSuccess) {
-        handle->status = problem;
-        delete access;
-        return false;
-    }
-    TovikDatabase* database = new TovikDatabase(access);
-    if (!database->IsValid()) {
-        // Why, where the opening knows (damage met while it read).
-        handle->status = database->OpenStatus().State() != kTEStateSuccess
-                             ? database->OpenStatus()
-                             : TovikStatus(kTEInternalSQLError,
-                                           string("Unable to open the database ") + placeName + string("."));
-        delete database;
-        return false;
+    // The database it holds already stays open as it is.
+    if (handle->database && handle->database->FileAccess()->IsPlace(&place)) return true;
+    TovikDatabase* database = OpenPlace(place, create, &handle->status);
+    if (!database) return false;
+    // Another place: the database held so far is closed as Close closes
+    // it, committing what is pending. Should that commit fail, it stays
+    // open (without the changes, as after any failed commit) and the new
+    // one is not taken.
+    if (handle->database) {
+        if (!handle->database->Commit(&handle->status)) {
+            delete database;
+            return false;
+        }
+        TovikDatabaseClose(handle);
+        handle->status = TovikStatus(nullptr);
     }
     handle->database = database;
     database->Schema()->LoadAllTables(database->tables);
-    ZEFASetDBIsConnected(object, 1);
+    // Connected, and recorded for closing when the application ends (also
+    // after a Close, which let go of that record).
+    ZEFAConstructDBDatabase(object, handle, &TovikEngine);
     return true;
 }
 

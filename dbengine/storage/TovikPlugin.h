@@ -29,7 +29,11 @@ extern ZEFAclassDefinition TovikDatabaseClass;
 
 // Opens the object's DatabaseFile: an existing database (Connect), or, with
 // `create`, a new one where there is none (CreateDatabaseFile). A folder or
-// volume without a schema is never opened as a database by Connect.
+// volume without a schema is never opened as a database by Connect. An
+// object that holds a database keeps it when the DatabaseFile names its
+// place; another place, once opened, takes its place: the first is closed
+// (committed) as Close closes it. A failure says why in the object's
+// status and leaves the database it held open.
 bool TovikDatabaseCreateOrConnect(RuntimeObject* database, bool create);
 
 // The connect callback of the data source "tovikdb": the data is a 32-bit

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "Universal/ByteStrings.h"
+#include "Universal/DateImp/DateFieldsText.h"
 #include "Universal/NumberFormatting.h"
 #include "Universal/NumberText.h"
 #include "Universal/ValueStrings.h"
@@ -285,18 +286,6 @@ void TovikValue::CoerceToType(TovikDataType target)
 
 // ---- Dates and times ----
 
-string PadNumber(long n, long width)
-{
-    string digits = ultoa(n);
-    long zeros = width - digits.Length();
-    if (zeros < 0)
-        zeros = 0;
-    if (zeros > 4)
-        zeros = 4;
-    static const char kZeros[] = "0000";
-    return string(kZeros + (4 - zeros)) + digits;
-}
-
 long FindCharInText(const string& text, unsigned char byte)
 {
     const void* bytes = text.CString();
@@ -368,8 +357,7 @@ string DatePart(const string& text, const TextReader& reader)
                 day = 10 * day + reader.DigitValue(dayStart + 1);
         }
     }
-    return PadNumber(year, 4) + string("-") + PadNumber(month, 2) + string("-") +
-           PadNumber(day, 2);
+    return DateFieldsText(year, month, day);
 }
 
 string TimePart(const string& text, const TextReader& reader)
@@ -389,8 +377,7 @@ string TimePart(const string& text, const TextReader& reader)
                 second = 10 * second + reader.DigitValue(secondStart + 1);
         }
     }
-    return PadNumber(hour, 2) + string(":") + PadNumber(minute, 2) + string(":") +
-           PadNumber(second, 2);
+    return TimeFieldsText(hour, minute, second);
 }
 
 }  // namespace

@@ -122,10 +122,6 @@ private:
 // the time hh:mm:ss (zeros when it has no ':'); both tagged ASCII.
 void ParseDateTimeText(const string& text, string* date, string* time);
 
-// The signed decimal text of n after (width - its length) zeros, at least
-// none and at most four; tagged ASCII.
-string PadNumber(long n, long width);
-
 // Whether a whole number lies within the 32-bit Integer range.
 inline bool FitsInteger(int64_t value)
 {

@@ -99,9 +99,9 @@ TEST_F(TovikServices, TheTableHasOneSlotPerWrapper)
 {
     const std::vector<Row> rows = ServiceRows();
     ASSERT_EQ((long)rows.size(), TovikServiceCount());
-    // 52 wrappers under their own entry names, 79 under others, and the two
+    // 53 wrappers under their own entry names, 79 under others, and the two
     // looked up outside the family.
-    EXPECT_EQ(133u, rows.size());
+    EXPECT_EQ(134u, rows.size());
     for (long i = 0; i < TovikServiceCount(); ++i) EXPECT_EQ(rows[i].entry, TovikServiceEntryName(i)) << i;
     EXPECT_EQ(nullptr, TovikServiceEntryName(TovikServiceCount()));
 }

@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "Universal/DateImp/DateFieldsText.h"
 #include "Universal/TextEncodings.h"
 #include "dbengine/ValueMaking.h"
 

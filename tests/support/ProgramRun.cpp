@@ -292,6 +292,12 @@ ProgramResult ProgramSession::Finish()
     return mResult;
 }
 
+ProgramResult ProgramSession::Kill(int signal)
+{
+    if (!Ended()) kill(mChild, signal);
+    return Finish();
+}
+
 uid_t UserWhomPermissionsStop()
 {
     if (geteuid() != 0) return (uid_t)-1;

@@ -81,6 +81,9 @@ public:
     bool WaitForLines(size_t count);
     // Closes its standard input and waits for it to end.
     ProgramResult Finish();
+    // Sends it the signal (SIGKILL, SIGTERM), then waits for it to end as
+    // Finish does.
+    ProgramResult Kill(int signal);
 
 private:
     // True once the program has ended (its status then taken).

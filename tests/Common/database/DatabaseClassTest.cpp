@@ -11,6 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+extern "C" void setDatabaseRecordColumn(RuntimeObject* record, stringStorage* name, stringStorage* value);
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -40,6 +46,32 @@ protected:
     fake::Engine engine;
 };
 
+// Every member that needs the database, as a table: what it answers.
+struct NeedsTheDatabase {
+    const char* member;
+    std::function<std::string(DatabaseObject*)> call;
+};
+
+const std::vector<NeedsTheDatabase>& MembersThatNeedTheDatabase()
+{
+    static const std::vector<NeedsTheDatabase> members = {
+        {"SQLSelect", [](DatabaseObject* db) { return Held(databaseSQLSelect(db, S("select 1"))).object ? "rows" : ""; }},
+        {"SQLExecute", [](DatabaseObject* db) { return databaseSQLExecute(db, S("delete from t")), std::string(); }},
+        {"InsertRecord",
+         [](DatabaseObject* db) {
+             Held record(CreateInstance(DatabaseRecordClass()));
+             setDatabaseRecordColumn(record.object, S("a"), S("1"));
+             return databaseInsertRecord(db, S("t"), record.object), std::string();
+         }},
+        {"TableSchema", [](DatabaseObject* db) { return Held(databaseTableSchema(db)).object ? "rows" : ""; }},
+        {"FieldSchema", [](DatabaseObject* db) { return Held(databaseFieldSchema(db, S("t"))).object ? "rows" : ""; }},
+        {"Property", [](DatabaseObject* db) { return Take(getDatabaseProperty(db, S("x"))); }},
+        {"Commit", [](DatabaseObject* db) { return databaseCommit(db), std::string(); }},
+        {"Rollback", [](DatabaseObject* db) { return databaseRollback(db), std::string(); }},
+    };
+    return members;
+}
+
 TEST_F(DatabaseMembers, AFreshDatabaseAnswersWithEmptyValues)
 {
     Held database(CreateInstance(DatabaseClass()));
@@ -50,21 +82,51 @@ TEST_F(DatabaseMembers, AFreshDatabaseAnswersWithEmptyValues)
     EXPECT_FALSE(databaseErrorGetter(db, 0));
     EXPECT_EQ(0, databaseErrorCodeGetter(db, 0));
     EXPECT_EQ("", Take(databaseErrorStringGetter(db, 0)));
-    EXPECT_EQ(nullptr, databaseTableSchema(db));
-    EXPECT_EQ(nullptr, databaseFieldSchema(db, S("t")));
-    EXPECT_EQ("", Take(getDatabaseProperty(db, S("x"))));
     EXPECT_FALSE(DatabaseConnect(db));
-    databaseCommit(db);
-    databaseRollback(db);
-    EXPECT_FALSE(databaseErrorGetter(db, 0));
-    // A statement that runs nothing says so, never a success.
-    EXPECT_EQ(nullptr, databaseSQLSelect(db, S("select 1")));
-    EXPECT_EQ(1, databaseErrorCodeGetter(db, 0));
-    databaseSQLExecute(db, S("delete from t"));
-    EXPECT_EQ("The database is not connected", Take(databaseErrorStringGetter(db, 0)));
 
     stringSetter(database.object, offsetof(DatabaseObject, host), S("db.example"));
     EXPECT_EQ("db.example", Take(stringGetter(database.object, offsetof(DatabaseObject, host))));
+}
+
+// A member that needs the database, on one that is not connected (never,
+// or closed), runs nothing and says so, never a success; an error left by
+// an earlier statement is replaced.
+TEST_F(DatabaseMembers, EveryMemberThatNeedsTheDatabaseSaysItIsNotConnected)
+{
+    Held fresh(CreateInstance(DatabaseClass()));
+    Held closed(engine.NewDatabase());
+    databaseClose(closed.db());
+    for (DatabaseObject* db : {fresh.db(), closed.db()}) {
+        for (const NeedsTheDatabase& member : MembersThatNeedTheDatabase()) {
+            SCOPED_TRACE(member.member);
+            ZEFADatabaseSetError(db, 200, "Unknown statement BOGUS");
+            fake::TakeLog();
+            EXPECT_EQ("", member.call(db));
+            EXPECT_EQ(Log{}, fake::TakeLog()) << "the engine was asked for nothing";
+            EXPECT_TRUE(databaseErrorGetter(db, 0));
+            EXPECT_EQ(1, databaseErrorCodeGetter(db, 0));
+            EXPECT_EQ("The database is not connected", Take(databaseErrorStringGetter(db, 0)));
+        }
+    }
+}
+
+// On a connected Database, each of them sets the error afresh: one the
+// runtime's SQL layer left (a mistyped statement) does not stay as if the
+// member had failed.
+TEST_F(DatabaseMembers, EveryMemberThatNeedsTheDatabaseClearsAnEarlierError)
+{
+    engine.result.columns = {"a"};
+    Held database(engine.NewDatabase());
+    DatabaseObject* db = database.db();
+    for (const NeedsTheDatabase& member : MembersThatNeedTheDatabase()) {
+        SCOPED_TRACE(member.member);
+        ZEFADatabaseSetError(db, 200, "Unknown statement BOGUS");
+        member.call(db);
+        EXPECT_FALSE(databaseErrorGetter(db, 0));
+        EXPECT_EQ(0, databaseErrorCodeGetter(db, 0));
+        EXPECT_EQ("", Take(databaseErrorStringGetter(db, 0)));
+    }
+    databaseClose(db);
 }
 
 TEST_F(DatabaseMembers, CommitAndRollbackFallBackToStatementTexts)

@@ -166,7 +166,7 @@ TEST_F(Ordering, SortsDatesTimesAndBooleansByTheirValues)
     }
     // Numbers first, then texts, dates, and NULL last.
     engine.Add("m", {"v"}, {3}, {{Null()}, {Text("t")}, {Integer(2)}, {fake::Date(1, 1, 1)}, {Integer(1)}});
-    EXPECT_EQ((Ids{"1", "2", "t", "1-01-01", ""}), Rows("SELECT v FROM m ORDER BY v"));
+    EXPECT_EQ((Ids{"1", "2", "t", "0001-01-01", ""}), Rows("SELECT v FROM m ORDER BY v"));
     engine.Add("e", {"v"}, {3}, {});
     EXPECT_EQ(Ids{}, Rows("SELECT v FROM e ORDER BY v"));
 }

@@ -108,9 +108,9 @@ row 3
   name: text 'Cy' integer 0 double 0 boolean 0 vartype 8
   age: text '7' integer 7 double 7 boolean 1 vartype 2
   score: text '0' integer 0 double 0 boolean 0 vartype 5
-  born: text '0-00-00' integer 0 double 0 boolean 0 vartype 7 date 0001-11-30 00:00:00
+  born: text '0000-00-00' integer 0 double 0 boolean 0 vartype 7 date 0001-11-30 00:00:00
   at: text '00:00:00' integer 0 double 0 boolean 0 vartype 7 date 0001-01-01 00:00:00
-  stamp: text '0-00-00 00:00:00' integer 0 double 0 boolean 0 vartype 7 date 0001-11-30 00:00:00
+  stamp: text '0000-00-00 00:00:00' integer 0 double 0 boolean 0 vartype 7 date 0001-11-30 00:00:00
   ok: text 'false' integer 0 double 0 boolean 0 vartype 11
   photo: text '' integer 0 double 0 boolean 0 vartype 8
 error 0, code 0, message Success [00000]
@@ -147,7 +147,7 @@ ending
 const char kSQLRun[] = R"(sqldb: create 1
 error 1, code 22, message Couldn't evaluate value for age [22000]
 error 1, code 22, message Couldn't evaluate value for age [22000]
-people: [Ann | 31 | 2.5 | 1970-01-01] [Bob | 0 | 0.25 | 1985-01-09] [NULL | 7 | 1.5 | 2010-07-04] [Cy | 8 | 0 | 0-00-00]
+people: [Ann | 31 | 2.5 | 1970-01-01] [Bob | 0 | 0.25 | 1985-01-09] [NULL | 7 | 1.5 | 2010-07-04] [Cy | 8 | 0 | 0000-00-00]
 age = NULL: [Bob]
 over none: [ |  | 0 | 0]
 groups: [A | 2] [Ä | 2] [Ѐ | 1] [Ѓ | 1] [Њ | 1] [Ў | 1]

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/Linux/FolderItemImpUnix.h"
 #include "Common/files/VirtVolObject.h"
 #include "Universal/FolderItemImp/FolderItemImpVirtual.h"
 #include "Universal/VirtualVolumes/VHFS.h"
@@ -49,6 +50,51 @@ TEST(RuntimeVolumeItem, IsNotTakenOverByTheContainer)
     }
     RuntimeUnlockObject(object);
     EXPECT_TRUE(streamDeleted) << "the object's last release closes its volume";
+}
+
+// A place inside a volume the runtime opened has no host path: the
+// container knows the place it holds by its item, the same folder of the
+// same volume (names found without regard to letter case), so that a
+// ZEFADatabase named it again keeps its database.
+TEST(RuntimeVolumeItem, IsKnownAsTheContainersPlaceByItsItem)
+{
+    std::string bytes, otherBytes;
+    bool deleted = false, otherDeleted = false;
+    VHFSVolume* volume = VHFSVolume::Create(new MemoryVolumeFile(bytes, &deleted), true);
+    VHFSVolume* otherVolume = VHFSVolume::Create(new MemoryVolumeFile(otherBytes, &otherDeleted), true);
+    ASSERT_NE(nullptr, volume);
+    ASSERT_NE(nullptr, otherVolume);
+    RuntimeObject* object = NewVirtVolObject(volume);
+    RuntimeObject* otherObject = NewVirtVolObject(otherVolume);
+    {
+        const auto item = [](RuntimeObject* in, VHFSVolume* v, const char* name) {
+            FolderItemImpVirtual root(reinterpret_cast<VirtVolObject*>(in), v->GetRoot());
+            return std::unique_ptr<TovikFolderItem>(
+                new TovikCoreFolderItem(root.GetChildByName(string(name), 0)));
+        };
+        for (const char* name : {"db", "other"}) {
+            FolderItemImpVirtual root(reinterpret_cast<VirtVolObject*>(object), volume->GetRoot());
+            std::unique_ptr<FolderItemImp> folder(root.GetChildByName(string(name), 0));
+            ASSERT_TRUE(folder->CreateFolder());
+        }
+        FolderItemImpVirtual otherRoot(reinterpret_cast<VirtVolObject*>(otherObject), otherVolume->GetRoot());
+        std::unique_ptr<FolderItemImp> otherFolder(otherRoot.GetChildByName(string("db"), 0));
+        ASSERT_TRUE(otherFolder->CreateFolder());
+
+        std::unique_ptr<TovikFolderItem> place = item(object, volume, "db");
+        TovikFileAccess access(place.get(), true);
+        ASSERT_NE(nullptr, access.GetFolder());
+        EXPECT_TRUE(access.IsPlace(item(object, volume, "db").get()));
+        EXPECT_TRUE(access.IsPlace(item(object, volume, "DB").get()));
+        EXPECT_FALSE(access.IsPlace(item(object, volume, "other").get()));
+        EXPECT_FALSE(access.IsPlace(item(otherObject, otherVolume, "db").get())) << "another volume";
+        TovikCoreFolderItem host(new FolderItemImpUnix(string("/tmp"), nullptr));
+        EXPECT_FALSE(access.IsPlace(&host));
+    }
+    RuntimeUnlockObject(object);
+    RuntimeUnlockObject(otherObject);
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(otherDeleted);
 }
 
 }  // namespace

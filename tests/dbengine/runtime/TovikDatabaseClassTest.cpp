@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -52,6 +54,10 @@ FolderItemImp* ItemOf(RuntimeObject* object)
 void Release(RuntimeObject*)
 {
     FakeRuntime::Current()->calls.push_back("release");
+}
+void SetError(RuntimeObject*, int32_t code, const char* message)
+{
+    FakeRuntime::Current()->calls.push_back("error " + std::to_string(code) + (message ? " " + std::string(message) : ""));
 }
 
 std::set<std::string> Names(const std::string& folder)
@@ -104,6 +110,13 @@ protected:
         }
         return object;
     }
+    // The object's DatabaseFile, named anew.
+    void SetFile(Object* object, const std::string& path)
+    {
+        delete object->file.item;
+        object->file.item = path.empty() ? nullptr : new FolderItemImpUnix(string(path.c_str()), nullptr);
+        object->data()->databaseFile = path.empty() ? nullptr : &object->file.header;
+    }
     void Destroy(Object* object)
     {
         if (!object->destroyed) TovikDatabaseClass.destructor(object->self());
@@ -123,6 +136,10 @@ protected:
     {
         return TakeText(Method<stringStorage* (*)(RuntimeObject*)>(3)(object->self()));
     }
+    void ReplaceSchemaData(Object* object, const std::string& data)
+    {
+        Method<void (*)(RuntimeObject*, stringStorage*)>(4)(object->self(), string(data.c_str()).GetStringStorage());
+    }
     template <typename Function>
     static Function Method(int index)
     {
@@ -132,6 +149,17 @@ protected:
     {
         TovikDatabaseDirectSQLExecute(&object->data()->handle, string(sql).GetStringStorage());
         ASSERT_EQ(0, TovikLastErrorCode(&object->data()->handle)) << sql;
+    }
+    // An object on a database made at `path` with a table a, committed,
+    // whose row 1 is not committed yet.
+    Object* WithRowPending(const std::string& path)
+    {
+        Object* object = NewObject(path);
+        EXPECT_EQ(1, Create(object));
+        Exec(object, "create table a (x integer)");
+        Exec(object, "commit");
+        Exec(object, "insert into a values (1)");
+        return object;
     }
 
     FakeRuntime runtime;
@@ -145,7 +173,8 @@ TEST_F(ZEFADatabaseClass, ConnectNeedsADatabaseWhereCreateMakesOne)
     const std::string empty = folder / "empty";
     ASSERT_EQ(0, mkdir(empty.c_str(), 0700));
     Object* database = NewObject(empty);
-    EXPECT_EQ(std::vector<std::string>{"construct"}, runtime.calls);
+    EXPECT_EQ((std::vector<std::string>{"construct", "connected 0"}), runtime.calls)
+        << "not connected until it opens a database";
     EXPECT_EQ(&database->data()->handle, HandleOf(database->self())) << "its handle is its own data";
     EXPECT_EQ(0, Connect(database));
     EXPECT_TRUE(Names(empty).empty()) << "connecting made nothing";
@@ -155,7 +184,8 @@ TEST_F(ZEFADatabaseClass, ConnectNeedsADatabaseWhereCreateMakesOne)
     ASSERT_NE(nullptr, opened);
     EXPECT_EQ(1, Connect(database));
     EXPECT_EQ(opened, database->data()->handle.database) << "a second Connect keeps the database";
-    EXPECT_EQ((std::vector<std::string>{"construct", "connected 1"}), runtime.calls);
+    EXPECT_EQ((std::vector<std::string>{"construct", "connected 0", "construct"}), runtime.calls)
+        << "bound again, connected, once it opened its database";
 
     // Without a DatabaseFile, or a file, there is nothing to open.
     EXPECT_EQ(0, Connect(NewObject("")));
@@ -251,6 +281,137 @@ TEST_F(ZEFADatabaseClass, AnApplicationsStatementIsDoneOrRefusedWhole)
     ASSERT_NE(nullptr, all);
     EXPECT_EQ(5, TovikCursorRowCount(all)) << "no change was made";
     TovikCursorClose(all);
+}
+
+// The class's own members that need the database, on an object with none
+// open (never connected, or its Connect refused), do nothing and give the
+// Database the error of one that is not connected; once it is connected,
+// each clears the Database's own error first.
+TEST_F(ZEFADatabaseClass, ItsMembersSayWhenItIsNotConnected)
+{
+    runtime.extra["ZEFADatabaseSetError"] = (void*)SetError;
+    const std::string path = folder / "kept.qzd";
+    Object* keeper = NewObject(path);
+    ASSERT_EQ(1, Create(keeper));
+    Exec(keeper, "create table t (a integer)");
+    Exec(keeper, "insert into t values (1)");
+    Exec(keeper, "commit");
+    const std::string schema = SchemaData(keeper);
+    Destroy(keeper);
+
+    Object* database = NewObject(folder / "missing.qzd");
+    const std::vector<std::string> refused = {"error 0", "error 1 The database is not connected"};
+    for (const char* state : {"never connected", "refused"}) {
+        SCOPED_TRACE(state);
+        if (std::string(state) == "refused") {
+            EXPECT_EQ(0, Connect(database));
+        }
+        runtime.calls.clear();
+        EXPECT_EQ(0, LastRowID(database, "t"));
+        EXPECT_EQ(refused, runtime.calls);
+        runtime.calls.clear();
+        EXPECT_EQ("", SchemaData(database));
+        EXPECT_EQ(refused, runtime.calls);
+        runtime.calls.clear();
+        ReplaceSchemaData(database, schema);
+        EXPECT_EQ(refused, runtime.calls);
+    }
+    SetFile(database, path);
+    ASSERT_EQ(1, Connect(database));
+    runtime.calls.clear();
+    EXPECT_EQ(1, LastRowID(database, "t"));
+    EXPECT_EQ("SCHEMADA", SchemaData(database).substr(0, 8));
+    EXPECT_EQ((std::vector<std::string>{"error 0", "error 0"}), runtime.calls);
+}
+
+// A connected object given another DatabaseFile: the same place, by
+// whatever path, keeps its database; another place, once it opens, takes
+// the first's place, which is closed and committed; a place that does not
+// open leaves the first as it was. A place is what the database holds, not
+// its path: a volume file moved away and another made at its path is
+// another place.
+TEST_F(ZEFADatabaseClass, ConnectElsewhereOpensTheOtherPlaceAndClosesTheFirst)
+{
+    const std::string first = folder / "first.qzd", second = folder / "second";
+    ASSERT_EQ(0, mkdir(second.c_str(), 0700));
+    Object* database = WithRowPending(first);
+    TovikDatabase* opened = database->data()->handle.database;
+    void* handle = &database->data()->handle;
+
+    // The same volume file through a link: kept, nothing pending lost.
+    ASSERT_EQ(0, symlink(first.c_str(), (folder / "link.qzd").c_str()));
+    SetFile(database, folder / "link.qzd");
+    EXPECT_EQ(1, Connect(database));
+    EXPECT_EQ(opened, database->data()->handle.database);
+    EXPECT_EQ(1, LastRowID(database, "a"));
+
+    // Places that do not open: the first stays, its change still pending.
+    const struct {
+        std::string path;
+        bool create;
+        int32_t error;
+    } refused[] = {
+        {folder / "missing.qzd", false, 22},
+        {std::string(), false, 22},
+        {std::string(), true, 22},
+        {folder / "none/new.qzd", true, 72},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        SetFile(database, c.path);
+        EXPECT_EQ(0, c.create ? Create(database) : Connect(database));
+        EXPECT_EQ(c.error, TovikLastErrorCode(handle));
+        EXPECT_EQ(opened, database->data()->handle.database);
+    }
+    EXPECT_EQ(1, LastRowID(database, "a"));
+    struct stat info;
+    EXPECT_NE(0, stat((folder / "missing.qzd").c_str(), &info));
+
+    // Another place: the folder, made a database; the first is closed.
+    runtime.calls.clear();
+    SetFile(database, second);
+    EXPECT_EQ(1, Create(database));
+    EXPECT_NE(opened, database->data()->handle.database);
+    EXPECT_EQ(std::vector<std::string>{"construct"}, runtime.calls) << "bound again";
+    EXPECT_EQ(0, TovikLastErrorCode(handle));
+    EXPECT_EQ((std::set<std::string>{"_schema.dat", "_schema.map"}), Names(second));
+    Exec(database, "create table b (y integer)");
+    Object* other = NewObject(first);
+    ASSERT_EQ(1, Connect(other)) << "the first was let go";
+    EXPECT_EQ(1, LastRowID(other, "a")) << "its pending row committed";
+    Destroy(other);
+
+    // The first moved away and a new database made at its path: the path
+    // names another place than the one first held.
+    SetFile(database, first);
+    ASSERT_EQ(1, Connect(database));
+    TovikDatabase* reopened = database->data()->handle.database;
+    ASSERT_EQ(0, rename(first.c_str(), (folder / "moved.qzd").c_str()));
+    Object* maker = NewObject(first);
+    ASSERT_EQ(1, Create(maker));
+    Destroy(maker);
+    EXPECT_EQ(1, Connect(database));
+    EXPECT_NE(reopened, database->data()->handle.database);
+    EXPECT_EQ(0, LastRowID(database, "a")) << "the new database has no table a";
+}
+
+// Where the first database's commit fails (its folder moved away, so its
+// files are no longer reached by name), the call fails with that commit's
+// error, the first stays, and the place opened for the switch is let go.
+TEST_F(ZEFADatabaseClass, ConnectElsewhereFailsWhereTheFirstCannotCommit)
+{
+    const std::string first = folder / "first", other = folder / "other.qzd";
+    ASSERT_EQ(0, mkdir(first.c_str(), 0700));
+    Object* database = WithRowPending(first);
+    TovikDatabase* opened = database->data()->handle.database;
+    ASSERT_EQ(0, rename(first.c_str(), (folder / "moved").c_str()));
+
+    SetFile(database, other);
+    EXPECT_EQ(0, Create(database));
+    EXPECT_NE(0, TovikLastErrorCode(&database->data()->handle));
+    EXPECT_EQ(opened, database->data()->handle.database);
+    Object* next = NewObject(other);
+    EXPECT_EQ(1, Connect(next)) << "the place opened for the switch was let go";
 }
 
 // A volume file whose folder cannot be listed (its length read as negative)

@@ -7,6 +7,16 @@
 
 #include "support/ProgramRun.h"
 
+// An answer without the ErrorMessage after its ErrorCode, which the engines
+// word apart: "rows 1; 2 -> 0" of "rows 1; 2 -> 0 Success [00000]".
+inline std::string WithoutMessage(const std::string& answer)
+{
+    const size_t arrow = answer.find(" -> ");
+    if (arrow == std::string::npos) return answer;
+    const size_t end = answer.find(' ', arrow + 4);
+    return end == std::string::npos ? answer : answer.substr(0, end);
+}
+
 class DatabaseSession {
 public:
     DatabaseSession(const std::string& program, const std::string& folder) : mSession(program, program, {}, folder) {}
@@ -22,6 +32,7 @@ public:
     }
     bool Ready() { return mSession.Started() && mSession.WaitForLines(1); }
     ProgramResult Finish() { return mSession.Finish(); }
+    ProgramResult Kill(int signal) { return mSession.Kill(signal); }
 
 private:
     ProgramSession mSession;

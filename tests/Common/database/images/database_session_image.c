@@ -11,6 +11,11 @@
  *   exec SQL      SQLExecute: "exec -> CODE MESSAGE"
  *   select SQL    SQLSelect: "rows A|B; C|D -> CODE MESSAGE"
  *   tables        TableSchema, the tables listed as select lists its rows
+ *   fields TABLE  FieldSchema of the table, listed the same way
+ *   insert TABLE COLUMN TEXT  InsertRecord of a DatabaseRecord whose column
+ *                 holds the text: "insert -> CODE MESSAGE"
+ *   commit        Commit: "commit -> CODE MESSAGE"
+ *   rollback      Rollback: "rollback -> CODE MESSAGE"
  *   open SQL      SQLSelect, keeping the RecordSet: "open ROW -> CODE MESSAGE"
  *   next          the RecordSet's MoveNext: "next ROW"
  *   update N TEXT the RecordSet's Edit, field N (from 1) given the text,
@@ -34,8 +39,14 @@ void cursorEdit(RuntimeObject*);
 void cursorUpdate(RuntimeObject*);
 void cursorDeleteRecord(RuntimeObject*);
 void cursorFieldStringValueSetter(RuntimeObject*, int, void*);
+RuntimeObject* databaseFieldSchema(RuntimeObject*, void*);
+void databaseInsertRecord(RuntimeObject*, void*, RuntimeObject*);
+void databaseCommit(RuntimeObject*);
+void databaseRollback(RuntimeObject*);
+void setDatabaseRecordColumn(RuntimeObject*, void*, void*);
 
 QZ_STRING(kPluginClass, "ZEFADatabase");
+QZ_STRING(kRecordClass, "DatabaseRecord");
 QZ_STRING(kPluginConnect, "ZEFADatabase.Connect() As Boolean");
 QZ_STRING(kPluginCreate, "ZEFADatabase.CreateDatabaseFile() As Boolean");
 
@@ -91,6 +102,36 @@ static const char* After(const char* line, const char* command) {
   while (*command)
     if (*line++ != *command++) return 0;
   return *line == ' ' ? line + 1 : *line == 0 ? line : 0;
+}
+
+/* The next word of the text, copied into `word` (at most size - 1 bytes);
+ * the rest after its blank. */
+static const char* Word(const char* text, char* word, int size) {
+  int n = 0;
+  while (*text && *text != ' ') {
+    if (n < size - 1) word[n++] = *text;
+    ++text;
+  }
+  word[n] = 0;
+  return *text ? text + 1 : text;
+}
+
+/* InsertRecord into TABLE of a record whose COLUMN holds TEXT, as the
+ * line "TABLE COLUMN TEXT" gives them. */
+static void Insert(RuntimeObject* database, const char* line) {
+  char table[256], column[256];
+  void *tableText, *columnText, *value;
+  RuntimeObject* record = RuntimeNewObject(RuntimeLookupClass(QZ_STR(kRecordClass)));
+  line = Word(Word(line, table, sizeof table), column, sizeof column);
+  tableText = Text(table);
+  columnText = Text(column);
+  value = Text(line);
+  setDatabaseRecordColumn(record, columnText, value);
+  databaseInsertRecord(database, tableText, record);
+  RuntimeUnlockString(tableText);
+  RuntimeUnlockString(columnText);
+  RuntimeUnlockString(value);
+  RuntimeUnlockObject(record);
 }
 
 /* SQLSelect of the text: the RecordSet, or nil. */
@@ -160,6 +201,23 @@ void ImageMain(void) {
       PrintError(database);
     } else if (After(line, "tables")) {
       PrintRows(databaseTableSchema(database));
+      PrintError(database);
+    } else if ((rest = After(line, "fields"))) {
+      void* table = Text(rest);
+      PrintRows(databaseFieldSchema(database, table));
+      RuntimeUnlockString(table);
+      PrintError(database);
+    } else if ((rest = After(line, "insert"))) {
+      Insert(database, rest);
+      printf("insert");
+      PrintError(database);
+    } else if (After(line, "commit")) {
+      databaseCommit(database);
+      printf("commit");
+      PrintError(database);
+    } else if (After(line, "rollback")) {
+      databaseRollback(database);
+      printf("rollback");
       PrintError(database);
     } else if ((rest = After(line, "open"))) {
       if (rows) RuntimeUnlockObject(rows);
