@@ -20,6 +20,7 @@
 #include "Common/plugins/PluginLoading.h"
 #include "tools/imagebuilder/qzclasses.h"
 #include "support/FreshProcess.h"
+#include "support/GuidePage.h"
 #include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -372,33 +373,15 @@ TEST(ClassMembersDeathTest, APlugInsMembersAreWhereTheRuntimeHasThem)
     });
 }
 
-// A program of docs/applications.md, as a newcomer copies it from the page:
-// the first block indented as code after the paragraph that names it.
-std::string GuideProgram(const std::string& paragraph)
-{
-    std::ifstream in(IB_APPLICATIONS_GUIDE);
-    std::string program;
-    bool found = false;
-    for (std::string line; std::getline(in, line);) {
-        if (!found) {
-            found = line.compare(0, paragraph.size(), paragraph) == 0;
-        } else if (line.compare(0, 4, "    ") == 0 || (line.empty() && !program.empty())) {
-            program += (line.empty() ? "" : line.substr(4)) + "\n";
-        } else if (!program.empty()) {
-            break;
-        }
-    }
-    return program;
-}
-
 // The applications of the guide compile with the image flags, without a
 // warning; every function they declare is declared as the listing gives
-// it, and is an entry point of the runtime (but printf, bound to the C
-// library): what the page shows is what the runtime has.
+// it, and is an entry point of the runtime (but printf and fflush, bound
+// to the C library): what the page shows is what the runtime has.
 TEST(ClassMembersDeathTest, TheGuidesApplicationsDeclareWhatTheRuntimeHas)
 {
-    const std::string listed = Listing({"--declarations", "Application", "Window", "PushButton", "EditField",
-                                        "Listbox", "Database", "DatabaseRecord", "RecordSet", "DatabaseField"});
+    const std::string listed =
+        Listing({"--declarations", "Application", "Window", "PushButton", "EditField", "Listbox", "MenuBar",
+                 "Database", "DatabaseRecord", "RecordSet", "DatabaseField"});
     std::map<std::string, std::string> shapes;
     for (const std::string& declaration : Lines(listed)) {
         std::string name;
@@ -409,7 +392,8 @@ TEST(ClassMembersDeathTest, TheGuidesApplicationsDeclareWhatTheRuntimeHas)
     ScratchFolder folder;
     for (const char* program : {"hello.c", "notes.c"}) {
         SCOPED_TRACE(program);
-        const std::string source = GuideProgram(std::string("`") + program + "`, in a folder of your own");
+        const std::string source =
+            PageCodeBlock(IB_APPLICATIONS_GUIDE, std::string("`") + program + "`, in a folder of your own");
         ASSERT_NE(std::string::npos, source.find("void ImageMain(void)"));
         {
             std::ofstream out(folder / program);
@@ -430,7 +414,7 @@ TEST(ClassMembersDeathTest, TheGuidesApplicationsDeclareWhatTheRuntimeHas)
                 continue;
             std::string name;
             const std::string shape = Shape(line.substr(0, line.size() - 1), &name);
-            if (name == "printf") continue;
+            if (name == "printf" || name == "fflush") continue;
             if (shapes.count(name)) {
                 EXPECT_EQ(shapes[name], shape) << line;
             }
