@@ -50,9 +50,10 @@ void EnterProperties(const string& owner, const ZEFAproperty* properties, int32_
     for (int32_t i = 0; properties && i < count; ++i) {
         const ZEFAproperty& property = properties[i];
         if (!property.name) continue;
-        const string prefix = owner + string(".") + string(property.name);
-        if (property.getter != kZEFAnoImplementation) EnterAccessor(prefix + string(".Get"), property.getter);
-        if (property.setter != kZEFAnoImplementation) EnterAccessor(prefix + string(".Set"), property.setter);
+        if (property.getter != kZEFAnoImplementation)
+            EnterAccessor(PluginAccessorEntryName(owner, property.name, false), property.getter);
+        if (property.setter != kZEFAnoImplementation)
+            EnterAccessor(PluginAccessorEntryName(owner, property.name, true), property.setter);
     }
 }
 
@@ -65,10 +66,9 @@ void EnterMethods(const string& owner, const ZEFAmethodDefinition* methods, int3
         const ZEFAmethodDefinition& method = methods[i];
         if (!method.declaration) continue;
         Check(method.function != kZEFAnoImplementation, "method->function != (ZEFAproc) ZEFAnoImplementation");
-        const string name = owner.IsEmpty() ? string(method.declaration)
-                                            : owner + string(".") + string(method.declaration);
-        Enter(name, method.function);
-        if (method.setter != kZEFAnoImplementation) Enter(name + string(".Set"), method.setter);
+        Enter(PluginMethodEntryName(owner, method.declaration, false), method.function);
+        if (method.setter != kZEFAnoImplementation)
+            Enter(PluginMethodEntryName(owner, method.declaration, true), method.setter);
     }
 }
 
@@ -108,6 +108,17 @@ void FillEntryTable()
 }
 
 }  // namespace
+
+string PluginAccessorEntryName(const string& owner, const char* property, bool setter)
+{
+    return owner + string(".") + string(property) + string(setter ? ".Set" : ".Get");
+}
+
+string PluginMethodEntryName(const string& owner, const char* declaration, bool setter)
+{
+    const string name = owner.IsEmpty() ? string(declaration) : owner + string(".") + string(declaration);
+    return setter ? name + string(".Set") : name;
+}
 
 extern "C" {
 

@@ -20,6 +20,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,46 +115,12 @@ bool CheckLibraryFile(int fd, string& error)
     return true;
 }
 
-// Installs, loads and starts the plug-in of one resource; false with the
+// Loads the library at `path` and lets it register: its record made, its
+// ZEFAPluginMain called. `copy` is the descriptor of a temporary copy
+// (closed here when the library cannot be loaded), or -1. False with the
 // error set when it cannot.
-bool LoadPlugin(const ResourceEntry& resource, string& error, bool& copiesMade)
+bool StartPlugin(const string& path, int copy, string& error)
 {
-    const unsigned char* bytes = static_cast<const unsigned char*>(resource.data);
-    if (!bytes || resource.length < 1 || resource.length - 1 < bytes[0] || resource.length > INT_MAX) {
-        error = string(kResourceTooShort);
-        return false;
-    }
-    const long nameLength = bytes[0];
-    const unsigned char* name = bytes + 1;
-    if (!IsPluginFileName(name, nameLength)) {
-        error = string(kInvalidFileName);
-        return false;
-    }
-    const unsigned char* library = name + nameLength;
-    const long libraryLength = (long)resource.length - 1 - nameLength;
-
-    FolderItemImpUnix shipped(PathText((const char*)name, nameLength), nullptr);
-    string path;
-    int copy = -1;
-    if (shipped.Exists()) {
-        path = shipped.GetAbsolutePath();
-        const int fd = OpenRegularFileToRead(path.CString());
-        const bool fits = CheckLibraryFile(fd, error);
-        if (fd >= 0) close(fd);
-        if (!fits) return false;
-    } else {
-        copy = WriteTemporaryCopy(library, libraryLength, error);
-        if (copy < 0) return false;
-        copiesMade = true;
-        if (!CheckLibraryFile(copy, error)) {
-            close(copy);
-            return false;
-        }
-        char descriptorPath[32];
-        snprintf(descriptorPath, sizeof descriptorPath, "/proc/self/fd/%d", copy);
-        path = string(descriptorPath);
-    }
-
     void* handle = dlopen(path.CString(), RTLD_LAZY);
     if (!handle) {
         error = LoaderError();
@@ -177,6 +144,38 @@ bool LoadPlugin(const ResourceEntry& resource, string& error, bool& copiesMade)
     return true;
 }
 
+// Installs, loads and starts the plug-in of one resource; false with the
+// error set when it cannot.
+bool LoadPlugin(const ResourceEntry& resource, string& error, bool& copiesMade)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(resource.data);
+    if (!bytes || resource.length < 1 || resource.length - 1 < bytes[0] || resource.length > INT_MAX) {
+        error = string(kResourceTooShort);
+        return false;
+    }
+    const long nameLength = bytes[0];
+    const unsigned char* name = bytes + 1;
+    if (!IsPluginFileName(name, nameLength)) {
+        error = string(kInvalidFileName);
+        return false;
+    }
+    const unsigned char* library = name + nameLength;
+    const long libraryLength = (long)resource.length - 1 - nameLength;
+
+    FolderItemImpUnix shipped(PathText((const char*)name, nameLength), nullptr);
+    if (shipped.Exists()) return LoadPluginFile(shipped.GetAbsolutePath(), error);
+    const int copy = WriteTemporaryCopy(library, libraryLength, error);
+    if (copy < 0) return false;
+    copiesMade = true;
+    if (!CheckLibraryFile(copy, error)) {
+        close(copy);
+        return false;
+    }
+    char descriptorPath[32];
+    snprintf(descriptorPath, sizeof descriptorPath, "/proc/self/fd/%d", copy);
+    return StartPlugin(string(descriptorPath), copy, error);
+}
+
 void* Resolve(const char* name)
 {
     if (!name) return nullptr;
@@ -198,6 +197,16 @@ PluginShutDownTask::~PluginShutDownTask()
         if (plugin->copyDescriptor >= 0) close(plugin->copyDescriptor);
         plugin->copyDescriptor = -1;
     }
+}
+
+bool LoadPluginFile(const string& path, string& error)
+{
+    const int fd = OpenRegularFileToRead(path.CString());
+    const bool fits = CheckLibraryFile(fd, error);
+    if (fd >= 0) close(fd);
+    // A name without a slash would have the loader search its own folders.
+    const bool bare = !strchr(path.CString(), '/');
+    return fits && StartPlugin(bare ? string("./") + path : path, -1, error);
 }
 
 long LoadPlugins()

@@ -36,6 +36,13 @@ typedef void (*PluginMainProc)(PluginResolverProc resolver);
 // or loaded is reported in one alert and ends the process with status 1.
 long LoadPlugins();
 
+// Loads the library file at `path` and lets it register, as LoadPlugins
+// does with a library an image carries; its classes are built by
+// BuildPendingPluginClasses. False with the error set (the loader's or the
+// file check's words) when it cannot. For tools that read what a plug-in
+// adds to the language.
+bool LoadPluginFile(const string& path, string& error);
+
 // At program end (or at once after a failed load): closes every library,
 // newest first, and forgets the data sources whose code goes with them.
 class PluginShutDownTask : public runShutdownTask {

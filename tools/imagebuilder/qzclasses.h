@@ -24,15 +24,38 @@ enum {
   QZ_APP_OPEN_DOCUMENT = 4 /* (RuntimeObject* app, RuntimeObject* item) */
 };
 
-/* Window events. */
+/* Window events. `classmembers Window` prints the parameters each handler
+ * takes after the window. */
 enum {
   QZ_WINDOW_LAYOUT = 0,
   QZ_WINDOW_CREATE_CONTROLS = 1,
+  QZ_WINDOW_SETUP_BINDINGS = 2,
   QZ_WINDOW_OPEN = 3,
   QZ_WINDOW_CLOSE = 4,
+  QZ_WINDOW_CANCEL_CLOSE = 5,
+  QZ_WINDOW_KEY_DOWN = 6,
+  QZ_WINDOW_MOUSE_MOVE = 7,
+  QZ_WINDOW_MOUSE_ENTER = 8,
+  QZ_WINDOW_MOUSE_EXIT = 9,
   QZ_WINDOW_PAINT = 10, /* (RuntimeObject* window, RuntimeObject* graphics) */
-  QZ_WINDOW_RESIZED = 15
+  QZ_WINDOW_MOUSE_DOWN = 11,
+  QZ_WINDOW_MOUSE_DRAG = 12,
+  QZ_WINDOW_MOUSE_UP = 13,
+  QZ_WINDOW_ENABLE_MENU_ITEMS = 14,
+  QZ_WINDOW_RESIZED = 15,
+  QZ_WINDOW_RESIZING = 16,
+  QZ_WINDOW_MOVED = 17,
+  QZ_WINDOW_DROP_OBJECT = 18,
+  QZ_WINDOW_ACTIVATE = 19,
+  QZ_WINDOW_DEACTIVATE = 20,
+  QZ_WINDOW_MINIMIZE = 21,
+  QZ_WINDOW_MAXIMIZE = 22,
+  QZ_WINDOW_RESTORE = 23
 };
+
+/* MenuItem events (MenuBar's too), and the Action a QuitMenuItem adds
+ * after them: a handler returns 1 when it handled the choice. */
+enum { QZ_MENU_ITEM_ACTION = 0, QZ_MENU_ITEM_ENABLE_MENU = 1, QZ_QUIT_MENU_ITEM_ACTION = 2 };
 
 /* The selectors of windowPosSetter/windowPosGetter and
  * ctlPosSetter/ctlPosGetter. */
@@ -48,6 +71,10 @@ enum { QZ_TIMER_OFF = 0, QZ_TIMER_SINGLE = 1, QZ_TIMER_MULTIPLE = 2 };
  * control array (intSetter; QZ_NOT_IN_CONTROL_ARRAY when in none). */
 enum { QZ_CONTROL_NAME_FIELD = 36, QZ_CONTROL_INDEX_FIELD = 40 };
 #define QZ_NOT_IN_CONTROL_ARRAY ((int)0x80000000)
+
+/* Every control's Open (once its window has made its pane) and Close, at
+ * these indexes of any control class's event table. */
+enum { QZ_CONTROL_OPEN = 1, QZ_CONTROL_CLOSE = 2 };
 
 /* PushButton and CheckBox each add these events after those of their
  * superclasses: a subclass finds them from the end of its event table
@@ -109,6 +136,20 @@ enum {
   QZ_LIST_DRAG_REORDER_ROWS = 22,
   QZ_LIST_HEADER_PRESSED = 23
 };
+
+/* PopupMenu's own events, after those of its superclasses (QZ_OWN_EVENT
+ * with QZ_POPUP_OWN_EVENTS). ComboBox, a PopupMenu, adds one more after
+ * them: in a ComboBox's table, PopupMenu's are QZ_OWN_EVENT with
+ * QZ_POPUP_OWN_EVENTS + QZ_COMBO_OWN_EVENTS. */
+enum {
+  QZ_POPUP_OWN_EVENTS = 5,
+  QZ_POPUP_CHANGE = 0,
+  QZ_POPUP_MOUSE_DOWN = 1,
+  QZ_POPUP_MOUSE_UP = 2,
+  QZ_POPUP_GOT_FOCUS = 3,
+  QZ_POPUP_LOST_FOCUS = 4
+};
+enum { QZ_COMBO_OWN_EVENTS = 1, QZ_COMBO_TEXT_CHANGED = 0 };
 
 /* A Database object is 72 bytes; ZEFADatabase (the database plug-in's
  * class) keeps its engine handle after it, then its DatabaseFile property

@@ -15,13 +15,19 @@
 #include "Common/kernel/RectControl.h"
 #include "Common/kernel/RelocEntry.h"
 #include "Common/kernel/Timer.h"
+#include "Common/plugins/PluginClassBuilding.h"
+#include "Common/plugins/PluginEntryTable.h"
+#include "Common/plugins/PluginLoading.h"
+#include "tools/imagebuilder/qzclasses.h"
 #include "support/FreshProcess.h"
+#include "support/GuidePage.h"
 #include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -244,33 +250,138 @@ TEST(ClassMembersDeathTest, WhatItListsIsWhereTheRuntimeHasIt)
     });
 }
 
-// A program of docs/applications.md, as a newcomer copies it from the page:
-// the first block indented as code after the paragraph that names it.
-std::string GuideProgram(const std::string& paragraph)
+// The plug-ins the listing loads: the database plug-in, and a test plug-in
+// with two classes, one with a property of each kind of accessor (the
+// runtime's field accessors, its own functions), a method and an event.
+const char kTovikPlugin[] = IB_TOVIKDB_PLUGIN;
+const char kWidgetPlugin[] = IB_PLUGIN_LIBRARY_DIR "/libqzwidget.so";
+
+ProgramResult ListingRun(const std::vector<std::string>& arguments)
 {
-    std::ifstream in(IB_APPLICATIONS_GUIDE);
-    std::string program;
-    bool found = false;
-    for (std::string line; std::getline(in, line);) {
-        if (!found) {
-            found = line.compare(0, paragraph.size(), paragraph) == 0;
-        } else if (line.compare(0, 4, "    ") == 0 || (line.empty() && !program.empty())) {
-            program += (line.empty() ? "" : line.substr(4)) + "\n";
-        } else if (!program.empty()) {
-            break;
+    ScratchFolder folder;
+    return RunProgram(IB_CLASSMEMBERS, "classmembers", arguments, folder.path());
+}
+
+TEST(ClassMembers, ListsTheClassesAPlugInRegisters)
+{
+    EXPECT_EQ("ZEFADatabase\n", Listing({"--plugin", kTovikPlugin}));
+    // What a plug-in prints while it registers stays out of the listing.
+    EXPECT_EQ("Widget\nGadget\n", Listing({"--plugin", kWidgetPlugin}));
+
+    // Without the plug-in, the class is no framework class: the message
+    // says how a plug-in's classes are listed.
+    const ProgramResult without = ListingRun({"ZEFADatabase"});
+    EXPECT_TRUE(without.exited && without.status == 1);
+    EXPECT_NE(std::string::npos, without.err.find("--plugin LIBRARY")) << without.err;
+    // A file that is no library: refused with the loader's words.
+    const ProgramResult notALibrary = ListingRun({"--plugin", IB_APPLICATIONS_GUIDE, "ZEFADatabase"});
+    EXPECT_TRUE(notALibrary.exited && notALibrary.status == 2);
+    EXPECT_NE(std::string::npos, notALibrary.err.find("cannot load the plug-in")) << notALibrary.err;
+    EXPECT_EQ("", notALibrary.out);
+}
+
+// The names a listing gives to RuntimeLookupPluginEntrypoint, each with
+// the pointer type it gives, and the entry points it declares (the shapes
+// of event handlers left out).
+struct PluginFunctions {
+    std::map<std::string, std::string> lookedUp;  // name -> pointer type
+    std::vector<std::string> entryPoints;
+};
+
+PluginFunctions FunctionsListed(const std::string& listing)
+{
+    PluginFunctions functions;
+    const std::string lookup = "    RuntimeLookupPluginEntrypoint(\"", gives = "\") gives ";
+    bool events = false;
+    for (const std::string& line : Lines(listing)) {
+        if (line.compare(0, 4, "    ") != 0 && line.find(": ") != std::string::npos)
+            events = line.compare(0, 9, "  Events:") == 0;
+        if (events) continue;
+        if (line.compare(0, lookup.size(), lookup) == 0) {
+            const size_t end = line.find(gives);
+            if (end != std::string::npos)
+                functions.lookedUp[line.substr(lookup.size(), end - lookup.size())] =
+                    line.substr(end + gives.size());
+        } else if (line.compare(0, 4, "    ") == 0 && line.back() == ';') {
+            std::string name;
+            Shape(line.substr(4), &name);
+            functions.entryPoints.push_back(name);
         }
     }
-    return program;
+    return functions;
+}
+
+// What the listing says of a plug-in's class is where the runtime has it
+// once the plug-in is loaded: the words of its field properties are the
+// offsets of their fields in an instance, every function named for
+// RuntimeLookupPluginEntrypoint is found there, every accessor declared is
+// an entry point, and its event is at the index listed.
+TEST(ClassMembersDeathTest, APlugInsMembersAreWhereTheRuntimeHasThem)
+{
+    const std::string database = Listing({"--plugin", kTovikPlugin, "ZEFADatabase"});
+    const std::string widget = Listing({"--plugin", kWidgetPlugin, "Widget"});
+    const auto has = [](const std::string& listing, const std::string& line) {
+        const std::vector<std::string> lines = Lines(listing);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_EQ(0u, database.find("ZEFADatabase: a plug-in's class, a subclass of Database;")) << database;
+    EXPECT_TRUE(has(database, "  DatabaseFile As FolderItem, word " +
+                                  std::to_string(QZ_ZEFADATABASE_DATABASE_FILE_FIELD)))
+        << database;
+    EXPECT_TRUE(has(database, "    void objSetter(RuntimeObject* object, int word, RuntimeObject* value);"))
+        << database;
+    EXPECT_TRUE(has(database, "From Database:")) << database;
+    EXPECT_TRUE(has(widget, "  Count As Integer, word " + std::to_string(QZ_OBJECT_FIELDS))) << widget;
+    EXPECT_TRUE(has(widget, "  [0] Changed(value As Integer)")) << widget;
+
+    PluginFunctions functions = FunctionsListed(database);
+    const PluginFunctions widgetFunctions = FunctionsListed(widget);
+    functions.lookedUp.insert(widgetFunctions.lookedUp.begin(), widgetFunctions.lookedUp.end());
+    functions.entryPoints.insert(functions.entryPoints.end(), widgetFunctions.entryPoints.begin(),
+                                 widgetFunctions.entryPoints.end());
+    const std::map<std::string, std::string> kShapes = {
+        {"ZEFADatabase.Connect() As Boolean", "int (*)(RuntimeObject* object)"},
+        {"ZEFADatabase.LastRowID(tableName as String) As Integer", "int (*)(RuntimeObject* object, void* tableName)"},
+        {"ZEFADatabase.ReplaceSchemaData(newSchema As String)", "void (*)(RuntimeObject* object, void* newSchema)"},
+        {"Widget.Label.Get", "void* (*)(RuntimeObject* object, int word)"},
+        {"Widget.Label.Set", "void (*)(RuntimeObject* object, int word, void* value)"},
+        {"Widget.Twice(x As Integer) As Integer", "int (*)(RuntimeObject* object, int x)"},
+    };
+    for (const auto& shape : kShapes) {
+        ASSERT_TRUE(functions.lookedUp.count(shape.first)) << shape.first << " is not listed";
+        EXPECT_EQ(shape.second, functions.lookedUp[shape.first]) << shape.first;
+    }
+    EXPECT_EQ(8u, functions.lookedUp.size()) << "five methods of the database, two accessors and a method";
+
+    RunInFreshProcess([&functions] {
+        CreateApplicationClass();
+        CreateControlClasses();
+        for (const char* library : {kTovikPlugin, kWidgetPlugin}) {
+            string error;
+            ASSERT_TRUE(LoadPluginFile(string(library), error)) << error.CString();
+        }
+        BuildPendingPluginClasses(nullptr);
+        for (const auto& function : functions.lookedUp)
+            EXPECT_NE(nullptr, RuntimeLookupPluginEntrypoint(string(function.first.c_str()).GetStringStorage()))
+                << function.first;
+        for (const std::string& name : functions.entryPoints)
+            EXPECT_NE(nullptr, resolveRelocEntry(string(name.c_str()))) << name << " is no entry point";
+        RuntimeClass* cls = RuntimeLookupClass(string("Widget").GetStringStorage());
+        ASSERT_NE(nullptr, cls);
+        ASSERT_LT(0, cls->eventCount);
+        EXPECT_STREQ("Changed", stringStorage::CString(cls->eventTable[0].name));
+    });
 }
 
 // The applications of the guide compile with the image flags, without a
 // warning; every function they declare is declared as the listing gives
-// it, and is an entry point of the runtime (but printf, bound to the C
-// library): what the page shows is what the runtime has.
+// it, and is an entry point of the runtime (but printf and fflush, bound
+// to the C library): what the page shows is what the runtime has.
 TEST(ClassMembersDeathTest, TheGuidesApplicationsDeclareWhatTheRuntimeHas)
 {
-    const std::string listed = Listing({"--declarations", "Application", "Window", "PushButton", "EditField",
-                                        "Listbox", "Database", "DatabaseRecord", "RecordSet", "DatabaseField"});
+    const std::string listed =
+        Listing({"--declarations", "Application", "Window", "PushButton", "EditField", "Listbox", "MenuBar",
+                 "Database", "DatabaseRecord", "RecordSet", "DatabaseField"});
     std::map<std::string, std::string> shapes;
     for (const std::string& declaration : Lines(listed)) {
         std::string name;
@@ -281,7 +392,8 @@ TEST(ClassMembersDeathTest, TheGuidesApplicationsDeclareWhatTheRuntimeHas)
     ScratchFolder folder;
     for (const char* program : {"hello.c", "notes.c"}) {
         SCOPED_TRACE(program);
-        const std::string source = GuideProgram(std::string("`") + program + "`, in a folder of your own");
+        const std::string source =
+            PageCodeBlock(IB_APPLICATIONS_GUIDE, std::string("`") + program + "`, in a folder of your own");
         ASSERT_NE(std::string::npos, source.find("void ImageMain(void)"));
         {
             std::ofstream out(folder / program);
@@ -302,7 +414,7 @@ TEST(ClassMembersDeathTest, TheGuidesApplicationsDeclareWhatTheRuntimeHas)
                 continue;
             std::string name;
             const std::string shape = Shape(line.substr(0, line.size() - 1), &name);
-            if (name == "printf") continue;
+            if (name == "printf" || name == "fflush") continue;
             if (shapes.count(name)) {
                 EXPECT_EQ(shapes[name], shape) << line;
             }

@@ -4,6 +4,7 @@
 // builds them for compiled code.
 #include "tools/imagebuilder/qzclasses.h"
 
+#include "Common/controls/ComboBoxControl.h"
 #include "Common/controls/EditFieldControl.h"
 #include "Common/controls/PushButtonControl.h"
 #include "Common/controls/RuntimeListbox.h"
@@ -15,6 +16,7 @@
 #include "Common/kernel/RuntimeControl.h"
 #include "Common/kernel/RuntimeObject.h"
 #include "Common/kernel/Timer.h"
+#include "Common/framework/MenuItemClass.h"
 #include "Common/framework/RuntimeView.h"
 #include "dbengine/storage/TovikPlugin.h"
 #include "support/FreshProcess.h"
@@ -35,9 +37,23 @@ static_assert(Is(QZ_APP_OPEN, kAppOpenEvent) && Is(QZ_APP_CLOSE, kAppCloseEvent)
                   Is(QZ_APP_NEW_DOCUMENT, kAppNewDocumentEvent) && Is(QZ_APP_OPEN_DOCUMENT, kAppOpenDocumentEvent),
               "Application events");
 static_assert(Is(QZ_WINDOW_LAYOUT, kWindowLayout) && Is(QZ_WINDOW_CREATE_CONTROLS, kWindowCreateControls) &&
-                  Is(QZ_WINDOW_OPEN, kWindowOpen) && Is(QZ_WINDOW_CLOSE, kWindowClose) &&
-                  Is(QZ_WINDOW_PAINT, kWindowPaint) && Is(QZ_WINDOW_RESIZED, kWindowResized),
+                  Is(QZ_WINDOW_SETUP_BINDINGS, kWindowSetupBindings) && Is(QZ_WINDOW_OPEN, kWindowOpen) &&
+                  Is(QZ_WINDOW_CLOSE, kWindowClose) && Is(QZ_WINDOW_CANCEL_CLOSE, kWindowCancelClose) &&
+                  Is(QZ_WINDOW_KEY_DOWN, kWindowKeyDown) && Is(QZ_WINDOW_MOUSE_MOVE, kWindowMouseMove) &&
+                  Is(QZ_WINDOW_MOUSE_ENTER, kWindowMouseEnter) && Is(QZ_WINDOW_MOUSE_EXIT, kWindowMouseExit) &&
+                  Is(QZ_WINDOW_PAINT, kWindowPaint) && Is(QZ_WINDOW_MOUSE_DOWN, kWindowMouseDown) &&
+                  Is(QZ_WINDOW_MOUSE_DRAG, kWindowMouseDrag) && Is(QZ_WINDOW_MOUSE_UP, kWindowMouseUp) &&
+                  Is(QZ_WINDOW_ENABLE_MENU_ITEMS, kWindowEnableMenuItems) &&
+                  Is(QZ_WINDOW_RESIZED, kWindowResized) && Is(QZ_WINDOW_RESIZING, kWindowResizing) &&
+                  Is(QZ_WINDOW_MOVED, kWindowMoved) && Is(QZ_WINDOW_DROP_OBJECT, kWindowDropObject) &&
+                  Is(QZ_WINDOW_ACTIVATE, kWindowActivate) && Is(QZ_WINDOW_DEACTIVATE, kWindowDeactivate) &&
+                  Is(QZ_WINDOW_MINIMIZE, kWindowMinimize) && Is(QZ_WINDOW_MAXIMIZE, kWindowMaximize) &&
+                  Is(QZ_WINDOW_RESTORE, kWindowRestore),
               "Window events");
+static_assert(Is(QZ_MENU_ITEM_ACTION, kMenuItemAction) && Is(QZ_MENU_ITEM_ENABLE_MENU, kMenuItemEnableMenu) &&
+                  Is(QZ_QUIT_MENU_ITEM_ACTION, sizeof(MenuItemHooks) / sizeof(MenuItemHooks[0])),
+              "MenuItem events, then the Action a QuitMenuItem adds");
+static_assert(Is(QZ_CONTROL_OPEN, kControlOpen) && Is(QZ_CONTROL_CLOSE, kControlClose), "every control's events");
 static_assert(Is(QZ_POS_LEFT, kControlLeft) && Is(QZ_POS_TOP, kControlTop) && Is(QZ_POS_WIDTH, kControlWidth) &&
                   Is(QZ_POS_HEIGHT, kControlHeight),
               "position selectors");
@@ -80,6 +96,14 @@ static_assert(Is(QZ_LIST_OWN_EVENTS, kListEventCount) && Is(QZ_LIST_CHANGE, kLis
                   Is(QZ_LIST_DRAG_REORDER_ROWS, kListDragReorderRows) &&
                   Is(QZ_LIST_HEADER_PRESSED, kListHeaderPressed),
               "Listbox events");
+static_assert(Is(QZ_POPUP_OWN_EVENTS, sizeof(PopupMenuHooks) / sizeof(PopupMenuHooks[0])) &&
+                  Is(QZ_POPUP_CHANGE, kPopupChange) && Is(QZ_POPUP_MOUSE_DOWN, kPopupMouseDown) &&
+                  Is(QZ_POPUP_MOUSE_UP, kPopupMouseUp) && Is(QZ_POPUP_GOT_FOCUS, kPopupGotFocus) &&
+                  Is(QZ_POPUP_LOST_FOCUS, kPopupLostFocus),
+              "PopupMenu events");
+static_assert(Is(QZ_COMBO_OWN_EVENTS, sizeof(ComboBoxHooks) / sizeof(ComboBoxHooks[0])) &&
+                  Is(QZ_COMBO_TEXT_CHANGED, 0),
+              "ComboBox's one event");
 static_assert(Is(QZ_DATABASE_SIZE, sizeof(DatabaseObject)), "a Database instance");
 static_assert(Is(QZ_ZEFADATABASE_DATABASE_FILE_FIELD, sizeof(DatabaseObject) + offsetof(TovikDatabaseData, databaseFile)),
               "ZEFADatabase's DatabaseFile follows the Database and the engine handle");
@@ -116,6 +140,8 @@ const Member kMembers[] = {
     {"Window", "Close", true, QZ_WINDOW_CLOSE},
     {"Window", "Paint", true, QZ_WINDOW_PAINT},
     {"Window", "Resized", true, QZ_WINDOW_RESIZED},
+    {"Window", "EnableMenuItems", true, QZ_WINDOW_ENABLE_MENU_ITEMS},
+    {"Window", "Restore", true, QZ_WINDOW_RESTORE},
     {"Window", "Left", false, QZ_POS_LEFT},
     {"Window", "Top", false, QZ_POS_TOP},
     {"Window", "Width", false, QZ_POS_WIDTH},
@@ -142,6 +168,15 @@ const Member kMembers[] = {
     {"Listbox", "CellTextChange", true, -QZ_LIST_OWN_EVENTS + QZ_LIST_CELL_TEXT_CHANGE},
     {"Listbox", "HeaderPressed", true, -QZ_LIST_OWN_EVENTS + QZ_LIST_HEADER_PRESSED},
     {"Listbox", "Left", false, QZ_POS_LEFT},
+    {"Listbox", "Open", true, QZ_CONTROL_OPEN},
+    {"PushButton", "Close", true, QZ_CONTROL_CLOSE},
+    {"MenuItem", "Action", true, QZ_MENU_ITEM_ACTION},
+    {"MenuBar", "EnableMenu", true, QZ_MENU_ITEM_ENABLE_MENU},
+    {"QuitMenuItem", "Action", true, QZ_QUIT_MENU_ITEM_ACTION},
+    {"PopupMenu", "Change", true, -QZ_POPUP_OWN_EVENTS + QZ_POPUP_CHANGE},
+    {"PopupMenu", "LostFocus", true, -QZ_POPUP_OWN_EVENTS + QZ_POPUP_LOST_FOCUS},
+    {"ComboBox", "Change", true, -(QZ_POPUP_OWN_EVENTS + QZ_COMBO_OWN_EVENTS) + QZ_POPUP_CHANGE},
+    {"ComboBox", "TextChanged", true, -QZ_COMBO_OWN_EVENTS + QZ_COMBO_TEXT_CHANGED},
 };
 
 // What compiled code finds at the member's place: the event's name, or the
