@@ -38,9 +38,21 @@ void VFSVolume::LoadBlockMap()
         // left one older than the blocks.
         if (MapReachesTheEnd()) return;
     }
+    RebuildMapFromTheBlocks();
+}
+
+void VFSVolume::RebuildMapFromTheBlocks()
+{
+    // Written only once a block changes: a volume that is only read keeps
+    // every byte, and the next opening rebuilds the same map from the same
+    // blocks. Whatever the file holds in the map's place is then marked
+    // out of date first, and the map written whole.
     mBlockMap->Clear();
     RebuildBlockMapFromScratch();
-    UpdateBlockMap();
+    mMapFromTheBlocks = true;
+    mStoredMapCurrent = true;
+    mStoredMapKnown = false;
+    mMapAsOpened = !mBlocksChanged;
 }
 
 bool VFSVolume::MapReachesTheEnd()
@@ -54,6 +66,8 @@ bool VFSVolume::MapReachesTheEnd()
 
 bool VFSVolume::MarkStoredMapStale()
 {
+    mMapAsOpened = false;
+    mBlocksChanged = true;
     if (!mStoredMapCurrent) return true;
     static const unsigned char kNoMap[4] = {0, 0, 0, 0};
     if (!Seek(mNextIDPos + 4) || !mDiskFile->WriteData(kNoMap, 4)) return false;
@@ -82,12 +96,22 @@ void VFSVolume::RebuildBlockMapFromScratch()
                       start + header.mBlockLength > mFileLength);
     if (!cut) return;
     ForgetAllHeaders();
-    if (mDiskFile->SetLength((int)start)) mFileLength = start;
+    mFileLength = start;
+    mCutPending = true;
+}
+
+bool VFSVolume::CutPartialBlock()
+{
+    if (!mCutPending) return true;
+    if (!mDiskFile->SetLength((int)mFileLength)) return false;
+    mCutPending = false;
+    return true;
 }
 
 bool VFSVolume::UpdateBlockMap()
 {
     if (!mValid) return false;
+    if (mMapAsOpened) return true;
     if (mStoredMapCurrent && mStoredMapChanges == mBlockMap->ChangeCount()) return true;
     // The size goes to 0 while the map's bytes are rewritten, and takes the
     // new size last: a map cut short is never taken for a whole one.
