@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "Universal/VirtualVolumes/VFSCore.h"
 #include "Universal/VirtualVolumes/VHFS.h"
 #include "dbengine/storage/TovikCoreFolderItem.h"
 #include "dbengine/storage/TovikFolderItem.h"
@@ -57,6 +58,7 @@ TovikFileAccess::TovikFileAccess(TovikFolderItem* item, bool create)
       mHeldElsewhere(false),
       mUnwritableError(0),
       mCreateError(0),
+      mVolumeUnreadable(false),
       mFolderKnown(false),
       mFolderDevice(0),
       mFolderInode(0),
@@ -84,6 +86,7 @@ bool TovikFileAccess::CreateOrOpenDataFolder(TovikFolderItem* item, bool create)
     mUnwritableError = 0;
     mUnwritablePath = string();
     mCreateError = 0;
+    mVolumeUnreadable = false;
     mFolderKnown = false;
     mFolderChanged = false;
     mFreedNames.resize(0);
@@ -150,7 +153,9 @@ bool TovikFileAccess::SetUp(TovikFolderItem* item, bool create)
                 return true;
             if (!create)
                 return false;
-            // A file that holds no volume is kept under another name.
+            // A file that holds no volume (or one whose blocks cannot be
+            // read) is kept under another name.
+            mVolumeUnreadable = false;
             if (!MoveAside(item))
                 return false;
             mLock.Release();
@@ -230,13 +235,20 @@ bool TovikFileAccess::FolderMoved() const
 bool TovikFileAccess::UseVolume(VHFSVolume* volume)
 {
     // A volume whose making stopped before its root folder was written
-    // holds nothing, and no file could be made in it.
-    if (!volume || !volume->IsValid() || volume->GetRoot().type != kFolderType) {
+    // holds nothing, and no file could be made in it; nor can one whose
+    // blocks or root folder were lost to damage (a file cut short).
+    const VFileRef root = volume ? volume->GetRoot() : VFileRef{0, string(), 0};
+    if (!volume || !volume->IsValid() || root.type != kFolderType) {
+        mVolumeUnreadable = volume && (volume->DamageSeen() || volume->IsValid());
         delete volume;
         return false;
     }
     mVolume = volume;
-    mFolder = new TovikCoreFolderItem(new UnixFolderItemImpVirtual(volume, volume->GetRoot()));
+    mFolder = new TovikCoreFolderItem(new UnixFolderItemImpVirtual(volume, root));
+    // Listed once now: a root that lists files the volume file no longer
+    // holds is damage, known before anything is read or made there.
+    SimpleVector<VFileRef> children;
+    volume->GetChildren(root, children);
     return true;
 }
 
@@ -284,7 +296,12 @@ TovikFolderItem* TovikFileAccess::Child(const string& name)
 
 bool TovikFileAccess::VolumeDamaged() const
 {
-    return mVolume && mVolume->DamageSeen();
+    return mVolumeUnreadable || (mVolume && mVolume->DamageSeen());
+}
+
+unsigned long TovikFileAccess::MissingVolumeFiles() const
+{
+    return mVolume && mVolume->mBlockStore ? mVolume->mBlockStore->MissingFiles() : 0;
 }
 
 bool TovikFileAccess::ContainsFile(const string& name)
@@ -321,8 +338,7 @@ bool TovikFileAccess::CreateFile(const string& name)
         return false;
     PassTovikStorageSeam();
     mFolderChanged = true;
-    if (child->DeleteFile())
-        Freed(name);
+    child->DeleteFile();
     PassTovikStorageSeam();
     TovikStream* stream = BeforeReusing(name) ? child->CreateFile(string(kInnerFileType)) : nullptr;
     delete child;
@@ -342,8 +358,6 @@ bool TovikFileAccess::DeleteFile(const string& name)
     }
     bool deleted = child && child->DeleteFile();
     delete child;
-    if (deleted)
-        Freed(name);
     return deleted;
 }
 

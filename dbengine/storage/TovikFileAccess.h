@@ -71,8 +71,16 @@ public:
     // The volume the files lie in (owned), or null for a folder.
     VHFSVolume* GetVolume() const { return mVolume; }
     // True when the volume the files lie in met damage (its folder could
-    // not be listed): a file that seems missing may be hidden by it.
+    // not be listed, or lists files the volume file no longer holds): a
+    // file that seems missing may be hidden by it. True too for a file that
+    // begins as a volume does but whose blocks or root folder cannot be
+    // read (the container then has no folder).
     bool VolumeDamaged() const;
+    // How many files the volume's folders list that the volume file no
+    // longer holds (0 when unknown).
+    unsigned long MissingVolumeFiles() const;
+    // True when the volume's blocks, or its root folder, cannot be read.
+    bool VolumeUnreadable() const { return mVolumeUnreadable; }
 
     // The folder or volume file in the host's file system that the container
     // was made on; empty when it has none.
@@ -149,9 +157,10 @@ private:
     // written by this program (its effective user); `mode` as faccessat's.
     bool MayWritePath(const string& path, int mode);
     // A volume keeps its folders in its one file, where a power cut keeps
-    // any of the records written since it was last flushed: a file deleted
-    // or renamed there may come back beside a new file of its name. A name
-    // freed there is taken again only once the folder is flushed.
+    // any of the records written since it was last flushed: a file renamed
+    // there may come back beside a new file of its name. A name freed so
+    // is taken again only once the folder is flushed. (A deletion there
+    // reaches the disk before it returns: VHFSVolume::DeleteFile.)
     void Freed(const string& name);
     bool BeforeReusing(const string& name);
 
@@ -163,6 +172,7 @@ private:
     int mUnwritableError;
     string mUnwritablePath;
     int mCreateError;
+    bool mVolumeUnreadable;
     // The host folder's device and inode when it was opened, while
     // mFolderKnown.
     bool mFolderKnown;
