@@ -101,6 +101,10 @@ TovikStatus ContainerProblem(const TovikFileAccess& access)
     // files.
     if (access.HeldElsewhere())
         return TovikStatus(kTEInvalidTransactionState, string("The database is already open elsewhere."));
+    // Nothing in such a place is opened: a FIFO would be waited on.
+    if (!access.NotAFilePath().IsEmpty())
+        return TovikStatus(kTEInternalSQLError,
+                           string("The database file ") + access.NotAFilePath() + string(" is not a regular file."));
     // Refused rather than opened for reading: it could take no commit, nor
     // undo one cut short.
     if (access.UnwritableError() != 0)
@@ -125,11 +129,12 @@ TovikDatabase::TovikDatabase() : mFileAccess(nullptr) {}
 TovikDatabase::TovikDatabase(TovikFileAccess* fileAccess) : mFileAccess(fileAccess)
 {
     // Another opening holds the place, or this program may not write it, or
-    // the volume is damaged: no file there is read or written. (A container
-    // without a folder for other reasons is its opener's to report: this
-    // database then has a schema without files, and no tables.)
+    // the volume is damaged, or a file there is no regular file: no file
+    // there is read or written. (A container without a folder for other
+    // reasons is its opener's to report: this database then has a schema
+    // without files, and no tables.)
     if (mFileAccess && (mFileAccess->HeldElsewhere() || mFileAccess->UnwritableError() != 0 ||
-                        mFileAccess->VolumeDamaged())) {
+                        mFileAccess->VolumeDamaged() || !mFileAccess->NotAFilePath().IsEmpty())) {
         mOpenStatus = ContainerProblem(*mFileAccess);
         return;
     }

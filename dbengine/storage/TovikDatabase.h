@@ -38,7 +38,9 @@ TovikStatus DamagedVolumeStatus(const TovikFileAccess& access);
 
 // Why no database can be opened in the container, the statuses its
 // openers (dbshell, Connect) report: the place is held by another opening
-// (25000 "The database is already open elsewhere."), the volume is damaged
+// (25000 "The database is already open elsewhere."), a file there that
+// bears a database file's name is no regular file (72000 "The database
+// file PATH is not a regular file."), the volume is damaged
 // (DamagedVolumeStatus), this program may not
 // write it (72000 "Unable to write the database PATH: REASON."), a volume
 // file could not be made there (72000 "cannot create the volume file PATH:

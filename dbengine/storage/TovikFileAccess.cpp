@@ -12,6 +12,7 @@
 
 #include "Universal/VirtualVolumes/VFSCore.h"
 #include "Universal/VirtualVolumes/VHFS.h"
+#include "dbengine/storage/TovikCommitJournal.h"
 #include "dbengine/storage/TovikCoreFolderItem.h"
 #include "dbengine/storage/TovikFolderItem.h"
 #include "dbengine/storage/TovikStorageSeam.h"
@@ -39,6 +40,17 @@ TovikStream* BigEndian(TovikStream* stream)
         stream->SetSwapDoubles(true);
     }
     return stream;
+}
+
+// The names the engine gives files besides the tables' record files, maps
+// and indexes: key caches, files written anew or set aside, commit markers
+// and the commit journal.
+bool IsOtherEngineFileName(const string& name)
+{
+    for (const char* suffix : {kKeyCacheSuffix, kNewSuffix, kCommitMarkerSuffix, kAsideSuffix})
+        if (EndsWith(name, suffix))
+            return true;
+    return name.Compare(string(TovikCommitJournal::kFileName)) == 0;
 }
 
 RandomAccessMechanism* BigEndian(RandomAccessMechanism* stream)
@@ -87,6 +99,7 @@ bool TovikFileAccess::CreateOrOpenDataFolder(TovikFolderItem* item, bool create)
     mUnwritablePath = string();
     mCreateError = 0;
     mVolumeUnreadable = false;
+    mNotAFilePath = string();
     mFolderKnown = false;
     mFolderChanged = false;
     mFreedNames.resize(0);
@@ -200,13 +213,26 @@ bool TovikFileAccess::MayWrite()
     bool writable = true;
     while (const struct dirent* entry = readdir(folder)) {
         const string name(entry->d_name);
-        if (EndsWith(name, kRecordSuffix) || EndsWith(name, kMapSuffix) || EndsWith(name, kIndexSuffix)) {
-            const string path = mHostPath + string("/") + name;
-            struct stat file;
-            if (stat(path.CString(), &file) == 0 && S_ISREG(file.st_mode) && !MayWritePath(path, W_OK)) {
-                writable = false;
-                break;
-            }
+        const bool tableFile =
+            EndsWith(name, kRecordSuffix) || EndsWith(name, kMapSuffix) || EndsWith(name, kIndexSuffix);
+        if (!tableFile && !IsOtherEngineFileName(name))
+            continue;
+        // The runtime gives a folder's path with a slash at its end.
+        const bool slash = mHostPath.Length() > 0 && mHostPath.CString()[mHostPath.Length() - 1] == '/';
+        const string path = mHostPath + string(slash ? "" : "/") + name;
+        struct stat file;
+        if (stat(path.CString(), &file) != 0)
+            continue;
+        // Opened, such a file would wait on a writer (a FIFO) or a device;
+        // the engine would take what it read for the database's.
+        if (!S_ISREG(file.st_mode) && !S_ISDIR(file.st_mode)) {
+            mNotAFilePath = path;
+            writable = false;
+            break;
+        }
+        if (tableFile && S_ISREG(file.st_mode) && !MayWritePath(path, W_OK)) {
+            writable = false;
+            break;
         }
     }
     closedir(folder);

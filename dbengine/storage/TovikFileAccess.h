@@ -81,6 +81,11 @@ public:
     unsigned long MissingVolumeFiles() const;
     // True when the volume's blocks, or its root folder, cannot be read.
     bool VolumeUnreadable() const { return mVolumeUnreadable; }
+    // The path of a file in the host folder that bears the name of one of
+    // a database's files but is no regular file (a FIFO, a device, a
+    // socket): such a place is refused (no folder), nothing in it waited
+    // on. Empty otherwise.
+    const string& NotAFilePath() const { return mNotAFilePath; }
 
     // The folder or volume file in the host's file system that the container
     // was made on; empty when it has none.
@@ -151,7 +156,8 @@ private:
     bool SetUp(TovikFolderItem* item, bool create);
     // False, with the reason kept, when the host path names a folder or
     // file this program may not write, or a folder holding a table file it
-    // may not write.
+    // may not write, or one that holds a database's file that is no
+    // regular file.
     bool MayWrite();
     // False, with the reason and the path kept, when the path may not be
     // written by this program (its effective user); `mode` as faccessat's.
@@ -173,6 +179,7 @@ private:
     string mUnwritablePath;
     int mCreateError;
     bool mVolumeUnreadable;
+    string mNotAFilePath;
     // The host folder's device and inode when it was opened, while
     // mFolderKnown.
     bool mFolderKnown;
