@@ -146,6 +146,7 @@ bool TovikFileAccess::SetUp(TovikFolderItem* item, bool create)
             mFolder = item->Clone();
             // Such a root hands the volume on.
             mVolume = mFolder ? item->PluginVolume() : nullptr;
+            ListVolumeRoot();
             // A host folder's files are reached by name, in the folder the
             // path names now.
             struct stat place;
@@ -271,11 +272,18 @@ bool TovikFileAccess::UseVolume(VHFSVolume* volume)
     }
     mVolume = volume;
     mFolder = new TovikCoreFolderItem(new UnixFolderItemImpVirtual(volume, root));
-    // Listed once now: a root that lists files the volume file no longer
-    // holds is damage, known before anything is read or made there.
-    SimpleVector<VFileRef> children;
-    volume->GetChildren(root, children);
+    ListVolumeRoot();
     return true;
+}
+
+void TovikFileAccess::ListVolumeRoot()
+{
+    // A root that lists files the volume file no longer holds is damage,
+    // known so before anything is read or made there.
+    if (!mVolume)
+        return;
+    SimpleVector<VFileRef> children;
+    mVolume->GetChildren(mVolume->GetRoot(), children);
 }
 
 bool TovikFileAccess::MoveAside(TovikFolderItem* item)

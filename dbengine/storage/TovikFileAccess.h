@@ -148,6 +148,10 @@ private:
     // Takes the volume when it is valid (its root becomes the folder),
     // deletes it otherwise.
     bool UseVolume(VHFSVolume* volume);
+    // Lists the volume's root once, as the container is set up: damage the
+    // listing meets (VolumeDamaged) refuses the database before anything
+    // is read or made.
+    void ListVolumeRoot();
     // Renames the file at `item` to the first free " old" name, leaving the
     // item naming its former place.
     static bool MoveAside(TovikFolderItem* item);

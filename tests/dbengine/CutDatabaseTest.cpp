@@ -21,7 +21,14 @@
 #include <vector>
 
 #include "dbengine/DatabasePlaces.h"
+#include "Universal/VirtualVolumes/VHFS.h"
+#include "Universal/VirtualVolumes/VolumeFixtures.h"
 #include "dbengine/ShellStatements.h"
+#include "dbengine/ValueMaking.h"
+#include "dbengine/storage/TovikCoreFolderItem.h"
+#include "dbengine/storage/TovikFileAccess.h"
+#include "dbengine/storage/TovikSchema.h"
+#include "dbengine/storage/UnixFolderItemImpVirtual.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -141,6 +148,58 @@ TEST_P(CutDatabase, GivesItsRowsOrReportsDamageNeverAnEmptyTableOrANewDatabase)
     if (!place.inVolume) {
         EXPECT_GT(wholeRows, 0) << "a cut index or map is rebuilt";
     }
+}
+
+// The data source opens a volume file itself and hands its root to the
+// container: a cut volume is damage there too, found before anything is
+// read or made, and stays as it was.
+TEST(CutDataSourceVolume, IsDamageWhereverItIsCutAndStaysAsItWas)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch / "db";
+    ASSERT_TRUE(MakeShellDatabase(path, false,
+                                  {"CREATE TABLE t (a integer, b varchar)", "INSERT INTO t VALUES (1, 'x')",
+                                   "INSERT INTO t VALUES (2, 'y')", "INSERT INTO t VALUES (3, 'z')", "COMMIT"}));
+    const std::string whole = ReadTestFile(path);
+    std::vector<size_t> cuts;
+    for (size_t cut = 512; cut < whole.size(); cut += 512) cuts.push_back(cut);
+    cuts.push_back(whole.size());
+    int damaged = 0;
+    for (const size_t cut : cuts) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        std::string bytes = whole.substr(0, cut);
+        const std::string before = bytes;
+        VHFSVolume* volume = new VHFSVolume(new MemoryVolumeFile(bytes), true);
+        if (!volume->IsValid()) {
+            delete volume;
+            ++damaged;
+            continue;
+        }
+        bool taken = false;
+        {
+            TovikCoreFolderItem root(new UnixFolderItemImpVirtual(volume, volume->GetRoot()));
+            // The container takes the volume over with its root, when it
+            // finds the root.
+            TovikFileAccess* access = new TovikFileAccess(&root, false);
+            taken = access->GetVolume() == volume;
+            TovikDatabase database(access);
+            if (database.IsValid()) {
+                database.Schema()->LoadAllTables(database.tables);
+                EXPECT_EQ(kRows, ShellPrinted(database, "SELECT a, b FROM t ORDER BY a"));
+            } else {
+                // A volume without its root gives the container no folder,
+                // nothing to open; any other is damage, and says so.
+                const TovikStatus& status = database.OpenStatus();
+                if (taken || status.State() != kTEStateSuccess) {
+                    EXPECT_TRUE(NamesDamage(Str(status.Description()), false)) << Str(status.Description());
+                }
+                ++damaged;
+            }
+        }
+        if (!taken) delete volume;
+        EXPECT_TRUE(before == bytes) << "reading changed the volume";
+    }
+    EXPECT_GT(damaged, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, CutDatabase, ::testing::ValuesIn(kDatabasePlaces),
