@@ -250,7 +250,7 @@ bool VFSVolume::FindFileFirstBlock(uint32_t idnum, VFSBlockHeader* outHeader, do
             // A map taken from the file may be one a power cut left behind
             // the blocks (its size written, some of its entries not): the
             // blocks themselves say, once.
-            RebuildMapFromTheBlocks();
+            RefreshMapFromTheBlocks();
             index = 0;
             continue;
         }

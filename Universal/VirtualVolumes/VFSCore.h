@@ -166,7 +166,11 @@ public:
     bool ReadHeader(VFSBlockHeader* outHeader);
     // The five fields at the stream's position; true when all were written.
     bool WriteHeader(const VFSBlockHeader& header);
-    void RebuildBlockMapFromScratch();
+    // Adds an entry for every block from the first on, up to the first
+    // that cannot be read; the offset where that one starts (or the end).
+    // At the opening, a block cut short at the end is cut off there (see
+    // mCutPending).
+    double RebuildBlockMapFromScratch(bool atOpening);
     // True when the stored map lists every block as it is afterwards, or
     // when no block has changed since the opening rebuilt the map (which
     // the next opening rebuilds the same way): nothing is written then.
@@ -203,9 +207,12 @@ private:
     // opening, or kept by it since the volume was made: it lists every
     // block.
     bool mMapFromTheBlocks = false;
-    // Rebuilds the map from the blocks, to be written once a block
+    // The map built again from the blocks up to the first that cannot be
+    // read, keeping what it said of those past it; written once a block
     // changes (at once when one has).
-    void RebuildMapFromTheBlocks();
+    void RefreshMapFromTheBlocks();
+    // The stored-map bookkeeping of a map built from the blocks.
+    void TakeMapFromTheBlocks();
     // Cuts the file where the whole blocks end, if that is pending.
     bool CutPartialBlock();
 

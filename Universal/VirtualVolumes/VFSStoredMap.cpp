@@ -38,17 +38,32 @@ void VFSVolume::LoadBlockMap()
         // left one older than the blocks.
         if (MapReachesTheEnd()) return;
     }
-    RebuildMapFromTheBlocks();
+    mBlockMap->Clear();
+    RebuildBlockMapFromScratch(true);
+    TakeMapFromTheBlocks();
 }
 
-void VFSVolume::RebuildMapFromTheBlocks()
+void VFSVolume::RefreshMapFromTheBlocks()
+{
+    // The blocks as they are, up to the first one that cannot be read
+    // (damage, which no scan passes); past it, what the map said.
+    BlockMap* taken = mBlockMap;
+    mBlockMap = new BlockMap;
+    const double reached = RebuildBlockMapFromScratch(false);
+    for (unsigned long i = 0; i < taken->mEntries.count; ++i) {
+        const MapObject* entry = taken->mEntries.items[i];
+        if (entry->mBlockStart >= reached) mBlockMap->AddEntry(entry->mIDnum, entry->mBlockStart, entry->mSequence);
+    }
+    delete taken;
+    TakeMapFromTheBlocks();
+}
+
+void VFSVolume::TakeMapFromTheBlocks()
 {
     // Written only once a block changes: a volume that is only read keeps
-    // every byte, and the next opening rebuilds the same map from the same
+    // every byte, and the next opening builds the same map from the same
     // blocks. Whatever the file holds in the map's place is then marked
     // out of date first, and the map written whole.
-    mBlockMap->Clear();
-    RebuildBlockMapFromScratch();
     mMapFromTheBlocks = true;
     mStoredMapCurrent = true;
     mStoredMapKnown = false;
@@ -75,7 +90,7 @@ bool VFSVolume::MarkStoredMapStale()
     return true;
 }
 
-void VFSVolume::RebuildBlockMapFromScratch()
+double VFSVolume::RebuildBlockMapFromScratch(bool atOpening)
 {
     // Every sound block advances the scan by at least 32 bytes; the first
     // damaged one ends it.
@@ -88,16 +103,18 @@ void VFSVolume::RebuildBlockMapFromScratch()
     // Blocks added at the end that did not reach the file whole (nothing
     // links to them yet: a link is written after its block) are cut away,
     // so that the blocks added next follow the last whole one. Anything
-    // else that ends the scan is damage, and stays.
-    if (start >= mFileLength || start < kMetadataBlockStart + 40) return;
+    // else that ends the scan is damage, and stays. (Once the volume is
+    // open, the blocks it added lie past any such block: nothing is cut.)
+    if (!atOpening || start >= mFileLength || start < kMetadataBlockStart + 40) return start;
     const bool cut = start + kBlockHeaderSize > mFileLength ||
                      (Seek(start) && ReadHeader(&header) && header.mMagic == kBlockMagic &&
                       IsWhole(header.mBlockLength) && header.mBlockLength >= kBlockHeaderSize + kBlockTrailerSize &&
                       start + header.mBlockLength > mFileLength);
-    if (!cut) return;
+    if (!cut) return start;
     ForgetAllHeaders();
     mFileLength = start;
     mCutPending = true;
+    return start;
 }
 
 bool VFSVolume::CutPartialBlock()
