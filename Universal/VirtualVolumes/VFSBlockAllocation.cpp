@@ -51,7 +51,7 @@ unsigned long VFSVolume::AppendBlocks(uint32_t idnum, uint32_t sequence, unsigne
     const uint32_t start = mFileLength;
     const unsigned long blockBytes = UsualBlockLength();
     const unsigned long largest = (unsigned long)kLargestOffset;
-    if (start > largest - blockBytes || !MarkStoredMapStale()) return 0;
+    if (start > largest - blockBytes || !MarkStoredMapStale() || !CutPartialBlock()) return 0;
     // Divided only when the blocks would not fit (a division is slow where
     // the processor is emulated).
     if ((unsigned long long)count * blockBytes > largest - start) count = (largest - start) / blockBytes;

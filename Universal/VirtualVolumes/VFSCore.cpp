@@ -94,6 +94,7 @@ VFSVolume* VFSVolume::Create(RandomAccessMechanism* diskFile, bool ownsDiskFile)
         !diskFile->WriteLong((int)kBlockTrailer))
         volume->mValid = false;
     volume->mFileLength = 48;
+    volume->mMapFromTheBlocks = true;
     return volume;
 }
 
@@ -129,7 +130,10 @@ VFSVolume::VFSVolume(RandomAccessMechanism* diskFile, bool ownsDiskFile)
     if (length < 0 || !Seek(kMetadataBlockStart) || !ReadHeader(&metadata) ||
         !IsSound(metadata, kMetadataBlockStart) || metadata.mIDnum != kMetadataIDnum || metadata.mSequence != 0 ||
         metadata.mBlockLength < kBlockHeaderSize + 8 + kBlockTrailerSize) {
+        // A file that begins as a volume but whose first block is not
+        // there whole is a damaged volume, not some other file.
         mValid = false;
+        mDamageSeen = length >= 0;
         return;
     }
     mNextIDPos = kMetadataBlockStart + kBlockHeaderSize;
@@ -242,6 +246,14 @@ bool VFSVolume::FindFileFirstBlock(uint32_t idnum, VFSBlockHeader* outHeader, do
     for (;;) {
         uint32_t start = 0;
         const int32_t found = mBlockMap->FindBlockStartByID(idnum, &start, index, 0);
+        if (found < 0 && !mMapFromTheBlocks) {
+            // A map taken from the file may be one a power cut left behind
+            // the blocks (its size written, some of its entries not): the
+            // blocks themselves say, once.
+            RefreshMapFromTheBlocks();
+            index = 0;
+            continue;
+        }
         if (found < 0) return false;
         if (ReadHeaderAt(start, &header) && header.mIDnum == idnum && header.mSequence == 0) {
             *outHeader = header;
@@ -270,13 +282,18 @@ uint32_t VFSVolume::CreateFile()
     return idnum;
 }
 
-bool VFSVolume::DeleteFile(uint32_t idnum)
+bool VFSVolume::IsOpenFile(uint32_t idnum) const
 {
-    if (!mValid || idnum < 2) return false;
     for (unsigned long i = mOpenFiles.count; i-- > 0;) {
         const VFSFileRef* ref = mOpenFiles.items[i];
-        if (ref && ref->mIDnum == idnum) return false;
+        if (ref && ref->mIDnum == idnum) return true;
     }
+    return false;
+}
+
+bool VFSVolume::DeleteFile(uint32_t idnum)
+{
+    if (!mValid || idnum < 2 || IsOpenFile(idnum)) return false;
     VFSBlockHeader header;
     double start = 0;
     if (!FindFileFirstBlock(idnum, &header, &start) || !MarkStoredMapStale()) return false;

@@ -24,6 +24,7 @@
 #include <stdint.h>
 
 #include <map>
+#include <set>
 
 #include "Universal/FileIO/RandomAccessMechanism.h"
 #include "Universal/SimpleVector.h"
@@ -91,10 +92,23 @@ public:
 
     bool IsValid() const { return mValid; }
     // Whether a read met damage that the layers above could only pass over
-    // (a folder counting more children than it holds): what they made of
-    // it then is no listing to trust.
+    // (a folder counting more children than it holds, or listing a file
+    // whose first block the volume file no longer holds), or the file
+    // begins as a volume does but its blocks cannot be read: what the
+    // layers made of it then is no listing to trust.
     bool DamageSeen() const { return mDamageSeen; }
     void NoteDamage() { mDamageSeen = true; }
+    // A file that a folder lists but the volume file does not hold (its
+    // first block is gone): damage, noted once per file.
+    void NoteMissingFile(uint32_t idnum)
+    {
+        mDamageSeen = true;
+        mMissingFiles.insert(idnum);
+    }
+    // How many such files were met.
+    unsigned long MissingFiles() const { return (unsigned long)mMissingFiles.size(); }
+    // Whether a handle of the file is open.
+    bool IsOpenFile(uint32_t idnum) const;
 
     // A new empty file: its number, 0 on failure.
     uint32_t CreateFile();
@@ -152,8 +166,14 @@ public:
     bool ReadHeader(VFSBlockHeader* outHeader);
     // The five fields at the stream's position; true when all were written.
     bool WriteHeader(const VFSBlockHeader& header);
-    void RebuildBlockMapFromScratch();
-    // True when the stored map lists every block as it is afterwards.
+    // Adds an entry for every block from the first on, up to the first
+    // that cannot be read; the offset where that one starts (or the end).
+    // At the opening, a block cut short at the end is cut off there (see
+    // mCutPending).
+    double RebuildBlockMapFromScratch(bool atOpening);
+    // True when the stored map lists every block as it is afterwards, or
+    // when no block has changed since the opening rebuilt the map (which
+    // the next opening rebuilds the same way): nothing is written then.
     bool UpdateBlockMap();
 
     bool mValid;
@@ -172,6 +192,29 @@ private:
     VFSVolume();
 
     bool mDamageSeen = false;
+    std::set<uint32_t> mMissingFiles;
+
+    // Opening writes nothing: a map rebuilt from the blocks is written
+    // once a block changes (mMapAsOpened until then), and the end of a
+    // block cut short at the end of the file (one being added when the
+    // writer stopped) is cut off only before a block is added there
+    // (mCutPending; mFileLength is where the whole blocks end).
+    bool mMapAsOpened = false;
+    bool mCutPending = false;
+    // A block changed since the opening.
+    bool mBlocksChanged = false;
+    // The map was built from the blocks (not taken from the file) in this
+    // opening, or kept by it since the volume was made: it lists every
+    // block.
+    bool mMapFromTheBlocks = false;
+    // The map built again from the blocks up to the first that cannot be
+    // read, keeping what it said of those past it; written once a block
+    // changes (at once when one has).
+    void RefreshMapFromTheBlocks();
+    // The stored-map bookkeeping of a map built from the blocks.
+    void TakeMapFromTheBlocks();
+    // Cuts the file where the whole blocks end, if that is pending.
+    bool CutPartialBlock();
 
     // The volume file's length as the store knows it.
     uint32_t mFileLength;

@@ -39,8 +39,35 @@ void VFSVolume::LoadBlockMap()
         if (MapReachesTheEnd()) return;
     }
     mBlockMap->Clear();
-    RebuildBlockMapFromScratch();
-    UpdateBlockMap();
+    RebuildBlockMapFromScratch(true);
+    TakeMapFromTheBlocks();
+}
+
+void VFSVolume::RefreshMapFromTheBlocks()
+{
+    // The blocks as they are, up to the first one that cannot be read
+    // (damage, which no scan passes); past it, what the map said.
+    BlockMap* taken = mBlockMap;
+    mBlockMap = new BlockMap;
+    const double reached = RebuildBlockMapFromScratch(false);
+    for (unsigned long i = 0; i < taken->mEntries.count; ++i) {
+        const MapObject* entry = taken->mEntries.items[i];
+        if (entry->mBlockStart >= reached) mBlockMap->AddEntry(entry->mIDnum, entry->mBlockStart, entry->mSequence);
+    }
+    delete taken;
+    TakeMapFromTheBlocks();
+}
+
+void VFSVolume::TakeMapFromTheBlocks()
+{
+    // Written only once a block changes: a volume that is only read keeps
+    // every byte, and the next opening builds the same map from the same
+    // blocks. Whatever the file holds in the map's place is then marked
+    // out of date first, and the map written whole.
+    mMapFromTheBlocks = true;
+    mStoredMapCurrent = true;
+    mStoredMapKnown = false;
+    mMapAsOpened = !mBlocksChanged;
 }
 
 bool VFSVolume::MapReachesTheEnd()
@@ -54,6 +81,8 @@ bool VFSVolume::MapReachesTheEnd()
 
 bool VFSVolume::MarkStoredMapStale()
 {
+    mMapAsOpened = false;
+    mBlocksChanged = true;
     if (!mStoredMapCurrent) return true;
     static const unsigned char kNoMap[4] = {0, 0, 0, 0};
     if (!Seek(mNextIDPos + 4) || !mDiskFile->WriteData(kNoMap, 4)) return false;
@@ -61,7 +90,7 @@ bool VFSVolume::MarkStoredMapStale()
     return true;
 }
 
-void VFSVolume::RebuildBlockMapFromScratch()
+double VFSVolume::RebuildBlockMapFromScratch(bool atOpening)
 {
     // Every sound block advances the scan by at least 32 bytes; the first
     // damaged one ends it.
@@ -74,20 +103,32 @@ void VFSVolume::RebuildBlockMapFromScratch()
     // Blocks added at the end that did not reach the file whole (nothing
     // links to them yet: a link is written after its block) are cut away,
     // so that the blocks added next follow the last whole one. Anything
-    // else that ends the scan is damage, and stays.
-    if (start >= mFileLength || start < kMetadataBlockStart + 40) return;
+    // else that ends the scan is damage, and stays. (Once the volume is
+    // open, the blocks it added lie past any such block: nothing is cut.)
+    if (!atOpening || start >= mFileLength || start < kMetadataBlockStart + 40) return start;
     const bool cut = start + kBlockHeaderSize > mFileLength ||
                      (Seek(start) && ReadHeader(&header) && header.mMagic == kBlockMagic &&
                       IsWhole(header.mBlockLength) && header.mBlockLength >= kBlockHeaderSize + kBlockTrailerSize &&
                       start + header.mBlockLength > mFileLength);
-    if (!cut) return;
+    if (!cut) return start;
     ForgetAllHeaders();
-    if (mDiskFile->SetLength((int)start)) mFileLength = start;
+    mFileLength = start;
+    mCutPending = true;
+    return start;
+}
+
+bool VFSVolume::CutPartialBlock()
+{
+    if (!mCutPending) return true;
+    if (!mDiskFile->SetLength((int)mFileLength)) return false;
+    mCutPending = false;
+    return true;
 }
 
 bool VFSVolume::UpdateBlockMap()
 {
     if (!mValid) return false;
+    if (mMapAsOpened) return true;
     if (mStoredMapCurrent && mStoredMapChanges == mBlockMap->ChangeCount()) return true;
     // The size goes to 0 while the map's bytes are rewritten, and takes the
     // new size last: a map cut short is never taken for a whole one.

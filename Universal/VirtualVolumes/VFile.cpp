@@ -95,7 +95,9 @@ bool VFile::RecordGrowth(int32_t before)
 bool VFile::Close()
 {
     if (!IsOpen()) return false;
-    const bool recorded = UpdateFileHeader() || Fail();
+    // A stream that wrote nothing leaves the header as it found it (a
+    // length it could not take whole, from damage, is not written over).
+    const bool recorded = !mUnflushed || UpdateFileHeader() || Fail();
     const bool flushed = !mUnflushed || mVolume->FlushToDisk() || Fail();
     mUnflushed = false;
     mVolume->CloseFile(mHandle);
@@ -150,7 +152,7 @@ void VFile::FlushToDisk()
     // A failure is the stream's last error, as a file of the host's file
     // system reports its own: the caller learns that its bytes may not be
     // on the disk.
-    const bool recorded = UpdateFileHeader();
+    const bool recorded = !mUnflushed || UpdateFileHeader();
     if (!mVolume->FlushToDisk() || !recorded)
         Fail();
     else

@@ -1,7 +1,8 @@
 // A file inside a virtual volume as a random-access stream. The stream's
 // position p is the block store's position 256 + p, past the object header;
 // the stream keeps the file's logical length itself and writes it back into
-// the object header when it is flushed or closed.
+// the object header when it is flushed or closed after writing. A stream
+// that only reads writes nothing.
 #pragma once
 
 #include <stddef.h>

@@ -286,9 +286,17 @@ bool VHFSVolume::GetChildren(const VFileRef& folder, SimpleVector<VFileRef>& chi
     for (unsigned long i = 0; i < numbers.count; ++i) {
         VFileRef child = {numbers.items[i], string(), 0};
         uint32_t parent = 0;
-        if (child.idnum == folder.idnum || !listed.insert(child.idnum).second ||
-            !ReadObject(&child, &parent, nullptr, nullptr, nullptr) || parent != folder.idnum)
+        if (child.idnum == folder.idnum || !listed.insert(child.idnum).second) continue;
+        // An object is on the disk before any folder lists it, and a folder
+        // no longer lists it before its blocks are freed (CreateFile,
+        // DeleteFile): one listed that cannot be read was lost with the
+        // volume file's end, or to damage.
+        if (!ReadObject(&child, &parent, nullptr, nullptr, nullptr)) {
+            mBlockStore->NoteMissingFile(child.idnum);
             continue;
+        }
+        // One that names another folder is moving there (MoveFile).
+        if (parent != folder.idnum) continue;
         children.push_back(child);
     }
     return true;
@@ -317,9 +325,10 @@ VFileRef VHFSVolume::CreateFile(const VFileRef& folder, const string& name, VFil
     }
     VFileRef result = {idnum, string(), 0};
     LoadFileInfo(&result);
-    // An object that cannot be listed in its folder would be lost: it is
-    // removed again.
-    if (!written || result.type == 0 || !LinkFile(result, folder)) {
+    // The object reaches the disk before the folder lists it: whatever a
+    // power cut keeps, a listed object is there. One that cannot be listed
+    // in its folder would be lost: it is removed again.
+    if (!written || result.type == 0 || !mBlockStore->FlushVolumeFile() || !LinkFile(result, folder)) {
         mBlockStore->DeleteFile(idnum);
         return kNoObject;
     }
@@ -402,8 +411,17 @@ bool VHFSVolume::DeleteFile(const VFileRef& ref)
     const VFileRef parent = GetParent(ref);
     if (parent.type != kFolderType) return false;
     // An object open through a handle is not deleted, and says so.
-    if (!mBlockStore->DeleteFile(ref.idnum)) return false;
-    return UnlinkFile(ref, parent);
+    if (mBlockStore->IsOpenFile(ref.idnum)) return false;
+    // No longer listed, and that on the disk, before its blocks are freed:
+    // whatever a power cut keeps, a listed object is there. (Blocks a cut
+    // keeps from being freed stay with an object no folder lists.)
+    if (!UnlinkFile(ref, parent)) return false;
+    if (!mBlockStore->FlushVolumeFile()) {
+        LinkFile(ref, parent);
+        return false;
+    }
+    mBlockStore->DeleteFile(ref.idnum);
+    return true;
 }
 
 bool VHFSVolume::MoveFile(const VFileRef& object, const VFileRef& folder)

@@ -87,10 +87,14 @@ public:
     // The folder's children in stored order, loaded. Only children that
     // can be read and that name this folder as theirs are listed, so that
     // the tree below the root never runs in circles; each is listed once.
-    // False when the folder's list cannot be read or is damaged.
+    // A listed child that cannot be read at all is damage (DamageSeen,
+    // VFSVolume::NoteMissingFile): every object is on the disk before a
+    // folder lists it and stays there until none does. False when the
+    // folder's list cannot be read or is damaged.
     bool GetChildren(const VFileRef& folder, SimpleVector<VFileRef>& children);
     // A new empty file; type 0 on failure. Names are not checked for
-    // clashes here.
+    // clashes here. The volume file is flushed between making the object
+    // and listing it in its folder.
     VFileRef CreateFile(const VFileRef& folder, const string& name, VFileType type);
     VFileRef CreateDirectory(const VFileRef& folder, const string& name);
     // Appends / removes the object's number in the folder's list. An
@@ -99,7 +103,8 @@ public:
     bool LinkFile(const VFileRef& object, const VFileRef& folder);
     bool UnlinkFile(const VFileRef& object, const VFileRef& folder);
     // A file, or an empty folder other than the root; false also when the
-    // object is open.
+    // object is open. The object leaves its folder, the volume file is
+    // flushed, and only then are its blocks freed.
     bool DeleteFile(const VFileRef& ref);
     // Refuses to move a folder into itself or below itself; an object whose
     // move fails stays in its old folder. Flushes the volume file between

@@ -3,12 +3,21 @@
 #include <errno.h>
 
 #include "Universal/FileIO/RandomAccessMechanism.h"
+#include "Universal/FileIO/RegularFile.h"
 #include "Universal/FileIO/UnixDataFile.h"
 
 TovikCoreStream* TovikCoreStream::Adopt(RandomAccessMechanism* stream, bool writable)
 {
     if (!stream)
         return nullptr;
+    // A file of the host's file system is opened without waiting; one that
+    // is no regular file (a FIFO, whose reads would wait for a writer, a
+    // device, a socket) is refused before anything is read from it.
+    UnixDataFile* plain = dynamic_cast<UnixDataFile*>(stream);
+    if (plain && !(plain->file && IsRegularFileDescriptor(fileno(plain->file)))) {
+        delete stream;
+        return nullptr;
+    }
     int length = stream->GetLength();
     if (length < 0) {
         delete stream;
@@ -16,7 +25,7 @@ TovikCoreStream* TovikCoreStream::Adopt(RandomAccessMechanism* stream, bool writ
     }
     // A file of the host's file system waits for the disk at every flush,
     // as a database folder's own files do.
-    if (UnixDataFile* plain = dynamic_cast<UnixDataFile*>(stream))
+    if (plain)
         plain->WaitForTheDisk();
     TovikCoreStream* adopted = new TovikCoreStream(stream);
     adopted->Attach(length, writable);

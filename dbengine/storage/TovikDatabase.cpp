@@ -11,7 +11,9 @@
 #include "dbengine/storage/TovikCommitJournal.h"
 #include "dbengine/storage/TovikFileAccess.h"
 #include "dbengine/storage/TovikSchema.h"
+#include "dbengine/storage/TovikStorage.h"
 #include "dbengine/storage/TovikStream.h"
+#include "dbengine/storage/TovikTableFiles.h"
 
 namespace {
 
@@ -30,11 +32,62 @@ void Report(TovikStatus* status, const char* state, const char* message)
         *status = TovikStatus(state, message ? string(message) : string());
 }
 
+// Makes an empty record file for every table the schema records in the file
+// `schemaFile` describe that has none yet (a schema taken from another
+// database): a table the schema describes always has its files, and one
+// without is damage. False when one could not be made.
+bool MakeDescribedTables(TovikFileAccess& files, const string& schemaFile)
+{
+    TovikStream* stream = files.OpenFile(schemaFile, false, true);
+    if (!stream)
+        return false;
+    std::unique_ptr<TovikStorage> records(new TovikStorage(stream, nullptr, false));
+    SimpleVector<string> names;
+    for (bool more = records->GoToFirstRecord(); more; more = records->NextRecord()) {
+        TovikRow values;
+        records->ReadRecordValues(values);
+        for (unsigned long i = 0; i < values.count; ++i) {
+            const TovikValueWithID* value = values.items[i];
+            if (value->ColumnID() != TovikSchema::kTableNameColumn || value->IsNull())
+                continue;
+            const string name = value->GetString();
+            bool known = name.Compare(string(kSchemaTableName)) == 0;
+            for (unsigned long n = 0; n < names.count && !known; ++n)
+                known = names.items[n].Compare(name) == 0;
+            if (!known)
+                names.push_back(name);
+        }
+        DeleteRowValues(values);
+    }
+    bool made = true;
+    for (unsigned long n = 0; n < names.count; ++n) {
+        const string file = TableFileName(names.items[n], kRecordSuffix);
+        // A name no file can bear is the loading's to report.
+        if (files.CanHoldName(file) && !files.ContainsFile(file) && !files.CreateFile(file))
+            made = false;
+    }
+    return made;
+}
+
 }  // namespace
 
 TovikStatus DamagedVolumeStatus()
 {
     return TovikStatus(kTEInternalSQLError, string("Error: The database volume is damaged."));
+}
+
+TovikStatus DamagedVolumeStatus(const TovikFileAccess& access)
+{
+    string what;
+    if (access.VolumeUnreadable()) {
+        what = string("its blocks or its root folder cannot be read");
+    } else if (const unsigned long missing = access.MissingVolumeFiles()) {
+        what = missing == 1 ? string("1 of the files its folders list is missing")
+                            : ultoa(missing) + string(" of the files its folders list are missing");
+    }
+    if (what.IsEmpty())
+        return DamagedVolumeStatus();
+    return TovikStatus(kTEInternalSQLError, string("Error: The database volume is damaged: ") + what + string("."));
 }
 
 string DatabasePlaceName(const string& hostPath)
@@ -48,12 +101,20 @@ TovikStatus ContainerProblem(const TovikFileAccess& access)
     // files.
     if (access.HeldElsewhere())
         return TovikStatus(kTEInvalidTransactionState, string("The database is already open elsewhere."));
+    // Nothing in such a place is opened: a FIFO would be waited on.
+    if (!access.NotAFilePath().IsEmpty())
+        return TovikStatus(kTEInternalSQLError,
+                           string("The database file ") + access.NotAFilePath() + string(" is not a regular file."));
     // Refused rather than opened for reading: it could take no commit, nor
     // undo one cut short.
     if (access.UnwritableError() != 0)
         return TovikStatus(kTEInternalSQLError, string("Unable to write the database ") + access.UnwritablePath() +
                                                     string(": ") + string(strerror(access.UnwritableError())) +
                                                     string("."));
+    // A volume cut short, or damaged otherwise, is neither opened nor made
+    // anew.
+    if (access.VolumeDamaged())
+        return DamagedVolumeStatus(access);
     if (access.GetFolder())
         return TovikStatus();
     const string place = DatabasePlaceName(access.HostPath());
@@ -67,11 +128,13 @@ TovikDatabase::TovikDatabase() : mFileAccess(nullptr) {}
 
 TovikDatabase::TovikDatabase(TovikFileAccess* fileAccess) : mFileAccess(fileAccess)
 {
-    // Another opening holds the place, or this program may not write it: no
-    // file there is read or written. (A container without a folder for
-    // other reasons is its opener's to report: this database then has a
-    // schema without files, and no tables.)
-    if (mFileAccess && (mFileAccess->HeldElsewhere() || mFileAccess->UnwritableError() != 0)) {
+    // Another opening holds the place, or this program may not write it, or
+    // the volume is damaged, or a file there is no regular file: no file
+    // there is read or written. (A container without a folder for other
+    // reasons is its opener's to report: this database then has a schema
+    // without files, and no tables.)
+    if (mFileAccess && (mFileAccess->HeldElsewhere() || mFileAccess->UnwritableError() != 0 ||
+                        mFileAccess->VolumeDamaged() || !mFileAccess->NotAFilePath().IsEmpty())) {
         mOpenStatus = ContainerProblem(*mFileAccess);
         return;
     }
@@ -82,11 +145,22 @@ TovikDatabase::TovikDatabase(TovikFileAccess* fileAccess) : mFileAccess(fileAcce
             TovikStatus(kTEInternalSQLError, string("Unable to undo or finish the last commit of the database."));
         return;
     }
-    tables.push_back(new TovikSchema(mFileAccess));
+    TovikSchema* schema = new TovikSchema(mFileAccess);
+    tables.push_back(schema);
     // A volume whose folder could not be listed would pass for one without
     // the database's files: it is damage, not an empty database.
     if (mFileAccess && mFileAccess->VolumeDamaged()) {
-        mOpenStatus = DamagedVolumeStatus();
+        mOpenStatus = DamagedVolumeStatus(*mFileAccess);
+        DeleteTables();
+        return;
+    }
+    // So is a schema whose record file is gone, or holds no row, beside
+    // the database's other files: it is not made anew over them.
+    if (mFileAccess && mFileAccess->GetFolder() && (!schema->HasStorage() || schema->QtyRows() == 0)) {
+        mOpenStatus = schema->HasStorage()
+                          ? TovikStatus(kTEInternalSQLError, string("Error: Damaged files of table ") +
+                                                                 string(kSchemaTableName) + string("."))
+                          : schema->FilesProblem();
         DeleteTables();
         return;
     }
@@ -396,6 +470,9 @@ void TovikDatabase::ReplaceSchemaData(const string& data, TovikStatus* status)
         if (file && !file->Close())
             written = false;
         file.reset();
+        // The tables it describes have their files, on the disk, before it
+        // is in place.
+        written = written && MakeDescribedTables(*mFileAccess, fresh) && mFileAccess->SyncFolder();
         // The old map describes the old records: it goes before the new
         // records take their place, and is rebuilt from them.
         if (written && mFileAccess->ContainsFile(SchemaFile(".map")) && !mFileAccess->DeleteFile(SchemaFile(".map")))

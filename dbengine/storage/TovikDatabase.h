@@ -31,10 +31,17 @@ class TovikTrans;
 // volume file shows damage (a folder that cannot be listed) reports,
 // rather than files or tables not found.
 TovikStatus DamagedVolumeStatus();
+// The same, saying what is missing where the container knows it: "Error:
+// The database volume is damaged: its blocks or its root folder cannot be
+// read." or "...: N of the files its folders list are missing."
+TovikStatus DamagedVolumeStatus(const TovikFileAccess& access);
 
 // Why no database can be opened in the container, the statuses its
 // openers (dbshell, Connect) report: the place is held by another opening
-// (25000 "The database is already open elsewhere."), this program may not
+// (25000 "The database is already open elsewhere."), a file there that
+// bears a database file's name is no regular file (72000 "The database
+// file PATH is not a regular file."), the volume is damaged
+// (DamagedVolumeStatus), this program may not
 // write it (72000 "Unable to write the database PATH: REASON."), a volume
 // file could not be made there (72000 "cannot create the volume file PATH:
 // REASON"), or it is neither a folder nor a volume file (22023 "PATH is

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Universal/FileIO/RegularFile.h"
+
 TovikDiskFile::~TovikDiskFile()
 {
     if (mDescriptor >= 0)
@@ -15,7 +17,9 @@ TovikDiskFile* TovikDiskFile::Adopt(int descriptor, bool writable, bool changed,
 {
     struct stat status;
     int failure = 0;
-    if (descriptor < 0)
+    if (descriptor == kNotARegularFile)
+        failure = EINVAL;
+    else if (descriptor < 0)
         failure = errno;
     else if (fstat(descriptor, &status) != 0)
         failure = errno;
@@ -35,13 +39,16 @@ TovikDiskFile* TovikDiskFile::Adopt(int descriptor, bool writable, bool changed,
 
 TovikDiskFile* TovikDiskFile::Open(const char* path, bool write, int* error)
 {
-    return Adopt(open(path, (write ? O_RDWR : O_RDONLY) | O_CLOEXEC), write, false, error);
+    // A FIFO where a file should be would hold the open (or the first
+    // read) until some program wrote to it: it is refused at once, as a
+    // device or a socket is.
+    return Adopt(OpenRegularFile(path, write ? O_RDWR : O_RDONLY, 0, true), write, false, error);
 }
 
 TovikDiskFile* TovikDiskFile::Create(const char* path, int* error)
 {
     // Emptied or made: a change of its own.
-    return Adopt(open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), true, true, error);
+    return Adopt(OpenRegularFile(path, O_RDWR | O_CREAT | O_TRUNC, 0666), true, true, error);
 }
 
 bool TovikDiskFile::RawRead(int64_t offset, void* buffer, long length, long* count)

@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "Universal/VirtualVolumes/VFSCore.h"
 #include "Universal/VirtualVolumes/VHFS.h"
+#include "dbengine/storage/TovikCommitJournal.h"
 #include "dbengine/storage/TovikCoreFolderItem.h"
 #include "dbengine/storage/TovikFolderItem.h"
 #include "dbengine/storage/TovikStorageSeam.h"
@@ -40,6 +42,17 @@ TovikStream* BigEndian(TovikStream* stream)
     return stream;
 }
 
+// The names the engine gives files besides the tables' record files, maps
+// and indexes: key caches, files written anew or set aside, commit markers
+// and the commit journal.
+bool IsOtherEngineFileName(const string& name)
+{
+    for (const char* suffix : {kKeyCacheSuffix, kNewSuffix, kCommitMarkerSuffix, kAsideSuffix})
+        if (EndsWith(name, suffix))
+            return true;
+    return name.Compare(string(TovikCommitJournal::kFileName)) == 0;
+}
+
 RandomAccessMechanism* BigEndian(RandomAccessMechanism* stream)
 {
     if (stream) {
@@ -61,6 +74,7 @@ TovikFileAccess::TovikFileAccess(TovikFolderItem* item, bool create)
       mPlaceDevice(0),
       mPlaceInode(0),
       mPlaceItem(nullptr),
+      mVolumeUnreadable(false),
       mLongestName(kUsualLongestName),
       mFolderChanged(false)
 {
@@ -89,6 +103,8 @@ bool TovikFileAccess::CreateOrOpenDataFolder(TovikFolderItem* item, bool create)
     mUnwritablePath = string();
     mCreateError = 0;
     mPlaceKnown = false;
+    mVolumeUnreadable = false;
+    mNotAFilePath = string();
     mFolderChanged = false;
     mFreedNames.resize(0);
     mLock.Release();
@@ -143,6 +159,7 @@ bool TovikFileAccess::SetUp(TovikFolderItem* item, bool create)
             mFolder = item->Clone();
             // Such a root hands the volume on.
             mVolume = mFolder ? item->PluginVolume() : nullptr;
+            ListVolumeRoot();
             return mFolder != nullptr;
         }
         if (exists && !created) {
@@ -154,7 +171,9 @@ bool TovikFileAccess::SetUp(TovikFolderItem* item, bool create)
                 return true;
             if (!create)
                 return false;
-            // A file that holds no volume is kept under another name.
+            // A file that holds no volume (or one whose blocks cannot be
+            // read) is kept under another name.
+            mVolumeUnreadable = false;
             if (!MoveAside(item))
                 return false;
             mLock.Release();
@@ -199,13 +218,26 @@ bool TovikFileAccess::MayWrite()
     bool writable = true;
     while (const struct dirent* entry = readdir(folder)) {
         const string name(entry->d_name);
-        if (EndsWith(name, kRecordSuffix) || EndsWith(name, kMapSuffix) || EndsWith(name, kIndexSuffix)) {
-            const string path = mHostPath + string("/") + name;
-            struct stat file;
-            if (stat(path.CString(), &file) == 0 && S_ISREG(file.st_mode) && !MayWritePath(path, W_OK)) {
-                writable = false;
-                break;
-            }
+        const bool tableFile =
+            EndsWith(name, kRecordSuffix) || EndsWith(name, kMapSuffix) || EndsWith(name, kIndexSuffix);
+        if (!tableFile && !IsOtherEngineFileName(name))
+            continue;
+        // The runtime gives a folder's path with a slash at its end.
+        const bool slash = mHostPath.Length() > 0 && mHostPath.CString()[mHostPath.Length() - 1] == '/';
+        const string path = mHostPath + string(slash ? "" : "/") + name;
+        struct stat file;
+        if (stat(path.CString(), &file) != 0)
+            continue;
+        // Opened, such a file would wait on a writer (a FIFO) or a device;
+        // the engine would take what it read for the database's.
+        if (!S_ISREG(file.st_mode) && !S_ISDIR(file.st_mode)) {
+            mNotAFilePath = path;
+            writable = false;
+            break;
+        }
+        if (tableFile && S_ISREG(file.st_mode) && !MayWritePath(path, W_OK)) {
+            writable = false;
+            break;
         }
     }
     closedir(folder);
@@ -249,14 +281,28 @@ bool TovikFileAccess::IsPlacePath(const string& path) const
 bool TovikFileAccess::UseVolume(VHFSVolume* volume)
 {
     // A volume whose making stopped before its root folder was written
-    // holds nothing, and no file could be made in it.
-    if (!volume || !volume->IsValid() || volume->GetRoot().type != kFolderType) {
+    // holds nothing, and no file could be made in it; nor can one whose
+    // blocks or root folder were lost to damage (a file cut short).
+    const VFileRef root = volume ? volume->GetRoot() : VFileRef{0, string(), 0};
+    if (!volume || !volume->IsValid() || root.type != kFolderType) {
+        mVolumeUnreadable = volume && (volume->DamageSeen() || volume->IsValid());
         delete volume;
         return false;
     }
     mVolume = volume;
-    mFolder = new TovikCoreFolderItem(new UnixFolderItemImpVirtual(volume, volume->GetRoot()));
+    mFolder = new TovikCoreFolderItem(new UnixFolderItemImpVirtual(volume, root));
+    ListVolumeRoot();
     return true;
+}
+
+void TovikFileAccess::ListVolumeRoot()
+{
+    // A root that lists files the volume file no longer holds is damage,
+    // known so before anything is read or made there.
+    if (!mVolume)
+        return;
+    SimpleVector<VFileRef> children;
+    mVolume->GetChildren(mVolume->GetRoot(), children);
 }
 
 bool TovikFileAccess::MoveAside(TovikFolderItem* item)
@@ -303,7 +349,12 @@ TovikFolderItem* TovikFileAccess::Child(const string& name)
 
 bool TovikFileAccess::VolumeDamaged() const
 {
-    return mVolume && mVolume->DamageSeen();
+    return mVolumeUnreadable || (mVolume && mVolume->DamageSeen());
+}
+
+unsigned long TovikFileAccess::MissingVolumeFiles() const
+{
+    return mVolume && mVolume->mBlockStore ? mVolume->mBlockStore->MissingFiles() : 0;
 }
 
 bool TovikFileAccess::ContainsFile(const string& name)
@@ -340,8 +391,7 @@ bool TovikFileAccess::CreateFile(const string& name)
         return false;
     PassTovikStorageSeam();
     mFolderChanged = true;
-    if (child->DeleteFile())
-        Freed(name);
+    child->DeleteFile();
     PassTovikStorageSeam();
     TovikStream* stream = BeforeReusing(name) ? child->CreateFile(string(kInnerFileType)) : nullptr;
     delete child;
@@ -361,8 +411,6 @@ bool TovikFileAccess::DeleteFile(const string& name)
     }
     bool deleted = child && child->DeleteFile();
     delete child;
-    if (deleted)
-        Freed(name);
     return deleted;
 }
 

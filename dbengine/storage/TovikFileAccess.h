@@ -71,8 +71,21 @@ public:
     // The volume the files lie in (owned), or null for a folder.
     VHFSVolume* GetVolume() const { return mVolume; }
     // True when the volume the files lie in met damage (its folder could
-    // not be listed): a file that seems missing may be hidden by it.
+    // not be listed, or lists files the volume file no longer holds): a
+    // file that seems missing may be hidden by it. True too for a file that
+    // begins as a volume does but whose blocks or root folder cannot be
+    // read (the container then has no folder).
     bool VolumeDamaged() const;
+    // How many files the volume's folders list that the volume file no
+    // longer holds (0 when unknown).
+    unsigned long MissingVolumeFiles() const;
+    // True when the volume's blocks, or its root folder, cannot be read.
+    bool VolumeUnreadable() const { return mVolumeUnreadable; }
+    // The path of a file in the host folder that bears the name of one of
+    // a database's files but is no regular file (a FIFO, a device, a
+    // socket): such a place is refused (no folder), nothing in it waited
+    // on. Empty otherwise.
+    const string& NotAFilePath() const { return mNotAFilePath; }
 
     // The folder or volume file in the host's file system that the container
     // was made on; empty when it has none.
@@ -141,6 +154,10 @@ private:
     // Takes the volume when it is valid (its root becomes the folder),
     // deletes it otherwise.
     bool UseVolume(VHFSVolume* volume);
+    // Lists the volume's root once, as the container is set up: damage the
+    // listing meets (VolumeDamaged) refuses the database before anything
+    // is read or made.
+    void ListVolumeRoot();
     // Renames the file at `item` to the first free " old" name, leaving the
     // item naming its former place.
     static bool MoveAside(TovikFolderItem* item);
@@ -151,15 +168,17 @@ private:
     bool SetUp(TovikFolderItem* item, bool create);
     // False, with the reason kept, when the host path names a folder or
     // file this program may not write, or a folder holding a table file it
-    // may not write.
+    // may not write, or one that holds a database's file that is no
+    // regular file.
     bool MayWrite();
     // False, with the reason and the path kept, when the path may not be
     // written by this program (its effective user); `mode` as faccessat's.
     bool MayWritePath(const string& path, int mode);
     // A volume keeps its folders in its one file, where a power cut keeps
-    // any of the records written since it was last flushed: a file deleted
-    // or renamed there may come back beside a new file of its name. A name
-    // freed there is taken again only once the folder is flushed.
+    // any of the records written since it was last flushed: a file renamed
+    // there may come back beside a new file of its name. A name freed so
+    // is taken again only once the folder is flushed. (A deletion there
+    // reaches the disk before it returns: VHFSVolume::DeleteFile.)
     void Freed(const string& name);
     bool BeforeReusing(const string& name);
 
@@ -178,6 +197,8 @@ private:
     uint64_t mPlaceDevice;
     uint64_t mPlaceInode;
     TovikFolderItem* mPlaceItem;
+    bool mVolumeUnreadable;
+    string mNotAFilePath;
     long mLongestName;  // bytes of the longest file name the folder holds
     // A file was made, deleted or renamed since the folder was last synced.
     bool mFolderChanged;

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Universal/FileIO/RegularFile.h"
+
 namespace {
 
 // Rounds of opening and locking before giving up on a path whose item
@@ -19,9 +21,15 @@ TovikPlaceLock::Result TovikPlaceLock::Take(const char* path, bool create, bool*
     Release();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         *created = false;
-        int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+        // Without waiting: a FIFO's open would wait for a writer. Nothing
+        // but a folder or a regular file holds a database.
+        int descriptor = OpenRegularFile(path, O_RDONLY, 0, true);
+        if (descriptor == kNotARegularFile)
+            return kNotAPlace;
         if (descriptor < 0 && errno == ENOENT && create) {
-            descriptor = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            descriptor = OpenRegularFile(path, O_RDWR | O_CREAT | O_EXCL, 0666);
+            if (descriptor == kNotARegularFile)
+                return kNotAPlace;
             if (descriptor < 0 && errno == EEXIST)
                 continue;  // made by another program meanwhile: lock that one
             *created = descriptor >= 0;

@@ -12,6 +12,7 @@ public:
                          // system without locks): used without a lock
         kHeldElsewhere,  // another opening holds it
         kMissing,        // nothing at the path, and nothing was to be made
+        kNotAPlace,      // a FIFO, a device or a socket: refused at once
         kFailed          // it could not be made
     };
 
@@ -23,7 +24,8 @@ public:
     // Locks the file or folder at `path`. A missing one is made, as a new
     // empty file, when `create` is set; `created` then says so. A file made
     // there by another program meanwhile is locked instead (or found held),
-    // never replaced.
+    // never replaced. Only a folder or a regular file is a place: anything
+    // else is refused without waiting on it.
     Result Take(const char* path, bool create, bool* created);
     void Release();
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Universal/FileIO/FolderSync.h"
+#include "Universal/FileIO/RegularFile.h"
 #include "Universal/FileIO/UnixDataFile.h"
 #include "dbengine/storage/TovikDiskFile.h"
 #include "dbengine/storage/TovikFileAccess.h"
@@ -181,7 +182,8 @@ TovikFolderItem* TovikPlainFolderItem::GetParent()
 RandomAccessMechanism* TovikPlainFolderItem::OpenVolumeStream()
 {
     UnixDataFile* file = new UnixDataFile;
-    if (IsDirectory() || !file->Open(mPath, 3)) {
+    // Opened without waiting; nothing but a regular file is read.
+    if (IsDirectory() || !file->Open(mPath, 3) || !IsRegularFileDescriptor(fileno(file->file))) {
         delete file;
         return nullptr;
     }
@@ -192,7 +194,7 @@ RandomAccessMechanism* TovikPlainFolderItem::OpenVolumeStream()
 RandomAccessMechanism* TovikPlainFolderItem::CreateVolumeStream(const string&)
 {
     UnixDataFile* file = new UnixDataFile;
-    if (!file->Create(mPath)) {
+    if (!file->Create(mPath) || !IsRegularFileDescriptor(fileno(file->file))) {
         delete file;
         return nullptr;
     }

@@ -81,18 +81,22 @@ void TovikDatabase::FillSampleDatabase()
     // rows of real tables make the schema longer.
     schema->Commit(nullptr);
     const bool seed = schema->QtyRows() <= kSelfDescribingSchemaRows;
-    if (seed) {
-        for (const SampleColumn& column : kSampleColumns)
-            schema->AddSchemaRow(string(column.table), column.columnID, string(column.name),
-                                 column.type, 0, true, string());
-        schema->Commit(nullptr);
-    }
     // The opener's loading of the tables; a database whose tables are
     // already loaded keeps them.
-    if (tables.count == 1)
-        schema->LoadAllTables(tables);
-    if (!seed)
+    if (!seed) {
+        if (tables.count == 1)
+            schema->LoadAllTables(tables);
         return;
+    }
+    // The tables are made as CREATE TABLE makes them, their rows described
+    // and their files made by the one commit that keeps their rows: a
+    // table the schema describes always has its files.
+    for (const SampleColumn& column : kSampleColumns)
+        schema->AddSchemaRow(string(column.table), column.columnID, string(column.name), column.type, 0, true,
+                             string());
+    for (const char* name : {"Movies", "Actors"})
+        if (TovikTrans* table = schema->LoadTable(string(name), true))
+            tables.push_back(table);
 
     TovikTable* movies = nullptr;
     for (unsigned long i = 1; i < tables.count && !movies; ++i)

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "dbengine/storage/TovikFileAccess.h"
+#include "dbengine/storage/TovikTableFiles.h"
 #include "dbengine/storage/TovikValue.h"
 
 const char kSchemaTableName[] = "_schema";
@@ -99,9 +101,37 @@ string SchemaDamageText(const SimpleVector<string>& tables)
     return text + string(".");
 }
 
+// True when the container holds no file of the schema: a new database,
+// whose schema files are made.
+bool HoldsNoSchema(TovikFileAccess* files)
+{
+    return files && !files->ContainsFile(string(kSchemaTableName) + string(kRecordSuffix)) &&
+           !files->ContainsFile(string(kSchemaTableName) + string(kMapSuffix));
+}
+
+// True when the container holds nothing but the schema's files: a schema
+// without rows there is a database whose making stopped before its first
+// commit, made again. Elsewhere it lost its rows.
+bool HoldsOnlySchemaFiles(TovikFileAccess* files)
+{
+    SimpleVector<string> names;
+    if (files)
+        files->FindFiles(string(), names);
+    for (unsigned long i = 0; i < names.count; ++i) {
+        const string& name = names.items[i];
+        if (name.Compare(string(kSchemaTableName) + string(kRecordSuffix)) != 0 &&
+            name.Compare(string(kSchemaTableName) + string(kMapSuffix)) != 0)
+            return false;
+    }
+    return files != nullptr;
+}
+
 }  // namespace
 
-TovikSchema::TovikSchema(TovikFileAccess* fileAccess) : TovikTrans(fileAccess, string(kSchemaTableName))
+TovikSchema::TovikSchema(TovikFileAccess* fileAccess) : TovikSchema(fileAccess, HoldsNoSchema(fileAccess)) {}
+
+TovikSchema::TovikSchema(TovikFileAccess* fileAccess, bool newDatabase)
+    : TovikTrans(fileAccess, string(kSchemaTableName), false, newDatabase)
 {
     if (!HasStorage())
         return;
@@ -115,7 +145,7 @@ TovikSchema::TovikSchema(TovikFileAccess* fileAccess) : TovikTrans(fileAccess, s
     if (LastColumnIDUsed() < kSchemaColumnCount)
         SetLastColumnIDUsed(kSchemaColumnCount);
     RepairIndexes();
-    if (QtyRows() == 0)
+    if (QtyRows() == 0 && (newDatabase || HoldsOnlySchemaFiles(fileAccess)))
         PopulateInitialSchema();
 }
 

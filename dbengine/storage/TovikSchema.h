@@ -23,6 +23,13 @@ extern const char kSchemaTableName[];
 
 class TovikSchema : public TovikTrans {
 public:
+    // The schema of the database in the container. Its files are made, and
+    // it describes itself (pending), only where the container holds no
+    // file of the schema (a new database), or nothing but the schema's
+    // files without a row (a database whose making stopped before its
+    // first commit). Elsewhere a record file that is missing, or one
+    // without rows, is no new database: the schema then has no storage or
+    // no row, which its opener reports as damage.
     explicit TovikSchema(TovikFileAccess* fileAccess);
     ~TovikSchema() override;
 
@@ -60,6 +67,8 @@ public:
     };
 
 private:
+    TovikSchema(TovikFileAccess* fileAccess, bool newDatabase);
+
     // True when the rows show damage (see above): one may be missing from
     // the listing, two records give one row ID, or a row is one the engine
     // never writes.

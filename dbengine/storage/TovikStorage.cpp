@@ -63,9 +63,9 @@ TovikStorage::TovikStorage(TovikStream* recordFile, TovikStream* mapFile, bool f
       mStoredCount(0),
       mUnfiledLookups(0)
 {
-    long length = mRecordFile->GetLength();
-    if (length >= 0 && length < kMetadataSize)
-        mRecordFile->SetLength(kMetadataSize);
+    // A file shorter than its metadata block (a new one) gets the block
+    // when the first record is added, not at opening: opening writes
+    // nothing there.
     if (mFindsRows && !LoadRowPosMap())
         BuildRowPosMap();
     GoToFirstRecord();
@@ -468,6 +468,8 @@ bool TovikStorage::AddNewRecord(unsigned long rowID, const TovikRow& values)
 {
     long bodySize = CalcSchemaAndDataSize(values);
     long start = mRecordFile->GetLength();
+    if (start >= 0 && start < kMetadataSize && mRecordFile->SetLength(kMetadataSize))
+        start = kMetadataSize;
     if (bodySize < 0 || start < kMetadataSize)
         return false;
     int64_t end = (int64_t)start + kHeaderSize + bodySize;

@@ -67,9 +67,14 @@ void TTChangedRow::UpdateValues(TovikRow& given, bool takeOwnership)
         DeleteRowValues(given);
 }
 
-TovikTrans::TovikTrans(TovikFileAccess* fileAccess, const string& name) : TovikTrans(fileAccess, name, false) {}
+TovikTrans::TovikTrans(TovikFileAccess* fileAccess, const string& name) : TovikTrans(fileAccess, name, false, true) {}
 
 TovikTrans::TovikTrans(TovikFileAccess* fileAccess, const string& name, bool newTable)
+    : TovikTrans(fileAccess, name, newTable, false)
+{
+}
+
+TovikTrans::TovikTrans(TovikFileAccess* fileAccess, const string& name, bool newTable, bool makeFiles)
     : mFileAccess(fileAccess),
       mStorage(nullptr),
       mChangedRows(kPreparedRows),
@@ -92,7 +97,7 @@ TovikTrans::TovikTrans(TovikFileAccess* fileAccess, const string& name, bool new
     mLastRowID = (uint32_t)kInvalidRowID;
     if (!mNewTable) {
         RecoverNewFiles();
-        OpenStorage();
+        OpenStorage(makeFiles);
         LoadIndexes();
     }
     LoadMetadata();
@@ -116,9 +121,9 @@ TovikTrans::~TovikTrans()
     delete mStorage;
 }
 
-void TovikTrans::OpenStorage()
+void TovikTrans::OpenStorage(bool makeFiles)
 {
-    TovikStream* records = mFileAccess->OpenFile(mName + string(kRecordSuffix), true, false);
+    TovikStream* records = mFileAccess->OpenFile(mName + string(kRecordSuffix), makeFiles, false);
     if (!records)
         return;
     TovikStream* map = mFileAccess->OpenFile(mName + string(kMapSuffix), true, false);
@@ -173,6 +178,11 @@ TovikStatus TovikTrans::FilesProblem() const
     if (DescriptionDamaged())
         return TovikStatus(kTEInternalSQLError, mDescriptionProblem);
     const char* problem = nullptr;
+    const string records = mName + string(kRecordSuffix);
+    // Lost, or never made: the table's rows are not where its files say.
+    if (!mStorage && !mNewTable && mFileAccess && mFileAccess->GetFolder() && !mFileAccess->ContainsFile(records))
+        return TovikStatus(kTEInternalSQLError, string("Error: The file ") + records + string(" of table ") + mName +
+                                                    string(" is missing."));
     if (!mStorage && !mNewTable)
         problem = "Error: Unable to open the record file of table ";
     else if (mWriteFailed)

@@ -95,8 +95,11 @@ public:
     // Opens or creates the table's files and loads its metadata and its
     // indexes' column lists (LoadIndexes).
     TovikTrans(TovikFileAccess* fileAccess, const string& name);
-    // A new table that owns none of the files its name may find: files left
-    // from an earlier table of the name are replaced at the first commit.
+    // With `newTable`, a new table that owns none of the files its name may
+    // find: files left from an earlier table of the name are replaced at
+    // the first commit. Without, a table the schema describes: its files
+    // are opened, never made; a record file that is missing is damage
+    // (FilesProblem names it), not an empty table.
     TovikTrans(TovikFileAccess* fileAccess, const string& name, bool newTable);
     // Discards pending changes (index files keep the last commit) and closes
     // the files.
@@ -227,6 +230,12 @@ public:
     // True when the record file opened (or, for a new table, will be made).
     bool HasStorage() const { return mStorage != nullptr || mNewTable; }
 
+protected:
+    // `makeFiles`: a record file that is missing is made (a table not yet
+    // described, the schema of a new database).
+    TovikTrans(TovikFileAccess* fileAccess, const string& name, bool newTable, bool makeFiles);
+
+public:
     // Columns 1 to n, owned, in column-number order.
     SimpleVector<TovikColumnInfo*> columns;
 
@@ -244,7 +253,10 @@ private:
     // GetValue's work, inlined into both of its forms; without `pending`,
     // the committed value.
     bool ReadValue(unsigned long rowID, long columnNumber, TovikValue& value, bool useIndexes, bool pending) const;
-    void OpenStorage();
+    // Opens the record file and the map; the record file is made when it
+    // is missing only with `makeFiles` (the map always: it is rebuilt from
+    // the records).
+    void OpenStorage(bool makeFiles);
     // Closes the files (flushing them); the table has no storage after.
     void CloseStorage();
     // Puts complete files written anew in place and deletes the others.

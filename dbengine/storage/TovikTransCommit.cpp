@@ -151,7 +151,7 @@ bool TovikTrans::Commit(TovikStatus* status, TovikCommitJournal* journal)
         if (!DeleteLeftoverFiles())
             ok = Failed(status, "the files");
         mNewTable = false;
-        OpenStorage();
+        OpenStorage(true);
         if (!mStorage)
             ok = Failed(status, "the record file");
     }

@@ -253,6 +253,10 @@ TEST_P(Database, TablesAreBuiltFromTheSchemaRows)
     schema->AddSchemaRow(string("Customers"), 1, string("A"), kTypeBoolean, 0, false, string("1"));
     schema->AddSchemaRow(string("CUSTOMERS"), 2, string("B"), kTypeBoolean, 0, false, string(""));
     schema->AddSchemaRow(string("other"), 1, string("D"), kTypeDouble, 0, false, string("2.5"));
+    // Each table the rows describe has its record file, as the statements
+    // that make tables see to.
+    for (const char* file : {"customers.dat", "other.dat"})
+        ASSERT_TRUE(db->FileAccess()->CreateFile(string(file))) << file;
     ASSERT_TRUE(db->Commit());
     db.reset();
     db = Open();
@@ -313,6 +317,9 @@ TEST_P(Database, TheSchemaIsExportedAndReplaced)
     EXPECT_STREQ(kTEStateSuccess, status.State()) << Str(status.Description());
     EXPECT_EQ("_schema,t", TableNames(*db));
     EXPECT_EQ("", Rows(Find(*db, "t"))) << "the schema, not the rows, came over";
+    // The table it describes is there to take rows.
+    Add(Find(*db, "t"), "Bea", 41);
+    ASSERT_TRUE(db->Commit());
     SimpleVector<string> names;
     db->FileAccess()->FindFiles(string("_schema."), names);
     EXPECT_EQ(2u, names.count) << "no new file is left";
@@ -320,6 +327,7 @@ TEST_P(Database, TheSchemaIsExportedAndReplaced)
     db = Open("target");
     EXPECT_EQ("_schema,t", TableNames(*db));
     EXPECT_FALSE(db->TransactionInProgress());
+    EXPECT_EQ("Bea/41", Rows(Find(*db, "t")));
 }
 
 TEST_P(Database, ASecondProcessIsRefused)

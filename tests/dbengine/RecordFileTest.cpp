@@ -84,11 +84,22 @@ TEST(RecordFile, ChunkCountsTakeOneByteEach254)
     EXPECT_FALSE(ByteChunkDecode(in, n)) << "the record ends inside the count";
 }
 
-TEST(RecordFile, NewStorageReservesTheMetadataBlockAndHasNoRecords)
+TEST(RecordFile, NewStorageHasNoRecordsAndTakesItsMetadataBlockWithItsFirstWrite)
 {
     MemoryDisk disk;
+    {
+        // Opening writes nothing; the first record goes past the block.
+        auto storage = OpenTable(disk, false);
+        EXPECT_EQ(0u, disk.files["t.dat"].size());
+        EXPECT_FALSE(storage->GoToFirstRecord());
+        EXPECT_EQ(0, storage->QtyRows());
+        OwnedRow row{{1, Int(7)}};
+        ASSERT_TRUE(storage->AddNewRecord(1, row.values));
+        EXPECT_EQ(256, storage->GetRecordStart());
+    }
+    disk.files.erase("t.dat");
     auto storage = OpenTable(disk);
-    EXPECT_EQ(256u, disk.files["t.dat"].size());
+    EXPECT_EQ(0u, disk.files["t.dat"].size());
     EXPECT_FALSE(storage->GoToFirstRecord());
     EXPECT_EQ(0, storage->QtyRows());
 

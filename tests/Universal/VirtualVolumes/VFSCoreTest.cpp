@@ -214,7 +214,7 @@ TEST(VFSCoreTest, TheStoredMapListsEveryBlockIncludingItsOwn)
     delete volume;
 }
 
-TEST(VFSCoreTest, AVolumeNeverFlushedHasItsMapRebuiltAndWrittenBack)
+TEST(VFSCoreTest, AVolumeNeverFlushedHasItsMapRebuiltAndWrittenOnceABlockChanges)
 {
     std::string bytes;
     MemoryVolumeFile stream(bytes);
@@ -224,17 +224,27 @@ TEST(VFSCoreTest, AVolumeNeverFlushedHasItsMapRebuiltAndWrittenBack)
     std::string copy = bytes;  // as if the program had stopped here
     delete volume;
     EXPECT_EQ(BigLongAt(copy, 40), 0u) << "no stored map yet";
+    const std::string stopped = copy;
 
     VFSVolume* reopened = new VFSVolume(new MemoryVolumeFile(copy), true);
     ASSERT_TRUE(reopened->IsValid());
-    // Rebuilt from the five blocks (the metadata block included); writing
-    // it back gave the metadata file a block of its own, listed too.
-    EXPECT_EQ(reopened->mBlockMap->mEntries.count, 6u);
-    EXPECT_EQ(BigLongAt(copy, 40), 8u + 12 * 6) << "written back at once";
-    EXPECT_EQ(Blocks(copy).back().owner, kMetadataIDnum);
+    // Rebuilt from the five blocks (the metadata block included), and
+    // nothing written while the volume is only read.
+    EXPECT_EQ(reopened->mBlockMap->mEntries.count, 5u);
     EXPECT_EQ(ReadAll(reopened, idnum, 3000), Pattern(3000, 5));
+    EXPECT_TRUE(reopened->FlushToDisk());
+    EXPECT_EQ(copy, stopped) << "reading and flushing change no byte";
+    // The first block added writes the map back at the next flush; doing
+    // so gave the metadata file a block of its own, listed too.
     EXPECT_EQ(reopened->CreateFile(), idnum + 1);
+    EXPECT_TRUE(reopened->FlushToDisk());
+    EXPECT_EQ(BigLongAt(copy, 40), 8u + 12 * reopened->mBlockMap->mEntries.count);
+    EXPECT_EQ(reopened->mBlockMap->mEntries.count, 7u);
+    EXPECT_EQ(Blocks(copy).back().owner, kMetadataIDnum);
     delete reopened;
+    const std::string flushed = copy;
+    delete new VFSVolume(new MemoryVolumeFile(copy), true);
+    EXPECT_EQ(copy, flushed) << "a stored map is taken as it is";
 }
 
 TEST(VFSCoreTest, VolumesOfAnotherFormatAreRefused)

@@ -67,6 +67,34 @@ TEST_F(VFileTest, WritingExtendsTheLengthWhichTheHeaderHoldsAtOnce)
     EXPECT_FALSE(mFile->SeekFromStart(0));
 }
 
+// A stream that only reads changes no byte of the volume file, whatever
+// length the header holds: one it cannot take (negative, or past what a
+// stream holds) was once written over with the length it took.
+TEST_F(VFileTest, AStreamThatOnlyReadsLeavesTheHeaderAsItFoundIt)
+{
+    ASSERT_TRUE(mFile->WriteData("0123456789", 10));
+    ASSERT_TRUE(mFile->Close());
+    for (const double stored : {10.0, -8.0, 5e9}) {
+        SCOPED_TRACE(stored);
+        VFileInfo info = mVolume->GetFileInfo(mRef);
+        info.length = stored;
+        ASSERT_TRUE(mVolume->SetFileInfo(info));
+        ASSERT_TRUE(mVolume->mBlockStore->FlushToDisk());
+        const std::string before = mBytes;
+        VFile* file = mVolume->OpenFile(mRef);
+        ASSERT_NE(nullptr, file);
+        char bytes[16];
+        int read = -1;
+        EXPECT_TRUE(file->ReadData(bytes, sizeof bytes, &read));
+        file->FlushToDisk();
+        EXPECT_EQ(0, file->lastError);
+        EXPECT_TRUE(file->Close());
+        delete file;
+        EXPECT_TRUE(before == mBytes) << "reading changed the volume file";
+        EXPECT_EQ(stored, mVolume->GetFileInfo(mRef).length);
+    }
+}
+
 TEST_F(VFileTest, ReadsStopAtTheLogicalLength)
 {
     mFile->WriteData("0123456789", 10);
@@ -180,7 +208,9 @@ TEST_F(VFileTest, AFailedWriteOrFlushOfTheVolumeFileIsTheStreamsFailure)
          [](VFile* file) { return file->WriteData("more", 4) || file->lastError == 0; }},
         {"the length cannot be written back at the close",
          [](MemoryVolumeFile* disk, VFile* file) {
+             // A length this stream changed and has not written back.
              file->mLength += 10;
+             file->mUnflushed = true;
              disk->failWritesFrom = disk->writes;
          },
          [](VFile* file) { return file->Close() || file->lastError == 0; }},

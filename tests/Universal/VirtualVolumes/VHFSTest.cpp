@@ -324,6 +324,38 @@ TEST_F(VHFSTest, AFolderCountingMoreThanItHoldsCannotBeListedAndIsNotedAsDamage)
     }
 }
 
+// A file whose first block is damaged is one the folder lists and the
+// volume does not hold: damage, noted. Looking for it sends a volume whose
+// map came from the file to its blocks, which are read only up to the
+// damaged one: the files past it are found as the map had them.
+TEST_F(VHFSTest, AListedFileWhoseFirstBlockIsDamagedIsMissingAndTheFilesPastItRead)
+{
+    File(mRoot, "before", Pattern(100, 1));
+    const VFileRef damaged = File(mRoot, "damaged", Pattern(100, 2));
+    File(mRoot, "past", Pattern(2500, 3));
+    ASSERT_TRUE(mVolume->mBlockStore->FlushToDisk());
+    uint32_t start = 0;
+    ASSERT_GE(mVolume->mBlockStore->mBlockMap->FindBlockStartByID(damaged.idnum, &start, 0, 0), 0);
+    delete mVolume;
+    mBytes[start] ^= 0x20;  // "BlkS" no longer
+    mVolume = new VHFSVolume(new MemoryVolumeFile(mBytes), true);
+    ASSERT_TRUE(mVolume->IsValid());
+    mRoot = mVolume->GetRoot();
+    EXPECT_EQ(Names(mVolume, mRoot), (std::vector<std::string>{"before", "past"}));
+    EXPECT_TRUE(mVolume->DamageSeen());
+    EXPECT_EQ(1u, mVolume->mBlockStore->MissingFiles());
+    SimpleVector<VFileRef> children;
+    ASSERT_TRUE(mVolume->GetChildren(mRoot, children));
+    ASSERT_EQ(2u, children.count);
+    VFile* file = mVolume->OpenFile(children.items[1]);
+    ASSERT_NE(nullptr, file);
+    std::string bytes(2500, '\0');
+    int count = 0;
+    EXPECT_TRUE(file->ReadData(&bytes[0], 2500, &count));
+    EXPECT_EQ(Pattern(2500, 3), bytes.substr(0, (size_t)count));
+    delete file;
+}
+
 TEST_F(VHFSTest, AFolderListingItselfOrAnAncestorIsNoCycle)
 {
     const VFileRef a = mVolume->CreateDirectory(mRoot, string("a"));

@@ -1,15 +1,18 @@
 // A folder of many children inside a volume, on a disk that keeps only what
-// was synced (support/PowerCutDisk.h): children are deleted, or moved to
-// another folder, one after another, each operation followed by a flush of
-// the volume. Past the first few dozen children a folder's count and the
-// numbers it lists lie in different sectors, and a power cut keeps any of
-// the sectors written since the last sync. After a cut at any moment, with
-// what waited lost, kept, torn or scattered, the volume opens and lists
-// every child that no operation had touched yet in its folder, every child
-// whose operation was flushed where the operation left it, and the child
-// under way in its old folder or nowhere (a deletion) or in exactly one of
-// the two (a move): no child is lost, and none is listed twice. The
-// moments are covered within a time budget.
+// was synced (support/PowerCutDisk.h): children are deleted, moved to
+// another folder or made, one after another, each operation followed by a
+// flush of the volume. Past the first few dozen children a folder's count
+// and the numbers it lists lie in different sectors, and a power cut keeps
+// any of the sectors written since the last sync. After a cut at any
+// moment, with what waited lost, kept, torn or scattered, the volume opens
+// and lists every child that no operation had touched yet in its folder,
+// every child whose operation was flushed where the operation left it, and
+// the child under way in its old folder or nowhere (a deletion), in exactly
+// one of the two (a move), or in its folder or nowhere (one being made): no
+// child is lost, and none is listed twice. Nor does any folder list a child
+// the volume file does not hold, which would be damage (a volume cut
+// short): an object is on the disk before a folder lists it, and stays
+// until none does. The moments are covered within a time budget.
 #include <gtest/gtest.h>
 #include <stdio.h>
 
@@ -67,13 +70,17 @@ bool Listed(VHFSVolume* volume, const VFileRef& folder, std::map<std::string, in
     return true;
 }
 
-// A child deleted or moved to the other folder; the disk's history before
-// its first change and after the flush that followed it.
+// A child deleted, moved to the other folder or made in the large one; the
+// disk's history before its first change and after the flush that followed
+// it.
+enum Kind { kDelete, kMove, kMake };
 struct Operation {
     int child;
-    bool move;
+    Kind kind;
     size_t begins, ends;
 };
+// The children made by the script are numbered from kChildren on.
+const int kMade = 3;
 
 // What is wrong with the folders after a cut at `point`; empty when
 // nothing is.
@@ -84,22 +91,23 @@ std::string Problem(const std::map<std::string, int>& big, const std::map<std::s
     for (const Operation& operation : operations) touched[ChildName(operation.child)] = &operation;
     for (const auto& folder : {big, other})
         for (const auto& name : folder)
-            if (name.first.size() != 4 || name.first[0] != 'f' || atoi(name.first.c_str() + 1) >= kChildren)
+            if (name.first.size() != 4 || name.first[0] != 'f' || atoi(name.first.c_str() + 1) >= kChildren + kMade)
                 return name.first + " was never made";
     std::string problem;
-    for (int child = 0; child < kChildren; ++child) {
+    for (int child = 0; child < kChildren + kMade; ++child) {
         const std::string name = ChildName(child);
         const auto inBig = big.find(name), inOther = other.find(name);
         const int there = inBig == big.end() ? 0 : inBig->second, moved = inOther == other.end() ? 0 : inOther->second;
         const auto found = touched.find(name);
         const Operation* operation = found == touched.end() ? nullptr : found->second;
+        const bool made = operation && operation->kind == kMake;
         bool right;
         if (!operation || point <= operation->begins)
-            right = there == 1 && moved == 0;
+            right = there == (made ? 0 : 1) && moved == 0;
         else if (point >= operation->ends)
-            right = there == 0 && moved == (operation->move ? 1 : 0);
+            right = there == (made ? 1 : 0) && moved == (operation->kind == kMove ? 1 : 0);
         else
-            right = operation->move ? there + moved == 1 : there <= 1 && moved == 0;
+            right = operation->kind == kMove ? there + moved == 1 : there <= 1 && moved == 0;
         if (!right)
             problem += name + " listed " + std::to_string(there) + " times in its folder and " +
                        std::to_string(moved) + " in the other; ";
@@ -126,9 +134,12 @@ TEST(VolumePowerCut, NoChildOfALargeFolderIsLostOrListedTwiceWhateverACutKeeps)
 
     // Children listed past the count's sector and before it, the last one
     // listed, and children whose place the last one took before.
-    const std::vector<std::pair<int, bool>> script = {{60, false}, {70, true},  {10, false}, {99, false},
-                                                      {45, true},  {80, false}, {5, true},   {98, true},
-                                                      {50, false}, {97, false}, {2, false},  {75, true}};
+    // and children made where the last one was listed and where a freed
+    // place was.
+    const std::vector<std::pair<int, Kind>> script = {
+        {60, kDelete}, {70, kMove},   {10, kDelete},           {99, kDelete}, {kChildren, kMake},
+        {45, kMove},   {80, kDelete}, {5, kMove},              {98, kMove},   {kChildren + 1, kMake},
+        {50, kDelete}, {97, kDelete}, {kChildren + 2, kMake}, {2, kDelete},  {75, kMove}};
     PowerCutDisk disk(start);
     std::vector<Operation> operations;
     {
@@ -139,10 +150,14 @@ TEST(VolumePowerCut, NoChildOfALargeFolderIsLostOrListedTwiceWhateverACutKeeps)
         const VFileRef other = ChildNamed(volume.get(), root, "other");
         for (const auto& step : script) {
             Operation operation = {step.first, step.second, disk.History().size(), 0};
-            const VFileRef child = ChildNamed(volume.get(), big, ChildName(step.first));
-            ASSERT_NE(0u, child.type) << ChildName(step.first);
-            ASSERT_TRUE(step.second ? volume->MoveFile(child, other) : volume->DeleteFile(child))
-                << ChildName(step.first);
+            if (step.second == kMake) {
+                ASSERT_NE(0u, volume->CreateFile(big, string(ChildName(step.first).c_str()), kData).type);
+            } else {
+                const VFileRef child = ChildNamed(volume.get(), big, ChildName(step.first));
+                ASSERT_NE(0u, child.type) << ChildName(step.first);
+                ASSERT_TRUE(step.second == kMove ? volume->MoveFile(child, other) : volume->DeleteFile(child))
+                    << ChildName(step.first);
+            }
             ASSERT_TRUE(volume->mBlockStore->FlushToDisk());
             operation.ends = disk.History().size();
             operations.push_back(operation);
@@ -164,6 +179,8 @@ TEST(VolumePowerCut, NoChildOfALargeFolderIsLostOrListedTwiceWhateverACutKeeps)
                 if (!volume.IsValid() || !Listed(&volume, ChildNamed(&volume, root, "big"), &big) ||
                     !Listed(&volume, ChildNamed(&volume, root, "other"), &other))
                     problem = "the folders do not list";
+                else if (volume.DamageSeen())
+                    problem = "a folder lists a child the volume file does not hold";
                 else
                     problem = Problem(big, other, operations, point);
                 if (!problem.empty()) {

@@ -20,6 +20,7 @@
 #include "dbengine/storage/TovikEngineOperations.h"
 #include "dbengine/storage/TovikDatabase.h"
 #include "dbengine/storage/TovikPlugin.h"
+#include "support/BoundedTime.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -431,6 +432,71 @@ TEST_F(ZEFADatabaseClass, ConnectToADamagedVolumeReportsTheDamage)
     EXPECT_EQ(0, Connect(second));
     EXPECT_EQ(72, TovikLastErrorCode(&second->data()->handle));
     EXPECT_EQ("Error: The database volume is damaged. [72000]", TakeText(TovikLastErrorString(&second->data()->handle)));
+}
+
+// Connect opens as dbshell does: a volume file cut short is damage, never
+// an empty volume to make a database in, and is left as it is; a FIFO no
+// program writes to, as the database or as a file of a database folder, is
+// refused at once, and one put in an index file's place after Connect is
+// not waited on by the statement that reads the index. The steps run in a
+// child the test waits for a bounded time.
+TEST_F(ZEFADatabaseClass, ConnectRefusesACutVolumeAndWhatIsNoRegularFileAtOnce)
+{
+    const std::string volume = folder / "cut.qzd", shop = folder / "shop";
+    ASSERT_EQ(0, mkdir(shop.c_str(), 0700));
+    for (const std::string& place : {volume, shop}) {
+        Object* made = NewObject(place);
+        ASSERT_EQ(1, Create(made));
+        Exec(made, "create table t (a integer)");
+        Exec(made, "create index ta on t (a)");
+        Exec(made, "insert into t values (1), (2)");
+        Exec(made, "commit");
+        Destroy(made);
+    }
+    const std::string cut = ReadTestFile(volume).substr(0, 1536);
+    ASSERT_TRUE(WriteTestFile(volume, cut));
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string index = shop + "/t.ta.idx";
+    const std::string indexBytes = ReadTestFile(index);
+    ASSERT_EQ(0, unlink(index.c_str()));
+    ASSERT_EQ(0, mkfifo(index.c_str(), 0600));
+    const struct {
+        std::string place;
+        int32_t code;
+        std::string message;
+    } cases[] = {
+        {volume, 72, "Error: The database volume is damaged: "},
+        {fifo, 22, fifo + " is neither a database folder nor a volume file [22023]"},
+        {shop, 72, "The database file " + index + " is not a regular file. [72000]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        Object* database = NewObject(c.place);
+        EndsWithin(60, [&] {
+            EXPECT_EQ(0, Connect(database));
+            EXPECT_EQ(c.code, TovikLastErrorCode(&database->data()->handle));
+            EXPECT_EQ(0u, TakeText(TovikLastErrorString(&database->data()->handle)).find(c.message));
+        });
+    }
+    EXPECT_TRUE(cut == ReadTestFile(volume)) << "the cut volume changed";
+    struct stat info;
+    EXPECT_TRUE(stat(fifo.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+
+    ASSERT_EQ(0, unlink(index.c_str()));
+    ASSERT_TRUE(WriteTestFile(index, indexBytes));
+    Object* database = NewObject(shop);
+    ASSERT_EQ(1, Connect(database));
+    ASSERT_EQ(0, unlink(index.c_str()));
+    ASSERT_EQ(0, mkfifo(index.c_str(), 0600));
+    void* handle = &database->data()->handle;
+    EndsWithin(60, [&] {
+        RuntimeObject* rows = TovikDatabaseDirectSQLSelect(handle, string("select a from t where a = 2").GetStringStorage());
+        EXPECT_EQ(0, TovikLastErrorCode(handle));
+        ASSERT_NE(nullptr, rows);
+        EXPECT_EQ(1, TovikCursorRowCount(rows));
+        TovikCursorClose(rows);
+    });
 }
 
 }  // namespace
