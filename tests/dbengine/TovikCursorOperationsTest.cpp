@@ -93,6 +93,18 @@ std::string Bytes(const Handed& value)
     return text;
 }
 
+// The runtime string a text value (code 18) hands out by the address of
+// the place holding it.
+stringStorage* HandedString(const Handed& value)
+{
+    return *static_cast<stringStorage* const*>(value.data);
+}
+
+std::string TextOf(stringStorage* text)
+{
+    return std::string(stringStorage::CString(text), stringStorage::Length(text));
+}
+
 TEST_F(CursorOperations, ACursorWalksItsRowsFromBeforeTheFirst)
 {
     Exec("create table t (a integer)");
@@ -179,14 +191,14 @@ TEST_F(CursorOperations, EveryTypeIsHandedOutInItsValueForm)
     const Handed text = Value(cursor, 2);
     EXPECT_EQ(18, text.type);
     EXPECT_EQ(4, text.length);
-    stringStorage* first = *static_cast<stringStorage* const*>(text.data);
-    EXPECT_EQ("Grüße", std::string(stringStorage::CString(first), stringStorage::Length(first)));
+    stringStorage* first = HandedString(text);
+    EXPECT_EQ("Grüße", TextOf(first));
     EXPECT_EQ(kEncodingUTF8, first->encoding);
     // Fetching the next String releases the one before.
     const int released = runtime.releasedStrings;
     const Handed again = Value(cursor, 2);
     EXPECT_EQ(released + 1, runtime.releasedStrings);
-    EXPECT_EQ("Grüße", std::string(stringStorage::CString(*static_cast<stringStorage* const*>(again.data))));
+    EXPECT_EQ("Grüße", TextOf(HandedString(again)));
 }
 
 TEST_F(CursorOperations, DatesAreReadByTheirSeparators)
@@ -227,8 +239,7 @@ TEST_F(CursorOperations, ADateItsFieldsCannotCarryIsHandedOutAsItsText)
         const Handed value = Value(cursor, c.column);
         ASSERT_EQ(18, value.type) << c.text;
         ASSERT_EQ(4, value.length);
-        stringStorage* text = *static_cast<stringStorage* const*>(value.data);
-        EXPECT_EQ(c.text, std::string(stringStorage::CString(text), stringStorage::Length(text)));
+        EXPECT_EQ(c.text, TextOf(HandedString(value)));
     }
 }
 
