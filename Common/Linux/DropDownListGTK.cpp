@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include "Common/Linux/ClosingKeyHeld.h"
 #include "Common/Linux/GTKHelper.h"
 
 namespace {
@@ -459,6 +460,7 @@ gboolean DropDownListGTK::WindowKey(GtkWidget*, GdkEventKey* event, gpointer lis
     switch (event->keyval) {
     case GDK_Escape:
         if (state) return FALSE;
+        HoldClosingKey(event);
         self->Close();
         return TRUE;
     case GDK_Return:
@@ -466,6 +468,7 @@ gboolean DropDownListGTK::WindowKey(GtkWidget*, GdkEventKey* event, gpointer lis
     case GDK_KP_Enter: {
         if (state) return FALSE;
         const long row = self->Selected();
+        HoldClosingKey(event);
         self->Close();
         self->Choose(row);
         return TRUE;
@@ -478,6 +481,7 @@ gboolean DropDownListGTK::WindowKey(GtkWidget*, GdkEventKey* event, gpointer lis
     case GDK_Up:
     case GDK_KP_Up:
         if (state != GDK_MOD1_MASK) return FALSE;
+        HoldClosingKey(event);
         self->Close();
         return TRUE;
     case GDK_Tab:

@@ -19,7 +19,8 @@
 // tells the chooser; Return, a click, Escape, Alt+Up, a press outside the
 // list, a grab taken by another program, or the combo or its window hidden
 // closes it. Opening and closing choose nothing: the list opens showing the
-// chooser's row selected, or none.
+// chooser's row selected, or none. A key that closes the list stays the
+// list's while it is held (ClosingKeyHeld.h): its repeats reach no window.
 #pragma once
 
 #include <gtk/gtk.h>

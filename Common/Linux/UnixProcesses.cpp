@@ -1,5 +1,5 @@
 #include "Common/Linux/UnixProcesses.h"
-#include "Common/Linux/FileSizeSignal.h"
+#include "Universal/FileIO/FileSizeSignal.h"
 
 #include <errno.h>
 #include <fcntl.h>

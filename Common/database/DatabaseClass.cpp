@@ -175,7 +175,12 @@ void databaseClose(DatabaseObject* database)
     if (!database) return;
     closeDBShutdownContextCursorsForDatabase(database);
     removeDBShutdownContextDatabase(database);
-    if (database->engine && database->engine->closeOp) database->engine->closeOp(database->dbDatabase);
+    if (database->engine && database->engine->closeOp) {
+        // Closing commits what is pending: whether that failed is the
+        // engine's to tell, which the Database's own error would hide.
+        if (database->dbDatabase) ZEFADatabaseSetError(database, 0, nullptr);
+        database->engine->closeOp(database->dbDatabase);
+    }
     database->connected = 0;
 }
 

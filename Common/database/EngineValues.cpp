@@ -81,6 +81,9 @@ int32_t BigEndian16(const uint8_t* p)
 struct DateFields {
     int32_t year = 1, month = 1, day = 1, hour = 0, minute = 0, second = 0;
     bool hasDate = false, hasTime = false;
+    // A date left unset (0000-00-00, alone or in a timestamp) is no day: a
+    // Date made of it would be a day never stored (0001-11-30).
+    bool NoDay() const { return hasDate && year == 0 && month == 0 && day == 0; }
 };
 
 DateFields FieldsOf(const EngineValue& value)
@@ -192,6 +195,7 @@ RuntimeObject* EngineValueDate(const EngineValue& value)
 {
     if (UsableKind(value) != kDateFields) return nullptr;
     const DateFields f = FieldsOf(value);
+    if (f.NoDay()) return nullptr;
     return ConstructDate(f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
@@ -205,7 +209,10 @@ RuntimeObject* EngineValueVariant(const EngineValue& value)
     case kTruth: return booleanToVariant(value.data[0] != 0);
     case kStringObject: return stringToVariant(StringObjectText(value).GetStringStorage());
     case kDateFields: {
+        // A date that is no day is its text, as a date too far for the
+        // fields arrives.
         RuntimeObject* date = EngineValueDate(value);
+        if (!date) return stringToVariant(FieldsText(FieldsOf(value)).GetStringStorage());
         RuntimeObject* variant = DateToVariant(date);
         RuntimeUnlockObject(date);
         return variant;

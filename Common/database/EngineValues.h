@@ -20,9 +20,12 @@ struct EngineValue {
 string EngineValueText(const EngineValue& value);
 double EngineValueDouble(const EngineValue& value);
 bool EngineValueBoolean(const EngineValue& value);
-// A Variant (one reference) of the value's own kind; nil for no value.
+// A Variant (one reference) of the value's own kind; nil for no value. A
+// date or timestamp whose date is unset (0000-00-00) is the String of its
+// text.
 RuntimeObject* EngineValueVariant(const EngineValue& value);
-// A Date (one reference) for the date, time and timestamp codes, else nil.
+// A Date (one reference) for the date, time and timestamp codes, else nil;
+// nil too for a date left unset (0000-00-00), which is no day.
 RuntimeObject* EngineValueDate(const EngineValue& value);
 // The value's bytes whatever its type, as text of unknown encoding (the
 // bytes of the string a code-18 value points to).

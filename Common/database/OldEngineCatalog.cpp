@@ -398,7 +398,15 @@ void OldDatabaseClose(void* h)
         handle->tables = table->next;
         FreeTable(table);
     }
-    delete handle->database;
+    qzdbDatabase* database = handle->database;
+    if (!database) return;
+    SetOldError(handle, 0, string());
+    // Closing commits what is pending. A commit that fails there leaves the
+    // file as the last commit that succeeded left it (the next opening rolls
+    // the rest back from the journal), and the caller hears of it.
+    if (OldEngineUsable(handle) && !database->Close())
+        SetOldError(handle, kOldErrorInternal, string("Close failed: the database file could not be written"));
+    delete database;
     handle->database = nullptr;
 }
 

@@ -71,6 +71,18 @@ void DestroyOldFormat(RuntimeObject* object)
     self->databaseFile = nullptr;
 }
 
+// The database held so far commits what is pending before it goes, as
+// Close does. False when that commit failed: the handle is still held, its
+// changes still pending, and its error tells why.
+bool CommitHeld(OldEngineHandle* held)
+{
+    // A database a failed rollback broke off has nothing it could commit:
+    // opening its file again is what mends it.
+    if (!held || !held->database || held->database->brokenOff()) return true;
+    OldDatabaseCommit(held);
+    return held->error.code == 0;
+}
+
 // Connect and CreateDatabaseFile: the Database made from the DatabaseFile
 // hands its engine handle over to this object.
 int32_t TakeOver(RuntimeObject* object, bool create)
@@ -88,6 +100,7 @@ int32_t TakeOver(RuntimeObject* object, bool create)
     OldEngineHandle* held = static_cast<OldEngineHandle*>(database->dbDatabase);
     const string path = PathOf(self->databaseFile);
     if (held && held->database && !path.IsEmpty() && held->database->isFileAt(path.CString())) {
+        if (!CommitHeld(held)) return 0;
         OldEngineDispose(held);
         database->dbDatabase = nullptr;
         database->connected = 0;
@@ -101,6 +114,10 @@ int32_t TakeOver(RuntimeObject* object, bool create)
                              error == EWOULDBLOCK ? "The database file is already open: it can be open once at a time"
                              : create             ? "The database file could not be created"
                                                   : "The database file could not be opened");
+        return 0;
+    }
+    if (!CommitHeld(static_cast<OldEngineHandle*>(database->dbDatabase))) {
+        RuntimeUnlockObject(made);
         return 0;
     }
     OldEngineDispose(static_cast<OldEngineHandle*>(database->dbDatabase));

@@ -1,7 +1,7 @@
 // apphost: the runtime executable to which an application image is
 // appended.
-#include "Common/Linux/FileSizeSignal.h"
 #include "Common/kernel/RuntimeMain.h"
+#include "Universal/FileIO/FileSizeSignal.h"
 
 #include <stdio.h>
 #include <unistd.h>

@@ -1,5 +1,6 @@
 #include "dbengine/storage/TovikCursorOperations.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include <string>
@@ -76,20 +77,27 @@ void ReadFields(const char* text, const char* end, char separator, long* fields,
     }
 }
 
-// Writes `count` fields read from the text into `out`, big-endian.
-void PutFields(uint8_t* out, const char* text, const char* end, char separator, int count)
+// Writes `count` fields read from the text into `out`, big-endian; false
+// when one of them is past what a signed 16-bit field holds (a year past
+// 32767), which the fields would carry as another number.
+bool PutFields(uint8_t* out, const char* text, const char* end, char separator, int count)
 {
     long fields[3] = {0, 0, 0};
     ReadFields(text, end, separator, fields, count);
-    for (int i = 0; i < count; ++i) PutBigEndian16(out + 2 * i, fields[i]);
+    bool fit = true;
+    for (int i = 0; i < count; ++i) {
+        fit = fit && fields[i] <= INT16_MAX;
+        PutBigEndian16(out + 2 * i, fields[i]);
+    }
+    return fit;
 }
 
 // A timestamp text is a date, a blank and a time.
-void PutTimestamp(uint8_t* out, const char* text, const char* end)
+bool PutTimestamp(uint8_t* out, const char* text, const char* end)
 {
     const char* blank = static_cast<const char*>(memchr(text, ' ', (size_t)(end - text)));
-    PutFields(out, text, blank ? blank : end, '-', 3);
-    PutFields(out + 6, blank ? blank + 1 : end, end, ':', 3);
+    const bool date = PutFields(out, text, blank ? blank : end, '-', 3);
+    return PutFields(out + 6, blank ? blank + 1 : end, end, ':', 3) && date;
 }
 
 stringStorage* RuntimeText(const string& text)
@@ -266,6 +274,10 @@ void TovikCursorColumnValue(void* c, int32_t column, const void** data, uint8_t*
     const string text = value.Text();
     const char* begin = text.CString();
     const char* end = begin + text.Length();
+    // A String is handed out as a runtime string, and so is a date or time
+    // whose fields the runtime's form cannot carry: its text, whole, which
+    // the runtime gives where a text is asked for, and no Date.
+    bool asText = false;
     switch (value.IsNull() ? kTypeNone : value.GetType()) {
     case kTypeInteger:
         places.integer = (int32_t)value.GetInteger();
@@ -273,11 +285,7 @@ void TovikCursorColumnValue(void* c, int32_t column, const void** data, uint8_t*
         outLength = 4;
         break;
     case kTypeString:
-        ZEFAUnlockString(places.text);
-        places.text = RuntimeText(text);
-        out = &places.text;
-        outType = kColumnStringObject;
-        outLength = 4;
+        asText = true;
         break;
     case kTypeDouble:
         places.number = value.GetDouble();
@@ -285,17 +293,17 @@ void TovikCursorColumnValue(void* c, int32_t column, const void** data, uint8_t*
         outLength = 8;
         break;
     case kTypeDate:
-        PutFields(places.date, begin, end, '-', 3);
+        asText = !PutFields(places.date, begin, end, '-', 3);
         out = places.date;
         outLength = 6;
         break;
     case kTypeTime:
-        PutFields(places.time, begin, end, ':', 3);
+        asText = !PutFields(places.time, begin, end, ':', 3);
         out = places.time;
         outLength = 6;
         break;
     case kTypeTimestamp:
-        PutTimestamp(places.timestamp, begin, end);
+        asText = !PutTimestamp(places.timestamp, begin, end);
         out = places.timestamp;
         outLength = 12;
         break;
@@ -311,6 +319,13 @@ void TovikCursorColumnValue(void* c, int32_t column, const void** data, uint8_t*
         break;
     default:
         break;
+    }
+    if (asText) {
+        ZEFAUnlockString(places.text);
+        places.text = RuntimeText(text);
+        out = &places.text;
+        outType = kColumnStringObject;
+        outLength = 4;
     }
     if (data) *data = out;
     if (type) *type = outType;

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <vector>
 
+#include "Universal/FileIO/FileSizeSignal.h"
 #include "dbengine/storage/TovikDatabase.h"
 #include "dbengine/tools/EngineShell.h"
 
@@ -33,6 +34,10 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    // A write past the file size limit fails (EFBIG) as on a full disk, and
+    // the statement or the output it was for says so, instead of ending the
+    // shell with nothing said.
+    IgnoreFileSizeSignal();
     bool newFolder = false;
     std::vector<const char*> operands;
     // Anything starting with '-' before "--" is an option: a mistyped one is
@@ -74,5 +79,11 @@ int main(int argc, char** argv)
     const long failures = RunShellInput(*database, file.is_open() ? file : std::cin, std::cout, std::cerr);
     if (database->TransactionInProgress())
         std::cerr << "dbshell: changes not committed are discarded\n";
+    // Output that could not be written (a full disk, a file size limit) is
+    // a failure like any other.
+    if (!std::cout.flush()) {
+        std::cerr << "dbshell: the output could not be written\n";
+        return 1;
+    }
     return failures == 0 ? 0 : 1;
 }

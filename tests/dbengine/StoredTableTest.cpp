@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +23,7 @@
 #include "dbengine/storage/TovikStorage.h"
 #include "dbengine/storage/TovikStream.h"
 #include "dbengine/storage/TovikTableFiles.h"
+#include "support/FileSizeLimit.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -552,12 +551,10 @@ TEST(StoredTableFaults, AFailedWriteFailsTheCommit)
     pid_t child = fork();
     ASSERT_NE(-1, child);
     if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
         std::unique_ptr<TovikFileAccess> access = OpenDatabasePlace(kDatabasePlaces[0], path);
         TovikTrans table(access.get(), string("t"));
         DescribeColumns(table);
-        struct rlimit limit = {4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
+        FileSizeLimit limit(4096, FileSizeLimit::kThisProcess);
         for (int i = 0; i < 200; ++i) Add(table, "A name long enough to fill the file", i);
         TovikStatus status;
         bool committed = table.Commit(&status);

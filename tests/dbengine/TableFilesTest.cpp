@@ -4,9 +4,7 @@
 // written says so instead of passing for empty or committed.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <stdio.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <string>
 
 #include "dbengine/SQLTesting.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -132,9 +131,7 @@ TEST(TableFileFaults, AFailedCommitLeavesCommittedRowsOrAnError)
     pid_t child = fork();
     ASSERT_NE(-1, child);
     if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {8192, 8192};
-        setrlimit(RLIMIT_FSIZE, &limit);
+        FileSizeLimit limit(8192, FileSizeLimit::kThisProcess);
         for (int i = 0; i < 300; ++i)
             sql.Exec("INSERT INTO t VALUES (2, 'a text long enough to fill the file quickly')");
         const bool failed = sql.Exec("COMMIT").substr(0, 5) == "72000";

@@ -93,6 +93,18 @@ std::string Bytes(const Handed& value)
     return text;
 }
 
+// The runtime string a text value (code 18) hands out by the address of
+// the place holding it.
+stringStorage* HandedString(const Handed& value)
+{
+    return *static_cast<stringStorage* const*>(value.data);
+}
+
+std::string TextOf(stringStorage* text)
+{
+    return std::string(stringStorage::CString(text), stringStorage::Length(text));
+}
+
 TEST_F(CursorOperations, ACursorWalksItsRowsFromBeforeTheFirst)
 {
     Exec("create table t (a integer)");
@@ -179,14 +191,14 @@ TEST_F(CursorOperations, EveryTypeIsHandedOutInItsValueForm)
     const Handed text = Value(cursor, 2);
     EXPECT_EQ(18, text.type);
     EXPECT_EQ(4, text.length);
-    stringStorage* first = *static_cast<stringStorage* const*>(text.data);
-    EXPECT_EQ("Grüße", std::string(stringStorage::CString(first), stringStorage::Length(first)));
+    stringStorage* first = HandedString(text);
+    EXPECT_EQ("Grüße", TextOf(first));
     EXPECT_EQ(kEncodingUTF8, first->encoding);
     // Fetching the next String releases the one before.
     const int released = runtime.releasedStrings;
     const Handed again = Value(cursor, 2);
     EXPECT_EQ(released + 1, runtime.releasedStrings);
-    EXPECT_EQ("Grüße", std::string(stringStorage::CString(*static_cast<stringStorage* const*>(again.data))));
+    EXPECT_EQ("Grüße", TextOf(HandedString(again)));
 }
 
 TEST_F(CursorOperations, DatesAreReadByTheirSeparators)
@@ -200,6 +212,35 @@ TEST_F(CursorOperations, DatesAreReadByTheirSeparators)
     ASSERT_EQ("DATE 12345-01-02,TIMESTAMP 12345-11-12 01:02:03", Query("select dt, ts from d"));
     EXPECT_EQ("30 39 00 01 00 02", Bytes(Value(cursor, 0)));
     EXPECT_EQ("30 39 00 0B 00 0C 00 01 00 02 00 03", Bytes(Value(cursor, 1)));
+}
+
+TEST_F(CursorOperations, ADateItsFieldsCannotCarryIsHandedOutAsItsText)
+{
+    Exec("create table d (dt date, ts timestamp)");
+    Exec("insert into d values ('32767-12-31', '32767-01-02 03:04:05')");
+    Exec("insert into d values ('40000-01-01', '32768-01-02 03:04:05')");
+    dbCursor* cursor = Select("select dt, ts from d");
+    ASSERT_NE(nullptr, cursor);
+    // The most a signed 16-bit field holds is carried in the fields.
+    ASSERT_TRUE(TovikCursorNext(cursor));
+    EXPECT_EQ("7F FF 00 0C 00 1F", Bytes(Value(cursor, 0)));
+    EXPECT_EQ(8, Value(cursor, 0).type);
+    EXPECT_EQ("7F FF 00 01 00 02 00 03 00 04 00 05", Bytes(Value(cursor, 1)));
+    // A year past it is the text, whole, never the fields of another year;
+    // the column is a date column still.
+    ASSERT_TRUE(TovikCursorNext(cursor));
+    const struct {
+        int32_t column;
+        int32_t type;
+        const char* text;
+    } cases[] = {{0, 8, "40000-01-01"}, {1, 10, "32768-01-02 03:04:05"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.type, TovikCursorColumnType(cursor, c.column));
+        const Handed value = Value(cursor, c.column);
+        ASSERT_EQ(18, value.type) << c.text;
+        ASSERT_EQ(4, value.length);
+        EXPECT_EQ(c.text, TextOf(HandedString(value)));
+    }
 }
 
 TEST_F(CursorOperations, EditsBecomeOneUpdatePerSourceTable)

@@ -1,7 +1,7 @@
 // The programs the runtime starts (a tool it runs, a program it launches,
 // a command line for the shell) begin with the signals as a shell would
 // leave them, whatever the runtime does with them itself.
-#include "Common/Linux/FileSizeSignal.h"
+#include "Universal/FileIO/FileSizeSignal.h"
 #include "Common/Linux/UnixProcesses.h"
 #include "Universal/QZString.h"
 #include "support/ProgramRun.h"

@@ -101,6 +101,40 @@ public:
         return Closed();
     }
 
+    // The keys typed to the open list, the last of which closes it.
+    bool TypeToTheList(std::initializer_list<unsigned long> keys)
+    {
+        for (unsigned long key : keys) FakeKey(key);
+        return Closed();
+    }
+
+    // Return pressed and held until the X server has repeated it twice (the
+    // program saw three presses), then let go; true once the list is
+    // closed.
+    bool HoldReturn()
+    {
+        const auto presses = [&] {
+            size_t count = 0;
+            for (const std::string& line : mApp.Log()) count += line == "key pressed";
+            return count;
+        };
+        const size_t before = presses();
+        FakeKeyHeld(XK_Return, true);
+        const bool repeated = WaitUntil([&] { return presses() >= before + 3 || mApp.Done(); });
+        FakeKeyHeld(XK_Return, false);
+        EXPECT_TRUE(repeated && presses() >= before + 3) << "the X server did not repeat the held Return";
+        return Closed();
+    }
+
+    // A click in the entry, then the keys, the list closed; true once the
+    // program has handled them.
+    bool TypeToTheControl(std::initializer_list<unsigned long> keys)
+    {
+        FakeClickAt(mX + 60, mY + 23);
+        for (unsigned long key : keys) FakeKey(key);
+        return Run("") != "";
+    }
+
     bool ClickRow(int row, int rows)
     {
         int x = 0, y = 0;
@@ -152,7 +186,9 @@ private:
     {
         const std::string report = Run("");
         const size_t list = report.rfind(", list ");
-        mOpenings.push_back(list == std::string::npos ? report : report.substr(list + 7));
+        const size_t actions = report.rfind(", actions ");
+        mOpenings.push_back(list == std::string::npos || actions < list ? report
+                                                                         : report.substr(list + 7, actions - list - 7));
         return mOpenings.back().compare(0, 4, "row ") == 0;
     }
 
@@ -202,6 +238,8 @@ struct Case {
     // The row the list showed selected when it opened ("row -1": none),
     // for the cases that open it; empty otherwise.
     std::string onOpening;
+    // The Actions of the window's default button.
+    int actions = 0;
 };
 
 std::string Quoted(const std::string& text)
@@ -280,6 +318,21 @@ void EveryCase()
          1, 2, "<70000 characters>", "<65534 characters>", "row 0"},
         {"the window hidden with the list open, then Down twice", "new popup " + kFruit + "\nlistindex 1",
          HiddenWithTheListOpen, 0, 1, "Banana", "Banana", "row 1"},
+        // A default button in the window (it stays for the cases after): a
+        // Return in the control presses it, the Return that closes the list
+        // is the list's, also while it is held and the X server repeats it.
+        {"Return in a closed pop-up menu: the window's default button", "new popup " + kFruit + "\ndefault button",
+         [](Choice& c) { return c.TypeToTheControl({XK_Return}); }, 0, 0, "Apple", "Apple", "", 1},
+        {"a row chosen with Down and Return", "new popup " + kFruit + "\ndefault button",
+         [](Choice& c) { return c.OpenWithArrow() && c.TypeToTheList({XK_Down, XK_Return}); }, 1, 1, "Banana",
+         "Banana", "row 0", 0},
+        {"a row chosen with Down and Return held", "new popup " + kFruit + "\ndefault button\nwatch keys",
+         [](Choice& c) { return c.OpenWithArrow() && (FakeKey(XK_Down), c.HoldReturn()); }, 1, 1, "Banana",
+         "Banana", "row 0", 0},
+        {"a combo box's row chosen with Down and Return held",
+         "new combo " + kFruit + "\nlistindex 0\ndefault button\nwatch keys",
+         [](Choice& c) { return c.OpenWithArrow() && (FakeKey(XK_Down), c.HoldReturn()); }, 1, 1, "Banana",
+         "Banana", "row 0", 0},
     };
 
     Choice choice;
@@ -293,7 +346,7 @@ void EveryCase()
         EXPECT_EQ(openings, c.onOpening);
         const std::string expected = "changes " + std::to_string(c.changes) + ", ListIndex " +
                                      std::to_string(c.listIndex) + ", Text " + Quoted(c.text) + ", shows " +
-                                     Quoted(c.shows) + ", list closed";
+                                     Quoted(c.shows) + ", list closed, actions " + std::to_string(c.actions);
         EXPECT_EQ(choice.Run(""), expected);
     }
     choice.Run("quit");

@@ -7,6 +7,7 @@
 
 #include "Common/files/FolderItemObject.h"
 #include "Universal/NumberText.h"
+#include "support/FileSizeLimit.h"
 
 #include <functional>
 #include <random>
@@ -478,6 +479,38 @@ TEST_F(OldEngine, KeepsWhatWasCommittedWhenReopened)
     EXPECT_EQ((Rows{"1|one", "3|three"}), Read(rs.rs()));
 }
 
+TEST_F(OldEngine, ACommitThatFailsAtCloseIsReportedAndLosesNothingCommitted)
+{
+    ASSERT_EQ("0 ", Exec("CREATE TABLE r (id integer, name char, PRIMARY KEY (id))"));
+    ASSERT_EQ("0 ", Exec("INSERT INTO r (id, name) VALUES (1, 'one')"));
+    ASSERT_EQ("0 ", Exec("COMMIT"));
+    ASSERT_EQ("0 ", Exec("INSERT INTO r (id, name) VALUES (2, 'two')"));
+    // A statement the runtime refuses leaves the Database's own error,
+    // which would hide the engine's.
+    ASSERT_NE("0 ", Exec("INSERT INTO"));
+    {
+        // No file may grow past its header: the commit Close makes fails
+        // as on a full disk.
+        FileSizeLimit limit(64, FileSizeLimit::kThisProcess);
+        databaseClose(db());
+    }
+    EXPECT_EQ("2001 Close failed: the database file could not be written", Error());
+    EXPECT_TRUE(databaseErrorGetter(db(), 0));
+    // Closed again, it has nothing more to say and keeps what it said.
+    databaseClose(db());
+    EXPECT_EQ("2001 Close failed: the database file could not be written", Error());
+
+    // The file holds its last commit; a close that succeeds says nothing.
+    ASSERT_TRUE(Reopen());
+    EXPECT_EQ(Rows{"1|one"}, Query("SELECT id, name FROM r"));
+    ASSERT_EQ("0 ", Exec("INSERT INTO r (id, name) VALUES (3, 'three')"));
+    databaseClose(db());
+    EXPECT_EQ("0 ", Error());
+    EXPECT_FALSE(databaseErrorGetter(db(), 0));
+    ASSERT_TRUE(Reopen());
+    EXPECT_EQ((Rows{"1|one", "3|three"}), Query("SELECT id, name FROM r"));
+}
+
 TEST_F(OldEngine, RefusesAFileWhoseCatalogIsDamaged)
 {
     ASSERT_EQ("0 ", Exec("CREATE TABLE t (a integer)"));
@@ -548,6 +581,44 @@ TEST_F(OldEngine, TheClassConnectsThroughItsDatabaseFile)
     ZEFADatabaseFolderItemSetter(object.object, 0, missing.object);
     EXPECT_FALSE(ZEFADatabaseConnect(object.object));
     EXPECT_EQ(1, databaseErrorCodeGetter(own, 0));
+}
+
+TEST_F(OldEngine, ConnectKeepsTheFileHeldWhenItsCommitFails)
+{
+    ASSERT_EQ("0 ", Exec("CREATE TABLE c (n integer)"));
+    ASSERT_EQ("0 ", Exec("COMMIT"));
+    databaseClose(db());
+    const std::string otherPath = folder / "other.db";
+    Held other(FolderItemFromPath(otherPath.c_str()));
+    ASSERT_NE(nullptr, Held(newZEFADatabase(other.object)).object);
+
+    Held object(CreateInstance(ZEFADatabaseOldFormatClass()));
+    DatabaseObject* own = object.db();
+    Held item(FolderItemFromPath(path.c_str()));
+    ZEFADatabaseFolderItemSetter(object.object, 0, item.object);
+    ASSERT_TRUE(ZEFADatabaseConnect(object.object));
+    databaseSQLExecute(own, S("INSERT INTO c (n) VALUES (1)"));
+    ASSERT_EQ("0 ", DatabaseError(own));
+    // Connecting again, to the file held or to another, commits the file
+    // held first, as Close does. Where that commit fails (no file may grow
+    // past its header), the file stays held with its change pending.
+    for (RuntimeObject* target : {item.object, other.object}) {
+        SCOPED_TRACE(target == item.object ? "the file held" : "another file");
+        ZEFADatabaseFolderItemSetter(object.object, 0, target);
+        {
+            FileSizeLimit limit(64, FileSizeLimit::kThisProcess);
+            EXPECT_FALSE(ZEFADatabaseConnect(object.object));
+        }
+        EXPECT_EQ("2001 Commit failed: the database file could not be written", DatabaseError(own));
+        Held rs(databaseSQLSelect(own, S("SELECT n FROM c")));
+        EXPECT_EQ(Rows{"1"}, Read(rs.rs()));
+    }
+    EXPECT_TRUE(ZEFADatabaseConnect(object.object));
+    EXPECT_EQ("0 ", DatabaseError(own));
+    EXPECT_EQ(nullptr, Held(databaseSQLSelect(own, S("SELECT n FROM c"))).object) << "the other file has no c";
+    databaseClose(own);
+    ASSERT_TRUE(Reopen());
+    EXPECT_EQ(Rows{"1"}, Query("SELECT n FROM c"));
 }
 
 // The conditions UPDATE and DELETE take, decided by a model written apart

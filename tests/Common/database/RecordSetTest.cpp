@@ -86,10 +86,13 @@ TEST_F(RecordSets, EveryColumnTypeConvertsToEveryValue)
         {fake::Double(0), "0", 0, false, 5, "nil"},
         {fake::Date(2004, 3, 7), "2004-03-07", 0, false, 7, "2004-03-07 00:00:00"},
         // The year in four digits, as the plug-in's engine and dbshell write
-        // it: a date left unset reads 0000-00-00 through either.
+        // it: a date left unset reads 0000-00-00 through either. It is no
+        // day: no Date, and its Value is that text.
         {fake::Date(987, 11, 20), "0987-11-20", 0, false, 7, "0987-11-20 00:00:00"},
-        {fake::Date(0, 0, 0), "0000-00-00", 0, false, 7, "0001-11-30 00:00:00"},
-        {fake::Timestamp(0, 0, 0, 0, 0, 0), "0000-00-00 00:00:00", 0, false, 7, "0001-11-30 00:00:00"},
+        {fake::Date(0, 0, 0), "0000-00-00", 0, false, 8, "nil"},
+        {fake::Timestamp(0, 0, 0, 0, 0, 0), "0000-00-00 00:00:00", 0, false, 8, "nil"},
+        {fake::Timestamp(0, 0, 0, 12, 34, 56), "0000-00-00 12:34:56", 0, false, 8, "nil"},
+        {fake::Date(1, 1, 1), "0001-01-01", 0, false, 7, "0001-01-01 00:00:00"},
         {fake::Time(9, 5, 0), "09:05:00", 0, false, 7, "0001-01-01 09:05:00"},
         {fake::Timestamp(2004, 3, 7, 23, 59, 1), "2004-03-07 23:59:01", 0, false, 7, "2004-03-07 23:59:01"},
         {fake::Boolean(true), "true", 1, true, 11, "nil"},

@@ -85,6 +85,13 @@ void FakeKeyWith(unsigned long modifierKeysym, unsigned long keysym)
     XSync(display, False);
 }
 
+void FakeKeyHeld(unsigned long keysym, bool down)
+{
+    Display* display = TheDisplay();
+    XTestFakeKeyEvent(display, KeyOf(display, (KeySym)keysym), down, CurrentTime);
+    XSync(display, False);
+}
+
 void FakeWheel(bool down)
 {
     Display* display = TheDisplay();

@@ -108,9 +108,9 @@ row 3
   name: text 'Cy' integer 0 double 0 boolean 0 vartype 8
   age: text '7' integer 7 double 7 boolean 1 vartype 2
   score: text '0' integer 0 double 0 boolean 0 vartype 5
-  born: text '0000-00-00' integer 0 double 0 boolean 0 vartype 7 date 0001-11-30 00:00:00
+  born: text '0000-00-00' integer 0 double 0 boolean 0 vartype 8
   at: text '00:00:00' integer 0 double 0 boolean 0 vartype 7 date 0001-01-01 00:00:00
-  stamp: text '0000-00-00 00:00:00' integer 0 double 0 boolean 0 vartype 7 date 0001-11-30 00:00:00
+  stamp: text '0000-00-00 00:00:00' integer 0 double 0 boolean 0 vartype 8
   ok: text 'false' integer 0 double 0 boolean 0 vartype 11
   photo: text '' integer 0 double 0 boolean 0 vartype 8
 error 0, code 0, message Success [00000]
@@ -152,6 +152,9 @@ age = NULL: [Bob]
 over none: [ |  | 0 | 0]
 groups: [A | 2] [Ä | 2] [Ѐ | 1] [Ѓ | 1] [Њ | 1] [Ў | 1]
 distinct: [Њ] [Ѐ] [Ў] [Ѓ] [Ä] [a]
+far:
+  d: text '40000-01-01' integer 40000 double 40000 boolean 0 vartype 8
+  t: text '32768-12-31 23:59:59' integer 32768 double 32768 boolean 0 vartype 8
 earlier: connect 1
 joined: [1 | 2020-01-02 | 10] [2 | 2021-03-04 | 20]
 error 0, code 0, message Success [00000]

@@ -13,21 +13,31 @@
  *                                   InsertRow, RemoveRow, DeleteAllRows,
  *                                   ListIndex and Text
  *   hide                            the window's Hide
+ *   default button                  a PushButton "OK" (80 x 28 at
+ *                                   230,200), the window's default button,
+ *                                   whose Action is logged and counted;
+ *                                   made once, it stays
  *   stall N                         the control's arrow, once pressed,
  *                                   holds the program N ms, as a loaded
  *                                   machine does right after the list has
  *                                   opened
- *   count                           the Changes counted from 0 again
+ *   watch keys                      every key press the X server sends
+ *                                   the program logged as "key pressed",
+ *                                   as it comes, before GTK sees it (the
+ *                                   presses a held key repeats among them)
+ *   count                           the Changes and Actions counted from
+ *                                   0 again
  *   report K                        once every event the X server sent is
  *                                   handled: "report K: changes C,
- *                                   ListIndex I, Text "T", shows "S", list L"
+ *                                   ListIndex I, Text "T", shows "S", list
+ *                                   L, actions A"
  *                                   (S what the control's entry shows, L
  *                                   "closed" or "row N" for the row its open
  *                                   list shows selected, -1 for none; a
  *                                   text of over 40 characters as
  *                                   <N characters>)
  *   quit
- * Every Change is logged as it comes; each line done is logged as "did:
+ * Every Change and Action is logged as it comes; each line done is logged as "did:
  * LINE". Every line goes to standard output and, as it happens, to the
  * file "events.log" of the working folder. Should no command come for five
  * minutes, the program quits by itself, so that a failing test does not
@@ -53,6 +63,8 @@ void RuntimeComboBoxRemoveRow(RuntimeObject*, int);
 void RuntimeComboBoxEmpty(RuntimeObject*);
 void RuntimeComboBoxSelectionSetter(RuntimeObject*, int, int);
 void RuntimeComboBoxTextSetter(RuntimeObject*, int, void*);
+void pushButtonTitleSetter(RuntimeObject*, int, void*);
+void pushButtonDefaultSetter(RuntimeObject*, int, int);
 
 /* GTK, to read back what the control and its list show. */
 typedef struct List {
@@ -83,14 +95,20 @@ unsigned long g_signal_connect_data(void*, const char*, void*, void*, void*, int
 int usleep(unsigned);
 void* gdk_display_get_default(void);
 void gdk_display_sync(void*);
+void gdk_window_add_filter(void*, int (*)(void*, void*, void*), void*);
 
 QZ_STRING(kTitle, "Popup choice");
 QZ_STRING(kComboBox, "ComboBox");
 QZ_STRING(kEmpty, "");
+QZ_STRING(kPushButton, "PushButton");
+QZ_STRING(kOK, "ok");
+QZ_STRING(kOKCaption, "OK");
 
 enum { kPopupWindow = 1 };
 
 static int sChanges;
+static int sActions;
+static RuntimeObject* sDefaultButton; /* the window's, once made */
 static int sLastCommand;
 
 /* A text of the program's own, made as compiled code makes one from its
@@ -143,6 +161,37 @@ static void Change(RuntimeObject* control) {
   LogShown(", Text ", QZ_TEXT(text));
   LOG("\n");
   if (text) RuntimeUnlockString(text);
+}
+
+static void Action(RuntimeObject* button) {
+  (void)button;
+  ++sActions;
+  LOG("Action\n");
+}
+
+/* The window's default button, made once. */
+static void AddDefaultButton(void) {
+  RuntimeClass* cls;
+  if (sDefaultButton) return;
+  cls = Subclass(RuntimeLookupClass(QZ_STR(kPushButton)), 0);
+  /* Action is the first of the button's five events. */
+  cls->eventTable[cls->eventCount - 5].function = (void*)Action;
+  sDefaultButton = WindowAllocateObject(sWindow, cls);
+  SetUpControl(sDefaultButton, QZ_STR(kOK), 230, 200, 80, 28);
+  pushButtonTitleSetter(sDefaultButton, 0, QZ_STR(kOKCaption));
+  pushButtonDefaultSetter(sDefaultButton, 0, 1);
+  WindowAddControl(sWindow, QZ_STR(kOK), sDefaultButton);
+  /* The window holds it from now on. */
+  RuntimeUnlockObject(sDefaultButton);
+}
+
+/* An X event as Xlib hands it: its type first. */
+enum { kXKeyPress = 2, kFilterContinue = 0 };
+static int NoteKeyPress(void* xevent, void* event, void* data) {
+  (void)event;
+  (void)data;
+  if (*(int*)xevent == kXKeyPress) LOG("key pressed\n");
+  return kFilterContinue;
 }
 
 static int sStall;
@@ -204,9 +253,10 @@ static void Report(const char* tag) {
   LogShown(", Text ", QZ_TEXT(text));
   LogShown(", shows ", Shown());
   if (row == -2)
-    LOG(", list closed\n");
+    LOG(", list closed");
   else
-    LOG(", list row %d\n", row);
+    LOG(", list row %d", row);
+  LOG(", actions %d\n", sActions);
   if (text) RuntimeUnlockString(text);
 }
 
@@ -272,8 +322,15 @@ static void Obey(const char* line) {
     g_list_free(children);
   } else if (Starts(line, "hide")) {
     RuntimeHideWindow(sWindow);
+  } else if (Starts(line, "watch keys")) {
+    static int watching;
+    if (!watching) gdk_window_add_filter(0, NoteKeyPress, 0);
+    watching = 1;
+  } else if (Starts(line, "default button")) {
+    AddDefaultButton();
   } else if (Starts(line, "count")) {
     sChanges = 0;
+    sActions = 0;
   } else if (Starts(line, "report ")) {
     Report(argument);
   } else if (Starts(line, "quit")) {

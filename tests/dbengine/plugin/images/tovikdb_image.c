@@ -11,7 +11,8 @@
  *   "second" opens all three again and prints what they hold;
  *   "sql"    sends the plug-in's SQL what applications send: it stores
  *            rows with NULLs and values that cannot be computed in a new
- *            folder database, groups texts of several scripts, and works
+ *            folder database, groups texts of several scripts, reads dates
+ *            past the year 32767 through a RecordSet, and works
  *            on the folder "earlier", whose tables an earlier build named
  *            order and date, by statements and through a RecordSet. */
 #include "database_members.h"
@@ -80,6 +81,9 @@ QZ_STRING(kCreateLetters, "CREATE TABLE letters (a varchar)");
 QZ_STRING_UTF8(kInsertLetters, "INSERT INTO letters VALUES ('Њ'), ('Ѐ'), ('Ў'), ('Ѓ'), ('Ä'), ('ä'), ('a'), ('A')");
 QZ_STRING(kLetterGroups, "SELECT a, COUNT(*) FROM letters GROUP BY a");
 QZ_STRING(kDistinctLetters, "SELECT DISTINCT a FROM letters");
+QZ_STRING(kCreateFar, "CREATE TABLE far (d date, t timestamp)");
+QZ_STRING(kInsertFar, "INSERT INTO far VALUES (DATE '40000-01-01', TIMESTAMP '32768-12-31 23:59:59')");
+QZ_STRING(kSelectFar, "SELECT d, t FROM far");
 QZ_STRING(kEarlierFolder, "earlier");
 QZ_STRING(kJoinEarlier, "SELECT o.a, o.date, d.x FROM order o, date d WHERE d.x = o.a * 10 ORDER BY a");
 QZ_STRING(kAlterOrder, "ALTER TABLE order ADD note varchar");
@@ -146,6 +150,17 @@ static void PrintRows(const char* label, RuntimeObject* rows) {
   }
   printf("\n");
   RuntimeUnlockObject(rows);
+}
+
+/* Every field of every row in every form (PrintField); the RecordSet is
+ * released. */
+static void PrintFieldsOfRows(const char* label, RuntimeObject* rows) {
+  printf("%s:%s\n", label, rows ? "" : " nil");
+  while (rows && !cursorEOFGetter(rows, 0)) {
+    PrintRowFields(rows);
+    cursorMoveNext(rows);
+  }
+  if (rows) RuntimeUnlockObject(rows);
 }
 
 static void Query(RuntimeObject* database, const char* label, void* sql) {
@@ -306,6 +321,9 @@ static void SQLRun(void) {
   Execute(people, QZ_STR(kInsertLetters));
   Query(people, "groups", QZ_STR(kLetterGroups));
   Query(people, "distinct", QZ_STR(kDistinctLetters));
+  Execute(people, QZ_STR(kCreateFar));
+  Execute(people, QZ_STR(kInsertFar));
+  PrintFieldsOfRows("far", databaseSQLSelect(people, QZ_STR(kSelectFar)));
   RuntimeUnlockObject(people);
 
   printf("earlier: connect %d\n", sConnect(earlier));

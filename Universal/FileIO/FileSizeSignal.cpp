@@ -1,4 +1,4 @@
-#include "Common/Linux/FileSizeSignal.h"
+#include "Universal/FileIO/FileSizeSignal.h"
 
 #include <signal.h>
 #include <string.h>
